@@ -1,0 +1,73 @@
+# Shared build rules: where deliverables land, how tests are built and run.
+
+# The installed-product tree: the program folder as an installation lays it
+# out. The program, its DLLs and the modules sit side by side; each module has
+# a folder of its own for its INI and data; Base\ holds images, templates and
+# language files.
+set(VX_PRODUCT_DIR ${CMAKE_BINARY_DIR}/Vexlane)
+set(VX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
+file(MAKE_DIRECTORY ${VX_PRODUCT_DIR} ${VX_PRODUCT_DIR}/Base ${VX_TEST_BIN_DIR})
+
+# Windows form of a path of this machine as Wine sees it (drive Z: is /).
+function(vx_wine_path out path)
+  string(REPLACE "/" "\\\\" p "${path}")
+  set(${out} "Z:${p}" PARENT_SCOPE)
+endfunction()
+vx_wine_path(VX_PRODUCT_DIR_WIN ${VX_PRODUCT_DIR})
+
+add_custom_target(product_tree ALL)
+
+# A deliverable DLL or EXE: built straight into the program folder under the
+# file name the program loads.
+function(vx_deliverable target file_name)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${file_name}
+    PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${VX_PRODUCT_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${VX_PRODUCT_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  add_dependencies(product_tree ${target})
+endfunction()
+
+# Copies a data file of the product into the tree, at a path relative to the
+# program folder (for example "vxm_log/vxm_log.ini" or "Base/keywords.ini").
+function(vx_product_file src rel)
+  get_filename_component(abs ${src} ABSOLUTE)
+  set(dst ${VX_PRODUCT_DIR}/${rel})
+  string(MAKE_C_IDENTIFIER "pf_${rel}" tgt)
+  add_custom_command(OUTPUT ${dst}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${abs} ${dst}
+    DEPENDS ${abs} VERBATIM)
+  add_custom_target(${tgt} DEPENDS ${dst})
+  add_dependencies(product_tree ${tgt})
+endfunction()
+
+# One GoogleTest executable, registered as one ctest test (starting Wine per
+# case is slow). Tests see the product folder as VX_PRODUCT_DIR (Windows path)
+# and their fixtures folder as VX_FIXTURES_DIR.
+function(vx_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE vx_testkit gtest_main ${T_LIBS})
+  vx_wine_path(fixtures ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+  target_compile_definitions(${name} PRIVATE
+    "VX_PRODUCT_DIR=\"${VX_PRODUCT_DIR_WIN}\""
+    "VX_FIXTURES_DIR=\"${fixtures}\"")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VX_TEST_BIN_DIR})
+  add_dependencies(${name} product_tree)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "WINEPATH=${VX_PRODUCT_DIR_WIN}")
+endfunction()
+
+# GoogleTest from Debian's sources, built with the cross compiler.
+if(NOT TARGET gtest)
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(VX_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+  add_subdirectory(${VX_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()

@@ -1,0 +1,61 @@
+# Shared by scripts/test and scripts/demo: installs what is missing, builds,
+# and starts (and later stops) Xvfb and a persistent wineserver.
+# Sourced, not run.
+
+VX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VX_BUILD_DIR=${VX_BUILD_DIR:-$VX_ROOT/build}
+export VX_BUILD_DIR
+
+VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
+  unixodbc libsqliteodbc python3 libstb-dev"
+
+vx_install() {
+  local missing=""
+  for p in $VX_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+vx_build() {
+  cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" \
+    -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  cmake --build "$VX_BUILD_DIR" -j"$(nproc)"
+}
+
+VX_STARTED_XVFB=""
+vx_start_runtime() {
+  export WINEPREFIX="$VX_BUILD_DIR/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    local d=99
+    while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+    Xvfb ":$d" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    VX_STARTED_XVFB=$!
+    export DISPLAY=":$d"
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Creating the Wine prefix"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+  wineserver -p >/dev/null 2>&1 || true
+  # The first program in a new prefix finishes setting it up; doing that
+  # once here keeps parallel tests from racing through it.
+  timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
+  trap vx_stop_runtime EXIT
+}
+
+vx_stop_runtime() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$VX_STARTED_XVFB" ] && kill "$VX_STARTED_XVFB" 2>/dev/null || true
+}
