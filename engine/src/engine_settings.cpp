@@ -1,0 +1,6 @@
+#include "engine_settings.h"
+
+EngineSettings& Engine_Settings() {
+  static EngineSettings settings;
+  return settings;
+}
