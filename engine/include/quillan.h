@@ -7,5 +7,7 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
+#include "quillan_register.h"
+#include "quillan_ini.h"
 
 #endif

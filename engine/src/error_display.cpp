@@ -1,0 +1,15 @@
+// The error display the module handed over at registration. Before
+// registration there is none and reports go nowhere.
+#include "error_display.h"
+
+#include "quillan_register.h"
+
+QUILLAN_API RIR_DISPLAY_ERROR_PROC glpfnDisplayReportError = nullptr;
+
+void Engine_ShowError(const char* caption, const char* message) {
+  if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, caption, message, 0, 0, FALSE);
+}
+
+void Engine_ShowErrorIds(UINT caption_id, UINT message_id) {
+  if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, nullptr, nullptr, caption_id, message_id, FALSE);
+}

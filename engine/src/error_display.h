@@ -1,0 +1,10 @@
+// The module's error display, through which engine code reports failures
+// that must reach the user in the middle of its work.
+#pragma once
+
+#include <windows.h>
+
+// A formatted message under a caption text ("Vexlanes" or " Error ").
+void Engine_ShowError(const char* caption, const char* message);
+// The module's own strings by id (for example 5739 with 5738, 5675 twice).
+void Engine_ShowErrorIds(UINT caption_id, UINT message_id);
