@@ -8,5 +8,8 @@
 #include "quillan_api.h"
 #include "quillan_record.h"
 #include "quillan_serverlist.h"
+#include "quillan_fileinfo.h"
+#include "quillan_filter.h"
+#include "quillan_profile.h"
 
 #endif
