@@ -27,7 +27,7 @@ std::string DisplayName(const ServerList* list) {
   return buf;
 }
 
-TEST(ServerListExports, EveryNameBindsByGetProcAddress) {
+TEST(Exports, EveryNameBindsByGetProcAddress) {
   HMODULE dll = GetModuleHandleA("Quillan.dll");
   ASSERT_NE(dll, nullptr);
   const char* names[] = {
@@ -39,6 +39,15 @@ TEST(ServerListExports, EveryNameBindsByGetProcAddress) {
       "ServerInfo_Copy", "ServerInfo_IsEqual", "ServerInfo_GetName", "ServerInfo_SetName", "ServerInfo_GetPath",
       "ServerInfo_SetPath", "ServerInfo_GetUsername", "ServerInfo_SetUsername", "ServerInfo_GetPassword",
       "ServerInfo_SetPassword",
+      // Profiles, filters and ZAZidiro blocks, which embed and hold server lists.
+      "AnalysisProfile_New", "AnalysisProfile_Init", "AnalysisProfile_FreeInternals", "AnalysisProfile_Free",
+      "AnalysisProfile_CopyNonRuntime", "AllocateBlankFilter", "CreateNewIncludeFilter", "CreateNewExcludeFilter",
+      "FreeOneFilter", "FreeFilters", "FreeFiltersForProfile", "MakeCopyOfFilter", "MakeCopyOfFilterList",
+      "AddFilterToProfile", "FilterStringToStruct", "FilterStructToString", "CopyStringStruct", "FreeFilterStrings",
+      "FreeOneFilterString", "SearchFilterStrings", "ReturnCodeStringToStruct", "ReturnCodeStructToString",
+      "UserFilterStringToStruct", "UserFiltersStructsToString", "UpdateUserFilters", "EntryPageFilter_New",
+      "EntryPageFilter_ToString", "EntryPageFilter_Free", "AllocZAZidiro", "AllocZAZidiroData", "FreeZAZidiro",
+      "FreeZAZidiroColumns", "MakeCopyOfZAZidiro", "FileInfo_Init", "FileInfo_FreeContents",
   };
   for (const char* n : names) EXPECT_NE(GetProcAddress(dll, n), nullptr) << n;
   // Bound by the declared prototype, the way the module binds.
@@ -133,6 +142,19 @@ TEST(ServerList, CopyReplacesServersAndIsIndependent) {
   ServerList_Copy(dst.get(), dst.get());
   EXPECT_EQ(ServerList_Count(dst.get()), 2u);
   EXPECT_EQ(DisplayName(dst.get()), "ftp:///logs/x");
+}
+
+// The module edits the server list embedded in its profile copy.
+TEST(ServerList, EmbeddedInAProfileCopy) {
+  AnalysisProfile* src = AnalysisProfile_New();
+  ServerList_SetIsCluster(&src->Servers, 1);
+  ServerList_AddServer(&src->Servers, "web1", "C:\\logs\\a.log", "", "");
+  AnalysisProfile* dst = AnalysisProfile_New();
+  AnalysisProfile_CopyNonRuntime(dst, src);
+  EXPECT_TRUE(ServerList_IsEqual(&dst->Servers, &src->Servers));
+  AnalysisProfile_Free(src);
+  EXPECT_EQ(DisplayName(&dst->Servers), "file:///C:\\logs\\a.log");
+  AnalysisProfile_Free(dst);
 }
 
 TEST(ServerInfo, FieldsAreCutToTheirSize) {
