@@ -13,5 +13,7 @@
 #include "quillan_fileinfo.h"
 #include "quillan_filter.h"
 #include "quillan_profile.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
 
 #endif
