@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine_settings.h"
+#include "engine_text_cache.h"
 
 namespace {
 
@@ -34,6 +36,30 @@ const char* const kShortMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kLongMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
+
+// Name tables of the formatter, filled on first use from the engine texts
+// (5628 short months, 5640 long months, 5652 short days, 5659 long days).
+// Until a client's texts are available the English names serve, and the
+// table is tried again next time.
+struct NameTable {
+  std::string names[12];
+  const char* ptrs[12] = {};
+  bool filled = false;
+};
+
+const char* const* engine_names(NameTable& table, UINT first_id, int count, const char* const* english) {
+  if (table.filled) return table.ptrs;
+  for (int i = 0; i < count; ++i) {
+    const char* text = LoadEngineString(first_id + static_cast<UINT>(i));
+    if (!text || !*text || strcmp(text, "String Not Found!") == 0) return english;
+    table.names[i] = text;
+  }
+  for (int i = 0; i < count; ++i) table.ptrs[i] = table.names[i].c_str();
+  table.filled = true;
+  return table.ptrs;
+}
+
+NameTable g_shortMonths, g_longMonths, g_shortDays, g_longDays;
 
 // Bounded appender over a buffer of size > 0: at most size - 1 characters
 // and a terminator.
@@ -116,10 +142,10 @@ extern "C" int WINAPI FormatIntlDateTime(char* out, int size, const char* format
   out[0] = '\0';
   if (!format || !tm) return 0;
 
-  const char* const* shortDays = kShortDays;
-  const char* const* longDays = kLongDays;
-  const char* const* shortMonths = kShortMonths;
-  const char* const* longMonths = kLongMonths;
+  const char* const* shortDays = engine_names(g_shortDays, 5652, 7, kShortDays);
+  const char* const* longDays = engine_names(g_longDays, 5659, 7, kLongDays);
+  const char* const* shortMonths = engine_names(g_shortMonths, 5628, 12, kShortMonths);
+  const char* const* longMonths = engine_names(g_longMonths, 5640, 12, kLongMonths);
   const EngineSettings& settings = Engine_Settings();
   int order = settings.systemDateOrder;
   char dateSep = settings.systemDateSeparator[0];
