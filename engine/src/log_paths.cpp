@@ -1,5 +1,4 @@
-// Log path expansion (relative prefixes, date tokens), log URL splitting and
-// language variables in report texts.
+// Log path expansion (relative prefixes, date tokens) and log URL splitting.
 #include "log_paths.h"
 
 #include <cstdio>
@@ -11,7 +10,6 @@
 #include "engine_register.h"
 #include "y2k_time.h"
 
-extern "C" int fetchvar_GetVarData(const char* name, char* out);
 
 
 namespace {
@@ -186,37 +184,4 @@ int SplitLogURL(const char* path, char* out_path, char* out_host, unsigned short
   }
   put(out_path, kServerPathLen, out);
   return protocol;
-}
-
-int ExpandLanguageVars(char* text) {
-  if (!text) return 1;
-  char copy[300];
-  size_t n = strnlen(text, sizeof copy - 1);
-  memcpy(copy, text, n);
-  copy[n] = '\0';
-
-  std::string out, name;
-  bool in_name = false;
-  for (size_t i = 0; i < n; ++i) {
-    char c = copy[i];
-    if (c == '<') {
-      in_name = true;
-      name.clear();
-    } else if (c == '>') {
-      if (in_name) {
-        char value[300] = {};
-        fetchvar_GetVarData(name.c_str(), value);
-        out += value;
-        in_name = false;
-      }
-    } else if (in_name) {
-      name += c;
-    } else {
-      out += c;
-    }
-  }
-  // Rebuilt in place: the result never grows past the 299 characters read.
-  if (out.size() > sizeof copy - 1) out.resize(sizeof copy - 1);
-  memcpy(text, out.c_str(), out.size() + 1);
-  return 1;
 }

@@ -1,5 +1,5 @@
-// Log path expansion: relative prefixes and date tokens, log URL splitting,
-// and language variables in report texts.
+// Log path expansion: relative prefixes and date tokens, and log URL
+// splitting.
 #pragma once
 
 #include <windows.h>
@@ -22,9 +22,6 @@ void ExpandLogPath(char* out, const char* path);
 // The LogProtocol of path (0 file, 1 ftp, 2 http, 4 odbc) and its parts.
 // out_path holds 300 characters (a server path), out_host 256 (a server name).
 int SplitLogURL(const char* path, char* out_path, char* out_host, unsigned short* out_port);
-
-// Replaces every <name> by the value of that report-language variable.
-int ExpandLanguageVars(char* text);
 
 // For tests: expansion at a fixed "now".
 char* NormalizeLogPathAt(char* path, const char* base_folder, time_t now);

@@ -1,4 +1,4 @@
-// Log path expansion, log URL splitting and language variables.
+// Log path expansion and log URL splitting.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,13 +102,4 @@ TEST(LogPaths, SplitLogURL) {
   char path[300], host[256];
   EXPECT_EQ(SplitLogURL(long_host.c_str(), path, host, nullptr), 2);
   EXPECT_EQ(strlen(host), 255u);
-}
-
-TEST(LogPaths, LanguageVarsDropStrayBrackets) {
-  char text[300] = "a > b >> c";
-  EXPECT_EQ(ExpandLanguageVars(text), 1);
-  EXPECT_STREQ(text, "a  b  c");
-  strcpy(text, "unterminated <name");
-  ExpandLanguageVars(text);
-  EXPECT_STREQ(text, "unterminated ");
 }
