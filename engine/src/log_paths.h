@@ -1,0 +1,27 @@
+// Log path expansion: relative prefixes and date tokens, and log URL
+// splitting.
+#pragma once
+
+#include <windows.h>
+
+#include "quillan_api.h"
+
+// Working copy of a path during expansion.
+constexpr size_t kLogPathWorkLen = 350;
+
+extern "C" {
+// Expands relative prefixes and date tokens of path against base_folder in
+// place; returns path. The expansion is cut to what the caller's buffer of
+// MAX_PATH characters holds.
+QUILLAN_API char* WINAPI NormalizeLogPath(char* path, const char* base_folder);
+}
+
+// Copies path to out (MAX_PATH) and expands it against the data folder.
+void ExpandLogPath(char* out, const char* path);
+
+// The LogProtocol of path (0 file, 1 ftp, 2 http, 4 odbc) and its parts.
+// out_path holds 300 characters (a server path), out_host 256 (a server name).
+int SplitLogURL(const char* path, char* out_path, char* out_host, unsigned short* out_port);
+
+// For tests: expansion at a fixed "now".
+char* NormalizeLogPathAt(char* path, const char* base_folder, time_t now);
