@@ -30,7 +30,7 @@ size_t FieldEnd(const char* b, size_t i, size_t n) {
 
 size_t NextFieldStart(char* b, size_t comma) { return static_cast<size_t>(SkipBlankRun(b, static_cast<int>(comma))) + 1; }
 
-int Bad(BOOL* bad) {
+int Bad(int* bad) {
   *bad = TRUE;
   return 0;
 }
@@ -60,7 +60,7 @@ int NormalizeFtpOperation(RirRecord* rec) {
   return 0;
 }
 
-int ParseIISLine(RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe) {
+DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int probe) {
   *bad = FALSE;
   *widen = FALSE;
   char* b = rec->lpBuffer;

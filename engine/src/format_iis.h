@@ -9,7 +9,7 @@
 // *bad set. *widen is set for an operation that is neither an FTP transfer
 // nor GET, POST or HEAD, so the reader looks further for a good line. With
 // probe set, only the time is read.
-int ParseIISLine(RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe);
+DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int probe);
 
 // Upper-cases lpszMethod in place and maps FTP transfers onto methods:
 // 1 an FTP transfer ("SENT" becomes GET, "CREATED" becomes PUT), 2 a GET,

@@ -91,7 +91,7 @@ size_t LineTextEnd(const char* b, size_t n) {
   return i;
 }
 
-int Bad(BOOL* bad) {
+int Bad(int* bad) {
   *bad = TRUE;
   return 0;
 }
@@ -123,7 +123,7 @@ bool CutFields(char* b, size_t n, size_t start, char sep, size_t* starts, int co
 
 // ---- format 4: weekday month day time year server client method URL proto --
 
-int ParseSpaceLine(RirRecord* rec, BOOL* bad) {
+DWORD ParseSpaceLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -196,7 +196,7 @@ int ParseSpaceLine(RirRecord* rec, BOOL* bad) {
 
 // ---- format 5: tab-separated -----------------------------------------------
 
-int ParseTabLine(RirRecord* rec, BOOL* bad) {
+DWORD ParseTabLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -228,7 +228,7 @@ int ParseTabLine(RirRecord* rec, BOOL* bad) {
 
 // ---- format 12: pipe-separated ---------------------------------------------
 
-int ParsePipeLine(RirRecord* rec, BOOL* bad) {
+DWORD ParsePipeLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   const size_t n = RecordLineLength(rec);
   // Room behind the line for the protocol text.
@@ -267,7 +267,7 @@ int ParsePipeLine(RirRecord* rec, BOOL* bad) {
 
 // ---- format 13: seconds.millis elapsed client result/status bytes method URL
 
-int ParseTimeStampLine(RirRecord* rec, BOOL* bad) {
+DWORD ParseTimeStampLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -309,7 +309,7 @@ int ParseTimeStampLine(RirRecord* rec, BOOL* bad) {
 
 // ---- format 6: keyword log: ... log {key value}{key value} ... --------------
 
-int ParseKeywordLine(RirRecord* rec, BOOL* bad) {
+DWORD ParseKeywordLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);

@@ -9,11 +9,11 @@
 
 // Format parsers: cut the record's line in place. Each returns the bytes of
 // the line used (through its CR and LF), or 0 with *bad set.
-int ParseSpaceLine(RirRecord* rec, BOOL* bad);      // 4
-int ParseTabLine(RirRecord* rec, BOOL* bad);        // 5
-int ParseKeywordLine(RirRecord* rec, BOOL* bad);    // 6
-int ParsePipeLine(RirRecord* rec, BOOL* bad);       // 12
-int ParseTimeStampLine(RirRecord* rec, BOOL* bad);  // 13
+DWORD ParseSpaceLine(RirRecord* rec, int* bad);      // 4
+DWORD ParseTabLine(RirRecord* rec, int* bad);        // 5
+DWORD ParseKeywordLine(RirRecord* rec, int* bad);    // 6
+DWORD ParsePipeLine(RirRecord* rec, int* bad);       // 12
+DWORD ParseTimeStampLine(RirRecord* rec, int* bad);  // 13
 
 // The start of the word after the next run of blanks; null when the text
 // has no further blank (or nothing follows it).

@@ -79,7 +79,7 @@ void BuildSyntheticRecord(RirRecord* rec, char* page, char* referrer, char* brow
   CopyBounded(rec->szCountry, sizeof rec->szCountry, texts.unknown.c_str());
 }
 
-int ParseReferrerLine(RirRecord* rec, int format, BOOL* bad) {
+DWORD ParseReferrerLine(RirRecord* rec, int format, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -104,7 +104,7 @@ int ParseReferrerLine(RirRecord* rec, int format, BOOL* bad) {
   return used;
 }
 
-int ParseAgentLine(RirRecord* rec, BOOL* bad) {
+DWORD ParseAgentLine(RirRecord* rec, int* bad) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);

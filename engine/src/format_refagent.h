@@ -8,9 +8,9 @@
 // Format 7 or 9 (9 after the reader removed the bracketed date and the
 // opening quote). Returns the bytes of the line used; 0 with *bad set when a
 // format-7 line has no " ->".
-int ParseReferrerLine(RirRecord* rec, int format, BOOL* bad);
+DWORD ParseReferrerLine(RirRecord* rec, int format, int* bad);
 // Format 8. Agent lines are never bad.
-int ParseAgentLine(RirRecord* rec, BOOL* bad);
+DWORD ParseAgentLine(RirRecord* rec, int* bad);
 // Fills the template around the line's own texts (each may be null). The
 // template's constant texts go behind the line, never over its texts.
 void BuildSyntheticRecord(RirRecord* rec, char* page, char* referrer, char* browser);

@@ -227,7 +227,7 @@ namespace {
 
 // One pass over a data line. kRestart asks for a second pass after the
 // field list was replaced by the full built-in one.
-ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, size_t n, BOOL probe,
+ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, size_t n, int probe,
                                 bool mayWiden) {
   char* b = rec->lpBuffer;
   char date[kDateTimeMax + 1];
@@ -390,7 +390,7 @@ ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, s
 
 }  // namespace
 
-int ParseW3CLine(LogFile* f, RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe) {
+DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) {
   *bad = FALSE;
   *widen = FALSE;
   W3CFieldState* st = State(f);

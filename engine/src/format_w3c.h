@@ -65,7 +65,7 @@ int W3C_ParseDateTime(const char* date, const char* time, time_t* out);
 // Returns the bytes of the line used, or 0 with *bad set. *widen is set for
 // an operation that is neither an FTP transfer nor GET, POST or HEAD. With
 // probe set only the time is read, and "#Fields: " lines are not applied.
-int ParseW3CLine(LogFile* lpFile, RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe);
+DWORD ParseW3CLine(LogFile* lpFile, RirRecord* rec, int* bad, int* widen, int probe);
 
 // Finds the directive block in force before target by bisection from start,
 // and reads a record after its last "#Date: ". 1 when one was read; 0 when
