@@ -7,5 +7,7 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
 
 #endif
