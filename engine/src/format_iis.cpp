@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "format_misc.h"
-#include "format_pending.h"
+#include "CommonParsingFunctions.h"
+#include "log_dates.h"
 
 namespace {
 

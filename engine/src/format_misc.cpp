@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "engine_texts.h"
-#include "format_pending.h"
+#include "CommonParsingFunctions.h"
+#include "log_dates.h"
 #include "safe_numbers.h"
 
 // ---- shared helpers --------------------------------------------------------

@@ -6,7 +6,8 @@
 
 #include "engine_texts.h"
 #include "format_misc.h"
-#include "format_pending.h"
+#include "CommonParsingFunctions.h"
+#include "log_dates.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 
 #include "format_iis.h"
 #include "format_misc.h"
+#include "CommonParsingFunctions.h"
 #include "format_pending.h"
+#include "y2k_time.h"
 #include "safe_numbers.h"
 
 namespace {
