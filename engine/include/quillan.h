@@ -7,5 +7,6 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
+#include "quillan_logfile.h"
 
 #endif
