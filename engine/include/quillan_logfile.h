@@ -74,6 +74,9 @@ QUILLAN_API void WINAPI LogFile_Advance(LogFile* lpFile, DWORD count);
 /* Start of the line before the position; 0 when none is found. */
 QUILLAN_API ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* lpFile, ULONGLONG position);
 
+/* The LogFormatCode of one line (length bytes from line + start). */
+QUILLAN_API WORD WINAPI DetectLogFormat(const LogFile* lpFile, const char* line, DWORD start, DWORD length);
+
 QUILLAN_API DWORD WINAPI LogFile_GetHeaderFormat(const LogFile* lpFile);
 QUILLAN_API void WINAPI LogFile_SetHeaderFormat(LogFile* lpFile, DWORD format);
 QUILLAN_API DWORD WINAPI LogFile_GetRecordFormat(const LogFile* lpFile);
