@@ -9,5 +9,6 @@
 #include "quillan_record.h"
 #include "quillan_parsing.h"
 #include "quillan_time.h"
+#include "quillan_logfile.h"
 
 #endif

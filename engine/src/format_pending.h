@@ -1,7 +1,6 @@
-// TEMPORARY: names expected from sibling branches; replaced on merge.
+// TEMPORARY: the record reader, expected from its own branch.
 #pragma once
 #include <windows.h>
 #include "quillan_logfile.h"
 #include "quillan_record.h"
 WORD ReadLogRecord(LogFile*, ULONGLONG, RirRecord*, ULONGLONG*, DWORD, BOOL);
-void Engine_ShowErrorIds(UINT, UINT);

@@ -11,6 +11,7 @@
 #include "format_iis.h"
 #include "format_misc.h"
 #include "CommonParsingFunctions.h"
+#include "error_display.h"
 #include "format_pending.h"
 #include "y2k_time.h"
 #include "safe_numbers.h"
@@ -156,7 +157,8 @@ int W3C_ParseFields(LogFile* f, const char* text, size_t length) {
     return 1;
   }
   if (!st->dwErrorShown) {
-    Engine_ShowErrorIds(kInvalidFormatCaptionId, kInvalidFormatTextId);
+    if (glpfnDisplayReportError)
+      glpfnDisplayReportError(nullptr, nullptr, nullptr, kInvalidFormatCaptionId, kInvalidFormatTextId, FALSE);
     st->dwErrorShown = 1;
   }
   st->aFieldMap[0] = kW3CNoColumn;
