@@ -3,4 +3,4 @@
 #include <windows.h>
 #include "quillan_logfile.h"
 #include "quillan_record.h"
-WORD ReadLogRecord(LogFile*, ULONGLONG, RirRecord*, ULONGLONG*, DWORD, BOOL);
+extern "C" WORD WINAPI ReadLogRecord(LogFile*, ULONGLONG, RirRecord*, ULONGLONG*, DWORD, BOOL);

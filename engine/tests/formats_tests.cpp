@@ -219,7 +219,8 @@ TEST(LineParsers, TruncatedAndOversizedLinesStayBounded) {
       DWORD used = c.parse(l.rec, &bad);
       EXPECT_LE(used, len);
     }
-    Line huge(c.line.substr(0, 30) + big + c.line.substr(30));
+    const size_t mid = c.line.size() / 2;
+    Line huge(c.line.substr(0, mid) + big + c.line.substr(mid));
     int bad = 0;
     c.parse(huge.rec, &bad);
     if (!bad) EXPECT_LE(strlen(huge->lpszURL), 260u);
