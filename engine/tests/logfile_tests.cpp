@@ -15,6 +15,7 @@
 #include "record_reader.h"
 #include "engine_settings.h"
 #include "error_display.h"
+#include "quillan_register.h"
 #include "vx_testkit.h"
 
 namespace {
