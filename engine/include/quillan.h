@@ -7,15 +7,12 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
-<<<<<<< HEAD
-#include "quillan_logfile.h"
-=======
 #include "quillan_register.h"
 #include "quillan_ini.h"
 #include "quillan_serverlist.h"
 #include "quillan_fileinfo.h"
 #include "quillan_filter.h"
 #include "quillan_profile.h"
->>>>>>> main
+#include "quillan_logfile.h"
 
 #endif
