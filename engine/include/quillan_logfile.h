@@ -77,6 +77,36 @@ QUILLAN_API ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* lpFile, ULONGLONG 
 /* The LogFormatCode of one line (length bytes from line + start). */
 QUILLAN_API WORD WINAPI DetectLogFormat(const LogFile* lpFile, const char* line, DWORD start, DWORD length);
 
+/* Reads lines from the position until one holds a record: LOGREAD_LINE with
+   the record filled (the caller frees its line buffer), or LOGREAD_END when
+   the source ends, the first failing line at or past position + window is
+   met, or memory runs out. *next is the position after the last line read.
+   With probe set, parsers that can stop once the time is known do so. */
+QUILLAN_API WORD WINAPI ReadLogRecord(LogFile* lpFile, ULONGLONG position, RirRecord* record, ULONGLONG* next,
+                                      DWORD window, BOOL probe);
+/* The same, with a leading argument that is not used. */
+QUILLAN_API WORD WINAPI ReadLogRecordAt(void* unused, LogFile* lpFile, ULONGLONG position, RirRecord* record,
+                                        ULONGLONG* next, DWORD window, BOOL probe);
+
+/* First and last record of the source as new records (RirRecord_Free):
+   position after the first record's line, or the start of the last one's. */
+QUILLAN_API int WINAPI LogFile_ReadFirstRecord(LogFile* lpFile, RirRecord** record, ULONGLONG* position);
+QUILLAN_API int WINAPI LogFile_ReadLastRecord(LogFile* lpFile, RirRecord** record, ULONGLONG* position);
+/* Bisection for the target time between low and high: forward, the start of
+   the first record at or after it; backward, of the last at or before it. */
+QUILLAN_API int WINAPI LogFile_ScanRange(LogFile* lpFile, int forward, RirRecord* record, time_t target,
+                                         ULONGLONG* position, ULONGLONG low, ULONGLONG high, BOOL* cancelFlag,
+                                         LogCancelTest cancel);
+/* 1 when records fall into [windowStart, windowEnd]: the start positions of
+   the first and the last of them and their times; 0 otherwise or cancelled. */
+QUILLAN_API int WINAPI LogFile_FindRange(LogFile* lpFile, time_t windowStart, time_t windowEnd,
+                                         ULONGLONG* startPosition, ULONGLONG* endPosition, time_t* firstTime,
+                                         time_t* lastTime, BOOL* cancelFlag, LogCancelTest cancel);
+QUILLAN_API int WINAPI LogFile_GetFirstRecordTime(const char* path, DWORD headerFormat, time_t* time,
+                                                  ULONGLONG* position);
+QUILLAN_API int WINAPI LogFile_GetLastRecordTime(const char* path, DWORD headerFormat, time_t* time,
+                                                 ULONGLONG* position);
+
 QUILLAN_API DWORD WINAPI LogFile_GetHeaderFormat(const LogFile* lpFile);
 QUILLAN_API void WINAPI LogFile_SetHeaderFormat(LogFile* lpFile, DWORD format);
 QUILLAN_API DWORD WINAPI LogFile_GetRecordFormat(const LogFile* lpFile);

@@ -1,9 +1,15 @@
-// The client's error display (set by registration) and the engine's one way
-// of calling it.
+// The error display the module handed over at registration. Before
+// registration there is none and reports go nowhere.
 #include "error_display.h"
 
-extern "C" QUILLAN_API DisplayReportErrorProc glpfnDisplayReportError = nullptr;
+#include "quillan_register.h"
 
-void Engine_ReportError(const char* caption, const char* text) {
-  if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, caption, text, 0, 0, FALSE);
+QUILLAN_API RIR_DISPLAY_ERROR_PROC glpfnDisplayReportError = nullptr;
+
+void Engine_ShowError(const char* caption, const char* message) {
+  if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, caption, message, 0, 0, FALSE);
+}
+
+void Engine_ShowErrorIds(UINT caption_id, UINT message_id) {
+  if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, nullptr, nullptr, caption_id, message_id, FALSE);
 }

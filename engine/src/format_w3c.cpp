@@ -12,7 +12,6 @@
 #include "format_misc.h"
 #include "CommonParsingFunctions.h"
 #include "error_display.h"
-#include "format_pending.h"
 #include "y2k_time.h"
 #include "safe_numbers.h"
 
@@ -157,8 +156,7 @@ int W3C_ParseFields(LogFile* f, const char* text, size_t length) {
     return 1;
   }
   if (!st->dwErrorShown) {
-    if (glpfnDisplayReportError)
-      glpfnDisplayReportError(nullptr, nullptr, nullptr, kInvalidFormatCaptionId, kInvalidFormatTextId, FALSE);
+    Engine_ShowErrorIds(kInvalidFormatCaptionId, kInvalidFormatTextId);
     st->dwErrorShown = 1;
   }
   st->aFieldMap[0] = kW3CNoColumn;

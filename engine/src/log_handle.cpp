@@ -15,7 +15,7 @@ const LogOdbcOps* g_odbcOps = nullptr;
 void ReportWithName(const char* format, const char* name) {
   char text[1200];
   snprintf(text, sizeof text, format, name);
-  Engine_ReportError("Vexlanes", text);
+  Engine_ShowError("Vexlanes", text);
 }
 
 bool Valid(const LogHandle* h) { return h && h != LOG_INVALID_HANDLE; }
@@ -120,7 +120,7 @@ extern "C" BOOL ReadFileChecked(HANDLE file, void* buffer, DWORD count, DWORD* b
     char text[64];
     snprintf(text, sizeof text, "Error reading from file handle %.8lX.",
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(file)));
-    Engine_ReportError("Vexlanes", text);
+    Engine_ShowError("Vexlanes", text);
   }
   return ok;
 }

@@ -117,3 +117,144 @@ TEST(BracketPrefix, DatedLinesLoseTheirDateAndOpeningQuote) {
 }
 
 }  // namespace
+
+// The record reader, with stand-in parsers so that its own rules are tested
+// apart from any format's details.
+
+#include <cstdlib>
+
+#include "record_reader.h"
+#include "vx_testkit.h"
+
+namespace {
+
+// Format 13 stand-in: "<seconds>.<ms> <server>": time and server, or bad.
+int FakeTimeStamp(const RecordParseArgs& a) {
+  char* end = nullptr;
+  unsigned long t = strtoul(a.record->lpBuffer, &end, 10);
+  if (end == a.record->lpBuffer || *end != '.') {
+    *a.bad = TRUE;
+    return 0;
+  }
+  char* server = strchr(end, ' ');
+  if (server) {
+    a.record->lpszServer = server + 1;
+    server[strcspn(server, "\r\n")] = '\0';
+  }
+  a.record->tHitTime = static_cast<time_t>(t);
+  return 0;
+}
+
+// Format 2 stand-in: any line holding "GET" is good.
+int FakeCommon(const RecordParseArgs& a) {
+  if (!strstr(a.record->lpBuffer, "GET")) *a.bad = TRUE;
+  return 0;
+}
+
+class RecordReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old13_ = RecordReader_SetParser(LOGFMT_TIMESTAMP, FakeTimeStamp);
+    old2_ = RecordReader_SetParser(LOGFMT_COMMON, FakeCommon);
+  }
+  void TearDown() override {
+    RecordReader_SetParser(LOGFMT_TIMESTAMP, old13_);
+    RecordReader_SetParser(LOGFMT_COMMON, old2_);
+    LogFile_Delete(f_);
+  }
+  void Open(const std::string& bytes) {
+    f_ = LogFile_New();
+    ASSERT_TRUE(LogFile_Open(f_, dir_.write("r.log", bytes).c_str(), 0, LOGFILE_SEQUENTIAL));
+  }
+  WORD Read(ULONGLONG at, DWORD window, ULONGLONG* next) {
+    rec_ = RirRecord{};
+    WORD st = ReadLogRecord(f_, at, &rec_, next, window, FALSE);
+    if (st == LOGREAD_LINE) {
+      time_ = rec_.tHitTime;
+      server_ = rec_.szServerName;
+      free(rec_.lpBuffer);
+    }
+    return st;
+  }
+
+  vxtest::TempFolder dir_;
+  LogFile* f_ = nullptr;
+  RirRecord rec_{};
+  time_t time_ = 0;
+  std::string server_;
+  RecordParser old13_ = nullptr, old2_ = nullptr;
+};
+
+const std::string kHeader = "format=%Ses->client.ip%\n";  // 24 bytes
+const std::string kJunk = "nothing to see here\n";      // 20 bytes
+
+TEST_F(RecordReader, SkipsLinesThatFitNoFormatAndSettlesTheFormat) {
+  std::string good = "890042400.123 www.example.com\n";
+  Open(kHeader + kJunk + "\r\n" + good + "890042401.000 -\n");
+  ULONGLONG next = 0;
+  ASSERT_EQ(Read(0, 100000, &next), LOGREAD_LINE);
+  EXPECT_EQ(time_, 890042400);
+  EXPECT_EQ(server_, "www.example.com");
+  EXPECT_EQ(next, kHeader.size() + kJunk.size() + 2 + good.size());
+  EXPECT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_TIMESTAMP);
+  EXPECT_EQ(rec_.wLogFormat, LOGFMT_TIMESTAMP);
+  EXPECT_EQ(rec_.dwFromReader, 1u);
+
+  ASSERT_EQ(Read(next, 100000, &next), LOGREAD_LINE);
+  EXPECT_EQ(server_, "");  // "-" is no server
+  EXPECT_EQ(Read(next, 100000, &next), LOGREAD_END);
+}
+
+TEST_F(RecordReader, WindowBoundsTheSearchButNotAGoodLine) {
+  Open(kHeader + kJunk + "890042400.123 a\n");
+  ULONGLONG next = 0;
+  EXPECT_EQ(Read(0, 0, &next), LOGREAD_END);  // window 0: one line tried
+  EXPECT_EQ(next, kHeader.size());
+  EXPECT_EQ(Read(0, 30, &next), LOGREAD_END);  // stops at the junk line past the window
+  EXPECT_EQ(next, kHeader.size() + kJunk.size());
+  EXPECT_EQ(Read(0, 10, &next), LOGREAD_END);
+  EXPECT_EQ(Read(kHeader.size() + kJunk.size(), 0, &next), LOGREAD_LINE);
+}
+
+TEST_F(RecordReader, StickyFormatSurvivesABadLineAndCanChange) {
+  Open("890042400.123 a\nGET \"x\"\n890042402.000 b\n");
+  ULONGLONG next = 0;
+  ASSERT_EQ(Read(0, 100000, &next), LOGREAD_LINE);
+  ASSERT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_TIMESTAMP);
+  // Fails as a time stamp, is detected afresh as common and parses.
+  ASSERT_EQ(Read(next, 100000, &next), LOGREAD_LINE);
+  EXPECT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_COMMON);
+  EXPECT_EQ(rec_.wLogFormat, LOGFMT_COMMON);
+  // And back again.
+  ASSERT_EQ(Read(next, 100000, &next), LOGREAD_LINE);
+  EXPECT_EQ(time_, 890042402);
+  EXPECT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_TIMESTAMP);
+}
+
+TEST_F(RecordReader, OverlongLineAndUnterminatedLastLine) {
+  Open("890042400.123 a\n" + std::string(20000, 'q') + "\n890042401.000 b\n890042402.000 c");
+  ULONGLONG next = 0;
+  ASSERT_EQ(Read(0, 100000, &next), LOGREAD_LINE);
+  ASSERT_EQ(Read(next, 100000, &next), LOGREAD_LINE);
+  EXPECT_EQ(time_, 890042401);
+  EXPECT_EQ(Read(next, 100000, &next), LOGREAD_END);
+}
+
+TEST_F(RecordReader, DatedAgentLineIsStrippedAndHandedToTheAgentParser) {
+  static std::string seen;
+  RecordParser old = RecordReader_SetParser(LOGFMT_AGENT, [](const RecordParseArgs& a) {
+    seen = a.record->lpBuffer;
+    return 0;
+  });
+  const std::string line = "[10/Oct/1998:13:55:36 -0700] \"Mozilla/4.0 (X11)\"\n";
+  Open(line);
+  ULONGLONG next = 0;
+  EXPECT_EQ(Read(0, 100000, &next), LOGREAD_LINE);
+  RecordReader_SetParser(LOGFMT_AGENT, old);
+  EXPECT_EQ(seen, "Mozilla/4.0 (X11)\"\n");
+  EXPECT_EQ(rec_.wLogFormat, LOGFMT_AGENT);
+  EXPECT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_AGENT);
+  EXPECT_EQ(next, line.size());
+}
+
+}  // namespace

@@ -2,13 +2,20 @@
 // lines, reopening, sharing with a writing server, and the backward search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "LogFile.h"
+#include "format_parsers.h"
+#include "record_reader.h"
 #include "engine_settings.h"
 #include "error_display.h"
+#include "quillan_register.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -254,6 +261,169 @@ TEST(LogFileLineStart, EveryLineOfALargeFile) {
   }
   // A position past the end is clipped to the size.
   EXPECT_EQ(LogFile_LineStartBefore(o.f, text.size() + 1000), starts.back());
+}
+
+// Records by time, on a generated log of time-stamp lines read by a
+// stand-in parser: "<seconds>.000 h<index> <padding>".
+
+int FakeTimeStamp(const RecordParseArgs& a) {
+  char* end = nullptr;
+  unsigned long t = strtoul(a.record->lpBuffer, &end, 10);
+  if (end == a.record->lpBuffer || *end != '.') {
+    *a.bad = TRUE;
+    return 0;
+  }
+  a.record->tHitTime = static_cast<time_t>(t);
+  a.record->lpszServer = end + 5;  // "h<index>"
+  *strchr(end + 5, ' ') = '\0';
+  return 0;
+}
+
+struct TimedLog {
+  std::string text;
+  std::vector<unsigned long> times;  // by record index
+  size_t gapAfter = 0;               // a 1000-second gap follows this record
+};
+
+TimedLog MakeTimedLog(size_t records) {
+  std::mt19937 rng(5);
+  TimedLog log;
+  log.text = "format=seconds client\n\n";
+  unsigned long t = 900000000;
+  log.gapAfter = records / 3;
+  for (size_t i = 0; i < records; ++i) {
+    if (i % 50 == 7) log.text += "-- junk line --\n";
+    log.times.push_back(t);
+    log.text += std::to_string(t) + ".000 h" + std::to_string(i) + " " + std::string(rng() % 80, 'p') + "\n";
+    t += i == log.gapAfter ? 1000 : rng() % 3;  // equal times on purpose
+  }
+  log.text += "\n\n";
+  return log;
+}
+
+class TimeSearch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    log_ = new TimedLog(MakeTimedLog(40000));
+    dir_ = new vxtest::TempFolder;
+    path_ = dir_->write("timed.log", log_->text);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    delete log_;
+  }
+  void SetUp() override {
+    old_ = RecordReader_SetParser(LOGFMT_TIMESTAMP, FakeTimeStamp);
+    f_ = LogFile_New();
+    ASSERT_TRUE(LogFile_Open(f_, path_.c_str(), 0, LOGFILE_RANDOM));
+  }
+  void TearDown() override {
+    LogFile_Delete(f_);
+    RecordReader_SetParser(LOGFMT_TIMESTAMP, old_);
+  }
+  // Index of the record read from a position; -1 for none.
+  long RecordAt(ULONGLONG at) {
+    RirRecord rec{};
+    ULONGLONG next;
+    if (ReadLogRecord(f_, at, &rec, &next, 100000, TRUE) != LOGREAD_LINE) return -1;
+    long index = atol(rec.szServerName + 1);
+    free(rec.lpBuffer);
+    return index;
+  }
+  long FirstAtOrAfter(unsigned long t) {
+    auto& v = log_->times;
+    return static_cast<long>(std::lower_bound(v.begin(), v.end(), t) - v.begin());
+  }
+  long LastAtOrBefore(unsigned long t) {
+    auto& v = log_->times;
+    return static_cast<long>(std::upper_bound(v.begin(), v.end(), t) - v.begin()) - 1;
+  }
+
+  static TimedLog* log_;
+  static vxtest::TempFolder* dir_;
+  static std::string path_;
+  LogFile* f_ = nullptr;
+  RecordParser old_ = nullptr;
+};
+TimedLog* TimeSearch::log_ = nullptr;
+vxtest::TempFolder* TimeSearch::dir_ = nullptr;
+std::string TimeSearch::path_;
+
+TEST_F(TimeSearch, FirstAndLastRecordPastHeaderJunkAndBlankTail) {
+  RirRecord* rec = nullptr;
+  ULONGLONG pos = 0;
+  ASSERT_TRUE(LogFile_ReadFirstRecord(f_, &rec, &pos));
+  EXPECT_EQ(rec->tHitTime, static_cast<time_t>(log_->times.front()));
+  RirRecord_Free(rec);
+  ASSERT_TRUE(LogFile_ReadLastRecord(f_, &rec, &pos));
+  EXPECT_EQ(rec->tHitTime, static_cast<time_t>(log_->times.back()));
+  EXPECT_EQ(pos, log_->text.rfind("\n", log_->text.size() - 4) + 1);
+  RirRecord_Free(rec);
+
+  time_t t = 0;
+  EXPECT_TRUE(LogFile_GetLastRecordTime(path_.c_str(), 0, &t, &pos));
+  EXPECT_EQ(t, static_cast<time_t>(log_->times.back()));
+}
+
+TEST_F(TimeSearch, BisectionFindsTheFirstAndLastRecordOfATime) {
+  std::mt19937 rng(3);
+  RirRecord scratch{};
+  const ULONGLONG size = LogFile_GetSize(f_);
+  for (int i = 0; i < 40; ++i) {
+    unsigned long t = log_->times[rng() % (log_->times.size() - 1)] + (i % 2);
+    ULONGLONG pos = 0;
+    ASSERT_TRUE(LogFile_ScanRange(f_, 1, &scratch, t, &pos, 0, size, nullptr, nullptr)) << t;
+    EXPECT_EQ(RecordAt(pos), FirstAtOrAfter(t)) << t;
+    ASSERT_TRUE(LogFile_ScanRange(f_, 0, &scratch, t, &pos, 0, size, nullptr, nullptr)) << t;
+    EXPECT_EQ(RecordAt(pos), LastAtOrBefore(t)) << t;
+  }
+  ULONGLONG pos;
+  EXPECT_FALSE(LogFile_ScanRange(f_, 1, &scratch, log_->times.back() + 1, &pos, 0, size, nullptr, nullptr));
+}
+
+TEST_F(TimeSearch, WindowInsideTheLog) {
+  unsigned long s = log_->times[5000] + 1, e = log_->times[30000];
+  ULONGLONG start = 0, end = 0;
+  time_t first = 0, last = 0;
+  ASSERT_TRUE(LogFile_FindRange(f_, s, e, &start, &end, &first, &last, nullptr, nullptr));
+  long a = FirstAtOrAfter(s), b = LastAtOrBefore(e);
+  EXPECT_EQ(RecordAt(start), a);
+  EXPECT_EQ(RecordAt(end), b);
+  EXPECT_EQ(first, static_cast<time_t>(log_->times[a]));
+  EXPECT_EQ(last, static_cast<time_t>(log_->times[b]));
+}
+
+TEST_F(TimeSearch, WindowAroundTheWholeLogNeedsNoSearch) {
+  ULONGLONG start = 1, end = 0;
+  time_t first = 0, last = 0;
+  ASSERT_TRUE(LogFile_FindRange(f_, log_->times.front() - 10, log_->times.back() + 10, &start, &end, &first, &last,
+                                nullptr, nullptr));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(RecordAt(end), static_cast<long>(log_->times.size() - 1));
+  EXPECT_EQ(first, static_cast<time_t>(log_->times.front()));
+  EXPECT_EQ(last, static_cast<time_t>(log_->times.back()));
+}
+
+TEST_F(TimeSearch, WindowBetweenTwoRecordsOrOutsideHoldsNothing) {
+  ULONGLONG start, end;
+  time_t first, last;
+  unsigned long gap = log_->times[log_->gapAfter];
+  EXPECT_FALSE(LogFile_FindRange(f_, gap + 10, gap + 900, &start, &end, &first, &last, nullptr, nullptr));
+  EXPECT_FALSE(LogFile_FindRange(f_, log_->times.back() + 1, log_->times.back() + 99, &start, &end, &first, &last,
+                                 nullptr, nullptr));
+  EXPECT_FALSE(LogFile_FindRange(f_, 1000, log_->times.front() - 1, &start, &end, &first, &last, nullptr, nullptr));
+}
+
+TEST_F(TimeSearch, CancelStopsTheSearch) {
+  static int calls;
+  calls = 0;
+  LogCancelTest cancelOnThird = []() WINAPI -> int { return ++calls >= 3; };
+  BOOL cancelled = FALSE;
+  ULONGLONG start, end;
+  time_t first, last;
+  EXPECT_FALSE(LogFile_FindRange(f_, log_->times[100], log_->times[200], &start, &end, &first, &last, &cancelled,
+                                 cancelOnThird));
+  EXPECT_TRUE(cancelled);
 }
 
 }  // namespace

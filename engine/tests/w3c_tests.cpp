@@ -11,7 +11,7 @@
 #include "format_w3c.h"
 #include "quillan_logfile.h"
 #include "vx_testkit.h"
-#include "error_display.h"
+#include "quillan_register.h"
 
 namespace {
 

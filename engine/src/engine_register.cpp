@@ -1,0 +1,112 @@
+// Registration of clients with the engine. A refused registration (the
+// limit of three per load reached, or no memory for the DNS queue) leaves
+// every engine-wide value as it was.
+#include "engine_register.h"
+
+#include <cstdint>
+
+#include "dns_cache.h"
+#include "dns_queue.h"
+#include "engine_settings.h"
+#include "engine_text_cache.h"
+#include "engine_texts.h"
+#include "folders.h"
+#include "network_libs.h"
+#include "settings_reader.h"
+
+namespace {
+
+struct EngineClient {
+  uint32_t inUse = 0;
+  uint16_t clientId = 0;
+  uint16_t networkWord = 0;
+};
+
+constexpr uint16_t kNeverRegistered = 65535;
+constexpr int kMaxRegistrations = 3;
+
+EngineClient g_clients[4];
+uint16_t g_registrations = kNeverRegistered;
+std::string g_data_folder;
+HANDLE g_logon_token = nullptr;
+DWORD g_network_started = 0;
+EngineCallbacks g_callbacks;
+
+}  // namespace
+
+const std::string& Engine_DataFolder() { return g_data_folder; }
+HANDLE Engine_LogonToken() { return g_logon_token; }
+void Engine_SetLogonToken(HANDLE token) { g_logon_token = token; }
+DWORD Engine_NetworkStarted() { return g_network_started; }
+EngineCallbacks& Engine_Callbacks() { return g_callbacks; }
+
+WORD ACP_Register(WORD, RIR_PEEK_MESSAGE_PROC pump, DWORD* network_started) {
+  if (network_started) {
+    g_network_started = BindNetworkLibraries() ? 1 : 0;
+    *network_started = g_network_started;
+  }
+  g_callbacks = EngineCallbacks{};
+  g_callbacks.currentPump = pump;
+  g_callbacks.registeredPump = pump;
+  return 0;
+}
+
+WORD ACP_DeRegister(WORD) {
+  ReleaseNetworkLibraries();
+  g_network_started = 0;
+  return 0;
+}
+
+extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD timeout, WORD client_id,
+                                                 RIR_PEEK_MESSAGE_PROC pump, DWORD* network_started,
+                                                 HINSTANCE resources, HANDLE logon_token,
+                                                 RIR_DISPLAY_ERROR_PROC display_error) {
+  // The limit is checked before anything is replaced, so a refused client
+  // cannot disturb the clients already registered.
+  bool first = g_registrations == kNeverRegistered;
+  int made = first ? 0 : g_registrations;
+  if (made + 1 > kMaxRegistrations) return -1;
+
+  Engine_EnsureProgramFolder();
+  EngineSettings settings = Engine_Settings();
+  ReadRegistrationSettings(settings);
+  if (!DnsQueue_Allocate(settings.dnsQueueSize)) return -1;
+
+  g_logon_token = logon_token;
+  glpfnDisplayReportError = display_error;
+  Engine_SetResourceInstance(resources);
+  std::string folder = data_folder ? data_folder : "";
+  OpenDNSCache(folder);
+
+  if (first) {
+    Engine_ClearTextCache();
+    ReadIntlSettings(settings);
+    for (auto& c : g_clients) c.inUse = 0;
+    g_registrations = 0;
+  }
+  Engine_Settings() = settings;
+  ++g_registrations;
+
+  int index = 0;
+  while (g_clients[index].inUse) ++index;  // at most three are ever taken
+  EngineClient& client = g_clients[index];
+  client.clientId = client_id;
+  g_data_folder = folder;
+  client.networkWord = ACP_Register(timeout, pump, network_started);
+  client.inUse = 1;
+
+  EngineFixedTexts& texts = Engine_FixedTexts();
+  texts.none = LoadEngineString(5615);
+  texts.numericIP = LoadEngineString(5614);
+  texts.unknown = LoadEngineString(5616);
+  return static_cast<short>(index);
+}
+
+extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
+  bool valid = index >= 0 && index < 4;
+  if (valid) g_clients[index].inUse = 0;
+  Engine_ClearTextCache();
+  CloseDNSCache();
+  ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
+  DnsQueue_Free();
+}

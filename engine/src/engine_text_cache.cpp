@@ -1,0 +1,82 @@
+// Cache of engine texts: one slot per id 5500 to 5749, plus slots for the
+// two texts above that range (5766, 5767), so every pointer handed out stays
+// valid until the cache is cleared. String and TEXT resources share the
+// slots; their ids do not overlap.
+#include "engine_text_cache.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "engine_instance.h"
+#include "quillan_register.h"
+
+namespace {
+
+constexpr UINT kFirstId = 5500;
+constexpr UINT kRangeSize = 250;
+constexpr UINT kExtraIds[] = {5766, 5767};
+constexpr char kNotFound[] = "String Not Found!";
+
+std::array<std::unique_ptr<char[]>, kRangeSize + std::size(kExtraIds)> g_cache;
+HINSTANCE g_resources = nullptr;
+// Texts outside the cached ids: the next such look-up overwrites it.
+char g_uncached[512];
+
+std::unique_ptr<char[]>* slot(UINT id) {
+  if (id >= kFirstId && id < kFirstId + kRangeSize) return &g_cache[id - kFirstId];
+  for (size_t i = 0; i < std::size(kExtraIds); ++i)
+    if (kExtraIds[i] == id) return &g_cache[kRangeSize + i];
+  return nullptr;
+}
+
+}  // namespace
+
+void Engine_SetResourceInstance(HINSTANCE instance) { g_resources = instance; }
+HINSTANCE Engine_ResourceInstance() { return g_resources; }
+
+const char* LoadEngineString(UINT id) {
+  auto* s = slot(id);
+  if (s && *s) return s->get();
+  char text[512];
+  int n = LoadStringA(g_resources, id, text, sizeof text);
+  if (n <= 0) return kNotFound;
+  if (!s) {
+    memcpy(g_uncached, text, n + 1);
+    return g_uncached;
+  }
+  s->reset(new (std::nothrow) char[n + 1]);
+  if (!*s) return kNotFound;
+  memcpy(s->get(), text, n + 1);
+  return s->get();
+}
+
+const char* LoadEngineTextResource(UINT id) {
+  auto* s = slot(id);
+  if (s && *s) return s->get();
+  if (!s) return kNotFound;  // TEXT resources all lie in the cached range
+  HRSRC found = FindResourceA(g_resources, MAKEINTRESOURCEA(id), "TEXT");
+  if (!found) return kNotFound;
+  DWORD size = SizeofResource(g_resources, found);
+  HGLOBAL loaded = LoadResource(g_resources, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes || size == 0) return kNotFound;
+  s->reset(new (std::nothrow) char[size + 2]());
+  if (!*s) return kNotFound;
+  memcpy(s->get(), bytes, size);
+  return s->get();
+}
+
+void Engine_ClearTextCache() {
+  for (auto& s : g_cache) s.reset();
+}
+
+extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  lstrcpynA(buffer, "Undefined Error", size);
+  char text[512];
+  int n = LoadStringA(Engine_OwnInstance(), id, text, sizeof text);
+  if (n <= 0) return 0;
+  lstrcpynA(buffer, text, size);
+  return n < size ? n : size - 1;
+}

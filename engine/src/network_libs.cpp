@@ -1,0 +1,108 @@
+// Binding of WinSock and the FTP library. Both are loaded by full path, so
+// a library of the same name elsewhere on the search path is never taken.
+#include "network_libs.h"
+
+#include <string>
+
+#include "folders.h"
+
+namespace {
+
+WinsockApi g_winsock;
+FtpApi g_ftp;
+
+template <typename F>
+bool bind_entry(HMODULE module, F& entry, const char* name) {
+  entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return entry != nullptr;
+}
+
+std::string system_library(const char* name) {
+  char folder[MAX_PATH];
+  UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return name;
+  return std::string(folder, n) + "\\" + name;
+}
+
+bool bind_winsock(WinsockApi& w) {
+  w.module = LoadLibraryA(system_library("WSOCK32.DLL").c_str());
+  if (!w.module) return false;
+  HMODULE m = w.module;
+  bool ok = bind_entry(m, w.WSACleanup, "WSACleanup") && bind_entry(m, w.WSAStartup, "WSAStartup") &&
+            bind_entry(m, w.WSAAsyncSelect, "WSAAsyncSelect") &&
+            bind_entry(m, w.WSACancelAsyncRequest, "WSACancelAsyncRequest") &&
+            bind_entry(m, w.connect, "connect") && bind_entry(m, w.socket, "socket") &&
+            bind_entry(m, w.gethostbyname, "gethostbyname") &&
+            bind_entry(m, w.WSAAsyncGetHostByAddr, "WSAAsyncGetHostByAddr") &&
+            bind_entry(m, w.gethostbyaddr, "gethostbyaddr") && bind_entry(m, w.send, "send") &&
+            bind_entry(m, w.recv, "recv") && bind_entry(m, w.closesocket, "closesocket") &&
+            bind_entry(m, w.htons, "htons") && bind_entry(m, w.htonl, "htonl") &&
+            bind_entry(m, w.getsockopt, "getsockopt") && bind_entry(m, w.inet_addr, "inet_addr") &&
+            bind_entry(m, w.inet_ntoa, "inet_ntoa") && bind_entry(m, w.WSAGetLastError, "WSAGetLastError") &&
+            bind_entry(m, w.ioctlsocket, "ioctlsocket") && bind_entry(m, w.gethostname, "gethostname") &&
+            bind_entry(m, w.bind, "bind") && bind_entry(m, w.select, "select") &&
+            bind_entry(m, w.listen, "listen") && bind_entry(m, w.accept, "accept");
+  if (!ok) {
+    FreeLibrary(m);
+    w = WinsockApi{};
+  }
+  return ok;
+}
+
+bool bind_ftp(FtpApi& f) {
+  Engine_EnsureProgramFolder();
+  f.module = LoadLibraryA((Engine_ProgramFolder() + "FTP4W32.DLL").c_str());
+  if (!f.module) return false;
+  HMODULE m = f.module;
+  bool ok = bind_entry(m, f.FtpRelease, "FtpRelease") && bind_entry(m, f.FtpInit, "FtpInit") &&
+            bind_entry(m, f.FtpBytesToBeTransferred, "FtpBytesToBeTransferred") &&
+            bind_entry(m, f.FtpSetDefaultPort, "FtpSetDefaultPort") &&
+            bind_entry(m, f.FtpSetDefaultTimeOut, "FtpSetDefaultTimeOut") &&
+            bind_entry(m, f.FtpLogin, "FtpLogin") && bind_entry(m, f.FtpOpenConnection, "FtpOpenConnection") &&
+            bind_entry(m, f.FtpCloseConnection, "FtpCloseConnection") &&
+            bind_entry(m, f.FtpLocalClose, "FtpLocalClose") && bind_entry(m, f.FtpRecvFile, "FtpRecvFile") &&
+            bind_entry(m, f.FtpSendFile, "FtpSendFile") && bind_entry(m, f.FtpDir, "FtpDir") &&
+            bind_entry(m, f.FtpSetAsynchronousMode, "FtpSetAsynchronousMode") &&
+            bind_entry(m, f.FtpSetSynchronousMode, "FtpSetSynchronousMode") &&
+            bind_entry(m, f.FtpAbort, "FtpAbort") && bind_entry(m, f.FtpPWD, "FtpPWD") &&
+            bind_entry(m, f.FtpCWD, "FtpCWD") && bind_entry(m, f.FtpSetPassiveMode, "FtpSetPassiveMode");
+  if (!ok) {
+    FreeLibrary(m);
+    f = FtpApi{};
+  }
+  return ok;
+}
+
+}  // namespace
+
+const WinsockApi& Engine_Winsock() { return g_winsock; }
+const FtpApi& Engine_Ftp() { return g_ftp; }
+
+bool BindNetworkLibraries() {
+  // A later client shares what an earlier one bound; loading again would
+  // only leak a reference.
+  if (g_winsock.module && g_ftp.module) return true;
+  if (!bind_winsock(g_winsock)) return false;
+  if (!bind_ftp(g_ftp)) {
+    FreeLibrary(g_winsock.module);
+    g_winsock = WinsockApi{};
+    return false;
+  }
+  g_ftp.FtpInit(nullptr);
+  WSADATA data;
+  g_winsock.WSAStartup(MAKEWORD(1, 1), &data);
+  return true;
+}
+
+void ReleaseNetworkLibraries() {
+  if (g_winsock.module) {
+    g_winsock.WSACleanup();
+    FreeLibrary(g_winsock.module);
+    g_winsock = WinsockApi{};
+  }
+  if (g_ftp.module) {
+    g_ftp.FtpRelease();
+    FreeLibrary(g_ftp.module);
+    g_ftp = FtpApi{};
+  }
+}

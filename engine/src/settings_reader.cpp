@@ -1,0 +1,129 @@
+// Engine settings from the INI files. Texts are read into 200-character
+// buffers and separators into two-character ones, so only the first
+// character of a longer separator counts.
+#include "settings_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "quillan_ini.h"
+#include "quillan_register.h"
+
+namespace {
+
+constexpr char kDefaults[] = "Defaults";
+constexpr char kIntl[] = "intl";
+constexpr int kMaxDnsTimeoutSeconds = 24 * 60 * 60;
+
+int module_int(const char* section, const char* key, int default_value) {
+  return GetModuleProfileInt(section, key, default_value);
+}
+
+std::string module_text(const char* section, const char* key, const char* default_value) {
+  char text[200];
+  GetModuleProfileString(section, key, default_value, text, sizeof text);
+  return text;
+}
+
+std::string base_text(const char* section, const char* key, const char* default_value) {
+  char text[200];
+  GetBaseProfileString(section, key, default_value, text, sizeof text);
+  return text;
+}
+
+bool begins_true(const std::string& text) {
+  return !text.empty() && (text[0] == 't' || text[0] == 'T' || text[0] == '1');
+}
+
+void set_separator(char (&out)[2], const char* module_key, const char* fallback) {
+  char value[2] = "";
+  GetModuleProfileString(kIntl, module_key, "", value, sizeof value);
+  if (value[0] == '\0') GetProfileStringA(kIntl, module_key, fallback, value, sizeof value);
+  memcpy(out, value, sizeof value);
+}
+
+std::string base64(const std::string& text) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < text.size(); i += 3) {
+    unsigned v = (unsigned char)text[i] << 16 | (unsigned char)text[i + 1] << 8 | (unsigned char)text[i + 2];
+    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+  }
+  if (i + 1 == text.size()) {
+    unsigned v = (unsigned char)text[i] << 16;
+    out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == text.size()) {
+    unsigned v = (unsigned char)text[i] << 16 | (unsigned char)text[i + 1] << 8;
+    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+template <size_t N>
+void copy_field(char (&field)[N], const std::string& text) {
+  size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+}  // namespace
+
+void ReadRegistrationSettings(EngineSettings& s) {
+  s.disableServerLookup = module_int(kDefaults, "DisableServerLookup", 0);
+  s.logFileReloadSize = module_int(kDefaults, "LogFileReloadSize", 1000000);
+  s.disableColdFusion = module_int(kDefaults, "DisableColdFusion", 0);
+  s.useHTMLTitleExtensions = module_int(kDefaults, "UseHTMLTitleExtensions", 0);
+  s.overrideIISHomePage = module_int(kDefaults, "OverrideIISHomePage", 0);
+
+  // The look-up code decides the mode from these at its start.
+  s.forceSlowDNS = module_int(kDefaults, "ForceSlowDNS", 0);
+  s.forceFastDNS = module_int(kDefaults, "ForceFastDNS", 0);
+  s.maxDNSThreads = module_int(kDefaults, "MaxDNSThreads", 0);
+  int timeout = module_int(kDefaults, "DNSTimeout", 25);
+  if (timeout < 0) timeout = 0;
+  if (timeout > kMaxDnsTimeoutSeconds) timeout = kMaxDnsTimeoutSeconds;
+  s.dnsTimeoutMs = static_cast<DWORD>(timeout) * 1000;
+
+  // An absent key keeps the size of the previous registration.
+  uint32_t slots = static_cast<uint32_t>(module_int(kDefaults, "DNSLookupQueueSize", static_cast<int>(s.dnsQueueSize)));
+  if (slots < 2) slots = 2;
+  if (slots > kMaxDnsQueueSize) slots = kMaxDnsQueueSize;
+  s.dnsQueueSize = slots;
+}
+
+void ReadIntlSettings(EngineSettings& s) {
+  s.systemDateOrder = static_cast<uint16_t>(GetProfileIntA(kIntl, "iDate", 0));
+  GetProfileStringA(kIntl, "sDate", "/", s.systemDateSeparator, sizeof s.systemDateSeparator);
+  GetProfileStringA(kIntl, "sTime", ":", s.systemTimeSeparator, sizeof s.systemTimeSeparator);
+
+  int order = module_int(kIntl, "iDate", 99);
+  s.engineDateOrder = order == 99 ? s.systemDateOrder : static_cast<uint16_t>(order);
+  set_separator(s.engineTimeSeparator, "sTime", ":");
+  set_separator(s.engineDateSeparator, "sDate", "/");
+}
+
+void ReadOptionSettings(EngineSettings& s) {
+  s.transferTimeout = atoi(module_text(kDefaults, "TransferTimeout", "30").c_str());
+  s.proxyEnable = begins_true(base_text(kDefaults, "ProxyEnable", ""));
+  copy_field(s.httpProxy, base_text(kDefaults, "HttpProxy", ""));
+  s.proxyResolved = false;
+  // Credentials the user removed must not be sent any more, so an empty
+  // value clears the kept encoding.
+  copy_field(s.httpProxyAuthBase64, base64(base_text(kDefaults, "HttpProxyAuth", "")));
+
+  std::string mode = module_text(kDefaults, "FTPDownload", "Detect");
+  s.ftpDownloadMode = _stricmp(mode.c_str(), "Once") == 0 ? 2 : _stricmp(mode.c_str(), "Detect") == 0 ? 1 : 0;
+  s.ftpPassive = begins_true(module_text(kDefaults, "FTPPassive", "0"));
+  s.cookieEnable = atoi(module_text("Cookie", "Enable", "1").c_str());
+  s.cookieValidate = atoi(module_text("Cookie", "Validate", "1").c_str());
+
+  s.titleCacheSize = module_int(kDefaults, "TitleCacheSize", 500);
+  s.titleCacheLifespan = module_int(kDefaults, "TitleCacheLifespan", 86400);
+}
+
+extern "C" QUILLAN_API WORD WINAPI RIR_NotifyIniFileChanged(WORD) {
+  ReadOptionSettings(Engine_Settings());
+  return 0;
+}

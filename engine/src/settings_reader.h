@@ -1,0 +1,16 @@
+// Reading the engine settings from the module INI, the base INI and WIN.INI.
+// Each reader fills the given block; absent keys take the defaults.
+#pragma once
+
+#include "engine_settings.h"
+
+// Most slots the DNS queue may have; larger settings are cut to it.
+constexpr uint32_t kMaxDnsQueueSize = 100000;
+
+// Look-up, log-reading and DNS settings read at every registration.
+void ReadRegistrationSettings(EngineSettings& s);
+// System and engine date order and separators, read at the first
+// registration.
+void ReadIntlSettings(EngineSettings& s);
+// Settings the module's option pages change while the program runs.
+void ReadOptionSettings(EngineSettings& s);
