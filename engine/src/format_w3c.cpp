@@ -484,11 +484,61 @@ int W3C_FindDirectiveBefore(LogFile* f, uint64_t start, uint64_t target, int* ca
   return 0;
 }
 
+namespace {
+
+// Position of the last line before target that starts with the directive,
+// scanning backwards block by block; ~0 when there is none or on cancel.
+uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive, int* cancelled,
+                             LogCancelTest cancel) {
+  const size_t dlen = strlen(directive);
+  char block[kHeaderProbe + 1];
+  uint64_t end = target;
+  while (end > 0) {
+    if (cancel) {
+      if (int stop = cancel()) {
+        if (cancelled) *cancelled = stop;
+        return ~0ull;
+      }
+    }
+    // Blocks overlap by the directive's length, so none is missed at a seam.
+    const uint64_t begin = end > kHeaderProbe ? end - kHeaderProbe : 0;
+    DWORD got = 0;
+    if (!LogFile_ReadAt(f, begin, block, static_cast<DWORD>(end - begin), &got) || got == 0) return ~0ull;
+    for (size_t i = got; i-- > 0;) {
+      if (i + dlen > got || memcmp(block + i, directive, dlen) != 0) continue;
+      if (i > 0 ? block[i - 1] == '\n' : begin == 0) return begin + i;
+    }
+    if (begin == 0) break;
+    end = begin + dlen;
+  }
+  return ~0ull;
+}
+
+// Applies the last "#Date: " and "#Fields: " lines before target by reading
+// them; 1 when a field list was found.
+int ApplyDirectivesBefore(LogFile* f, uint64_t target, int* cancelled, LogCancelTest cancel) {
+  const uint64_t fields = LastDirectiveBefore(f, target, "#Fields: ", cancelled, cancel);
+  if (fields == ~0ull) return 0;
+  const uint64_t date = LastDirectiveBefore(f, target, "#Date: ", cancelled, cancel);
+  uint64_t next;
+  if (date != ~0ull) ReadOne(f, date, &next, 0);
+  ReadOne(f, fields, &next, 0);
+  return 1;
+}
+
+}  // namespace
+
 int W3C_CheckRecordAt(LogFile* f, uint64_t position, int* cancelled, LogCancelTest cancel, void*, void*) {
   if (LogFile_GetHeaderFormat(f) != LOGFMT_W3C) return 1;
   uint64_t next = position;
   if (ReadOne(f, position, &next, 0) == LOGREAD_LINE) return 1;
   if (ReadOne(f, next, &next, 0) == LOGREAD_LINE) return 1;
-  if (!W3C_FindDirectiveBefore(f, 0, position, cancelled, cancel)) return 0;
+  if (W3C_FindDirectiveBefore(f, 0, position, cancelled, cancel) &&
+      ReadOne(f, position, &next, 100000) == LOGREAD_LINE)
+    return 1;
+  // The bisection only meets directives that lie near the records it reads;
+  // a field list changed further back is found by looking back for it.
+  if (cancelled && *cancelled) return 0;
+  if (!ApplyDirectivesBefore(f, position, cancelled, cancel)) return 0;
   return ReadOne(f, position, &next, 100000) == LOGREAD_LINE ? 1 : 0;
 }

@@ -216,4 +216,79 @@ TEST(W3CLog, CutAndOversizedLinesStayBounded) {
   EXPECT_EQ(s.state()->dwFieldCount, 48u);
 }
 
+// A log source on disk, read through the record reader.
+class FileSource {
+ public:
+  explicit FileSource(const std::string& text) : file_(LogFile_New()) {
+    DisplayCalls().clear();
+    path_ = folder_.write("ex.log", text);
+    opened = LogFile_Open(file_, path_.c_str(), 0, LOGFILE_RANDOM);
+  }
+  ~FileSource() { LogFile_Delete(file_); }
+  // URLs of the records read from pos on, with their times.
+  std::vector<std::string> ReadAll(uint64_t pos = 0) {
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 10000; ++guard) {
+      RirRecord* rec = static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
+      ULONGLONG next = pos;
+      WORD st = ReadLogRecord(file_, pos, rec, &next, 100000, FALSE);
+      if (st == LOGREAD_LINE) out.push_back(std::string(rec->lpszURL) + " " + rec->lpszClientHost + " " + Clock(rec->tHitTime));
+      RirRecord_Free(rec);
+      if (st != LOGREAD_LINE) break;
+      pos = next;
+    }
+    return out;
+  }
+  LogFile* get() const { return file_; }
+  int opened = 0;
+
+ private:
+  vxtest::TempFolder folder_;
+  std::string path_;
+  LogFile* file_;
+};
+
+TEST(W3CFile, HeaderAndDirectivesInTheMiddle) {
+  FileSource f(
+      "#Software: Example Server 1.0\r\n#Version: 1.0\r\n#Date: 1998-03-16 00:00:00\r\n"
+      "#Fields: time c-ip cs-method cs-uri-stem sc-status\r\n"
+      "10:30:00 10.0.0.1 GET /a.htm 200\r\n"
+      "#Date: 1998-03-17 00:00:00\r\n"
+      "#Fields: date time cs-uri-stem sc-status c-ip\r\n"
+      "1998-03-17 11:00:00 /b.htm 304 10.0.0.2\r\n");
+  ASSERT_TRUE(f.opened);
+  EXPECT_EQ(LogFile_GetHeaderFormat(f.get()), static_cast<DWORD>(LOGFMT_W3C));
+  const std::vector<std::string> want = {"/a.htm 10.0.0.1 1998-03-16 05:30:00", "/b.htm 10.0.0.2 1998-03-17 06:00:00"};
+  EXPECT_EQ(f.ReadAll(), want);
+}
+
+TEST(W3CFile, InvalidHeaderIsReportedOnce) {
+  FileSource f("#Fields: date c-ip cs-uri-stem\n1998-03-16 10.0.0.1 /a.htm\n1998-03-16 10.0.0.1 /b.htm\n");
+  ASSERT_TRUE(f.opened);
+  EXPECT_EQ(DisplayCalls().size(), 1u);  // shown when the header was read
+  EXPECT_TRUE(f.ReadAll().empty());      // the reader meets the same list again
+  EXPECT_EQ(DisplayCalls().size(), 1u);
+
+  W3C_FreeState(f.get());
+  EXPECT_EQ(LogFile_ScanW3CHeader(f.get()), 0);
+}
+
+TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
+  std::string text = "#Date: 1998-03-16 00:00:00\n#Fields: time c-ip cs-uri-stem sc-status\n";
+  for (int i = 0; i < 400; ++i) text += "10:30:00 10.0.0.1 /first/page.htm 200\n";
+  text += "#Date: 1998-03-17 00:00:00\n#Fields: date time sc-status cs-uri-stem c-ip\n";
+  uint64_t middle = 0;
+  for (int i = 0; i < 400; ++i) {
+    if (i == 300) middle = text.size();
+    text += "1998-03-17 11:00:00 200 /second/page.htm 10.0.0.2\n";
+  }
+  FileSource f(text);
+  ASSERT_TRUE(f.opened);
+  int cancelled = 0;
+  EXPECT_EQ(W3C_CheckRecordAt(f.get(), middle, &cancelled, nullptr, nullptr, nullptr), 1);
+  std::vector<std::string> rest = f.ReadAll(middle);
+  ASSERT_EQ(rest.size(), 100u);
+  EXPECT_EQ(rest[0], "/second/page.htm 10.0.0.2 1998-03-17 06:00:00");
+}
+
 }  // namespace
