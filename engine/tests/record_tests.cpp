@@ -6,6 +6,7 @@
 
 #include "CommonParsingFunctions.h"
 #include "engine_settings.h"
+#include "quillan_time.h"
 
 namespace {
 
@@ -343,6 +344,25 @@ TEST(FieldHelpers, DynamicPageURLRewrite) {
   RewriteDynamicPageURL(off.r);
   EXPECT_EQ(off->lpBuffer, off->lpszURL);
   Engine_Settings() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The parsing and time helpers are exports of Quillan.dll: bind each one by
+// name the way a client does, typed from the header's declaration.
+TEST(Exports, ParsingAndTimeHelpersAreBoundByName) {
+  HMODULE dll = LoadLibraryA(VX_PRODUCT_DIR "\\Quillan.dll");
+  ASSERT_NE(nullptr, dll);
+  auto isIp = reinterpret_cast<decltype(&IsItAnIPAddr)>(GetProcAddress(dll, "IsItAnIPAddr"));
+  ASSERT_NE(nullptr, isIp);
+  EXPECT_EQ(1, isIp("192.0.2.1"));
+  for (const char* name : {"SplitURLPath", "Y2K_mktime", "Y2K_mkGMT", "Y2K_mktimeEx", "GetLocalTm", "GetGmTm",
+                           "FormatIntlDateTime"}) {
+    EXPECT_NE(nullptr, GetProcAddress(dll, name)) << name;
+  }
+  FreeLibrary(dll);
 }
 
 }  // namespace
