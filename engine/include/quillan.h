@@ -13,6 +13,8 @@
 #include "quillan_fileinfo.h"
 #include "quillan_filter.h"
 #include "quillan_profile.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
 #include "quillan_logfile.h"
 
 #endif

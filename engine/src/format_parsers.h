@@ -1,6 +1,7 @@
-// The line parsers of the log formats, one per LogFormatCode (7 and 9 share
-// one). Each cuts the fields of the record's line buffer in place and returns
-// the bytes of the line it used (0: the whole line), or 0 with *bad set.
+// The line parsers of the log formats, as the record reader calls them. Each
+// cuts the fields of the record's line buffer (set up by
+// RirRecord_InitFromLine) in place and returns the bytes of the buffer it
+// used (0: the whole line); a bad line sets its bad flag and returns 0.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +9,9 @@
 #include "quillan_logfile.h"
 #include "quillan_record.h"
 
-int ParseCommonLine(RirRecord* rec, BOOL* bad);                           // 2
+// Format 2: common and combined log lines.
+DWORD ParseCommonLine(RirRecord* record, int* badLine);
+
 int ParseIISLine(RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe);      // 3
 int ParseSpaceLine(RirRecord* rec, BOOL* bad);                            // 4
 int ParseTabLine(RirRecord* rec, BOOL* bad);                              // 5
@@ -18,7 +21,3 @@ int ParseAgentLine(RirRecord* rec, BOOL* bad);                            // 8
 int ParseW3CLine(LogFile* lpFile, RirRecord* rec, BOOL* bad, BOOL* widen, BOOL probe);  // 11
 int ParsePipeLine(RirRecord* rec, BOOL* bad);                             // 12
 int ParseTimeStampLine(RirRecord* rec, BOOL* bad);                        // 13
-
-// The record operations the reader uses (the record's own code).
-int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length);
-void RirRecord_Free(RirRecord* record);

@@ -1,0 +1,77 @@
+// The hit record's operations and the text helpers every log-line parser
+// shares: field cutting in the record's line buffer, "-" handling, URL
+// limits and unescaping, month, year and time checks, and the common end of a
+// parser. Parsers include this one header.
+#pragma once
+
+#include <windows.h>
+
+#include <ctime>
+
+#include "quillan_parsing.h"
+#include "quillan_record.h"
+
+// The shared empty text every unset field points at. It lives in read-only
+// memory: nothing may write through a pointer equal to it.
+extern const char g_RirEmptyText[1];
+inline char* RirEmpty() { return const_cast<char*>(g_RirEmptyText); }
+
+// Longest URL or referrer text kept; a longer one with a query ends in "...".
+constexpr int kMaxURLLength = 260;
+
+// ---- Record life cycle. Results: 1 or a pointer, 0 or null on failure.
+
+// Copies the line into a new buffer followed by RIR_LINE_SLACK zero bytes and
+// resets every field. A buffer the record held before is not freed.
+int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length);
+// Copies all fields into dest with a buffer of its own; text pointers move to
+// the same place in dest. Frees the source's buffer and then the source
+// record when asked. 0 for a null source or when memory runs out.
+int RirRecord_Copy(RirRecord* source, RirRecord* dest, int freeSourceRecord, int freeSourceBuffer);
+RirRecord* RirRecord_Clone(RirRecord* source, int freeSourceRecord, int freeSourceBuffer);
+// Replaces the buffer by a zero-filled one of newSize bytes holding the old
+// buffer's bytes (as many as fit). Text pointers are not moved: call it before
+// any points into the buffer.
+char* RirRecord_SetBuffer(RirRecord* record, char* oldBuffer, DWORD newSize, int freeOld);
+void RirRecord_Free(RirRecord* record);
+
+// wMethod from the method text: 1, or 0 for a method the engine does not know
+// (the line is then bad). An empty text is "other" and fine.
+int ParseHttpMethod(RirRecord* record, const char* method);
+// Display host name and the default domain, type and country texts.
+void RirRecord_FillDefaults(RirRecord* record);
+// Numbers from the texts: status, success, bytes; cookie validation. Running
+// it again leaves the record unchanged.
+void RirRecord_Finish(RirRecord* record);
+// The common end of the parsers of formats 2 to 5 and 12: URL rewrite, date,
+// method, defaults, finishing. 1 good, 0 bad line.
+int RirRecord_CommonEnd(RirRecord* record, int formatCode);
+// Rewrites a dynamic-page URL (".../dbml.exe?template=/x.dbm&a=1" -> "/x.dbm?a=1")
+// unless DisableColdFusion is set.
+void RewriteDynamicPageURL(RirRecord* record);
+
+// ---- Field helpers over the line buffer (indexes count from buffer start).
+
+// Terminates the field at index and blanks before it back to its last
+// non-blank character.
+void EndFieldAt(char* buffer, int index);
+// Index of the last blank of the run after index (index itself when the next
+// character is no blank); the next field starts one further.
+int SkipBlankRun(const char* buffer, int index);
+// 0 and *field = the empty text when text is exactly "-"; else nonzero.
+int DashToEmpty(const char* text, char** field);
+// Cuts a text longer than kMaxURLLength; one with a '?' ends in "..." instead.
+void LimitURLLength(char* text);
+// Decodes %XX escapes in place; a decoded '%' is not decoded again.
+void UnescapeURL(char* text);
+// Index where the next line starts after the first CR (else LF); the text's
+// length when it has no break. Terminates the line when asked.
+int SplitLineAtBreak(char* text, int terminate);
+// 1 when a LF follows; *skip = leading bytes outside 32..127.
+int FindLineStart(const char* bytes, DWORD length, DWORD* skip);
+// 0..11 for "Jan".."Dec" (case ignored), else -1.
+int MonthFromName(const char* text);
+// Years since 1900: <70 -> +100, 70..99 kept, >=1900 -> -1900, else -1.
+int YearFromText(const char* text);
+// 1 for a plausible hit time (1993..2035, fields in range).
+int IsValidLogTime(const struct tm* tm);

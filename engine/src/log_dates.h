@@ -1,0 +1,25 @@
+// Dates and times of log lines: the layouts of the formats, the date order
+// the parsers obey, and the turn from UTC into the engine's local-clock form
+// (a time_t whose UTC reading is the wall-clock time of this machine's zone).
+#pragma once
+
+#include <ctime>
+
+#include "quillan_record.h"
+
+// Date-order codes: 8 month/day/year, 9 day/month/year, 10 year/month/day;
+// 34..36 the same once a tab-separated line was read; anything else none.
+// A valid code becomes the forced order (result 1); anything else clears it
+// (result 0).
+int SetForcedDateOrder(int code);
+int GetForcedDateOrder();
+
+// tHitTime from lpszDateTime by the layout of the format (2, 3, 4, 5, 12).
+// 1, or 0 for a bad date. The text is read, not changed.
+int ParseRecordDateTime(int formatCode, RirRecord* record);
+// A numeric date and time ("3/16/98, 10:30:00") by the forced date order, or
+// by defaultOrder (0 m/d/y, 1 d/m/y, 2 y/m/d) when none is forced. Fills tm
+// (cleared first); the result is IsValidLogTime of it.
+int ParseLogDate(const char* text, int defaultOrder, struct tm* tm);
+// Turns a tHitTime that holds UTC into the local-clock form.
+void UTCToLocalClock(RirRecord* record);
