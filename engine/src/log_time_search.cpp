@@ -3,6 +3,7 @@
 // records fall into a time window.
 #include <cstdlib>
 
+#include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_parsers.h"
 #include "record_reader.h"

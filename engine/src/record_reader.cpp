@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_detect.h"
 #include "format_parsers.h"
 
 namespace {
 
-int Common(const RecordParseArgs& a) { return ParseCommonLine(a.record, a.bad); }
+int Common(const RecordParseArgs& a) { return static_cast<int>(ParseCommonLine(a.record, a.bad)); }
 int IIS(const RecordParseArgs& a) { return ParseIISLine(a.record, a.bad, a.widen, a.probe); }
 int Space(const RecordParseArgs& a) { return ParseSpaceLine(a.record, a.bad); }
 int Tab(const RecordParseArgs& a) { return ParseTabLine(a.record, a.bad); }

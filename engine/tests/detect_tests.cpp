@@ -122,6 +122,7 @@ TEST(BracketPrefix, DatedLinesLoseTheirDateAndOpeningQuote) {
 // apart from any format's details.
 
 #include <cstdlib>
+#include <vector>
 
 #include "record_reader.h"
 #include "vx_testkit.h"
@@ -255,6 +256,37 @@ TEST_F(RecordReader, DatedAgentLineIsStrippedAndHandedToTheAgentParser) {
   EXPECT_EQ(rec_.wLogFormat, LOGFMT_AGENT);
   EXPECT_EQ(LogFile_GetRecordFormat(f_), LOGFMT_AGENT);
   EXPECT_EQ(next, line.size());
+}
+
+// The real common-log parser behind the reader.
+TEST(RecordReaderCommon, CombinedLogReadsRecordByRecord) {
+  vxtest::TempFolder dir;
+  std::string path = dir.write("access.log",
+      "format=%h %l %u %t \"%r\" %>s %b\n"
+      "192.0.2.10 - - [10/Oct/1998:13:55:36 -0700] \"GET /a.html HTTP/1.0\" 200 2326\n"
+      "garbage that fits nothing\n"
+      "192.0.2.11 - frank [10/Oct/1998:13:56:01 -0700] \"GET /b%20c.html HTTP/1.0\" 304 - "
+      "\"http://www.example.com/\" \"Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)\"\r\n");
+  LogFile* f = LogFile_New();
+  ASSERT_TRUE(LogFile_Open(f, path.c_str(), 0, LOGFILE_SEQUENTIAL));
+  ULONGLONG pos = 0;
+  std::vector<std::string> urls;
+  RirRecord rec{};
+  while (ReadLogRecord(f, pos, &rec, &pos, 100000, FALSE) == LOGREAD_LINE) {
+    urls.push_back(rec.lpszURL);
+    EXPECT_EQ(rec.wLogFormat, LOGFMT_COMMON);
+    if (urls.size() == 2) {
+      EXPECT_STREQ(rec.lpszUserName, "frank");
+      EXPECT_STREQ(rec.lpszReferrer, "http://www.example.com/");
+      EXPECT_EQ(rec.dwStatus, 304u);
+    }
+    free(rec.lpBuffer);
+    rec = RirRecord{};
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{"/a.html", "/b c.html"}));
+  EXPECT_EQ(LogFile_GetRecordFormat(f), LOGFMT_COMMON);
+  EXPECT_EQ(pos, LogFile_GetSize(f));
+  LogFile_Delete(f);
 }
 
 }  // namespace

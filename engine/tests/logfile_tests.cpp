@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "LogFile.h"
-#include "format_parsers.h"
+#include "CommonParsingFunctions.h"
 #include "record_reader.h"
 #include "engine_settings.h"
 #include "error_display.h"
