@@ -163,7 +163,8 @@ void WINAPI LogFile_Close(LogFile* f) {
   if (IsOpen(f)) LogHandle_Close(f->handle);
   f->handle = LOG_INVALID_HANDLE;
   DropBuffer(f);
-  if (f->headerFormat == LOGFMT_W3C) W3C_FreeState(f);
+  // A field map can also come from data lines of a file without a header.
+  if (f->w3cFields) W3C_FreeState(f);
 }
 
 int WINAPI LogFile_IsOpen(const LogFile* f) { return IsOpen(f) ? 1 : 0; }
