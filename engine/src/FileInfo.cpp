@@ -172,8 +172,7 @@ void AddFiles(Adding& a, const char* pattern, WORD serverIndex) {
     FileInfo_AddSource(&a.found, full, fileTime, size, serverIndex);
 
     int kind = LOGCOMPRESSION_PLAIN;
-    if (a.open) kind = g_unpack && g_unpack->compressionType ? g_unpack->compressionType(full)
-                                                             : FileInfo_CompressionType(full);
+    if (a.open) kind = FileInfo_TestCompression(full);
     if (kind == LOGCOMPRESSION_ZIP || kind == LOGCOMPRESSION_GZIP) {
       a.info->sourceKind = kind == LOGCOMPRESSION_ZIP ? FILEINFO_KIND_ZIP : FILEINFO_KIND_GZIP;
       AddUnpacked(a, kind, full, serverIndex);
@@ -235,6 +234,10 @@ void AddServerPaths(Adding& a, const char* serverPath, UINT32 protocol, WORD ser
 }  // namespace
 
 void FileInfo_SetUnpackOps(const LogUnpackOps* ops) { g_unpack = ops; }
+
+int FileInfo_TestCompression(const char* path) {
+  return g_unpack && g_unpack->compressionType ? g_unpack->compressionType(path) : FileInfo_CompressionType(path);
+}
 
 int FileInfo_CompressionType(const char* path) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -45,6 +45,9 @@ void FileInfo_SetUnpackOps(const LogUnpackOps* ops);
 // or "MZ" files at least two "PK" signatures in the last 256 bytes. A file
 // that does not open counts as plain.
 int FileInfo_CompressionType(const char* path);
+// The compression of a file by the installed unpacker's test, else the
+// built-in one.
+int FileInfo_TestCompression(const char* path);
 
 // Size in KB, rounded up to whole 1024-byte units.
 inline uint32_t SizeInKB(uint64_t bytes) { return static_cast<uint32_t>((bytes + 1023) / 1024); }
