@@ -7,5 +7,6 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
+#include "quillan_report_files.h"
 
 #endif
