@@ -113,8 +113,11 @@ typedef struct TemplateItem {
 /* SectionKind */
 enum { kSectionNone = 0, kSectionGraph = 1, kSectionTable = 2, kSectionGraphNoEdit = 3, kSectionTableNoEdit = 4 };
 
+/* Size of the header buffers of the template readers; a longer header is cut. */
+#define kTemplateHeaderSize 1024
+
 /* Reads a template's sections into a moveable global block of
-   TemplateSectionEntry; header (at least 1024 bytes) gets the <VXHDR> text.
+   TemplateSectionEntry; header (kTemplateHeaderSize bytes) gets the <VXHDR> text.
    1 done, 0 failed (count 0, no block). */
 QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries, char* header);
 /* Reads a template into TemplateItem records, merging a user's template when
