@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "language_vars.h"
@@ -219,6 +220,88 @@ TEST(LangTree, DepthsNestAsTheOutlineSays) {
   EXPECT_EQ(nodes[3].label, "Second child");
   EXPECT_EQ(nodes[4].parent, -1);
   EXPECT_EQ(nodes[5].parent, 4);  // three colons after one: one level down
+}
+
+}  // namespace
+
+// The report language the product ships.
+namespace {
+
+std::string read_product(const std::string& rel) {
+  std::string text;
+  HANDLE f = CreateFileA(vxtest::product_file(rel).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(f);
+  return text;
+}
+
+TEST(ShippedLanguage, ReportIniLoadsCompletelyInEnglish) {
+  LanguageVars_Reset();
+  ReportLanguage* lang = nullptr;
+  ASSERT_EQ(LoadReportLanguage(vxtest::product_file("vxm_log\\"), "english", &lang), 1);
+  auto filled = [](char* const* slots, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!slots[i] || !*slots[i] || strchr(slots[i], '<')) return false;
+    return true;
+  };
+  EXPECT_TRUE(filled(lang->shortWeekdays, 7));
+  EXPECT_TRUE(filled(lang->longWeekdays, 7));
+  EXPECT_TRUE(filled(lang->shortMonths, 12));
+  EXPECT_TRUE(filled(lang->longMonths, 12));
+  EXPECT_TRUE(filled(lang->returnCodeTexts, 21));
+  EXPECT_TRUE(filled(lang->genericTexts, 5));
+  EXPECT_TRUE(filled(lang->ipTypeTexts, 4));
+  EXPECT_TRUE(filled(lang->suffixTexts, 9));
+  EXPECT_TRUE(filled(lang->legendTexts, 9));
+  EXPECT_TRUE(filled(lang->intlTexts, 4));
+  EXPECT_STREQ(lang->longWeekdays[1], "Monday");
+  EXPECT_STREQ(lang->shortMonths[11], "Dec");
+  EXPECT_STREQ(lang->returnCodeTexts[15], "404 Page or File Not Found");
+  EXPECT_EQ(lang->workHourCount + lang->afterHourCount, 24);
+  // The interval chooser addresses scales up to number 18.
+  ASSERT_GE(lang->intervalCount, 19);
+  for (uint16_t i = 0; i < lang->intervalCount; ++i) {
+    const IntervalScale& s = lang->intervals[i];
+    EXPECT_TRUE(s.name && *s.name && s.pointFormat && s.rangeFormat) << i;
+    EXPECT_TRUE(s.stepCount >= 1 && s.stepCount <= 32) << i;
+  }
+  EXPECT_EQ(lang->intervals[0].stepCount * lang->intervals[0].stepSeconds, 86400u);
+  EXPECT_EQ(lang->intervals[9].stepCount, 7);
+  EXPECT_EQ(lang->intervals[12].stepCount, 31);
+  EXPECT_EQ(lang->intervals[17].stepCount, 12);
+  EXPECT_EQ(lang->intervals[18].stepCount, 24);
+  ASSERT_GE(lang->countryCount, 100);
+  EXPECT_EQ(lang->usStateCount, 51);
+  bool us = false;
+  for (uint16_t i = 0; i < lang->countryCount; ++i)
+    us = us || (strcmp(lang->countries[i].code, "us") == 0 && strcmp(lang->countries[i].name, "United States") == 0);
+  EXPECT_TRUE(us);
+  FreeReportLanguage(lang);
+  LanguageVars_Reset();
+}
+
+TEST(ShippedLanguage, OutlineAndPristineCopyCoverTheLanguageFile) {
+  const std::string rpl = read_product("vxm_log\\template\\english.rpl");
+  ASSERT_FALSE(rpl.empty());
+  EXPECT_EQ(read_product("vxm_log\\template\\english.ORG"), rpl);
+  auto vars = ParseReportLanguageText(rpl);
+  std::set<std::string> names;
+  for (const auto& v : vars) EXPECT_TRUE(names.insert(v.first).second) << "twice: " << v.first;
+
+  auto nodes = ParseLangTree(read_product("vxm_log\\template\\LANG.TRE"));
+  ASSERT_FALSE(nodes.empty());
+  std::set<std::string> keyed;
+  for (const auto& n : nodes) {
+    if (n.key.empty()) continue;
+    std::string name = n.key.substr(1, n.key.size() - 2);
+    EXPECT_TRUE(names.count(name)) << "outline names a missing text: " << name;
+    keyed.insert(name);
+  }
+  for (const auto& name : names) EXPECT_TRUE(keyed.count(name)) << "not in the outline: " << name;
 }
 
 }  // namespace

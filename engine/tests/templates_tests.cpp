@@ -308,3 +308,110 @@ TEST(ChartLines, ParseAsTheGrammarSays) {
 }
 
 }  // namespace
+
+// The templates the product ships.
+namespace {
+
+const char* const kReportSections[45] = {
+    "TopWeekdays", "TopHours", "TopExtensions", "TopSuffixes", "TopCountries", "TopForms", "TopDownloads",
+    "TopDocuments", "TopDirectory", "TopCompanies", "TopUsers", "TopReferers", "TopBrowsers", "TopPlatforms",
+    "TopCities", "TopStates", "TopVisitors", "TopServerErrors", "TopClientErrors", "TopFormErrors",
+    "GeneralStats", "TechnicalStats", "ActivityStats", "TopReferingSites", "TopBottom", "TopEntry", "TopExit",
+    "TopSinglePage", "ObsoleteTopPaths", "TopAds", "TopAdClicks", "TopAdViews", "TopSpiders", "TopNetscape",
+    "TopExplorer", "TopUploads", "TopAuthUsers", "TopBandwidth", "TopPaths", "TopSearchEngines",
+    "TopSearchKeywords", "Top404Errors", "TopDatabases", "TopSearchKeyPhrases", "TopSearchPhraseEngines"};
+
+std::string product_text(const std::string& rel) {
+  std::string path = vxtest::product_file(rel), text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  CloseHandle(f);
+  return text;
+}
+
+class ShippedTemplates : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LanguageVars_Reset();
+    char rpl[MAX_PATH];
+    strcpy(rpl, vxtest::product_file("vxm_log\\template\\english.rpl").c_str());
+    ASSERT_TRUE(LanguageVars_Load(rpl));
+  }
+  void TearDown() override { LanguageVars_Reset(); }
+  static bool known(const std::string& name) {
+    std::string v;
+    return LanguageVars_Get(name, v);
+  }
+};
+
+TEST_F(ShippedTemplates, StandardTemplateNamesEveryReportSection) {
+  auto sections = read_sections(vxtest::product_file("vxm_log\\template\\template.var"));
+  for (const char* name : kReportSections) {
+    const std::string marker = std::string(name) + "BeginSection";
+    int tables = 0;
+    for (const auto& e : sections) {
+      if (marker != e.markerName) continue;
+      EXPECT_TRUE(known(e.titleKey)) << name << ": " << e.titleKey;
+      if (e.kind == kSectionTable || e.kind == kSectionTableNoEdit) ++tables;
+      if (e.kind == kSectionGraph) EXPECT_GT(e.topCount, 0) << name;
+    }
+    EXPECT_EQ(tables, 1) << name;
+  }
+  EXPECT_EQ(RIR_GetTemplateFilename(), std::string("template.var"));
+}
+
+TEST_F(ShippedTemplates, EveryLanguageReferenceIsDefined) {
+  for (const char* file : {"template.var", "referlog.var", "agentlog.var"}) {
+    std::string text = product_text(std::string("vxm_log\\template\\") + file);
+    ASSERT_FALSE(text.empty()) << file;
+    EXPECT_EQ(text.find("\\n"), std::string::npos) << file;  // the page writer would make it a line end
+    for (size_t at = text.find("LANG_STR<"); at != std::string::npos; at = text.find("LANG_STR<", at + 1)) {
+      size_t end = text.find('>', at);
+      ASSERT_NE(end, std::string::npos);
+      std::string name = text.substr(at + 9, end - at - 9);
+      EXPECT_TRUE(known(name)) << file << ": " << name;
+    }
+    EXPECT_FALSE(read_sections(vxtest::product_file(std::string("vxm_log\\template\\") + file)).empty()) << file;
+  }
+}
+
+TEST_F(ShippedTemplates, AllSectionsChosenMakeACompleteWorkingTemplate) {
+  vxtest::TempFolder dir;
+  ReportFiles_SetProgramFolder(vxtest::product_dir());
+  auto sections = read_sections(vxtest::product_file("vxm_log\\template\\template.var"));
+  for (auto& e : sections) e.selected = 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sections.size() * sizeof(TemplateSectionEntry));
+  memcpy(GlobalLock(block), sections.data(), sections.size() * sizeof(TemplateSectionEntry));
+  GlobalUnlock(block);
+  ReportTemplateSession s;
+  s.sections = block;
+  s.sectionCount = static_cast<uint16_t>(sections.size());
+  s.languageName = "english";
+  const std::string work = dir.file("TEMP1.HTM");
+  ASSERT_EQ(TrimSections(work.c_str(), s, "template.var"), 1);
+  GlobalFree(block);
+  ASSERT_EQ(ReplaceLanguageVar(work.c_str(), s, nullptr), 1);
+  std::string text = dir.read("TEMP1.HTM");
+  EXPECT_EQ(text.find("%%%BeginRepeat"), std::string::npos);
+  EXPECT_EQ(text.find("%%%EndRepeat"), std::string::npos);
+  EXPECT_EQ(text.find("LANG_STR<"), std::string::npos);
+  EXPECT_EQ(text.find("~"), std::string::npos);
+  for (const char* name : kReportSections) {
+    if (std::string(name) == "ObsoleteTopPaths") {
+      EXPECT_EQ(text.find("ObsoleteTopPathsBeginSection"), std::string::npos);  // never written
+      continue;
+    }
+    EXPECT_NE(text.find(std::string("%%") + name + "BeginChapter%%"), std::string::npos) << name;
+  }
+  EXPECT_NE(text.find("%%TopDocumentsHits[9]%%"), std::string::npos);
+  EXPECT_EQ(text.find("%%TopDocumentsHits[10]%%"), std::string::npos);
+  EXPECT_NE(text.find("%%TopHoursDesc[23]%%"), std::string::npos);
+  EXPECT_NE(text.find("%%TopSearchEnginesKeywordDetailKeywordName[9,4]%%"), std::string::npos);
+  EXPECT_NE(text.find("<!--Pages and Files::Most Requested Pages-->"), std::string::npos);
+  EXPECT_NE(text.find("%%TopOfFile_TableOfContents%%"), std::string::npos);
+}
+
+}  // namespace
