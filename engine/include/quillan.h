@@ -16,5 +16,6 @@
 #include "quillan_filter.h"
 #include "quillan_profile.h"
 #include "quillan_logfile.h"
+#include "quillan_report_files.h"
 
 #endif
