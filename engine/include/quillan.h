@@ -13,5 +13,6 @@
 #include "quillan_fileinfo.h"
 #include "quillan_filter.h"
 #include "quillan_profile.h"
+#include "quillan_profile_file.h"
 
 #endif
