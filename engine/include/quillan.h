@@ -17,5 +17,6 @@
 #include "quillan_profile.h"
 #include "quillan_logfile.h"
 #include "quillan_report_files.h"
+#include "quillan_profile_file.h"
 
 #endif
