@@ -2,29 +2,15 @@
 
 #include <windows.h>
 
-#include "engine_instance.h"
+#include "folders.h"
 
-namespace {
-
-std::string g_program_folder;
-
-std::string with_backslash(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder;
-}
-
-}  // namespace
-
+// The report files follow the engine's one program folder.
 const std::string& ReportFiles_ProgramFolder() {
-  if (g_program_folder.empty()) {
-    char name[MAX_PATH] = "";
-    DWORD n = GetModuleFileNameA(Engine_OwnInstance(), name, sizeof name);
-    if (n > 0 && n < sizeof name) g_program_folder = ReportFiles_FolderOf(std::string(name, n));
-  }
-  return g_program_folder;
+  Engine_EnsureProgramFolder();
+  return Engine_ProgramFolder();
 }
 
-void ReportFiles_SetProgramFolder(const std::string& folder) { g_program_folder = with_backslash(folder); }
+void ReportFiles_SetProgramFolder(const std::string& folder) { Engine_SetProgramFolder(folder); }
 
 std::string ReportFiles_ModuleFolder() { return ReportFiles_ProgramFolder() + "vxm_log\\"; }
 std::string ReportFiles_TemplateFolder() { return ReportFiles_ModuleFolder() + "template\\"; }
