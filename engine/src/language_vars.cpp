@@ -1,4 +1,5 @@
 #include "language_vars.h"
+#include "file_text.h"
 
 #include <windows.h>
 
@@ -30,20 +31,6 @@ void copy_path(char* buffer, const std::string& path) {
 
 HANDLE open_existing(const char* path) {
   return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool read_whole(HANDLE file, std::string& text) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 64 * 1024 * 1024) return false;
-  try {
-    text.assign(static_cast<size_t>(size.QuadPart), '\0');
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  DWORD got = 0;
-  if (!text.empty() && (!ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr) || got != text.size()))
-    return false;
-  return true;
 }
 
 }  // namespace
@@ -101,7 +88,7 @@ bool LanguageVars_Load(char* path) {
   }
 
   std::string text;
-  bool ok = read_whole(file, text);
+  bool ok = ReadWholeFile(file, text);
   CloseHandle(file);
   if (!ok) {
     list.loadedName.clear();

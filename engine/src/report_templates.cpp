@@ -1,4 +1,5 @@
 #include "report_templates.h"
+#include "file_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,21 +75,9 @@ class FileHandle {
   HANDLE h_;
 };
 
-bool read_all(HANDLE file, std::string& text) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 64 * 1024 * 1024) return false;
-  try {
-    text.assign(static_cast<size_t>(size.QuadPart), '\0');
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  DWORD got = 0;
-  return text.empty() || (ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr) && got == text.size());
-}
-
 bool read_file(const char* path, std::string& text) {
   FileHandle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return f.ok() && read_all(f.get(), text);
+  return f.ok() && ReadWholeFile(f.get(), text);
 }
 
 bool write_all(HANDLE file, const std::string& text) {
@@ -377,7 +366,7 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
     return 0;
   }
   std::string text;
-  if (!read_all(in.get(), text)) {
+  if (!ReadWholeFile(in.get(), text)) {
     show_error("Can't load template file (err = %d)", GetLastError(), "Load");
     out.close();
     DeleteFileA(outputPath);
@@ -471,7 +460,7 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
   std::string text;
   {
     FileHandle in(open_with_retries(path, GENERIC_READ, &error));
-    if (!in.ok() || !read_all(in.get(), text)) {
+    if (!in.ok() || !ReadWholeFile(in.get(), text)) {
       show_error("Can't load template file (err = %d)", in.ok() ? GetLastError() : error, "Load");
       return 0;
     }
