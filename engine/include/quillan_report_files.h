@@ -83,28 +83,29 @@ typedef struct TemplateSectionEntry {
   uint32_t threeD;
 } TemplateSectionEntry;
 
-/* One section of a template as the template editor sees it (546 bytes).
+/* One section of a template as the template editor sees it (552 bytes).
+   Offsets and lengths are 32-bit so a section over 64 KB is not cut.
    offset size field
         0    4 included
         4  100 sourceFile   template file holding the section's text
       104    4 edited       nonzero: the item text is rewritten from the fields
       108    4 start        offset of the start marker's line
-      112    2 length       through the end marker's line end
-      114    2 kind         SectionKind
-      116  100 title        text between the braces of the start marker
-      216    2 itemOffset   item text, from start
-      218    2 itemLength
-      220  326 chart        tables: the first two bytes hold the row count */
+      112    4 length       through the end marker's line end
+      116    2 kind         SectionKind
+      118  100 title        text between the braces of the start marker
+      218    4 itemOffset   item text, from start
+      222    4 itemLength
+      226  326 chart        tables: the first two bytes hold the row count */
 typedef struct TemplateItem {
   uint32_t included;
   char sourceFile[100];
   uint32_t edited;
   uint32_t start;
-  uint16_t length;
+  uint32_t length;
   uint16_t kind;
   char title[100];
-  uint16_t itemOffset;
-  uint16_t itemLength;
+  uint32_t itemOffset;
+  uint32_t itemLength;
   ChartSpec chart;
 } TemplateItem;
 

@@ -23,8 +23,9 @@ void cut_at(char* line, const char* pair) {
 
 extern "C" {
 
+// Readers never write the file, so a write-protected file still reads.
 QUILLAN_API FILE* WINAPI RIR_OpenAdViewsDataFile(void) {
-  return fopen((ReportFiles_ProgramFolder() + "ADVIEWS.TXT").c_str(), "r+b");
+  return fopen((ReportFiles_ProgramFolder() + "ADVIEWS.TXT").c_str(), "rb");
 }
 
 QUILLAN_API int WINAPI RIR_GetAdViewsEntry(FILE* stream, char* description, char* view, char* click) {

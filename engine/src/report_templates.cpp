@@ -12,7 +12,7 @@
 #include "safe_numbers.h"
 
 static_assert(sizeof(TemplateSectionEntry) == 274, "TemplateSectionEntry is 274 bytes");
-static_assert(sizeof(TemplateItem) == 546, "TemplateItem is 546 bytes");
+static_assert(sizeof(TemplateItem) == 552, "TemplateItem is 552 bytes");
 
 namespace {
 
@@ -306,8 +306,8 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
       size_t lf = text.find('\n', m.close);
       if (lf == std::string::npos) return;
       size_t length = lf + 1 - current.start;
-      if (length >= 0xFFFF || current.start >= 0xFFFFFFFFu) fits = false;  // the record's fields cannot hold it
-      current.length = static_cast<uint16_t>(length);
+      if (length > 0xFFFFFFFFu || current.start >= 0xFFFFFFFFu) fits = false;  // the record's fields cannot hold it
+      current.length = static_cast<uint32_t>(length);
       current.edited = 0;
       copy_field(current.sourceFile, sizeof current.sourceFile, path);
       done.push_back(current);
@@ -323,15 +323,15 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
       size_t comma = m.rest.find(',');
       size_t bracket = m.rest.find(']');
       if (comma == std::string::npos || bracket == std::string::npos || comma > bracket) return;
-      current.itemOffset = static_cast<uint16_t>(m.restStart + comma + 1 - current.start);
-      current.itemLength = static_cast<uint16_t>(bracket - comma - 1);
+      current.itemOffset = static_cast<uint32_t>(m.restStart + comma + 1 - current.start);
+      current.itemLength = static_cast<uint32_t>(bracket - comma - 1);
       uint16_t rows = static_cast<uint16_t>(SafeAtoi(m.rest.c_str() + comma + 1));
       memcpy(&current.chart, &rows, sizeof rows);
     } else if (open && ends_with_i(m.word, "Graph")) {
-      current.itemOffset = static_cast<uint16_t>(m.restStart - current.start);
+      current.itemOffset = static_cast<uint32_t>(m.restStart - current.start);
       std::string line = m.rest;
       if (!line.empty() && line.back() == ']') line.pop_back();
-      current.itemLength = static_cast<uint16_t>(line.size());
+      current.itemLength = static_cast<uint32_t>(line.size());
       ParseSectionChartSpec(m.rest.c_str(), &current.chart, 0);
     }
   });
@@ -608,7 +608,7 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
   auto stretch = [&](std::string& out, const char* file, size_t offset, size_t length) {
     const std::string* text = nullptr;
     if (!source(file, &text) || offset > text->size()) return false;
-    if (length == 0xFFFF) length = text->size() - offset;
+    if (length == std::string::npos) length = text->size() - offset;
     if (offset + length > text->size()) return false;
     out.append(*text, offset, length);
     return true;
@@ -628,7 +628,7 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
       if (!stretch(result, item.sourceFile, item.start, item.length)) return 0;
       continue;
     }
-    if (item.itemOffset + item.itemLength > item.length) return 0;
+    if (static_cast<uint64_t>(item.itemOffset) + item.itemLength > item.length) return 0;
     if (!stretch(result, item.sourceFile, item.start, item.itemOffset)) return 0;
     char text[600] = "";
     if (item.kind == kSectionGraph || item.kind == kSectionGraphNoEdit) {
@@ -648,7 +648,7 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
     if (!stretch(result, item.sourceFile, item.start + after, item.length - after)) return 0;
   }
   const TemplateItem& last = list[count - 1];
-  if (!stretch(result, last.sourceFile, static_cast<size_t>(last.start) + last.length, 0xFFFF)) return 0;
+  if (!stretch(result, last.sourceFile, static_cast<size_t>(last.start) + last.length, std::string::npos)) return 0;
   return replace_file(path, result) ? 1 : 0;
 }
 

@@ -120,6 +120,18 @@ TEST_F(FileTypes, AdViewsAreReadLineByLine) {
   RIR_CloseAdViewsDataFile(f);
 }
 
+TEST_F(FileTypes, WriteProtectedAdViewsFileStillReads) {
+  const std::string path = dir.write("ADVIEWS.TXT", "\"a.gif\",\"x\",\"ok\"\r\n");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  FILE* f = RIR_OpenAdViewsDataFile();
+  ASSERT_NE(f, nullptr);
+  char desc[kAdViewsFieldSize], view[kAdViewsFieldSize], click[kAdViewsFieldSize];
+  EXPECT_EQ(RIR_GetAdViewsEntry(f, desc, view, click), 1);
+  EXPECT_STREQ(view, "a.gif");
+  RIR_CloseAdViewsDataFile(f);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(FileTypes, MalformedAdLineStopsWithTheMessage) {
   dir.write("ADVIEWS.TXT", "\"a.gif\",\"x\",\"ok\"\r\n\"b.gif\",\"only two\"\r\n\"c.gif\",\"y\",\"z\"\r\n");
   vxtest::MessageBoxCatcher boxes;

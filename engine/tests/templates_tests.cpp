@@ -268,6 +268,21 @@ TEST_F(Trimming, LanguageReferencesAreReplaced) {
   LanguageVars_Reset();
 }
 
+TEST(TemplateItems, SectionOver64KBIsWrittenBackWhole) {
+  vxtest::TempFolder dir;
+  std::string body(70000, 'x');
+  std::string text = "head\r\n%%TopPagesBeginSection[TABLE, {Pages}]%%\r\n" + body +
+                     "\r\n%%%EndRepeat[0,5]%%\r\n%%TopPagesEndSection%%\r\ntail\r\n";
+  const std::string path = dir.write("big.var", text);
+  HGLOBAL block = nullptr;
+  auto items = read_items(path, nullptr, &block);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_GT(items[0].length, 70000u);
+  ASSERT_EQ(RIR_WriteTemplateItemList(dir.file("out.var").c_str(), 1, block, nullptr), 1);
+  GlobalFree(block);
+  EXPECT_EQ(dir.read("out.var"), text);
+}
+
 TEST(ChartLines, ParseAsTheGrammarSays) {
   struct Case {
     const char* text;
