@@ -15,5 +15,6 @@
 #include "quillan_profile.h"
 #include "quillan_parsing.h"
 #include "quillan_time.h"
+#include "quillan_dns.h"
 
 #endif
