@@ -185,7 +185,7 @@ TEST_F(DnsCache, FlushLeavesTwoEmptyFiles) {
 TEST(DnsExports, BoundByNameFromTheLibrary) {
   HMODULE dll = LoadLibraryExA(vxtest::product_file("Quillan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   ASSERT_NE(dll, nullptr);
-  for (const char* name : {"RIR_FlushDNSCache", "RIR_AbortRealtimeAnalysis"})
+  for (const char* name : {"RIR_FlushDNSCache", "RIR_AbortRealtimeAnalysis", "DNSWndProc"})
     EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
   FreeLibrary(dll);
 }
