@@ -18,5 +18,8 @@
 #include "quillan_logfile.h"
 #include "quillan_report_files.h"
 #include "quillan_profile_file.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
+#include "quillan_dns.h"
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dns_cache.h"
+#include "dns_lookup.h"
 #include "dns_queue.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
@@ -85,6 +86,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
     g_registrations = 0;
   }
   Engine_Settings() = settings;
+  InitDNSLookupMode();
   ++g_registrations;
 
   int index = 0;
@@ -103,6 +105,9 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
 }
 
 extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
+  // Look-up threads write into queue slots and call WinSock: they end
+  // before either goes away.
+  DnsQueue_StopLookups();
   bool valid = index >= 0 && index < 4;
   if (valid) g_clients[index].inUse = 0;
   Engine_ClearTextCache();
