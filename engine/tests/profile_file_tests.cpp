@@ -47,6 +47,8 @@ const std::string& DataFolder() {
 
 std::string InData(const std::string& name) { return DataFolder() + name; }
 
+// The data folder's entries, without the DNS cache that registration keeps
+// there.
 std::vector<std::string> FolderEntries() {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
@@ -54,7 +56,7 @@ std::vector<std::string> FolderEntries() {
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     std::string n = found.cFileName;
-    if (n != "." && n != "..") names.push_back(n);
+    if (n != "." && n != ".." && n.rfind("NSLOOKUP.", 0) != 0) names.push_back(n);
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return names;
