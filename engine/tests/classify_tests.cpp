@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine_text_cache.h"
 #include "hit_classify.h"
+#include "host_classify.h"
 
 namespace {
 
@@ -285,6 +287,73 @@ TEST(Domains, SuffixesAndCountries) {
       {nullptr, "localhost", ""},  {nullptr, "example.", ""},
   };
   for (const auto& c : countries) EXPECT_EQ(VisitCountry(c.company, c.domain, 2, us), c.country) << c.domain;
+}
+
+}  // namespace
+
+// ---- Host names
+
+namespace {
+
+// A field of the record: display text and the key after its NUL.
+std::pair<std::string, std::string> Pair(const char* field, size_t size) {
+  std::string display = field;
+  size_t keyAt = display.size() + 1;
+  std::string key = keyAt < size ? std::string(field + keyAt) : std::string();
+  return {display, key};
+}
+
+TEST(HostNames, DomainTypeAndCountry) {
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  struct Case {
+    const char* host;
+    const char* domain;
+    const char* type;
+    const char* typeKey;
+    const char* country;
+    const char* countryKey;
+  } cases[] = {
+      {"host.example.com", "example.com", "Company (.com)", "com", "United States (.us)", "US"},
+      {"a.b.host.example.org", "example.org", "Organization (.org)", "org", "United States (.us)", "US"},
+      {"host.example.co.uk", "example.co.uk", "Country Code", "", "United Kingdom (UK)", "uk"},
+      {"example.uk", "example.uk", "Country Code", "", "United Kingdom (UK)", "uk"},
+      {"www.k12.ca.us", "k12.ca.us", "United States (.us)", "us", "United States (.us)", "US"},
+      {"dial.example.co.KR", "example.co.KR", "Country Code", "", "Korea, South (KR)", "KR"},
+      {"host.example.zz", "example.zz", "Country Code", "", "zz", ""},
+      {"host.example.network", "example.network", "Network (.net)", "network", "United States (.us)", "US"},
+      {"example.com", "example.com", "Company (.com)", "com", "United States (.us)", "US"},
+      {"localhost", "localhost", "None", "", "Unknown", ""},
+  };
+  for (const auto& c : cases) {
+    RirRecord r{};
+    strcpy(r.szHostName, c.host);
+    ClassifyHostName(&r);
+    EXPECT_STREQ(r.szDomain, c.domain) << c.host;
+    auto type = Pair(r.szDomainType, sizeof r.szDomainType);
+    auto country = Pair(r.szCountry, sizeof r.szCountry);
+    EXPECT_EQ(type.first, c.type) << c.host;
+    EXPECT_EQ(type.second, c.typeKey) << c.host;
+    EXPECT_EQ(country.first, c.country) << c.host;
+    EXPECT_EQ(country.second, c.countryKey) << c.host;
+  }
+}
+
+TEST(HostNames, LongNamesAreCutToTheirFields) {
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  RirRecord r{};
+  std::string label(80, 'x');
+  std::string host = "a." + label + ".co.uk";
+  strcpy(r.szHostName, host.c_str());
+  ClassifyHostName(&r);
+  EXPECT_EQ(strlen(r.szDomain), sizeof r.szDomain - 1);
+  EXPECT_EQ(std::string(r.szDomain, 10), std::string(label, 0, 10));
+  // A top label that is all text fills the country field, cut with its NUL.
+  std::string longTop = "h." + std::string(97, 'q');
+  RirRecord t{};
+  strcpy(t.szHostName, longTop.c_str());
+  ClassifyHostName(&t);
+  EXPECT_EQ(strlen(t.szCountry), sizeof t.szCountry - 1);
+  EXPECT_STREQ(t.szDomainType, "Country Code");
 }
 
 }  // namespace
