@@ -12,6 +12,7 @@
 #include "engine_text_cache.h"
 #include "engine_texts.h"
 #include "folders.h"
+#include "host_classify.h"
 #include "network_libs.h"
 #include "settings_reader.h"
 
@@ -87,6 +88,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   }
   Engine_Settings() = settings;
   InitDNSLookupMode();
+  DnsQueue_SetHostClassifier(ClassifyHostName);
   ++g_registrations;
 
   int index = 0;
