@@ -7,13 +7,19 @@
 
 #include "quillan_api.h"
 #include "quillan_record.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
 #include "quillan_register.h"
 #include "quillan_ini.h"
 #include "quillan_serverlist.h"
 #include "quillan_fileinfo.h"
 #include "quillan_filter.h"
 #include "quillan_profile.h"
+#include "quillan_logfile.h"
+#include "quillan_report_files.h"
+#include "quillan_profile_file.h"
 #include "quillan_parsing.h"
 #include "quillan_time.h"
+#include "quillan_dns.h"
 
 #endif

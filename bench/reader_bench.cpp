@@ -1,0 +1,116 @@
+// Lines per second of the engine's reader on one log file, on one core:
+// a plain read-and-split loop, the LogFile line reader, and the record
+// reader (read, detect, parse) through the engine's exported interface.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "quillan_logfile.h"
+
+namespace {
+
+double Seconds() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+void Report(const char* what, unsigned long long lines, double seconds) {
+  printf("%-34s %10llu lines %8.2f s %12.0f lines/s\n", what, lines, seconds, seconds > 0 ? lines / seconds : 0.0);
+}
+
+// ReadFile in 16384-byte blocks, every line found with memchr.
+unsigned long long PlainSplit(const char* path) {
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  static char buf[16384];
+  unsigned long long lines = 0, checksum = 0;
+  DWORD got;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) {
+    const char* p = buf;
+    const char* end = buf + got;
+    while (const char* lf = static_cast<const char*>(memchr(p, '\n', end - p))) {
+      checksum += static_cast<unsigned long long>(lf - p);
+      ++lines;
+      p = lf + 1;
+    }
+  }
+  CloseHandle(h);
+  return lines + (checksum & 0);
+}
+
+unsigned long long LineReader(const char* path) {
+  LogFile* f = LogFile_New();
+  unsigned long long lines = 0;
+  if (LogFile_Open(f, path, 0, LOGFILE_SEQUENTIAL)) {
+    ULONGLONG pos = 0;
+    char* line;
+    DWORD len;
+    WORD st;
+    while ((st = LogFile_ReadLine(f, pos, &line, &len)) != LOGREAD_END) {
+      pos += len;
+      if (st == LOGREAD_LINE) ++lines;
+    }
+  }
+  LogFile_Delete(f);
+  return lines;
+}
+
+unsigned long long RecordReader(const char* path, unsigned long long* bytesSum) {
+  LogFile* f = LogFile_New();
+  unsigned long long records = 0;
+  if (LogFile_Open(f, path, 0, LOGFILE_SEQUENTIAL)) {
+    ULONGLONG pos = 0, next = 0;
+    RirRecord rec;
+    while (ReadLogRecord(f, pos, &rec, &next, 100000, FALSE) == LOGREAD_LINE) {
+      ++records;
+      *bytesSum += rec.dwBytes;
+      free(rec.lpBuffer);  // the engine's CRT heap is the process's msvcrt heap
+      pos = next;
+    }
+  }
+  LogFile_Delete(f);
+  return records;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: reader_bench LOGFILE\n");
+    return 2;
+  }
+  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+  const char* path = argv[1];
+
+  PlainSplit(path);  // warm the file cache
+  double t0 = Seconds();
+  unsigned long long plain = PlainSplit(path);
+  Report("plain read and split", plain, Seconds() - t0);
+
+  t0 = Seconds();
+  unsigned long long lines = LineReader(path);
+  Report("LogFile_ReadLine", lines, Seconds() - t0);
+
+  unsigned long long bytes = 0;
+  t0 = Seconds();
+  unsigned long long records = RecordReader(path, &bytes);
+  double t = Seconds() - t0;
+  if (records == 0) {
+    printf("%-34s no records parsed (line parser not in this build)\n", "ReadLogRecord (read+detect+parse)");
+  } else {
+    Report("ReadLogRecord (read+detect+parse)", records, t);
+    printf("%-34s %llu bytes counted\n", "", bytes);
+  }
+  fflush(stdout);
+  return plain == 0 ? 1 : 0;
+}

@@ -1,0 +1,36 @@
+// A log source opened for reading: lines by 64-bit byte position through
+// one 16384-byte buffer, and the line-start search backwards. The exported
+// operations are declared in quillan_logfile.h.
+#pragma once
+
+#include <cstdint>
+
+#include "log_handle.h"
+#include "quillan_logfile.h"
+
+inline constexpr uint32_t kLogBufferSize = 16384;
+inline constexpr uint64_t kNothingBuffered = ~0ull;
+
+struct LogFile {
+  LogHandle* handle;        // LOG_INVALID_HANDLE while closed
+  char path[520];
+  uint64_t size;            // taken at open
+  uint64_t bufferStart;     // source position of buffer[0]; kNothingBuffered
+  char* linePointer;        // start of the current line in buffer
+  char buffer[kLogBufferSize];
+  uint32_t remaining;       // bytes from linePointer to the end of the data
+  uint32_t buffered;        // bytes held in buffer
+  uint32_t bufferSize;
+  uint32_t bytesSinceOpen;  // through the current OS handle
+  uint32_t reloadSize;      // reopen after this many bytes
+  uint32_t headerFormat;    // format given at open; 11 once a W3C header is seen
+  uint32_t recordFormat;    // current record format of the source; 0 until settled
+  uint32_t mode;            // LOGFILE_SEQUENTIAL or random access
+  void* w3cFields;          // W3C field table of the source, or null
+};
+
+// The W3C layer: looks at the start of a source for a field header (may set
+// headerFormat to 11 and attach a field table; 0 when the header is invalid),
+// and frees that table.
+int LogFile_ScanW3CHeader(LogFile* lpFile);
+void W3C_FreeState(LogFile* lpFile);

@@ -1,0 +1,212 @@
+// Records by time in one log source: the first and the last record, the
+// bisection on byte positions for a time, and the stretch of the source whose
+// records fall into a time window.
+#include <cstdlib>
+
+#include "CommonParsingFunctions.h"
+#include "LogFile.h"
+#include "format_parsers.h"
+#include "record_reader.h"
+
+namespace {
+
+constexpr DWORD kFirstRecordWindow = 100000;
+constexpr DWORD kLastRecordWindow = 16384;
+constexpr DWORD kProbeWindow = 100000;
+constexpr uint64_t kLinearStretch = 1024;
+
+bool Cancelled(BOOL* flag, LogCancelTest test) {
+  if (!test) return flag && *flag;
+  int answer = test();
+  if (flag) *flag = answer;
+  return answer != 0;
+}
+
+RirRecord* NewRecord() { return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord))); }
+
+void DropBuffer(RirRecord* rec) {
+  free(rec->lpBuffer);
+  rec->lpBuffer = nullptr;
+  rec->dwBufferSize = 0;
+}
+
+uint64_t TimeOf(const RirRecord* rec) { return static_cast<uint64_t>(rec->tHitTime); }
+
+// The time of the record read from `at`; false when there is none.
+bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
+  RirRecord rec{};
+  ULONGLONG next;
+  if (ReadLogRecord(f, at, &rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return false;
+  *time = TimeOf(&rec);
+  DropBuffer(&rec);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* position) {
+  if (!LogFile_IsOpen(f) || !record) return 0;
+  RirRecord* rec = NewRecord();
+  if (!rec) return 0;
+  LogFile_Seek(f, 0, FILE_BEGIN);
+  ULONGLONG next = 0;
+  if (ReadLogRecord(f, 0, rec, &next, kFirstRecordWindow, TRUE) != LOGREAD_LINE) {
+    RirRecord_Free(rec);
+    return 0;
+  }
+  *record = rec;
+  if (position) *position = next;
+  return 1;
+}
+
+int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* position) {
+  if (!LogFile_IsOpen(f) || !record) return 0;
+  RirRecord* rec = NewRecord();
+  if (!rec) return 0;
+  uint64_t at = f->size;
+  for (;;) {
+    uint64_t start = LogFile_LineStartBefore(f, at);
+    ULONGLONG next;
+    if (ReadLogRecord(f, start, rec, &next, kLastRecordWindow, TRUE) == LOGREAD_LINE) {
+      *record = rec;
+      if (position) *position = start;
+      return 1;
+    }
+    if (start == 0) break;
+    at = start - 1;
+  }
+  RirRecord_Free(rec);
+  return 0;
+}
+
+int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t target, ULONGLONG* position,
+                             ULONGLONG low, ULONGLONG high, BOOL* cancelFlag, LogCancelTest cancel) {
+  if (!LogFile_IsOpen(f) || !rec || !position) return 0;
+  const uint64_t t = static_cast<uint64_t>(target);
+  const uint64_t initialHigh = high;
+  uint64_t previousMid = ~0ull;
+
+  while (high > low && high - low > kLinearStretch) {
+    uint64_t mid = LogFile_LineStartBefore(f, low + (high - low) / 2);
+    // No line start found (lines longer than half the stretch, or the first
+    // lines of the file): the linear scan below still finds the answer.
+    if (mid == 0 || mid == previousMid) break;
+    previousMid = mid;
+    if (Cancelled(cancelFlag, cancel)) return 0;
+    ULONGLONG next;
+    if (ReadLogRecord(f, mid, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return 0;
+    uint64_t time = TimeOf(rec);
+    DropBuffer(rec);
+    if (time == t) (forward ? high : low) = mid;
+    else if (time < t) low = mid;
+    else high = mid;
+  }
+
+  bool seen = false;
+  uint64_t lastAtOrBefore = 0;
+  for (uint64_t at = low;;) {
+    if (Cancelled(cancelFlag, cancel)) return 0;
+    ULONGLONG next;
+    if (ReadLogRecord(f, at, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) {
+      if (forward || !seen) return 0;
+      *position = lastAtOrBefore;
+      return 1;
+    }
+    uint64_t time = TimeOf(rec);
+    DropBuffer(rec);
+    if (forward && time >= t) {
+      *position = at;
+      return 1;
+    }
+    if (!forward) {
+      if (time > t) {
+        if (!seen) return 0;
+        *position = lastAtOrBefore;
+        return 1;
+      }
+      seen = true;
+      lastAtOrBefore = at;
+    }
+    at = next;
+    if (at >= initialHigh) {
+      if (forward) return 0;
+      *position = initialHigh;
+      return 1;
+    }
+  }
+}
+
+int WINAPI LogFile_FindRange(LogFile* f, time_t windowStart, time_t windowEnd, ULONGLONG* startPosition,
+                             ULONGLONG* endPosition, time_t* firstTime, time_t* lastTime, BOOL* cancelFlag,
+                             LogCancelTest cancel) {
+  if (!LogFile_IsOpen(f) || !startPosition || !endPosition) return 0;
+  if (Cancelled(cancelFlag, cancel)) return 0;
+  const uint64_t s = static_cast<uint64_t>(windowStart), e = static_cast<uint64_t>(windowEnd);
+  auto inside = [&](uint64_t t) { return t >= s && t <= e; };
+  *startPosition = 0;
+  *endPosition = f->size;
+  time_t first = windowStart, last = windowEnd;
+
+  RirRecord* rec = nullptr;
+  ULONGLONG at;
+  if (!LogFile_ReadFirstRecord(f, &rec, &at)) return 0;
+  uint64_t firstRecordTime = TimeOf(rec);
+  RirRecord_Free(rec);
+  RirRecord scratch{};
+  if (inside(firstRecordTime)) {
+    first = static_cast<time_t>(firstRecordTime);
+  } else {
+    uint64_t t;
+    if (!LogFile_ScanRange(f, 1, &scratch, windowStart, startPosition, 0, f->size, cancelFlag, cancel) ||
+        !ProbeTime(f, *startPosition, &t) || !inside(t))
+      return 0;
+    first = static_cast<time_t>(t);
+  }
+
+  rec = nullptr;
+  if (!LogFile_ReadLastRecord(f, &rec, &at)) return 0;
+  uint64_t lastRecordTime = TimeOf(rec);
+  RirRecord_Free(rec);
+  if (inside(lastRecordTime)) {
+    *endPosition = at;
+    last = static_cast<time_t>(lastRecordTime);
+  } else {
+    uint64_t t;
+    ULONGLONG end;
+    if (!LogFile_ScanRange(f, 0, &scratch, windowEnd, &end, *startPosition, *endPosition, cancelFlag, cancel) ||
+        !ProbeTime(f, end, &t) || t < s)
+      return 0;
+    *endPosition = end;
+    last = static_cast<time_t>(t);
+  }
+  if (firstTime) *firstTime = first;
+  if (lastTime) *lastTime = last;
+  return 1;
+}
+
+static int FirstOrLastTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position, bool last) {
+  LogFile* f = LogFile_New();
+  if (!f) return 0;
+  int ok = 0;
+  RirRecord* rec = nullptr;
+  if (LogFile_Open(f, path, headerFormat, LOGFILE_SEQUENTIAL) &&
+      (last ? LogFile_ReadLastRecord(f, &rec, position) : LogFile_ReadFirstRecord(f, &rec, position))) {
+    if (time) *time = rec->tHitTime;
+    RirRecord_Free(rec);
+    ok = 1;
+  }
+  LogFile_Delete(f);
+  return ok;
+}
+
+int WINAPI LogFile_GetFirstRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) {
+  return FirstOrLastTime(path, headerFormat, time, position, false);
+}
+
+int WINAPI LogFile_GetLastRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) {
+  return FirstOrLastTime(path, headerFormat, time, position, true);
+}
+
+}  // extern "C"
