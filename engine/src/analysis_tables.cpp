@@ -39,8 +39,8 @@ static void FreeIntranetList(AnalysisTables* tables) {
     for (uint16_t i = 0; i < tables->IntranetCount; ++i) {
       IntranetEntry* entry = tables->Intranet[i];
       if (!entry) continue;
-      for (char* text : entry->Texts) free(text);
-      free(entry->Labels);
+      for (char* text : {entry->name, entry->company, entry->city, entry->state, entry->country}) free(text);
+      free(entry->labels);
       free(entry);
     }
     free(tables->Intranet);

@@ -21,7 +21,9 @@
 #include <stdint.h>
 
 #include "analysis_tables_records.h"
+#include "hit_classify.h"
 #include "quillan_filter.h"
+#include "quillan_report_files.h"
 #include "quillan_serverlist.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
@@ -47,9 +49,7 @@ enum VisitorTopNameType {
   TOPNAME_AD_CLICKS = 9,
 };
 
-struct ReportLanguage;  /* report-language texts, owned by the report output */
-struct SearchEngine;    /* search-engine list, owned by the keyword analysis */
-struct FileTypeRecord;  /* DocumentTypes and DownloadTypes entries */
+struct ReportLanguage;  /* report-language texts (report_language.h) */
 
 /* One detail entry of a visitor: 16-bit item numbers (types 0 to 10) or,
    for the path entry, 32-bit steps (item | kind << 16). */
@@ -176,17 +176,6 @@ struct AdViewEntry {
   char ClickPatterns[256];
 };
 
-enum IntranetKind { INTRANET_HOST = 1, INTRANET_SUBNET = 2, INTRANET_RANGE = 3 };
-
-struct IntranetEntry {
-  char* Texts[5];           /* the first five fields of the line, owned */
-  uint32_t Kind;            /* IntranetKind */
-  uint32_t Subnet[2];
-  uint16_t LabelCount;
-  char* Labels;             /* host-name labels, NUL-separated, owned */
-  uint32_t Range[2];
-};
-
 #define TABLES_PATH_LEN 260
 #define TABLES_TEXT_LEN 256
 #define TABLES_SHORT_TEXT_LEN 100
@@ -217,7 +206,7 @@ struct AnalysisTables {
   uint32_t MaxTopCount;
   uint32_t MaxCachedCount;
   uint32_t CachedTime;                  /* visit time-out, seconds */
-  ReportLanguage* Language;
+  ReportLanguage* Language;             /* owns the search-engine list too */
   char ReportTitle[TABLES_TEXT_LEN];
   char LogDescription[TABLES_TEXT_LEN];
   char WebDomain[TABLES_TEXT_LEN];
@@ -230,9 +219,9 @@ struct AnalysisTables {
   FilterString* DefaultPages;
   uint32_t DefaultPageIsDocument;
   uint16_t DocumentTypesCount;
-  FileTypeRecord** DocumentTypes;
+  FileType** DocumentTypes;
   uint16_t DownloadTypesCount;
-  FileTypeRecord** DownloadTypes;
+  FileType** DownloadTypes;
   uint16_t FetchTitleTypesCount;
   char** FetchTitleTypes;
   uint16_t USDomainsCount;
@@ -242,7 +231,6 @@ struct AnalysisTables {
   char** SuffixNames;
   char HomeCountry[TABLES_COUNTRY_LEN];
   uint32_t CreationTime;
-  SearchEngine* SearchEngines;
 
   TemplateTable Template;
   uint16_t LogFormatCode;               /* of the last record counted */

@@ -277,7 +277,8 @@ TEST(AnalysisTables, FreeingReleasesEverythingHungOnTheBlock) {
   tables->IntranetCount = 1;
   tables->Intranet = static_cast<IntranetEntry**>(calloc(1, sizeof(IntranetEntry*)));
   tables->Intranet[0] = static_cast<IntranetEntry*>(calloc(1, sizeof(IntranetEntry)));
-  tables->Intranet[0]->Texts[0] = Dup("Head office");
+  tables->Intranet[0]->name = Dup("Head office");
+  tables->Intranet[0]->labels = Dup("intra");
   FilterStringToStruct("index.html default.htm", &tables->DefaultPages, 1);
 
   TemplateTable& summary = tables->Template;

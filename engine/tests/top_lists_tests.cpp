@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report_language.h"
 #include "top_lists.h"
 
 namespace {
@@ -152,6 +153,18 @@ TEST(TopItems, OverflowItemIsNeverFound) {
   EXPECT_EQ(table.t.SortIndex[0], 0u);
   EXPECT_EQ(InsertTopItemFrom(&table.t, "Others", 0), others);
   ExpectSorted(table, 1);
+}
+
+TEST(TopItems, OverflowItemTakesTheReportLanguageText) {
+  ReportLanguage language{};
+  char others[] = "Autres";
+  language.genericTexts[2] = others;
+  AnalysisTables tables{};
+  tables.Language = &language;
+  Table table;
+  ASSERT_EQ(InsertTopItemEx(0, nullptr, &tables, &table.t, "a", nullptr, 100, kTimeout, 0, 0), 2u);
+  EXPECT_STREQ(table.t.ItemArray[0]->vxString, "Autres");
+  EXPECT_NE(table.t.ItemArray[0]->vxString, others);  // a copy of its own
 }
 
 TEST(Ageing, ItemExpiresOneSecondAfterItsTimeout) {
