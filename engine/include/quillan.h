@@ -16,5 +16,10 @@
 #include "quillan_filter.h"
 #include "quillan_profile.h"
 #include "quillan_logfile.h"
+#include "quillan_report_files.h"
+#include "quillan_profile_file.h"
+#include "quillan_parsing.h"
+#include "quillan_time.h"
+#include "quillan_dns.h"
 
 #endif

@@ -1,11 +1,239 @@
+// The DNS cache files.
+//
+// NSLOOKUP.DTX, one line per stored result, appended and never rewritten:
+//   "<name> <a>.<b>.<c>.<d> <time>\r\n"
+// name: host name, or the numeric address text when the look-up failed;
+// a.b.c.d: the address, first byte first; time: seconds since 1970 when
+// stored, upper-case hexadecimal (written, never read back).
+//
+// NSLOOKUP.DIN, two arrays of N little-endian 32-bit words:
+//   offset 0      size 4*N  addresses, network order read as one word;
+//                           entry 0 is the newest, 0 ends the used entries
+//   offset 4*N    size 4*N  byte offset of each result's line in the .DTX
+//                           (low 32 bits)
+// N is DNSCacheEntries when the file was written, so N = file size / 8.
 #include "dns_cache.h"
 
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "quillan_dns.h"
+#include "quillan_ini.h"
+
 namespace {
-std::string g_folder;
+
+using DinWord = uint32_t;
+static_assert(sizeof(DinWord) == 4, "index words are 4 bytes on disk");
+
+constexpr int kDefaultEntries = 50000;
+// A larger index would make every search and every add crawl; an index file
+// or setting beyond it is read as its newest part.
+constexpr int kMaxEntries = 4000000;
+constexpr int kNameField = 100;  // the record's host-name fields
+constexpr DWORD kLineReadSize = 100;
+
+struct FileHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  FileHandle() = default;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() { close(); }
+  bool open() const { return h != INVALID_HANDLE_VALUE; }
+  void close() {
+    if (open()) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+};
+
+struct Cache {
+  std::string folder;
+  FileHandle text;
+  FileHandle index;
+  std::vector<DinWord> addresses;
+  std::vector<DinWord> offsets;
+  bool arrays = false;
+  bool is_open() const { return text.open() && index.open() && arrays; }
+};
+
+Cache g_cache;
+
+std::string text_path(const std::string& folder) { return folder + "NSLOOKUP.DTX"; }
+std::string index_path(const std::string& folder) { return folder + "NSLOOKUP.DIN"; }
+
+HANDLE open_shared_read(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The cache files themselves come with the look-up code.
-void OpenDNSCache(const std::string& folder) { g_folder = folder; }
-void CloseDNSCache() {}
+bool read_at(HANDLE file, int64_t offset, void* buffer, DWORD size, DWORD* got) {
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  *got = 0;
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+  return ReadFile(file, buffer, size, got, nullptr) != 0;
+}
 
-const std::string& Engine_DnsCacheFolder() { return g_folder; }
+bool write_all(HANDLE file, const void* data, DWORD size) {
+  DWORD written = 0;
+  return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+void release_arrays() {
+  std::vector<DinWord>().swap(g_cache.addresses);
+  std::vector<DinWord>().swap(g_cache.offsets);
+  g_cache.arrays = false;
+}
+
+// Entries to keep: the setting, else the larger of the default and the
+// index file's own count. 0 or less means one entry.
+int entry_count(int64_t index_size) {
+  int64_t in_file = index_size / 8;
+  int fallback = in_file > kDefaultEntries ? static_cast<int>(in_file < kMaxEntries ? in_file : kMaxEntries)
+                                           : kDefaultEntries;
+  int n = GetModuleProfileInt("Defaults", "DNSCacheEntries", fallback);
+  if (n < 1) return 1;
+  return n > kMaxEntries ? kMaxEntries : n;
+}
+
+// Writes the index to a temporary file beside it and moves it into place,
+// so a failed write leaves the last good index.
+void write_index() {
+  const std::string& folder = g_cache.folder;
+  char temp[MAX_PATH];
+  if (!GetTempFileNameA(folder.c_str(), "din", 0, temp)) return;
+  HANDLE out = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = out != INVALID_HANDLE_VALUE;
+  DWORD bytes = static_cast<DWORD>(g_cache.addresses.size() * sizeof(DinWord));
+  if (ok) ok = write_all(out, g_cache.addresses.data(), bytes) && write_all(out, g_cache.offsets.data(), bytes);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (!ok || !MoveFileExA(temp, index_path(folder).c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileA(temp);
+}
+
+}  // namespace
+
+int DNSCache_Open(const std::string& folder) {
+  if (g_cache.text.open() || g_cache.index.open()) DNSCache_Close();
+  g_cache.folder = folder;
+  // No folder would put the files wherever the current folder happens to be.
+  if (folder.empty()) return 0;
+  g_cache.text.h = open_shared_read(text_path(folder));
+  if (!g_cache.text.open()) return 0;
+  g_cache.index.h = open_shared_read(index_path(folder));
+  if (!g_cache.index.open()) {
+    g_cache.text.close();
+    return 0;
+  }
+
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(g_cache.index.h, &size)) size.QuadPart = 0;
+  size_t n = static_cast<size_t>(entry_count(size.QuadPart));
+  try {
+    g_cache.addresses.assign(n, 0);
+    g_cache.offsets.assign(n, 0);
+    g_cache.arrays = true;
+  } catch (const std::bad_alloc&) {
+    release_arrays();
+    g_cache.text.close();
+    g_cache.index.close();
+    return 1;
+  }
+  if (size.QuadPart == 0) return 1;
+
+  // An index of another size or a short file starts the cache empty; the
+  // text lines stay.
+  DWORD bytes = static_cast<DWORD>(n * sizeof(DinWord)), got_a = 0, got_o = 0;
+  bool ok = read_at(g_cache.index.h, 0, g_cache.addresses.data(), bytes, &got_a) && got_a == bytes &&
+            read_at(g_cache.index.h, size.QuadPart / 2, g_cache.offsets.data(), bytes, &got_o) && got_o == bytes;
+  if (!ok) {
+    std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
+    std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
+  }
+  return 1;
+}
+
+int DNSCache_Lookup(char* text, uint32_t* address) {
+  unsigned long converted = inet_addr(text);
+  *address = static_cast<uint32_t>(converted);
+  if (converted == INADDR_NONE) return kDnsCacheNotAnAddress;
+  if (!g_cache.is_open()) return kDnsCacheMiss;
+
+  for (size_t i = 0; i < g_cache.addresses.size(); ++i) {
+    DinWord a = g_cache.addresses[i];
+    if (a == 0) return kDnsCacheMiss;
+    if (a != converted) continue;
+    char line[kLineReadSize + 1] = {};
+    DWORD got = 0;
+    read_at(g_cache.text.h, g_cache.offsets[i], line, kLineReadSize, &got);
+    size_t len = strcspn(line, "\r\n, ");
+    if (got == 0 || len == 0) {
+      // A line that is gone ends later searches here, until newer results
+      // push this entry out.
+      g_cache.addresses[i] = 0;
+      return kDnsCacheMiss;
+    }
+    if (len > kNameField - 1) len = kNameField - 1;
+    memcpy(text, line, len);
+    text[len] = '\0';
+    return kDnsCacheFound;
+  }
+  return kDnsCacheMiss;
+}
+
+void DNSCache_AddEntry(const char* name, uint32_t address) {
+  if (address == 0 || !g_cache.is_open()) return;
+  const auto* b = reinterpret_cast<const unsigned char*>(&address);
+  char line[kNameField + 64];
+  int len = snprintf(line, sizeof line, "%.*s %d.%d.%d.%d %lX\r\n", kNameField - 1, name ? name : "", b[0], b[1],
+                     b[2], b[3], static_cast<unsigned long>(time(nullptr)));
+  LARGE_INTEGER zero{}, end{};
+  bool ok = len > 0 && SetFilePointerEx(g_cache.text.h, zero, &end, FILE_END) &&
+            write_all(g_cache.text.h, line, static_cast<DWORD>(len));
+  if (!ok) {
+    // The index on disk keeps what was last written whole.
+    g_cache.text.close();
+    g_cache.index.close();
+    release_arrays();
+    return;
+  }
+  size_t n = g_cache.addresses.size();
+  memmove(g_cache.addresses.data() + 1, g_cache.addresses.data(), (n - 1) * sizeof(DinWord));
+  memmove(g_cache.offsets.data() + 1, g_cache.offsets.data(), (n - 1) * sizeof(DinWord));
+  g_cache.addresses[0] = address;
+  g_cache.offsets[0] = static_cast<DinWord>(end.QuadPart);
+}
+
+void DNSCache_Close() {
+  g_cache.text.close();
+  if (g_cache.index.open()) {
+    g_cache.index.close();
+    if (g_cache.arrays) write_index();
+  }
+  release_arrays();
+}
+
+bool DNSCache_IsOpen() { return g_cache.is_open(); }
+
+void OpenDNSCache(const std::string& folder) { DNSCache_Open(folder); }
+void CloseDNSCache() { DNSCache_Close(); }
+const std::string& Engine_DnsCacheFolder() { return g_cache.folder; }
+
+extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) {
+  std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
+  std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
+  g_cache.text.close();
+  g_cache.index.close();
+  release_arrays();
+  // Without a folder there is nothing of ours to delete.
+  if (g_cache.folder.empty()) return 1;
+  DeleteFileA(text_path(g_cache.folder).c_str());
+  DeleteFileA(index_path(g_cache.folder).c_str());
+  DNSCache_Open(g_cache.folder);
+  return 1;
+}

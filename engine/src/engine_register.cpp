@@ -6,11 +6,13 @@
 #include <cstdint>
 
 #include "dns_cache.h"
+#include "dns_lookup.h"
 #include "dns_queue.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
 #include "engine_texts.h"
 #include "folders.h"
+#include "host_classify.h"
 #include "network_libs.h"
 #include "settings_reader.h"
 
@@ -85,6 +87,8 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
     g_registrations = 0;
   }
   Engine_Settings() = settings;
+  InitDNSLookupMode();
+  DnsQueue_SetHostClassifier(ClassifyHostName);
   ++g_registrations;
 
   int index = 0;
@@ -103,6 +107,9 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
 }
 
 extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
+  // Look-up threads write into queue slots and call WinSock: they end
+  // before either goes away.
+  DnsQueue_StopLookups();
   bool valid = index >= 0 && index < 4;
   if (valid) g_clients[index].inUse = 0;
   Engine_ClearTextCache();

@@ -47,6 +47,12 @@ std::string parent_of(const std::string& folder) {
 
 const std::string& Engine_ProgramFolder() { return g_program_folder; }
 
+void Engine_SetProgramFolder(const std::string& folder) {
+  g_program_folder = folder;
+  if (!g_program_folder.empty() && g_program_folder.back() != '\\' && g_program_folder.back() != '/')
+    g_program_folder += '\\';
+}
+
 void Engine_EnsureProgramFolder() {
   if (g_program_folder.empty()) set_from_module(Engine_OwnInstance());
 }

@@ -9,6 +9,8 @@
 const std::string& Engine_ProgramFolder();
 // Sets it from the engine library's own module file when still empty.
 void Engine_EnsureProgramFolder();
+// Sets it to folder (a final '\' is added when missing).
+void Engine_SetProgramFolder(const std::string& folder);
 
 // Program folder + "vexlane.ini"; sets the program folder first when empty.
 // Returns the position of the file name inside buffer (MAX_PATH bytes).

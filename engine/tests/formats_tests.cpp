@@ -6,39 +6,24 @@
 #include <string>
 
 #include "CommonParsingFunctions.h"
+#include "line_test_util.h"
 #include "format_misc.h"
 #include "format_refagent.h"
 
 namespace {
 
-// Local-clock conversions in these tests run in a fixed zone without
-// daylight time, five hours west of UTC.
+using linetest::Clock;
+using linetest::Line;
+
 class FixedZone : public ::testing::Environment {
  public:
   void SetUp() override {
-    _putenv("TZ=EST5");
-    _tzset();
+    linetest::UseFixedZone();
   }
 };
 const auto* const kZone = ::testing::AddGlobalTestEnvironment(new FixedZone);
 
-struct Line {
-  explicit Line(const std::string& text) : rec(static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)))) {
-    RirRecord_InitFromLine(rec, text.data(), static_cast<DWORD>(text.size()));
-  }
-  ~Line() { RirRecord_Free(rec); }
-  RirRecord* operator->() const { return rec; }
-  RirRecord* rec;
-};
 
-// UTC reading of a local-clock time.
-std::string Clock(time_t t) {
-  char out[32];
-  struct tm* tm = gmtime(&t);
-  if (!tm) return "?";
-  strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", tm);
-  return out;
-}
 
 using Parser = DWORD (*)(RirRecord*, int*);
 

@@ -6,39 +6,27 @@
 #include <string>
 
 #include "CommonParsingFunctions.h"
+#include "line_test_util.h"
 #include "engine_settings.h"
 #include "format_iis.h"
 #include "log_dates.h"
 
 namespace {
 
+using linetest::Clock;
+using linetest::Line;
+
 class FixedZone : public ::testing::Environment {
  public:
   void SetUp() override {
-    _putenv("TZ=EST5");
-    _tzset();
+    linetest::UseFixedZone();
     SetForcedDateOrder(0);
     Engine_Settings().engineDateOrder = 0;  // month/day/year
   }
 };
 const auto* const kZone = ::testing::AddGlobalTestEnvironment(new FixedZone);
 
-struct Line {
-  explicit Line(const std::string& text) : rec(static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)))) {
-    RirRecord_InitFromLine(rec, text.data(), static_cast<DWORD>(text.size()));
-  }
-  ~Line() { RirRecord_Free(rec); }
-  RirRecord* operator->() const { return rec; }
-  RirRecord* rec;
-};
 
-std::string Clock(time_t t) {
-  char out[32];
-  struct tm* tm = gmtime(&t);
-  if (!tm) return "?";
-  strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", tm);
-  return out;
-}
 
 std::string WebLine(const std::string& service, const std::string& server, const std::string& op,
                     const std::string& params) {

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "CommonParsingFunctions.h"
+#include "line_test_util.h"
 #include "format_w3c.h"
 #include "quillan_logfile.h"
 #include "vx_testkit.h"
 #include "quillan_register.h"
 
 namespace {
+
+using linetest::Clock;
+using linetest::Line;
 
 struct DisplayCall {
   UINT captionId, messageId;
@@ -30,20 +34,12 @@ void WINAPI RecordDisplay(HWND, const char*, const char*, UINT captionId, UINT m
 class FixedZone : public ::testing::Environment {
  public:
   void SetUp() override {
-    _putenv("TZ=EST5");
-    _tzset();
+    linetest::UseFixedZone();
     glpfnDisplayReportError = RecordDisplay;
   }
 };
 const auto* const kZone = ::testing::AddGlobalTestEnvironment(new FixedZone);
 
-std::string Clock(time_t t) {
-  char out[32];
-  struct tm* tm = gmtime(&t);
-  if (!tm) return "?";
-  strftime(out, sizeof out, "%Y-%m-%d %H:%M:%S", tm);
-  return out;
-}
 
 // Feeds lines to the W3C parser of one source, as the record reader does.
 class Source {

@@ -1,0 +1,559 @@
+// Classification rules of the per-hit analysis; see hit_classify.h.
+#include "hit_classify.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "quillan_parsing.h"
+#include "vx_ui.h"
+
+namespace {
+
+DominoParts g_domino;
+
+bool IsHexIdSegment(const std::string& s) {
+  if (s.find('.') == std::string::npos) return false;
+  for (char c : s)
+    if (!(c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Cuts the last '/'-separated segment off rest and returns it.
+std::string CutLastSegment(std::string& rest) {
+  size_t slash = rest.rfind('/');
+  std::string last = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  rest.resize(slash == std::string::npos ? 0 : slash);
+  return last;
+}
+
+}  // namespace
+
+const DominoParts& LastDominoParts() { return g_domino; }
+void ClearDominoParts() { g_domino = DominoParts(); }
+
+int FindNsf(const char* text) {
+  if (!text) return -1;
+  for (const char* p = text; *p; ++p)
+    if (*p == '.' && _strnicmp(p, ".nsf", 4) == 0) return static_cast<int>(p - text);
+  return -1;
+}
+
+DominoParts SplitDominoURL(const char* url) {
+  DominoParts parts;
+  if (!url) return parts;
+  // The database ends at the first ".nsf" followed by the end, '/' or '?'.
+  const char* nsf = nullptr;
+  for (const char* p = url; *p; ++p) {
+    if (*p == '.' && _strnicmp(p, ".nsf", 4) == 0 && (p[4] == '\0' || p[4] == '/' || p[4] == '?')) {
+      nsf = p;
+      break;
+    }
+  }
+  if (!nsf) return parts;
+  std::string dbPath(url, nsf + 4);
+  std::string rest, commandText;
+  char after = nsf[4];
+  const char* tail = after ? nsf + 5 : nsf + 4;
+  if (after == '?') {
+    commandText = tail;  // "db.nsf?OpenDatabase": no view, only a command
+  } else {
+    rest = tail;
+    size_t q = rest.find('?');
+    if (q != std::string::npos) {
+      commandText = rest.substr(q + 1);
+      rest.resize(q);
+    }
+  }
+  size_t slash = dbPath.rfind('/');
+  if (slash == std::string::npos) {
+    parts.database = dbPath;
+  } else {
+    parts.pathPrefix = dbPath.substr(0, slash);
+    parts.database = dbPath.substr(slash + 1);
+  }
+  if (!rest.empty()) {
+    size_t lastSlash = rest.rfind('/');
+    std::string last = lastSlash == std::string::npos ? rest : rest.substr(lastSlash + 1);
+    if (IsHexIdSegment(last)) {
+      CutLastSegment(rest);
+      size_t s = rest.rfind('/');
+      parts.beforeDocId = s == std::string::npos ? rest : rest.substr(s + 1);
+    }
+    parts.lastSegment = CutLastSegment(rest);
+    parts.view = rest.substr(0, kDominoViewLen - 1);
+  }
+  size_t end = commandText.find_first_of("& ");
+  parts.command = commandText.substr(0, end);
+  if (end != std::string::npos) {
+    size_t args = commandText.find_first_not_of("& ", end);
+    if (args != std::string::npos) parts.arguments = commandText.substr(args);
+  }
+  return parts;
+}
+
+int ParseDominoURL(const char* url) {
+  g_domino = SplitDominoURL(url);
+  return 0;
+}
+
+// ---- Page names
+
+namespace {
+
+char g_pageName[kPageNameLen];
+char g_dominoExtension[kPageNameLen];
+
+bool IEquals(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
+
+bool IsDefaultPage(const FilterString* defaults, const std::string& name) {
+  for (; defaults; defaults = defaults->next)
+    if (defaults->text && _stricmp(defaults->text, name.c_str()) == 0) return true;
+  return false;
+}
+
+bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
+
+// "http://host" of an http site URL, else the whole site URL.
+std::string SitePrefix(const char* siteURL) {
+  char scheme[VXUI_PATH_LEN] = "", host[VXUI_PATH_LEN] = "";
+  if (VXUI_ParseURL(siteURL, scheme, host, nullptr) && _stricmp(scheme, "http") == 0 && host[0])
+    return std::string("http://") + host;
+  return siteURL ? siteURL : "";
+}
+
+bool UsesSiteURL(const PageNameSettings& s, const RirRecord* hit) {
+  return !hit->szServerName[0] || s.overrideMultiHome;
+}
+
+const char* Publish(const std::string& page) {
+  size_t n = page.size() < kPageNameLen - 1 ? page.size() : kPageNameLen - 1;
+  memcpy(g_pageName, page.data(), n);
+  g_pageName[n] = '\0';
+  return g_pageName;
+}
+
+}  // namespace
+
+const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
+                          const char** extension) {
+  if (pathPos) *pathPos = 0;
+  if (extension) *extension = nullptr;
+  ClearDominoParts();
+  if (!hit || !hit->lpszURL) return nullptr;
+  const char* url = hit->lpszURL;
+  const char* firstDot = strchr(url, '.');
+  if (firstDot && _strnicmp(firstDot, ".nsf", 4) == 0 &&
+      (firstDot[4] == '/' || firstDot[4] == ' ' || firstDot[4] == '?' || firstDot[4] == '\0'))
+    return BuildDominoPageName(settings, hit, ftp, pathPos, extension);
+
+  std::string copy(url, strnlen(url, kPageNameLen - 1));
+  std::string query;
+  size_t q = copy.find('?');
+  if (q != std::string::npos) {
+    query = copy.substr(q, kPageQueryLen - 1);
+    copy.resize(q);
+  } else if (!EndsWithSlash(copy)) {
+    // A last segment without a dot names a directory.
+    size_t segStart = copy.find_last_of("/\\:|");
+    std::string last = segStart == std::string::npos ? copy : copy.substr(segStart + 1);
+    if (last.find('.') == std::string::npos) copy += '/';
+  }
+  char dir[VXUI_PATH_LEN] = "", file[VXUI_PATH_LEN] = "", ext[VXUI_PATH_LEN] = "";
+  VXUI_ParsePath(copy.c_str(), nullptr, dir, file, ext);
+  // vx_ui's file name carries the extension; keep the base name alone.
+  if (ext[0]) {
+    size_t base = strlen(file) - strlen(ext) - 1;
+    if (base < strlen(file) && file[base] == '.') file[base] = '\0';
+  }
+
+  std::string page;
+  if (UsesSiteURL(settings, hit))
+    page = SitePrefix(settings.siteURL);
+  else
+    page = std::string(ftp ? "ftp://" : "http://") + hit->szServerName;
+  int path = static_cast<int>(page.size());
+  if (dir[0] != '/' && dir[0] != '\\' && !EndsWithSlash(page)) page += '/';
+  page += dir;
+
+  int extAt = -1;
+  if (!IsDefaultPage(settings.defaultPages, std::string(file) + "." + ext)) {
+    page += file;
+    if (ext[0]) {
+      page += '.';
+      extAt = static_cast<int>(page.size());
+      page += ext;
+    }
+    // A directory keeps its slash before any query.
+    if (!file[0] && !ext[0] && !EndsWithSlash(page)) page += '/';
+    page += query;
+  }
+  if (!file[0] && !ext[0] && query.empty() && !EndsWithSlash(page)) page += '/';
+
+  const char* result = Publish(page);
+  if (pathPos) *pathPos = path < kPageNameLen - 1 ? path : kPageNameLen - 1;
+  if (extension && extAt >= 0 && extAt < kPageNameLen - 1) *extension = result + extAt;
+  return result;
+}
+
+const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
+                                const char** extension) {
+  if (pathPos) *pathPos = 0;
+  if (extension) *extension = nullptr;
+  if (!hit || !hit->lpszURL) return nullptr;
+  const char* url = hit->lpszURL;
+  ParseDominoURL(url);
+  const DominoParts& d = g_domino;
+
+  std::string ext = d.command.empty() ? "OpenDocument" : d.command;
+  size_t fmt = d.arguments.find("FieldElemFormat=");
+  if (IEquals(d.command, "OpenElement") && fmt != std::string::npos) {
+    std::string value = d.arguments.substr(fmt + strlen("FieldElemFormat="));
+    value.resize(value.find_first_of(" &") == std::string::npos ? value.size() : value.find_first_of(" &"));
+    ext = d.command + "_" + value;
+  }
+  size_t dot = d.lastSegment.rfind('.');
+  if (!d.lastSegment.empty() && d.beforeDocId.empty() && dot != std::string::npos && dot + 1 < d.lastSegment.size())
+    ext = d.lastSegment.substr(dot + 1);
+  ext.resize(ext.size() < kPageNameLen - 1 ? ext.size() : kPageNameLen - 1);
+  memcpy(g_dominoExtension, ext.c_str(), ext.size() + 1);
+
+  std::string page;
+  if (UsesSiteURL(settings, hit))
+    page = settings.siteURL ? settings.siteURL : "";
+  else
+    page = std::string(ftp ? "ftp://" : "http://") + hit->szServerName;
+  if (ftp && url[0] != '/' && url[0] != '\\' && !EndsWithSlash(page)) page += '/';
+  int path = static_cast<int>(page.size());
+  page.append(url, strnlen(url, 250));
+
+  const char* result = Publish(page);
+  if (pathPos) *pathPos = path < kPageNameLen - 1 ? path : kPageNameLen - 1;
+  if (extension) *extension = g_dominoExtension;
+  return result;
+}
+
+// ---- Forms, documents and file types
+
+int IsFormHit(const RirRecord* hit) {
+  if (!hit) return 0;
+  if (hit->wMethod == RIR_METHOD_POST) return 1;
+  if (hit->wMethod != RIR_METHOD_GET || !hit->lpszURL || !strchr(hit->lpszURL, '?')) return 0;
+  static const char* const kDominoOpen[] = {"OpenDatabase", "OpenView", "OpenDocument", "OpenElement",
+                                            "OpenNavigator"};
+  for (const char* c : kDominoOpen)
+    if (IEquals(g_domino.command, c)) return 0;
+  return 1;
+}
+
+int IsPutHit(const RirRecord* hit) { return hit && hit->wMethod == RIR_METHOD_PUT ? 1 : 0; }
+
+int FileTypeEntryDecides(const char* name, uint32_t mode, const char* text) {
+  if (!name || !text) return -1;
+  const char* q = strchr(text, '?');
+  std::string bare = q ? std::string(text, q) : std::string(text);
+  if (_stricmp(name, bare.c_str()) != 0) return -1;
+  if (q) return mode == 1 || mode == 2 ? 1 : 0;
+  return mode == 0 || mode == 2 ? 1 : 0;
+}
+
+void StripQueryUnlessDomino(const char* url, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  VXUI_BufCopy(buffer, url, size);
+  if (FindNsf(buffer) >= 0) return;
+  char* q = strchr(buffer, '?');
+  if (q) *q = '\0';
+}
+
+std::string PageDirectory(const char* pageName, const char* siteURL) {
+  std::string page(pageName ? pageName : "", pageName ? strnlen(pageName, kPageNameLen - 1) : 0);
+  std::string site = siteURL ? siteURL : "";
+  size_t start = 0;
+  if (!site.empty() && page.size() >= site.size() && _strnicmp(page.c_str(), site.c_str(), site.size()) == 0) {
+    start = site.size();
+  } else if (_strnicmp(page.c_str(), "http://", 7) == 0) {
+    size_t s = page.find_first_of("/\\", 7);
+    start = s == std::string::npos ? page.size() : s;
+  }
+  auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+  size_t cut = std::string::npos;
+  if (start < page.size() && isSlash(page[start])) {
+    cut = page.find_first_of("/\\", start + 1);
+    if (cut == std::string::npos) cut = start + 1;  // only the leading slash
+  } else {
+    cut = page.find_first_of("/\\", start);
+  }
+  if (cut != std::string::npos) page.resize(cut);
+  int nsf = FindNsf(page.c_str());
+  if (nsf >= 0) {
+    size_t slash = page.rfind('/');
+    if (slash != std::string::npos) page.resize(slash + 1);
+  }
+  return page;
+}
+
+// ---- User agents
+
+namespace {
+
+const char* const kSpiderWords[] = {"CRAWLER", "SPIDER",   "SLURP",   "SCOOTER",       "INFOSEEK",
+                                    "GULLIVER", "LYCOS",   "FIDO",    "NETSITE",       "SURFBOT",
+                                    "WWW-COLLECTOR", "BACKRUB", "SPYDER", "ENIGMABOT", "LINKBOT",
+                                    "WEBFIND", "HAPPYBOT", "DOCUMAGIX", "WHACKER",     "OBOT"};
+
+struct BrowserRow {
+  const char* pattern;
+  const char* name;
+};
+const BrowserRow kBrowsers[] = {
+    {"MSIE", "Microsoft Internet Explorer"},
+    {"MICROSOFT INTERNET EXPLORER", "Microsoft Internet Explorer"},
+    {"WEBTV", "WebTV"},
+    {"NCSA MOSAIC", "NCSA Mosaic"},
+    {"QMOSAIC", "Quarterdeck Mosaic"},
+    {"OMNIWEB", "OmniWeb"},
+    {"IBM WEBEXPLORER", "IBM WebExplorer"},
+    {"LYNX", "Lynx"},
+    {"SCOUTGET", "Scoutget"},
+    {"VEXLANE", "Vexlanes"},
+    {"AIR_MOSAIC", "Spry AIR Mosaic"},
+    {"SPRY_MOSAIC", "Spry AIR Mosaic"},
+    {"SPYGLASS_MOSAIC", "SpyGlass Mosaic"},
+    {"ENHANCED_MOSAIC", "SpyGlass Mosaic"},
+    {"COMPUSERVE", "Compuserve"},
+    {"AOLBROWSER", "America Online Browser"},
+    {"NETCRUISER", "Netcom NetCruiser"},
+    {"IWENG", "IWENG"},
+    {"GNNWORK", "GNNworks"},
+    {"FFINET", "FFiNet DLL"},
+};
+
+struct PlatformRow {
+  const char* pattern;
+  const char* second;  // null: the first pattern alone decides
+  const char* name;
+};
+const PlatformRow kPlatforms[] = {
+    {"WIN95", nullptr, "Windows 95"},
+    {"WINDOWS 95", nullptr, "Windows 95"},
+    {"WIN98", nullptr, "Windows 98"},
+    {"WINDOWS 98", nullptr, "Windows 98"},
+    {"WINNT", nullptr, "Windows NT"},
+    {"WINDOWS NT", nullptr, "Windows NT"},
+    {"WINDOWS X86", nullptr, "Windows 3.x"},
+    {"WIN16", nullptr, "Windows 3.x"},
+    {"WINDOWS 3.1", nullptr, "Windows 3.x"},
+    {"WINDOWS+3.1", nullptr, "Windows 3.x"},
+    {"WINDOWS", "16BIT", "Windows 3.x"},
+    {"WIN32", nullptr, "Windows Win32s"},
+    {"WINDOWS", "32BIT", "Windows Win32s"},
+    {"WINDOWS", "32-BIT", "Windows Win32s"},
+    {"MACINTOSH", "68K", "Macintosh 68K"},
+    {"MACINTOSH", "PPC", "Macintosh PowerPC"},
+    {"MACINTOSH", nullptr, "Macintosh"},
+    {"MAC_POWERPC", "MAC OS8", "Macintosh OS8 PowerPC"},
+    {"MAC_POWERPC", nullptr, "Macintosh PowerPC"},
+    {"MAC_PPC", nullptr, "Macintosh PowerPC"},
+    {"MAC_68000", nullptr, "Macintosh 68K"},
+    {"LINUX", nullptr, "Linux"},
+    {"AIR_MOSAIC", "16BIT", "Windows 3.x"},
+    {"AIR_MOSAIC", "32BIT", "Windows Win32s"},
+    {"SUN", nullptr, "SunOS"},
+    {"HP-UX", nullptr, "Hewlett Packard Unix (HP9000)"},
+    {"X WINDOW", nullptr, "X Windows"},
+    {"OS/2", nullptr, "OS/2"},
+};
+
+std::string Upper(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+}  // namespace
+
+std::string ExplorerVersionName(const char* agent) {
+  std::string a = agent ? agent : "";
+  std::string upper = Upper(a);
+  std::string label = "Explorer ";
+  size_t msie = upper.find("MSIE ");
+  if (Has(upper, "MICROSOFT INTERNET EXPLORER/4"))
+    label += "4.";
+  else if (msie != std::string::npos)
+    label += a.substr(msie + 5, 2);
+  else
+    label += "1.";
+  return label + "x";
+}
+
+std::string NetscapeVersionName(const char* agent) {
+  std::string a = agent ? agent : "";
+  std::string label = "Netscape";
+  size_t slash = a.find('/');
+  size_t dot = slash == std::string::npos ? std::string::npos : a.find('.', slash);
+  if (dot != std::string::npos) label += " " + a.substr(slash + 1, dot - slash) + "x";
+  return label;
+}
+
+AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
+  AgentNames out;
+  const std::string otherText = others ? others : "";
+  char* agentText = hit ? hit->lpszUserAgent : nullptr;
+  if (agentText && *agentText) {
+    // Some servers pad the agent field; the agent ends at a double blank.
+    char* pad = strstr(agentText, "  ");
+    if (pad) *pad = '\0';
+  }
+  std::string agent = agentText ? agentText : "";
+  std::string upper = Upper(Cut(agent, kAgentNameLen - 1));
+
+  for (const char* word : kSpiderWords) {
+    if (!Has(upper, word)) continue;
+    out.spider = Cut(agent, kAgentNameLen - 1);
+    if (_strnicmp(out.spider.c_str(), "Mozilla", 7) != 0) {
+      size_t slash = out.spider.find('/');
+      if (slash != std::string::npos) out.spider.resize(slash);
+    }
+    break;
+  }
+
+  if (agent.empty()) {
+    out.browser = otherText;
+  } else if (Has(upper, "MOZILLA") && !Has(upper, "COMPATIBLE")) {
+    out.browser = "Netscape";
+  } else {
+    for (const auto& row : kBrowsers) {
+      if (Has(upper, row.pattern)) {
+        out.browser = row.name;
+        break;
+      }
+    }
+    if (out.browser.empty())
+      out.browser = Has(upper, "MOZILLA") && Has(upper, "COMPATIBLE") ? "Other Netscape Compatible"
+                                                                     : Cut(agent, kAgentNameLen - 1);
+  }
+  if (_stricmp(out.browser.c_str(), "Microsoft Internet Explorer") == 0)
+    out.explorerVersion = ExplorerVersionName(agent.c_str());
+  else if (out.browser == "Netscape")
+    out.netscapeVersion = NetscapeVersionName(agent.c_str());
+
+  out.platform = otherText;
+  for (const auto& row : kPlatforms) {
+    if (Has(upper, row.pattern) && (!row.second || Has(upper, row.second))) {
+      out.platform = row.name;
+      break;
+    }
+  }
+  return out;
+}
+
+// ---- Intranet names, domain suffixes, countries
+
+namespace {
+
+bool LabelMatches(const std::string& label, const std::string& part) {
+  if (label == "*") return true;
+  if (!label.empty() && label[0] == '*') {
+    std::string rest = label.substr(1);
+    return part.size() >= rest.size() && _stricmp(part.c_str() + part.size() - rest.size(), rest.c_str()) == 0;
+  }
+  if (!label.empty() && label.back() == '*') {
+    std::string rest = label.substr(0, label.size() - 1);
+    return _strnicmp(part.c_str(), rest.c_str(), rest.size()) == 0;
+  }
+  return _stricmp(label.c_str(), part.c_str()) == 0;
+}
+
+// The address split at its dots; an empty part ends the split.
+std::vector<std::string> DotParts(const char* address) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (const char* p = address;; ++p) {
+    if (*p == '.' || *p == '\0') {
+      if (cur.empty()) break;
+      parts.push_back(cur);
+      cur.clear();
+      if (!*p) break;
+    } else {
+      cur += *p;
+    }
+  }
+  return parts;
+}
+
+bool IntranetEntryMatches(const IntranetEntry& e, const char* address, const std::vector<std::string>& parts) {
+  switch (e.kind) {
+    case INTRANET_HOSTNAME: {
+      if (!e.labels || parts.size() != e.labelCount) return false;
+      const char* label = e.labels;
+      for (const auto& part : parts) {
+        if (!LabelMatches(label, part)) return false;
+        label += strlen(label) + 1;
+      }
+      return true;
+    }
+    case INTRANET_SUBNET: {
+      VXUI_ADDRESS_PAIR subnet{e.subnet[0], e.subnet[1]};
+      return IsItAnIPAddr(address) && VXUI_IsAddressStringInSubnet(address, &subnet);
+    }
+    case INTRANET_RANGE: {
+      VXUI_ADDRESS_PAIR range{e.range[0], e.range[1]};
+      return IsItAnIPAddr(address) && VXUI_IsAddressStringInAddressRange(address, &range);
+    }
+    default:
+      return false;
+  }
+}
+
+bool AllDigits(const std::string& s) {
+  for (char c : s)
+    if (!isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+int MatchIntranetName(IntranetEntry* const* entries, uint16_t count, const char* clientAddress, char* name,
+                      int nameSize) {
+  if (!entries || !clientAddress) return 0;
+  std::vector<std::string> parts = DotParts(clientAddress);
+  for (uint16_t i = 0; i < count; ++i) {
+    if (!entries[i] || !IntranetEntryMatches(*entries[i], clientAddress, parts)) continue;
+    if (name && nameSize > 0) VXUI_BufCopy(name, entries[i]->name, nameSize);
+    return 1;
+  }
+  return 0;
+}
+
+std::string DomainSuffix(const char* domain) {
+  std::string d = domain ? domain : "";
+  for (size_t i = d.size(); i-- > 0;) {
+    if (d[i] != '.' || d.size() - i - 1 <= 2) continue;
+    std::string suffix = d.substr(i + 1);
+    return AllDigits(suffix) ? std::string() : suffix;
+  }
+  return std::string();
+}
+
+const char* LookupDomainSuffix(const char* domain, uint16_t count, char* const* keys, char* const* names) {
+  std::string suffix = DomainSuffix(domain);
+  if (suffix.empty() || !keys || !names) return nullptr;
+  for (uint16_t i = 0; i < count; ++i)
+    if (keys[i] && _stricmp(keys[i], suffix.c_str()) == 0) return names[i];
+  return nullptr;
+}
+
+std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount, char* const* usDomains) {
+  if (companyCountry) return companyCountry;
+  const char* dot = domain ? strrchr(domain, '.') : nullptr;
+  if (!dot || !dot[1]) return std::string();
+  std::string top = dot + 1;
+  if (AllDigits(top)) return std::string();
+  for (uint16_t i = 0; usDomains && i < usCount; ++i)
+    if (usDomains[i] && _stricmp(usDomains[i], top.c_str()) == 0) return "US";
+  return top.size() < 3 ? Upper(top) : std::string();
+}

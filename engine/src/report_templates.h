@@ -1,0 +1,37 @@
+// Report templates: the readers of their sections, the writer of an edited
+// template, and the two passes that make the working template of a report
+// (trimming to the chosen sections, replacing language references).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "quillan_report_files.h"
+
+// What the template passes take from a report session.
+struct ReportTemplateSession {
+  HGLOBAL sections = nullptr;     // TemplateSectionEntry block with the user's choices
+  uint16_t sectionCount = 0;
+  std::string styleName;          // a style named with "DebugStats" shows the debug sections
+  std::string languageName = "ENGLISH";
+  void* session = nullptr;        // handed to the name mapper
+};
+
+// Maps a language variable name to the one looked up (column-header variants).
+using LanguageNameMapper = void (*)(void* session, const char* name, std::string& out);
+
+uint16_t ParseSectionKind(const char* flagWord);
+
+// The item reader behind RIR_ReadTemplateItemList. 1 done, 0 failed.
+int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* header);
+
+// Writes the working template: the template of the template folder named
+// templateName, keeping only the chosen sections and expanding their repeat
+// blocks. 1 written, 0 after a message.
+int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName);
+
+// Replaces every "LANG_STR<name>" of a file by the value of that variable of
+// the session's report language. 1 done, 0 after a message.
+int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, LanguageNameMapper mapper);
