@@ -1,11 +1,13 @@
 #include "report_language.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "language_vars.h"
 #include "safe_numbers.h"
+#include "y2k_time.h"
 
 const LanguageKeyRow kReturnCodeRows[21] = {
     {"200", "200 OK"},          {"201", "201 Created"},
@@ -258,3 +260,9 @@ void FreeReportLanguage(ReportLanguage* lang) {
   if (lang->searchEngines && lang->freeSearchEngines) lang->freeSearchEngines(lang->searchEngines);
   free(lang);
 }
+
+// The date formatter reads a report language through ReportLanguageDateView;
+// both must lay out the date texts alike.
+static_assert(offsetof(ReportLanguage, shortMonths) == offsetof(ReportLanguageDateView, shortMonths));
+static_assert(offsetof(ReportLanguage, intlTexts) == offsetof(ReportLanguageDateView, intlTexts));
+static_assert(offsetof(ReportLanguage, dateOrder) == offsetof(ReportLanguageDateView, dateOrder));
