@@ -18,5 +18,6 @@
 #include "quillan_logfile.h"
 #include "quillan_report_files.h"
 #include "quillan_profile_file.h"
+#include "quillan_compressed.h"
 
 #endif
