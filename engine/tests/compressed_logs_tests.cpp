@@ -381,3 +381,16 @@ TEST_F(CompressedLogs, DeleteFilesDeletesMatchingFilesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompressedLogsExports, TheModuleBindsThemByName) {
+  const std::string dll = std::string(VX_PRODUCT_DIR) + "\\Quillan.dll";
+  HMODULE engine = LoadLibraryExA(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(engine, nullptr);
+  for (const char* name : {"RIR_DeleteTempZIPFiles", "RIR_DeleteFiles"})
+    EXPECT_NE(GetProcAddress(engine, name), nullptr) << name;
+  FreeLibrary(engine);
+}
+
+}  // namespace
