@@ -53,6 +53,9 @@ void MessageBoxCatcher::on_activate(HWND box) {
   if (!GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES) &&
       !GetDlgItem(box, IDNO) && !GetDlgItem(box, IDABORT) && !GetDlgItem(box, IDRETRY))
     return;
+  for (HWND seen : answered_)
+    if (seen == box && IsWindow(box)) return;
+  answered_.push_back(box);
   boxes_.push_back({window_text(box), message_text(box)});
   HWND button = GetDlgItem(box, answer_);
   if (button)
