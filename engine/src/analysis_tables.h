@@ -15,6 +15,7 @@
 #ifndef QUILLAN_ANALYSIS_TABLES_H
 #define QUILLAN_ANALYSIS_TABLES_H
 
+#include "search_engines.h"
 #include <windows.h>
 
 #include <stddef.h>
@@ -64,14 +65,8 @@ struct TopNameTable {
   };
 };
 
-/* Detail of an item of the search sections (39, 40, 43, 44); those items
-   hold an array of pointers to these. */
-struct SearchDetail {
-  uint32_t reserved[2];
-  uint32_t Hits;
-  uint32_t Sessions;
-  char* Text;        /* owned */
-};
+/* Items of the search sections (39, 40, 43, 44) hold an array of pointers to
+   SearchDetail (search_engines.h). */
 
 struct NameTable {
   uint32_t size;     /* 348 */

@@ -41,7 +41,6 @@ class MessageBoxCatcher {
   MessageBoxCatcher* previous_ = nullptr;
   int answer_;
   std::vector<Box> boxes_;
-  std::vector<HWND> answered_;  // a box can be activated more than once
 };
 
 // A fresh empty folder under the temporary directory, deleted with its
