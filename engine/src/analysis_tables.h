@@ -15,7 +15,6 @@
 #ifndef QUILLAN_ANALYSIS_TABLES_H
 #define QUILLAN_ANALYSIS_TABLES_H
 
-#include "search_engines.h"
 #include <windows.h>
 
 #include <stddef.h>
@@ -26,6 +25,7 @@
 #include "quillan_filter.h"
 #include "quillan_report_files.h"
 #include "quillan_serverlist.h"
+#include "search_engines.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
 #define TEMPLATE_TABLE_SIZE 1840
