@@ -12,6 +12,7 @@
 
 #include "AnalysisProfile.h"
 #include "CommonParsingFunctions.h"
+#include "compressed_logs.h"
 #include "format_w3c.h"
 #include "log_handle.h"
 
@@ -140,7 +141,17 @@ struct Adding {
 };
 
 void AddUnpacked(Adding& a, int kind, const char* path, WORD serverIndex) {
-  if (!g_unpack) return;
+  if (!g_unpack) {
+    std::vector<UnpackedLog> unpacked;
+    if (kind == LOGCOMPRESSION_ZIP)
+      UnzipLogFile(a.profileFileName, a.progress, path, unpacked);
+    else
+      GunzipLogFile(a.profileFileName, a.progress, path, unpacked);
+    for (const UnpackedLog& u : unpacked)
+      if (!FileInfo_ContainsPath(a.info, u.path.c_str()))
+        FileInfo_AddSource(a.info, u.path.c_str(), u.fileTime, u.size, serverIndex);
+    return;
+  }
   auto unpack = kind == LOGCOMPRESSION_ZIP ? g_unpack->unzip : g_unpack->gunzip;
   if (!unpack) return;
   WORD count = 0;
@@ -239,37 +250,7 @@ int FileInfo_TestCompression(const char* path) {
   return g_unpack && g_unpack->compressionType ? g_unpack->compressionType(path) : FileInfo_CompressionType(path);
 }
 
-int FileInfo_CompressionType(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LOGCOMPRESSION_PLAIN;
-  unsigned char head[256];
-  DWORD got = 0;
-  int kind = LOGCOMPRESSION_PLAIN;
-  if (ReadFile(h, head, sizeof head, &got, nullptr) && got >= 2) {
-    if (got >= 3 && head[0] == 0x1F && head[1] == 0x8B && head[2] == 0x08) {
-      kind = LOGCOMPRESSION_GZIP;
-    } else if ((head[0] == 'P' && head[1] == 'K') || (head[0] == 'M' && head[1] == 'Z')) {
-      // A zip archive ends with its central directory: a self-extracting
-      // program is an archive only when that is there.
-      LARGE_INTEGER size;
-      unsigned char tail[256];
-      DWORD tailGot = 0;
-      if (GetFileSizeEx(h, &size)) {
-        LARGE_INTEGER from;
-        from.QuadPart = size.QuadPart > 256 ? size.QuadPart - 256 : 0;
-        if (SetFilePointerEx(h, from, nullptr, FILE_BEGIN) && ReadFile(h, tail, sizeof tail, &tailGot, nullptr)) {
-          int found = 0;
-          for (DWORD i = 0; i + 1 < tailGot; ++i)
-            if (tail[i] == 'P' && tail[i + 1] == 'K') ++found;
-          if (found >= 2) kind = LOGCOMPRESSION_ZIP;
-        }
-      }
-    }
-  }
-  CloseHandle(h);
-  return kind;
-}
+int FileInfo_CompressionType(const char* path) { return GetLogCompressionType(path); }
 
 extern "C" {
 

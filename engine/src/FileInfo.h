@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "LogFile.h"
+#include "compressed_logs.h"
 #include "quillan_fileinfo.h"
 
 struct FileInfoSource {
@@ -24,13 +25,15 @@ struct FileInfoSource {
 };
 
 // Log compression of a file: 0 plain, 1 zip archive, 3 gzip file.
-enum LogCompression { LOGCOMPRESSION_PLAIN = 0, LOGCOMPRESSION_ZIP = 1, LOGCOMPRESSION_GZIP = 3 };
+constexpr int LOGCOMPRESSION_PLAIN = LOG_PLAIN;
+constexpr int LOGCOMPRESSION_ZIP = LOG_ZIP;
+constexpr int LOGCOMPRESSION_GZIP = LOG_GZIP;
 
-// What the compressed-log code supplies. An unpack call answers a list of
+// A stand-in for the compressed-log code, for tests; without one the
+// engine's own unpacking serves. An unpack call answers a list of
 // zero-filled entries of which only path (the zip marker and the unpacked
 // file), size and fileTime are filled, and its count; null when nothing was
-// unpacked. Until an unpacker is installed, zip and gzip files are
-// recognised but yield no source.
+// unpacked.
 struct LogUnpackOps {
   int (*compressionType)(const char* path);  // null: the built-in test
   FileInfoSource** (*unzip)(const char* profileFileName, HWND progress, const char* path, FileInfoSource** list,
@@ -41,9 +44,9 @@ struct LogUnpackOps {
 };
 void FileInfo_SetUnpackOps(const LogUnpackOps* ops);
 
-// The built-in compression test: the magic bytes at the start, and for "PK"
-// or "MZ" files at least two "PK" signatures in the last 256 bytes. A file
-// that does not open counts as plain.
+// The compression test: the magic bytes at the start, and for "PK" or "MZ"
+// files at least two "PK" signatures in the last 256 bytes. A file that does
+// not open counts as plain.
 int FileInfo_CompressionType(const char* path);
 // The compression of a file by the installed unpacker's test, else the
 // built-in one.

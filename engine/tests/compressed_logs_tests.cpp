@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "compressed_logs.h"
+#include "FileInfo.h"
 #include "error_display.h"
 #include "folders.h"
 #include "log_handle.h"
 #include "quillan_compressed.h"
+#include "quillan_fileinfo.h"
 #include "quillan_logfile.h"
 #include "quillan_register.h"
 #include "run_progress.h"
@@ -219,6 +221,19 @@ TEST_F(CompressedLogs, ZipAndGzipLogsReadAsThePlainLog) {
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(Unmarked(list[3].path), folder_ + "UNZIP4.LOG");
   EXPECT_EQ(Records(list[3].path), plain);
+  EXPECT_TRUE(g_shown.empty());
+}
+
+TEST_F(CompressedLogs, ProfileLogSourcesUnpackArchives) {
+  const std::string part1 = CommonLog(0, 30), part2 = CommonLog(30, 20);
+  Archive("a.zip", ziptest::Zip({{"one.log", part1, true, false}, {"two.log", part2, false, false}}));
+  Archive("b.log.gz", ziptest::Gzip(part1));
+  FileInfo info;
+  FileInfo_Init(&info);
+  FileInfo_AddLogPath(nullptr, profile_.c_str(), nullptr, logs_.file("*.*").c_str(), &info, TRUE, nullptr);
+  ASSERT_EQ(FileInfo_GetSourceCount(&info), 3u);  // two members and the gzip file
+  for (WORD i = 0; i < 3; ++i) EXPECT_GT(Records(info.sources[i]->path).size(), 0u);
+  FileInfo_FreeContents(&info);
   EXPECT_TRUE(g_shown.empty());
 }
 
