@@ -189,6 +189,13 @@ void paint_lines_and_areas(const Chart& chart, const Layout& l, HDC dc) {
         polygon(dc, {pts[i], pts[i + 1], add(pts[i + 1], {rdx, -rdy}), add(pts[i], {rdx, -rdy})}, area ? shade(c, 1.2) : c,
                 shade(c, 0.75));
     }
+    if (ribbon && !area) {  // the tape's front edge keeps flat stretches visible
+      HPEN pen = CreatePen(PS_SOLID, 2, shade(c, 0.7));
+      HGDIOBJ old = SelectObject(dc, pen);
+      Polyline(dc, pts.data(), int(pts.size()));
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
     if (area) {
       std::vector<POINT> poly = pts;
       std::vector<double> lower = bases[s];
