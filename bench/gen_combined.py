@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes a combined-format access log of realistic lines in time order.
 
-usage: gen_combined.py OUT LINES [SEED]
+usage: gen_combined.py OUT LINES [SEED] [w3c]
 30 days of traffic with varied clients, pages, referrers and agents; the
-same seed gives the same file.
+same seed gives the same file. With "w3c" the same traffic is written as a
+W3C extended log (the directives, then one line per hit).
 """
 import random
 import sys
@@ -12,6 +13,7 @@ import time
 
 out_path, count = sys.argv[1], int(sys.argv[2])
 rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 20240611)
+w3c = len(sys.argv) > 4 and sys.argv[4] == "w3c"
 
 MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
 clients = [f"{rng.randint(1, 223)}.{rng.randint(0, 255)}.{rng.randint(0, 255)}.{rng.randint(1, 254)}"
@@ -49,6 +51,11 @@ methods = ["GET"] * 95 + ["POST"] * 4 + ["HEAD"]
 start = calendar.timegm((2024, 5, 1, 0, 0, 0))
 span = 30 * 86400
 with open(out_path, "w", newline="\n") as out:
+    if w3c:
+        out.write("#Software: Example Web Server 10.0\n#Version: 1.0\n"
+                  f"#Date: {time.strftime('%Y-%m-%d %H:%M:%S', time.gmtime(start))}\n"
+                  "#Fields: date time c-ip cs-username cs-method cs-uri-stem cs-uri-query sc-status "
+                  "sc-bytes cs-version cs(User-Agent) cs(Referer)\n")
     t = float(start)
     step = span / count
     for i in range(count):
@@ -59,6 +66,17 @@ with open(out_path, "w", newline="\n") as out:
         user = "-" if rng.random() < .97 else rng.choice(["alice", "bob", "carol"])
         status = rng.choice(statuses)
         size = "-" if status == 304 else str(int(rng.lognormvariate(8.5, 1.4)))
-        out.write(f'{rng.choice(clients)} - {user} [{tm.tm_mday:02d}/{MONTHS[tm.tm_mon - 1]}/{tm.tm_year}:'
-                  f'{tm.tm_hour:02d}:{tm.tm_min:02d}:{tm.tm_sec:02d} +0000] "{rng.choice(methods)} {page} '
-                  f'HTTP/1.{rng.choice("01")}" {status} {size} "{ref}" "{rng.choice(agents)}"\n')
+        # Drawn in this order so a seed gives the same traffic in both forms.
+        client = rng.choice(clients)
+        method = rng.choice(methods)
+        version = rng.choice("01")
+        agent = rng.choice(agents)
+        if w3c:
+            stem, _, query = page.partition("?")
+            out.write(f'{tm.tm_year}-{tm.tm_mon:02d}-{tm.tm_mday:02d} {tm.tm_hour:02d}:{tm.tm_min:02d}:'
+                      f'{tm.tm_sec:02d} {client} {user} {method} {stem} {query or "-"} {status} '
+                      f'{"0" if size == "-" else size} HTTP/1.{version} {agent.replace(" ", "+")} {ref}\n')
+            continue
+        out.write(f'{client} - {user} [{tm.tm_mday:02d}/{MONTHS[tm.tm_mon - 1]}/{tm.tm_year}:'
+                  f'{tm.tm_hour:02d}:{tm.tm_min:02d}:{tm.tm_sec:02d} +0000] "{method} {page} '
+                  f'HTTP/1.{version}" {status} {size} "{ref}" "{agent}"\n')
