@@ -85,21 +85,26 @@ unsigned long long RecordReader(const char* path, unsigned long long* bytesSum) 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: reader_bench LOGFILE\n");
+    fprintf(stderr, "usage: reader_bench LOGFILE [records]\n");
     return 2;
   }
+  // "records" runs the record reader alone, for a profiler.
+  const bool recordsOnly = argc > 2 && strcmp(argv[2], "records") == 0;
   SetProcessAffinityMask(GetCurrentProcess(), 1);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   const char* path = argv[1];
 
-  PlainSplit(path);  // warm the file cache
-  double t0 = Seconds();
-  unsigned long long plain = PlainSplit(path);
-  Report("plain read and split", plain, Seconds() - t0);
+  unsigned long long plain = PlainSplit(path);  // warm the file cache
+  double t0;
+  if (!recordsOnly) {
+    t0 = Seconds();
+    plain = PlainSplit(path);
+    Report("plain read and split", plain, Seconds() - t0);
 
-  t0 = Seconds();
-  unsigned long long lines = LineReader(path);
-  Report("LogFile_ReadLine", lines, Seconds() - t0);
+    t0 = Seconds();
+    unsigned long long lines = LineReader(path);
+    Report("LogFile_ReadLine", lines, Seconds() - t0);
+  }
 
   unsigned long long bytes = 0;
   t0 = Seconds();
