@@ -234,7 +234,7 @@ void RirRecord_Finish(RirRecord* record) {
     }
   }
 
-  record->dwStatus = static_cast<DWORD>(SafeAtoi(Txt(record->lpszStatus)));
+  record->dwStatus = static_cast<DWORD>(FieldInt(Txt(record->lpszStatus)));
   switch (record->dwStatus / 100) {
     case 0: record->bSuccess = _strnicmp(Txt(record->lpszProtocol), "FTP", 3) == 0 ? 1 : 0; break;
     case 2:
@@ -243,7 +243,7 @@ void RirRecord_Finish(RirRecord* record) {
   }
 
   const char* bytes = Txt(record->wMethod == RIR_METHOD_PUT ? record->lpszBytesReceived : record->lpszBytesSent);
-  long n = bytes[0] == '-' ? 0 : SafeAtol(bytes);
+  long n = bytes[0] == '-' ? 0 : FieldNumber(bytes);
   record->dwBytes = n < 0 ? 0 : static_cast<DWORD>(n);
 
   record->dwRecordSize = sizeof(RirRecord);
@@ -353,7 +353,8 @@ int MonthFromName(const char* text) {
   char n[3];
   for (int i = 0; i < 3; ++i) {
     if (!text[i]) return -1;
-    n[i] = static_cast<char>(tolower(static_cast<unsigned char>(text[i])));
+    // tolower of the C locale the engine runs in, without the CRT's locale lookup.
+    n[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
   }
   for (int m = 0; m < 12; ++m)
     if (memcmp(kNames + 3 * m, n, 3) == 0) return m;
@@ -364,7 +365,7 @@ int YearFromText(const char* text) {
   if (!text) return -1;
   while (*text == ' ') ++text;
   if (!IsDigit(*text)) return -1;  // not a number at all
-  int year = SafeAtoi(text);
+  int year = FieldInt(text);
   if (year < 70) return year + 100;
   if (year < 100) return year;
   if (year >= 1900) return year - 1900;
