@@ -47,8 +47,46 @@ class Tokens {
 bool IsUsableOrder(int code) { return code == 8 || code == 9 || code == 10 || code == 34 || code == 35 || code == 36; }
 
 // The fields of "10/Oct/1998:13:55:36 -0700" or "Tue, 10 Mar 1998 10:00:00 +0100".
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// "10/Oct/1998:13:55:36 -0700" exactly, as nearly every common-log line has
+// it, read at fixed places with the token walk's results: 1 or 0 as
+// ReadCommonDate, -1 for any other text (the token walk then reads it).
+int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
+  // 9 a digit, a a letter, s a sign; anything else itself.
+  static const char kLayout[] = "99/aaa/9999:99:99:99 s9999";
+  for (int i = 0; kLayout[i]; ++i) {
+    const char c = text[i];
+    switch (kLayout[i]) {
+      case '9':
+        if (c < '0' || c > '9') return -1;
+        break;
+      case 'a':
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return -1;
+        break;
+      case 's':
+        if (c != '+' && c != '-') return -1;
+        break;
+      default:
+        if (c != kLayout[i]) return -1;
+        break;
+    }
+  }
+  if (text[sizeof kLayout - 1] != '\0') return -1;
+  tm.tm_mday = TwoDigits(text);
+  if ((tm.tm_mon = MonthFromName(text + 3)) < 0) return 0;
+  if ((tm.tm_year = YearFromText(text + 7)) < 0) return 0;
+  tm.tm_hour = TwoDigits(text + 12);
+  tm.tm_min = TwoDigits(text + 15);
+  tm.tm_sec = TwoDigits(text + 18);
+  fromUTC = TwoDigits(text + 22) == 0 && TwoDigits(text + 24) == 0;
+  return 1;
+}
+
 // Sets fromUTC when the zone is +0000 or missing.
 bool ReadCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
+  const int usual = ReadUsualCommonDate(text, tm, fromUTC);
+  if (usual >= 0) return usual == 1;
   // The first ',' and the first '/', in one pass.
   const char* comma = nullptr;
   const char* slash = nullptr;
