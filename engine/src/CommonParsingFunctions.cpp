@@ -187,6 +187,12 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
   };
   static const Known kMethods[] = {
       {"GET", 3, RIR_METHOD_GET}, {"PUT", 3, RIR_METHOD_PUT}, {"POST", 4, RIR_METHOD_POST}, {"HEAD", 4, RIR_METHOD_HEAD}};
+  // Nearly every line says GET in capitals: equal bytes compare equal in any
+  // locale, so the CRT compare (a locale lookup each) is only needed else.
+  if (method[0] == 'G' && method[1] == 'E' && method[2] == 'T') {
+    record->wMethod = RIR_METHOD_GET;
+    return 1;
+  }
   for (const Known& k : kMethods) {
     if (_strnicmp(method, k.name, k.len) == 0) {
       record->wMethod = k.code;
@@ -258,7 +264,11 @@ void RewriteDynamicPageURL(RirRecord* record) {
   static const char kKey[] = "dbml.exe?template=";
   const size_t keyLen = sizeof kKey - 1;
   const size_t len = strnlen(url, kMaxURLLength);
+  // The key's '?' (no letter, so its case never matters) picks the only
+  // places where the caseless compare can succeed.
+  const size_t question = 8;
   for (size_t i = 0; i + keyLen <= len; ++i) {
+    if (url[i + question] != '?') continue;
     if (_strnicmp(url + i, kKey, keyLen) != 0) continue;
     char* target = url + i + keyLen;
     bool hasDbm = false;
@@ -310,10 +320,16 @@ void LimitURLLength(char* text) {
   if (strchr(text, '?')) strcpy(text + kMaxURLLength - 4, "...");
 }
 
-void UnescapeURL(char* text) {
-  if (!text) return;
-  char* out = text;
-  for (const char* in = text; *in;) {
+void UnescapeURL(char* text) { UnescapeURLLength(text); }
+
+size_t UnescapeURLLength(char* text) {
+  if (!text) return 0;
+  // Most URLs hold no escape: nothing to move.
+  const char* first = text;
+  while (*first && *first != '%') ++first;
+  if (!*first) return static_cast<size_t>(first - text);
+  char* out = text + (first - text);
+  for (const char* in = first; *in;) {
     int hi, lo;
     if (in[0] == '%' && (hi = HexValue(in[1])) >= 0 && (lo = HexValue(in[2])) >= 0) {
       *out++ = static_cast<char>(hi * 16 + lo);
@@ -323,6 +339,7 @@ void UnescapeURL(char* text) {
     }
   }
   *out = '\0';
+  return static_cast<size_t>(out - text);
 }
 
 int SplitLineAtBreak(char* text, int terminate) {

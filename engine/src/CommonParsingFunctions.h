@@ -65,6 +65,8 @@ int DashToEmpty(const char* text, char** field);
 void LimitURLLength(char* text);
 // Decodes %XX escapes in place; a decoded '%' is not decoded again.
 void UnescapeURL(char* text);
+// The same, answering the text's length afterwards.
+size_t UnescapeURLLength(char* text);
 // Index where the next line starts after the first CR (else LF); the text's
 // length when it has no break. Terminates the line when asked.
 int SplitLineAtBreak(char* text, int terminate);

@@ -67,9 +67,10 @@ char* DashOrText(char* text) {
   return field;
 }
 
-void CleanURL(char* url) {
+// Length afterwards.
+size_t CleanURL(char* url) {
   LimitURLLength(url);
-  UnescapeURL(url);
+  return UnescapeURLLength(url);
 }
 
 // Cuts a quoted field whose opening quote is at q; returns the index after
@@ -225,12 +226,12 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
     if (!ParseCommaRequestTail(record, k - 1, s)) return bad();
     return BytesUsed(record, line.next);
   }
-  const bool absolute = _strnicmp(b + s, "http://", 7) == 0;
+  // The ':' (no letter) settles most URLs without the CRT's caseless compare.
+  const bool absolute = b[s + 4] == ':' && _strnicmp(b + s, "http://", 7) == 0;
   const bool hasProtocol = b[k] == ' ';
   EndFieldAt(b, k);
   record->lpszURL = b + s;
-  CleanURL(record->lpszURL);
-  size_t urlLen = strlen(record->lpszURL);
+  size_t urlLen = CleanURL(record->lpszURL);
   if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
   if (hasProtocol) {
     s = SkipBlankRun(b, k) + 1;

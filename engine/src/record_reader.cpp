@@ -133,8 +133,10 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
     if (good) {
       const char* server = rec->lpszServer;
       if (server && strcmp(server, "-") != 0) {
-        strncpy(rec->szServerName, server, sizeof rec->szServerName - 1);
-        rec->szServerName[sizeof rec->szServerName - 1] = '\0';
+        // strncpy's result, zero fill included, without Wine's byte-wise strncpy.
+        const size_t n = strnlen(server, sizeof rec->szServerName - 1);
+        memcpy(rec->szServerName, server, n);
+        memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
       } else {
         rec->szServerName[0] = '\0';
       }
