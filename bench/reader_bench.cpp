@@ -118,21 +118,26 @@ unsigned long long MergedReader(char** parts, int count, bool serverEach, unsign
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: reader_bench LOGFILE [--servers PART...] [--files PART...]\n");
+    fprintf(stderr, "usage: reader_bench LOGFILE [records] [--servers PART...] [--files PART...]\n");
     return 2;
   }
+  // "records" runs the record reader alone, for a profiler.
+  const bool recordsOnly = argc > 2 && strcmp(argv[2], "records") == 0;
   SetProcessAffinityMask(GetCurrentProcess(), 1);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   const char* path = argv[1];
 
-  PlainSplit(path);  // warm the file cache
-  double t0 = Seconds();
-  unsigned long long plain = PlainSplit(path);
-  Report("plain read and split", plain, Seconds() - t0);
+  unsigned long long plain = PlainSplit(path);  // warm the file cache
+  double t0;
+  if (!recordsOnly) {
+    t0 = Seconds();
+    plain = PlainSplit(path);
+    Report("plain read and split", plain, Seconds() - t0);
 
-  t0 = Seconds();
-  unsigned long long lines = LineReader(path);
-  Report("LogFile_ReadLine", lines, Seconds() - t0);
+    t0 = Seconds();
+    unsigned long long lines = LineReader(path);
+    Report("LogFile_ReadLine", lines, Seconds() - t0);
+  }
 
   // The record readers are compared by their best of a few runs, so that a
   // busy machine skews the ratio less.

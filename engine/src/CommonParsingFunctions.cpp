@@ -187,6 +187,12 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
   };
   static const Known kMethods[] = {
       {"GET", 3, RIR_METHOD_GET}, {"PUT", 3, RIR_METHOD_PUT}, {"POST", 4, RIR_METHOD_POST}, {"HEAD", 4, RIR_METHOD_HEAD}};
+  // Nearly every line says GET in capitals: equal bytes compare equal in any
+  // locale, so the CRT compare (a locale lookup each) is only needed else.
+  if (method[0] == 'G' && method[1] == 'E' && method[2] == 'T') {
+    record->wMethod = RIR_METHOD_GET;
+    return 1;
+  }
   for (const Known& k : kMethods) {
     if (_strnicmp(method, k.name, k.len) == 0) {
       record->wMethod = k.code;
@@ -234,7 +240,7 @@ void RirRecord_Finish(RirRecord* record) {
     }
   }
 
-  record->dwStatus = static_cast<DWORD>(SafeAtoi(Txt(record->lpszStatus)));
+  record->dwStatus = static_cast<DWORD>(FieldInt(Txt(record->lpszStatus)));
   switch (record->dwStatus / 100) {
     case 0: record->bSuccess = _strnicmp(Txt(record->lpszProtocol), "FTP", 3) == 0 ? 1 : 0; break;
     case 2:
@@ -243,7 +249,7 @@ void RirRecord_Finish(RirRecord* record) {
   }
 
   const char* bytes = Txt(record->wMethod == RIR_METHOD_PUT ? record->lpszBytesReceived : record->lpszBytesSent);
-  long n = bytes[0] == '-' ? 0 : SafeAtol(bytes);
+  long n = bytes[0] == '-' ? 0 : FieldNumber(bytes);
   record->dwBytes = n < 0 ? 0 : static_cast<DWORD>(n);
 
   record->dwRecordSize = sizeof(RirRecord);
@@ -258,7 +264,11 @@ void RewriteDynamicPageURL(RirRecord* record) {
   static const char kKey[] = "dbml.exe?template=";
   const size_t keyLen = sizeof kKey - 1;
   const size_t len = strnlen(url, kMaxURLLength);
+  // The key's '?' (no letter, so its case never matters) picks the only
+  // places where the caseless compare can succeed.
+  const size_t question = 8;
   for (size_t i = 0; i + keyLen <= len; ++i) {
+    if (url[i + question] != '?') continue;
     if (_strnicmp(url + i, kKey, keyLen) != 0) continue;
     char* target = url + i + keyLen;
     bool hasDbm = false;
@@ -310,10 +320,16 @@ void LimitURLLength(char* text) {
   if (strchr(text, '?')) strcpy(text + kMaxURLLength - 4, "...");
 }
 
-void UnescapeURL(char* text) {
-  if (!text) return;
-  char* out = text;
-  for (const char* in = text; *in;) {
+void UnescapeURL(char* text) { UnescapeURLLength(text); }
+
+size_t UnescapeURLLength(char* text) {
+  if (!text) return 0;
+  // Most URLs hold no escape: nothing to move.
+  const char* first = text;
+  while (*first && *first != '%') ++first;
+  if (!*first) return static_cast<size_t>(first - text);
+  char* out = text + (first - text);
+  for (const char* in = first; *in;) {
     int hi, lo;
     if (in[0] == '%' && (hi = HexValue(in[1])) >= 0 && (lo = HexValue(in[2])) >= 0) {
       *out++ = static_cast<char>(hi * 16 + lo);
@@ -323,6 +339,7 @@ void UnescapeURL(char* text) {
     }
   }
   *out = '\0';
+  return static_cast<size_t>(out - text);
 }
 
 int SplitLineAtBreak(char* text, int terminate) {
@@ -353,7 +370,8 @@ int MonthFromName(const char* text) {
   char n[3];
   for (int i = 0; i < 3; ++i) {
     if (!text[i]) return -1;
-    n[i] = static_cast<char>(tolower(static_cast<unsigned char>(text[i])));
+    // tolower of the C locale the engine runs in, without the CRT's locale lookup.
+    n[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
   }
   for (int m = 0; m < 12; ++m)
     if (memcmp(kNames + 3 * m, n, 3) == 0) return m;
@@ -364,7 +382,7 @@ int YearFromText(const char* text) {
   if (!text) return -1;
   while (*text == ' ') ++text;
   if (!IsDigit(*text)) return -1;  // not a number at all
-  int year = SafeAtoi(text);
+  int year = FieldInt(text);
   if (year < 70) return year + 100;
   if (year < 100) return year;
   if (year >= 1900) return year - 1900;

@@ -10,6 +10,7 @@
 
 #include "quillan_parsing.h"
 #include "quillan_record.h"
+#include "safe_numbers.h"
 
 // The shared empty text every unset field points at. It lives in read-only
 // memory: nothing may write through a pointer equal to it.
@@ -64,6 +65,8 @@ int DashToEmpty(const char* text, char** field);
 void LimitURLLength(char* text);
 // Decodes %XX escapes in place; a decoded '%' is not decoded again.
 void UnescapeURL(char* text);
+// The same, answering the text's length afterwards.
+size_t UnescapeURLLength(char* text);
 // Index where the next line starts after the first CR (else LF); the text's
 // length when it has no break. Terminates the line when asked.
 int SplitLineAtBreak(char* text, int terminate);
@@ -73,5 +76,22 @@ int FindLineStart(const char* bytes, DWORD length, DWORD* skip);
 int MonthFromName(const char* text);
 // Years since 1900: <70 -> +100, 70..99 kept, >=1900 -> -1900, else -1.
 int YearFromText(const char* text);
+// SafeAtol of a field. A sign and up to 9 digits, the usual case, are read
+// here; anything else goes to SafeAtol, whose CRT call consults the locale
+// and costs several times the whole read.
+inline long FieldNumber(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return SafeAtol(text);
+  long value = 0;
+  for (int n = 0; *p >= '0' && *p <= '9'; ++p, ++n) {
+    if (n == 9) return SafeAtol(text);
+    value = value * 10 + (*p - '0');
+  }
+  return negative ? -value : value;
+}
+inline int FieldInt(const char* text) { return static_cast<int>(FieldNumber(text)); }
 // 1 for a plausible hit time (1993..2035, fields in range).
 int IsValidLogTime(const struct tm* tm);

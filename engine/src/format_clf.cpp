@@ -5,6 +5,8 @@
 // Fields are cut in place in the record's line buffer.
 #include "format_clf.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -36,6 +38,25 @@ int LineEnd(const char* b, int i) {
   return i;
 }
 
+// Index of the first byte at or after i that is a CR, LF or zero, or one of
+// the two extra bytes; 16 bytes a step while they lie inside [0, limit) (the
+// record's counted buffer), then byte by byte as the plain loops do.
+int NextStop(const char* b, int i, int limit, char extra1, char extra2) {
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  const __m128i x1 = _mm_set1_epi8(extra1), x2 = _mm_set1_epi8(extra2);
+  for (; i + 16 <= limit; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, x1), _mm_cmpeq_epi8(v, x2))));
+    if (int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  while (!IsEol(b[i]) && b[i] != extra1 && b[i] != extra2) ++i;
+  return i;
+}
+
+// LineEnd over long stretches.
+int LineEndFast(const char* b, int i, int limit) { return NextStop(b, i, limit, '\0', '\0'); }
+
 // Start of the line after the break at lineEnd (CR and LF skipped), or
 // lineEnd itself at the end of the buffer.
 int NextLineStart(const char* b, int lineEnd) {
@@ -48,12 +69,12 @@ int NextLineStart(const char* b, int lineEnd) {
 // Closing quote of a quoted field whose text starts at i; a backslash
 // escapes the next character (servers write \" inside the field). An
 // unclosed field runs to the line end, whose index is returned.
-int ClosingQuote(const char* b, int i) {
-  for (; !IsEol(b[i]); ++i) {
-    if (b[i] == '\\' && !IsEol(b[i + 1])) ++i;
-    else if (b[i] == '"') return i;
+int ClosingQuote(const char* b, int i, int limit) {
+  for (;;) {
+    i = NextStop(b, i, limit, '"', '\\');
+    if (b[i] != '\\') return i;  // the quote or the line end
+    i += IsEol(b[i + 1]) ? 1 : 2;
   }
-  return i;
 }
 
 char* ServerFromIdent(char* ident) {
@@ -67,15 +88,16 @@ char* DashOrText(char* text) {
   return field;
 }
 
-void CleanURL(char* url) {
+// Length afterwards.
+size_t CleanURL(char* url) {
   LimitURLLength(url);
-  UnescapeURL(url);
+  return UnescapeURLLength(url);
 }
 
 // Cuts a quoted field whose opening quote is at q; returns the index after
 // the closing quote (or the line end).
-int CutQuoted(char* b, int q, char** field) {
-  int close = ClosingQuote(b, q + 1);
+int CutQuoted(char* b, int q, int limit, char** field) {
+  int close = ClosingQuote(b, q + 1, limit);
   bool atEol = IsEol(b[close]);
   b[close] = '\0';
   *field = b + q + 1;
@@ -156,10 +178,11 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
   };
   if (!record || !record->lpBuffer) return bad();
   char* b = record->lpBuffer;
+  const int limit = static_cast<int>(record->dwBufferSize);
 
   // Where the line ends, read before any terminator is written into it.
   LineBounds line;
-  line.end = LineEnd(b, 0);
+  line.end = LineEndFast(b, 0, limit);
   line.next = NextLineStart(b, line.end);
 
   // 1-3: client, ident (a virtual host on some servers), user.
@@ -225,12 +248,12 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
     if (!ParseCommaRequestTail(record, k - 1, s)) return bad();
     return BytesUsed(record, line.next);
   }
-  const bool absolute = _strnicmp(b + s, "http://", 7) == 0;
+  // The ':' (no letter) settles most URLs without the CRT's caseless compare.
+  const bool absolute = b[s + 4] == ':' && _strnicmp(b + s, "http://", 7) == 0;
   const bool hasProtocol = b[k] == ' ';
   EndFieldAt(b, k);
   record->lpszURL = b + s;
-  CleanURL(record->lpszURL);
-  size_t urlLen = strlen(record->lpszURL);
+  size_t urlLen = CleanURL(record->lpszURL);
   if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
   if (hasProtocol) {
     s = SkipBlankRun(b, k) + 1;
@@ -318,7 +341,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
   }
 
   if (next == Next::Referrer) {
-    int after = CutQuoted(b, fieldsEnd, &record->lpszReferrer);
+    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszReferrer);
     CleanURL(record->lpszReferrer);
     fieldsEnd = after;
     if (after < line.end) {
@@ -327,11 +350,11 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
     }
   }
   if (next == Next::Browser) {
-    int after = CutQuoted(b, fieldsEnd, &record->lpszUserAgent);
+    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszUserAgent);
     fieldsEnd = after;
     if (after < line.end) {
       int q = SkipBlankRun(b, after - 1) + 1;
-      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, &record->lpszCookie);
+      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, limit, &record->lpszCookie);
     }
   }
 

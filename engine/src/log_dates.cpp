@@ -20,10 +20,10 @@ class Tokens {
   void setSeparators(const char* separators) { seps_ = separators; }
   // The next token copied into tok (cut to 31 characters); false at the end.
   bool next(char (&tok)[32]) {
-    while (*p_ && strchr(seps_, *p_)) ++p_;
+    while (*p_ && isSeparator(*p_)) ++p_;
     if (!*p_) return false;
     size_t n = 0;
-    while (*p_ && !strchr(seps_, *p_)) {
+    while (*p_ && !isSeparator(*p_)) {
       if (n < sizeof tok - 1) tok[n++] = *p_;
       ++p_;
     }
@@ -32,6 +32,14 @@ class Tokens {
   }
 
  private:
+  // strchr(seps_, c) != nullptr, inlined: the CRT call per character cost
+  // more than the rest of the date.
+  bool isSeparator(char c) const {
+    for (const char* s = seps_; *s; ++s)
+      if (*s == c) return true;
+    return c == '\0';
+  }
+
   const char* p_;
   const char* seps_;
 };
@@ -39,10 +47,53 @@ class Tokens {
 bool IsUsableOrder(int code) { return code == 8 || code == 9 || code == 10 || code == 34 || code == 35 || code == 36; }
 
 // The fields of "10/Oct/1998:13:55:36 -0700" or "Tue, 10 Mar 1998 10:00:00 +0100".
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// "10/Oct/1998:13:55:36 -0700" exactly, as nearly every common-log line has
+// it, read at fixed places with the token walk's results: 1 or 0 as
+// ReadCommonDate, -1 for any other text (the token walk then reads it).
+int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
+  // 9 a digit, a a letter, s a sign; anything else itself.
+  static const char kLayout[] = "99/aaa/9999:99:99:99 s9999";
+  for (int i = 0; kLayout[i]; ++i) {
+    const char c = text[i];
+    switch (kLayout[i]) {
+      case '9':
+        if (c < '0' || c > '9') return -1;
+        break;
+      case 'a':
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return -1;
+        break;
+      case 's':
+        if (c != '+' && c != '-') return -1;
+        break;
+      default:
+        if (c != kLayout[i]) return -1;
+        break;
+    }
+  }
+  if (text[sizeof kLayout - 1] != '\0') return -1;
+  tm.tm_mday = TwoDigits(text);
+  if ((tm.tm_mon = MonthFromName(text + 3)) < 0) return 0;
+  if ((tm.tm_year = YearFromText(text + 7)) < 0) return 0;
+  tm.tm_hour = TwoDigits(text + 12);
+  tm.tm_min = TwoDigits(text + 15);
+  tm.tm_sec = TwoDigits(text + 18);
+  fromUTC = TwoDigits(text + 22) == 0 && TwoDigits(text + 24) == 0;
+  return 1;
+}
+
 // Sets fromUTC when the zone is +0000 or missing.
 bool ReadCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
-  const char* comma = strchr(text, ',');
-  const char* slash = strchr(text, '/');
+  const int usual = ReadUsualCommonDate(text, tm, fromUTC);
+  if (usual >= 0) return usual == 1;
+  // The first ',' and the first '/', in one pass.
+  const char* comma = nullptr;
+  const char* slash = nullptr;
+  for (const char* p = text; *p && !(comma && slash); ++p) {
+    if (*p == ',' && !comma) comma = p;
+    else if (*p == '/' && !slash) slash = p;
+  }
   const bool weekdayForm = comma && (!slash || comma < slash);
   Tokens t(text, weekdayForm ? ",: " : "/: ");
   char tok[32];
@@ -51,17 +102,17 @@ bool ReadCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
   long zone = 0;
   for (int field = kDay; field < kCount && t.next(tok); ++field) {
     switch (field) {
-      case kDay: tm.tm_mday = SafeAtoi(tok); break;
+      case kDay: tm.tm_mday = FieldInt(tok); break;
       case kMonth:
         if ((tm.tm_mon = MonthFromName(tok)) < 0) return false;
         break;
       case kYear:
         if ((tm.tm_year = YearFromText(tok)) < 0) return false;
         break;
-      case kHour: tm.tm_hour = SafeAtoi(tok); break;
-      case kMinute: tm.tm_min = SafeAtoi(tok); break;
-      case kSecond: tm.tm_sec = SafeAtoi(tok); break;
-      case kZone: zone = SafeAtoi(tok[1] == '+' || tok[1] == '-' ? tok + 1 : tok); break;
+      case kHour: tm.tm_hour = FieldInt(tok); break;
+      case kMinute: tm.tm_min = FieldInt(tok); break;
+      case kSecond: tm.tm_sec = FieldInt(tok); break;
+      case kZone: zone = FieldInt(tok[1] == '+' || tok[1] == '-' ? tok + 1 : tok); break;
     }
   }
   fromUTC = zone * 36 == 0;
@@ -78,10 +129,10 @@ bool ReadRequestLogDate(const char* text, struct tm& tm) {
       case kMonth:
         if ((tm.tm_mon = MonthFromName(tok)) < 0) return false;
         break;
-      case kDay: tm.tm_mday = SafeAtoi(tok); break;
-      case kHour: tm.tm_hour = SafeAtoi(tok); break;
-      case kMinute: tm.tm_min = SafeAtoi(tok); break;
-      case kSecond: tm.tm_sec = SafeAtoi(tok); break;
+      case kDay: tm.tm_mday = FieldInt(tok); break;
+      case kHour: tm.tm_hour = FieldInt(tok); break;
+      case kMinute: tm.tm_min = FieldInt(tok); break;
+      case kSecond: tm.tm_sec = FieldInt(tok); break;
       case kYear:
         if ((tm.tm_year = YearFromText(tok)) < 0) return false;
         break;
@@ -96,7 +147,7 @@ bool ReadFixedDate(const char* text, struct tm& tm) {
   strncpy(copy, text, 13);
   auto number = [&](int at) {
     char d[3] = {copy[at], copy[at + 1], '\0'};
-    return SafeAtoi(d);
+    return FieldInt(d);
   };
   char year[3] = {copy[0], copy[1], '\0'};
   if ((tm.tm_year = YearFromText(year)) < 0) return false;
@@ -181,12 +232,12 @@ int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
   const int* at = kPositions[order >= 0 && order <= 2 ? order : 0];
   for (int i = 0; i < 6 && t.next(tok); ++i) {
     if (i == 2) t.setSeparators(withColon);
-    if (i == at[0]) tm->tm_mon = SafeAtoi(tok) - 1;
-    else if (i == at[1]) tm->tm_mday = SafeAtoi(tok);
+    if (i == at[0]) tm->tm_mon = FieldInt(tok) - 1;
+    else if (i == at[1]) tm->tm_mday = FieldInt(tok);
     else if (i == at[2]) tm->tm_year = YearFromText(tok);
-    else if (i == 3) tm->tm_hour = SafeAtoi(tok);
-    else if (i == 4) tm->tm_min = SafeAtoi(tok);
-    else if (i == 5) tm->tm_sec = SafeAtoi(tok);
+    else if (i == 3) tm->tm_hour = FieldInt(tok);
+    else if (i == 4) tm->tm_min = FieldInt(tok);
+    else if (i == 5) tm->tm_sec = FieldInt(tok);
   }
   return IsValidLogTime(tm);
 }

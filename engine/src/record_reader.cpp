@@ -33,11 +33,14 @@ RecordParser g_parsers[kFormats] = {nullptr, nullptr, Common,  IIS,      Space, 
 // Formats that are detected afresh on every line.
 bool DetectsEachLine(DWORD format) { return format <= 1 || format == 7 || format == 8 || format == 9; }
 
-// Leading bytes outside 32..127; true when a line feed follows them.
-bool UsableLine(const char* bytes, DWORD length, DWORD* skip) {
+// Leading bytes outside 32..127; true when a line feed follows them. A line
+// from a file ends in its line feed (a control byte, so the skip never passes
+// it): there a line feed follows exactly when something is left.
+bool UsableLine(const char* bytes, DWORD length, bool endsInLineFeed, DWORD* skip) {
   DWORD i = 0;
   while (i < length && (static_cast<unsigned char>(bytes[i]) < 32 || static_cast<unsigned char>(bytes[i]) > 127)) ++i;
   *skip = i;
+  if (endsInLineFeed) return i < length;
   return memchr(bytes + i, '\n', length - i) != nullptr;
 }
 
@@ -77,7 +80,7 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
     if (st == LOGREAD_END) return LOGREAD_END;
 
     DWORD skip = 0;
-    if (st == LOGREAD_SKIPPED || !UsableLine(line, len, &skip)) {
+    if (st == LOGREAD_SKIPPED || !UsableLine(line, len, !odbc, &skip)) {
       p += len;
       *next = p;
       if (p >= windowEnd) return LOGREAD_END;
@@ -130,8 +133,10 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
     if (good) {
       const char* server = rec->lpszServer;
       if (server && strcmp(server, "-") != 0) {
-        strncpy(rec->szServerName, server, sizeof rec->szServerName - 1);
-        rec->szServerName[sizeof rec->szServerName - 1] = '\0';
+        // strncpy's result, zero fill included, without Wine's byte-wise strncpy.
+        const size_t n = strnlen(server, sizeof rec->szServerName - 1);
+        memcpy(rec->szServerName, server, n);
+        memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
       } else {
         rec->szServerName[0] = '\0';
       }
