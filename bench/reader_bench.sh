@@ -44,3 +44,14 @@ exe="$VX_BUILD_DIR/bench-bin/reader_bench.exe"
 winlog=$(win "$log")
 # The engine DLL sits in the product folder.
 WINEPATH="Z:$(echo "$VX_BUILD_DIR/Vexlane" | tr / '\\')" "$root/scripts/wine-run" "$exe" "$winlog" --servers "${servers[@]}" --files "${files[@]}"
+
+# The same traffic as a W3C extended log, read through the same reader.
+w3c="$out/w3c_${lines}.log"
+if [ ! -s "$w3c" ]; then
+  echo "generating $w3c ..."
+  python3 "$here/gen_combined.py" "$w3c.tmp" "$lines" 20240611 w3c
+  mv "$w3c.tmp" "$w3c"
+fi
+echo
+echo "W3C extended log: $w3c ($(wc -c <"$w3c") bytes)"
+WINEPATH="Z:$(echo "$VX_BUILD_DIR/Vexlane" | tr / '\\')" "$root/scripts/wine-run" "$exe" "$(win "$w3c")"
