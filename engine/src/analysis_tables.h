@@ -229,6 +229,8 @@ struct AnalysisTables {
 
   TemplateTable Template;
   uint16_t LogFormatCode;               /* of the last record counted */
+  uint32_t SortColumn;                  /* style's "Sort By": 2 orders by user sessions */
+  char TempPagePath[TABLES_PATH_LEN];   /* temporary first page in Base\Images\ */
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */
