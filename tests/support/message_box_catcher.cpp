@@ -53,6 +53,10 @@ void MessageBoxCatcher::on_activate(HWND box) {
   if (!GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES) &&
       !GetDlgItem(box, IDNO) && !GetDlgItem(box, IDABORT) && !GetDlgItem(box, IDRETRY))
     return;
+  // A box is activated again whenever a window of another program on the
+  // same display (a test running beside this one) takes the focus from it.
+  if (GetPropA(box, "vx_caught")) return;
+  SetPropA(box, "vx_caught", reinterpret_cast<HANDLE>(1));
   boxes_.push_back({window_text(box), message_text(box)});
   HWND button = GetDlgItem(box, answer_);
   if (button)

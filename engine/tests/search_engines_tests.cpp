@@ -1,0 +1,219 @@
+// Search engines: loading keywords.ini, matching referrers, the words and
+// phrase of a query, and the sorted detail arrays.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "search_engines.h"
+#include "vx_testkit.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Engine3 is missing, so Engine4 is never read.
+const char kIni[] =
+    "[SearchEngines]\r\n"
+    "Engine1=Finder\r\n"
+    "Engine2=Looker\r\n"
+    "Engine4=Never\r\n"
+    "[Finder]\r\n"
+    "ID1=find.example\r\n"
+    "ID2=finder.example\r\n"
+    "KeywordIndicator1=q=\r\n"
+    "KeywordIndicator2=NoMore\r\n"
+    "KeywordIndicator3=ignored=\r\n"
+    "[Looker]\r\n"
+    "ID1=look.example\r\n"
+    "KeywordIndicator1=s=\r\n"
+    "KeywordIndicator2=query=\r\n"
+    "[Never]\r\n"
+    "ID1=never.example\r\n"
+    "KeywordIndicator1=q=\r\n";
+
+std::vector<std::string> texts(const SearchEngineText* t) {
+  std::vector<std::string> out;
+  for (; t; t = t->Next) out.push_back(t->Text);
+  return out;
+}
+
+class SearchEngines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.write("keywords.ini", kIni);
+    ASSERT_EQ(1, LoadSearchEngineList((folder_.path() + "\\").c_str(), &list_));
+  }
+  void TearDown() override { FreeSearchEngineList(&list_); }
+
+  std::string engine_of(const char* referrer) {
+    const SearchEngine* e = MatchSearchEngine(list_, referrer);
+    return e ? e->Name : "";
+  }
+  SearchTerms terms(const std::string& referrer) {
+    SearchTerms t;
+    ReadSearchTerms(list_, referrer.c_str(), &t);
+    return t;
+  }
+
+  vxtest::TempFolder folder_;
+  SearchEngine* list_ = nullptr;
+};
+
+TEST_F(SearchEngines, LoadStopsAtFirstMissingNumberAndKeepsNewestFirst) {
+  ASSERT_NE(nullptr, list_);
+  EXPECT_STREQ("Finder", list_->Name);
+  ASSERT_NE(nullptr, list_->Next);
+  EXPECT_STREQ("Looker", list_->Next->Name);
+  EXPECT_EQ(nullptr, list_->Next->Next);
+
+  EXPECT_EQ((Words{"finder.example", "find.example"}), texts(list_->IDs));
+  EXPECT_EQ((Words{"q="}), texts(list_->KeywordIndicators));
+  EXPECT_EQ((Words{"query=", "s="}), texts(list_->Next->KeywordIndicators));
+}
+
+TEST_F(SearchEngines, LoadedListIsKeptAndMissingFileLoadsNothing) {
+  SearchEngine* before = list_;
+  EXPECT_EQ(1, LoadSearchEngineList("C:\\no-such-folder\\", &list_));
+  EXPECT_EQ(before, list_);
+
+  SearchEngine* empty = nullptr;
+  EXPECT_EQ(1, LoadSearchEngineList("C:\\no-such-folder\\", &empty));
+  EXPECT_EQ(nullptr, empty);
+}
+
+TEST_F(SearchEngines, MatchesHostAndIndicator) {
+  struct Case {
+    const char* referrer;
+    const char* engine;
+  } cases[] = {
+      {"http://find.example/search?q=cars", "Finder"},
+      {"http://www.finder.example/x/y?a=1&q=cars", "Finder"},
+      {"http://look.example/?s=cars", "Looker"},
+      // No '?' after the host, no '.', no '/' after the host.
+      {"http://find.example/search", ""},
+      {"http://localhost/search?q=cars", ""},
+      {"http://find.example?q=cars", ""},
+      // The host must carry the ID; the path does not count.
+      {"http://other.example/find.example/?q=cars", ""},
+      // IDs and indicators are case-sensitive.
+      {"http://FIND.example/search?q=cars", ""},
+      // An indicator at the very end does not match; the next one is tried.
+      {"http://look.example/?s=cars&query=", "Looker"},
+      {"http://find.example/search?x=1&q=", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.engine, engine_of(c.referrer)) << c.referrer;
+  EXPECT_EQ(nullptr, MatchSearchEngine(list_, nullptr));
+}
+
+TEST_F(SearchEngines, WordsAndPhraseOfQuery) {
+  struct Case {
+    const char* query;
+    Words words;
+    const char* phrase;
+  } cases[] = {
+      // Nothing after the '&' is read.
+      {"q=New+York&x=1", {"new", "york"}, "new york"},
+      {"q=%22big+cars%22", {"big", "cars"}, "big cars"},
+      {"q=Big%20Red%20%20Cars", {"big", "red", "cars"}, "big red cars"},
+      {"q=cats+AND+dogs", {"cats", "dogs"}, "cats and dogs"},
+      // One-character words never count; "and" and "or" are not counted.
+      {"q=a+or+b", {}, ""},
+      {"q=AND", {}, ""},
+      {"q=&x=1", {}, ""},
+      {"q=x=%3Dy", {}, ""},
+      // An escaped '&' or '%' stays inside the word.
+      {"q=AT%26T+100%2541", {"at&t", "100%41"}, "at&t 100%41"},
+  };
+  for (const Case& c : cases) {
+    SearchTerms t = terms(std::string("http://find.example/s?") + c.query);
+    ASSERT_NE(nullptr, t.engine) << c.query;
+    EXPECT_STREQ("Finder", t.engine->Name);
+    EXPECT_EQ(c.words, t.words) << c.query;
+    EXPECT_EQ(c.phrase, t.phrase) << c.query;
+  }
+  SearchTerms none = terms("http://find.example/s?q=cars");
+  EXPECT_EQ(0, ReadSearchTerms(list_, "http://elsewhere.example/?q=cars", &none));
+  EXPECT_EQ(nullptr, none.engine);
+  EXPECT_TRUE(none.words.empty());
+}
+
+TEST_F(SearchEngines, LongWordIsSplitAndItsTwoHundredthCharacterDropped) {
+  std::string word;
+  for (int i = 0; i < 250; ++i) word += static_cast<char>('a' + i % 26);
+  SearchTerms t = terms("http://find.example/s?q=" + word.substr(0, 250));
+  // The referrer copy holds 299 characters, which leaves the whole word.
+  ASSERT_EQ(2u, t.words.size());
+  EXPECT_EQ(word.substr(0, 199), t.words[0]);
+  EXPECT_EQ(word.substr(200), t.words[1]);
+}
+
+TEST_F(SearchEngines, NextWordWithoutMatchGivesNothing) {
+  char out[200];
+  EXPECT_EQ(nullptr, MatchSearchEngine(list_, "http://elsewhere.example/?q=cars"));
+  EXPECT_EQ(0, NextSearchWord(out, sizeof out));
+
+  ASSERT_NE(nullptr, MatchSearchEngine(list_, "http://find.example/?q=hello+world"));
+  char small[4];
+  EXPECT_EQ(1, NextSearchWord(small, sizeof small));
+  EXPECT_STREQ("hel", small);
+  EXPECT_EQ(1, NextSearchWord(out, sizeof out));
+  EXPECT_STREQ("world", out);
+  EXPECT_EQ(0, NextSearchWord(out, sizeof out));
+}
+
+TEST(SearchWords, CleanTrimsQuotesAndSpaces) {
+  struct Case {
+    const char* in;
+    int ok;
+    const char* out;
+  } cases[] = {
+      {"  \"cars\" ", 1, "cars"}, {"\"\"", 0, ""}, {"   ", 0, ""}, {" x\"", 0, ""}, {"ab", 1, "ab"},
+  };
+  for (const Case& c : cases) {
+    char buf[32];
+    strcpy(buf, c.in);
+    EXPECT_EQ(c.ok, CleanSearchWord(buf)) << c.in;
+    if (c.ok) EXPECT_STREQ(c.out, buf);
+  }
+}
+
+TEST(SearchDetails, StayInCaseInsensitiveOrderAndCount) {
+  uint32_t count = 0;
+  void* details = nullptr;
+  for (const char* text : {"Zebra", "apple", "Mango", "banana", "APPLE", "cherry", "kiwi", "Lime", "date"})
+    ASSERT_EQ(1, CountSearchDetail(&count, &details, text, text[0] == 'A'));
+
+  auto** array = static_cast<SearchDetail**>(details);
+  ASSERT_EQ(8u, count);
+  Words order;
+  for (uint32_t i = 0; i < count; ++i) order.push_back(array[i]->Text);
+  EXPECT_EQ((Words{"apple", "banana", "cherry", "date", "kiwi", "Lime", "Mango", "Zebra"}), order);
+  EXPECT_EQ(2u, array[0]->Hits);
+  EXPECT_EQ(1u, array[0]->Sessions);
+  EXPECT_EQ(0u, array[0]->reserved[0]);
+  EXPECT_EQ(array[5], FindOrAddSearchDetail(&count, &details, "LIME"));
+
+  FreeSearchDetails(&count, &details);
+  EXPECT_EQ(0u, count);
+  EXPECT_EQ(nullptr, details);
+}
+
+TEST(SearchEngineFile, InstalledListFindsItsEngines) {
+  SearchEngine* list = nullptr;
+  ASSERT_EQ(1, LoadSearchEngineList(VX_PRODUCT_DIR "\\", &list));
+  ASSERT_NE(nullptr, list);
+  SearchTerms t;
+  ASSERT_EQ(1, ReadSearchTerms(list, "http://search.example.com/results?q=New+York&x=1", &t));
+  EXPECT_STREQ("Example Search", t.engine->Name);
+  EXPECT_EQ((Words{"new", "york"}), t.words);
+  EXPECT_EQ("new york", t.phrase);
+  ASSERT_EQ(1, ReadSearchTerms(list, "http://directory.example.net/dir?lang=en&query=blue+boats", &t));
+  EXPECT_STREQ("Example Directory", t.engine->Name);
+  EXPECT_EQ("blue boats", t.phrase);
+  ReleaseSearchEngines(list);
+}
+
+}  // namespace
