@@ -7,6 +7,7 @@
 
 #include "engine_settings.h"
 #include "hit_classify.h"
+#include "company_names.h"
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
 #include "top_lists.h"
