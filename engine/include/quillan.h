@@ -21,5 +21,6 @@
 #include "quillan_parsing.h"
 #include "quillan_time.h"
 #include "quillan_dns.h"
+#include "quillan_session.h"
 
 #endif

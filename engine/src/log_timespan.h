@@ -1,0 +1,39 @@
+// The time span of a profile's logs, and the order of numeric dates in them,
+// found from the first and last records of the log files.
+#pragma once
+
+#include <windows.h>
+
+#include <ctime>
+
+#include "quillan_fileinfo.h"
+#include "quillan_profile.h"
+
+// What the span code needs of the profile file and the profile database.
+// Until installed, the profile is not saved and the database span is left
+// as it is.
+struct TimeSpanHooks {
+  int (*updateProfile)(AnalysisProfile* profile);      // writes the profile file; 0 or -1
+  void (*databaseTimeSpan)(AnalysisProfile* profile);  // sets tDatabaseStart and tDatabaseEnd
+};
+void TimeSpan_SetHooks(const TimeSpanHooks* hooks);
+
+// Checks that every listed source's first record is not later than its last
+// (sources that do not open are passed over). *failed is set for a source
+// that fails; with stop set the check then ends with 0. The span and size
+// grow by every source whose last record was found. 1 when all sources were
+// visited.
+int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
+                            BOOL* failed);
+
+// Finds the date order of the profile's logs (trying the other two orders
+// unless the profile forces one) and their span, storing both in the
+// profile and saving it when the order changed. 1 when the list yielded
+// sources, else 0 with the profile unchanged. Leaves the forced date order
+// set from the profile.
+int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList* servers);
+
+// The profile's log size, and its span from the first record of the earliest
+// file and the last of the latest (plain files only). 1 when both were
+// found. Leaves the forced date order cleared.
+int RefreshLogSet(AnalysisProfile* profile, const ServerList* servers);
