@@ -68,3 +68,12 @@ int AddAdViewEntry(AnalysisTables* tables, const char* name, const char* views, 
 // memory (*out then holds what was made, for FreeReportLanguage).
 struct ReportLanguage;
 int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out);
+
+// The same for a report session: settings loaded from its folders, profile
+// file, language and span (templatePath: its working report template, or
+// null), handle and tables stored in the session.
+struct ReportSession;
+int LoadAnalysisSettings(ReportSession* session, int tableFlag, const char* templatePath);
+int CloneAnalysisSettings(ReportSession* session, ReportSession* source, int tableFlag);
+// Frees the session's settings and tables and clears both. Always 1.
+int ReleaseSessionTables(ReportSession* session);
