@@ -110,7 +110,7 @@ int CountErrorLabel(HitState& s, int section, const char* label) {
   NameTable* item = CountLabel(s.tables, section, label);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
-  CountServerHit(item, s.record->wServerIndex, s.context->servers);
+  if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
   return 1;
 }
 

@@ -385,7 +385,7 @@ int AnalyzeVisitorOrigin(HitState& s) {
     NameTable* item = CountLabel(tables, SECTION_TopCountries, country.c_str());
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
-    CountServerHit(item, s.record->wServerIndex, s.context->servers);
+    if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
   }
   if (Selected(SECTION_TopVisitors)) {
     const char* label;
