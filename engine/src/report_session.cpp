@@ -7,6 +7,7 @@
 
 #include "CommonParsingFunctions.h"
 #include "activity_detail.h"
+#include "analysis_settings.h"
 #include "dns_lookup.h"
 #include "engine_register.h"
 #include "filter_eval.h"
@@ -46,6 +47,7 @@ WORD FailRun(ReportSession* session, DWORD* progressFlag) {
   if (progressFlag) *progressFlag = 1;
   session->donePercent = 100;
   session->failed = 1;
+  if (session->kind == REPORT_KIND_ANALYSIS) ReleaseSessionTables(session);
   return REPORT_PEEK_FAILED;
 }
 
@@ -76,7 +78,7 @@ extern "C" {
 ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, const char* profileFileName,
                                      const char* description, const char* reportPath, DWORD lineWidth,
                                      WORD realtimeOption, DWORD startTime, DWORD endTime, DWORD kind,
-                                     DWORD detailView, const char* styleName, const char* language, const char*,
+                                     DWORD detailView, const char* styleName, const char* language, const char* templatePath,
                                      DWORD templateItems, WORD templateItemCount, WORD, WORD* status) {
   if (!profile) return nullptr;
   auto* session = new (std::nothrow) ReportSession;
@@ -130,6 +132,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
     }
     WriteViewHeader(session);
   }
+  if (kind == REPORT_KIND_ANALYSIS) LoadAnalysisSettings(session, 1, templatePath);
   return session;
 }
 
@@ -176,6 +179,7 @@ WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   if (!session) return 0;
   DNSFifo_OrphanEntries();
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);
+  if (session->kind == REPORT_KIND_ANALYSIS) ReleaseSessionTables(session);
   delete session;
   return 0;
 }

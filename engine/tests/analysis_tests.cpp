@@ -1,0 +1,529 @@
+// The per-hit analysis and its settings: hits fed into loaded tables are
+// checked section by section against counts worked out by hand (visits and
+// their time-out, entry and exit pages, paths, search words and phrases,
+// agents, domains, countries, intranet entries, errors), and a real session
+// over a small log shows the profile's filters keeping and dropping hits.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "analysis_settings.h"
+#include "analysis_tables_report.h"
+#include "engine_register.h"
+#include "folders.h"
+#include "per_hit_analysis.h"
+#include "quillan_ini.h"
+#include "quillan_profile.h"
+#include "quillan_register.h"
+#include "realtime_slots.h"
+#include "report_language_paths.h"
+#include "report_sections.h"
+#include "report_session.h"
+#include "top_lists.h"
+#include "vx_testkit.h"
+
+namespace {
+
+constexpr uint32_t kMonday = 1704103200;  // 2024-01-01 10:00:00 UTC, a Monday
+
+void WriteText(const std::string& path, const std::string& text) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD n = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+  CloseHandle(f);
+}
+
+// The report language of the installed product, in a program folder.
+void CopyLanguage(const vxtest::TempFolder& program) {
+  CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
+  CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
+  for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
+    CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
+}
+
+// A hit built by hand; its texts live with it.
+struct Hit {
+  RirRecord r{};
+  std::string url, referrer, agent, cookie, user, protocol = "HTTP/1.0";
+  Hit(const char* host, uint32_t time, const char* page, DWORD status = 200) : url(page) {
+    r.dwFromReader = 1;
+    r.wLogFormat = 1;
+    r.tHitTime = time;
+    r.dwStatus = status;
+    r.bSuccess = status < 400;
+    r.dwBytes = 1000;
+    strncpy(r.szHostName, host, sizeof r.szHostName - 1);
+    strcpy(r.szDomain, "Numeric IP");
+  }
+  Hit& Domain(const char* d) {
+    strncpy(r.szDomain, d, sizeof r.szDomain - 1);
+    return *this;
+  }
+  Hit& Ref(const char* t) {
+    referrer = t;
+    return *this;
+  }
+  Hit& Agent(const char* t) {
+    agent = t;
+    return *this;
+  }
+  Hit& Cookie(const char* t) {
+    cookie = t;
+    return *this;
+  }
+  Hit& Method(WORD m) {
+    r.wMethod = m;
+    return *this;
+  }
+  RirRecord* Sync() {
+    r.lpszURL = url.data();
+    r.lpszReferrer = referrer.data();
+    r.lpszUserAgent = agent.data();
+    r.lpszCookie = cookie.empty() ? nullptr : cookie.data();
+    r.lpszUserName = user.data();
+    r.lpszProtocol = protocol.data();
+    return &r;
+  }
+};
+
+class Analysis : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    program_ = new vxtest::TempFolder;
+    Engine_SetProgramFolder(program_->path());
+    ReportFiles_SetProgramFolder(program_->path());
+    CopyLanguage(*program_);
+    WriteText(program_->file("vxm_log\\vxm_log.ini"), "[Defaults]\r\nMaxTopCount=\r\nCachedTime=1800\r\n");
+    WriteText(program_->file("vexlane.ini"), "[Language]\r\nCountry=US\r\n");
+    WriteText(program_->file("keywords.ini"),
+              "[SearchEngines]\r\nEngine1=Finder\r\n[Finder]\r\nID1=finder.example\r\nKeywordIndicator1=q=\r\n");
+    WriteText(program_->file("VXINTRA.TXT"),
+              "Head Office,Acme Tools,Springfield,IL,US,192.0.2.0/24\r\n"
+              "Lab,Acme Labs,Boston,MA,US,lab.acme.example\r\n"
+              "too,few,fields,here\r\n");
+    WriteText(program_->file("ADVIEWS.TXT"), "\"banner top\" \"clickad\" \"Spring sale\"\r\n");
+  }
+  static void TearDownTestSuite() { delete program_; }
+
+  void SetUp() override {
+    for (ReportSection& s : ReportSectionList) {
+      s.Selected = 1;
+      s.Empty = 1;
+    }
+    ReportSectionList[SECTION_ObsoleteTopPaths].Selected = 0;
+    AnalysisSettingsSource source;
+    std::string top = program_->path() + "\\";
+    source.topFolder = top.c_str();
+    source.start = kMonday - 36000;  // the day's midnight
+    source.end = source.start + 7 * 86400 - 1;
+    ASSERT_EQ(LoadAnalysisSettingsFrom(source, 1, &handle_, &tables_), 1);
+    context_.topFolder = program_->path().c_str();
+    top_ = top;
+    context_.topFolder = top_.c_str();
+  }
+  void TearDown() override { ReleaseAnalysisTables(&handle_, &tables_); }
+
+  void Feed(Hit& h) { ASSERT_EQ(AnalyzeHit(context_, tables_, h.Sync()), 1); }
+  void Feed(Hit&& h) { Feed(h); }
+
+  const NameTable* Item(int section, const char* label) const {
+    SummaryTable* t = section < 0 ? tables_->Template.TopUsersPtr : &tables_->Template.TopTablesPtr[section];
+    uint32_t position = 0;
+    if (!t->vxCount || !FindItemByName(label, t, 0, &position)) return nullptr;
+    return t->ItemArray[t->SortIndex[position]];
+  }
+  // Hits of a label, -1 when the section has no such item.
+  int Hits(int section, const char* label) const {
+    const NameTable* item = Item(section, label);
+    return item ? static_cast<int>(item->vxTotalByHits) : -1;
+  }
+  int Users(int section, const char* label) const {
+    const NameTable* item = Item(section, label);
+    return item ? static_cast<int>(item->vxTotalByUsers) : -1;
+  }
+  std::string Labels(int section) const {
+    SummaryTable* t = &tables_->Template.TopTablesPtr[section];
+    std::string all;
+    for (uint32_t i = 0; i < t->vxCount; ++i) all += std::string("[") + t->ItemArray[t->SortIndex[i]]->vxString + "]";
+    return all;
+  }
+  uint32_t Visits() const {
+    uint32_t sum = 0;
+    for (uint32_t v : tables_->Template.IntervalVisits) sum += v;
+    return sum;
+  }
+
+  static vxtest::TempFolder* program_;
+  HGLOBAL handle_ = nullptr;
+  AnalysisTables* tables_ = nullptr;
+  HitContext context_;
+  std::string top_;
+};
+vxtest::TempFolder* Analysis::program_ = nullptr;
+
+TEST_F(Analysis, SettingsComeFromTheFilesWithTheirDefaults) {
+  EXPECT_EQ(tables_->MaxTopCount, 500u);  // present but empty
+  EXPECT_EQ(tables_->CachedTime, 1800u);
+  EXPECT_EQ(tables_->MaxCachedCount, 4000u);
+  EXPECT_STREQ(tables_->HomeCountry, "US");
+  EXPECT_EQ(tables_->DocumentTypesCount, 6);
+  EXPECT_EQ(tables_->SuffixCount, 8);
+  EXPECT_EQ(tables_->IntervalLength, 86400u);
+  EXPECT_EQ(tables_->IntervalCount, 7);
+  EXPECT_EQ(tables_->IntervalKind, 9);
+
+  ASSERT_EQ(tables_->IntranetCount, 2);  // the four-field line is dropped
+  EXPECT_EQ(tables_->Intranet[0]->kind, static_cast<uint32_t>(INTRANET_SUBNET));
+  EXPECT_STREQ(tables_->Intranet[0]->company, "Acme Tools");
+  const IntranetEntry* lab = tables_->Intranet[1];
+  EXPECT_EQ(lab->kind, static_cast<uint32_t>(INTRANET_HOSTNAME));
+  ASSERT_EQ(lab->labelCount, 3);
+  EXPECT_STREQ(lab->labels, "lab");
+  EXPECT_STREQ(lab->labels + 4, "acme");
+
+  ASSERT_EQ(tables_->AdViewCount, 1);
+  EXPECT_EQ(tables_->AdViews[0]->ViewCount, 2);
+  EXPECT_STREQ(tables_->AdViews[0]->ViewPatterns, "BANNER");
+  EXPECT_STREQ(tables_->AdViews[0]->ViewPatterns + 7, "TOP");
+
+  HGLOBAL cloneHandle = nullptr;
+  AnalysisTables* clone = nullptr;
+  ASSERT_EQ(CloneAnalysisSettingsFrom(tables_, top_.c_str(), 0, &cloneHandle, &clone), 1);
+  EXPECT_EQ(clone->AdViews[0]->ViewCount, 2);
+  EXPECT_STREQ(clone->AdViews[0]->ViewPatterns + 7, "TOP");
+  EXPECT_EQ(clone->Intranet[1]->labelCount, 3);
+  EXPECT_EQ(clone->SuffixCount, 8);
+  EXPECT_STREQ(clone->SuffixNames[7], tables_->SuffixNames[7]);
+  EXPECT_NE(clone->SuffixNames[7], tables_->SuffixNames[7]);
+  EXPECT_EQ(clone->IntervalBase, tables_->IntervalBase);
+  ReleaseAnalysisTables(&cloneHandle, &clone);
+}
+
+TEST_F(Analysis, DailyIntervalsStartAtUtcMidnight) {
+  HGLOBAL h = nullptr;
+  AnalysisTables* other = nullptr;
+  AnalysisSettingsSource source;
+  source.topFolder = top_.c_str();
+  source.start = kMonday + 1234;
+  source.end = source.start + 10 * 86400;
+  ASSERT_EQ(LoadAnalysisSettingsFrom(source, 0, &h, &other), 1);
+  EXPECT_EQ(other->IntervalLength, 86400u);
+  EXPECT_EQ(other->IntervalKind, 10);
+  EXPECT_EQ(other->IntervalCount, 11);
+  EXPECT_EQ(other->IntervalBase, source.start - source.start % 86400);
+  EXPECT_EQ(other->StartTime, source.start);
+  ReleaseAnalysisTables(&h, &other);
+}
+
+TEST_F(Analysis, EighteenHundredSecondsKeepAVisitAndOneMoreStartsOne) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 1800, "/b.html"));
+  EXPECT_EQ(Visits(), 1u);
+  Feed(Hit("198.51.100.1", kMonday + 1800 + 1801, "/c.html"));
+  EXPECT_EQ(Visits(), 2u);
+  EXPECT_EQ(tables_->Template.TodaysUsers, 2u);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/a.html"), 1) << Labels(SECTION_TopEntry);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/c.html"), 1);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/b.html"), -1);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/b.html"), 1);
+  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.1"), 3);
+  EXPECT_EQ(Users(SECTION_TopUsers, "198.51.100.1"), 2);
+  EXPECT_EQ(tables_->Template.DocumentHits, 3u);
+}
+
+TEST_F(Analysis, ACookieKeepsTheVisitAcrossAddresses) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 10, "/b.html").Cookie("id=7"));
+  Feed(Hit("198.51.100.99", kMonday + 20, "/c.html").Cookie("id=7"));
+  EXPECT_EQ(Visits(), 1u);
+  const NameTable* visitor = Item(-1, "id=7");
+  ASSERT_NE(visitor, nullptr);
+  EXPECT_EQ(visitor->vxTotalByHits, 3u);
+}
+
+TEST_F(Analysis, VisitsEndInExitPagesPathsAndSinglePages) {
+  Feed(Hit("198.51.100.1", kMonday, "/index.html"));
+  Feed(Hit("198.51.100.1", kMonday + 10, "/b.html"));
+  Feed(Hit("198.51.100.1", kMonday + 30, "/c.html"));
+  Feed(Hit("198.51.100.2", kMonday + 40, "/b.html"));
+  Feed(Hit("198.51.100.3", kMonday + 50, "/b.html"));
+  Feed(Hit("198.51.100.3", kMonday + 55, "/b.html"));
+  FinishAnalysis(tables_);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/b.html"), 2);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/c.html"), 1) << Labels(SECTION_TopExit);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/b.html"), 2);
+  EXPECT_EQ(Hits(SECTION_TopSinglePage, "/b.html"), 2) << Labels(SECTION_TopSinglePage);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopSinglePage].vxCount, 1u);
+  // Paths: the document item numbers of index, b and c, then b alone.
+  uint32_t index = 0, b = 0, c = 0;
+  SummaryTable* docs = &tables_->Template.TopTablesPtr[SECTION_TopDocuments];
+  for (uint32_t i = 0; i < docs->vxCount; ++i) {
+    std::string label = docs->ItemArray[i]->vxString;
+    (label == "/index.html" ? index : label == "/b.html" ? b : c) = i;
+  }
+  char path[40];
+  snprintf(path, sizeof path, "%08x%08x%08x", index, b, c);
+  EXPECT_EQ(Hits(SECTION_TopPaths, path), 1) << Labels(SECTION_TopPaths);
+  snprintf(path, sizeof path, "%08x", b);
+  EXPECT_EQ(Hits(SECTION_TopPaths, path), 2);
+  // Only the first visit has steps between pages: 10 + 20 seconds; the
+  // third visit's repeated page gives one step of 5 seconds.
+  EXPECT_EQ(tables_->Template.UserSessionsTimeCount, 2u);
+  EXPECT_EQ(tables_->Template.UserSessionsTime, 35u);
+  // Users on a document count once per visitor.
+  EXPECT_EQ(Users(SECTION_TopDocuments, "/b.html"), 3);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/b.html"), 4);
+}
+
+TEST_F(Analysis, ExpiredVisitsEndWhileTheAnalysisRuns) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 60, "/b.html"));
+  Feed(Hit("198.51.100.2", kMonday + 4000, "/c.html"));  // 198.51.100.1 expires here
+  EXPECT_EQ(Hits(SECTION_TopExit, "/b.html"), 1) << Labels(SECTION_TopExit);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/c.html"), -1);
+  EXPECT_EQ(tables_->Template.UserSessionsTime, 60u);
+}
+
+TEST_F(Analysis, SearchWordsAndPhrasesOfAReferrer) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://www.finder.example/search?q=New+York&x=1"));
+  Feed(Hit("198.51.100.1", kMonday + 5, "/b.html").Ref("http://www.finder.example/search?q=new+york+and+more"));
+  Feed(Hit("198.51.100.2", kMonday + 9, "/b.html").Ref("http://other.example/?q=ignored"));
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "new"), 2) << Labels(SECTION_TopSearchEngines);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "york"), 2);
+  EXPECT_EQ(Users(SECTION_TopSearchEngines, "new"), 1);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "and"), -1);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "ignored"), -1);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeyPhrases, "new york"), 1) << Labels(SECTION_TopSearchKeyPhrases);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeywords, "Finder"), 2);
+  EXPECT_EQ(Hits(SECTION_TopSearchPhraseEngines, "Finder"), 2);
+  const NameTable* engine = Item(SECTION_TopSearchKeywords, "Finder");
+  ASSERT_NE(engine, nullptr);
+  auto** details = static_cast<SearchDetail**>(engine->vxTopNames);
+  ASSERT_GE(engine->vxTopNamesCount, 2u);
+  EXPECT_STREQ(details[0]->Text, "more");
+  EXPECT_EQ(details[1]->Hits, 2u);  // "new"
+  EXPECT_EQ(details[1]->Sessions, 1u);
+  // Referrers of new visits only, the query cut after 35 characters.
+  EXPECT_EQ(Hits(SECTION_TopReferers, "http://www.finder.example/search?q=New+York&x=1"), 1);
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://www.finder.example/"), 1);
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://other.example/"), 1);
+}
+
+TEST_F(Analysis, ReferrersAreCutAndReferringSitesEndAtTheHost) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://www.example.com:8080/x?0123456789012345678901234567890123456789"));
+  Feed(Hit("198.51.100.2", kMonday, "/a.html"));
+  EXPECT_EQ(Hits(SECTION_TopReferers, "http://www.example.com:8080/x?01234567890123456789012345678901234"), 1)
+      << Labels(SECTION_TopReferers);
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://www.example.com/"), 1) << Labels(SECTION_TopReferingSites);
+  EXPECT_EQ(Hits(SECTION_TopReferers, "No Referrer"), 1);
+}
+
+TEST_F(Analysis, BrowsersAndPlatformsOfRealAgents) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html").Agent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)"));
+  Feed(Hit("198.51.100.1", kMonday + 1, "/b.html").Agent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)"));
+  Feed(Hit("198.51.100.2", kMonday + 2, "/a.html").Agent("Mozilla/3.01 (Win95; I)"));
+  EXPECT_EQ(Hits(SECTION_TopBrowsers, "Microsoft Internet Explorer"), 2) << Labels(SECTION_TopBrowsers);
+  EXPECT_EQ(Users(SECTION_TopBrowsers, "Microsoft Internet Explorer"), 1);
+  EXPECT_EQ(Hits(SECTION_TopBrowsers, "Netscape"), 1);
+  EXPECT_EQ(Hits(SECTION_TopPlatforms, "Windows 95"), 3) << Labels(SECTION_TopPlatforms);
+  EXPECT_EQ(Hits(SECTION_TopExplorer, "Explorer 4.x"), 2);
+  EXPECT_EQ(Hits(SECTION_TopNetscape, "Netscape 3.x"), 1);
+  EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Empty, 0u);
+}
+
+TEST_F(Analysis, DomainsCountriesAndIntranetEntries) {
+  Feed(Hit("www.shop.example.com", kMonday, "/a.html").Domain("example.com"));
+  Feed(Hit("host.example.co.uk", kMonday, "/a.html").Domain("example.co.uk"));
+  Feed(Hit("pc.example.de", kMonday, "/a.html").Domain("example.de"));
+  Feed(Hit("198.51.100.7", kMonday, "/a.html"));
+  Feed(Hit("192.0.2.7", kMonday, "/a.html"));  // the intranet subnet
+  const uint32_t* domestic = tables_->Template.IntervalDomesticVisits;
+  const uint32_t* international = tables_->Template.IntervalInternationalVisits;
+  const uint32_t* unresolved = tables_->Template.IntervalUnresolvedVisits;
+  EXPECT_EQ(domestic[0], 2u);  // example.com and the intranet's US entry
+  EXPECT_EQ(international[0], 2u);
+  EXPECT_EQ(unresolved[0], 1u);
+  EXPECT_EQ(Hits(SECTION_TopCountries, "US"), 2) << Labels(SECTION_TopCountries);
+  EXPECT_EQ(Hits(SECTION_TopCountries, "UK"), 1);
+  EXPECT_EQ(Hits(SECTION_TopCountries, "DE"), 1);
+  EXPECT_EQ(Hits(SECTION_TopVisitors, "International"), 2) << Labels(SECTION_TopVisitors);
+  EXPECT_EQ(Hits(SECTION_TopVisitors, "Unknown"), 1);
+  EXPECT_EQ(Hits(SECTION_TopSuffixes, "Company (.com)"), 1) << Labels(SECTION_TopSuffixes);
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "Head Office"), 1) << Labels(SECTION_TopCompanies);
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.7"), 1);
+  EXPECT_EQ(Hits(SECTION_TopStates, "IL"), 1) << Labels(SECTION_TopStates);
+  EXPECT_EQ(Hits(SECTION_TopCities, "Springfield, Illinois, United States"), 1) << Labels(SECTION_TopCities);
+}
+
+TEST_F(Analysis, ErrorsBandwidthHoursAndDays) {
+  Hit notFound("198.51.100.1", kMonday, "/missing.html", 404);
+  notFound.Ref("http://www.example.com/links.html");
+  Feed(notFound);
+  Feed(Hit("198.51.100.1", kMonday, "/x", 405));
+  Feed(Hit("198.51.100.1", kMonday, "/cgi", 500));
+  Feed(Hit("198.51.100.1", kMonday + 60, "/a.html", 304));
+  Feed(Hit("198.51.100.1", kMonday + 120, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 86400, "/a.html"));  // Tuesday
+  const TemplateTable& t = tables_->Template;
+  EXPECT_EQ(t.Failed404, 1u);
+  EXPECT_EQ(t.Failed500, 1u);
+  EXPECT_EQ(t.Failed400 + t.Failed401 + t.Failed402 + t.Failed403, 0u);
+  EXPECT_EQ(Hits(SECTION_TopClientErrors, "404 Page or File Not Found"), 1) << Labels(SECTION_TopClientErrors);
+  EXPECT_EQ(Hits(SECTION_TopClientErrors, "405 Incomplete / Undefined"), 1);
+  EXPECT_EQ(Hits(SECTION_TopServerErrors, "500 Internal Error"), 1);
+  EXPECT_EQ(Hits(SECTION_Top404Errors, "/missing.html\thttp://www.example.com/links.html"), 1)
+      << Labels(SECTION_Top404Errors);
+  EXPECT_EQ(t.IntervalFailedHits[0], 3u);
+  EXPECT_EQ(t.IntervalCachedHits[0], 1u);
+  EXPECT_EQ(t.IntervalHits[0], 5u);
+  EXPECT_EQ(t.IntervalHits[1], 1u);
+  EXPECT_EQ(t.IntervalBytes[0], 1000.0);  // the 304 moves no bytes
+  EXPECT_EQ(Hits(SECTION_TopExtensions, "html"), 2) << Labels(SECTION_TopExtensions);
+  // All 24 hours listed from the first counted hit on.
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopHours].vxCount, 24u);
+  EXPECT_EQ(Hits(SECTION_TopHours, "10:00-10:59"), 3) << Labels(SECTION_TopHours);
+  EXPECT_EQ(Hits(SECTION_TopHours, "03:00-03:59"), 0);
+  EXPECT_EQ(Hits(SECTION_TopWeekdays, "Mon"), 2);
+  EXPECT_EQ(Hits(SECTION_TopWeekdays, "Tue"), 1);
+  EXPECT_EQ(Hits(SECTION_TopWeekdays, "Sun"), 0);
+  // Monday closed when Tuesday's hit came in.
+  EXPECT_EQ(t.DaysCounted, 1u);
+  EXPECT_EQ(t.WeekdayHits, 2u);
+  EXPECT_EQ(t.TodaysHits, 1u);
+  FinishAnalysis(tables_);
+  EXPECT_EQ(t.DaysCounted, 2u);
+  EXPECT_EQ(t.BusiestHitsDayHits, 2u);
+  EXPECT_EQ(t.QuietestHitsDayHits, 1u);
+}
+
+TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {
+  Feed(Hit("198.51.100.1", kMonday, "/cgi/find.pl?a=1").Method(RIR_METHOD_GET));
+  Feed(Hit("198.51.100.1", kMonday + 1, "/cgi/find.pl?a=2", 500));
+  EXPECT_EQ(tables_->Template.FormHits, 2u);
+  EXPECT_EQ(tables_->Template.FailedFormHits, 1u);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/cgi/find.pl"), 1) << Labels(SECTION_TopEntry);
+  EXPECT_EQ(Hits(SECTION_TopForms, "/cgi/find.pl"), 1) << Labels(SECTION_TopForms);
+  EXPECT_EQ(Hits(SECTION_TopFormErrors, "Failed Forms Submitted"), 1);
+
+  // Agent-log records count after common-log records, not after W3C ones.
+  Hit agent("198.51.100.1", kMonday + 2, "/a.html");
+  agent.r.wLogFormat = 8;
+  Feed(agent);
+  EXPECT_EQ(tables_->Template.IntervalHits[0], 3u);
+  EXPECT_EQ(ReportSectionList[SECTION_TopSpiders].Selected, 1u);
+  Hit w3c("198.51.100.1", kMonday + 3, "/a.html");
+  w3c.r.wLogFormat = 11;
+  Feed(w3c);
+  Feed(agent);
+  EXPECT_EQ(tables_->Template.IntervalHits[0], 4u);
+}
+
+TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
+  RealtimeMonthTables& m = Realtime_MonthTables();
+  for (int i = 0; i <= 24; ++i) m.twentyFour[i] = 1000 + 100 * i;
+  EXPECT_EQ(FindRealtimeSlot24(5), 0);
+  EXPECT_EQ(FindRealtimeSlot24(1000), 0);
+  EXPECT_EQ(FindRealtimeSlot24(1199), 1);
+  EXPECT_EQ(FindRealtimeSlot24(3299), 22);
+  EXPECT_EQ(FindRealtimeSlot24(3300), 23);
+  EXPECT_EQ(FindRealtimeSlot24(999999), 23);
+  for (int i = 0; i <= 12; ++i) m.twelve[i] = 1000 + 100 * i;
+  EXPECT_EQ(FindRealtimeSlot12(1100), 1);
+  EXPECT_EQ(FindRealtimeSlot12(999999), 11);
+}
+
+// A real session over a small log: the profile's hour filter across
+// midnight keeps the night's hits and drops the day's.
+BOOL WINAPI Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  return FALSE;
+}
+void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+
+std::string ClfLine(const char* host, time_t t, const char* url) {
+  struct tm tm;
+  gmtime_s(&tm, &t);
+  char when[64];
+  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+  return std::string(host) + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path, n);
+  return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
+  vxtest::TempFolder program;
+  std::string anchor = program.file("anchor.dll");
+  CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
+  CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), program.file("FTP4W32.DLL").c_str(), FALSE);
+  HMODULE module = LoadLibraryA(anchor.c_str());
+  RIR_InitApplicationPath(module);
+  CopyLanguage(program);
+  CreateDirectoryA(program.file("vxm_log\\datfiles").c_str(), nullptr);
+  std::string data = program.file("vxm_log\\datfiles") + "\\";
+  DWORD network = 0;
+  ASSERT_EQ(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+
+  const time_t evening = kMonday + 12 * 3600;  // 22:00 UTC
+  std::string log = ClfLine("198.51.100.1", evening - 3600, "/day.html") +      // 21:00, dropped
+                    ClfLine("198.51.100.1", evening + 1800, "/late.html") +     // 22:30
+                    ClfLine("198.51.100.1", evening + 3 * 3600, "/night.html") +  // 01:00, a new visit
+                    ClfLine("198.51.100.2", evening + 8 * 3600, "/morning.html");  // 06:00, dropped
+  std::string logPath = program.file("access.log");
+  WriteText(logPath, log);
+  std::string templ = program.file("work.tpl");
+  WriteText(templ, "TopDocumentsBeginSection [10]\r\nTopEntryBeginSection\r\n");
+
+  AnalysisProfile* profile = AnalysisProfile_New();
+  ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
+  FileInfo_AddServerList(nullptr, "prof", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+  Filter* night = AllocateBlankFilter();
+  night->FilterType = FILTER_INCLUDE;
+  night->dwFlags = FILTER_HOURS;
+  night->HourBegin = 22;
+  night->HourEnd = 6;
+  AddFilterToProfile(night, profile, -1);
+
+  WORD status = 0;
+  ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, static_cast<DWORD>(kMonday - 36000),
+                                    static_cast<DWORD>(kMonday - 36000 + 2 * 86400 - 1), REPORT_KIND_ANALYSIS, 0,
+                                    nullptr, nullptr, templ.c_str(), 0, 0, 0, &status);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->tables, nullptr);
+  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
+  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].RowCount, 10);
+  EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Selected, 0u);
+  WORD answer = 0;
+  for (int call = 0; call < 1000 && (answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN; ++call) {
+  }
+  EXPECT_EQ(answer, REPORT_PEEK_DONE);
+  auto* tables = static_cast<AnalysisTables*>(s->tables);
+  ASSERT_NE(tables, nullptr);
+  SummaryTable* docs = &tables->Template.TopTablesPtr[SECTION_TopDocuments];
+  std::vector<std::string> labels;
+  for (uint32_t i = 0; i < docs->vxCount; ++i) labels.push_back(docs->ItemArray[docs->SortIndex[i]]->vxString);
+  EXPECT_EQ(labels, (std::vector<std::string>{"/late.html", "/night.html"}));
+  uint32_t visits = 0;
+  for (uint32_t v : tables->Template.IntervalVisits) visits += v;
+  EXPECT_EQ(visits, 2u);
+  EXPECT_EQ(tables->Template.TopTablesPtr[SECTION_TopEntry].vxCount, 2u);
+  RIR_CloseReport(s, nullptr);
+  EXPECT_EQ(GetFileAttributesA(templ.c_str()), INVALID_FILE_ATTRIBUTES);  // the working template goes with the tables
+  RemoteADT_CloseReport(profile);
+  AnalysisProfile_Free(profile);
+  RIR_DeRegister(0);
+  FreeLibrary(module);
+}
+
+}  // namespace
