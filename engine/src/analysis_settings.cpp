@@ -15,6 +15,8 @@
 #include "quillan_profile.h"
 #include "quillan_profile_file.h"
 #include "quillan_time.h"
+#include "realtime_slots.h"
+#include "report_intervals.h"
 #include "report_language.h"
 #include "report_language_paths.h"
 #include "report_sections.h"
@@ -198,38 +200,6 @@ int AllocTopUsersTable(AnalysisTables* tables) {
   users->version = TABLES_VERSION;
   tables->Template.TopUsersPtr = users;
   return 1;
-}
-
-void ChooseReportIntervals(AnalysisTables* tables, uint32_t start, uint32_t end) {
-  uint32_t midnight = start - start % kDay;
-  uint32_t span = end > start ? end - start : 0;
-  uint32_t covered = end > midnight ? end - midnight : 0;
-  const ReportLanguage* language = tables->Language;
-  auto take = [&](uint16_t kind, uint32_t length, uint32_t count) {
-    tables->IntervalKind = kind;
-    tables->IntervalLength = length ? length : kDay;
-    tables->IntervalCount = static_cast<uint16_t>(count == 0 ? 1 : count > INTERVAL_SLOTS ? INTERVAL_SLOTS : count);
-  };
-  if (span <= kDay || span >= kMonth31) {
-    for (uint16_t k = 0; language && k < language->intervalCount; ++k) {
-      const IntervalScale& scale = language->intervals[k];
-      if (static_cast<uint64_t>(scale.stepSeconds) * scale.stepCount >= covered) {
-        take(k, scale.stepSeconds, scale.stepCount);
-        return;
-      }
-    }
-    if (language && language->intervalCount) {
-      take(0, language->intervals[0].stepSeconds, language->intervals[0].stepCount);
-      return;
-    }
-    // No interval table: hours within a day, else days.
-    if (span <= kDay) {
-      take(8, 3600, 24);
-      return;
-    }
-  }
-  uint32_t days = covered / kDay + (covered % kDay ? 1 : 0);
-  take(days < 8 ? 9 : days < 15 ? 10 : days < 29 ? 11 : 12, kDay, days);
 }
 
 int LoadSectionSelection(const char* templatePath) {
@@ -428,7 +398,8 @@ int LoadAnalysisSettingsFrom(const AnalysisSettingsSource& source, int tableFlag
   GetBaseIniFilePath(baseIni);
   GetPrivateProfileStringA("Language", "Country", "US", tables->HomeCountry, sizeof tables->HomeCountry, baseIni);
 
-  ChooseReportIntervals(tables, source.start, source.end);
+  const RealtimeMonthTables& months = Realtime_MonthTables();
+  ChooseIntervalsForPeriod(tables, source.start, source.end, months.byMonths ? 12 : months.twoYears ? 24 : 0);
   tables->StartTime = source.start;
   tables->EndTime = source.end;
   tables->IntervalBase = tables->IntervalLength == kDay ? source.start - source.start % kDay : source.start;

@@ -44,8 +44,6 @@ void ReleaseAnalysisTables(HGLOBAL* handle, AnalysisTables** tables);
 int AllocSummaryTables(AnalysisTables* tables);
 int AllocTopUsersTable(AnalysisTables* tables);
 
-// Interval count, kind, length and base for a span.
-void ChooseReportIntervals(AnalysisTables* tables, uint32_t start, uint32_t end);
 // Section selection from a template's section lines; 1 read, 0 not opened
 // (every section unselected).
 int LoadSectionSelection(const char* templatePath);

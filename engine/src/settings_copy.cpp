@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "analysis_settings.h"
 #include "report_language.h"
 #include "report_session.h"
 
@@ -13,63 +14,6 @@ AnalysisTables* TablesOf(const ReportSession* session) {
   return session ? static_cast<AnalysisTables*>(session->tables) : nullptr;
 }
 
-int CopyTexts(char* const* from, char** to, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!from[i]) continue;
-    if (!(to[i] = _strdup(from[i]))) return 0;
-  }
-  return 1;
-}
-
-int CopyText(const char* from, char** to) { return !from || (*to = _strdup(from)) != nullptr; }
-
-int CopyCountries(const CountryEntry* from, uint16_t count, CountryEntry** to, uint16_t* toCount) {
-  if (!from || !count) return 1;
-  if (!(*to = static_cast<CountryEntry*>(calloc(count, sizeof(CountryEntry))))) return 0;
-  *toCount = count;
-  for (uint16_t i = 0; i < count; ++i) {
-    memcpy((*to)[i].code, from[i].code, sizeof from[i].code);
-    if (!CopyText(from[i].name, &(*to)[i].name)) return 0;
-  }
-  return 1;
-}
-
-int CopyLanguage(const ReportLanguage& s, ReportLanguage* d) {
-  const struct {
-    char* const* from;
-    char** to;
-    int count;
-  } slots[] = {
-      {s.shortWeekdays, d->shortWeekdays, 7},     {s.longWeekdays, d->longWeekdays, 7},
-      {s.shortMonths, d->shortMonths, 12},        {s.longMonths, d->longMonths, 12},
-      {s.returnCodeTexts, d->returnCodeTexts, 21}, {s.genericTexts, d->genericTexts, 5},
-      {s.ipTypeTexts, d->ipTypeTexts, 4},         {s.suffixTexts, d->suffixTexts, 9},
-      {s.legendTexts, d->legendTexts, 9},         {s.intlTexts, d->intlTexts, 4},
-  };
-  for (const auto& slot : slots)
-    if (!CopyTexts(slot.from, slot.to, slot.count)) return 0;
-  d->dateOrder = s.dateOrder;
-  d->afterHourCount = s.afterHourCount > 24 ? 24 : s.afterHourCount;
-  memcpy(d->afterHours, s.afterHours, sizeof d->afterHours);
-  d->workHourCount = s.workHourCount > 24 ? 24 : s.workHourCount;
-  memcpy(d->workHours, s.workHours, sizeof d->workHours);
-  if (s.intervals && s.intervalCount) {
-    if (!(d->intervals = static_cast<IntervalScale*>(calloc(s.intervalCount, sizeof(IntervalScale))))) return 0;
-    d->intervalCount = s.intervalCount;
-    for (uint16_t i = 0; i < s.intervalCount; ++i) {
-      const IntervalScale& from = s.intervals[i];
-      IntervalScale& to = d->intervals[i];
-      to.stepSeconds = from.stepSeconds;
-      to.stepCount = from.stepCount;
-      if (!CopyText(from.pointFormat, &to.pointFormat) || !CopyText(from.name, &to.name) ||
-          !CopyText(from.rangeFormat, &to.rangeFormat))
-        return 0;
-    }
-  }
-  return CopyCountries(s.countries, s.countryCount, &d->countries, &d->countryCount) &&
-         CopyCountries(s.usStates, s.usStateCount, &d->usStates, &d->usStateCount);
-}
-
 }  // namespace
 
 int CopyAnalysisSettings(ReportSession* destination, const ReportSession* source) {
@@ -77,9 +21,8 @@ int CopyAnalysisSettings(ReportSession* destination, const ReportSession* source
   const AnalysisTables* from = TablesOf(source);
   if (!to || !from || !from->Language) return 0;
   FreeReportLanguage(to->Language);
-  to->Language = static_cast<ReportLanguage*>(calloc(1, sizeof(ReportLanguage)));
-  if (!to->Language) return 0;
-  return CopyLanguage(*from->Language, to->Language);
+  to->Language = nullptr;
+  return CopyReportLanguage(from->Language, &to->Language);
 }
 
 void FreeAnalysisSettings(ReportSession* session) {
