@@ -24,5 +24,6 @@
 #include "quillan_compressed.h"
 #include "quillan_session.h"
 #include "quillan_charts.h"
+#include "quillan_db.h"
 
 #endif

@@ -1,0 +1,254 @@
+// The master file of the database and the open-database handle: creating
+// and widening master.dat, reading and rewriting its day records, the
+// profile's database time span, and deleting a whole database.
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "brisklane_db.h"
+#include "brisklane_db_io.h"
+#include "error_display.h"
+#include "log_handle.h"
+#include "profile_file.h"
+#include "progress_hub.h"
+#include "quillan_profile_file.h"
+
+namespace {
+
+MasterDB* g_current = nullptr;
+
+const DWORD kHeaderSize = sizeof(MasterHeader);
+const DWORD kRecordSize = sizeof(MasterRecord);
+
+std::string MasterPath(const char* intervalFolder) { return std::string(intervalFolder) + "\\" MASTER_FILE_NAME; }
+
+// The bytes of master.dat: the header as given, then the records.
+std::string MasterBytes(const std::string& header, const std::vector<MasterRecord>& records) {
+  std::string bytes = header;
+  bytes.append(reinterpret_cast<const char*>(records.data()), records.size() * kRecordSize);
+  return bytes;
+}
+
+std::string NewHeader() {
+  MasterHeader header{};
+  header.version = MASTER_VERSION;
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+// Reads the header and the whole records of an existing master.dat. False
+// when it cannot be opened or holds no whole first record.
+bool ReadMaster(const std::string& path, std::string* header, std::vector<MasterRecord>* records) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= kHeaderSize + kRecordSize && size.QuadPart < 0x40000000;
+  std::string bytes;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = ReadFileChecked(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+         got == bytes.size();
+  }
+  CloseHandle(file);
+  if (!ok) return false;
+  header->assign(bytes, 0, kHeaderSize);
+  // A torn record at the end is not a day.
+  size_t count = (bytes.size() - kHeaderSize) / kRecordSize;
+  records->resize(count);
+  memcpy(records->data(), bytes.data() + kHeaderSize, count * kRecordSize);
+  return true;
+}
+
+void SetCloseHook() { ProgressHub_SetCloseDatabaseHook(&MasterDB_CloseCurrent); }
+
+}  // namespace
+
+void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }
+
+int MasterDB_CreateFile(const char* path, uint32_t firstTime, uint32_t lastTime) {
+  std::vector<MasterRecord> records;
+  if (lastTime != 0) {
+    for (uint32_t t = firstTime;; t = NextDayStart(t)) {
+      records.push_back(MakeDayRecord(t));
+      if (records.back().EndTime >= lastTime) break;
+    }
+  }
+  return ReplaceFileWhole(path, MasterBytes(NewHeader(), records)) ? 1 : 0;
+}
+
+int MasterDB_EnsureRange(const char* path, uint32_t firstTime, uint32_t lastTime) {
+  std::string header;
+  std::vector<MasterRecord> old;
+  if (!ReadMaster(path, &header, &old)) return MasterDB_CreateFile(path, firstTime, lastTime);
+
+  // A time of 0 is no time: nothing is added at that end.
+  std::vector<MasterRecord> records;
+  for (uint32_t t = DayStart(firstTime); firstTime && t < old.front().StartTime; t = NextDayStart(t)) {
+    records.push_back(MakeDayRecord(t));
+    if (records.back().EndTime == UINT32_MAX) break;
+  }
+  bool changed = !records.empty();
+  records.insert(records.end(), old.begin(), old.end());
+  while (lastTime > records.back().EndTime) {
+    uint32_t next = NextDayStart(records.back().EndTime);
+    if (next <= records.back().StartTime) break;  // no day after the last one
+    records.push_back(MakeDayRecord(next));
+    changed = true;
+  }
+  if (!changed) return 1;
+  return ReplaceFileWhole(path, MasterBytes(header, records)) ? 1 : 0;
+}
+
+MasterDB* MasterDB_Current() { return g_current; }
+
+void MasterDB_Close(MasterDB* db) {
+  if (!db) return;
+  if (db->master && db->master != INVALID_HANDLE_VALUE) CloseHandle(db->master);
+  if (g_current == db) g_current = nullptr;
+  delete db;
+}
+
+void MasterDB_CloseCurrent() { MasterDB_Close(g_current); }
+
+MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint32_t firstTime, uint32_t lastTime,
+                        int /*ensure*/) {
+  MasterDB_CloseCurrent();
+  // Databases kept in ODBC tables are opened by the ODBC mirror, not here.
+  if (!profile || profile->BrisklaneFlag != BRISKLANE_FILES) return nullptr;
+
+  auto* db = new (std::nothrow) MasterDB{};
+  if (!db) return nullptr;
+  db->kind = BRISKLANE_FILES;
+  db->profile = profile;
+  db->master = INVALID_HANDLE_VALUE;
+  g_current = db;
+  SetCloseHook();
+
+  char base[MAX_PATH];
+  ConvertCyberFileToRealTimeDir(profile, profilePath, base, db->intervalFolder, REALTIME_FOLDER_DAILY);
+  CreateDirectoryA(base, nullptr);
+  CreateDirectoryA(db->intervalFolder, nullptr);
+  std::string path = MasterPath(db->intervalFolder);
+  // The master is made to cover the span whatever the ensure flag says.
+  if (!MasterDB_EnsureRange(path.c_str(), firstTime, lastTime)) {
+    MasterDB_Close(db);
+    return nullptr;
+  }
+  db->master = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (db->master == INVALID_HANDLE_VALUE) {
+    MasterDB_Close(db);
+    return nullptr;
+  }
+  SetFilePointer(db->master, kHeaderSize, nullptr, FILE_BEGIN);
+  return db;
+}
+
+int MasterDB_ReadRecord(MasterDB* db, MasterRecord* record) {
+  if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
+  DWORD got = 0;
+  return ReadFileChecked(db->master, record, kRecordSize, &got, nullptr) && got == kRecordSize ? 1 : 0;
+}
+
+void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
+  if (!db || db->kind != BRISKLANE_FILES) return;
+  LARGE_INTEGER at;
+  at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * n;
+  SetFilePointerEx(db->master, at, nullptr, FILE_BEGIN);
+}
+
+void MasterDB_StepBack(MasterDB* db) {
+  if (!db || db->kind != BRISKLANE_FILES) return;
+  LARGE_INTEGER back;
+  back.QuadPart = -static_cast<LONGLONG>(kRecordSize);
+  SetFilePointerEx(db->master, back, nullptr, FILE_CURRENT);
+}
+
+int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
+  if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
+  return WriteAll(db->master, record, kRecordSize) ? 1 : 0;
+}
+
+int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {
+  if (!db || db->kind != BRISKLANE_FILES) return 0;
+  MasterDB_StepBack(db);
+  return MasterDB_WriteRecord(db, record);
+}
+
+int MasterDB_FindUpdateRecord(MasterDB* db, const AnalysisProfile* profile, MasterRecord* record) {
+  if (!db || !profile || !record) return 0;
+  uint32_t logStart = ToStoredTime(profile->tLogStart);
+  while (MasterDB_ReadRecord(db, record)) {
+    bool reaches = record->EndTime >= logStart;
+    bool open = record->CurrentTime == 0 || record->CurrentTime <= record->EndTime;
+    if (reaches && open) {
+      // Back onto the record, so that a plain write lands on it.
+      MasterDB_StepBack(db);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile) {
+  if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE) return;
+  char profilePath[MAX_PATH];
+  GenerateCyberFilePath(profilePath, profile);
+  MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),
+                               ToStoredTime(profile->tLogEnd), 0);
+  if (!db) return;
+  std::string folder = db->intervalFolder;
+  MasterRecord record;
+  MasterDB_SeekRecord(db, 0);
+  while (MasterDB_ReadRecord(db, &record)) {
+    // Only names this database gives its days: a damaged record must not
+    // point the deletion anywhere else.
+    if (IsOwnIntervalName(record)) DeleteFileA((folder + "\\" + record.FileName).c_str());
+  }
+  MasterDB_Close(db);
+  DeleteFileA(MasterPath(folder.c_str()).c_str());
+  char base[MAX_PATH];
+  ConvertCyberFileToRealTimeDir(profile, profilePath, base, nullptr, REALTIME_FOLDER_DAILY);
+  // Both stay when something else is in them (a shared repository).
+  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryA(base);
+}
+
+extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) {
+  if (profile && profile->BrisklaneFlag != BRISKLANE_NONE) DeleteRealtimeDatabaseFiles(profile);
+}
+
+void GetDatabaseTimeSpan(AnalysisProfile* profile) {
+  if (!profile) return;
+  profile->tDatabaseStart = 0;
+  profile->tDatabaseEnd = 0;
+  if (profile->BrisklaneFlag == BRISKLANE_NONE) return;
+  char profilePath[MAX_PATH];
+  GenerateCyberFilePath(profilePath, profile);
+  MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),
+                               ToStoredTime(profile->tLogEnd), 1);
+  if (!db) return;
+  MasterRecord record;
+  bool first = true;
+  while (MasterDB_ReadRecord(db, &record)) {
+    if (record.CurrentTime == 0) continue;
+    if (first) {
+      profile->tDatabaseStart = record.StartTime;
+      profile->tDatabaseEnd = record.CurrentTime;
+      first = false;
+    } else if (record.CurrentTime > profile->tDatabaseEnd) {
+      profile->tDatabaseEnd = record.CurrentTime;
+    }
+  }
+  MasterDB_Close(db);
+}
+
+void UpdateDatabaseTimeSpan(AnalysisProfile* profile, const MasterRecord* record) {
+  if (!profile || !record || record->CurrentTime == 0) return;
+  time_t last = record->CurrentTime < record->EndTime ? record->CurrentTime : record->EndTime;
+  if (profile->tDatabaseStart == 0 || (record->StartTime != 0 && record->StartTime < profile->tDatabaseStart))
+    profile->tDatabaseStart = record->StartTime;
+  if (profile->tDatabaseEnd == 0 || last > profile->tDatabaseEnd) profile->tDatabaseEnd = last;
+}

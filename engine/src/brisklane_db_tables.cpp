@@ -1,0 +1,110 @@
+// The section tables and top-users table that hang on a TemplateTable, as
+// the database makes and frees them: empty tables for a day without data,
+// and freeing what the interval reader or the analysis built.
+#include <stdlib.h>
+
+#include "brisklane_db.h"
+#include "progress_hub.h"
+#include "report_sections.h"
+#include "search_engines.h"
+
+namespace {
+
+void KeepHostAlive() { ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0); }
+
+// The detail array of one item, in the form its table gives it.
+void FreeItemDetail(NameTable* item, uint32_t section, bool visitors) {
+  if (!item->vxTopNames) return;
+  if (visitors) {
+    FreeEntryArray(item);
+    return;
+  }
+  switch (section) {
+    case SECTION_TopSearchEngines:
+    case SECTION_TopSearchKeywords:
+    case SECTION_TopSearchKeyPhrases:
+    case SECTION_TopSearchPhraseEngines:
+      FreeSearchDetails(&item->vxTopNamesCount, &item->vxTopNames);
+      return;
+    case SECTION_TopCountries:
+    case SECTION_TopServerErrors:
+    case SECTION_TopClientErrors:
+    case SECTION_Top404Errors:
+    case SECTION_TopBandwidth:
+      free(item->vxTopNames);
+      item->vxTopNames = nullptr;
+      item->vxTopNamesCount = 0;
+      return;
+    default:
+      FreeEntryArray(item);
+  }
+}
+
+void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
+  if (table->ItemArray) {
+    uint32_t used = table->vxCount + table->DeleteCount;
+    if (used > table->ChunkSize) used = table->ChunkSize;
+    for (uint32_t i = 0; i < used; ++i) {
+      KeepHostAlive();
+      if (NameTable* item = table->ItemArray[i]) FreeItemDetail(item, section, visitors);
+    }
+    for (uint32_t i = 0; i < used; ++i) {
+      KeepHostAlive();
+      if (NameTable* item = table->ItemArray[i]) {
+        free(item->vxString);
+        free(item);
+        table->ItemArray[i] = nullptr;
+      }
+    }
+  }
+  free(table->ItemArray);
+  free(table->SortIndex);
+  table->ItemArray = nullptr;
+  table->SortIndex = nullptr;
+}
+
+void InitEmptyTable(SummaryTable* table) {
+  *table = SummaryTable{};
+  table->size = SUMMARY_TABLE_SIZE;
+  table->version = TABLES_VERSION;
+}
+
+}  // namespace
+
+void FreeTemplateTables(TemplateTable* summary) {
+  if (!summary) return;
+  if (summary->TopTablesPtr) {
+    for (uint32_t i = 0; i < summary->TopTablesCount; ++i) FreeTable(&summary->TopTablesPtr[i], i, false);
+    free(summary->TopTablesPtr);
+    summary->TopTablesPtr = nullptr;
+  }
+  if (summary->TopUsersPtr) {
+    FreeTable(summary->TopUsersPtr, 0, true);
+    free(summary->TopUsersPtr);
+    summary->TopUsersPtr = nullptr;
+  }
+}
+
+int InitEmptyTables(AnalysisTables* tables) {
+  if (!tables) return 0;
+  TemplateTable& summary = tables->Template;
+  FreeTemplateTables(&summary);
+  auto* sections = static_cast<SummaryTable*>(calloc(REPORT_SECTION_COUNT, sizeof(SummaryTable)));
+  auto* users = static_cast<SummaryTable*>(calloc(1, sizeof(SummaryTable)));
+  if (!sections || !users) {
+    free(sections);
+    free(users);
+    summary.TopTablesCount = 0;
+    return 0;
+  }
+  for (uint32_t i = 0; i < REPORT_SECTION_COUNT; ++i) InitEmptyTable(&sections[i]);
+  InitEmptyTable(users);
+  summary.TopTablesCount = REPORT_SECTION_COUNT;
+  summary.TopTablesPtr = sections;
+  summary.TopUsersPtr = users;
+  return 1;
+}
+
+void SelectAllReportSections() {
+  for (ReportSection& section : ReportSectionList) section.Selected = 1;
+}

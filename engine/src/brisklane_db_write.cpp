@@ -1,0 +1,241 @@
+// Writing a day's tables as an interval file: one sequential stream from
+// offset 512 on, every pointer replaced by the file offset of the block it
+// points to (0 for none).
+//
+// Order of the blocks:
+//   for each of the 45 section tables i:
+//     the labels of its items (text and NUL each; an item without one
+//     writes nothing), then each item's detail array in item order, then
+//     its NameTableRecords, then its sort index (vxCount u32) when it has
+//     one;
+//   the 45 SummaryTableRecords;
+//   the top-users table the same way (its detail arrays are TopNameTable
+//   arrays), then its SummaryTableRecord;
+//   the TemplateTableRecord, which ends the file.
+//
+// Detail arrays by section: 4, 17, 18, 41 u32 server counts; 37 doubles;
+// 39, 40, 43, 44 the texts of the search details and then their 20-byte
+// records; every other section and the visitors TopNameTable arrays: the
+// value blocks of the entries with a count, then the 14-byte entries. The
+// path entry (11) holds u32 steps and is stored with its count doubled, so
+// that every block is count x 2 bytes.
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "brisklane_db.h"
+#include "brisklane_db_io.h"
+#include "error_display.h"
+#include "report_sections.h"
+
+namespace {
+
+// A buffered writer that knows its file offset. The first failed write
+// sticks: later puts do nothing and answer 0.
+class IntervalStream {
+ public:
+  IntervalStream(HANDLE file, uint32_t offset) : file_(file), offset_(offset) {}
+
+  // Offset at which the bytes begin, or 0 after a failure.
+  uint32_t Put(const void* data, size_t size) {
+    if (!ok_) return 0;
+    if (uint64_t{offset_} + size > UINT32_MAX) {
+      ok_ = false;  // offsets are 32-bit: the day does not fit a file
+      return 0;
+    }
+    uint32_t at = offset_;
+    const auto* bytes = static_cast<const char*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + size);
+    offset_ += static_cast<uint32_t>(size);
+    if (buffer_.size() >= kFlushSize) Flush();
+    return ok_ ? at : 0;
+  }
+
+  bool Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = WriteAll(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()));
+    buffer_.clear();
+    return ok_;
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  static constexpr size_t kFlushSize = 1 << 16;
+  HANDLE file_;
+  uint32_t offset_;
+  std::vector<char> buffer_;
+  bool ok_ = true;
+};
+
+enum class DetailForm { kServerCounts, kBandwidth, kSearch, kTopNames };
+
+DetailForm FormOfSection(uint32_t section) {
+  switch (section) {
+    case SECTION_TopCountries:
+    case SECTION_TopServerErrors:
+    case SECTION_TopClientErrors:
+    case SECTION_Top404Errors:
+      return DetailForm::kServerCounts;
+    case SECTION_TopBandwidth:
+      return DetailForm::kBandwidth;
+    case SECTION_TopSearchEngines:
+    case SECTION_TopSearchKeywords:
+    case SECTION_TopSearchKeyPhrases:
+    case SECTION_TopSearchPhraseEngines:
+      return DetailForm::kSearch;
+    default:
+      return DetailForm::kTopNames;
+  }
+}
+
+uint32_t WriteCountedString(IntervalStream& out, const char* text) {
+  return text ? out.Put(text, strlen(text) + 1) : 0;
+}
+
+uint32_t WriteTopNameArray(IntervalStream& out, const TopNameTable* entries, uint32_t count) {
+  if (!entries || !count) return 0;
+  std::vector<TopNameTableRecord> records(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const TopNameTable& entry = entries[i];
+    uint32_t units = i == VISITOR_PATH_ENTRY ? entry.count * 2u : entry.count;
+    uint32_t values = 0;
+    if (units && units <= UINT16_MAX && entry.values) values = out.Put(entry.values, units * 2u);
+    TopNameTableToRecord(entry, values, &records[i]);
+    records[i].count = values ? static_cast<uint16_t>(units) : 0;
+  }
+  return out.Put(records.data(), records.size() * sizeof(TopNameTableRecord));
+}
+
+uint32_t WriteSearchDetails(IntervalStream& out, SearchDetail* const* details, uint32_t count) {
+  if (!details || !count) return 0;
+  std::vector<SearchDetailRecord> records(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const SearchDetail* detail = details[i];
+    if (!detail) continue;
+    records[i].reserved[0] = detail->reserved[0];
+    records[i].reserved[1] = detail->reserved[1];
+    records[i].Hits = detail->Hits;
+    records[i].Sessions = detail->Sessions;
+    records[i].Text = WriteCountedString(out, detail->Text);
+  }
+  return out.Put(records.data(), records.size() * sizeof(SearchDetailRecord));
+}
+
+uint32_t WriteDetailArray(IntervalStream& out, const NameTable& item, DetailForm form) {
+  if (!item.vxTopNames || !item.vxTopNamesCount) return 0;
+  switch (form) {
+    case DetailForm::kServerCounts:
+      return out.Put(item.vxTopNames, item.vxTopNamesCount * sizeof(uint32_t));
+    case DetailForm::kBandwidth:
+      return out.Put(item.vxTopNames, item.vxTopNamesCount * sizeof(double));
+    case DetailForm::kSearch:
+      return WriteSearchDetails(out, static_cast<SearchDetail* const*>(item.vxTopNames), item.vxTopNamesCount);
+    case DetailForm::kTopNames:
+      return WriteTopNameArray(out, static_cast<const TopNameTable*>(item.vxTopNames), item.vxTopNamesCount);
+  }
+  return 0;
+}
+
+const NameTable* ItemOf(const SummaryTable& table, uint32_t number) {
+  if (!table.ItemArray || number >= table.ChunkSize) return nullptr;
+  return table.ItemArray[number];
+}
+
+// The items of one table: labels, detail arrays, records. Answers the
+// offset of the first record, 0 when there are none.
+uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
+  uint32_t used = table.vxCount + table.DeleteCount;
+  if (!used) return 0;
+  std::vector<uint32_t> labels(used), details(used);
+  for (uint32_t i = 0; i < used; ++i) {
+    const NameTable* item = ItemOf(table, i);
+    if (!item) continue;
+    if (visitors && !item->vxString && !item->vxTopFlag && !item->vxDeleted) {
+      char text[64];
+      snprintf(text, sizeof text, "String at index %u is NULL", static_cast<unsigned>(i));
+      Engine_ShowError("Problem", text);
+    }
+    labels[i] = WriteCountedString(out, item->vxString);
+  }
+  for (uint32_t i = 0; i < used; ++i)
+    if (const NameTable* item = ItemOf(table, i)) details[i] = WriteDetailArray(out, *item, form);
+
+  std::vector<NameTableRecord> records(used);
+  for (uint32_t i = 0; i < used; ++i) {
+    NameTableRecord& record = records[i];
+    if (const NameTable* item = ItemOf(table, i)) {
+      NameTableToRecord(*item, labels[i], details[i], &record);
+      if (!details[i]) record.vxTopNamesCount = 0;
+    } else {
+      record.size = NAME_TABLE_SIZE;
+      record.version = TABLES_VERSION;
+      record.vxDeleted = 1;
+      record.vxPrevLink = record.vxNextLink = -1;
+    }
+  }
+  return out.Put(records.data(), records.size() * sizeof(NameTableRecord));
+}
+
+SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
+  uint32_t items = WriteNameTables(out, table, form, visitors);
+  uint32_t order = 0;
+  if (table.SortIndex && table.vxCount) order = out.Put(table.SortIndex, table.vxCount * sizeof(uint32_t));
+  SummaryTableRecord record;
+  SummaryTableToRecord(table, items, order, &record);
+  return record;
+}
+
+}  // namespace
+
+int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* templateOffset) {
+  IntervalStream out(file, sizeof(IntervalFileHeader));
+  uint32_t count = summary->TopTablesPtr ? summary->TopTablesCount : 0;
+  if (count > REPORT_SECTION_COUNT) count = REPORT_SECTION_COUNT;
+
+  std::vector<SummaryTableRecord> tables;
+  for (uint32_t i = 0; i < count; ++i)
+    tables.push_back(WriteTable(out, summary->TopTablesPtr[i], FormOfSection(i), false));
+  uint32_t topTables = tables.empty() ? 0 : out.Put(tables.data(), tables.size() * sizeof(SummaryTableRecord));
+
+  uint32_t topUsers = 0;
+  if (summary->TopUsersPtr) {
+    SummaryTableRecord users = WriteTable(out, *summary->TopUsersPtr, DetailForm::kTopNames, true);
+    topUsers = out.Put(&users, sizeof users);
+  }
+
+  TemplateTableRecord record;
+  TemplateTableToRecord(*summary, topTables, topUsers, &record);
+  if (summary->TopTablesPtr) record.TopTablesCount = count;
+  *templateOffset = out.Put(&record, sizeof record);
+  return out.Flush() ? 1 : 0;
+}
+
+int SaveIntervalData(const MasterRecord* record, MasterDB* db, AnalysisTables* tables) {
+  if (!db || !record || !tables) return kIntervalFileError;
+  if (db->kind == BRISKLANE_ODBC) return kIntervalOdbcError;
+  if (db->kind != BRISKLANE_FILES) return kIntervalSaved;
+
+  // The day goes to a temporary file first: a failed save leaves the day's
+  // old file as it was.
+  std::string folder = db->intervalFolder;
+  std::string temp;
+  HANDLE file = CreateTempFileIn(folder, &temp);
+  bool ok = file != INVALID_HANDLE_VALUE;
+  if (ok) {
+    IntervalFileHeader header{};
+    uint32_t offset = 0;
+    ok = WriteAll(file, &header, sizeof header) && WriteTemplateTables(file, &tables->Template, &offset);
+    header.TemplateOffset = offset;
+    ok = ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && WriteAll(file, &header.TemplateOffset, 4);
+    ok = CloseHandle(file) && ok;
+    if (ok) {
+      ok = ReplaceWithTemp(temp, folder + "\\" + IntervalFileName(record->StartTime));
+    } else {
+      DeleteFileA(temp.c_str());
+    }
+    if (!ok) ReportDiskWriteError();
+  }
+  FreeTemplateTables(&tables->Template);
+  return ok ? kIntervalSaved : kIntervalFileError;
+}
