@@ -16,6 +16,7 @@
 #include "analysis_tables_report.h"
 #include "folders.h"
 #include "progress_hub.h"
+#include "report_intervals.h"
 #include "report_sections.h"
 #include "search_engines.h"
 #include "top_lists.h"
@@ -36,12 +37,6 @@ uint32_t ModuleIniNumber(const char* key, int fallback) {
   char path[MAX_PATH];
   GetModuleIniPath(path);
   return static_cast<uint32_t>(GetPrivateProfileIntA("Defaults", key, fallback, path));
-}
-
-// Read once for the process, as the report writer does.
-uint32_t BigTableCutoff() {
-  static const uint32_t cutoff = ModuleIniNumber("BigTableCutoff", 10000);
-  return cutoff;
 }
 
 uint32_t ItemsInUse(const SummaryTable* table) {
@@ -387,7 +382,7 @@ int MergeIntervalTables(AnalysisTables* report, AnalysisTables* day, uint32_t da
   into.UserSessionsTime += from.UserSessionsTime;
   into.UserSessionsTimeCount += from.UserSessionsTimeCount;
 
-  uint32_t cutoff = BigTableCutoff();
+  uint32_t cutoff = GetBigTableCutoff();
   uint32_t sections = from.TopTablesCount;
   if (sections > into.TopTablesCount) sections = into.TopTablesCount;
   if (sections > REPORT_SECTION_COUNT) sections = REPORT_SECTION_COUNT;

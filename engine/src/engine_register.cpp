@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "day_merge.h"
 #include "dns_cache.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
@@ -14,6 +15,7 @@
 #include "folders.h"
 #include "host_classify.h"
 #include "network_libs.h"
+#include "realtime_slots.h"
 #include "settings_reader.h"
 
 namespace {
@@ -89,6 +91,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  DayMerge_SetMonthSlotFinders(FindRealtimeSlot12, FindRealtimeSlot24);
   ++g_registrations;
 
   int index = 0;

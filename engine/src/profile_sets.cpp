@@ -11,6 +11,7 @@
 #include "folders.h"
 #include "profile_file.h"
 #include "profile_file_names.h"
+#include "quillan_db.h"
 #include "vx_ui.h"
 
 namespace {
@@ -144,10 +145,7 @@ AnalysisProfile* WINAPI RIR_GetSet(const char* file_name) {
 short WINAPI RIR_DeleteSet(AnalysisProfile* profile, const char* file_name, WORD delete_database, void*) {
   if (!IsPlainFileName(file_name)) return -1;
   const std::string path = ProfileDataFolder() + file_name;
-  // The real-time database of a profile with BrisklaneFlag set goes here
-  // (delete_database 1) once the file database can delete itself.
-  (void)profile;
-  (void)delete_database;
+  if (delete_database == 1 && profile) RIR_DeleteRealtimeDatabase(profile);
   bool gone = DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
               GetLastError() == ERROR_PATH_NOT_FOUND;
 
