@@ -8,6 +8,7 @@
 #include "engine_settings.h"
 #include "log_dates.h"
 #include "log_paths.h"
+#include "quillan_profile_file.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList
       if (FileInfo_CheckTimeOrder(&found, format, TRUE, &s, &e, &kb, &f) && !f) {
         StoreSpan(profile, s, e, kb);
         profile->LogFileFormat = others[k];
-        if (g_hooks && g_hooks->updateProfile) g_hooks->updateProfile(profile);
+        if (!g_hooks) RIR_UpdateCyberEntry(profile);
+        else if (g_hooks->updateProfile) g_hooks->updateProfile(profile);
         settled = true;
       }
     }

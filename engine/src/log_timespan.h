@@ -10,8 +10,8 @@
 #include "quillan_profile.h"
 
 // What the span code needs of the profile file and the profile database.
-// Until installed, the profile is not saved and the database span is left
-// as it is.
+// Without hooks the profile file writer saves the profile and the database
+// span is left as it is (tests install their own).
 struct TimeSpanHooks {
   int (*updateProfile)(AnalysisProfile* profile);      // writes the profile file; 0 or -1
   void (*databaseTimeSpan)(AnalysisProfile* profile);  // sets tDatabaseStart and tDatabaseEnd

@@ -1,0 +1,165 @@
+// Life of the analysis tables block: allocation, and freeing of everything
+// that hangs on it (settings lists, section tables, items and their detail
+// arrays).
+#include "analysis_tables.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "report_sections.h"
+
+static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
+              "TemplateTable keeps the record layout up to its pointers");
+static_assert(offsetof(TemplateTable, IntervalBytes) == offsetof(TemplateTableRecord, IntervalBytes));
+static_assert(offsetof(TemplateTable, TopTablesPtr) >= TEMPLATE_TABLE_COMMON_BYTES);
+static_assert(offsetof(SummaryTable, reserved) == offsetof(SummaryTableRecord, reserved));
+static_assert(offsetof(SummaryTable, ItemArray) >= SUMMARY_TABLE_COMMON_BYTES);
+static_assert(offsetof(NameTable, vxTotalBytes) == offsetof(NameTableRecord, vxTotalBytes));
+static_assert(offsetof(NameTable, vxTimeOnPagesCount) == offsetof(NameTableRecord, vxTimeOnPagesCount));
+static_assert(offsetof(NameTable, vxString) >= NAME_TABLE_COMMON_BYTES);
+
+HGLOBAL AllocAnalysisTables() {
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AnalysisTables));
+  if (!handle) return nullptr;
+  auto* tables = static_cast<AnalysisTables*>(GlobalLock(handle));
+  if (!tables) {
+    GlobalFree(handle);
+    return nullptr;
+  }
+  tables->size = ANALYSIS_TABLES_SIZE;
+  tables->version = TABLES_VERSION;
+  tables->Template.size = TEMPLATE_TABLE_SIZE;
+  tables->Template.version = TABLES_VERSION;
+  GlobalUnlock(handle);
+  return handle;
+}
+
+static void FreeIntranetList(AnalysisTables* tables) {
+  if (tables->Intranet) {
+    for (uint16_t i = 0; i < tables->IntranetCount; ++i) {
+      IntranetEntry* entry = tables->Intranet[i];
+      if (!entry) continue;
+      for (char* text : {entry->name, entry->company, entry->city, entry->state, entry->country}) free(text);
+      free(entry->labels);
+      free(entry);
+    }
+    free(tables->Intranet);
+  }
+  tables->Intranet = nullptr;
+  tables->IntranetCount = 0;
+}
+
+void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
+  if (!tables) return;
+  FreeCountedPointerList(tables->FetchTitleTypes, tables->FetchTitleTypesCount);
+  FreeCountedPointerList(tables->DocumentTypes, tables->DocumentTypesCount);
+  FreeCountedPointerList(tables->DownloadTypes, tables->DownloadTypesCount);
+  FreeCountedPointerList(tables->USDomains, tables->USDomainsCount);
+  // Keys and names share one count.
+  uint16_t suffixes = tables->SuffixCount;
+  FreeCountedPointerList(tables->SuffixKeys, tables->SuffixCount);
+  FreeCountedPointerList(tables->AdViews, tables->AdViewCount);
+  FreeCountedPointerList(tables->SuffixNames, suffixes);
+  // A fresh block holds 0 here, a loaded one without the file the invalid handle.
+  if (tables->CompanyFile && tables->CompanyFile != INVALID_HANDLE_VALUE) CloseHandle(tables->CompanyFile);
+  tables->CompanyFile = INVALID_HANDLE_VALUE;
+  FreeIntranetList(tables);
+  if (deleteTemplate && tables->TemplatePath[0]) {
+    DeleteFileA(tables->TemplatePath);
+    tables->TemplatePath[0] = '\0';
+  }
+  FreeFilterStrings(tables->DefaultPages);
+  tables->DefaultPages = nullptr;
+}
+
+void FreeEntryArray(NameTable* item) {
+  if (!item || !item->vxTopNames) return;
+  auto* entries = static_cast<TopNameTable*>(item->vxTopNames);
+  for (uint32_t i = 0; i < item->vxTopNamesCount; ++i) {
+    free(entries[i].values);
+    entries[i].values = nullptr;
+  }
+  free(entries);
+  item->vxTopNames = nullptr;
+  item->vxTopNamesCount = 0;
+}
+
+void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber) {
+  if (!table || !table->ItemArray || itemNumber >= table->vxCount + table->DeleteCount) return;
+  FreeEntryArray(table->ItemArray[itemNumber]);
+}
+
+void FreeSummaryTableItems(SummaryTable* table) {
+  if (!table) return;
+  if (table->ItemArray) {
+    uint32_t used = table->vxCount + table->DeleteCount;
+    for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i) {
+      NameTable* item = table->ItemArray[i];
+      if (!item) continue;
+      free(item->vxString);
+      FreeEntryArray(item);
+      free(item);
+    }
+  }
+  free(table->ItemArray);
+  free(table->SortIndex);
+  table->ItemArray = nullptr;
+  table->SortIndex = nullptr;
+}
+
+void FreeSectionDetailArrays(SummaryTable* table, uint32_t section) {
+  if (!table || !table->ItemArray) return;
+  bool plain = section == SECTION_TopCountries || section == SECTION_TopServerErrors ||
+               section == SECTION_TopClientErrors || section == SECTION_Top404Errors ||
+               section == SECTION_TopBandwidth;
+  bool search = section == SECTION_TopSearchEngines || section == SECTION_TopSearchKeywords ||
+                section == SECTION_TopSearchKeyPhrases || section == SECTION_TopSearchPhraseEngines;
+  if (!plain && !search) return;
+  uint32_t used = table->vxCount + table->DeleteCount;
+  for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i) {
+    NameTable* item = table->ItemArray[i];
+    if (!item || !item->vxTopNames) continue;
+    if (search) {
+      auto** details = static_cast<SearchDetail**>(item->vxTopNames);
+      for (uint32_t d = 0; d < item->vxTopNamesCount; ++d) {
+        if (!details[d]) continue;
+        free(details[d]->Text);
+        free(details[d]);
+      }
+    }
+    free(item->vxTopNames);
+    item->vxTopNames = nullptr;
+    item->vxTopNamesCount = 0;
+  }
+}
+
+void FreeAnalysisTables(HGLOBAL handle) {
+  if (!handle) return;
+  auto* tables = static_cast<AnalysisTables*>(GlobalLock(handle));
+  if (!tables) {
+    GlobalFree(handle);
+    return;
+  }
+  FreeAnalysisSettingsLists(tables, 1);
+  TemplateTable& summary = tables->Template;
+  if (summary.TopTablesPtr) {
+    for (uint32_t section = 0; section < summary.TopTablesCount; ++section) {
+      FreeSectionDetailArrays(&summary.TopTablesPtr[section], section);
+      FreeSummaryTableItems(&summary.TopTablesPtr[section]);
+    }
+    free(summary.TopTablesPtr);
+    summary.TopTablesPtr = nullptr;
+  }
+  if (summary.TopUsersPtr) {
+    FreeSummaryTableItems(summary.TopUsersPtr);
+    free(summary.TopUsersPtr);
+    summary.TopUsersPtr = nullptr;
+  }
+  GlobalUnlock(handle);
+  GlobalFree(handle);
+}
+
+void TouchGlobalBlock(HGLOBAL handle) {
+  if (!handle) return;
+  if (GlobalLock(handle)) GlobalUnlock(handle);
+}

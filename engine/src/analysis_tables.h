@@ -1,0 +1,290 @@
+/*
+ * The analysis tables of a report session: one movable global block that
+ * holds the session's analysis settings, the session summary
+ * (TemplateTable) and, hung on it, the 45 section tables and the top-users
+ * table, each a list of named items with counters in 32 interval slots.
+ *
+ * In-memory forms. Their leading fields lie exactly as in the stored
+ * records (analysis_tables_records.h); only the pointer fields differ, so a
+ * record converts with one copy of the common part and the pointers by
+ * hand (TemplateTableToRecord and friends).
+ *
+ * Everything that hangs on the block (arrays, items, labels, detail arrays,
+ * settings lists) is C heap: malloc/calloc/realloc and free.
+ */
+#ifndef QUILLAN_ANALYSIS_TABLES_H
+#define QUILLAN_ANALYSIS_TABLES_H
+
+#include <windows.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "analysis_tables_records.h"
+#include "hit_classify.h"
+#include "quillan_filter.h"
+#include "quillan_report_files.h"
+#include "quillan_serverlist.h"
+
+#define ANALYSIS_TABLES_SIZE 31889
+#define TEMPLATE_TABLE_SIZE 1840
+#define SUMMARY_TABLE_SIZE 60
+#define NAME_TABLE_SIZE 348
+#define TOP_NAME_TABLE_SIZE 14
+
+#define VISITOR_TOP_NAMES 12     /* detail entries of a visitor */
+#define VISITOR_PATH_ENTRY 11    /* the entry that holds the visitor's path */
+#define VISITOR_PATH_MAX_STEPS 6
+#define PATH_KIND_DOCUMENT 0
+#define PATH_KIND_FORM 1
+
+/* Visitor detail entry types 0 to 10: item numbers already counted. */
+enum VisitorTopNameType {
+  TOPNAME_DOCUMENTS = 0,
+  TOPNAME_DOWNLOADS = 1,
+  TOPNAME_UPLOADS = 2,
+  TOPNAME_FORMS = 3,
+  TOPNAME_DIRECTORIES = 4,
+  TOPNAME_AD_VIEWS = 8,
+  TOPNAME_AD_CLICKS = 9,
+};
+
+struct ReportLanguage;  /* report-language texts (report_language.h) */
+
+/* One detail entry of a visitor: 16-bit item numbers (types 0 to 10) or,
+   for the path entry, 32-bit steps (item | kind << 16). */
+struct TopNameTable {
+  uint32_t size;     /* 14 */
+  uint32_t version;  /* 769 */
+  uint16_t count;
+  union {
+    uint16_t* itemNumbers;
+    uint32_t* pathSteps;
+    void* values;
+  };
+};
+
+/* Detail of an item of the search sections (39, 40, 43, 44); those items
+   hold an array of pointers to these. */
+struct SearchDetail {
+  uint32_t reserved[2];
+  uint32_t Hits;
+  uint32_t Sessions;
+  char* Text;        /* owned */
+};
+
+struct NameTable {
+  uint32_t size;     /* 348 */
+  uint32_t version;  /* 769 */
+  uint32_t vxOverflow;
+  uint32_t vxTopFlag;
+  uint32_t vxDeleted;
+  int32_t vxPrevLink;
+  int32_t vxNextLink;
+  uint32_t vxLastDateTime;
+  uint32_t vxOriginalIndex;
+  uint32_t vxTotalByHits;
+  uint32_t vxIntervalHits[INTERVAL_SLOTS];
+  uint32_t vxTotalByUsers;
+  uint32_t vxIntervalUsers[INTERVAL_SLOTS];
+  uint32_t vxNonCachedTotalByHits;
+  double vxTotalBytes;
+  uint32_t vxLastPageWasForm;
+  uint32_t vxLastPageTime;
+  uint32_t vxLastPageEntryItem;
+  uint32_t vxTimeOnPages;
+  uint32_t vxTimeOnPagesCount;
+  char* vxString;             /* owned label */
+  uint32_t vxTopNamesCount;
+  /* Detail array, by section: uint32_t per server (4, 17, 18, 41), double[32]
+     (37), SearchDetail* (39, 40, 43, 44), TopNameTable[12] (visitors). */
+  void* vxTopNames;
+  uint32_t vxBanned;
+};
+/* Bytes of an item that lie as in the record: everything before vxString. */
+#define NAME_TABLE_COMMON_BYTES 332
+
+struct SummaryTable {
+  uint32_t size;     /* 60 */
+  uint32_t version;  /* 769 */
+  uint32_t TopCount;
+  uint32_t vxCount;
+  uint32_t DeleteCount;
+  int32_t DeleteListHead;
+  int32_t DateListHead;
+  int32_t DateListTail;
+  int32_t TopTableListHead;
+  int32_t TopTableListTail;
+  uint32_t ChunkSize;
+  uint32_t reserved[2];
+  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use */
+  uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order */
+};
+#define SUMMARY_TABLE_COMMON_BYTES 52
+
+struct TemplateTable {
+  uint32_t size;     /* 1840 */
+  uint32_t version;  /* 769 */
+  uint32_t TodayDateTime;
+  char Today[60];
+  uint32_t TodaysHits;
+  uint32_t TodaysUsers;
+  uint32_t DaysCounted;
+  uint32_t WeekdayHits;
+  uint32_t WeekdayVisits;
+  uint32_t WeekdayCount;
+  uint32_t WeekendHits;
+  uint32_t WeekendVisits;
+  uint32_t WeekendCount;
+  uint32_t UserSessionsTimeCount;
+  uint32_t UserSessionsTime;
+  char BusiestHitsDay[60];
+  uint32_t BusiestHitsDayHits;
+  char QuietestHitsDay[60];
+  uint32_t QuietestHitsDayHits;
+  char BusiestVisitsDay[60];
+  uint32_t BusiestVisitsDayVisits;
+  char QuietestVisitsDay[60];
+  uint32_t QuietestVisitsDayVisits;
+  uint32_t IntervalVisits[INTERVAL_SLOTS];
+  uint32_t IntervalDomesticVisits[INTERVAL_SLOTS];
+  uint32_t IntervalInternationalVisits[INTERVAL_SLOTS];
+  uint32_t IntervalUnresolvedVisits[INTERVAL_SLOTS];
+  uint32_t DocumentHits;
+  uint32_t IntervalHits[INTERVAL_SLOTS];
+  uint32_t IntervalHomePageHits[INTERVAL_SLOTS];
+  uint32_t IntervalCachedHits[INTERVAL_SLOTS];
+  double IntervalBytes[INTERVAL_SLOTS];
+  uint32_t IntervalFailedHits[INTERVAL_SLOTS];
+  uint32_t IntervalOtherMethodHits[INTERVAL_SLOTS];
+  uint32_t FormHits;
+  uint32_t FailedFormHits;
+  uint32_t Failed500, Failed501, Failed502, Failed503;
+  uint32_t Failed400, Failed401, Failed402, Failed403, Failed404;
+  uint32_t TopTablesCount;     /* 45 once the section tables hang here */
+  SummaryTable* TopTablesPtr;  /* TopTablesCount tables, in section order */
+  SummaryTable* TopUsersPtr;   /* one table of visitors */
+};
+#define TEMPLATE_TABLE_COMMON_BYTES 1832
+
+/* Ad-view list entry: patterns NUL-separated, upper case. */
+struct AdViewEntry {
+  char Name[100];
+  uint16_t ViewCount;
+  char ViewPatterns[256];
+  uint16_t ClickCount;
+  char ClickPatterns[256];
+};
+
+#define TABLES_PATH_LEN 260
+#define TABLES_TEXT_LEN 256
+#define TABLES_SHORT_TEXT_LEN 100
+#define TABLES_COUNTRY_LEN 40
+#define TABLES_HOMEPAGE_USER_LEN 41
+
+/* Sizes and versions are the ones stored; the in-memory block is larger. */
+struct AnalysisTables {
+  uint32_t size;     /* 31889 */
+  uint32_t version;  /* 769 */
+
+  /* Settings: filled by the settings loader, freed with the tables. */
+  char TemplatePath[TABLES_PATH_LEN];   /* working template, deleted at free */
+  char ReportPath[TABLES_PATH_LEN];
+  HANDLE CompanyFile;                   /* INVALID_HANDLE_VALUE or 0: none */
+  uint32_t CompanyFileSize;
+  uint32_t CompanyFileIsBig;
+  uint16_t IntranetCount;
+  IntranetEntry** Intranet;
+  uint16_t AdViewCount;
+  AdViewEntry** AdViews;
+  uint16_t IntervalCount;               /* at most 32 */
+  uint16_t IntervalKind;
+  uint32_t IntervalLength;              /* seconds */
+  uint32_t StartTime;
+  uint32_t IntervalBase;
+  uint32_t EndTime;
+  uint32_t MaxTopCount;
+  uint32_t MaxCachedCount;
+  uint32_t CachedTime;                  /* visit time-out, seconds */
+  ReportLanguage* Language;             /* owns the search-engine list too */
+  char ReportTitle[TABLES_TEXT_LEN];
+  char LogDescription[TABLES_TEXT_LEN];
+  char WebDomain[TABLES_TEXT_LEN];
+  char ReportCreatedText[TABLES_SHORT_TEXT_LEN];
+  char ReportPeriodText[TABLES_SHORT_TEXT_LEN];
+  char HomePageBase[TABLES_PATH_LEN];
+  char HomePageURL[TABLES_PATH_LEN];
+  char HomePageUser[TABLES_HOMEPAGE_USER_LEN];
+  char HomePagePassword[TABLES_HOMEPAGE_USER_LEN];
+  FilterString* DefaultPages;
+  uint32_t DefaultPageIsDocument;
+  uint16_t DocumentTypesCount;
+  FileType** DocumentTypes;
+  uint16_t DownloadTypesCount;
+  FileType** DownloadTypes;
+  uint16_t FetchTitleTypesCount;
+  char** FetchTitleTypes;
+  uint16_t USDomainsCount;
+  char** USDomains;
+  uint16_t SuffixCount;                 /* shared by the two lists below */
+  char** SuffixKeys;
+  char** SuffixNames;
+  char HomeCountry[TABLES_COUNTRY_LEN];
+  uint32_t CreationTime;
+
+  TemplateTable Template;
+  uint16_t LogFormatCode;               /* of the last record counted */
+};
+
+/* Block life. AllocAnalysisTables answers an unlocked block, or null. */
+HGLOBAL AllocAnalysisTables();
+void FreeAnalysisTables(HGLOBAL handle);
+void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate);
+/* Frees each item with its label and TopNameTable entries, then the two
+   arrays. Tables whose items carry other detail arrays free those first
+   (FreeSectionDetailArrays). */
+void FreeSummaryTableItems(SummaryTable* table);
+/* Frees the detail arrays that the section's items carry: server counts,
+   bandwidth values or search details. Other sections are left alone. */
+void FreeSectionDetailArrays(SummaryTable* table, uint32_t section);
+void TouchGlobalBlock(HGLOBAL handle);
+
+template <class T>
+void FreeCountedPointerList(T**& array, uint16_t& count) {
+  if (array) {
+    for (uint16_t i = 0; i < count; ++i) free(array[i]);
+    free(array);
+  }
+  array = nullptr;
+  count = 0;
+}
+
+/* Counters. Slots at or above 32 are not counted. */
+void CountIntervalHit(NameTable* item, uint16_t slot);
+void CountIntervalUser(NameTable* item, uint16_t slot);
+void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
+/* A server number outside the list counts nothing. */
+void CountServerHit(NameTable* item, uint32_t server, const ServerList* servers);
+
+/* Visitor detail entries. All answer 1 done, 0 refused or out of memory. */
+int InitTopNames(NameTable* visitor);
+int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type, uint32_t itemNumber);
+int AppendPathStep(AnalysisTables* tables, uint16_t* count, uint32_t** values, uint32_t itemNumber,
+                   uint32_t kind);
+void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber);
+/* Frees an item's TopNameTable entries with their values. */
+void FreeEntryArray(NameTable* item);
+
+/* Record conversion. The pointer fields of the record take the offsets
+   given; those of the in-memory form come back null. */
+void TemplateTableToRecord(const TemplateTable& in, uint32_t topTables, uint32_t topUsers,
+                           TemplateTableRecord* out);
+void TemplateTableFromRecord(const TemplateTableRecord& in, TemplateTable* out);
+void SummaryTableToRecord(const SummaryTable& in, uint32_t items, uint32_t sortIndex, SummaryTableRecord* out);
+void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out);
+void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out);
+void NameTableFromRecord(const NameTableRecord& in, NameTable* out);
+void TopNameTableToRecord(const TopNameTable& in, uint32_t values, TopNameTableRecord* out);
+void TopNameTableFromRecord(const TopNameTableRecord& in, TopNameTable* out);
+
+#endif /* QUILLAN_ANALYSIS_TABLES_H */

@@ -1,0 +1,467 @@
+// Finding and adding items of a SummaryTable by label, and the ageing of
+// items of tables kept with a time-out. See top_lists.h for the item states.
+#include "top_lists.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "analysis_tables_report.h"
+
+namespace {
+
+char* CopyText(const char* text) {
+  size_t size = strlen(text) + 1;
+  auto* copy = static_cast<char*>(malloc(size));
+  if (copy) memcpy(copy, text, size);
+  return copy;
+}
+
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+uint32_t SlotsInUse(const SummaryTable* table) { return table->vxCount + table->DeleteCount; }
+
+NameTable* ItemAt(const SummaryTable* table, uint32_t number) {
+  if (!table->ItemArray || number >= SlotsInUse(table) || number >= table->ChunkSize) return nullptr;
+  return table->ItemArray[number];
+}
+
+NameTable* ItemAtPosition(const SummaryTable* table, uint32_t position) {
+  if (!table->SortIndex || position >= table->vxCount) return nullptr;
+  return ItemAt(table, table->SortIndex[position]);
+}
+
+const char* LabelAtPosition(const SummaryTable* table, uint32_t position) {
+  NameTable* item = ItemAtPosition(table, position);
+  return item ? item->vxString : nullptr;
+}
+
+// Item 0 is the overflow item exactly in tables kept with a time-out; only
+// those tables keep a date list.
+bool HasOverflowItem(const SummaryTable* table) {
+  NameTable* first = table->vxCount ? ItemAt(table, 0) : nullptr;
+  return first && first->vxOverflow;
+}
+
+void MergeCounters(NameTable* into, const NameTable* from) {
+  into->vxTotalByHits += from->vxTotalByHits;
+  into->vxTotalByUsers += from->vxTotalByUsers;
+  into->vxNonCachedTotalByHits += from->vxNonCachedTotalByHits;
+  into->vxTotalBytes += from->vxTotalBytes;
+  for (int slot = 0; slot < INTERVAL_SLOTS; ++slot) {
+    into->vxIntervalHits[slot] += from->vxIntervalHits[slot];
+    into->vxIntervalUsers[slot] += from->vxIntervalUsers[slot];
+  }
+}
+
+void RemoveSortEntry(SummaryTable* table, uint32_t position) {
+  memmove(&table->SortIndex[position], &table->SortIndex[position + 1],
+          (table->vxCount - position - 1) * sizeof(uint32_t));
+  --table->vxCount;
+}
+
+// Moves the entry at `from` to insertion position `to`, which was found with
+// the entry still in place.
+void MoveSortEntry(SummaryTable* table, uint32_t from, uint32_t to) {
+  uint32_t number = table->SortIndex[from];
+  if (to > from) {
+    --to;
+    memmove(&table->SortIndex[from], &table->SortIndex[from + 1], (to - from) * sizeof(uint32_t));
+  } else {
+    memmove(&table->SortIndex[to + 1], &table->SortIndex[to], (from - to) * sizeof(uint32_t));
+  }
+  table->SortIndex[to] = number;
+}
+
+void PutOnFreeList(SummaryTable* table, uint32_t number) {
+  NameTable* item = table->ItemArray[number];
+  free(item->vxString);
+  FreeEntryArray(item);
+  memset(item, 0, sizeof(*item));
+  item->size = NAME_TABLE_SIZE;
+  item->version = TABLES_VERSION;
+  item->vxDeleted = 1;
+  item->vxPrevLink = -1;
+  item->vxNextLink = table->DeleteListHead;
+  table->DeleteListHead = static_cast<int32_t>(number);
+  ++table->DeleteCount;
+}
+
+bool GrowArrays(SummaryTable* table, uint32_t needed) {
+  uint32_t size = table->ChunkSize;
+  if (!table->ItemArray || !table->SortIndex) {
+    size = TOP_LIST_CHUNK;
+  } else if (size == TOP_LIST_OLD_CHUNK && needed % TOP_LIST_OLD_CHUNK == 1) {
+    size = (needed + 1) * 2;
+  } else if (size < needed) {
+    size *= 2;
+  }
+  while (size < needed) size = size ? size * 2 : TOP_LIST_CHUNK;
+  // Never shrink: a half-done shrink would leave ChunkSize above one array.
+  if (size <= table->ChunkSize && table->ItemArray && table->SortIndex) return true;
+
+  auto* items = static_cast<NameTable**>(realloc(table->ItemArray, size * sizeof(NameTable*)));
+  if (!items) return false;
+  uint32_t kept = !table->ItemArray ? 0 : table->ChunkSize < size ? table->ChunkSize : size;
+  memset(items + kept, 0, (size - kept) * sizeof(NameTable*));
+  table->ItemArray = items;
+  auto* order = static_cast<uint32_t*>(realloc(table->SortIndex, size * sizeof(uint32_t)));
+  if (!order) return false;
+  table->SortIndex = order;
+  table->ChunkSize = size;
+  return true;
+}
+
+// Finds `text` as an active or plain item (1, with its number and sort
+// position), only as a top item (2, position just after it), or not at all
+// (0, position where it belongs).
+int Resolve(const SummaryTable* table, const char* text, uint32_t first, uint32_t* number, uint32_t* position) {
+  uint32_t found = 0;
+  if (!FindItemByName(text, table, first, &found)) {
+    *position = found;
+    return 0;
+  }
+  NameTable* item = ItemAtPosition(table, found);
+  if (!item->vxTopFlag) {
+    *number = table->SortIndex[found];
+    *position = found;
+    return 1;
+  }
+  NameTable* twin = ItemAtPosition(table, found + 1);
+  if (twin && !twin->vxTopFlag && twin->vxString && CompareItemLabels(twin->vxString, text) == 0) {
+    *number = table->SortIndex[found + 1];
+    *position = found + 1;
+    return 1;
+  }
+  *position = found + 1;
+  return 2;
+}
+
+// Takes the top item with the fewest hits (the first of equals) out of the
+// top list into the overflow item. Answers its number, or -1.
+int32_t EvictTopItem(SummaryTable* table) {
+  int32_t victim = table->TopTableListHead;
+  if (victim < 0 || !ItemAt(table, victim)) return -1;
+  uint32_t steps = SlotsInUse(table);
+  for (int32_t i = victim; i >= 0 && steps-- > 0;) {
+    NameTable* item = ItemAt(table, i);
+    if (!item) return -1;
+    if (item->vxTotalByHits < table->ItemArray[victim]->vxTotalByHits) victim = i;
+    i = item->vxNextLink;
+  }
+  NameTable* item = table->ItemArray[victim];
+  _UnlinkItemFromTopTableList(table, victim);
+  MergeCounters(table->ItemArray[0], item);
+  uint32_t position = 0;
+  if (!item->vxString || !FindItemByName(item->vxString, table, 0, &position) ||
+      table->SortIndex[position] != static_cast<uint32_t>(victim))
+    return -1;
+  RemoveSortEntry(table, position);
+  return victim;
+}
+
+// Ages out the items whose last time plus the time-out lies before `time`.
+bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, uint32_t time, uint32_t timeout,
+                 uint32_t topLimit) {
+  while (table->DateListTail >= 0) {
+    uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
+    NameTable* item = ItemAt(table, oldest);
+    if (!item) return false;
+    if (!(static_cast<uint32_t>(item->vxLastDateTime + timeout) < time)) break;
+
+    _UnlinkItemFromList(table, oldest);
+    if (finish == 1) FinishVisit(tables, oldest);
+    FreeItemTopNames(table, oldest);
+    uint32_t position = 0;
+    if (!item->vxString || !FindItemByName(item->vxString, table, 0, &position)) return false;
+    uint32_t found = table->SortIndex[position];
+    NameTable* match = ItemAt(table, found);
+    if (!match) return false;
+
+    int32_t release = -1;
+    if (match->vxTopFlag) {
+      // Its top twin takes the counts; the twin's entry follows the top item's.
+      if (position + 1 >= table->vxCount || table->SortIndex[position + 1] != oldest) return false;
+      MergeCounters(match, item);
+      RemoveSortEntry(table, position + 1);
+      release = static_cast<int32_t>(oldest);
+    } else if (found != oldest) {
+      return false;
+    } else if (topLimit == 0) {
+      MergeCounters(table->ItemArray[0], item);
+      RemoveSortEntry(table, position);
+      release = static_cast<int32_t>(oldest);
+    } else {
+      item->vxTopFlag = 1;
+      if (table->TopCount + 1 < topLimit) {
+        ++table->TopCount;
+      } else {
+        release = EvictTopItem(table);
+        if (release < 0) return false;
+      }
+      _InsertTopItemIntoList(table, oldest);
+    }
+    if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
+  }
+  return true;
+}
+
+void Unlink(SummaryTable* table, uint32_t number, int32_t& head, int32_t& tail) {
+  NameTable* item = table->ItemArray[number];
+  // An item that is in no list has no neighbours and is not the head.
+  if (item->vxPrevLink < 0 && head != static_cast<int32_t>(number)) return;
+  if (item->vxPrevLink >= 0)
+    table->ItemArray[item->vxPrevLink]->vxNextLink = item->vxNextLink;
+  else
+    head = item->vxNextLink;
+  if (item->vxNextLink >= 0)
+    table->ItemArray[item->vxNextLink]->vxPrevLink = item->vxPrevLink;
+  else
+    tail = item->vxPrevLink;
+  item->vxPrevLink = -1;
+  item->vxNextLink = -1;
+}
+
+}  // namespace
+
+int CompareItemLabels(const char* a, const char* b) {
+  auto first = [](const char* s) {
+    auto c = static_cast<signed char>(s[0]);
+    return c >= 'a' && c <= 'z' ? static_cast<signed char>(c - ('a' - 'A')) : c;
+  };
+  signed char fa = first(a), fb = first(b);
+  if (fa != fb) return fa < fb ? -1 : 1;
+  for (size_t i = 0;; ++i) {
+    unsigned char ca = Lower(static_cast<unsigned char>(a[i]));
+    unsigned char cb = Lower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (!ca) return 0;
+  }
+}
+
+int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position) {
+  uint32_t unused = 0;
+  if (!position) position = &unused;
+  *position = 0;
+  if (!label || !table || !table->vxCount || !table->SortIndex || !table->ItemArray) return 0;
+  uint32_t low = firstPosition;
+  uint32_t high = table->vxCount;
+  if (low < 1 && HasOverflowItem(table)) low = 1;
+  if (low > high) low = high;
+
+  while (high - low > 4) {
+    uint32_t middle = low + (high - low) / 2;
+    const char* text = LabelAtPosition(table, middle);
+    if (!text) return 0;
+    int order = CompareItemLabels(label, text);
+    if (order == 0) {
+      // Prefer the top item of a top item and twin pair.
+      NameTable* item = ItemAtPosition(table, middle);
+      NameTable* before = middle ? ItemAtPosition(table, middle - 1) : nullptr;
+      if (!item->vxTopFlag && before && before->vxTopFlag && before->vxString &&
+          CompareItemLabels(label, before->vxString) == 0)
+        --middle;
+      *position = middle;
+      return 1;
+    }
+    if (order > 0)
+      low = middle;
+    else
+      high = middle;
+  }
+  for (uint32_t i = low; i < high; ++i) {
+    const char* text = LabelAtPosition(table, i);
+    if (!text) return 0;
+    int order = CompareItemLabels(label, text);
+    if (order <= 0) {
+      *position = i;
+      return order == 0;
+    }
+  }
+  *position = high;
+  return 0;
+}
+
+int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout) {
+  if (!table) return 0;
+  table->DeleteListHead = table->DateListHead = table->DateListTail = -1;
+  table->TopTableListHead = table->TopTableListTail = -1;
+  if (!timeout) return 1;
+
+  free(table->ItemArray);
+  free(table->SortIndex);
+  table->ItemArray = static_cast<NameTable**>(calloc(TOP_LIST_CHUNK, sizeof(NameTable*)));
+  table->SortIndex = static_cast<uint32_t*>(calloc(TOP_LIST_CHUNK, sizeof(uint32_t)));
+  auto* overflow = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  char* label = CopyText(AnalysisOthersLabel(tables));
+  if (!table->ItemArray || !table->SortIndex || !overflow || !label) {
+    free(table->ItemArray);
+    free(table->SortIndex);
+    free(overflow);
+    free(label);
+    table->ItemArray = nullptr;
+    table->SortIndex = nullptr;
+    table->ChunkSize = 0;
+    return 0;
+  }
+  table->ChunkSize = TOP_LIST_CHUNK;
+  overflow->size = NAME_TABLE_SIZE;
+  overflow->version = TABLES_VERSION;
+  overflow->vxOverflow = 1;
+  overflow->vxLastDateTime = UINT32_MAX;
+  overflow->vxPrevLink = overflow->vxNextLink = -1;
+  overflow->vxString = label;
+  table->ItemArray[0] = overflow;
+  table->SortIndex[0] = 0;
+  table->vxCount = 1;
+  return 1;
+}
+
+uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+                      const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
+                      uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
+  if (!table || !label) return 0;
+  if (table->vxCount == 0 && table->DeleteCount == 0 && !InitSummaryTableItems(tables, table, timeout)) return 0;
+  bool dated = timeout != 0 && HasOverflowItem(table);
+  if (dated && !ExpireItems(finish, tables, table, time, timeout, topLimit)) return 0;
+
+  bool hasAlt = altLabel && altLabel[0];
+  uint32_t insertAt = 0;
+  if (table->vxCount != 0) {
+    uint32_t number = 0, position = 0;
+    bool found = false;
+    if (hasAlt) {
+      found = Resolve(table, altLabel, firstPosition, &number, &position) == 1;
+      if (!found) insertAt = position;
+    }
+    if (!found) {
+      uint32_t labelPosition = 0;
+      found = Resolve(table, label, firstPosition, &number, &labelPosition) == 1;
+      if (found && hasAlt) {
+        char* copy = CopyText(altLabel);
+        if (!copy) return 0;
+        free(table->ItemArray[number]->vxString);
+        table->ItemArray[number]->vxString = copy;
+        MoveSortEntry(table, labelPosition, insertAt);
+      } else if (!found && !hasAlt) {
+        insertAt = labelPosition;
+      }
+    }
+    if (found) {
+      NameTable* item = table->ItemArray[number];
+      if (dated && item->vxLastDateTime < time) {
+        item->vxLastDateTime = time;
+        _UnlinkItemFromList(table, number);
+        _InsertLinkListItem(table, number);
+      }
+      return number + 1;
+    }
+  }
+
+  // A new item. The label is copied first so that a failure changes nothing.
+  char* copy = CopyText(hasAlt ? altLabel : label);
+  if (!copy) return 0;
+  uint32_t number;
+  NameTable* item;
+  if (table->DeleteCount == 0) {
+    number = table->vxCount;
+    if (!GrowArrays(table, number + 1) || !(item = static_cast<NameTable*>(calloc(1, sizeof(NameTable))))) {
+      free(copy);
+      return 0;
+    }
+    item->size = NAME_TABLE_SIZE;
+    item->version = TABLES_VERSION;
+    table->ItemArray[number] = item;
+  } else {
+    number = static_cast<uint32_t>(table->DeleteListHead);
+    item = ItemAt(table, number);
+    if (table->DeleteListHead < 0 || !item || !item->vxDeleted) {
+      free(copy);
+      return 0;
+    }
+    table->DeleteListHead = item->vxNextLink;
+    --table->DeleteCount;
+    item->vxDeleted = 0;
+  }
+  item->vxPrevLink = item->vxNextLink = -1;
+  item->vxString = copy;
+  item->vxLastDateTime = time;
+  if (insertAt > table->vxCount) insertAt = table->vxCount;
+  memmove(&table->SortIndex[insertAt + 1], &table->SortIndex[insertAt],
+          (table->vxCount - insertAt) * sizeof(uint32_t));
+  table->SortIndex[insertAt] = number;
+  ++table->vxCount;
+  if (dated) _InsertLinkListItem(table, number);
+  if (newItem) *newItem = 1;
+  return number + 1;
+}
+
+uint32_t InsertTopItem(SummaryTable* table, const char* label) {
+  return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, 0);
+}
+
+uint32_t InsertTopItemEx(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+                         const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
+                         uint32_t unusedLimit, uint32_t topLimit) {
+  return AddTableItem(finish, newItem, tables, table, label, altLabel, time, timeout, unusedLimit, topLimit, 0);
+}
+
+uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition) {
+  return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, firstPosition);
+}
+
+void CheckLinkList(const SummaryTable*, const char*) {}
+
+void _InsertLinkListItem(SummaryTable* table, uint32_t number) {
+  CheckLinkList(table, "start of _InsertLinkListItem");
+  NameTable* item = table->ItemArray[number];
+  auto self = static_cast<int32_t>(number);
+  if (table->DateListHead < 0) {
+    item->vxPrevLink = item->vxNextLink = -1;
+    table->DateListHead = table->DateListTail = self;
+  } else {
+    // Newest first; an equal time goes after those already there.
+    int32_t at = table->DateListHead;
+    while (at >= 0 && table->ItemArray[at]->vxLastDateTime >= item->vxLastDateTime)
+      at = table->ItemArray[at]->vxNextLink;
+    if (at < 0) {
+      item->vxPrevLink = table->DateListTail;
+      item->vxNextLink = -1;
+      table->ItemArray[table->DateListTail]->vxNextLink = self;
+      table->DateListTail = self;
+    } else {
+      NameTable* next = table->ItemArray[at];
+      item->vxNextLink = at;
+      item->vxPrevLink = next->vxPrevLink;
+      if (next->vxPrevLink >= 0)
+        table->ItemArray[next->vxPrevLink]->vxNextLink = self;
+      else
+        table->DateListHead = self;
+      next->vxPrevLink = self;
+    }
+  }
+  CheckLinkList(table, "end of _InsertLinkListItem");
+}
+
+void _UnlinkItemFromList(SummaryTable* table, uint32_t number) {
+  CheckLinkList(table, "start of _UnlinkItemFromList");
+  Unlink(table, number, table->DateListHead, table->DateListTail);
+  CheckLinkList(table, "end of _UnlinkItemFromList");
+}
+
+void _InsertTopItemIntoList(SummaryTable* table, uint32_t number) {
+  CheckLinkList(table, "start of _InsertTopItemIntoList");
+  NameTable* item = table->ItemArray[number];
+  auto self = static_cast<int32_t>(number);
+  item->vxPrevLink = -1;
+  item->vxNextLink = table->TopTableListHead;
+  if (table->TopTableListHead >= 0) table->ItemArray[table->TopTableListHead]->vxPrevLink = self;
+  table->TopTableListHead = self;
+  if (table->TopTableListTail < 0) table->TopTableListTail = self;
+  CheckLinkList(table, "end of _InsertTopItemIntoList");
+}
+
+void _UnlinkItemFromTopTableList(SummaryTable* table, uint32_t number) {
+  CheckLinkList(table, "start of _UnlinkItemFromTopTableList");
+  Unlink(table, number, table->TopTableListHead, table->TopTableListTail);
+  CheckLinkList(table, "end of _UnlinkItemFromTopTableList");
+}

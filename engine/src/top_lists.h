@@ -1,0 +1,59 @@
+/*
+ * Items of a SummaryTable, found by label: look-up through the table's
+ * sort index, insertion, and, for tables kept with a time-out (visitors,
+ * companies), the ageing of items out of the date list into a bounded top
+ * list or into the overflow item 0.
+ *
+ * Item states: active (in the date list, time-out tables only), plain (no
+ * time-out, in no list), top (vxTopFlag, in the top list), deleted
+ * (vxDeleted, on the free list), overflow (item 0 of a time-out table).
+ * The sort index holds every item that is not deleted, in label order; a
+ * label occurs twice only as a top item directly followed by its active
+ * twin. Numbers handed out are item number + 1, so 0 means failure.
+ */
+#ifndef QUILLAN_TOP_LISTS_H
+#define QUILLAN_TOP_LISTS_H
+
+#include <stdint.h>
+
+#include "analysis_tables.h"
+
+#define TOP_LIST_CHUNK 102
+#define TOP_LIST_OLD_CHUNK 100  /* capacity of tables read from older files */
+
+/* Finds or adds `label` (or `altLabel` when not empty: an item found by its
+   label takes that label). With a time-out, items whose last time plus the
+   time-out lies before `time` leave the date list first; `finish` 1 ends
+   their visits. `unusedLimit` has no effect. Sets *newItem to 1 when it
+   created an item. Answers item number + 1, or 0 when memory ran out or the
+   table is inconsistent. */
+uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+                      const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
+                      uint32_t unusedLimit, uint32_t topLimit, uint32_t firstPosition);
+uint32_t InsertTopItem(SummaryTable* table, const char* label);
+uint32_t InsertTopItemEx(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+                         const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
+                         uint32_t unusedLimit, uint32_t topLimit);
+uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition);
+
+/* 1 found, with *position the sort-index position of the entry (a top item
+   rather than its twin); 0 not found, with *position where the label
+   belongs (also 0 when an entry has no label). */
+int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position);
+
+/* Sets the list heads to -1; with a time-out also creates the arrays and the
+   overflow item 0. 1 done, 0 out of memory. */
+int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout);
+
+/* Sort order of labels: first characters with lower-case letters taken as
+   upper case, compared as signed bytes; then the whole labels without case. */
+int CompareItemLabels(const char* a, const char* b);
+
+/* Date list (newest at the head) and top list primitives. */
+void _InsertLinkListItem(SummaryTable* table, uint32_t item);
+void _UnlinkItemFromList(SummaryTable* table, uint32_t item);
+void _InsertTopItemIntoList(SummaryTable* table, uint32_t item);
+void _UnlinkItemFromTopTableList(SummaryTable* table, uint32_t item);
+void CheckLinkList(const SummaryTable* table, const char* where);
+
+#endif /* QUILLAN_TOP_LISTS_H */

@@ -1,0 +1,353 @@
+// Analysis tables: block life, stored layouts, counters, visitor entries and
+// the report section list.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis_tables.h"
+#include "report_sections.h"
+#include "vx_testkit.h"
+
+namespace {
+
+struct LockedTables {
+  HGLOBAL handle = AllocAnalysisTables();
+  AnalysisTables* tables = handle ? static_cast<AnalysisTables*>(GlobalLock(handle)) : nullptr;
+  ~LockedTables() {
+    if (handle) {
+      GlobalUnlock(handle);
+      FreeAnalysisTables(handle);
+    }
+  }
+};
+
+char* Dup(const char* s) {
+  char* c = static_cast<char*>(malloc(strlen(s) + 1));
+  strcpy(c, s);
+  return c;
+}
+
+NameTable* NewItem(const char* label) {
+  auto* item = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  item->size = NAME_TABLE_SIZE;
+  item->version = TABLES_VERSION;
+  item->vxString = Dup(label);
+  return item;
+}
+
+void GiveOneItem(SummaryTable* table, NameTable* item) {
+  table->ChunkSize = 4;
+  table->ItemArray = static_cast<NameTable**>(calloc(4, sizeof(NameTable*)));
+  table->SortIndex = static_cast<uint32_t*>(calloc(4, sizeof(uint32_t)));
+  table->ItemArray[0] = item;
+  table->vxCount = 1;
+}
+
+TEST(AnalysisTables, FreshBlockHoldsOnlyItsSizesAndVersions) {
+  LockedTables t;
+  ASSERT_NE(t.tables, nullptr);
+  EXPECT_EQ(t.tables->size, 31889u);
+  EXPECT_EQ(t.tables->version, 769u);
+  EXPECT_EQ(t.tables->Template.size, 1840u);
+  EXPECT_EQ(t.tables->Template.version, 769u);
+
+  AnalysisTables blank{};
+  blank.size = 31889;
+  blank.version = 769;
+  blank.Template.size = 1840;
+  blank.Template.version = 769;
+  EXPECT_EQ(memcmp(t.tables, &blank, sizeof(blank)), 0);
+}
+
+TEST(AnalysisTables, StoredRecordsKeepTheirOffsets) {
+  struct Case {
+    const char* field;
+    size_t actual, expected;
+  } cases[] = {
+      {"TemplateTable size", sizeof(TemplateTableRecord), 1840},
+      {"Today", offsetof(TemplateTableRecord, Today), 12},
+      {"QuietestVisitsDayVisits", offsetof(TemplateTableRecord, QuietestVisitsDayVisits), 368},
+      {"IntervalVisits", offsetof(TemplateTableRecord, IntervalVisits), 372},
+      {"DocumentHits", offsetof(TemplateTableRecord, DocumentHits), 884},
+      {"IntervalBytes", offsetof(TemplateTableRecord, IntervalBytes), 1272},
+      {"IntervalOtherMethodHits", offsetof(TemplateTableRecord, IntervalOtherMethodHits), 1656},
+      {"Failed400", offsetof(TemplateTableRecord, Failed400), 1808},
+      {"TopTablesPtr", offsetof(TemplateTableRecord, TopTablesPtr), 1832},
+      {"SummaryTable size", sizeof(SummaryTableRecord), 60},
+      {"ChunkSize", offsetof(SummaryTableRecord, ChunkSize), 40},
+      {"SortIndex", offsetof(SummaryTableRecord, SortIndex), 56},
+      {"NameTable size", sizeof(NameTableRecord), 348},
+      {"vxTotalByUsers", offsetof(NameTableRecord, vxTotalByUsers), 168},
+      {"vxTotalBytes", offsetof(NameTableRecord, vxTotalBytes), 304},
+      {"vxString", offsetof(NameTableRecord, vxString), 332},
+      {"vxBanned", offsetof(NameTableRecord, vxBanned), 344},
+      {"TopNameTable size", sizeof(TopNameTableRecord), 14},
+      {"TopNameTable values", offsetof(TopNameTableRecord, values), 10},
+      {"search detail size", sizeof(SearchDetailRecord), 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.field;
+}
+
+TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
+  NameTable item{};
+  item.size = NAME_TABLE_SIZE;
+  item.version = TABLES_VERSION;
+  item.vxPrevLink = -1;
+  item.vxIntervalHits[31] = 7;
+  item.vxTotalBytes = 1234.5;
+  item.vxTimeOnPagesCount = 3;
+  char label[] = "page";
+  item.vxString = label;
+  item.vxTopNamesCount = 12;
+  item.vxBanned = 1;
+
+  NameTableRecord record;
+  NameTableToRecord(item, 0x1000, 0x2000, &record);
+  auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    memcpy(&v, bytes + at, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(0), 348u);
+  EXPECT_EQ(u32(20), 0xFFFFFFFFu);
+  EXPECT_EQ(u32(40 + 31 * 4), 7u);
+  double bytesTotal;
+  memcpy(&bytesTotal, bytes + 304, 8);
+  EXPECT_EQ(bytesTotal, 1234.5);
+  EXPECT_EQ(u32(328), 3u);
+  EXPECT_EQ(u32(332), 0x1000u);
+  EXPECT_EQ(u32(336), 12u);
+  EXPECT_EQ(u32(340), 0x2000u);
+  EXPECT_EQ(u32(344), 1u);
+
+  NameTable back;
+  NameTableFromRecord(record, &back);
+  EXPECT_EQ(back.vxIntervalHits[31], 7u);
+  EXPECT_EQ(back.vxBanned, 1u);
+  EXPECT_EQ(back.vxTopNamesCount, 12u);
+  EXPECT_EQ(back.vxString, nullptr);
+  EXPECT_EQ(back.vxTopNames, nullptr);
+
+  TemplateTable summary{};
+  summary.size = TEMPLATE_TABLE_SIZE;
+  summary.IntervalBytes[0] = 2.0;
+  summary.Failed404 = 9;
+  summary.TopTablesCount = 45;
+  TemplateTableRecord stored;
+  TemplateTableToRecord(summary, 512, 0, &stored);
+  EXPECT_EQ(stored.IntervalBytes[0], 2.0);
+  EXPECT_EQ(stored.Failed404, 9u);
+  EXPECT_EQ(stored.TopTablesCount, 45u);
+  EXPECT_EQ(stored.TopTablesPtr, 512u);
+  TemplateTable again;
+  TemplateTableFromRecord(stored, &again);
+  EXPECT_EQ(again.Failed404, 9u);
+  EXPECT_EQ(again.TopTablesPtr, nullptr);
+
+  SummaryTable table{};
+  table.vxCount = 5;
+  table.DateListTail = -1;
+  table.ChunkSize = 102;
+  SummaryTableRecord tableRecord;
+  SummaryTableToRecord(table, 60, 408, &tableRecord);
+  EXPECT_EQ(tableRecord.vxCount, 5u);
+  EXPECT_EQ(tableRecord.DateListTail, -1);
+  EXPECT_EQ(tableRecord.ItemArray, 60u);
+  EXPECT_EQ(tableRecord.SortIndex, 408u);
+}
+
+TEST(Counters, HitAndUserSlots) {
+  NameTable item{};
+  CountIntervalHitAndUser(&item, 3, 0);
+  EXPECT_EQ(item.vxTotalByHits, 1u);
+  EXPECT_EQ(item.vxIntervalHits[3], 1u);
+  EXPECT_EQ(item.vxTotalByUsers, 0u);
+  EXPECT_EQ(item.vxIntervalUsers[3], 0u);
+
+  CountIntervalHitAndUser(&item, 31, 1);
+  EXPECT_EQ(item.vxTotalByHits, 2u);
+  EXPECT_EQ(item.vxIntervalUsers[31], 1u);
+  EXPECT_EQ(item.vxTotalByUsers, 1u);
+
+  // A slot past the 32 counts nothing rather than writing beside the array.
+  NameTable before = item;
+  CountIntervalHitAndUser(&item, 32, 1);
+  EXPECT_EQ(memcmp(&before, &item, sizeof(item)), 0);
+}
+
+TEST(Counters, ServerArrayIsSizedOnce) {
+  ServerList* servers = ServerList_New();
+  ServerList_AddServer(servers, "a", "c:\\a.log", "", "");
+  ServerList_AddServer(servers, "b", "c:\\b.log", "", "");
+  NameTable item{};
+  CountServerHit(&item, 1, servers);
+  ASSERT_NE(item.vxTopNames, nullptr);
+  EXPECT_EQ(item.vxTopNamesCount, 2u);
+  void* array = item.vxTopNames;
+
+  ServerList_AddServer(servers, "c", "c:\\c.log", "", "");
+  CountServerHit(&item, 1, servers);
+  CountServerHit(&item, 0, servers);
+  CountServerHit(&item, 2, servers);  // beyond the array sized at the first hit
+  EXPECT_EQ(item.vxTopNames, array);
+  EXPECT_EQ(item.vxTopNamesCount, 2u);
+  auto* counts = static_cast<uint32_t*>(item.vxTopNames);
+  EXPECT_EQ(counts[0], 1u);
+  EXPECT_EQ(counts[1], 2u);
+  free(item.vxTopNames);
+  ServerList_Free(servers);
+}
+
+TEST(VisitorEntries, NumbersCountOncePerType) {
+  NameTable visitor{};
+  ASSERT_EQ(AddVisitorTopName(nullptr, &visitor, TOPNAME_FORMS, 7), 1);
+  ASSERT_EQ(visitor.vxTopNamesCount, 12u);
+  auto* entries = static_cast<TopNameTable*>(visitor.vxTopNames);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(entries[i].size, 14u);
+    EXPECT_EQ(entries[i].version, 769u);
+  }
+  EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, TOPNAME_FORMS, 9), 1);
+  EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, TOPNAME_FORMS, 7), 0);
+  ASSERT_EQ(entries[TOPNAME_FORMS].count, 2);
+  EXPECT_EQ(entries[TOPNAME_FORMS].itemNumbers[0], 7);
+  EXPECT_EQ(entries[TOPNAME_FORMS].itemNumbers[1], 9);
+  // The same number on another type is another list.
+  EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, TOPNAME_DOCUMENTS, 7), 1);
+  // The path entry holds 32-bit steps and is not filled here.
+  EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, VISITOR_PATH_ENTRY, 7), 0);
+  EXPECT_EQ(InitTopNames(&visitor), 1);
+  EXPECT_EQ(visitor.vxTopNames, entries);
+  FreeEntryArray(&visitor);
+  EXPECT_EQ(visitor.vxTopNames, nullptr);
+  EXPECT_EQ(visitor.vxTopNamesCount, 0u);
+}
+
+TEST(VisitorEntries, PathKeepsSixStepsWithoutRepeats) {
+  uint16_t count = 0;
+  uint32_t* steps = nullptr;
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 4, PATH_KIND_DOCUMENT), 1);
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 4, PATH_KIND_DOCUMENT), 0);  // same as the last
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 4, PATH_KIND_FORM), 1);      // other kind
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 5, PATH_KIND_DOCUMENT), 1);
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 4, PATH_KIND_DOCUMENT), 1);  // earlier, not last
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 6, PATH_KIND_DOCUMENT), 1);
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 7, PATH_KIND_DOCUMENT), 1);
+  EXPECT_EQ(AppendPathStep(nullptr, &count, &steps, 8, PATH_KIND_DOCUMENT), 0);  // a seventh
+  ASSERT_EQ(count, 6);
+  std::vector<uint32_t> got(steps, steps + count);
+  EXPECT_EQ(got, (std::vector<uint32_t>{4, 0x10004, 5, 4, 6, 7}));
+  free(steps);
+}
+
+TEST(AnalysisTables, FreeingABlockWithoutTables) {
+  FreeAnalysisTables(nullptr);
+  TouchGlobalBlock(nullptr);
+  HGLOBAL handle = AllocAnalysisTables();
+  ASSERT_NE(handle, nullptr);
+  TouchGlobalBlock(handle);
+  FreeAnalysisTables(handle);
+}
+
+TEST(AnalysisTables, FreeingReleasesEverythingHungOnTheBlock) {
+  vxtest::TempFolder dir;
+  std::string templatePath = dir.write("work.tpl", "[TopDocuments]\r\n");
+  std::string companyPath = dir.file("COMPANY.SML");
+  HANDLE company = CreateFileA(companyPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(company, INVALID_HANDLE_VALUE);
+
+  HGLOBAL handle = AllocAnalysisTables();
+  auto* tables = static_cast<AnalysisTables*>(GlobalLock(handle));
+  strcpy(tables->TemplatePath, templatePath.c_str());
+  tables->CompanyFile = company;
+  tables->USDomainsCount = 2;
+  tables->USDomains = static_cast<char**>(calloc(2, sizeof(char*)));
+  tables->USDomains[0] = Dup("com");  // entry 1 stays null
+  tables->SuffixCount = 1;
+  tables->SuffixKeys = static_cast<char**>(calloc(1, sizeof(char*)));
+  tables->SuffixNames = static_cast<char**>(calloc(1, sizeof(char*)));
+  tables->SuffixKeys[0] = Dup("gov");
+  tables->SuffixNames[0] = Dup("Government");
+  tables->IntranetCount = 1;
+  tables->Intranet = static_cast<IntranetEntry**>(calloc(1, sizeof(IntranetEntry*)));
+  tables->Intranet[0] = static_cast<IntranetEntry*>(calloc(1, sizeof(IntranetEntry)));
+  tables->Intranet[0]->name = Dup("Head office");
+  tables->Intranet[0]->labels = Dup("intra");
+  FilterStringToStruct("index.html default.htm", &tables->DefaultPages, 1);
+
+  TemplateTable& summary = tables->Template;
+  summary.TopTablesCount = REPORT_SECTION_COUNT;
+  summary.TopTablesPtr = static_cast<SummaryTable*>(calloc(REPORT_SECTION_COUNT, sizeof(SummaryTable)));
+  ServerList* servers = ServerList_NewWithOnePath(LOGPROTOCOL_FILE, "c:\\a.log");
+  NameTable* country = NewItem("France");
+  CountServerHit(country, 0, servers);
+  GiveOneItem(&summary.TopTablesPtr[SECTION_TopCountries], country);
+  NameTable* server = NewItem("LocalMachine");
+  server->vxTopNames = calloc(32, sizeof(double));
+  server->vxTopNamesCount = 32;
+  GiveOneItem(&summary.TopTablesPtr[SECTION_TopBandwidth], server);
+  NameTable* word = NewItem("vexlane");
+  auto** details = static_cast<SearchDetail**>(calloc(1, sizeof(SearchDetail*)));
+  details[0] = static_cast<SearchDetail*>(calloc(1, sizeof(SearchDetail)));
+  details[0]->Text = Dup("Finder");
+  word->vxTopNames = details;
+  word->vxTopNamesCount = 1;
+  GiveOneItem(&summary.TopTablesPtr[SECTION_TopSearchEngines], word);
+  summary.TopUsersPtr = static_cast<SummaryTable*>(calloc(1, sizeof(SummaryTable)));
+  NameTable* visitor = NewItem("192.0.2.7");
+  AddVisitorTopName(tables, visitor, TOPNAME_DOCUMENTS, 3);
+  GiveOneItem(summary.TopUsersPtr, visitor);
+
+  GlobalUnlock(handle);
+  FreeAnalysisTables(handle);
+  ServerList_Free(servers);
+
+  EXPECT_EQ(GetFileAttributesA(templatePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  DWORD flags;
+  EXPECT_FALSE(GetHandleInformation(company, &flags)) << "company-name file left open";
+}
+
+TEST(AnalysisTables, SettingsListsLeaveCountsAtZero) {
+  AnalysisTables tables{};
+  tables.FetchTitleTypesCount = 1;
+  tables.FetchTitleTypes = static_cast<char**>(calloc(1, sizeof(char*)));
+  tables.FetchTitleTypes[0] = Dup("htm");
+  tables.AdViewCount = 1;
+  tables.AdViews = static_cast<AdViewEntry**>(calloc(1, sizeof(AdViewEntry*)));
+  tables.AdViews[0] = static_cast<AdViewEntry*>(calloc(1, sizeof(AdViewEntry)));
+  strcpy(tables.TemplatePath, "c:\\no\\such\\template.tpl");
+  FreeAnalysisSettingsLists(&tables, 0);
+  EXPECT_EQ(tables.FetchTitleTypes, nullptr);
+  EXPECT_EQ(tables.FetchTitleTypesCount, 0);
+  EXPECT_EQ(tables.AdViews, nullptr);
+  EXPECT_EQ(tables.AdViewCount, 0);
+  EXPECT_STREQ(tables.TemplatePath, "c:\\no\\such\\template.tpl");  // kept without the flag
+  EXPECT_EQ(tables.CompanyFile, INVALID_HANDLE_VALUE);
+}
+
+TEST(ReportSections, FortyFiveNamedSectionsInTheirInitialState) {
+  ASSERT_EQ(ReportSectionCount, 45);
+  struct {
+    int number;
+    const char* name;
+  } names[] = {{0, "TopWeekdays"},       {9, "TopCompanies"},       {16, "TopVisitors"},
+               {20, "GeneralStats"},     {23, "TopReferingSites"},  {28, "ObsoleteTopPaths"},
+               {37, "TopBandwidth"},     {41, "Top404Errors"},      {44, "TopSearchPhraseEngines"}};
+  for (const auto& n : names) EXPECT_STREQ(ReportSectionList[n.number].Name, n.name);
+  for (int i = 0; i < REPORT_SECTION_COUNT; ++i) {
+    const ReportSection& s = ReportSectionList[i];
+    EXPECT_EQ(s.Selected, (i >= 20 && i <= 22) ? 1u : 0u) << s.Name;
+    EXPECT_EQ(s.Empty, 1u) << s.Name;
+    EXPECT_EQ(s.RowCount, 0);
+    EXPECT_EQ(s.Unused, 0);
+    EXPECT_EQ(s.TopCount, 0u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// Top-item lists: finding and adding items by label, the sort index, and
+// the ageing of items in tables kept with a time-out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "report_language.h"
+#include "top_lists.h"
+
+namespace {
+
+const uint32_t kTimeout = 1800;
+
+struct Table {
+  SummaryTable t{};
+  ~Table() { FreeSummaryTableItems(&t); }
+  NameTable* item(uint32_t numberPlusOne) { return t.ItemArray[numberPlusOne - 1]; }
+  std::string label(uint32_t numberPlusOne) { return item(numberPlusOne)->vxString; }
+  std::vector<std::string> order() {
+    std::vector<std::string> labels;
+    for (uint32_t i = 0; i < t.vxCount; ++i) labels.push_back(t.ItemArray[t.SortIndex[i]]->vxString);
+    return labels;
+  }
+  // A visitor-style insertion: time-out, no visit closing.
+  uint32_t visit(const char* label, uint32_t time, uint32_t topLimit = 0, const char* alt = nullptr,
+                 uint32_t* isNew = nullptr) {
+    return InsertTopItemEx(0, isNew, nullptr, &t, label, alt, time, kTimeout, 4000, topLimit);
+  }
+};
+
+void ExpectSorted(Table& table, uint32_t from) {
+  auto labels = table.order();
+  for (size_t i = from + 1; i < labels.size(); ++i)
+    EXPECT_LE(CompareItemLabels(labels[i - 1].c_str(), labels[i].c_str()), 0)
+        << labels[i - 1] << " before " << labels[i];
+}
+
+TEST(LabelOrder, FirstCharacterSignedThenWholeLabelWithoutCase) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"apple", "APPLE", 0},
+      {"apple", "Banana", -1},
+      {"Zebra", "apple", 1},
+      {"_x", "ax", 1},       // first character folded to upper case: '_' after 'A'
+      {"a_", "aa", -1},      // later characters folded to lower case: '_' before 'a'
+      {"\xE9t\xE9", "abc", -1},  // a first byte above 127 is negative
+      {"a\xE9", "ab", 1},        // later bytes compare unsigned
+      {"ab", "abc", -1},
+  };
+  for (const auto& c : cases) {
+    int got = CompareItemLabels(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+TEST(TopItems, LabelsDifferingOnlyInCaseAreOneItem) {
+  Table table;
+  uint32_t first = InsertTopItem(&table.t, "/Index.html");
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(InsertTopItem(&table.t, "/INDEX.HTML"), first);
+  EXPECT_EQ(InsertTopItem(&table.t, "/index.html"), first);
+  EXPECT_EQ(table.t.vxCount, 1u);
+  EXPECT_EQ(table.label(first), "/Index.html");
+  // Without a time-out there is no overflow item and no date list.
+  EXPECT_EQ(table.item(first)->vxOverflow, 0u);
+  EXPECT_EQ(table.t.DateListHead, -1);
+}
+
+TEST(TopItems, ManyLabelsStaySortedAndFindable) {
+  Table table;
+  std::vector<std::string> labels;
+  for (int i = 0; i < 300; ++i) {
+    char text[32];
+    snprintf(text, sizeof text, "%c/page%03d", "zAm_b9"[i % 6], (i * 37) % 300);
+    labels.push_back(text);
+  }
+  std::vector<uint32_t> numbers;
+  for (const auto& l : labels) numbers.push_back(InsertTopItem(&table.t, l.c_str()));
+  EXPECT_EQ(table.t.vxCount, 300u);
+  EXPECT_EQ(table.t.ChunkSize, 408u);  // 102, doubled twice
+  ExpectSorted(table, 0);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(InsertTopItem(&table.t, labels[i].c_str()), numbers[i]) << labels[i];
+    uint32_t position = 999;
+    ASSERT_EQ(FindItemByName(labels[i].c_str(), &table.t, 0, &position), 1);
+    EXPECT_EQ(table.t.SortIndex[position] + 1, numbers[i]);
+  }
+  uint32_t position = 999;
+  EXPECT_EQ(FindItemByName((labels[1] + "a").c_str(), &table.t, 0, &position), 0);
+  EXPECT_EQ(table.order()[position - 1], labels[1]);
+  EXPECT_EQ(FindItemByName("~", &table.t, 0, &position), 0);
+  EXPECT_EQ(position, 300u);
+}
+
+TEST(TopItems, TablesFromOlderFilesGrowByTheirOwnRule) {
+  Table table;
+  table.t.ChunkSize = 100;
+  table.t.ItemArray = static_cast<NameTable**>(calloc(100, sizeof(NameTable*)));
+  table.t.SortIndex = static_cast<uint32_t*>(calloc(100, sizeof(uint32_t)));
+  InitSummaryTableItems(nullptr, &table.t, 0);
+  for (int i = 0; i < 100; ++i) {
+    char text[16];
+    snprintf(text, sizeof text, "p%03d", i);
+    auto* item = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+    item->vxString = strdup(text);
+    table.t.ItemArray[i] = item;
+    table.t.SortIndex[i] = i;
+  }
+  table.t.vxCount = 100;
+  ASSERT_EQ(InsertTopItem(&table.t, "q"), 101u);
+  EXPECT_EQ(table.t.ChunkSize, 204u);
+  EXPECT_EQ(InsertTopItem(&table.t, "p050"), 51u);
+}
+
+TEST(TopItems, AlternativeLabelRenamesAndMovesTheItem) {
+  Table table;
+  uint32_t address = table.visit("192.0.2.7", 1000);
+  table.visit("m-visitor", 1000);
+  ASSERT_EQ(table.order(), (std::vector<std::string>{"Others", "192.0.2.7", "m-visitor"}));
+
+  uint32_t isNew = 0;
+  EXPECT_EQ(table.visit("192.0.2.7", 1010, 0, "zz-cookie", &isNew), address);
+  EXPECT_EQ(isNew, 0u);
+  EXPECT_EQ(table.label(address), "zz-cookie");
+  EXPECT_EQ(table.order(), (std::vector<std::string>{"Others", "m-visitor", "zz-cookie"}));
+  // Now found by the alternative label directly, whatever the label.
+  EXPECT_EQ(table.visit("192.0.2.99", 1020, 0, "ZZ-COOKIE"), address);
+  EXPECT_EQ(table.t.vxCount, 3u);
+
+  // Neither known: created under the alternative label.
+  EXPECT_EQ(table.visit("198.51.100.1", 1030, 0, "a-cookie", &isNew), 4u);
+  EXPECT_EQ(isNew, 1u);
+  EXPECT_EQ(table.order(), (std::vector<std::string>{"Others", "a-cookie", "m-visitor", "zz-cookie"}));
+}
+
+TEST(TopItems, OverflowItemIsNeverFound) {
+  Table table;
+  ASSERT_EQ(table.visit("a", 100), 2u);
+  NameTable* overflow = table.t.ItemArray[0];
+  EXPECT_EQ(overflow->vxOverflow, 1u);
+  EXPECT_EQ(overflow->vxLastDateTime, 0xFFFFFFFFu);
+  EXPECT_STREQ(overflow->vxString, "Others");
+
+  uint32_t others = table.visit("others", 100);
+  EXPECT_NE(others, 1u);
+  EXPECT_EQ(table.t.SortIndex[0], 0u);
+  EXPECT_EQ(InsertTopItemFrom(&table.t, "Others", 0), others);
+  ExpectSorted(table, 1);
+}
+
+TEST(TopItems, OverflowItemTakesTheReportLanguageText) {
+  ReportLanguage language{};
+  char others[] = "Autres";
+  language.genericTexts[2] = others;
+  AnalysisTables tables{};
+  tables.Language = &language;
+  Table table;
+  ASSERT_EQ(InsertTopItemEx(0, nullptr, &tables, &table.t, "a", nullptr, 100, kTimeout, 0, 0), 2u);
+  EXPECT_STREQ(table.t.ItemArray[0]->vxString, "Autres");
+  EXPECT_NE(table.t.ItemArray[0]->vxString, others);  // a copy of its own
+}
+
+TEST(Ageing, ItemExpiresOneSecondAfterItsTimeout) {
+  Table table;
+  uint32_t old = table.visit("old", 1000);
+  table.item(old)->vxTotalByHits = 5;
+  table.item(old)->vxIntervalUsers[2] = 1;
+  table.item(old)->vxTotalBytes = 10.5;
+  uint32_t seen = table.visit("seen", 1000);
+
+  table.visit("seen", 1000 + kTimeout);  // last + time-out equals the time: stays
+  EXPECT_EQ(table.item(old)->vxDeleted, 0u);
+  EXPECT_EQ(table.t.DateListTail, static_cast<int32_t>(old - 1));
+
+  table.visit("seen", 1000 + kTimeout + 1);
+  EXPECT_EQ(table.item(old)->vxDeleted, 1u);
+  EXPECT_EQ(table.item(old)->vxString, nullptr);
+  EXPECT_EQ(table.t.DeleteCount, 1u);
+  EXPECT_EQ(table.t.DeleteListHead, static_cast<int32_t>(old - 1));
+  EXPECT_EQ(table.t.ItemArray[0]->vxTotalByHits, 5u);
+  EXPECT_EQ(table.t.ItemArray[0]->vxIntervalUsers[2], 1u);
+  EXPECT_EQ(table.t.ItemArray[0]->vxTotalBytes, 10.5);
+  EXPECT_EQ(table.order(), (std::vector<std::string>{"Others", "seen"}));
+  EXPECT_EQ(table.t.DateListHead, static_cast<int32_t>(seen - 1));
+  EXPECT_EQ(table.t.DateListTail, static_cast<int32_t>(seen - 1));
+
+  // The freed record is used again before the arrays grow.
+  uint32_t isNew = 0;
+  uint32_t again = table.visit("later", 1000 + kTimeout + 2, 0, nullptr, &isNew);
+  EXPECT_EQ(again, old);
+  EXPECT_EQ(isNew, 1u);
+  EXPECT_EQ(table.label(again), "later");
+  EXPECT_EQ(table.item(again)->vxTotalByHits, 0u);
+  EXPECT_EQ(table.t.DeleteCount, 0u);
+  EXPECT_EQ(table.item(again)->vxDeleted, 0u);
+  EXPECT_EQ(table.t.vxCount, 3u);
+}
+
+TEST(Ageing, ASeenItemMovesToTheHeadOfTheDateList) {
+  Table table;
+  uint32_t a = table.visit("a", 100);
+  uint32_t b = table.visit("b", 200);
+  EXPECT_EQ(table.t.DateListHead, static_cast<int32_t>(b - 1));
+  EXPECT_EQ(table.visit("a", 300), a);
+  EXPECT_EQ(table.item(a)->vxLastDateTime, 300u);
+  EXPECT_EQ(table.t.DateListHead, static_cast<int32_t>(a - 1));
+  EXPECT_EQ(table.t.DateListTail, static_cast<int32_t>(b - 1));
+  // Only b has aged out at 200 + time-out + 1 (and c takes its record).
+  uint32_t c = table.visit("c", 200 + kTimeout + 1);
+  EXPECT_EQ(c, b);
+  EXPECT_EQ(table.label(a), "a");
+  EXPECT_EQ(table.order(), (std::vector<std::string>{"Others", "a", "c"}));
+}
+
+TEST(Ageing, TopListHoldsOneLessThanItsLimitAndEvictsTheFewestHits) {
+  const uint32_t limit = 500;
+  Table table;
+  std::vector<uint32_t> numbers;
+  for (uint32_t i = 0; i < limit; ++i) {
+    char text[16];
+    snprintf(text, sizeof text, "v%03u", i);
+    numbers.push_back(table.visit(text, 1000, limit));
+    table.item(numbers.back())->vxTotalByHits = (i == 1 || i == 2) ? 1 : 10 + i;
+  }
+  // Equal times queue behind each other, so v499 ages out first and v000
+  // last: 499 items fill the top list, and v000 evicts one of them.
+  table.visit("fresh", 1000 + kTimeout + 1, limit);
+  EXPECT_EQ(table.t.TopCount, limit - 1);
+  // v001 and v002 tie; walking from the head (newest top item) meets v001
+  // first. Its record is freed and taken at once by "fresh".
+  EXPECT_EQ(table.label(numbers[1]), "fresh");
+  EXPECT_EQ(table.item(numbers[1])->vxTopFlag, 0u);
+  EXPECT_EQ(table.t.DeleteCount, 0u);
+  EXPECT_EQ(table.item(numbers[2])->vxTopFlag, 1u);
+  EXPECT_EQ(table.t.ItemArray[0]->vxTotalByHits, 1u);
+  EXPECT_EQ(table.item(numbers[0])->vxTopFlag, 1u);
+  EXPECT_EQ(table.t.TopTableListHead, static_cast<int32_t>(numbers[0] - 1));
+  EXPECT_EQ(table.t.TopTableListTail, static_cast<int32_t>(numbers[limit - 1] - 1));
+  EXPECT_EQ(table.t.vxCount, 1 + (limit - 1) + 1);
+  EXPECT_EQ(table.t.DateListHead, table.t.DateListTail);
+  ExpectSorted(table, 1);
+}
+
+TEST(Ageing, ActiveTwinOfATopItemMergesBackIntoIt) {
+  Table table;
+  uint32_t top = table.visit("visitor", 1000, 10);
+  table.item(top)->vxTotalByHits = 3;
+  table.visit("other", 1000 + kTimeout + 1, 10);
+  ASSERT_EQ(table.item(top)->vxTopFlag, 1u);
+
+  uint32_t isNew = 0;
+  uint32_t twin = table.visit("VISITOR", 5000, 10, nullptr, &isNew);
+  EXPECT_EQ(isNew, 1u);
+  EXPECT_NE(twin, top);
+  EXPECT_EQ(table.label(twin), "VISITOR");
+  uint32_t position = 0;
+  ASSERT_EQ(FindItemByName("visitor", &table.t, 0, &position), 1);
+  EXPECT_EQ(table.t.SortIndex[position], top - 1);
+  EXPECT_EQ(table.t.SortIndex[position + 1], twin - 1);
+  // The next hit finds the twin, not the top item.
+  EXPECT_EQ(table.visit("visitor", 5001, 10), twin);
+  table.item(twin)->vxTotalByHits = 2;
+
+  EXPECT_EQ(table.visit("late", 5001 + kTimeout + 1, 10), twin);  // takes the twin's freed record
+  EXPECT_EQ(table.item(top)->vxTotalByHits, 5u);
+  EXPECT_EQ(table.t.TopCount, 2u);  // "other" became a top item too; the twin did not
+  ASSERT_EQ(FindItemByName("visitor", &table.t, 0, &position), 1);
+  EXPECT_EQ(table.t.SortIndex[position], top - 1);
+  ExpectSorted(table, 1);
+}
+
+}  // namespace
