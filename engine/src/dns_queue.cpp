@@ -227,7 +227,11 @@ bool DNSFifo_IsFull() {
   return running >= DnsLookup_MaxThreads();
 }
 
-int AddToDNSFifo(DnsQueueSession* session, RirRecord* record, int32_t* slot_index) {
+namespace {
+
+// Adds a slot at the tail holding the record: a copy, or with adopt the
+// caller's own block.
+int add_slot(DnsQueueSession* session, RirRecord* record, int32_t* slot_index, bool adopt) {
   if (!g_slots || g_size == 0 || !record) return 0;
   if (g_tail != -1) {
     // Wait for room while the head's look-up finishes, but not for ever.
@@ -245,7 +249,7 @@ int AddToDNSFifo(DnsQueueSession* session, RirRecord* record, int32_t* slot_inde
   }
   int32_t index = g_tail == -1 ? 0 : next_index(g_tail);
   if (g_tail == -1) g_head = 0;
-  RirRecord* copy = RirRecord_Clone(record, 0, 0);
+  RirRecord* copy = adopt ? record : RirRecord_Clone(record, 0, 0);
   if (!copy) return 0;
   DNSFifoEntry& slot = g_slots[index];
   DNSFifo_InitEntry(slot);
@@ -255,11 +259,11 @@ int AddToDNSFifo(DnsQueueSession* session, RirRecord* record, int32_t* slot_inde
   return 1;
 }
 
-int QueueSessionRecord(DnsQueueSession* session, RirRecord* record) {
+int queue_record(DnsQueueSession* session, RirRecord* record, bool adopt) {
   if (!session || !record) return 0;
   int32_t client = -1;
   if (session->dnsLookupMode == 0) {
-    if (!AddToDNSFifo(session, record, &client)) return 0;
+    if (!add_slot(session, record, &client, adopt)) return 0;
     DNSFifoEntry& slot = g_slots[client];
     slot.whichField = 0;
     slot.nameField = slot.record->szHostName;
@@ -270,7 +274,7 @@ int QueueSessionRecord(DnsQueueSession* session, RirRecord* record) {
     if (!Engine_Settings().disableServerLookup && record->szServerName[0]) {
       if (!AddToDNSFifo(session, record, &server)) return 0;
     }
-    if (!AddToDNSFifo(session, record, &client)) {
+    if (!add_slot(session, record, &client, adopt)) {
       // Without its client slot the server slot would never start its
       // look-up, and it would hand its name to the wrong record.
       if (server >= 0) drop_tail();
@@ -279,10 +283,23 @@ int QueueSessionRecord(DnsQueueSession* session, RirRecord* record) {
     if (server >= 0) DNSFifo_StartLookup(session, 1, server, g_slots[server].record->szServerName);
     DNSFifo_StartLookup(session, 0, client, g_slots[client].record->szHostName);
   }
+  if (adopt) return 1;
   // The copies keep their own buffers.
   free(record->lpBuffer);
   record->lpBuffer = nullptr;
   return 1;
+}
+
+}  // namespace
+
+int AddToDNSFifo(DnsQueueSession* session, RirRecord* record, int32_t* slot_index) {
+  return add_slot(session, record, slot_index, false);
+}
+
+int QueueSessionRecord(DnsQueueSession* session, RirRecord* record) { return queue_record(session, record, false); }
+
+int QueueSessionRecordBlock(DnsQueueSession* session, RirRecord* record) {
+  return queue_record(session, record, true);
 }
 
 WORD CheckDNS(DnsQueueSession* session) {

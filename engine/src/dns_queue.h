@@ -61,6 +61,11 @@ enum CheckDnsAnswer : WORD { kDnsHeadWaits = 1, kDnsQueueFull = 2, kDnsDispatchF
 // caller frees its record. 1 queued, 0 not (no memory, no queue, or no room
 // came free in time).
 int QueueSessionRecord(DnsQueueSession* session, RirRecord* record);
+// The same for a record block of the heap (RirRecord_Free) that the queue
+// takes over when it answers 1: the client slot keeps the block itself, so
+// a session's records are not copied once more. The caller still owns it
+// on 0.
+int QueueSessionRecordBlock(DnsQueueSession* session, RirRecord* record);
 // Adds a copy of the record at the tail; 1, or 0 when not added. *slot
 // receives its index.
 int AddToDNSFifo(DnsQueueSession* session, RirRecord* record, int32_t* slot);

@@ -167,9 +167,11 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   if (state == FILEINFO_RECORD) *recordFlag = 1;
   if (!record) return REPORT_PEEK_AGAIN;
 
-  int queued = QueueSessionRecord(&session->queue, record);
-  RirRecord_Free(record);
-  if (!queued) return REPORT_PEEK_AGAIN;
+  // The queue keeps the reader's block; it is freed here only when refused.
+  if (!QueueSessionRecordBlock(&session->queue, record)) {
+    RirRecord_Free(record);
+    return REPORT_PEEK_AGAIN;
+  }
   if (CheckDNS(&session->queue) == kDnsDispatchFailed) return FailRun(session, progressFlag);
   ++session->recordCount;
   return REPORT_PEEK_AGAIN;
