@@ -409,6 +409,8 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, firstPosition);
 }
 
+void UpdateSortIndex(const SummaryTable*) {}
+
 void CheckLinkList(const SummaryTable*, const char*) {}
 
 void _InsertLinkListItem(SummaryTable* table, uint32_t number) {

@@ -41,6 +41,10 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
    belongs (also 0 when an entry has no label). */
 int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position);
 
+/* Brings the first vxCount entries of the table's SortIndex into label
+   order. Code that reads SortIndex, or moves items, calls it first. */
+void UpdateSortIndex(const SummaryTable* table);
+
 /* Sets the list heads to -1; with a time-out also creates the arrays and the
    overflow item 0. 1 done, 0 out of memory. */
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout);
