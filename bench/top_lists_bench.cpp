@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,15 @@ std::vector<std::string> Labels(uint32_t count, uint32_t seed) {
   return labels;
 }
 
+struct Figures {
+  double insert = 0, find = 0, sync = 0;
+};
+
 // Adds `count` distinct labels, then looks each up again in a shuffled order
-// (the common case of a log line: the item exists). Reports ns per call.
-void Run(uint32_t count, bool visitors) {
-  std::vector<std::string> labels = Labels(count, 1234567u + count);
+// (the common case of a log line: the item exists), then writes the sort
+// index out once. Seconds per call, and for the write.
+Figures RunOnce(const std::vector<std::string>& labels, bool visitors) {
+  auto count = static_cast<uint32_t>(labels.size());
   SummaryTable table{};
   uint32_t time = 1000000;
   uint32_t calls = 0;
@@ -57,18 +63,34 @@ void Run(uint32_t count, bool visitors) {
   }
   double inserted = Now();
   uint64_t s = 99;
-  uint32_t found = 0;
   for (uint32_t i = 0; i < count; ++i) {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
-    found += add(labels[static_cast<uint32_t>(s >> 33) % count]) != 0;
+    if (!add(labels[static_cast<uint32_t>(s >> 33) % count])) exit(1);
   }
   double looked = Now();
   UpdateSortIndex(&table);
   double synced = Now();
-  printf("%-8s %7u labels: insert %8.0f ns/call, find %6.0f ns/call, sort index %8.2f ms (%u found)\n",
-         visitors ? "visitors" : "plain", count, (inserted - start) * 1e9 / count, (looked - inserted) * 1e9 / count,
-         (synced - looked) * 1e3, found);
   FreeSummaryTableItems(&table);
+  return {(inserted - start) / count, (looked - inserted) / count, synced - looked};
+}
+
+// Runs enough tables for about 400,000 calls of each kind and keeps the
+// median round, so that small tables are timed as well as big ones.
+void Run(uint32_t count, bool visitors) {
+  std::vector<std::string> labels = Labels(count, 1234567u + count);
+  uint32_t rounds = count >= 400000 ? 1 : 400000 / count;
+  if (rounds > 51) rounds = 51;
+  std::vector<Figures> all;
+  for (uint32_t r = 0; r < rounds; ++r) all.push_back(RunOnce(labels, visitors));
+  auto median = [&](double Figures::*field) {
+    std::vector<double> v;
+    for (const auto& f : all) v.push_back(f.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  printf("%-8s %7u labels: insert %6.0f ns/call, find %6.0f ns/call, write sort index %8.2f ms\n",
+         visitors ? "visitors" : "plain", count, median(&Figures::insert) * 1e9, median(&Figures::find) * 1e9,
+         median(&Figures::sync) * 1e3);
 }
 
 }  // namespace

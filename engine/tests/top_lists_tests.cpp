@@ -10,6 +10,7 @@
 
 #include "report_language.h"
 #include "top_lists.h"
+#include "top_lists_index.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Table {
   std::string label(uint32_t numberPlusOne) { return item(numberPlusOne)->vxString; }
   std::vector<std::string> order() {
     std::vector<std::string> labels;
+    UpdateSortIndex(&t);
     for (uint32_t i = 0; i < t.vxCount; ++i) labels.push_back(t.ItemArray[t.SortIndex[i]]->vxString);
     return labels;
   }
@@ -398,6 +400,10 @@ std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps) {
     }
     if (step % 500 == 0) FoldTable(d, table.t);
     if (step % 5000 == 0) checkpoints.push_back(d.h);
+  }
+  // Tables kept in order are served by the label index, not the array.
+  if (!shape.fromPercent) {
+    EXPECT_TRUE(table.t.Lookup && !table.t.Lookup->legacy()) << "seed " << shape.seed;
   }
   return checkpoints;
 }
