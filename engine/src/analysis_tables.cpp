@@ -8,6 +8,7 @@
 
 #include "release_entries.h"
 #include "report_sections.h"
+#include "top_lists.h"
 
 static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
               "TemplateTable keeps the record layout up to its pointers");
@@ -106,6 +107,7 @@ void FreeSummaryTableItems(SummaryTable* table) {
   free(table->SortIndex);
   table->ItemArray = nullptr;
   table->SortIndex = nullptr;
+  FreeTopListIndex(table);
 }
 
 void FreeSectionDetailArrays(SummaryTable* table, uint32_t section) {

@@ -113,7 +113,9 @@ struct SummaryTable {
   uint32_t ChunkSize;
   uint32_t reserved[2];
   NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use */
-  uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order */
+  uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order once
+                             UpdateSortIndex has run (top_lists.h) */
+  class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
 };
 #define SUMMARY_TABLE_COMMON_BYTES 52
 

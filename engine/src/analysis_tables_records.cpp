@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "analysis_tables.h"
+#include "top_lists.h"
 
 void TemplateTableToRecord(const TemplateTable& in, uint32_t topTables, uint32_t topUsers,
                            TemplateTableRecord* out) {
@@ -18,6 +19,8 @@ void TemplateTableFromRecord(const TemplateTableRecord& in, TemplateTable* out) 
 }
 
 void SummaryTableToRecord(const SummaryTable& in, uint32_t items, uint32_t sortIndex, SummaryTableRecord* out) {
+  // The sort index goes out with the record; bring it into label order.
+  UpdateSortIndex(&in);
   memcpy(out, &in, SUMMARY_TABLE_COMMON_BYTES);
   out->ItemArray = items;
   out->SortIndex = sortIndex;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis_tables_report.h"
+#include "top_lists_index.h"
 
 namespace {
 
@@ -111,12 +112,59 @@ bool GrowArrays(SummaryTable* table, uint32_t needed) {
   return true;
 }
 
+int FindInArray(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position);
+
+constexpr uint32_t kNoItem = TopListIndex::kNone;
+
+// The sort entries of a label: the first (a top item when there is one) and
+// the entry after it, with the first's position when the array is searched.
+struct Entries {
+  uint32_t first = kNoItem;
+  uint32_t second = kNoItem;
+  uint32_t position = 0;
+};
+
+bool FindEntries(const SummaryTable* table, const TopListIndex* index, const char* label, Entries* out) {
+  if (index) {
+    index->Find(table, label, &out->first, &out->second);
+    return out->first != kNoItem;
+  }
+  if (!FindInArray(label, table, 0, &out->position)) return false;
+  out->first = table->SortIndex[out->position];
+  if (out->position + 1 < table->vxCount) out->second = table->SortIndex[out->position + 1];
+  return true;
+}
+
+void RemoveSortEntry(SummaryTable* table, uint32_t position);
+
+// Takes `item`, whose entry is at `position` of the array, out of the order.
+void RemoveEntry(SummaryTable* table, TopListIndex* index, uint32_t position, uint32_t item) {
+  if (!index) return RemoveSortEntry(table, position);
+  index->Remove(table, item);
+  --table->vxCount;
+}
+
 // Finds `text` as an active or plain item (1, with its number and sort
 // position), only as a top item (2, position just after it), or not at all
-// (0, position where it belongs).
-int Resolve(const SummaryTable* table, const char* text, uint32_t first, uint32_t* number, uint32_t* position) {
+// (0, position where it belongs). With an index positions are not kept.
+int Resolve(const SummaryTable* table, const TopListIndex* index, const char* text, uint32_t first,
+            uint32_t* number, uint32_t* position) {
+  if (index) {
+    *position = 0;
+    Entries found;
+    if (!FindEntries(table, index, text, &found)) return 0;
+    if (!table->ItemArray[found.first]->vxTopFlag) {
+      *number = found.first;
+      return 1;
+    }
+    if (found.second != kNoItem && !table->ItemArray[found.second]->vxTopFlag) {
+      *number = found.second;
+      return 1;
+    }
+    return 2;
+  }
   uint32_t found = 0;
-  if (!FindItemByName(text, table, first, &found)) {
+  if (!FindInArray(text, table, first, &found)) {
     *position = found;
     return 0;
   }
@@ -138,7 +186,7 @@ int Resolve(const SummaryTable* table, const char* text, uint32_t first, uint32_
 
 // Takes the top item with the fewest hits (the first of equals) out of the
 // top list into the overflow item. Answers its number, or -1.
-int32_t EvictTopItem(SummaryTable* table) {
+int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   int32_t victim = table->TopTableListHead;
   if (victim < 0 || !ItemAt(table, victim)) return -1;
   uint32_t steps = SlotsInUse(table);
@@ -151,17 +199,17 @@ int32_t EvictTopItem(SummaryTable* table) {
   NameTable* item = table->ItemArray[victim];
   _UnlinkItemFromTopTableList(table, victim);
   MergeCounters(table->ItemArray[0], item);
-  uint32_t position = 0;
-  if (!item->vxString || !FindItemByName(item->vxString, table, 0, &position) ||
-      table->SortIndex[position] != static_cast<uint32_t>(victim))
+  Entries found;
+  if (!item->vxString || !FindEntries(table, index, item->vxString, &found) ||
+      found.first != static_cast<uint32_t>(victim))
     return -1;
-  RemoveSortEntry(table, position);
+  RemoveEntry(table, index, found.position, found.first);
   return victim;
 }
 
 // Ages out the items whose last time plus the time-out lies before `time`.
-bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, uint32_t time, uint32_t timeout,
-                 uint32_t topLimit) {
+bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, TopListIndex* index, uint32_t time,
+                 uint32_t timeout, uint32_t topLimit) {
   while (table->DateListTail >= 0) {
     uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
     NameTable* item = ItemAt(table, oldest);
@@ -171,31 +219,31 @@ bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, uint32
     _UnlinkItemFromList(table, oldest);
     if (finish == 1) FinishVisit(tables, oldest);
     FreeItemTopNames(table, oldest);
-    uint32_t position = 0;
-    if (!item->vxString || !FindItemByName(item->vxString, table, 0, &position)) return false;
-    uint32_t found = table->SortIndex[position];
+    Entries entries;
+    if (!item->vxString || !FindEntries(table, index, item->vxString, &entries)) return false;
+    uint32_t found = entries.first;
     NameTable* match = ItemAt(table, found);
     if (!match) return false;
 
     int32_t release = -1;
     if (match->vxTopFlag) {
       // Its top twin takes the counts; the twin's entry follows the top item's.
-      if (position + 1 >= table->vxCount || table->SortIndex[position + 1] != oldest) return false;
+      if (entries.second != oldest) return false;
       MergeCounters(match, item);
-      RemoveSortEntry(table, position + 1);
+      RemoveEntry(table, index, entries.position + 1, oldest);
       release = static_cast<int32_t>(oldest);
     } else if (found != oldest) {
       return false;
     } else if (topLimit == 0) {
       MergeCounters(table->ItemArray[0], item);
-      RemoveSortEntry(table, position);
+      RemoveEntry(table, index, entries.position, oldest);
       release = static_cast<int32_t>(oldest);
     } else {
       item->vxTopFlag = 1;
       if (table->TopCount + 1 < topLimit) {
         ++table->TopCount;
       } else {
-        release = EvictTopItem(table);
+        release = EvictTopItem(table, index);
         if (release < 0) return false;
       }
       _InsertTopItemIntoList(table, oldest);
@@ -238,7 +286,58 @@ int CompareItemLabels(const char* a, const char* b) {
   }
 }
 
+namespace {
+
+bool IndexInUse(const SummaryTable* table) {
+  return table && table->Lookup && !table->Lookup->legacy() && table->Lookup->Matches(table);
+}
+
+// The index that finds and adds for this call, or null when the call works
+// on the array: a search from a position of the caller's own, or a sort
+// index that is not in order.
+TopListIndex* IndexFor(SummaryTable* table, uint32_t firstPosition) {
+  TopListIndex* index = table->Lookup;
+  if (index && !index->Matches(table)) {
+    FreeTopListIndex(table);
+    index = nullptr;
+  }
+  if (firstPosition > (HasOverflowItem(table) ? 1u : 0u)) {
+    UpdateSortIndex(table);
+    FreeTopListIndex(table);
+    return nullptr;
+  }
+  if (!index) index = table->Lookup = TopListIndex::Build(table);
+  return index && !index->legacy() ? index : nullptr;
+}
+
+// Notes the table's state in its index whatever way the call ends.
+struct StampOnExit {
+  SummaryTable* table;
+  ~StampOnExit() {
+    if (table->Lookup) table->Lookup->Stamp(table);
+  }
+};
+
+}  // namespace
+
+void UpdateSortIndex(const SummaryTable* table) {
+  if (IndexInUse(table)) table->Lookup->Sync(table);
+}
+
+void FreeTopListIndex(SummaryTable* table) {
+  if (!table) return;
+  delete table->Lookup;
+  table->Lookup = nullptr;
+}
+
 int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position) {
+  UpdateSortIndex(table);
+  return FindInArray(label, table, firstPosition, position);
+}
+
+namespace {
+
+int FindInArray(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position) {
   uint32_t unused = 0;
   if (!position) position = &unused;
   *position = 0;
@@ -281,8 +380,12 @@ int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstP
   return 0;
 }
 
+}  // namespace
+
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout) {
   if (!table) return 0;
+  UpdateSortIndex(table);
+  FreeTopListIndex(table);
   table->DeleteListHead = table->DateListHead = table->DateListTail = -1;
   table->TopTableListHead = table->TopTableListTail = -1;
   if (!timeout) return 1;
@@ -321,8 +424,10 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
                       uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
   if (!table || !label) return 0;
   if (table->vxCount == 0 && table->DeleteCount == 0 && !InitSummaryTableItems(tables, table, timeout)) return 0;
+  TopListIndex* index = IndexFor(table, firstPosition);
+  StampOnExit stamp{table};
   bool dated = timeout != 0 && HasOverflowItem(table);
-  if (dated && !ExpireItems(finish, tables, table, time, timeout, topLimit)) return 0;
+  if (dated && !ExpireItems(finish, tables, table, index, time, timeout, topLimit)) return 0;
 
   bool hasAlt = altLabel && altLabel[0];
   uint32_t insertAt = 0;
@@ -330,18 +435,23 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
     uint32_t number = 0, position = 0;
     bool found = false;
     if (hasAlt) {
-      found = Resolve(table, altLabel, firstPosition, &number, &position) == 1;
+      found = Resolve(table, index, altLabel, firstPosition, &number, &position) == 1;
       if (!found) insertAt = position;
     }
     if (!found) {
       uint32_t labelPosition = 0;
-      found = Resolve(table, label, firstPosition, &number, &labelPosition) == 1;
+      found = Resolve(table, index, label, firstPosition, &number, &labelPosition) == 1;
       if (found && hasAlt) {
+        if (index && !index->Reserve(SlotsInUse(table))) return 0;
         char* copy = CopyText(altLabel);
         if (!copy) return 0;
+        if (index) index->Remove(table, number);  // under its old label
         free(table->ItemArray[number]->vxString);
         table->ItemArray[number]->vxString = copy;
-        MoveSortEntry(table, labelPosition, insertAt);
+        if (index)
+          index->Add(table, number);
+        else
+          MoveSortEntry(table, labelPosition, insertAt);
       } else if (!found && !hasAlt) {
         insertAt = labelPosition;
       }
@@ -358,6 +468,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
   }
 
   // A new item. The label is copied first so that a failure changes nothing.
+  if (index && !index->Reserve(SlotsInUse(table) + 1)) return 0;
   char* copy = CopyText(hasAlt ? altLabel : label);
   if (!copy) return 0;
   uint32_t number;
@@ -385,11 +496,16 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
   item->vxPrevLink = item->vxNextLink = -1;
   item->vxString = copy;
   item->vxLastDateTime = time;
-  if (insertAt > table->vxCount) insertAt = table->vxCount;
-  memmove(&table->SortIndex[insertAt + 1], &table->SortIndex[insertAt],
-          (table->vxCount - insertAt) * sizeof(uint32_t));
-  table->SortIndex[insertAt] = number;
-  ++table->vxCount;
+  if (index) {
+    ++table->vxCount;
+    index->Add(table, number);
+  } else {
+    if (insertAt > table->vxCount) insertAt = table->vxCount;
+    memmove(&table->SortIndex[insertAt + 1], &table->SortIndex[insertAt],
+            (table->vxCount - insertAt) * sizeof(uint32_t));
+    table->SortIndex[insertAt] = number;
+    ++table->vxCount;
+  }
   if (dated) _InsertLinkListItem(table, number);
   if (newItem) *newItem = 1;
   return number + 1;

@@ -10,6 +10,7 @@
  * The sort index holds every item that is not deleted, in label order; a
  * label occurs twice only as a top item directly followed by its active
  * twin. Numbers handed out are item number + 1, so 0 means failure.
+ * The sort index is written out lazily: see UpdateSortIndex.
  */
 #ifndef QUILLAN_TOP_LISTS_H
 #define QUILLAN_TOP_LISTS_H
@@ -40,6 +41,15 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
    rather than its twin); 0 not found, with *position where the label
    belongs (also 0 when an entry has no label). */
 int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position);
+
+/* Finding and adding keep a label index beside the table (its Lookup) and
+   write the SortIndex array only when asked: UpdateSortIndex brings its
+   first vxCount entries into label order. FindItemByName and the record
+   conversion call it; other code that reads SortIndex, or moves items to
+   other numbers, calls it first. It changes only the array's contents.
+   FreeTopListIndex drops the label index (FreeSummaryTableItems does). */
+void UpdateSortIndex(const SummaryTable* table);
+void FreeTopListIndex(SummaryTable* table);
 
 /* Sets the list heads to -1; with a time-out also creates the arrays and the
    overflow item 0. 1 done, 0 out of memory. */

@@ -10,6 +10,7 @@
 
 #include "report_language.h"
 #include "top_lists.h"
+#include "top_lists_index.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Table {
   std::string label(uint32_t numberPlusOne) { return item(numberPlusOne)->vxString; }
   std::vector<std::string> order() {
     std::vector<std::string> labels;
+    UpdateSortIndex(&t);
     for (uint32_t i = 0; i < t.vxCount; ++i) labels.push_back(t.ItemArray[t.SortIndex[i]]->vxString);
     return labels;
   }
@@ -274,6 +276,165 @@ TEST(Ageing, ActiveTwinOfATopItemMergesBackIntoIt) {
   ASSERT_EQ(FindItemByName("visitor", &table.t, 0, &position), 1);
   EXPECT_EQ(table.t.SortIndex[position], top - 1);
   ExpectSorted(table, 1);
+}
+
+}  // namespace
+
+// Long random runs: every answer and the whole table state are folded into
+// checkpoint digests recorded from a plain sorted-array implementation, so
+// any change in numbers, order, ageing or the top list shows up here.
+namespace {
+
+struct Digest {
+  uint64_t h = 1469598103934665603ull;
+  void add(uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      h ^= (v >> (8 * i)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  }
+  void add(const char* text) {
+    if (!text) return add(0xDEADull);
+    for (; *text; ++text) add(static_cast<uint64_t>(static_cast<unsigned char>(*text)));
+    add(0xFFull);
+  }
+};
+
+struct Rng {
+  uint64_t s;
+  uint32_t next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(s >> 33);
+  }
+  uint32_t below(uint32_t n) { return n ? next() % n : 0; }
+};
+
+void FoldTable(Digest& d, const SummaryTable& t) {
+  UpdateSortIndex(&t);
+  d.add(t.TopCount);
+  d.add(t.vxCount);
+  d.add(t.DeleteCount);
+  d.add(static_cast<uint32_t>(t.DeleteListHead));
+  d.add(static_cast<uint32_t>(t.DateListHead));
+  d.add(static_cast<uint32_t>(t.DateListTail));
+  d.add(static_cast<uint32_t>(t.TopTableListHead));
+  d.add(static_cast<uint32_t>(t.TopTableListTail));
+  d.add(t.ChunkSize);
+  for (uint32_t i = 0; i < t.vxCount; ++i) d.add(t.SortIndex[i]);
+  for (uint32_t n = 0; n < t.vxCount + t.DeleteCount; ++n) {
+    const NameTable* item = t.ItemArray[n];
+    d.add(item->vxOverflow | item->vxTopFlag << 1 | item->vxDeleted << 2);
+    d.add(static_cast<uint32_t>(item->vxPrevLink));
+    d.add(static_cast<uint32_t>(item->vxNextLink));
+    d.add(item->vxLastDateTime);
+    d.add(item->vxTotalByHits);
+    d.add(item->vxTotalByUsers);
+    d.add(item->vxIntervalHits[n % INTERVAL_SLOTS]);
+    d.add(item->vxString);
+  }
+}
+
+struct RunShape {
+  uint32_t seed;
+  uint32_t timeout;      // 0: a plain table
+  uint32_t topLimit;
+  uint32_t labels;       // size of the label pool
+  uint32_t altPercent;   // calls that pass an alternative label
+  uint32_t fromPercent;  // plain calls that start the search at a random position
+};
+
+std::string RandomLabel(Rng& rng) {
+  static const char kChars[] = "aBcDeFgHiJ019._-/~\xE9";
+  std::string text;
+  uint32_t length = 1 + rng.below(6);
+  for (uint32_t i = 0; i < length; ++i) text += kChars[rng.below(sizeof kChars - 1)];
+  return text;
+}
+
+std::string Recase(Rng& rng, std::string text) {
+  for (char& c : text)
+    if (rng.below(3) == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+  return text;
+}
+
+std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps) {
+  Rng rng{shape.seed};
+  std::vector<std::string> pool;
+  for (uint32_t i = 0; i < shape.labels; ++i) pool.push_back(RandomLabel(rng));
+  Table table;
+  Digest d;
+  std::vector<uint64_t> checkpoints;
+  uint32_t time = 100000;
+  for (uint32_t step = 1; step <= steps; ++step) {
+    time += rng.below(4);
+    uint32_t when = rng.below(20) == 0 ? time - rng.below(30) : time;
+    std::string label = Recase(rng, pool[rng.below(shape.labels)]);
+    uint32_t kind = rng.below(100);
+    if (kind < 5) {
+      uint32_t position = 12345;
+      int found = FindItemByName(label.c_str(), &table.t, rng.below(3) == 0 ? 1 : 0, &position);
+      d.add(static_cast<uint64_t>(found) << 32 | position);
+      if (found) d.add(table.t.SortIndex[position]);
+    } else {
+      uint32_t number = 0, isNew = 7;
+      if (shape.timeout) {
+        std::string alt;
+        if (rng.below(100) < shape.altPercent) alt = Recase(rng, pool[rng.below(shape.labels)]);
+        if (rng.below(50) == 0) alt = "";
+        number = InsertTopItemEx(rng.below(2), &isNew, nullptr, &table.t, label.c_str(),
+                                 alt.empty() && rng.below(2) ? nullptr : alt.c_str(), when, shape.timeout,
+                                 4000, shape.topLimit);
+      } else if (rng.below(100) < shape.fromPercent) {
+        number = InsertTopItemFrom(&table.t, label.c_str(), rng.below(table.t.vxCount + 3));
+      } else {
+        number = InsertTopItem(&table.t, label.c_str());
+      }
+      d.add(number);
+      d.add(isNew);
+      if (number) {
+        NameTable* item = table.item(number);
+        item->vxTotalByHits += 1 + rng.below(3);
+        item->vxTotalByUsers += isNew == 1;
+        item->vxIntervalHits[rng.below(INTERVAL_SLOTS)] += 1;
+      }
+    }
+    if (step % 500 == 0) FoldTable(d, table.t);
+    if (step % 5000 == 0) checkpoints.push_back(d.h);
+  }
+  // Tables kept in order are served by the label index, not the array.
+  if (!shape.fromPercent) {
+    EXPECT_TRUE(table.t.Lookup && !table.t.Lookup->legacy()) << "seed " << shape.seed;
+  }
+  return checkpoints;
+}
+
+TEST(TopItemsRandom, LongRunsKeepTheirRecordedResults) {
+  struct Case {
+    RunShape shape;
+    std::vector<uint64_t> expected;
+  } cases[] = {
+      // visitors: short time-out, a small top list that evicts often
+      {{11, 40, 9, 400, 15, 0},
+       {6178560905522559302ull, 8581737373535508195ull, 5747017831768017534ull, 10412771242275323238ull, 17841407378532629827ull, 10513980422254015920ull}},
+      // no top list: expired items fold into the overflow item
+      {{22, 25, 0, 300, 10, 0},
+       {13444933573009223892ull, 14273313588386157078ull, 9173500806035855069ull, 1612032389946828151ull, 5367337219651334939ull, 894568666294660720ull}},
+      // a large top list, many labels, few alternative labels
+      {{33, 60, 120, 3000, 3, 0},
+       {14837500244458791581ull, 17423660602147538183ull, 17467824230098528068ull, 15548314489639821530ull, 4286270560595081923ull, 14653519015779787301ull}},
+      // plain tables
+      {{44, 0, 0, 2500, 0, 0},
+       {7179077646302232679ull, 13719926592755046815ull, 4088929876098251251ull, 9308382056420633923ull, 6065948233506541285ull, 1498669444429753294ull}},
+      // plain table searched from arbitrary positions now and then
+      {{55, 0, 0, 600, 0, 2},
+       {5736274047868176004ull, 4110550871527515676ull, 13809497134941449296ull, 7394528309001861191ull, 135697682032380719ull, 1977331660455448960ull}},
+  };
+  for (const auto& c : cases) {
+    auto got = RunRandomTable(c.shape, 30000);
+    std::string text;
+    for (uint64_t v : got) text += std::to_string(v) + "ull, ";
+    EXPECT_EQ(got, c.expected) << "seed " << c.shape.seed << ": " << text;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Hash of a table's sort entries by label, with the sort index written out
+// only when read. See top_lists_index.h.
+#include "top_lists_index.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <new>
+
+#include "top_lists.h"
+
+namespace {
+
+const char* LabelOf(const SummaryTable* table, uint32_t item) {
+  const char* text = table->ItemArray[item]->vxString;
+  return text ? text : "";
+}
+
+// Labels that compare equal fold alike, so they hash alike.
+uint32_t HashLabel(const char* text) {
+  uint32_t hash = 2166136261u;
+  for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    unsigned char c = *p >= 'A' && *p <= 'Z' ? *p + ('a' - 'A') : *p;
+    hash = (hash ^ c) * 16777619u;
+  }
+  hash ^= hash >> 15;
+  hash *= 0x2C1B3C6Du;
+  hash ^= hash >> 12;
+  return hash;
+}
+
+}  // namespace
+
+TopListIndex* TopListIndex::Build(const SummaryTable* table) {
+  auto* index = new (std::nothrow) TopListIndex;
+  if (!index) return nullptr;
+  index->Stamp(table);
+  uint32_t count = table->vxCount;
+  uint32_t slots = count + table->DeleteCount;
+  if (count == 0) return index;
+
+  auto unusable = [&] {
+    index->legacy_ = true;
+    index->slots_.clear();
+    index->flags_.clear();
+    return index;
+  };
+  if (!table->ItemArray || !table->SortIndex || count > table->ChunkSize || slots > table->ChunkSize)
+    return unusable();
+  // Item 0 of a table kept with a time-out is the overflow item, at position 0
+  // and never searched.
+  const NameTable* zero = table->ItemArray[0];
+  index->base_ = zero && zero->vxOverflow ? 1 : 0;
+  if (index->base_ && table->SortIndex[0] != 0) return unusable();
+  try {
+    index->flags_.assign(slots, 0);
+    index->Grow(static_cast<size_t>(count) * 2);
+  } catch (const std::bad_alloc&) {
+    delete index;
+    return nullptr;
+  }
+  for (uint32_t position = index->base_; position < count; ++position) {
+    uint32_t item = table->SortIndex[position];
+    if (item >= slots || index->flags_[item] || (index->base_ && item == 0)) return unusable();
+    const NameTable* entry = table->ItemArray[item];
+    if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
+    if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
+    index->flags_[item] = kInArray;
+    index->Insert(HashLabel(entry->vxString), item);
+  }
+  index->synced_ = count;
+  return index;
+}
+
+bool TopListIndex::Matches(const SummaryTable* table) const {
+  return items_ == table->ItemArray && sortIndex_ == table->SortIndex && chunkSize_ == table->ChunkSize &&
+         count_ == table->vxCount && deleted_ == table->DeleteCount;
+}
+
+void TopListIndex::Stamp(const SummaryTable* table) {
+  items_ = table->ItemArray;
+  sortIndex_ = table->SortIndex;
+  chunkSize_ = table->ChunkSize;
+  count_ = table->vxCount;
+  deleted_ = table->DeleteCount;
+}
+
+// Label order; of two entries with one label the top item comes first.
+bool TopListIndex::Less(const SummaryTable* table, uint32_t a, uint32_t b) const {
+  int order = CompareItemLabels(LabelOf(table, a), LabelOf(table, b));
+  if (order) return order < 0;
+  return table->ItemArray[a]->vxTopFlag && !table->ItemArray[b]->vxTopFlag;
+}
+
+bool TopListIndex::Grow(size_t wanted) {
+  size_t capacity = 16;
+  while (capacity < wanted) capacity *= 2;
+  if (capacity <= slots_.size()) return true;
+  std::vector<Slot> old(capacity, Slot{0, kNone});
+  old.swap(slots_);
+  used_ = 0;
+  for (const Slot& slot : old)
+    if (slot.item != kNone) Insert(slot.hash, slot.item);
+  return true;
+}
+
+void TopListIndex::Insert(uint32_t hash, uint32_t item) {
+  size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].item != kNone) at = (at + 1) & mask;
+  slots_[at] = Slot{hash, item};
+  ++used_;
+}
+
+void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const {
+  *first = *second = kNone;
+  if (slots_.empty()) return;
+  uint32_t hash = HashLabel(label);
+  size_t mask = slots_.size() - 1;
+  uint32_t found[2] = {kNone, kNone};
+  int count = 0;
+  for (size_t at = hash & mask; slots_[at].item != kNone; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != hash || CompareItemLabels(LabelOf(table, slot.item), label) != 0) continue;
+    if (count < 2) found[count] = slot.item;
+    ++count;
+  }
+  if (count == 2 && Less(table, found[1], found[0])) std::swap(found[0], found[1]);
+  *first = found[0];
+  *second = found[1];
+}
+
+bool TopListIndex::Reserve(uint32_t slots) {
+  try {
+    if (flags_.size() < slots) flags_.resize(slots, 0);
+    if (pending_.size() == pending_.capacity()) pending_.reserve(pending_.size() * 2 + 16);
+    if ((used_ + 1) * 2 > slots_.size()) Grow((used_ + 1) * 2);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
+  Insert(HashLabel(LabelOf(table, item)), item);
+  flags_[item] |= kPending;
+  if (!(flags_[item] & kQueued)) {
+    flags_[item] |= kQueued;
+    pending_.push_back(item);
+  }
+  dirty_ = true;
+}
+
+void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
+  if (slots_.empty()) return;
+  uint32_t hash = HashLabel(LabelOf(table, item));
+  size_t mask = slots_.size() - 1;
+  size_t at = hash & mask;
+  while (slots_[at].item != kNone && slots_[at].item != item) at = (at + 1) & mask;
+  if (slots_[at].item == kNone) return;
+  // Backward-shift deletion keeps every probe run unbroken.
+  for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
+    if (slots_[next].item == kNone) break;
+    size_t home = slots_[next].hash & mask;
+    bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
+    if (movable) {
+      slots_[at] = slots_[next];
+      at = next;
+    }
+  }
+  slots_[at] = Slot{0, kNone};
+  --used_;
+  if (flags_[item] & kPending)
+    flags_[item] &= static_cast<uint8_t>(~kPending);
+  else
+    flags_[item] &= static_cast<uint8_t>(~kInArray);
+  dirty_ = true;
+}
+
+void TopListIndex::Sync(const SummaryTable* table) {
+  if (!dirty_ || !table->SortIndex) return;
+  uint32_t* order = table->SortIndex;
+  // Entries still in place keep their order; pending ones are sorted and
+  // merged in from the back, each kept entry moving once.
+  uint32_t kept = base_;
+  for (uint32_t position = base_; position < synced_; ++position) {
+    uint32_t item = order[position];
+    if (item < flags_.size() && (flags_[item] & kInArray)) order[kept++] = item;
+  }
+  size_t fresh = 0;
+  for (uint32_t item : pending_) {
+    if (flags_[item] & kPending) {
+      pending_[fresh++] = item;
+      flags_[item] = kInArray;
+    } else {
+      flags_[item] &= static_cast<uint8_t>(~kQueued);
+    }
+  }
+  pending_.resize(fresh);
+  if (kept + fresh > table->ChunkSize) return;  // not ours to mend
+  std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+  uint32_t high = kept;
+  for (size_t j = fresh; j-- > 0;) {
+    uint32_t item = pending_[j];
+    uint32_t* at = std::lower_bound(order + base_, order + high, item,
+                                    [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+    auto from = static_cast<uint32_t>(at - order);
+    memmove(order + from + j + 1, order + from, (high - from) * sizeof(uint32_t));
+    order[from + j] = item;
+    high = from;
+  }
+  synced_ = kept + static_cast<uint32_t>(fresh);
+  pending_.clear();
+  dirty_ = false;
+}

@@ -1,0 +1,71 @@
+/*
+ * Label look-up for the items of a SummaryTable: a hash of the table's sort
+ * entries by label (without case), so that finding and adding an item costs
+ * the same in a table of 200,000 items as in one of 2,000. New and removed
+ * entries are only noted; the SortIndex array is brought into label order
+ * when something reads it (Sync). Only top_lists.cpp uses this directly.
+ */
+#ifndef QUILLAN_TOP_LISTS_INDEX_H
+#define QUILLAN_TOP_LISTS_INDEX_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "analysis_tables.h"
+
+class TopListIndex {
+ public:
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  // An index for the table as it stands, or null when memory ran out. When
+  // the sort index is not in strict label order (a top item directly before
+  // its twin being the only tie), or an entry is unusable, the index comes
+  // back in legacy mode: the caller works on the array as it is.
+  static TopListIndex* Build(const SummaryTable* table);
+
+  bool legacy() const { return legacy_; }
+  // Whether the table still is as this index last left it.
+  bool Matches(const SummaryTable* table) const;
+  void Stamp(const SummaryTable* table);
+
+  // The entries labelled `label`: the first (a top item when there is one)
+  // and the one after it with the same label, or kNone.
+  void Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const;
+  // Room for one more entry and item slots up to `slots`; false when out of
+  // memory (nothing changed then).
+  bool Reserve(uint32_t slots);
+  // The entry of `item` joins or leaves the sort order; the label must be
+  // the one the item has while it is in the order. Reserve before Add.
+  void Add(const SummaryTable* table, uint32_t item);
+  void Remove(const SummaryTable* table, uint32_t item);
+  // Writes the sort order into the table's SortIndex.
+  void Sync(const SummaryTable* table);
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t item;
+  };
+  enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
+
+  bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
+  bool Grow(size_t capacity);
+  void Insert(uint32_t hash, uint32_t item);
+
+  bool legacy_ = false;
+  uint32_t base_ = 0;  // 1 when position 0 holds the overflow item
+  // What the table looked like when last left.
+  NameTable** items_ = nullptr;
+  uint32_t* sortIndex_ = nullptr;
+  uint32_t chunkSize_ = 0, count_ = 0, deleted_ = 0;
+
+  std::vector<Slot> slots_;  // open addressing, linear probing
+  size_t used_ = 0;
+  std::vector<uint8_t> flags_;     // by item number
+  std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
+  uint32_t synced_ = 0;            // entries of the array as last written
+  bool dirty_ = false;
+};
+
+#endif /* QUILLAN_TOP_LISTS_INDEX_H */
