@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "brisklane_db.h"
+#include "top_lists.h"
 #include "brisklane_db_io.h"
 #include "error_display.h"
 #include "report_sections.h"
@@ -178,6 +179,7 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
 }
 
 SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
+  UpdateSortIndex(&table);
   uint32_t items = WriteNameTables(out, table, form, visitors);
   uint32_t order = 0;
   if (table.SortIndex && table.vxCount) order = out.Put(table.SortIndex, table.vxCount * sizeof(uint32_t));

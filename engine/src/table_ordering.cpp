@@ -160,6 +160,8 @@ void SelectTopCompanies(SummaryTable* table, uint32_t kind, int merge, uint32_t 
 
 void MergeDuplicateItems(SummaryTable* table) {
   if (!table || !table->ItemArray) return;
+  UpdateSortIndex(table);
+  FreeTopListIndex(table);
   uint32_t used = Rows(table);
   std::vector<NameTable*> tops;
   try {
@@ -203,6 +205,12 @@ void SetOriginalIndexes(SummaryTable* table) {
 
 void SortSectionTables(AnalysisTables* tables, int merge) {
   if (!tables) return;
+  // Ordering moves items to new numbers: bring each sort index up to date
+  // and drop the label look-ups that would point at the old numbers.
+  for (uint32_t s = 0; tables->Template.TopTablesPtr && s < tables->Template.TopTablesCount; ++s) {
+    UpdateSortIndex(&tables->Template.TopTablesPtr[s]);
+    FreeTopListIndex(&tables->Template.TopTablesPtr[s]);
+  }
   SetOriginalIndexes(SectionTable(tables, SECTION_TopDocuments));
   SetOriginalIndexes(SectionTable(tables, SECTION_TopForms));
   const uint32_t k = tables->SortColumn == 2 ? ORDER_BY_USERS : ORDER_BY_HITS;

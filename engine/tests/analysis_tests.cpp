@@ -149,6 +149,7 @@ class Analysis : public ::testing::Test {
   }
   std::string Labels(int section) const {
     SummaryTable* t = &tables_->Template.TopTablesPtr[section];
+    UpdateSortIndex(t);
     std::string all;
     for (uint32_t i = 0; i < t->vxCount; ++i) all += std::string("[") + t->ItemArray[t->SortIndex[i]]->vxString + "]";
     return all;
@@ -512,6 +513,7 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   ASSERT_NE(tables, nullptr);
   SummaryTable* docs = &tables->Template.TopTablesPtr[SECTION_TopDocuments];
   std::vector<std::string> labels;
+  UpdateSortIndex(docs);
   for (uint32_t i = 0; i < docs->vxCount; ++i) labels.push_back(docs->ItemArray[docs->SortIndex[i]]->vxString);
   EXPECT_EQ(labels, (std::vector<std::string>{"/late.html", "/night.html"}));
   uint32_t visits = 0;

@@ -207,6 +207,7 @@ void ExpectSameTable(const SummaryTable& want, const SummaryTable& got, int sect
     return;
   }
   ASSERT_GE(got.ChunkSize, used);
+  UpdateSortIndex(&want);  // the in-memory order is written out lazily
   EXPECT_EQ(memcmp(want.SortIndex, got.SortIndex, want.vxCount * 4), 0);
   for (uint32_t i = 0; i < used; ++i) ExpectSameItem(*want.ItemArray[i], *got.ItemArray[i], section, visitors);
 }

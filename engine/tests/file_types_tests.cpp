@@ -140,7 +140,9 @@ TEST_F(FileTypes, MalformedAdLineStopsWithTheMessage) {
   char desc[kAdViewsFieldSize], view[kAdViewsFieldSize], click[kAdViewsFieldSize];
   EXPECT_EQ(RIR_GetAdViewsEntry(f, desc, view, click), 1);
   EXPECT_EQ(RIR_GetAdViewsEntry(f, desc, view, click), -1);  // the stream is closed now
-  ASSERT_EQ(boxes.boxes().size(), 1u);
+  std::string seen;
+  for (const auto& b : boxes.boxes()) seen += "[" + b.caption + "] [" + b.text + "] ";
+  ASSERT_EQ(boxes.boxes().size(), 1u) << seen;
   EXPECT_EQ(boxes.boxes()[0].text, "Bad file format in advertising views and clicks file.");
   EXPECT_EQ(boxes.boxes()[0].caption, "Temporary Message");
 }
