@@ -242,6 +242,8 @@ int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
   return IsValidLogTime(tm);
 }
 
+time_t LocalHitTimeFromUTC(const struct tm& fields) { return MakeHitTime(fields, true); }
+
 int ParseRecordDateTime(int formatCode, RirRecord* record) {
   if (!record) return 0;
   const char* text = record->lpszDateTime ? record->lpszDateTime : "";
