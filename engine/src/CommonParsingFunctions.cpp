@@ -285,8 +285,12 @@ void RewriteDynamicPageURL(RirRecord* record) {
   // The key's '?' (no letter, so its case never matters) picks the only
   // places where the caseless compare can succeed.
   const size_t question = 8;
-  for (size_t i = 0; i + keyLen <= len; ++i) {
-    if (url[i + question] != '?') continue;
+  if (len < keyLen) return;
+  const char* const last = url + (len - keyLen) + question;  // the last place the '?' may stand
+  for (const char* q = url + question; q <= last; ++q) {
+    q = FindByte(q, '?', static_cast<size_t>(last - q) + 1);
+    if (!q) return;
+    const size_t i = static_cast<size_t>(q - url) - question;
     if (_strnicmp(url + i, kKey, keyLen) != 0) continue;
     char* target = url + i + keyLen;
     bool hasDbm = false;
