@@ -3,7 +3,9 @@
 with record_dump: every line format, odd dates and zones, escapes, dynamic
 page URLs, long URLs, odd numbers, control bytes, and random byte damage.
 
-usage: gen_varied.py OUT LINES [SEED]
+usage: gen_varied.py OUT LINES [SEED] [w3c]
+With "w3c" the lines are W3C extended ones: changing field lists, quoted and
+doubled quotes, dashes, odd dates and times, missing and extra columns.
 """
 import random
 import sys
@@ -112,7 +114,44 @@ def damage(line):
     return bytes(b)
 
 
+W3C_LISTS = ["date time c-ip cs-username cs-method cs-uri-stem cs-uri-query sc-status sc-bytes cs-version "
+             "cs(User-Agent) cs(Referer)",
+             "time c-ip cs-method cs-uri-stem sc-status",
+             "date time s-ip s-computername c-ip cs-method cs-uri-stem cs-uri-query sc-status cs-bytes cs(Cookie)",
+             "time date c-ip cs-method cs-uri-stem sc-status x-unknown"]
+
+
+def w3c_value(name):
+    return {"date": rng.choice(["2024-05-01", "1998-1-2", "2036-01-01", "24-05-01", "2024/05/01", "-"]),
+            "time": rng.choice([f"{num(0, 24).zfill(2)}:{num(0, 60).zfill(2)}:{num(0, 60).zfill(2)}", "10:00",
+                                "2024-05-01", "x"]),
+            "cs-uri-stem": url().split("?")[0], "cs-uri-query": rng.choice(["-", "a=1", "x=%41&y", "template=/a.dbm"]),
+            "cs(User-Agent)": rng.choice(["Mozilla/4.0+(compatible;+MSIE+6.0)", '"Quoted ""inner"" agent"', "-"]),
+            "cs(Cookie)": rng.choice(["id=10.0.0.1-1.25", "-", '"a=b;+c"']),
+            "cs-method": rng.choice(["GET", "POST", "-", "[FTP]", "get"]),
+            "sc-status": rng.choice(["200", "404", "-", pick_number()])}.get(name, rng.choice(
+                ["10.0.0.1", "-", "host.example.com", pick_number(), '"quoted field"', '""']))
+
+
+def w3c(out):
+    names = rng.choice(W3C_LISTS).split()
+    out.write(f"#Date: 2024-05-0{num(1, 9)} 00:00:00\n#Fields: {' '.join(names)}\n".encode())
+    for _ in range(rng.randint(1, 40)):
+        cols = [w3c_value(n) for n in names]
+        r = rng.random()
+        if r < .05: cols = cols[:-2]
+        elif r < .1: cols += ["extra", "more"]
+        line = rng.choice([" ", " ", "\t"]).join(cols)
+        data = damage(line) if rng.random() < .1 else line.encode("latin-1", "replace")
+        out.write(data + rng.choice([b"\n"] * 8 + [b"\r\n"]))
+
+
 with open(out_path, "wb") as out:
+    if len(sys.argv) > 4 and sys.argv[4] == "w3c":
+        out.write(b"#Software: x\n#Version: 1.0\n")
+        while out.tell() < count * 80:
+            w3c(out)
+        sys.exit(0)
     for i in range(count):
         line = common() if rng.random() < .75 else other()
         data = damage(line) if rng.random() < .15 else line.encode("latin-1", "replace")

@@ -30,7 +30,7 @@ const char* Txt(const char* p) { return p ? p : ""; }
 
 // Copy cut to the field and always terminated.
 void CopyBounded(char* dst, size_t cap, const char* src) {
-  size_t n = strnlen(Txt(src), cap - 1);
+  size_t n = TextLength(Txt(src), cap - 1);
   memmove(dst, Txt(src), n);
   dst[n] = '\0';
 }
@@ -48,6 +48,24 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The first '%' or terminator of a text, 16 bytes a step over aligned
+// blocks (which never reach a page the text does not).
+const char* FirstZeroOrPercent(const char* text) {
+  const __m128i zero = _mm_setzero_si128(), percent = _mm_set1_epi8('%');
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - misalign;
+  auto stops = [&](const char* at) {
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, percent))));
+  };
+  unsigned mask = stops(block) >> misalign;
+  if (mask) return text + __builtin_ctz(mask);
+  for (;;) {
+    block += 16;
+    if ((mask = stops(block))) return block + __builtin_ctz(mask);
+  }
 }
 
 // Where p lies inside [base, base + size), moved to the same offset of
@@ -205,7 +223,7 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
 
 void RirRecord_FillDefaults(RirRecord* record) {
   const char* host = Txt(record->lpszClientHost);
-  size_t len = strlen(host);
+  size_t len = TextLength(host, SIZE_MAX);
   if (len < 60) {
     CopyBounded(record->szHostName, sizeof record->szHostName, host);
   } else {
@@ -263,12 +281,16 @@ void RewriteDynamicPageURL(RirRecord* record) {
   if (!url || url == g_RirEmptyText) return;
   static const char kKey[] = "dbml.exe?template=";
   const size_t keyLen = sizeof kKey - 1;
-  const size_t len = strnlen(url, kMaxURLLength);
+  const size_t len = TextLength(url, kMaxURLLength);
   // The key's '?' (no letter, so its case never matters) picks the only
   // places where the caseless compare can succeed.
   const size_t question = 8;
-  for (size_t i = 0; i + keyLen <= len; ++i) {
-    if (url[i + question] != '?') continue;
+  if (len < keyLen) return;
+  const char* const last = url + (len - keyLen) + question;  // the last place the '?' may stand
+  for (const char* q = url + question; q <= last; ++q) {
+    q = FindByte(q, '?', static_cast<size_t>(last - q) + 1);
+    if (!q) return;
+    const size_t i = static_cast<size_t>(q - url) - question;
     if (_strnicmp(url + i, kKey, keyLen) != 0) continue;
     char* target = url + i + keyLen;
     bool hasDbm = false;
@@ -315,7 +337,7 @@ int DashToEmpty(const char* text, char** field) {
 }
 
 void LimitURLLength(char* text) {
-  if (!text || strnlen(text, kMaxURLLength + 1) <= kMaxURLLength) return;
+  if (!text || TextLength(text, kMaxURLLength + 1) <= kMaxURLLength) return;
   text[kMaxURLLength] = '\0';
   if (strchr(text, '?')) strcpy(text + kMaxURLLength - 4, "...");
 }
@@ -325,8 +347,7 @@ void UnescapeURL(char* text) { UnescapeURLLength(text); }
 size_t UnescapeURLLength(char* text) {
   if (!text) return 0;
   // Most URLs hold no escape: nothing to move.
-  const char* first = text;
-  while (*first && *first != '%') ++first;
+  const char* first = FirstZeroOrPercent(text);
   if (!*first) return static_cast<size_t>(first - text);
   char* out = text + (first - text);
   for (const char* in = first; *in;) {

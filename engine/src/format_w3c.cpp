@@ -10,6 +10,7 @@
 
 #include "format_iis.h"
 #include "format_misc.h"
+#include "log_dates.h"
 #include "CommonParsingFunctions.h"
 #include "error_display.h"
 #include "y2k_time.h"
@@ -81,6 +82,38 @@ void Unquote(char* field) {
     if (src[k] == '"' && k + 1 < len && src[k + 1] == '"') ++k;
   }
   field[j] = '\0';
+}
+
+// RirRecord_SetBuffer(rec, rec->lpBuffer, size + more, TRUE) in one heap
+// call: the same bytes, zeros behind them, the old block given up.
+bool GrowBuffer(RirRecord* rec, DWORD more) {
+  const DWORD oldSize = rec->dwBufferSize, newSize = oldSize + more;
+  auto* grown = static_cast<char*>(realloc(rec->lpBuffer, static_cast<size_t>(newSize) + 1));
+  if (!grown) return false;
+  memset(grown + oldSize, 0, static_cast<size_t>(newSize) + 1 - oldSize);
+  rec->lpBuffer = grown;
+  rec->dwBufferSize = newSize;
+  return true;
+}
+
+// First index at or after i, below n, of a byte that ends or quotes an
+// unquoted column (blank, tab, quote, CR, LF, zero); n when none. 16 bytes a
+// step while they lie below n.
+size_t PlainRunEnd(const char* b, size_t i, size_t n) {
+  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, quote)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero)));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  for (; i < n; ++i) {
+    const char c = b[i];
+    if (c == ' ' || c == '\t' || c == '"' || IsLineEnd(c)) return i;
+  }
+  return i;
 }
 
 struct ParseResult {
@@ -212,16 +245,17 @@ int W3C_ParseDateTime(const char* date, const char* time, time_t* out) {
   struct tm tm {};
   tm.tm_year = YearFromText(date);
   if (tm.tm_year < 0) return 0;
-  tm.tm_mon = SafeAtoi(d1 + 1) - 1;
-  tm.tm_mday = SafeAtoi(d2 + 1);
-  tm.tm_hour = SafeAtoi(time);
-  tm.tm_min = SafeAtoi(t1 + 1);
-  tm.tm_sec = t2 ? SafeAtoi(t2 + 1) : 0;
+  tm.tm_mon = FieldInt(d1 + 1) - 1;
+  tm.tm_mday = FieldInt(d2 + 1);
+  tm.tm_hour = FieldInt(time);
+  tm.tm_min = FieldInt(t1 + 1);
+  tm.tm_sec = t2 ? FieldInt(t2 + 1) : 0;
   if (!IsValidLogTime(&tm)) return 0;
-  struct tm fields = tm;
-  const time_t t = Y2K_mkGMT(&tm);
-  if (t == static_cast<time_t>(-1) || t == static_cast<time_t>(-2)) return 0;
-  *out = t + LocalClockShift(fields);
+  // Lines of one hour share its conversion: mktime and the zone look-up
+  // per line cost more than the rest of the line.
+  const time_t t = LocalHitTimeFromUTC(tm);
+  if (t == static_cast<time_t>(-1)) return 0;
+  *out = t;
   return 1;
 }
 
@@ -247,6 +281,7 @@ ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, s
   size_t i = 0, start = 0;
   bool quoted = false;
   for (;;) {
+    if (!quoted) i = PlainRunEnd(b, i, n);
     const char c = i < n ? b[i] : '\0';
     const bool end = IsLineEnd(c);
     if (!end) {
@@ -283,25 +318,32 @@ ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, s
     timeNext = false;
     b[i] = '\0';
     char* field = b + start;
-    Unquote(field);
-    const size_t flen = strlen(field);
-    char* value = strcmp(field, "-") == 0 ? RirEmpty() : field;
+    // No terminator lies inside a column: its length is known unless the
+    // quotes go.
+    size_t flen = i - start;
+    if (field[0] == '"') {
+      Unquote(field);
+      flen = strlen(field);
+    }
+    const bool dash = flen == 1 && field[0] == '-';
+    char* value = dash ? RirEmpty() : field;
+    const size_t vlen = dash ? 0 : flen;
 
     switch (id) {
       case kW3CDate:
-        CopyBounded(date, sizeof date, value, strlen(value));
+        CopyBounded(date, sizeof date, value, vlen);
         dateSeen = true;
         break;
       case kW3CTime:
-        CopyBounded(time, sizeof time, value, strlen(value));
+        CopyBounded(time, sizeof time, value, vlen);
         timeSeen = true;
         break;
       case kW3CClientIP: rec->lpszClientHost = value; break;
       case kW3CUserName: rec->lpszUserName = value; break;
       case kW3CMethod: rec->lpszMethod = value; break;
-      case kW3CUriStem: CopyBounded(stem, sizeof stem, value, strlen(value)); break;
+      case kW3CUriStem: CopyBounded(stem, sizeof stem, value, vlen); break;
       case kW3CStatus: rec->lpszStatus = value; break;
-      case kW3CUriQuery: CopyBounded(query, sizeof query, value, strlen(value)); break;
+      case kW3CUriQuery: CopyBounded(query, sizeof query, value, vlen); break;
       case kW3CBytesSent: rec->lpszBytesSent = value; break;
       case kW3CBytesReceived: rec->lpszBytesReceived = value; break;
       case kW3CUserAgent:
@@ -406,7 +448,8 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
   }
   const size_t n = RecordLineLength(rec);
   char* b = rec->lpBuffer;
-  const int used = LineBytesUsed(b, n);
+  const char* lf = FindByte(b, '\n', n);
+  const int used = lf ? static_cast<int>(lf - b) + 1 : static_cast<int>(n);  // LineBytesUsed
 
   if (b[0] == '#') {
     if (!strncmp(b, "#Date: ", 7)) {
@@ -427,7 +470,7 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
   }
 
   // Room behind the line for the texts rebuilt at its end.
-  if (!RirRecord_SetBuffer(rec, rec->lpBuffer, rec->dwBufferSize + kTailRoom, TRUE)) {
+  if (!GrowBuffer(rec, kTailRoom)) {
     *bad = TRUE;
     return 0;
   }

@@ -53,26 +53,15 @@ int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 // it, read at fixed places with the token walk's results: 1 or 0 as
 // ReadCommonDate, -1 for any other text (the token walk then reads it).
 int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
-  // 9 a digit, a a letter, s a sign; anything else itself.
-  static const char kLayout[] = "99/aaa/9999:99:99:99 s9999";
-  for (int i = 0; kLayout[i]; ++i) {
-    const char c = text[i];
-    switch (kLayout[i]) {
-      case '9':
-        if (c < '0' || c > '9') return -1;
-        break;
-      case 'a':
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return -1;
-        break;
-      case 's':
-        if (c != '+' && c != '-') return -1;
-        break;
-      default:
-        if (c != kLayout[i]) return -1;
-        break;
-    }
-  }
-  if (text[sizeof kLayout - 1] != '\0') return -1;
+  // "99/aaa/9999:99:99:99 s9999" (9 a digit, a a letter, s a sign), tested
+  // left to right so that a shorter text is never read past its end.
+  auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
+  auto a = [&](int i) { return (text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'); };
+  const bool usual = d(0) && d(1) && text[2] == '/' && a(3) && a(4) && a(5) && text[6] == '/' && d(7) && d(8) &&
+                     d(9) && d(10) && text[11] == ':' && d(12) && d(13) && text[14] == ':' && d(15) && d(16) &&
+                     text[17] == ':' && d(18) && d(19) && text[20] == ' ' && (text[21] == '+' || text[21] == '-') &&
+                     d(22) && d(23) && d(24) && d(25) && text[26] == '\0';
+  if (!usual) return -1;
   tm.tm_mday = TwoDigits(text);
   if ((tm.tm_mon = MonthFromName(text + 3)) < 0) return 0;
   if ((tm.tm_year = YearFromText(text + 7)) < 0) return 0;
@@ -241,6 +230,8 @@ int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
   }
   return IsValidLogTime(tm);
 }
+
+time_t LocalHitTimeFromUTC(const struct tm& fields) { return MakeHitTime(fields, true); }
 
 int ParseRecordDateTime(int formatCode, RirRecord* record) {
   if (!record) return 0;

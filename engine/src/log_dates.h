@@ -21,5 +21,9 @@ int ParseRecordDateTime(int formatCode, RirRecord* record);
 // by defaultOrder (0 m/d/y, 1 d/m/y, 2 y/m/d) when none is forced. Fills tm
 // (cleared first); the result is IsValidLogTime of it.
 int ParseLogDate(const char* text, int defaultOrder, struct tm* tm);
+// The local-clock hit time of valid UTC fields (Y2K_mkGMT plus
+// LocalClockShift), from the hour the last call converted when it is the
+// same; -1 when the conversion fails.
+time_t LocalHitTimeFromUTC(const struct tm& fields);
 // Turns a tHitTime that holds UTC into the local-clock form.
 void UTCToLocalClock(RirRecord* record);

@@ -134,7 +134,7 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
       const char* server = rec->lpszServer;
       if (server && strcmp(server, "-") != 0) {
         // strncpy's result, zero fill included, without Wine's byte-wise strncpy.
-        const size_t n = strnlen(server, sizeof rec->szServerName - 1);
+        const size_t n = TextLength(server, sizeof rec->szServerName - 1);
         memcpy(rec->szServerName, server, n);
         memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
       } else {
