@@ -25,5 +25,6 @@
 #include "quillan_session.h"
 #include "quillan_charts.h"
 #include "quillan_db.h"
+#include "quillan_realtime.h"
 
 #endif
