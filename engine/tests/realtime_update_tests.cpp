@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "engine_settings.h"
 #include "CommonParsingFunctions.h"
 #include "analysis_settings.h"
 #include "brisklane_db.h"
@@ -299,6 +300,7 @@ TEST_F(Realtime, NothingToDoAnswersUpToDateWithoutWork) {
 }
 
 TEST(RealtimeDay, DayLabelIsTheUtcDay) {
+  Engine_Settings().systemDateOrder = 0;  // month/day/year, whatever WIN.INI says now
   EXPECT_EQ(FormatDayLabel(0, kDay + 86399), "Jan/1/2024");
 }
 
