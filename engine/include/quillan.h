@@ -22,5 +22,6 @@
 #include "quillan_time.h"
 #include "quillan_dns.h"
 #include "quillan_compressed.h"
+#include "quillan_session.h"
 
 #endif

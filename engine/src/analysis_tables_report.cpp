@@ -1,12 +1,154 @@
-// The report output's side of the tables. Visit closing belongs to the
-// report output, which is not linked in yet: until it is, an ended visit
-// records nothing.
+// The closing side of an analysis: days close as hits cross midnight of the
+// language's day format, visits close when their visitor expires or the
+// analysis ends, and what a closed visit leaves in the exit, path and
+// single-page sections.
 #include "analysis_tables_report.h"
 
-#include "analysis_tables.h"
-#include "report_language.h"
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
 
-void FinishVisit(AnalysisTables*, uint32_t) {}
+#include "analysis_tables.h"
+#include "per_hit_analysis.h"
+#include "quillan_time.h"
+#include "report_language.h"
+#include "report_sections.h"
+#include "top_lists.h"
+
+namespace {
+
+constexpr int kIntlDayFormat = 3;  // ReportActivityTimeFmt
+constexpr uint32_t kSecondsPerDay = 86400;
+
+void CopyDay(char (&field)[60], const char* text) {
+  strncpy(field, text, sizeof field - 1);
+  field[sizeof field - 1] = '\0';
+}
+
+void FormatDay(const AnalysisTables* tables, uint32_t time, char (&day)[60]) {
+  day[0] = '\0';
+  if (time == 0) return;
+  const ReportLanguage* language = tables->Language;
+  const char* format = language && language->intlTexts[kIntlDayFormat] ? language->intlTexts[kIntlDayFormat]
+                                                                         : kIntlRows[kIntlDayFormat].text;
+  time_t t = time;
+  FormatIntlDateTime(day, sizeof day, format, GetGmTm(&t), language);
+}
+
+NameTable* ItemOf(SummaryTable* table, uint32_t number) {
+  if (!table || !table->ItemArray || number >= table->vxCount + table->DeleteCount) return nullptr;
+  NameTable* item = table->ItemArray[number];
+  return item && !item->vxDeleted ? item : nullptr;
+}
+
+// Counts a label into a section as one visit of the slot.
+void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
+  if (!label) return;
+  SummaryTable* table = &tables->Template.TopTablesPtr[section];
+  uint32_t n = InsertTopItem(table, label);
+  if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+}
+
+}  // namespace
+
+void UpdateDailySummary(AnalysisTables* tables, uint32_t time) {
+  if (!tables) return;
+  TemplateTable& t = tables->Template;
+  // Hits of the open calendar day cannot change a day text made of the date.
+  if (time != 0 && t.TodayDateTime != 0 && time >= t.TodayDateTime &&
+      time / kSecondsPerDay == t.TodayDateTime / kSecondsPerDay)
+    return;
+  char day[60];
+  FormatDay(tables, time, day);
+  if (strcmp(day, t.Today) == 0 || (time != 0 && time < t.TodayDateTime)) return;
+
+  if (t.TodaysHits > t.BusiestHitsDayHits) {
+    t.BusiestHitsDayHits = t.TodaysHits;
+    CopyDay(t.BusiestHitsDay, t.Today);
+  }
+  if (t.TodaysHits > 0 && t.TodaysHits < t.QuietestHitsDayHits) {
+    t.QuietestHitsDayHits = t.TodaysHits;
+    CopyDay(t.QuietestHitsDay, t.Today);
+  }
+  if (t.TodaysUsers > t.BusiestVisitsDayVisits) {
+    t.BusiestVisitsDayVisits = t.TodaysUsers;
+    CopyDay(t.BusiestVisitsDay, t.Today);
+  }
+  if (t.TodaysUsers > 0 && t.TodaysUsers < t.QuietestVisitsDayVisits) {
+    t.QuietestVisitsDayVisits = t.TodaysUsers;
+    CopyDay(t.QuietestVisitsDay, t.Today);
+  }
+  CopyDay(t.Today, day);
+  if (t.TodayDateTime != 0) {
+    ++t.DaysCounted;
+    uint32_t weekday = (t.TodayDateTime / kSecondsPerDay + 4) % 7;  // 1 January 1970 was a Thursday
+    if (weekday == 0 || weekday == 6) {
+      ++t.WeekendCount;
+      t.WeekendHits += t.TodaysHits;
+      t.WeekendVisits += t.TodaysUsers;
+    } else {
+      ++t.WeekdayCount;
+      t.WeekdayHits += t.TodaysHits;
+      t.WeekdayVisits += t.TodaysUsers;
+    }
+    t.TodaysHits = 0;
+    t.TodaysUsers = 0;
+  }
+  t.TodayDateTime = time;
+}
+
+void FinishVisit(AnalysisTables* tables, uint32_t number) {
+  if (!tables || !tables->Template.TopTablesPtr) return;
+  TemplateTable& summary = tables->Template;
+  NameTable* visitor = ItemOf(summary.TopUsersPtr, number);
+  if (!visitor || visitor->vxOverflow || visitor->vxLastPageTime == 0) return;
+  SummaryTable* pages =
+      &summary.TopTablesPtr[visitor->vxLastPageWasForm == 1 ? SECTION_TopForms : SECTION_TopDocuments];
+  NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
+  if (!lastPage) return;
+
+  ReportSectionList[SECTION_TopExit].Empty = 0;
+  if (visitor->vxTimeOnPages > 0 && visitor->vxTimeOnPagesCount > 0) {
+    summary.UserSessionsTime += visitor->vxTimeOnPages;
+    ++summary.UserSessionsTimeCount;
+  }
+  uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
+  CountVisitEnd(tables, SECTION_TopExit, lastPage->vxString, slot);
+
+  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
+  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
+  const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
+  if (path.count > 0 && path.pathSteps) {
+    char label[VISITOR_PATH_MAX_STEPS * 8 + 1] = "";
+    for (uint16_t i = 0; i < path.count && i < VISITOR_PATH_MAX_STEPS; ++i)
+      snprintf(label + 8 * i, sizeof label - 8 * i, "%08x", path.pathSteps[i]);
+    CountVisitEnd(tables, SECTION_TopPaths, label, slot);
+  }
+  uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
+  uint16_t forms = entries[TOPNAME_FORMS].count;
+  if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
+    bool form = forms == 1;
+    const TopNameTable& only = entries[form ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
+    NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments],
+                             only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX);
+    if (page) {
+      ReportSectionList[SECTION_TopSinglePage].Empty = 0;
+      CountVisitEnd(tables, SECTION_TopSinglePage, page->vxString, slot);
+    }
+  }
+}
+
+void FinishAnalysis(AnalysisTables* tables) {
+  if (!tables) return;
+  UpdateDailySummary(tables, 0);
+  SummaryTable* visitors = tables->Template.TopUsersPtr;
+  if (!visitors) return;
+  for (uint32_t n = 0; n < visitors->vxCount + visitors->DeleteCount; ++n) {
+    FinishVisit(tables, n);
+    // An ended visit must not be ended again by a later close.
+    if (NameTable* visitor = ItemOf(visitors, n)) visitor->vxLastPageTime = 0;
+  }
+}
 
 const char* AnalysisOthersLabel(const AnalysisTables* tables) {
   const int others = 2;  // [Generic] Others, in the language record's order

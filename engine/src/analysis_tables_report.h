@@ -1,6 +1,7 @@
 /*
- * What the table code asks of the report output: the end of a visitor's
- * visit and the report-language label of overflow items.
+ * What the table code asks of the report output: the closing of days and
+ * visits, the end of an analysis, and the report-language label of
+ * overflow items.
  */
 #ifndef QUILLAN_ANALYSIS_TABLES_REPORT_H
 #define QUILLAN_ANALYSIS_TABLES_REPORT_H
@@ -9,8 +10,15 @@
 
 struct AnalysisTables;
 
-/* Ends the visit of item `visitor` of the top-users table. */
+/* Closes the current day into the busiest/quietest days and the weekday and
+   weekend totals when the hit's day (by the language's day format) differs
+   from it. Time 0 closes the day that is open. */
+void UpdateDailySummary(AnalysisTables* tables, uint32_t time);
+/* Ends the visit of item `visitor` of the top-users table: time on pages,
+   exit page, path through the site and single-page visits. */
 void FinishVisit(AnalysisTables* tables, uint32_t visitor);
+/* Closes the last day and ends every visit still open. */
+void FinishAnalysis(AnalysisTables* tables);
 /* The `Generic` `Others` text of the report language; never null. */
 const char* AnalysisOthersLabel(const AnalysisTables* tables);
 

@@ -1,0 +1,293 @@
+// The order of the per-hit analysis: interval slot, log-format checks, day
+// closing, visits, bandwidth, errors, visitors, search words, summary
+// counters and then the page steps of per_hit_analysis_sections.cpp.
+#include "per_hit_analysis.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "analysis_tables_report.h"
+#include "engine_settings.h"
+#include "engine_text_cache.h"
+#include "filter_eval.h"
+#include "hit_classify.h"
+#include "per_hit_analysis_internal.h"
+#include "realtime_slots.h"
+#include "report_language.h"
+#include "top_lists.h"
+
+namespace {
+
+constexpr int kErrorTextLen = 1561;
+constexpr UINT kTextNoReferrer = 5766;
+constexpr UINT kTextNoURL = 5767;
+
+// Interval kinds of ranges reported by months (12 or 24 month slots).
+constexpr uint16_t kIntervalKindMonths = 17;
+constexpr uint16_t kIntervalKindTwoYears = 18;
+
+// [ReturnCodes] positions in the language record.
+constexpr int kReturnCode400 = 11;
+constexpr int kReturnCode500 = 16;
+constexpr int kReturnCodeUndefined = 20;
+
+const char* ReturnCodeText(const AnalysisTables* tables, int index) {
+  const ReportLanguage* language = tables->Language;
+  if (language && language->returnCodeTexts[index]) return language->returnCodeTexts[index];
+  return kReturnCodeRows[index].text;
+}
+
+const char* EngineTextOr(UINT id, const char* fallback) {
+  const char* text = LoadEngineString(id);
+  return text && *text && strcmp(text, "String Not Found!") != 0 ? text : fallback;
+}
+
+// Keeps referrer-only and agent-only logs apart from the others. False
+// when the hit is skipped.
+bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record) {
+  uint16_t format = record->wLogFormat;
+  if (format == 7 || format == 8) {
+    if (tables->LogFormatCode != 1 && tables->LogFormatCode != format) return false;
+    tables->LogFormatCode = format;
+    if (format == 7)
+      TurnOnReferrerSections();
+    else
+      TurnOnAgentSections();
+    return true;
+  }
+  tables->LogFormatCode = format;
+  return true;
+}
+
+// Finds or adds the visitor of a successful hit and counts its visit.
+// 1 go on, 2 the hit belongs to a banned visit, 0 out of memory.
+int CountVisitor(HitState& s) {
+  AnalysisTables* tables = s.tables;
+  RirRecord* record = s.record;
+  const char* cookie = record->lpszCookie && strcmp(record->lpszCookie, "-") != 0 ? record->lpszCookie : nullptr;
+  uint32_t created = 0;
+  uint32_t number = InsertTopItemEx(1, &created, tables, tables->Template.TopUsersPtr, record->szHostName, cookie,
+                                    s.time, tables->CachedTime, 0, 0);
+  if (number == 0) return 0;
+  s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
+  s.newVisit = created;
+  NameTable* visitor = s.visitor;
+  if (created || record->wLogFormat == 7) {
+    if (s.context->hasSession && !PassesReferrerEntryFilters(s.context->filters, record)) {
+      visitor->vxBanned |= 1;
+      return 2;
+    }
+    ++tables->Template.TodaysUsers;
+    if (s.slot < INTERVAL_SLOTS) ++tables->Template.IntervalVisits[s.slot];
+  } else if (visitor->vxBanned & 1) {
+    return 2;
+  }
+  if (s.slot < INTERVAL_SLOTS) ++visitor->vxIntervalHits[s.slot];
+  ++visitor->vxTotalByHits;
+  visitor->vxTotalBytes += record->dwBytes;
+  return 1;
+}
+
+int CountBandwidth(HitState& s) {
+  ClearEmpty(SECTION_TopBandwidth);
+  char server[SERVERINFO_NAME_LEN] = "";
+  if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
+  NameTable* item = CountLabel(s.tables, SECTION_TopBandwidth, server);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  if (s.record->dwStatus == 304 || s.record->dwBytes == 0) return 1;
+  if (!item->vxTopNames) {
+    item->vxTopNames = calloc(INTERVAL_SLOTS, sizeof(double));
+    if (!item->vxTopNames) return 0;
+    item->vxTopNamesCount = INTERVAL_SLOTS;
+  }
+  if (s.slot < item->vxTopNamesCount) static_cast<double*>(item->vxTopNames)[s.slot] += s.record->dwBytes;
+  item->vxTotalBytes += s.record->dwBytes;
+  return 1;
+}
+
+int CountErrorLabel(HitState& s, int section, const char* label) {
+  NameTable* item = CountLabel(s.tables, section, label);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  CountServerHit(item, s.record->wServerIndex, s.context->servers);
+  return 1;
+}
+
+int CountFailedHit(HitState& s) {
+  TemplateTable& summary = s.tables->Template;
+  DWORD status = s.record->dwStatus;
+  if (status >= 500 && status <= 503) {
+    uint32_t* failed[] = {&summary.Failed500, &summary.Failed501, &summary.Failed502, &summary.Failed503};
+    ++*failed[status - 500];
+    if (!Selected(SECTION_TopServerErrors)) return 1;
+    ClearEmpty(SECTION_TopServerErrors);
+    return CountErrorLabel(s, SECTION_TopServerErrors, ReturnCodeText(s.tables, kReturnCode500 + (status - 500)));
+  }
+  ClearEmpty(SECTION_TopClientErrors);
+  char text[100];
+  const char* label = text;
+  if (status >= 400 && status <= 404) {
+    uint32_t* failed[] = {&summary.Failed400, &summary.Failed401, &summary.Failed402, &summary.Failed403,
+                          &summary.Failed404};
+    ++*failed[status - 400];
+    label = ReturnCodeText(s.tables, kReturnCode400 + (status - 400));
+    if (status == 404 && Selected(SECTION_Top404Errors)) {
+      char page[kErrorTextLen];
+      BuildErrorPageText(s.record->lpszURL, s.record->lpszReferrer, page, sizeof page);
+      if (!CountErrorLabel(s, SECTION_Top404Errors, page)) return 0;
+      ClearEmpty(SECTION_Top404Errors);
+    }
+  } else {
+    // The language's format takes the code; a format without exactly one
+    // number conversion is not trusted with it.
+    const char* format = ReturnCodeText(s.tables, kReturnCodeUndefined);
+    const char* conv = strchr(format, '%');
+    if (!conv || strchr(conv + 1, '%') || !strpbrk(conv, "du")) format = kReturnCodeRows[kReturnCodeUndefined].text;
+    snprintf(text, sizeof text, format, static_cast<int>(status));
+  }
+  if (!Selected(SECTION_TopClientErrors)) return 1;
+  return CountErrorLabel(s, SECTION_TopClientErrors, label);
+}
+
+int CountTopUser(HitState& s) {
+  ClearEmpty(SECTION_TopUsers);
+  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, Section(s.tables, SECTION_TopUsers), s.record->szHostName,
+                                    nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+  if (!number) return 0;
+  CountIntervalHitAndUser(Section(s.tables, SECTION_TopUsers)->ItemArray[number - 1], s.slot, s.newVisit);
+  return 1;
+}
+
+void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t slot) {
+  bool inRange = slot < INTERVAL_SLOTS;
+  if (record->wMethod == RIR_METHOD_OTHER && inRange) ++summary.IntervalOtherMethodHits[slot];
+  if (record->bSuccess) ++summary.TodaysHits;
+  if (!inRange) return;
+  ++summary.IntervalHits[slot];
+  if (record->dwStatus == 304)
+    ++summary.IntervalCachedHits[slot];
+  else if (!record->bSuccess)
+    ++summary.IntervalFailedHits[slot];
+  else
+    summary.IntervalBytes[slot] += record->dwBytes;
+}
+
+int CountEntryPage(HitState& s) {
+  ClearEmpty(SECTION_TopEntry);
+  char stripped[kPageNameLen];
+  const char* label = s.page;
+  if (s.form) {
+    StripQueryUnlessDomino(s.page, stripped, sizeof stripped);
+    label = stripped;
+  }
+  NameTable* item = CountLabel(s.tables, SECTION_TopEntry, label);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, 1);
+  return 1;
+}
+
+// The page steps of a hit whose method is known.
+int AnalyzePage(HitState& s) {
+  RirRecord* record = s.record;
+  int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
+  PageNameSettings names;
+  names.siteURL = s.tables->HomePageURL;
+  names.overrideMultiHome = s.context->overrideMultiHome;
+  names.defaultPages = s.tables->DefaultPages;
+  s.page = BuildPageName(names, record, ftp, &s.pathPos, &s.extension);
+  if (!s.page) return 0;
+  s.form = IsFormHit(record);
+  s.document = IsDocumentURL(s.tables->DocumentTypesCount, s.tables->DocumentTypes, s.page, s.extension);
+  s.put = record->wMethod == RIR_METHOD_PUT;
+
+  if (record->bSuccess) {
+    if (!AnalyzeAds(s)) return 0;
+    if (s.newVisit && !CountEntryPage(s)) return 0;
+    if (!s.put) CountHomePageHit(s);
+    if (s.document && !AnalyzeDocument(s)) return 0;
+    if (s.put) {
+      if (!AnalyzeUpload(s)) return 0;
+    } else if (s.extension && *s.extension && !AnalyzeDownload(s)) {
+      return 0;
+    }
+    if (!s.put && !AnalyzeExtension(s)) return 0;
+    int (*steps[])(HitState&) = {AnalyzeDatabase, AnalyzeDirectory, AnalyzeReferrer,      AnalyzeAuthUser,
+                                 AnalyzeAgent,    AnalyzeSuffix,    AnalyzeVisitorOrigin, AnalyzeCompany,
+                                 AnalyzeHour,     AnalyzeWeekday};
+    for (auto step : steps)
+      if (!step(s)) return 0;
+  }
+  if (s.form && !AnalyzeForm(s)) return 0;
+  return 1;
+}
+
+}  // namespace
+
+NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {
+  SummaryTable* table = Section(tables, section);
+  uint32_t n = InsertTopItem(table, label ? label : "");
+  if (!n) return nullptr;
+  if (number) *number = n - 1;
+  return table->ItemArray[n - 1];
+}
+
+uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time) {
+  const RealtimeMonthTables& months = Realtime_MonthTables();
+  if (months.byMonths && tables->IntervalKind == kIntervalKindMonths) return FindRealtimeSlot12(time);
+  if (months.twoYears && tables->IntervalKind == kIntervalKindTwoYears) return FindRealtimeSlot24(time);
+  uint32_t span = static_cast<uint32_t>(tables->IntervalCount) * tables->IntervalLength;
+  if (span == 0) return 0;
+  return static_cast<uint16_t>(((time - tables->IntervalBase) % span) / tables->IntervalLength);
+}
+
+void TurnOnReferrerSections() {
+  ReportSectionList[SECTION_TopReferingSites].Selected = 1;
+  ReportSectionList[SECTION_TopReferers].Selected = 1;
+}
+
+void TurnOnAgentSections() {
+  for (int section : {SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
+                      SECTION_TopExplorer})
+    ReportSectionList[section].Selected = 1;
+}
+
+void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  const char* shownURL = url && *url ? url : EngineTextOr(kTextNoURL, "(no URL)");
+  const char* shownReferrer = referrer && *referrer ? referrer : EngineTextOr(kTextNoReferrer, "(no referrer)");
+  snprintf(buffer, size, "%s\t%s", shownURL, shownReferrer);
+}
+
+int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record) {
+  if (!tables || !record || !tables->Template.TopTablesPtr || !tables->Template.TopUsersPtr) return 0;
+  if (record->dwFromReader == 0) return 1;
+  HitState s{};
+  s.context = &context;
+  s.tables = tables;
+  s.record = record;
+  s.time = static_cast<uint32_t>(record->tHitTime);
+  s.slot = AnalysisIntervalSlot(tables, s.time);
+  if (!CheckLogFormat(tables, record)) return 1;
+  UpdateDailySummary(tables, s.time);
+
+  if (record->bSuccess) {
+    int visit = CountVisitor(s);
+    if (visit != 1) return visit == 2 ? 1 : 0;
+    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
+  } else if (!CountFailedHit(s)) {
+    return 0;
+  }
+  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
+  if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
+
+  MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
+                    sizeof record->szDomain);
+  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) || Selected(SECTION_TopStates) ||
+                     Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
+    s.company = LookupVisitorCompany(s);
+
+  CountTemplateHit(tables->Template, record, s.slot);
+  if (record->wMethod != RIR_METHOD_OTHER && !AnalyzePage(s)) return 0;
+  return 1;
+}

@@ -1,0 +1,68 @@
+// What the steps of the per-hit analysis share: the working values of one
+// hit and the small helpers every section step uses.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis_tables.h"
+#include "per_hit_analysis.h"
+#include "report_sections.h"
+
+struct CompanyRecord;
+
+struct HitState {
+  const HitContext* context;
+  AnalysisTables* tables;
+  RirRecord* record;
+  uint16_t slot;
+  uint32_t time;
+  uint32_t newVisit;          // the hit opened a visit
+  NameTable* visitor;         // successful hits only
+  const CompanyRecord* company;  // the visitor's company, null when not found
+  const char* page;           // page name (shared classification buffer)
+  int pathPos;
+  const char* extension;
+  int form, document, put;
+};
+
+inline bool Selected(int section) { return ReportSectionList[section].Selected != 0; }
+inline void ClearEmpty(int section) { ReportSectionList[section].Empty = 0; }
+inline SummaryTable* Section(AnalysisTables* tables, int section) {
+  return &tables->Template.TopTablesPtr[section];
+}
+
+// Finds or adds the label in the section; the item, or null when out of
+// memory. *number receives the item number.
+NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
+
+// The section steps: 1, or 0 when an insertion failed.
+int AnalyzeAds(HitState& s);
+void CountHomePageHit(HitState& s);
+int AnalyzeDocument(HitState& s);
+int AnalyzeUpload(HitState& s);
+int AnalyzeDownload(HitState& s);
+int AnalyzeExtension(HitState& s);
+int AnalyzeDatabase(HitState& s);
+int AnalyzeDirectory(HitState& s);
+int AnalyzeReferrer(HitState& s);
+int AnalyzeAuthUser(HitState& s);
+int AnalyzeAgent(HitState& s);
+int AnalyzeSuffix(HitState& s);
+int AnalyzeVisitorOrigin(HitState& s);
+int AnalyzeCompany(HitState& s);
+int AnalyzeHour(HitState& s);
+int AnalyzeWeekday(HitState& s);
+int AnalyzeForm(HitState& s);
+
+// Search engines, words and phrases of the hit's referrer.
+int AnalyzeSearchKeywords(HitState& s);
+int AnalyzeSearchPhrase(HitState& s);
+// Looks the visitor's domain up among the intranet entries and in the
+// company-name file; the record or null.
+const CompanyRecord* LookupVisitorCompany(HitState& s);
+const char* CompanyCountry(const CompanyRecord* company);
+const char* CompanyState(const CompanyRecord* company);
+const char* CompanyCity(const CompanyRecord* company);
+
+// Step of the time on pages; 1 when the visitor had a previous page.
+int RecordVisitorPage(AnalysisTables* tables, int form, NameTable* visitor, uint32_t item, uint32_t time);

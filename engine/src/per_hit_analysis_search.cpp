@@ -1,0 +1,97 @@
+// The per-hit analysis's use of the search-engine list and the company
+// names: search engines, words and phrases of a hit's referrer, and the
+// company record of a new visitor's domain.
+#include <string.h>
+
+#include "company_names.h"
+#include "per_hit_analysis_internal.h"
+#include "report_language.h"
+#include "search_engines.h"
+#include "top_lists.h"
+
+namespace {
+
+// What the word step found, for the phrase step of the same hit.
+SearchTerms g_terms;
+bool g_termsFound = false;
+
+// The engine list hangs on the report-language record and is loaded at the
+// first hit that needs it (again while the list stays empty).
+SearchEngine* SearchEngineList(HitState& s) {
+  ReportLanguage* language = s.tables->Language;
+  if (!language) return nullptr;
+  auto** head = reinterpret_cast<SearchEngine**>(&language->searchEngines);
+  if (!*head) {
+    if (!LoadSearchEngineList(s.context->topFolder, head)) return reinterpret_cast<SearchEngine*>(-1);
+    language->freeSearchEngines = ReleaseSearchEngines;
+  }
+  return *head;
+}
+
+NameTable* CountEngine(HitState& s, int section, const SearchEngine* engine) {
+  if (!engine || !engine->Name) return nullptr;
+  ClearEmpty(section);
+  NameTable* item = CountLabel(s.tables, section, engine->Name);
+  if (item) CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  return item;
+}
+
+// Counts a word or phrase and links it with its engine both ways.
+void CountTerm(HitState& s, int section, const std::string& term, NameTable* engineItem) {
+  ClearEmpty(section);
+  NameTable* item = CountLabel(s.tables, section, term.c_str());
+  if (!item) return;
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  if (!engineItem || !engineItem->vxString) return;
+  CountSearchDetail(&engineItem->vxTopNamesCount, &engineItem->vxTopNames, term.c_str(), s.newVisit);
+  CountSearchDetail(&item->vxTopNamesCount, &item->vxTopNames, engineItem->vxString, s.newVisit);
+}
+
+bool SearchSelected(int a, int b) { return Selected(a) || Selected(b); }
+
+}  // namespace
+
+int AnalyzeSearchKeywords(HitState& s) {
+  g_termsFound = false;
+  const char* referrer = s.record->lpszReferrer;
+  if (!referrer || !*referrer || !strchr(referrer, '?')) return 1;
+  if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords) &&
+      !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines))
+    return 1;
+  SearchEngine* list = SearchEngineList(s);
+  if (list == reinterpret_cast<SearchEngine*>(-1)) return 0;
+  if (!list || !ReadSearchTerms(list, referrer, &g_terms)) return 1;
+  g_termsFound = true;
+  if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords)) return 1;
+  NameTable* engineItem = CountEngine(s, SECTION_TopSearchKeywords, g_terms.engine);
+  for (const std::string& word : g_terms.words) CountTerm(s, SECTION_TopSearchEngines, word, engineItem);
+  return 1;
+}
+
+int AnalyzeSearchPhrase(HitState& s) {
+  if (!g_termsFound || !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines)) return 1;
+  g_termsFound = false;
+  NameTable* engineItem = CountEngine(s, SECTION_TopSearchPhraseEngines, g_terms.engine);
+  if (!g_terms.phrase.empty()) CountTerm(s, SECTION_TopSearchKeyPhrases, g_terms.phrase, engineItem);
+  return 1;
+}
+
+const CompanyRecord* LookupVisitorCompany(HitState& s) {
+  static CompanyRecord record;
+  const AnalysisTables* tables = s.tables;
+  const char* domain = s.record->szDomain;
+  if (!*domain) return nullptr;
+  for (uint16_t i = 0; tables->Intranet && i < tables->IntranetCount; ++i) {
+    const IntranetEntry* entry = tables->Intranet[i];
+    if (!entry) continue;
+    const char* texts[5] = {entry->name, entry->company, entry->city, entry->state, entry->country};
+    if (MatchIntranetCompany(texts, domain, &record)) return &record;
+  }
+  HANDLE file = tables->CompanyFile;
+  if (!file || file == INVALID_HANDLE_VALUE) return nullptr;
+  return LookupCompanyInFile(file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
+}
+
+const char* CompanyCountry(const CompanyRecord* company) { return company ? company->Country : nullptr; }
+const char* CompanyState(const CompanyRecord* company) { return company ? company->State : ""; }
+const char* CompanyCity(const CompanyRecord* company) { return company ? company->City : ""; }

@@ -1,0 +1,500 @@
+// The section steps of the per-hit analysis: each tests its sections'
+// selection before any work, uses fixed buffers and allocates only through
+// the tables.
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "engine_settings.h"
+#include "hit_classify.h"
+#include "company_names.h"
+#include "per_hit_analysis_internal.h"
+#include "report_language.h"
+#include "top_lists.h"
+#include "vx_ui.h"
+
+namespace {
+
+constexpr int kUrlBufferLen = 1024;
+constexpr int kReferrerQueryKeep = 35;
+constexpr int kReferringSiteLen = 200;
+
+// [Generic] and [Legends] positions in the language record.
+constexpr int kGenericNoReferrer = 0;
+constexpr int kGenericOthers = 2;
+constexpr int kGenericFailedForms = 3;
+constexpr int kGenericSuccessfulForms = 4;
+constexpr int kLegendUnknown = 1;
+constexpr int kLegendInternational = 2;
+
+const char* GenericText(const AnalysisTables* tables, int index) {
+  if (tables->Language && tables->Language->genericTexts[index]) return tables->Language->genericTexts[index];
+  return kGenericRows[index].text;
+}
+
+const char* LegendText(const AnalysisTables* tables, int index) {
+  if (tables->Language && tables->Language->legendTexts[index]) return tables->Language->legendTexts[index];
+  return kLegendRows[index].text;
+}
+
+bool AnySelected(std::initializer_list<int> sections) {
+  for (int section : sections)
+    if (Selected(section)) return true;
+  return false;
+}
+
+void CopyCut(char* buffer, size_t size, const char* text) {
+  size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n) memcpy(buffer, text, n);
+  buffer[n] = '\0';
+}
+
+// Counts a user on the item once per visitor (detail entry type).
+void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number) {
+  if (s.visitor && AddVisitorTopName(s.tables, s.visitor, type, number)) CountIntervalUser(item, s.slot);
+}
+
+void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
+  if (!Selected(SECTION_TopPaths) || !s.visitor || !InitTopNames(s.visitor)) return;
+  TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
+  AppendPathStep(s.tables, &path.count, &path.pathSteps, number, kind);
+}
+
+// Every pattern of a NUL-separated list occurs in the text; an empty list
+// matches nothing.
+bool AllPatternsOccur(const char* patterns, uint16_t count, size_t area, const char* text) {
+  if (count == 0) return false;
+  const char* p = patterns;
+  const char* end = patterns + area;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (p >= end) return false;
+    if (!strstr(text, p)) return false;
+    p += strnlen(p, end - p) + 1;
+  }
+  return true;
+}
+
+int CountAd(HitState& s, const char* name, int section, uint32_t type) {
+  ClearEmpty(SECTION_TopAds);
+  ClearEmpty(section);
+  NameTable* ad = CountLabel(s.tables, SECTION_TopAds, name);
+  if (!ad) return 0;
+  CountIntervalHit(ad, s.slot);
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, section, name, &number);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  CountUserOnce(s, item, type, number);
+  return 1;
+}
+
+}  // namespace
+
+int AnalyzeAds(HitState& s) {
+  if (!AnySelected({SECTION_TopAds, SECTION_TopAdClicks, SECTION_TopAdViews}) || !s.tables->AdViews) return 1;
+  char url[kUrlBufferLen];
+  CopyCut(url, sizeof url, s.record->lpszURL);
+  for (char* p = url; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+  for (uint16_t i = 0; i < s.tables->AdViewCount; ++i) {
+    const AdViewEntry* entry = s.tables->AdViews[i];
+    if (!entry) continue;
+    bool view = AllPatternsOccur(entry->ViewPatterns, entry->ViewCount, sizeof entry->ViewPatterns, url);
+    bool click = AllPatternsOccur(entry->ClickPatterns, entry->ClickCount, sizeof entry->ClickPatterns, url);
+    if (view && !CountAd(s, entry->Name, SECTION_TopAdViews, TOPNAME_AD_VIEWS)) return 0;
+    if (click && !CountAd(s, entry->Name, SECTION_TopAdClicks, TOPNAME_AD_CLICKS)) return 0;
+    if (view || click) break;
+  }
+  return 1;
+}
+
+void CountHomePageHit(HitState& s) {
+  const AnalysisTables* tables = s.tables;
+  bool home = false;
+  if (s.record->wLogFormat == 3 && !Engine_Settings().overrideIISHomePage) {
+    const char* path = s.page + s.pathPos;
+    while (*path == '/' || *path == '\\') ++path;
+    home = *path == '\0';
+  } else {
+    char root[TABLES_PATH_LEN + 1];
+    snprintf(root, sizeof root, "%s/", tables->HomePageURL);
+    bool same = VXUI_stricmpf(s.page, root) == 0 || (tables->HomePageURL[0] && VXUI_stricmpf(s.page, tables->HomePageURL) == 0);
+    if (same) {
+      size_t siteLength = strlen(tables->HomePageURL);
+      home = !s.record->szServerName[0] || s.context->overrideMultiHome ||
+             (siteLength && _strnicmp(s.page, tables->HomePageURL, siteLength) == 0);
+    }
+  }
+  if (home && s.slot < INTERVAL_SLOTS) ++s.tables->Template.IntervalHomePageHits[s.slot];
+}
+
+int RecordVisitorPage(AnalysisTables* tables, int form, NameTable* visitor, uint32_t item, uint32_t time) {
+  if (!visitor) return 0;
+  int had = 0;
+  if (visitor->vxLastPageTime != 0) {
+    uint32_t last = visitor->vxLastPageTime;
+    uint32_t step = (time > last ? time : last) - last;
+    visitor->vxTimeOnPages += step;
+    ++visitor->vxTimeOnPagesCount;
+    SummaryTable* pages = Section(tables, visitor->vxLastPageWasForm == 1 ? SECTION_TopForms : SECTION_TopDocuments);
+    uint32_t previous = visitor->vxLastPageEntryItem;
+    if (pages->ItemArray && previous < pages->vxCount + pages->DeleteCount && pages->ItemArray[previous]) {
+      pages->ItemArray[previous]->vxTimeOnPages += step;
+      ++pages->ItemArray[previous]->vxTimeOnPagesCount;
+    }
+    had = 1;
+  }
+  visitor->vxLastPageWasForm = form ? 1 : 0;
+  visitor->vxLastPageTime = time;
+  visitor->vxLastPageEntryItem = item;
+  return had;
+}
+
+int AnalyzeDocument(HitState& s) {
+  if (s.put || !AnySelected({SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
+                             SECTION_TopSinglePage, SECTION_TopBottom}))
+    return 1;
+  ClearEmpty(SECTION_TopDocuments);
+  ClearEmpty(SECTION_TopBottom);
+  ClearEmpty(SECTION_TopPaths);
+  ++s.tables->Template.DocumentHits;
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, SECTION_TopDocuments, s.page, &number);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  AppendVisitorPath(s, number, PATH_KIND_DOCUMENT);
+  RecordVisitorPage(s.tables, 0, s.visitor, number, s.time);
+  CountUserOnce(s, item, TOPNAME_DOCUMENTS, number);
+  return 1;
+}
+
+namespace {
+
+int CountPageWithUser(HitState& s, int section, uint32_t type) {
+  ClearEmpty(section);
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, section, s.page, &number);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  CountUserOnce(s, item, type, number);
+  return 1;
+}
+
+}  // namespace
+
+int AnalyzeUpload(HitState& s) {
+  if (!Selected(SECTION_TopUploads)) return 1;
+  return CountPageWithUser(s, SECTION_TopUploads, TOPNAME_UPLOADS);
+}
+
+int AnalyzeDownload(HitState& s) {
+  if (!Selected(SECTION_TopDownloads) ||
+      !MatchFileType(s.extension, s.tables->DownloadTypesCount, s.tables->DownloadTypes))
+    return 1;
+  return CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
+}
+
+int AnalyzeExtension(HitState& s) {
+  if (s.record->dwStatus == 304) return 1;
+  ClearEmpty(SECTION_TopExtensions);
+  char text[VXUI_PATH_LEN + 1] = "";
+  if (s.extension && *s.extension) {
+    CopyCut(text, sizeof text, s.extension);
+  } else {
+    char url[VXUI_PATH_LEN + 1];
+    CopyCut(url, sizeof url, s.record->lpszURL);
+    if (char* q = strchr(url, '?')) *q = '\0';
+    if (const char* dot = strrchr(url, '.')) CopyCut(text, sizeof text, dot + 1);
+    if (!text[0] && s.tables->DefaultPages && s.tables->DefaultPages->text)
+      if (const char* dot = strrchr(s.tables->DefaultPages->text, '.')) CopyCut(text, sizeof text, dot + 1);
+  }
+  if (char* q = strchr(text, '?')) *q = '\0';
+  NameTable* item = CountLabel(s.tables, SECTION_TopExtensions, text);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  item->vxTotalBytes += s.record->dwBytes;
+  return 1;
+}
+
+int AnalyzeDatabase(HitState& s) {
+  const DominoParts& domino = LastDominoParts();
+  if (domino.database.empty() || !Selected(SECTION_TopDatabases)) return 1;
+  ClearEmpty(SECTION_TopDatabases);
+  char label[kPageNameLen];
+  snprintf(label, sizeof label, "%s%s/%s", s.tables->HomePageURL, domino.pathPrefix.c_str(), domino.database.c_str());
+  NameTable* item = CountLabel(s.tables, SECTION_TopDatabases, label);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, 1);
+  return 1;
+}
+
+int AnalyzeDirectory(HitState& s) {
+  if (!Selected(SECTION_TopDirectory) || (s.record->lpszURL && _strnicmp(s.record->lpszURL, "http://", 7) == 0))
+    return 1;
+  std::string directory = PageDirectory(s.page, s.tables->HomePageURL);
+  ClearEmpty(SECTION_TopDirectory);
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, SECTION_TopDirectory, directory.c_str(), &number);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  CountUserOnce(s, item, TOPNAME_DIRECTORIES, number);
+  if (s.record->dwStatus != 304) {
+    ++item->vxNonCachedTotalByHits;
+    item->vxTotalBytes += s.record->dwBytes;
+  }
+  return 1;
+}
+
+namespace {
+
+// The referring site: scheme and host of the referrer, ending in "/".
+void ReferringSite(const char* referrer, char* site, size_t size) {
+  CopyCut(site, size, referrer);
+  if (_strnicmp(site, "file:///", 8) == 0) return;
+  size_t start = 0;
+  for (const char* scheme : {"http://", "https://", "ftp://"})
+    if (_strnicmp(site, scheme, strlen(scheme)) == 0) start = strlen(scheme);
+  if (start == 0) return;
+  size_t cut = strcspn(site + start, "/\\:") + start;
+  if (!site[cut]) return;
+  site[cut] = '/';
+  site[cut + 1] = '\0';
+}
+
+}  // namespace
+
+int AnalyzeReferrer(HitState& s) {
+  if (!AnySelected({SECTION_TopReferers, SECTION_TopReferingSites})) return 1;
+  if (!s.newVisit && s.record->wLogFormat != 7) return 1;
+  const char* referrer = s.record->lpszReferrer && strcmp(s.record->lpszReferrer, "-") != 0 ? s.record->lpszReferrer : "";
+  const char* none = GenericText(s.tables, kGenericNoReferrer);
+  if (Selected(SECTION_TopReferers)) {
+    char text[kUrlBufferLen];
+    const char* label = none;
+    if (*referrer) {
+      ClearEmpty(SECTION_TopReferers);
+      CopyCut(text, sizeof text, referrer);
+      if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
+      label = text;
+    }
+    NameTable* item = CountLabel(s.tables, SECTION_TopReferers, label);
+    if (!item) return 0;
+    CountIntervalHitAndUser(item, s.slot, 1);
+  }
+  if (Selected(SECTION_TopReferingSites)) {
+    char site[kReferringSiteLen];
+    const char* label = none;
+    if (*referrer) {
+      ClearEmpty(SECTION_TopReferingSites);
+      ReferringSite(referrer, site, sizeof site);
+      label = site;
+    }
+    NameTable* item = CountLabel(s.tables, SECTION_TopReferingSites, label);
+    if (!item) return 0;
+    CountIntervalHitAndUser(item, s.slot, 1);
+  }
+  return 1;
+}
+
+int AnalyzeAuthUser(HitState& s) {
+  const char* user = s.record->lpszUserName;
+  if (s.tables->Template.TopTablesCount <= SECTION_TopAuthUsers || !Selected(SECTION_TopAuthUsers) || !user ||
+      !*user || strcmp(user, "-") == 0)
+    return 1;
+  ClearEmpty(SECTION_TopAuthUsers);
+  NameTable* item = CountLabel(s.tables, SECTION_TopAuthUsers, user);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  if (item->vxLastDateTime < s.time) {
+    if (s.time - item->vxLastDateTime > s.tables->CachedTime) CountIntervalUser(item, s.slot);
+    item->vxLastDateTime = s.time;
+  }
+  return 1;
+}
+
+int AnalyzeAgent(HitState& s) {
+  if (!AnySelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
+                    SECTION_TopExplorer}))
+    return 1;
+  AgentNames names = ClassifyAgent(s.record, GenericText(s.tables, kGenericOthers));
+  const char* agent = s.record->lpszUserAgent;
+  if (agent && *agent && strcmp(agent, "-") != 0) {
+    ClearEmpty(SECTION_TopBrowsers);
+    ClearEmpty(SECTION_TopPlatforms);
+  }
+  struct {
+    int section;
+    const std::string& name;
+  } counts[] = {{SECTION_TopSpiders, names.spider},
+                {SECTION_TopBrowsers, names.browser},
+                {SECTION_TopExplorer, names.explorerVersion},
+                {SECTION_TopNetscape, names.netscapeVersion},
+                {SECTION_TopPlatforms, names.platform}};
+  for (const auto& c : counts) {
+    if (c.name.empty() || !Selected(c.section)) continue;
+    if (c.section != SECTION_TopBrowsers && c.section != SECTION_TopPlatforms) ClearEmpty(c.section);
+    NameTable* item = CountLabel(s.tables, c.section, c.name.c_str());
+    if (!item) return 0;
+    CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  }
+  return 1;
+}
+
+int AnalyzeSuffix(HitState& s) {
+  if (!Selected(SECTION_TopSuffixes)) return 1;
+  const char* name =
+      LookupDomainSuffix(s.record->szDomain, s.tables->SuffixCount, s.tables->SuffixKeys, s.tables->SuffixNames);
+  if (!name) return 1;
+  ClearEmpty(SECTION_TopSuffixes);
+  NameTable* item = CountLabel(s.tables, SECTION_TopSuffixes, name);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  return 1;
+}
+
+namespace {
+
+int CountVisitLabel(HitState& s, int section, const char* label) {
+  ClearEmpty(section);
+  NameTable* item = CountLabel(s.tables, section, label);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, 1);
+  return 1;
+}
+
+}  // namespace
+
+int AnalyzeVisitorOrigin(HitState& s) {
+  if (!s.newVisit) return 1;
+  AnalysisTables* tables = s.tables;
+  TemplateTable& summary = tables->Template;
+  const char* home = tables->HomeCountry;
+  bool anyHome = strcmp(home, "*") == 0;
+  std::string country = VisitCountry(CompanyCountry(s.company), s.record->szDomain, tables->USDomainsCount,
+                                     tables->USDomains);
+  bool domestic = !country.empty() && (anyHome || _stricmp(country.c_str(), home) == 0);
+  if (s.slot < INTERVAL_SLOTS) {
+    if (country.empty())
+      ++summary.IntervalUnresolvedVisits[s.slot];
+    else if (domestic)
+      ++summary.IntervalDomesticVisits[s.slot];
+    else
+      ++summary.IntervalInternationalVisits[s.slot];
+  }
+  if (!country.empty() && Selected(SECTION_TopCountries)) {
+    ClearEmpty(SECTION_TopCountries);
+    NameTable* item = CountLabel(tables, SECTION_TopCountries, country.c_str());
+    if (!item) return 0;
+    CountIntervalHitAndUser(item, s.slot, 1);
+    CountServerHit(item, s.record->wServerIndex, s.context->servers);
+  }
+  if (Selected(SECTION_TopVisitors)) {
+    const char* label;
+    if (country.empty())
+      label = LegendText(tables, kLegendUnknown);
+    else if (anyHome)
+      label = LookupCountryName(tables->Language, home);
+    else if (domestic)
+      label = country.c_str();
+    else
+      label = LegendText(tables, kLegendInternational);
+    std::string kept = label;  // the name look-up's answer is shared
+    if (!CountVisitLabel(s, SECTION_TopVisitors, kept.c_str())) return 0;
+  }
+  const char* state = CompanyState(s.company);
+  if (Selected(SECTION_TopStates) && s.company && *state && (country == "US" || country == "CA"))
+    if (!CountVisitLabel(s, SECTION_TopStates, state)) return 0;
+  const char* city = CompanyCity(s.company);
+  if (Selected(SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
+    char label[300];
+    std::string countryName = LookupCountryName(tables->Language, country.c_str());
+    if (*state)
+      snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state),
+               countryName.c_str());
+    else
+      snprintf(label, sizeof label, "%s, %s", city, countryName.c_str());
+    if (!CountVisitLabel(s, SECTION_TopCities, label)) return 0;
+  }
+  return 1;
+}
+
+int AnalyzeCompany(HitState& s) {
+  if (!AnySelected({SECTION_TopCompanies, SECTION_TopStates, SECTION_TopCities})) return 1;
+  ClearEmpty(SECTION_TopCompanies);
+  const char* label = s.record->szDomain;
+  if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
+  SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
+  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime, 0,
+                                    s.tables->MaxTopCount);
+  if (!number) return 0;
+  CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
+  return 1;
+}
+
+int AnalyzeHour(HitState& s) {
+  if (!Selected(SECTION_TopHours)) return 1;
+  char label[16];
+  if (ReportSectionList[SECTION_TopHours].Empty) {
+    ClearEmpty(SECTION_TopHours);
+    for (int hour = 0; hour < 24; ++hour) {
+      snprintf(label, sizeof label, "%02d:00-%02d:59", hour, hour);
+      if (!CountLabel(s.tables, SECTION_TopHours, label)) return 0;
+    }
+  }
+  int hour = static_cast<int>((s.time % 86400u) / 3600u);
+  snprintf(label, sizeof label, "%02d:00-%02d:59", hour, hour);
+  NameTable* item = CountLabel(s.tables, SECTION_TopHours, label);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  return 1;
+}
+
+int AnalyzeWeekday(HitState& s) {
+  if (!Selected(SECTION_TopWeekdays)) return 1;
+  static const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  auto name = [&](int day) {
+    const ReportLanguage* language = s.tables->Language;
+    return language && language->shortWeekdays[day] ? language->shortWeekdays[day] : kShortDays[day];
+  };
+  if (ReportSectionList[SECTION_TopWeekdays].Empty) {
+    ClearEmpty(SECTION_TopWeekdays);
+    for (int day = 0; day < 7; ++day)
+      if (!CountLabel(s.tables, SECTION_TopWeekdays, name(day))) return 0;
+  }
+  // 1 January 1970 was a Thursday.
+  int day = static_cast<int>((s.time / 86400u + 4) % 7);
+  NameTable* item = CountLabel(s.tables, SECTION_TopWeekdays, name(day));
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  return 1;
+}
+
+int AnalyzeForm(HitState& s) {
+  TemplateTable& summary = s.tables->Template;
+  ++summary.FormHits;
+  if (!s.record->bSuccess) {
+    ++summary.FailedFormHits;
+  } else if (AnySelected({SECTION_TopForms, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
+                          SECTION_TopSinglePage})) {
+    ClearEmpty(SECTION_TopForms);
+    ClearEmpty(SECTION_TopPaths);
+    char page[kPageNameLen];
+    StripQueryUnlessDomino(s.page, page, sizeof page);
+    uint32_t number = 0;
+    NameTable* item = CountLabel(s.tables, SECTION_TopForms, page, &number);
+    if (!item) return 0;
+    CountIntervalHit(item, s.slot);
+    if (!s.document) {
+      AppendVisitorPath(s, number, PATH_KIND_FORM);
+      RecordVisitorPage(s.tables, 1, s.visitor, number, s.time);
+    }
+    CountUserOnce(s, item, TOPNAME_FORMS, number);
+  }
+  if (Selected(SECTION_TopFormErrors)) {
+    ClearEmpty(SECTION_TopFormErrors);
+    const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
+    NameTable* item = CountLabel(s.tables, SECTION_TopFormErrors, label);
+    if (!item) return 0;
+    CountIntervalHitAndUser(item, s.slot, s.newVisit);
+  }
+  return 1;
+}
