@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis_tables.h"
-
 // One text of an engine's ID or indicator list.
 struct SearchEngineText {
   char* Text;
@@ -31,9 +29,15 @@ struct SearchEngine {
   SearchEngine* Next;                   // file order
 };
 
-// SearchDetail, the engine, word or phrase linked to an item of a search
-// section, is the tables' record (analysis_tables.h). Items keep their
-// arrays of pointers to these in case-insensitive order of Text.
+// An engine, word or phrase linked to an item of a search section. Items
+// hold a count and an array of pointers to these, kept in case-insensitive
+// order of Text.
+struct SearchDetail {
+  uint32_t reserved[2];
+  uint32_t Hits;
+  uint32_t Sessions;  // hits that opened a visit
+  char* Text;         // owned
+};
 
 // Reads [SearchEngines] Engine1, Engine2, ... up to the first missing key
 // or "NoMore" and appends an engine per name to *head. 1, or 0 when memory
