@@ -25,6 +25,7 @@
 #include "quillan_filter.h"
 #include "quillan_report_files.h"
 #include "quillan_serverlist.h"
+#include "report_frame_fields.h"
 #include "search_engines.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
@@ -229,6 +230,11 @@ struct AnalysisTables {
 
   TemplateTable Template;
   uint16_t LogFormatCode;               /* of the last record counted */
+
+  /* Report output: the sort column from the style's "Sort By", then the
+     style and page fields of the report writer. */
+  uint32_t SortColumn;
+  ReportOutputFields Report;
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */
