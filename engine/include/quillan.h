@@ -23,5 +23,6 @@
 #include "quillan_dns.h"
 #include "quillan_compressed.h"
 #include "quillan_session.h"
+#include "quillan_report.h"
 
 #endif
