@@ -335,7 +335,9 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   names.styleName = session->styleName;
   names.languageName = session->language[0] ? session->language : "ENGLISH";
   names.session = session;
-  ReplaceLanguageVar(tables->TemplatePath, names, MapColumnHeaderId);
+  // A missing template is reported below as this report's failure, not
+  // in a box of the language pass.
+  if (FileExists(tables->TemplatePath)) ReplaceLanguageVar(tables->TemplatePath, names, MapColumnHeaderId);
 
   std::string text;
   if (!ReadTemplateText(tables->TemplatePath, text)) {
