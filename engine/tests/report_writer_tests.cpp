@@ -367,4 +367,20 @@ TEST_F(Writer, StandardTemplateEscapesLogTextOnEveryPage) {
   EXPECT_NE(Page("site_t.htm").find("ITEMS[1] = new anItem(\"site_00_b.htm#"), std::string::npos);
 }
 
+// The same report for the browser check: written into a folder of the
+// build tree that the check opens afterwards.
+TEST_F(Writer, ReportForTheBrowserCheck) {
+  const std::string folder = VX_BROWSER_REPORT_DIR;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  Style("Frame Page=1\r\nSeparate Files=PER_REPORT\r\n");
+  strcpy(tables_->ReportPath, (folder + "\\site.htm").c_str());
+  StandardTemplate();
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 2468, 10);
+  AddRow(Table(SECTION_TopDocuments), kHostile, 1234, 5);
+  AddRow(Table(SECTION_TopBrowsers), "Agent <script>alert(1)</script>", 9, 1);
+  for (uint32_t s : {SECTION_TopDocuments, SECTION_TopBrowsers}) ReportSectionList[s].Empty = 0;
+  tables_->Template.IntervalHits[0] = 3702;
+  ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
+}
+
 }  // namespace
