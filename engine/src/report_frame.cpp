@@ -312,6 +312,10 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
     PrepareTempReportFiles(session, tables);
   }
 
+  // A session made without a working template gets one from its section
+  // list now.
+  if (!FileExists(tables->TemplatePath) && session->templateItems) PrepareTempReportFiles(session, tables);
+
   const std::string imagesFolder = ReportFiles_ProgramFolder() + "Base\\Images\\";
   const std::string imagesRef = imagesFolder + "x";
   if (!page.notHtml) {
