@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "release_entries.h"
 #include "report_sections.h"
 
 static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
@@ -108,28 +109,17 @@ void FreeSummaryTableItems(SummaryTable* table) {
 }
 
 void FreeSectionDetailArrays(SummaryTable* table, uint32_t section) {
-  if (!table || !table->ItemArray) return;
-  bool plain = section == SECTION_TopCountries || section == SECTION_TopServerErrors ||
-               section == SECTION_TopClientErrors || section == SECTION_Top404Errors ||
-               section == SECTION_TopBandwidth;
-  bool search = section == SECTION_TopSearchEngines || section == SECTION_TopSearchKeywords ||
-                section == SECTION_TopSearchKeyPhrases || section == SECTION_TopSearchPhraseEngines;
-  if (!plain && !search) return;
-  uint32_t used = table->vxCount + table->DeleteCount;
-  for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i) {
-    NameTable* item = table->ItemArray[i];
-    if (!item || !item->vxTopNames) continue;
-    if (search) {
-      auto** details = static_cast<SearchDetail**>(item->vxTopNames);
-      for (uint32_t d = 0; d < item->vxTopNamesCount; ++d) {
-        if (!details[d]) continue;
-        free(details[d]->Text);
-        free(details[d]);
-      }
-    }
-    free(item->vxTopNames);
-    item->vxTopNames = nullptr;
-    item->vxTopNamesCount = 0;
+  switch (section) {
+    case SECTION_TopCountries: FreeCountryServerCounts(table); break;
+    case SECTION_TopServerErrors: FreeServerErrorServerCounts(table); break;
+    case SECTION_TopClientErrors: FreeClientErrorServerCounts(table); break;
+    case SECTION_Top404Errors: Free404ErrorServerCounts(table); break;
+    case SECTION_TopBandwidth: FreeBandwidthItemCounts(table); break;
+    case SECTION_TopSearchEngines:
+    case SECTION_TopSearchPhraseEngines: FreeEngineDetails(table); break;
+    case SECTION_TopSearchKeywords:
+    case SECTION_TopSearchKeyPhrases: FreeKeywordDetails(table); break;
+    default: break;  // other sections carry no such arrays
   }
 }
 

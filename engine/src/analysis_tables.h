@@ -230,11 +230,9 @@ struct AnalysisTables {
 
   TemplateTable Template;
   uint16_t LogFormatCode;               /* of the last record counted */
-
-  /* Report output: the sort column from the style's "Sort By", then the
-     style and page fields of the report writer. */
-  uint32_t SortColumn;
-  ReportOutputFields Report;
+  uint32_t SortColumn;                  /* style's "Sort By": 2 orders by user sessions */
+  char TempPagePath[TABLES_PATH_LEN];   /* temporary first page in Base\Images\ */
+  ReportOutputFields Report;            /* style and page fields of the report writer */
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */

@@ -11,6 +11,7 @@
 #include "report_session.h"
 #include "report_templates.h"
 #include "report_writer.h"
+#include "report_temp_files.h"
 #include "report_writer_pending.h"
 #include "table_access.h"
 
@@ -266,6 +267,16 @@ void ForceSectionsForLogFormat(uint16_t logFormat) {
   if (logFormat == 8) force(kAgent, sizeof kAgent);
 }
 
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables) {
+  ReportTemplateSession templates;
+  templates.sections = session->templateItems;
+  templates.sectionCount = session->templateItemCount;
+  templates.styleName = session->styleName;
+  templates.languageName = session->language[0] ? session->language : "ENGLISH";
+  templates.session = session;
+  return PrepareTempReportFiles(session, templates, tables);
+}
+
 uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status) {
   ReportRun run;
   run.session = session;
@@ -309,12 +320,12 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   if (tables->LogFormatCode == 7 || tables->LogFormatCode == 8) {
     ForceSectionsForLogFormat(tables->LogFormatCode);
     if (tables->TemplatePath[0]) DeleteFileA(tables->TemplatePath);
-    PrepareTempReportFiles(session, tables);
+    PrepareWorkingTemplate(session, tables);
   }
 
   // A session made without a working template gets one from its section
   // list now.
-  if (!FileExists(tables->TemplatePath) && session->templateItems) PrepareTempReportFiles(session, tables);
+  if (!FileExists(tables->TemplatePath) && session->templateItems) PrepareWorkingTemplate(session, tables);
 
   const std::string imagesFolder = ReportFiles_ProgramFolder() + "Base\\Images\\";
   const std::string imagesRef = imagesFolder + "x";

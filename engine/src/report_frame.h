@@ -56,6 +56,9 @@ bool WritePageTail(ReportPage& page);
 // false when a page could not be created (last error text set).
 bool SplitReportPage(ReportRun& run);
 
+// Names the temporary first page and writes the working template of the
+// session's sections. 1 written.
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables);
 void ReadReportStyle(AnalysisTables* tables, const char* styleName);
 // "Sort By" of a style; def when the style or the key is missing.
 uint32_t ReadStyleSortBy(const char* styleName, int def);

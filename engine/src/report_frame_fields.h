@@ -51,7 +51,6 @@ constexpr int kReportPathLen = 260;
 struct ReportPageFields {
   uint16_t notHtml;                     // 1 for Word and Excel documents
   uint16_t chartCounter;                // next chart image of this report
-  char tempPagePath[kReportPathLen];    // Base\Images\TEMPn.HTM of this report
   char topOfFileGroup[kReportPathLen];  // name of the marker that opened the current page
   char topOfFileName[kReportPathLen];   // name of the last "TopOfFile_" variable
   uint32_t titleFetchStop;              // nonzero: no more page titles this report

@@ -66,7 +66,7 @@ int ResolveHeaderVariable(ReportSession*, AnalysisTables* t, const char* name, s
                           RIR_STATUS_CALLBACK status) {
   const TemplateTable& s = t->Template;
   if (Is(name, "VexlanesPath")) {
-    std::string path = t->Report.page.tempPagePath[0] ? t->Report.page.tempPagePath
+    std::string path = t->TempPagePath[0] ? t->TempPagePath
                                                       : ReportFiles_ProgramFolder() + "Base\\Images\\TEMP0.HTM";
     size_t cut = path.find_last_of(":\\");
     path = cut == std::string::npos ? "" : path.substr(0, cut + 1);

@@ -21,7 +21,10 @@
 #include "report_language_paths.h"
 #include "report_session.h"
 #include "report_vars.h"
+#include "label_translation.h"
 #include "report_writer_pending.h"
+#include "settings_copy.h"
+#include "table_ordering.h"
 
 namespace {
 
@@ -188,7 +191,7 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   if (language && *language) {
     if (tables->TemplatePath[0]) DeleteFileA(tables->TemplatePath);
     snprintf(session->language, sizeof session->language, "%s", language);
-    PrepareTempReportFiles(session.get(), tables);
+    PrepareWorkingTemplate(session.get(), tables);
   }
   if (ReportLanguage* old = ReloadLanguage(session.get(), tables)) {
     if (TranslateTableLabels(tables, old)) FreeReportLanguage(old);

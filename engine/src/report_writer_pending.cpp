@@ -24,12 +24,6 @@ const NameTable* RowByOriginalIndex(const SummaryTable* table, uint32_t index) {
   return nullptr;
 }
 
-void SetOriginalIndexes(SummaryTable* table) {
-  if (!table || !table->ItemArray) return;
-  for (uint32_t r = 0; r < table->vxCount; ++r)
-    if (table->ItemArray[r]) table->ItemArray[r]->vxOriginalIndex = r;
-}
-
 }  // namespace
 
 std::string FormatPathText(AnalysisTables* tables, const NameTable* row) {
@@ -62,56 +56,6 @@ int DrawSectionChart(ReportSession*, AnalysisTables*, std::string& out, const ch
   return 0;
 }
 
-int PrepareTempReportFiles(ReportSession* session, AnalysisTables* tables) {
-  if (!session || !tables) return 0;
-  auto freeName = [](std::string folder, char* out) {
-    for (unsigned n = 0; n < 65536; ++n) {
-      std::string path = folder + "TEMP" + std::to_string(n) + ".HTM";
-      if (!FileExists(path.c_str())) {
-        snprintf(out, kReportPathLen, "%s", path.c_str());
-        return;
-      }
-    }
-  };
-  freeName(std::string(session->topFolder) + "Base\\Images\\", tables->Report.page.tempPagePath);
-  freeName(std::string(session->upperFolder) + "Template\\", tables->TemplatePath);
-  ReportTemplateSession trim;
-  trim.sections = session->templateItems;
-  trim.sectionCount = session->templateItemCount;
-  trim.styleName = session->styleName;
-  trim.languageName = session->language;
-  trim.session = session;
-  const char* name = tables->LogFormatCode == 7   ? "referlog.var"
-                     : tables->LogFormatCode == 8 ? "agentlog.var"
-                                                  : RIR_GetTemplateFilename();
-  return TrimSections(tables->TemplatePath, trim, name);
-}
-
-void SortSectionTables(AnalysisTables* tables, int) {
-  if (!tables || !tables->Template.TopTablesPtr) return;
-  SetOriginalIndexes(GetSummaryTable(tables, SECTION_TopDocuments));
-  SetOriginalIndexes(GetSummaryTable(tables, SECTION_TopForms));
-  const bool byUsers = tables->SortColumn == 2;
-  for (uint32_t n = 1; n < tables->Template.TopTablesCount; ++n) {
-    SummaryTable* table = GetSummaryTable(tables, n);
-    if (!table || !table->ItemArray || table->vxCount < 2) continue;
-    NameTable** first = table->ItemArray + (n == SECTION_TopCompanies ? 1 : 0);
-    NameTable** last = table->ItemArray + table->vxCount;
-    if (n == SECTION_TopHours) {
-      std::stable_sort(first, last, [](const NameTable* a, const NameTable* b) {
-        return _stricmp(a->vxString ? a->vxString : "", b->vxString ? b->vxString : "") < 0;
-      });
-      continue;
-    }
-    const bool users = (byUsers && n != SECTION_TopDatabases) || n == SECTION_TopReferingSites;
-    std::stable_sort(first, last, [users](const NameTable* a, const NameTable* b) {
-      return users ? a->vxTotalByUsers > b->vxTotalByUsers : a->vxTotalByHits > b->vxTotalByHits;
-    });
-  }
-}
-
-int TranslateTableLabels(AnalysisTables*, ReportLanguage*) { return 1; }
-
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   if (!sections) return;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(sections));
@@ -137,20 +81,6 @@ int RIR_GetHTML_Title(int, const char*, void**, void**, char* title, RIR_STATUS_
 }
 
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK) { out = text ? text : ""; }
-
-int LookupCompanyName(AnalysisTables* tables, int64_t fileSize, const char* domain, CompanyRecord* record) {
-  if (!tables || !domain || !record) return 0;
-  for (uint16_t k = 0; k < tables->IntranetCount; ++k) {
-    const IntranetEntry* e = tables->Intranet[k];
-    if (!e) continue;
-    const char* texts[5] = {e->name, e->company, e->city, e->state, e->country};
-    if (MatchIntranetCompany(texts, domain, record)) return 1;
-  }
-  if (!tables->CompanyFile || tables->CompanyFile == INVALID_HANDLE_VALUE) return 0;
-  if (!LookupCompanyInFile(tables->CompanyFile, fileSize, domain, record)) return 0;
-  CapitalizeWords(record->KeyAndName + record->NameOffset);
-  return 1;
-}
 
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
   out.clear();

@@ -26,15 +26,6 @@ int ResolveSummaryByDayVariable(AnalysisTables* tables, const char* name, std::s
 int DrawSectionChart(ReportSession* session, AnalysisTables* tables, std::string& out, const char* name,
                      const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
                      int* markerFlag, RIR_STATUS_CALLBACK status);
-// Names the temporary first page and writes the working template trimmed
-// to the session's sections. 1 written, 0 failed.
-int PrepareTempReportFiles(ReportSession* session, AnalysisTables* tables);
-// Puts every section table in report order (merge 1 folds company rows).
-// Pending: sorts whole tables by the sort column, hours by label.
-void SortSectionTables(AnalysisTables* tables, int merge);
-// Replaces the fixed labels written under the stored language. 1 done.
-// Pending: leaves the labels as stored.
-int TranslateTableLabels(AnalysisTables* tables, ReportLanguage* stored);
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
 // Builds the tables of a range from the profile's file database. Pending:
@@ -47,8 +38,6 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
 int RIR_GetHTML_Title(int unused, const char* url, void** cache1, void** cache2, char* title,
                       RIR_STATUS_CALLBACK status, uint32_t* stopFlag);
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);
-// Company of a domain: intranet entries, then the company file. 1 found.
-int LookupCompanyName(AnalysisTables* tables, int64_t fileSize, const char* domain, CompanyRecord* record);
 // Long month name i of the report language (i - 12 from 12 on).
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);
 // Whether the current real-time report covers the last 12 or 24 months.

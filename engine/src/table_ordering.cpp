@@ -1,0 +1,224 @@
+// Report order of the section tables (see table_ordering.h).
+#include "table_ordering.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "report_sections.h"
+#include "top_lists.h"
+
+namespace {
+
+// Above this many rows a selection gives way to a full sort.
+constexpr uint32_t kSelectionLimit = 200;
+
+// Rows in use, deleted ones included: time-out tables keep deleted rows
+// among the live ones.
+uint32_t Rows(const SummaryTable* table) {
+  if (!table || !table->ItemArray) return 0;
+  return std::min(table->vxCount + table->DeleteCount, table->ChunkSize);
+}
+
+uint32_t AverageVisit(const NameTable* row) {
+  if (!row->vxTimeOnPages || !row->vxTimeOnPagesCount) return 0;
+  return row->vxTimeOnPages / row->vxTimeOnPagesCount;
+}
+
+// The value a kind orders by; a missing row counts as nothing.
+uint32_t ValueOf(const NameTable* row, uint32_t kind) {
+  if (!row) return 0;
+  switch (kind) {
+    case ORDER_BY_HITS: return row->vxTotalByHits;
+    case ORDER_BY_USERS: return row->vxTotalByUsers;
+    case ORDER_BY_VISIT_TIME: return AverageVisit(row);
+    default: return 0;
+  }
+}
+
+int CompareValues(uint32_t a, uint32_t b) { return a > b ? -1 : a < b ? 1 : 0; }
+
+const NameTable* RowOf(const void* element) { return *static_cast<NameTable* const*>(element); }
+
+int CompareLabels(const NameTable* a, const NameTable* b) {
+  const char* la = a && a->vxString ? a->vxString : "";
+  const char* lb = b && b->vxString ? b->vxString : "";
+  return CompareItemLabels(la, lb);
+}
+
+uint32_t FindBest(const SummaryTable* table, uint32_t start, uint32_t kind) {
+  uint32_t rows = Rows(table), best = start;
+  if (start >= rows) return start;
+  uint32_t bestValue = ValueOf(table->ItemArray[start], kind);
+  for (uint32_t i = start + 1; i < rows; ++i) {
+    uint32_t v = ValueOf(table->ItemArray[i], kind);
+    if (v > bestValue) best = i, bestValue = v;
+  }
+  return best;
+}
+
+uint32_t FindWorst(const SummaryTable* table, uint32_t k, uint32_t kind) {
+  if (k >= Rows(table) || k < 1) return k;
+  uint32_t worst = k, worstValue = ValueOf(table->ItemArray[k], kind);
+  for (uint32_t i = k; i >= 1; --i) {
+    uint32_t v = ValueOf(table->ItemArray[i], kind);
+    if (v < worstValue) worst = i, worstValue = v;
+  }
+  return worst;
+}
+
+SummaryTable* SectionTable(AnalysisTables* tables, uint32_t section) {
+  TemplateTable& t = tables->Template;
+  if (!t.TopTablesPtr || section >= t.TopTablesCount) return nullptr;
+  return &t.TopTablesPtr[section];
+}
+
+uint32_t TopCountOf(uint32_t section) { return ReportSectionList[section].TopCount; }
+
+}  // namespace
+
+int CompareItemHits(const void* a, const void* b) {
+  return CompareValues(ValueOf(RowOf(a), ORDER_BY_HITS), ValueOf(RowOf(b), ORDER_BY_HITS));
+}
+int CompareItemUsers(const void* a, const void* b) {
+  return CompareValues(ValueOf(RowOf(a), ORDER_BY_USERS), ValueOf(RowOf(b), ORDER_BY_USERS));
+}
+int CompareItemVisitTime(const void* a, const void* b) {
+  return CompareValues(ValueOf(RowOf(a), ORDER_BY_VISIT_TIME), ValueOf(RowOf(b), ORDER_BY_VISIT_TIME));
+}
+int CompareItemRowLabels(const void* a, const void* b) { return CompareLabels(RowOf(a), RowOf(b)); }
+
+void SwapTableRows(SummaryTable* table, uint32_t i, uint32_t j) {
+  if (!table || !table->ItemArray || i == j) return;
+  std::swap(table->ItemArray[i], table->ItemArray[j]);
+}
+
+void SortTableRows(SummaryTable* table, uint32_t kind) {
+  uint32_t rows = Rows(table);
+  if (rows < 2 || kind > ORDER_BY_LABEL) return;
+  // Equal values fall back to the label, and equal labels keep their order:
+  // the same log always gives the same report.
+  std::stable_sort(table->ItemArray, table->ItemArray + rows, [kind](NameTable* a, NameTable* b) {
+    if (kind != ORDER_BY_LABEL) {
+      int byValue = CompareValues(ValueOf(a, kind), ValueOf(b, kind));
+      if (byValue) return byValue < 0;
+    }
+    return CompareLabels(a, b) < 0;
+  });
+}
+
+uint32_t FindMostHitsRow(const SummaryTable* t, uint32_t start) { return FindBest(t, start, ORDER_BY_HITS); }
+uint32_t FindMostUsersRow(const SummaryTable* t, uint32_t start) { return FindBest(t, start, ORDER_BY_USERS); }
+uint32_t FindLongestVisitRow(const SummaryTable* t, uint32_t start) { return FindBest(t, start, ORDER_BY_VISIT_TIME); }
+uint32_t FindFewestHitsRow(const SummaryTable* t, uint32_t k) { return FindWorst(t, k, ORDER_BY_HITS); }
+uint32_t FindFewestUsersRow(const SummaryTable* t, uint32_t k) { return FindWorst(t, k, ORDER_BY_USERS); }
+uint32_t FindShortestVisitRow(const SummaryTable* t, uint32_t k) { return FindWorst(t, k, ORDER_BY_VISIT_TIME); }
+
+void SelectTopRows(SummaryTable* table, uint32_t kind, uint32_t n, uint32_t start, uint32_t limit) {
+  n = std::min(n, limit);
+  if (n == 0 || !table || !table->ItemArray) return;
+  if (kind == ORDER_BY_LABEL || n > kSelectionLimit) {
+    SortTableRows(table, kind);
+    return;
+  }
+  if (kind > ORDER_BY_VISIT_TIME) return;
+  uint32_t positions = std::min(table->vxCount, Rows(table));
+  for (uint32_t p = start; p < start + n && p < positions; ++p) SwapTableRows(table, p, FindBest(table, p, kind));
+}
+
+void SelectTopRowsOfTable(SummaryTable* table, uint32_t kind, uint32_t n) {
+  SelectTopRows(table, kind, n, 0, table ? table->vxCount : 0);
+}
+
+void SelectBottomRows(SummaryTable* table, uint32_t kind, uint32_t n, uint32_t limit) {
+  n = std::min(n, limit);
+  if (n == 0 || !table || !table->ItemArray) return;
+  if (n > kSelectionLimit) {
+    SortTableRows(table, kind);
+    return;
+  }
+  if (kind > ORDER_BY_VISIT_TIME) return;
+  uint32_t rows = Rows(table);
+  for (uint32_t k = 0; k < n && k < rows; ++k) {
+    uint32_t p = rows - 1 - k;
+    SwapTableRows(table, p, FindWorst(table, p, kind));
+  }
+}
+
+void SelectBottomRowsOfTable(SummaryTable* table, uint32_t kind, uint32_t n) {
+  SelectBottomRows(table, kind, n, table ? table->vxCount : 0);
+}
+
+void SelectTopCompanies(SummaryTable* table, uint32_t kind, int merge, uint32_t n) {
+  if (!table || !table->ItemArray) return;
+  if (merge) MergeDuplicateItems(table);
+  uint32_t used = table->vxCount + table->DeleteCount;
+  SelectTopRows(table, kind, n, 1, used ? used - 1 : 0);
+}
+
+void MergeDuplicateItems(SummaryTable* table) {
+  if (!table || !table->ItemArray) return;
+  uint32_t used = Rows(table);
+  std::vector<NameTable*> tops;
+  try {
+    tops.reserve(used);
+  } catch (...) {
+    return;  // without the working list nothing is folded
+  }
+  for (uint32_t i = 1; i < used; ++i) {
+    NameTable* row = table->ItemArray[i];
+    if (row && row->vxTopFlag && !row->vxDeleted) tops.push_back(row);
+  }
+  for (uint32_t i = 1; i < used; ++i) {
+    NameTable* r = table->ItemArray[i];
+    if (!r || r->vxTopFlag || r->vxDeleted) continue;
+    for (NameTable* t : tops) {
+      if (!t->vxString || !r->vxString) return;
+      if (_stricmp(t->vxString, r->vxString) != 0) continue;
+      t->vxLastDateTime = r->vxLastDateTime;
+      t->vxTotalByHits += r->vxTotalByHits;
+      t->vxTotalByUsers += r->vxTotalByUsers;
+      t->vxNonCachedTotalByHits += r->vxNonCachedTotalByHits;
+      t->vxTotalBytes += r->vxTotalBytes;
+      for (int s = 0; s < INTERVAL_SLOTS; ++s) {
+        t->vxIntervalHits[s] += r->vxIntervalHits[s];
+        t->vxIntervalUsers[s] += r->vxIntervalUsers[s];
+      }
+      free(r->vxString);
+      free(r->vxTopNames);
+      memset(r, 0, sizeof *r);
+      r->vxDeleted = 1;
+      break;
+    }
+  }
+}
+
+void SetOriginalIndexes(SummaryTable* table) {
+  if (!table || !table->ItemArray) return;
+  for (uint32_t i = 0, used = Rows(table); i < used; ++i)
+    if (table->ItemArray[i]) table->ItemArray[i]->vxOriginalIndex = i;
+}
+
+void SortSectionTables(AnalysisTables* tables, int merge) {
+  if (!tables) return;
+  SetOriginalIndexes(SectionTable(tables, SECTION_TopDocuments));
+  SetOriginalIndexes(SectionTable(tables, SECTION_TopForms));
+  const uint32_t k = tables->SortColumn == 2 ? ORDER_BY_USERS : ORDER_BY_HITS;
+
+  auto top = [&](uint32_t section, uint32_t kind) {
+    SelectTopRowsOfTable(SectionTable(tables, section), kind, TopCountOf(section));
+  };
+  top(SECTION_TopDocuments, k);
+  SelectBottomRowsOfTable(SectionTable(tables, SECTION_TopDocuments), k, TopCountOf(SECTION_TopBottom));
+  top(SECTION_TopDatabases, ORDER_BY_HITS);
+  for (uint32_t s : {41, 37, 5, 6, 2, 8, 4, 3, 11, 12, 13, 10}) top(s, k);
+  SelectTopCompanies(SectionTable(tables, SECTION_TopCompanies), k, merge, TopCountOf(SECTION_TopCompanies));
+  for (uint32_t s : {14, 15, 16, 17, 18, 19}) top(s, k);
+  top(SECTION_TopReferingSites, ORDER_BY_USERS);
+  for (uint32_t s : {25, 26, 27, 38, 29, 30, 31, 32, 33, 34, 35}) top(s, k);
+  if (tables->Template.TopTablesCount > 36)
+    for (uint32_t s : {36, 39, 40, 43, 44}) top(s, k);
+  top(SECTION_TopHours, ORDER_BY_LABEL);
+}
