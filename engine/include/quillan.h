@@ -24,5 +24,6 @@
 #include "quillan_compressed.h"
 #include "quillan_session.h"
 #include "quillan_report.h"
+#include "quillan_charts.h"
 
 #endif

@@ -11,6 +11,7 @@
 #include "report_session.h"
 #include "report_templates.h"
 #include "report_writer.h"
+#include "graph_files.h"
 #include "report_temp_files.h"
 #include "report_writer_pending.h"
 #include "table_access.h"
@@ -307,6 +308,13 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
     g_switches.graphType = 2;
     g_switches.fullPaths = 1;
   }
+  ReportChartSettings& charts = ReportCharts();
+  charts.graphFormat = g_switches.graphType;
+  charts.fullPaths = g_switches.fullPaths;
+  charts.debug = g_switches.debug;
+  charts.notHtml = page.notHtml;
+  charts.chartCounter = 0;
+  charts.reportError = [](const char* text) { SetSummaryError(text); };
   const bool html = !page.notHtml && BeginsHtm(run.extension);
   run.htmlFrames = html && tables->Report.style.framePage != 0;
 

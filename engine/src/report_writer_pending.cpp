@@ -49,13 +49,6 @@ int ResolveSummaryByDayVariable(AnalysisTables*, const char*, std::string& out, 
   return 1;
 }
 
-int DrawSectionChart(ReportSession*, AnalysisTables*, std::string& out, const char*, const char*, SummaryTable*,
-                     uint16_t, uint32_t, int* markerFlag, RIR_STATUS_CALLBACK) {
-  out.clear();
-  if (markerFlag) *markerFlag = 1;
-  return 0;
-}
-
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   if (!sections) return;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(sections));

@@ -21,11 +21,6 @@ std::string FormatPathText(AnalysisTables* tables, const NameTable* row);
 // "SummaryByDay"... variables; 1 handled. Pending: answers empty.
 int ResolveSummaryByDayVariable(AnalysisTables* tables, const char* name, std::string& out, int* markerFlag,
                                 RIR_STATUS_CALLBACK status);
-// The "Graph" branch of the section driver: the image's file name in out,
-// or empty with the flag set. Pending: no chart is drawn.
-int DrawSectionChart(ReportSession* session, AnalysisTables* tables, std::string& out, const char* name,
-                     const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
-                     int* markerFlag, RIR_STATUS_CALLBACK status);
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
 // Builds the tables of a range from the profile's file database. Pending:

@@ -14,6 +14,7 @@
 #include "report_vars.h"
 #include "report_writer.h"
 #include "report_writer_pending.h"
+#include "section_charts.h"
 #include "settings_copy.h"
 #include "table_access.h"
 #include "vx_ui.h"
