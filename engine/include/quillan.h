@@ -26,5 +26,6 @@
 #include "quillan_charts.h"
 #include "quillan_db.h"
 #include "quillan_realtime.h"
+#include "quillan_report.h"
 
 #endif

@@ -202,33 +202,6 @@ int AllocTopUsersTable(AnalysisTables* tables) {
   return 1;
 }
 
-int LoadSectionSelection(const char* templatePath) {
-  for (ReportSection& section : ReportSectionList) {
-    section.Selected = 0;
-    section.Empty = 1;
-    section.RowCount = 0;
-    section.Unused = 0;
-  }
-  FILE* file = templatePath && *templatePath ? fopen(templatePath, "rb") : nullptr;
-  if (!file) return 0;
-  char line[1024];
-  while (fgets(line, sizeof line, file)) {
-    for (ReportSection& section : ReportSectionList) {
-      size_t n = strlen(section.Name);
-      if (_strnicmp(line, section.Name, n) != 0) continue;
-      section.Selected = 1;
-      if (const char* open = strchr(line, '[')) {
-        unsigned long rows = strtoul(open + 1, nullptr, 10);
-        if (rows > section.RowCount) section.RowCount = static_cast<uint16_t>(rows > 0xFFFF ? 0xFFFF : rows);
-      }
-    }
-  }
-  fclose(file);
-  ReportSectionList[SECTION_ObsoleteTopPaths].Selected = 0;
-  ReportSectionList[SECTION_ObsoleteTopPaths].Empty = 1;
-  return 1;
-}
-
 void AddTokensToList(const char* name, AnalysisTables* tables, const char* text) {
   std::string words = text ? text : "";
   size_t pos = 0;

@@ -25,6 +25,7 @@
 #include "quillan_filter.h"
 #include "quillan_report_files.h"
 #include "quillan_serverlist.h"
+#include "report_frame_fields.h"
 #include "search_engines.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
@@ -233,6 +234,7 @@ struct AnalysisTables {
   uint16_t LogFormatCode;               /* of the last record counted */
   uint32_t SortColumn;                  /* style's "Sort By": 2 orders by user sessions */
   char TempPagePath[TABLES_PATH_LEN];   /* temporary first page in Base\Images\ */
+  ReportOutputFields Report;            /* style and page fields of the report writer */
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */

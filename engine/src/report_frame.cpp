@@ -1,0 +1,399 @@
+// WriteHtmlReport and the frame of a report: files, style, pages, frames.
+#include "report_frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "folders.h"
+#include "report_language_paths.h"
+#include "report_markers.h"
+#include "report_sections.h"
+#include "report_session.h"
+#include "report_templates.h"
+#include "report_writer.h"
+#include "graph_files.h"
+#include "report_temp_files.h"
+#include "report_writer_pending.h"
+#include "table_access.h"
+
+namespace {
+
+ReportSwitches g_switches;
+ReportRun* g_run = nullptr;
+
+const char* const kPageHead[] = {"<HTML>\r\n", "<!-- Vexlanes Web Log Analyzer Report -->\r\n",
+                                 "<HEAD><TITLE>Vexlanes Web Log Analyzer Report</TITLE></HEAD>\r\n"};
+const char* const kFrameImages[] = {"tocarw.gif", "tocsel.gif", "tocclr.gif", "false.gif",
+                                    "true.gif",   "collall.gif", "expall.gif"};
+
+struct ColourKey {
+  const char* key;
+  const char* def;
+};
+const ColourKey kColourKeys[kStyleColourCount] = {
+    {"Page Background Color", "80FFFF"},     {"Page Text Color", "000000"},
+    {"Section Background Color", "800080"},  {"Section Text Color", "FFFFFF"},
+    {"Title Background Color", "0000FF"},    {"Title Text Color", "00FF00"},
+    {"Sub Title Background Color", "408080"}, {"Sub Title Text Color", "FFFF00"},
+    {"Odd Row Background Color", "C0C0C0"},  {"Odd Row Text Color", "000000"},
+    {"Even Row Background Color", "FFFFFF"}, {"Even Row Text Color", "000000"},
+    {"Table Frame Color", "000000"},
+};
+const char* const kFontKeys[kStyleFontCount] = {"Standard Font", "Section Font", "Title Font", "Sub Title Font",
+                                                "Table Data Font"};
+
+std::string StyleIniPath() { return ReportFiles_ProgramFolder() + "style.ini"; }
+
+std::string ReadStyleText(const char* style, const char* key, const char* def, size_t keep) {
+  char value[300] = "";
+  GetPrivateProfileStringA(style, key, def, value, sizeof value, StyleIniPath().c_str());
+  value[keep < sizeof value ? keep : sizeof value - 1] = '\0';
+  return value;
+}
+
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+  snprintf(field, N, "%s", text.c_str());
+}
+
+bool BeginsHtm(const std::string& extension) { return _strnicmp(extension.c_str(), "htm", 3) == 0; }
+
+std::string FileNameOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string ContentPageName(const ReportRun& run, int counter) {
+  char name[MAX_PATH * 2];
+  snprintf(name, sizeof name, "%s%s_%02d%s.%s", run.folder.c_str(), run.name.c_str(), counter, "_b",
+           run.extension.c_str());
+  return name;
+}
+
+// Closes the current page at a split and lists it for the table of contents.
+bool ClosePageAtSplit(ReportRun& run) {
+  bool ok = WritePageTail(run.page);
+  std::string path = run.page.Path();
+  ok = run.page.Close() && ok;
+  if (!ok) {
+    SetSummaryErrorId(kTextFailedWrite);
+    return false;
+  }
+  run.pageList.push_back(path);
+  if (run.status) run.status(1, path.c_str(), 0);
+  return true;
+}
+
+bool CreatePage(ReportRun& run, const std::string& path) {
+  if (run.page.Create(path)) return true;
+  SetSummaryErrorId(kTextFailedOpen, path.c_str());
+  return false;
+}
+
+// A frame set that cannot be written fails the report: the caller would
+// otherwise hand on a report without its first page.
+bool WriteFrameSet(ReportRun& run, const std::string& reportPath) {
+  ReportPage frames;
+  if (!frames.Create(reportPath)) {
+    SetSummaryErrorId(kTextFailedCreate, reportPath.c_str());
+    return false;
+  }
+  char text[4096];
+  snprintf(text, sizeof text,
+           "<HTML>\r\n<HEAD>\r\n<TITLE>%s</TITLE>\r\n</HEAD>\r\n"
+           "<FRAMESET COLS=\"%u%%,*\" BORDER=2>\r\n"
+           "<FRAME SRC=\"%s\" NAME=TOC SCROLLING=AUTO>\r\n"
+           "<FRAME SRC=\"%s\" NAME=CONTENT SCROLLING=AUTO>\r\n"
+           "</FRAMESET>\r\n<BODY>\r\n</BODY>\r\n</HTML>",
+           HtmlText(run.tables->ReportTitle).c_str(), run.tables->Report.style.tocWidth, FileNameOf(run.tocPage).c_str(),
+           FileNameOf(run.firstPage).c_str());
+  bool ok = frames.Write(text, strlen(text));
+  ok = frames.Close() && ok;
+  if (!ok) {
+    SetSummaryErrorId(kTextFailedWrite);
+    DeleteFileA(reportPath.c_str());
+    return false;
+  }
+  if (run.status) run.status(1, reportPath.c_str(), 0);
+  return true;
+}
+
+}  // namespace
+
+ReportSwitches& Report_Switches() { return g_switches; }
+ReportRun* CurrentReportRun() { return g_run; }
+
+std::string FormatPercent(uint32_t part, uint32_t whole) {
+  if (whole == 0) return "0%";
+  uint32_t v = static_cast<uint32_t>(static_cast<double>(part) * 10000.0 / whole);
+  char out[32];
+  if (v % 100 == 0)
+    snprintf(out, sizeof out, "%lu%%", static_cast<unsigned long>(v / 100));
+  else if (v % 10 == 0)
+    snprintf(out, sizeof out, "%lu.%1lu%%", static_cast<unsigned long>(v / 100),
+             static_cast<unsigned long>((v % 100) / 10));
+  else
+    snprintf(out, sizeof out, "%lu.%02lu%%", static_cast<unsigned long>(v / 100), static_cast<unsigned long>(v % 100));
+  return out;
+}
+
+std::string FormatThousands(double value) {
+  char digits[32];
+  snprintf(digits, sizeof digits, "%ld", static_cast<long>(static_cast<int32_t>(static_cast<int64_t>(value))));
+  std::string text = digits;
+  size_t first = text[0] == '-' ? 1 : 0;
+  for (size_t at = text.size(); at > first + 3;) {
+    at -= 3;
+    text.insert(at, ",");
+  }
+  return text;
+}
+
+std::string FormatDuration(uint32_t s) {
+  char out[40];
+  snprintf(out, sizeof out, "%02lu:%02lu:%02lu", static_cast<unsigned long>(s / 3600),
+           static_cast<unsigned long>((s % 3600) / 60), static_cast<unsigned long>(s % 60));
+  return out;
+}
+
+size_t WritePageHead(ReportPage& page) {
+  size_t total = 0;
+  for (const char* line : kPageHead) {
+    if (!page.Write(line, strlen(line))) return 0;
+    total += strlen(line);
+  }
+  return total;
+}
+
+bool WritePageTail(ReportPage& page) { return page.Write("</HTML>\r\n", 9); }
+
+uint32_t ReadStyleSortBy(const char* styleName, int def) {
+  return static_cast<uint32_t>(GetPrivateProfileIntA(styleName, "Sort By", def, StyleIniPath().c_str()));
+}
+
+void ReadReportStyle(AnalysisTables* tables, const char* styleName) {
+  ReportStyle& s = tables->Report.style;
+  for (int k = 0; k < kStyleColourCount; ++k)
+    Put(s.colours[k], "#" + ReadStyleText(styleName, kColourKeys[k].key, kColourKeys[k].def, 6));
+  Put(s.backgroundPicture, ReadStyleText(styleName, "Background Filename", "", 259));
+  std::string logo = ReadStyleText(styleName, "Logo Filename", "vxlogoss.gif", 259);
+  Put(s.logoPicture, logo.empty() ? "vxlogoss.gif" : logo);
+  for (int k = 0; k < kStyleFontCount; ++k) Put(s.fonts[k], ReadStyleText(styleName, kFontKeys[k], "Arial", 63));
+  std::string columns = ReadStyleText(styleName, "Table Columns", "012", 15);
+  for (int k = 0; k < kStyleColumnCount; ++k) s.columns[k] = columns.find(static_cast<char>('0' + k)) != std::string::npos;
+  s.sortBy = ReadStyleSortBy(styleName, 1);
+  Put(s.numberAlignment, ReadStyleText(styleName, "Number Alignment", "CENTER", 7));
+  const std::string ini = StyleIniPath();
+  s.framePage = GetPrivateProfileIntA(styleName, "Frame Page", 0, ini.c_str());
+  Put(s.separateFiles, ReadStyleText(styleName, "Separate Files", "PER_REPORT", 31));
+  s.frameWidth = GetPrivateProfileIntA(styleName, "Frame Width", 1, ini.c_str());
+  s.tocWidth = GetPrivateProfileIntA(styleName, "TOC Width", 20, ini.c_str());
+  s.longDescription = GetPrivateProfileIntA(styleName, "Long Description", 1, ini.c_str());
+}
+
+void CopyProgramImage(const std::string& moduleFolder, const std::string& reportFolder, const char* name,
+                      RIR_STATUS_CALLBACK status) {
+  std::string to = reportFolder + name;
+  if (status) status(1, to.c_str(), 1);
+  CopyFileA((moduleFolder + "images\\" + name).c_str(), to.c_str(), FALSE);
+}
+
+int IsSeparateFilesMode(const AnalysisTables* tables, const char* mode) {
+  if (tables->Report.page.notHtml) return 0;
+  const char* dot = strrchr(tables->ReportPath, '.');
+  if (!dot || _strnicmp(dot + 1, "htm", 3) != 0) return 0;
+  return _stricmp(tables->Report.style.separateFiles, mode) == 0 ? 1 : 0;
+}
+
+bool SplitReportPage(ReportRun& run) {
+  ReportPageFields& page = run.tables->Report.page;
+  if (!page.topOfFileGroup[0]) {
+    Put(page.topOfFileGroup, page.topOfFileName);
+    return true;
+  }
+  if (_stricmp(page.topOfFileName, "TableOfContents") == 0) {
+    Put(page.topOfFileGroup, page.topOfFileName);
+    if (!run.htmlFrames) {
+      run.stopped = true;
+      return true;
+    }
+    if (!ClosePageAtSplit(run)) return false;
+    run.tocPage = run.folder + run.name + "_t." + run.extension;
+    if (!CreatePage(run, run.tocPage)) return false;
+    run.bookmark = run.lineBookmark = run.chapterBookmark = 0;
+    run.lineCount = 0;
+    return true;
+  }
+  if (IsSeparateFilesMode(run.tables, "PER_CHAPTER") ||
+      (IsSeparateFilesMode(run.tables, "PER_SECTION") && _stricmp(page.topOfFileName, page.topOfFileGroup) != 0)) {
+    Put(page.topOfFileGroup, page.topOfFileName);
+    if (!ClosePageAtSplit(run)) return false;
+    std::string next = ContentPageName(run, run.pageCounter++);
+    if (!CreatePage(run, next)) return false;
+    size_t head = WritePageHead(run.page);
+    if (head == 0) {
+      SetSummaryErrorId(kTextFailedWrite);
+      return false;
+    }
+    run.bookmark = run.lineBookmark = run.chapterBookmark = head;
+    run.lineCount = static_cast<int64_t>(head);
+  }
+  return true;
+}
+
+void MapColumnHeaderId(void* sessionPointer, const char* name, std::string& out) {
+  out = name;
+  auto* session = static_cast<ReportSession*>(sessionPointer);
+  const AnalysisProfile* profile = session ? session->profile : nullptr;
+  if (!profile) return;
+  auto enabled = [](const ZAZidiro* block) { return block && block->ZAZidiroEnabled != 0; };
+  const bool cluster = FileInfo_GetServerCount(&profile->LogSources) > 1;
+  if (strcmp(name, "TopAuthUsersTC") == 0 && enabled(profile->lpZAZidiroAuthUser))
+    out = "TopAuthUsersZAZidiroTC";
+  else if (strcmp(name, "TopUsersTC") == 0 && enabled(profile->lpZAZidiroIP))
+    out = "TopUsersZAZidiroTC";
+  else if (cluster && (strcmp(name, "TopCountriesTC") == 0 || strcmp(name, "TopClientErrorsTC") == 0 ||
+                       strcmp(name, "Top404ErrorsTC") == 0 || strcmp(name, "TopServerErrorsTC") == 0))
+    out = std::string(name, strlen(name) - 2) + "ClusterTC";
+}
+
+void ForceSectionsForLogFormat(uint16_t logFormat) {
+  static const uint8_t kReferrer[] = {0, 1, 16, 17, 18, 19, 20, 21, 22, 25, 26, 27, 36, 37, 38, 41};
+  static const uint8_t kAgent[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17, 18,
+                                   19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31, 35, 36, 37, 38, 41};
+  auto force = [](const uint8_t* list, size_t n) {
+    for (size_t k = 0; k < n; ++k) ReportSectionList[list[k]].Empty = 1;
+  };
+  if (logFormat == 7) force(kReferrer, sizeof kReferrer);
+  if (logFormat == 8) force(kAgent, sizeof kAgent);
+}
+
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables) {
+  ReportTemplateSession templates;
+  templates.sections = session->templateItems;
+  templates.sectionCount = session->templateItemCount;
+  templates.styleName = session->styleName;
+  templates.languageName = session->language[0] ? session->language : "ENGLISH";
+  templates.session = session;
+  return PrepareTempReportFiles(session, templates, tables);
+}
+
+uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status) {
+  ReportRun run;
+  run.session = session;
+  run.tables = tables;
+  run.status = status;
+  ReportPageFields& page = tables->Report.page;
+  page.topOfFileGroup[0] = page.topOfFileName[0] = '\0';
+
+  Engine_EnsureProgramFolder();
+  const std::string moduleIni = ReportFiles_ModuleIniPath();
+  char baseIni[MAX_PATH];
+  GetBaseIniFilePath(baseIni);
+  g_switches.noHtmlTitles = GetPrivateProfileIntA("Defaults", "NoHTMLTitles", 0, moduleIni.c_str());
+  g_switches.debug = GetPrivateProfileIntA("Main", "Debug", 0, baseIni);
+  g_switches.fullPaths = GetPrivateProfileIntA("Report", "Full Path", 0, baseIni);
+  g_switches.graphType = GetPrivateProfileIntA("Report", "Graph Type", 0, moduleIni.c_str());
+  ReadReportStyle(tables, session->styleName);
+
+  const std::string reportPath = tables->ReportPath;
+  size_t slash = reportPath.find_last_of("\\/:");
+  run.folder = slash == std::string::npos ? "" : reportPath.substr(0, slash + 1);
+  std::string file = reportPath.substr(run.folder.size());
+  size_t dot = file.rfind('.');
+  run.name = dot == std::string::npos ? file : file.substr(0, dot);
+  run.extension = dot == std::string::npos ? "" : file.substr(dot + 1);
+  page.notHtml = (_stricmp(run.extension.c_str(), "doc") == 0 || _stricmp(run.extension.c_str(), "xls") == 0);
+  if (page.notHtml) {
+    g_switches.graphType = 2;
+    g_switches.fullPaths = 1;
+  }
+  ReportChartSettings& charts = ReportCharts();
+  charts.graphFormat = g_switches.graphType;
+  charts.fullPaths = g_switches.fullPaths;
+  charts.debug = g_switches.debug;
+  charts.notHtml = page.notHtml;
+  charts.chartCounter = 0;
+  charts.reportError = [](const char* text) { SetSummaryError(text); };
+  const bool html = !page.notHtml && BeginsHtm(run.extension);
+  run.htmlFrames = html && tables->Report.style.framePage != 0;
+
+  if (html && run.htmlFrames && IsSeparateFilesMode(tables, "PER_REPORT"))
+    run.firstPage = run.folder + run.name + "_b." + run.extension;
+  else if (run.htmlFrames)
+    run.firstPage = ContentPageName(run, run.pageCounter++);
+  else
+    run.firstPage = reportPath;
+
+  if (tables->LogFormatCode == 7 || tables->LogFormatCode == 8) {
+    ForceSectionsForLogFormat(tables->LogFormatCode);
+    if (tables->TemplatePath[0]) DeleteFileA(tables->TemplatePath);
+    PrepareWorkingTemplate(session, tables);
+  }
+
+  // A session made without a working template gets one from its section
+  // list now.
+  if (!FileExists(tables->TemplatePath) && session->templateItems) PrepareWorkingTemplate(session, tables);
+
+  const std::string imagesFolder = ReportFiles_ProgramFolder() + "Base\\Images\\";
+  const std::string imagesRef = imagesFolder + "x";
+  if (!page.notHtml) {
+    if (status) status(1, tables->Report.style.logoPicture, 1);
+    if (!CopyReportFile(imagesRef.c_str(), tables->Report.style.logoPicture, run.firstPage.c_str()))
+      MessageBeep(static_cast<UINT>(-1));
+    const std::string moduleFolder = ReportFiles_ModuleFolder();
+    CopyProgramImage(moduleFolder, run.folder, "loganlz.gif", status);
+    if (tables->Report.style.framePage != 0 && BeginsHtm(run.extension))
+      for (const char* image : kFrameImages) CopyProgramImage(moduleFolder, run.folder, image, status);
+  }
+  if (tables->Report.style.backgroundPicture[0]) {
+    if (status) status(1, tables->Report.style.backgroundPicture, 1);
+    if (!CopyReportFile(imagesRef.c_str(), tables->Report.style.backgroundPicture, run.firstPage.c_str()))
+      MessageBeep(static_cast<UINT>(-1));
+  }
+
+  ReportTemplateSession names;
+  names.sections = session->templateItems;
+  names.sectionCount = session->templateItemCount;
+  names.styleName = session->styleName;
+  names.languageName = session->language[0] ? session->language : "ENGLISH";
+  names.session = session;
+  // A missing template is reported below as this report's failure, not
+  // in a box of the language pass.
+  if (FileExists(tables->TemplatePath)) ReplaceLanguageVar(tables->TemplatePath, names, MapColumnHeaderId);
+
+  std::string text;
+  if (!ReadTemplateText(tables->TemplatePath, text)) {
+    SetSummaryErrorId(kTextFailedOpen, tables->TemplatePath);
+    return 0;
+  }
+
+  if (!CreatePage(run, run.firstPage)) return 0;
+  size_t head = WritePageHead(run.page);
+  run.lineCount = static_cast<int64_t>(head);
+
+  g_run = &run;
+  bool ok = head != 0 && RunPageWriter(run, text);
+  g_run = nullptr;
+  if (head == 0) SetSummaryErrorId(kTextFailedWrite);
+  if (!ok) {
+    run.page.Abandon(true);
+    return 0;
+  }
+  ZAZidiro_Disconnect();
+  std::string last = run.page.Path();
+  bool closed = WritePageTail(run.page);
+  closed = run.page.Close() && closed;
+  if (!closed) {
+    SetSummaryErrorId(kTextFailedWrite);
+    DeleteFileA(last.c_str());
+    return 0;
+  }
+  if (status) status(1, last.c_str(), 0);
+
+  if (run.htmlFrames) {
+    if (run.tocPage.empty()) run.tocPage = run.folder + run.name + "_t." + run.extension;
+    if (!WriteFrameSet(run, reportPath)) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,77 @@
+// The frame of an HTML report: the report switches and the style, the
+// names of the report's files, the page head and tail, the page splits,
+// the frame set and the table-of-contents script, the section selection a
+// template makes, and the two number formats of every table cell.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis_tables.h"
+#include "quillan_report.h"
+#include "report_frame_page.h"
+
+// Read afresh at the start of every report.
+struct ReportSwitches {
+  int noHtmlTitles = 0;  // module INI [Defaults] NoHTMLTitles
+  int debug = 0;         // base INI [Main] Debug
+  int fullPaths = 0;     // base INI [Report] Full Path
+  int graphType = 0;     // module INI [Report] Graph Type: 0 GIF, 1 JPEG, 2 metafile
+};
+ReportSwitches& Report_Switches();
+
+// One run of the writer: the page being written, the page writer's state
+// and the names of the report's files. One report at a time per engine.
+struct ReportRun {
+  ReportSession* session = nullptr;
+  AnalysisTables* tables = nullptr;
+  RIR_STATUS_CALLBACK status = nullptr;
+
+  std::string folder, name, extension;  // of the report path
+  bool htmlFrames = false;              // HTML with a frame page
+  std::string firstPage;                // content page of the frame set
+  std::string tocPage;
+  int pageCounter = 0;
+  std::vector<std::string> pageList;    // content pages closed at splits
+  ReportPage page;
+
+  int64_t lineCount = 0;
+  uint64_t bookmark = 0, lineBookmark = 0, columnBookmark = 0, chapterBookmark = 0;
+  bool skipLine = false;
+  bool stopped = false;
+};
+// The run in progress, or null.
+ReportRun* CurrentReportRun();
+
+// 1 written; 0 failed with the last error text set.
+uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status);
+
+// The three head lines; answers their length (0 when the write failed).
+size_t WritePageHead(ReportPage& page);
+bool WritePageTail(ReportPage& page);
+// At a "%%TopOfFile%%" marker: may start a new page or stop the writer.
+// false when a page could not be created (last error text set).
+bool SplitReportPage(ReportRun& run);
+
+// Names the temporary first page and writes the working template of the
+// session's sections. 1 written.
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables);
+void ReadReportStyle(AnalysisTables* tables, const char* styleName);
+// "Sort By" of a style; def when the style or the key is missing.
+uint32_t ReadStyleSortBy(const char* styleName, int def);
+void CopyProgramImage(const std::string& moduleFolder, const std::string& reportFolder, const char* name,
+                      RIR_STATUS_CALLBACK status);
+int IsSeparateFilesMode(const AnalysisTables* tables, const char* mode);
+// The table-of-contents script of the pages (empty when a page cannot be
+// read or holds no anchor).
+void BuildTocScript(const std::vector<std::string>& pages, std::string& out);
+void MapColumnHeaderId(void* session, const char* name, std::string& out);
+void ForceSectionsForLogFormat(uint16_t logFormat);
+
+std::string FormatPercent(uint32_t part, uint32_t whole);
+std::string FormatThousands(double value);
+// "%02ld:%02ld:%02ld" of a number of seconds.
+std::string FormatDuration(uint32_t seconds);

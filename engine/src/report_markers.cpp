@@ -1,0 +1,166 @@
+// The page writer and the layout markers.
+#include "report_markers.h"
+
+#include <cstring>
+
+#include "progress_hub.h"
+#include "report_vars.h"
+#include "report_writer.h"
+
+namespace {
+
+const char* const kMarkerTexts[] = {"%%Keep%%",          "%%BookMark%%",      "%%Remove%%",
+                                    "%%BookMarkLine%%",  "%%RemoveLine%%",    "%%BookMarkColumn%%",
+                                    "%%RemoveColumn%%",  "%%BookMarkChapter%%", "%%RemoveChapter%%",
+                                    "%%TopOfFile%%"};
+
+// Discards what the current template line wrote to the page.
+bool TakeBack(ReportRun& run) {
+  uint64_t position = run.page.Position();
+  uint64_t back = run.lineCount > 0 ? static_cast<uint64_t>(run.lineCount) : 0;
+  run.lineCount = 0;
+  return run.page.Truncate(back < position ? position - back : 0);
+}
+
+// Cuts the page at a bookmark inside the current line.
+bool CutLine(ReportRun& run, uint64_t at) {
+  uint64_t position = run.page.Position();
+  if (at < position) run.lineCount -= static_cast<int64_t>(position - at);
+  if (run.lineCount < 0) run.lineCount = 0;
+  return run.page.Truncate(at);
+}
+
+bool ApplyMarker(ReportRun& run, uint32_t code) {
+  bool ok = true;
+  switch (code) {
+    case kMarkerBookMark:
+      ok = TakeBack(run);
+      run.bookmark = run.page.Position();
+      break;
+    case kMarkerRemove:
+      ok = TakeBack(run) && run.page.Truncate(run.bookmark);
+      break;
+    case kMarkerBookMarkLine:
+      run.lineBookmark = run.page.Position();
+      run.lineCount = 0;
+      return true;
+    case kMarkerRemoveLine:
+      return CutLine(run, run.lineBookmark);
+    case kMarkerBookMarkColumn:
+      run.columnBookmark = run.page.Position();
+      return true;
+    case kMarkerRemoveColumn:
+      return CutLine(run, run.columnBookmark);
+    case kMarkerBookMarkChapter:
+      ok = TakeBack(run);
+      run.chapterBookmark = run.page.Position();
+      break;
+    case kMarkerRemoveChapter:
+      ok = TakeBack(run) && run.page.Truncate(run.chapterBookmark);
+      break;
+    case kMarkerTopOfFile:
+      run.skipLine = true;
+      return SplitReportPage(run);
+    default:
+      ok = TakeBack(run);
+      break;
+  }
+  run.skipLine = true;
+  return ok;
+}
+
+}  // namespace
+
+uint32_t MarkerCode(const std::string& answer) {
+  for (uint32_t k = 0; k < sizeof kMarkerTexts / sizeof *kMarkerTexts; ++k)
+    if (_stricmp(answer.c_str(), kMarkerTexts[k]) == 0) return k;
+  return kMarkerKeep;
+}
+
+int InterpretTemplateVariable(ReportRun& run, const std::string& name, uint32_t* markerFlag, uint32_t* markerCode) {
+  std::string answer;
+  int flag = 0;
+  ResolveReportVariable(run.session, run.tables, name.c_str(), answer, &flag, run.status);
+  *markerFlag = flag ? 1 : 0;
+  if (flag) {
+    *markerCode = MarkerCode(answer);
+    return 0;
+  }
+  if (answer.empty()) return 0;
+  return run.page.Write(answer) ? static_cast<int>(answer.size()) : -1;
+}
+
+bool ReadTemplateText(const char* path, std::string& text) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != 0;
+  text.assign(ok ? static_cast<size_t>(size.QuadPart) : 0, '\0');
+  DWORD read = 0;
+  ok = ok && (text.empty() || ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) &&
+       read == text.size();
+  CloseHandle(file);
+  return ok;
+}
+
+bool RunPageWriter(ReportRun& run, std::string& text) {
+  // '\' 'n' stands for a line end; both are two bytes long.
+  for (size_t at = 0; (at = text.find("\\n", at)) != std::string::npos; at += 2) {
+    text[at] = '\r';
+    text[at + 1] = '\n';
+  }
+  const size_t size = text.size();
+  size_t segment = 0;    // start of text not yet written
+  size_t lineStart = 0;  // first byte of the current template line
+  auto fail = [] {
+    SetSummaryErrorId(kTextFailedWrite);
+    return false;
+  };
+  auto flush = [&](size_t end) {
+    if (end <= segment) return true;
+    if (!run.page.Write(text.data() + segment, end - segment)) return false;
+    run.lineCount += static_cast<int64_t>(end - (lineStart > segment ? lineStart : segment));
+    return true;
+  };
+
+  size_t pos = 0;
+  while (pos < size && !run.stopped) {
+    const char c = text[pos];
+    if (run.skipLine) {
+      if (c == '\n') {
+        run.skipLine = false;
+        run.lineCount = 0;
+        segment = lineStart = pos + 1;
+      }
+      ++pos;
+      continue;
+    }
+    if (c == '\n') {
+      if (!flush(pos + 1)) return fail();
+      segment = lineStart = pos + 1;
+      run.lineCount = 0;
+      ++pos;
+      continue;
+    }
+    if (c != '%' || pos + 1 >= size || text[pos + 1] != '%') {
+      ++pos;
+      continue;
+    }
+    const size_t close = text.find("%%", pos + 2);
+    if (close == std::string::npos) break;  // an unclosed "%%" is plain text
+    ReportProgressToHost(0, nullptr, nullptr, 0, static_cast<int>(static_cast<uint64_t>(pos) * 100 / size), 0);
+    if (!flush(pos)) return fail();
+    uint32_t flag = 0, code = kMarkerKeep;
+    int written = InterpretTemplateVariable(run, text.substr(pos + 2, close - pos - 2), &flag, &code);
+    if (written < 0) return fail();
+    run.lineCount += written;
+    pos = segment = close + 2;
+    if (flag && !ApplyMarker(run, code)) {
+      if (code != kMarkerTopOfFile) SetSummaryErrorId(kTextFailedWrite);
+      return false;
+    }
+  }
+  if (!run.stopped && !run.skipLine && !flush(size)) return fail();
+  return true;
+}

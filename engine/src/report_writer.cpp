@@ -1,0 +1,209 @@
+// The report entry points: RIR_DoSummary for a finished analysis session,
+// RIR_DoRealtime for a range of a real-time profile's database; the last
+// error text of report output and the copy of pictures into the report.
+#include "report_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "analysis_settings.h"
+#include "analysis_tables_report.h"
+#include "engine_register.h"
+#include "engine_text_cache.h"
+#include "folders.h"
+#include "log_paths.h"
+#include "progress_hub.h"
+#include "quillan_profile_file.h"
+#include "quillan_report.h"
+#include "report_frame.h"
+#include "report_language.h"
+#include "report_language_paths.h"
+#include "report_session.h"
+#include "report_vars.h"
+#include "label_translation.h"
+#include "report_writer_pending.h"
+#include "settings_copy.h"
+#include "table_ordering.h"
+
+namespace {
+
+std::string g_lastError;
+
+// Reloads the session's report language into the tables; on failure the
+// report goes on with the texts the analysis used. The old record comes
+// back to the caller, or null when nothing changed.
+ReportLanguage* ReloadLanguage(ReportSession* session, AnalysisTables* tables) {
+  ReportLanguage* fresh = nullptr;
+  const char* language = session->language[0] ? session->language : "ENGLISH";
+  if (!LoadReportLanguage(ReportFiles_ModuleFolder(), language, &fresh)) {
+    FreeReportLanguage(fresh);
+    return nullptr;
+  }
+  ReportLanguage* old = tables->Language;
+  // The search engines of the analysis stay with the texts that hold them.
+  tables->Language = fresh;
+  return old;
+}
+
+}  // namespace
+
+void SetSummaryError(const std::string& text) { g_lastError = text; }
+
+void SetSummaryErrorId(UINT id, const char* argument) {
+  char text[kSummaryErrMsgSize];
+  snprintf(text, sizeof text, LoadEngineString(id), argument ? argument : "");
+  g_lastError = text;
+}
+
+const std::string& SummaryError() { return g_lastError; }
+
+int CopyReportFile(const char* sourceRef, const char* fileName, const char* destRef) {
+  auto folderOf = [](const char* ref) {
+    std::string path = ref ? ref : "";
+    size_t cut = path.find_last_of("\\:");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  };
+  const std::string from = folderOf(sourceRef) + fileName, to = folderOf(destRef) + fileName;
+  HANDLE in = CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    SetSummaryErrorId(kTextFailedOpen, from.c_str());
+    return 0;
+  }
+  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    CloseHandle(in);
+    SetSummaryErrorId(kTextFailedClose, to.c_str());
+    return 0;
+  }
+  char block[2048];
+  bool ok = true;
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(in, block, sizeof block, &read, nullptr)) {
+      SetSummaryErrorId(kTextOutOfMemory);
+      ok = false;
+      break;
+    }
+    if (read == 0) break;
+    if (!WriteFile(out, block, read, &written, nullptr) || written != read) {
+      SetSummaryErrorId(kTextFailedWrite);
+      ok = false;
+      break;
+    }
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  if (!ok) DeleteFileA(to.c_str());
+  return ok ? 1 : 0;
+}
+
+HGLOBAL FinishSessionTables(ReportSession* session) {
+  if (!session || !session->tablesHandle) return nullptr;
+  auto* tables = static_cast<AnalysisTables*>(session->tables);
+  if (tables) {
+    FinishAnalysis(tables);
+    SortSectionTables(tables, 1);
+  }
+  session->tables = nullptr;
+  TouchGlobalBlock(session->tablesHandle);
+  return session->tablesHandle;
+}
+
+extern "C" {
+
+QUILLAN_API DWORD WINAPI RIR_DoSummary(ReportSession* session, RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status) {
+  if (!session) {
+    SetSummaryErrorId(kTextOutOfMemory);
+    return 0;
+  }
+  Engine_EnsureProgramFolder();
+  // The tables are sorted by this column as the analysis finishes.
+  if (auto* open = static_cast<AnalysisTables*>(session->tables))
+    open->SortColumn = ReadStyleSortBy(session->styleName, 0);
+  HGLOBAL handle = FinishSessionTables(session);
+  DWORD result = 0;
+  if (handle) {
+    auto* tables = static_cast<AnalysisTables*>(GlobalLock(handle));
+    if (!tables) {
+      SetSummaryErrorId(kTextOutOfMemory);
+      return 0;
+    }
+    ProgressHub_InstallSummary(peek);
+    session->tables = tables;
+    if (ReportLanguage* old = ReloadLanguage(session, tables)) FreeReportLanguage(old);
+    ResetZAZidiroRowState();
+    if (WriteHtmlReport(session, tables, status)) {
+      // The handle as the caller's nonzero word.
+      result = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(handle));
+      if (result == 0) result = 1;
+    }
+    GlobalUnlock(handle);
+  }
+  ProgressHub_RestorePump();
+  return result;
+}
+
+QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* reportPath, const char* styleName,
+                                       RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status, WORD, time_t startTime,
+                                       time_t endTime, RIR_BEFORE_WRITE_PROC beforeWrite, const char* language,
+                                       HGLOBAL templateSections, WORD templateSectionCount, const char* reportTitle,
+                                       DWORD checkOnly, DWORD) {
+  auto session = std::make_unique<ReportSession>();
+  session->templateItems = templateSections;
+  session->templateItemCount = templateSectionCount;
+  session->profile = profile;
+  ResetZAZidiroRowState();
+  SetSectionTopCountsFromTemplate(templateSections, templateSectionCount);
+  ProgressHub_InstallSummary(peek);
+  ProgressHub_ClearStop();
+  struct Restore {
+    ~Restore() { ProgressHub_RestorePump(); }
+  } restore;
+  if (!profile) return REALTIME_REPORT_DONE;
+
+  char profilePath[MAX_PATH] = "";
+  GenerateCyberFilePath(profilePath, profile);
+  SessionFolders folders = Engine_SessionFolders(Engine_DataFolder());
+  snprintf(session->upperFolder, sizeof session->upperFolder, "%s", folders.parent.c_str());
+  snprintf(session->topFolder, sizeof session->topFolder, "%s", folders.grandparent.c_str());
+  char expanded[MAX_PATH] = "";
+  snprintf(expanded, sizeof expanded, "%s", reportPath ? reportPath : "");
+  NormalizeLogPath(expanded, folders.data.c_str());
+  snprintf(session->reportPath, sizeof session->reportPath, "%s", expanded);
+  if (profile->RealtimeAnalysis == 0) return REALTIME_REPORT_DONE;
+
+  WORD built = BuildRealtimeReport(profile, profilePath, startTime, endTime, reportPath, styleName, session.get(),
+                                   &profile->Servers, status, checkOnly);
+  auto* tables = static_cast<AnalysisTables*>(session->tables);
+  if (tables && reportTitle) snprintf(tables->ReportTitle, sizeof tables->ReportTitle, "%s", reportTitle);
+  if (checkOnly) {
+    ReleaseSessionTables(session.get());
+    return built;
+  }
+  if (built != 0) {
+    ReleaseSessionTables(session.get());
+    return built == 7 ? REALTIME_REPORT_CANCELLED : REALTIME_REPORT_NO_DATA;
+  }
+  if (!tables) return REALTIME_REPORT_NO_DATA;
+  SortSectionTables(tables, 0);
+  if (beforeWrite) beforeWrite();
+  if (language && *language) {
+    if (tables->TemplatePath[0]) DeleteFileA(tables->TemplatePath);
+    snprintf(session->language, sizeof session->language, "%s", language);
+    PrepareWorkingTemplate(session.get(), tables);
+  }
+  if (ReportLanguage* old = ReloadLanguage(session.get(), tables)) {
+    if (TranslateTableLabels(tables, old)) FreeReportLanguage(old);
+  }
+  uint32_t written = WriteHtmlReport(session.get(), tables, status);
+  ReleaseSessionTables(session.get());
+  return written ? REALTIME_REPORT_DONE : REALTIME_REPORT_FAILED;
+}
+
+QUILLAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer) {
+  if (!buffer) return;
+  snprintf(buffer, kSummaryErrMsgSize, "%s", g_lastError.c_str());
+}
+
+}  // extern "C"

@@ -1,0 +1,99 @@
+// The least the report writer needs of neighbouring parts not built yet
+// (see report_writer_pending.h). Each definition is replaced by the real
+// one when that part lands.
+#include "report_writer_pending.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "report_language.h"
+#include "report_language_paths.h"
+#include "report_sections.h"
+#include "report_session.h"
+#include "report_templates.h"
+#include "table_access.h"
+
+namespace {
+
+const NameTable* RowByOriginalIndex(const SummaryTable* table, uint32_t index) {
+  if (!table || !table->ItemArray) return nullptr;
+  for (uint32_t r = 0; r < table->vxCount; ++r)
+    if (table->ItemArray[r] && table->ItemArray[r]->vxOriginalIndex == index) return table->ItemArray[r];
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FormatPathText(AnalysisTables* tables, const NameTable* row) {
+  std::string out;
+  if (!row || !row->vxString) return out;
+  const char* codes = row->vxString;
+  for (size_t at = 0; strlen(codes + at) >= 8; at += 8) {
+    char hex[9] = {};
+    memcpy(hex, codes + at, 8);
+    uint32_t code = static_cast<uint32_t>(strtoul(hex, nullptr, 16));
+    const SummaryTable* pages = GetSummaryTable(tables, (code >> 16) == PATH_KIND_FORM ? SECTION_TopForms
+                                                                                         : SECTION_TopDocuments);
+    const NameTable* page = RowByOriginalIndex(pages, code & 0xFFFF);
+    if (!page || !page->vxString) continue;
+    if (!out.empty()) out += "\r\n";
+    out += page->vxString;
+  }
+  return out;
+}
+
+int ResolveSummaryByDayVariable(AnalysisTables*, const char*, std::string& out, int*, RIR_STATUS_CALLBACK) {
+  out.clear();
+  return 1;
+}
+
+void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
+  if (!sections) return;
+  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(sections));
+  if (!entries) return;
+  for (ReportSection& section : ReportSectionList) {
+    std::string marker = std::string(section.Name) + "BeginSection";
+    uint32_t top = 0;
+    for (uint16_t k = 0; k < count; ++k)
+      if (strcmp(entries[k].markerName, marker.c_str()) == 0) top = std::max<uint32_t>(top, entries[k].topCount);
+    section.TopCount = top;
+  }
+  GlobalUnlock(sections);
+}
+
+uint16_t BuildRealtimeReport(AnalysisProfile*, const char*, time_t, time_t, const char*, const char*,
+                             ReportSession*, const ServerList*, RIR_STATUS_CALLBACK, uint32_t) {
+  return 2;
+}
+
+int RIR_GetHTML_Title(int, const char*, void**, void**, char* title, RIR_STATUS_CALLBACK, uint32_t*) {
+  if (title) title[0] = '\0';
+  return 0;
+}
+
+void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK) { out = text ? text : ""; }
+
+void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
+  out.clear();
+  int m = i >= 12 ? i - 12 : i;
+  if (m >= 0 && m < 12 && tables && tables->Language && tables->Language->longMonths[m])
+    out = tables->Language->longMonths[m];
+}
+
+int RealtimeRangeIs12Months() { return 0; }
+int RealtimeRangeIs24Months() { return 0; }
+
+int ZAZidiro_Connect(ZAZidiro*) { return 0; }
+int ZAZidiro_PrepareIPQuery(AnalysisProfile*) { return 0; }
+int ZAZidiro_PrepareAuthUserQuery(AnalysisProfile*) { return 0; }
+int ZAZidiro_LookupIP(AnalysisProfile*, const char*, std::string& result) {
+  result.clear();
+  return 0;
+}
+int ZAZidiro_LookupAuthUser(AnalysisProfile*, const char*, std::string& result) {
+  result.clear();
+  return 0;
+}
+void ZAZidiro_Disconnect() {}

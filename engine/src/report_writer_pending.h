@@ -1,0 +1,47 @@
+// What the report writer calls of neighbouring parts of the engine that are
+// not built yet: the least each caller needs, so that a report can be
+// written end to end. Each entry says what the full version adds; the
+// definitions in report_writer_pending.cpp give way to the real ones.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "analysis_tables.h"
+#include "company_names.h"
+#include "quillan_profile.h"
+#include "quillan_report.h"
+
+struct ReportLanguage;
+
+// Page names of a TopPaths row (its "%08x" path codes), CR LF between them.
+std::string FormatPathText(AnalysisTables* tables, const NameTable* row);
+// "SummaryByDay"... variables; 1 handled. Pending: answers empty.
+int ResolveSummaryByDayVariable(AnalysisTables* tables, const char* name, std::string& out, int* markerFlag,
+                                RIR_STATUS_CALLBACK status);
+// Top count of each section from the template's section list.
+void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
+// Builds the tables of a range from the profile's file database. Pending:
+// no database can be opened (2).
+uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, time_t start, time_t end,
+                             const char* reportPath, const char* styleName, ReportSession* session,
+                             const ServerList* servers, RIR_STATUS_CALLBACK status, uint32_t checkOnly);
+// Page titles and Domino views. Pending: no title is fetched; views are
+// copied unchanged.
+int RIR_GetHTML_Title(int unused, const char* url, void** cache1, void** cache2, char* title,
+                      RIR_STATUS_CALLBACK status, uint32_t* stopFlag);
+void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);
+// Long month name i of the report language (i - 12 from 12 on).
+void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);
+// Whether the current real-time report covers the last 12 or 24 months.
+int RealtimeRangeIs12Months();
+int RealtimeRangeIs24Months();
+// ZAZidiro joins over ODBC. Pending: the data source cannot be reached.
+int ZAZidiro_Connect(ZAZidiro* block);
+int ZAZidiro_PrepareIPQuery(AnalysisProfile* profile);
+int ZAZidiro_PrepareAuthUserQuery(AnalysisProfile* profile);
+int ZAZidiro_LookupIP(AnalysisProfile* profile, const char* key, std::string& result);
+int ZAZidiro_LookupAuthUser(AnalysisProfile* profile, const char* key, std::string& result);
+void ZAZidiro_Disconnect();

@@ -1,0 +1,386 @@
+// The report writer over tables filled by hand: number formats and the
+// helpers behind the cells, the layout markers of the page writer, the
+// names of the pages and frames of each split mode, the table of contents,
+// and the whole standard template written as a framed report, with a
+// hostile label escaped on every page.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis_settings.h"
+#include "engine_text_cache.h"
+#include "folders.h"
+#include "quillan_report.h"
+#include "quillan_report_files.h"
+#include "report_frame.h"
+#include "report_language.h"
+#include "report_language_paths.h"
+#include "report_markers.h"
+#include "report_sections.h"
+#include "report_session.h"
+#include "report_templates.h"
+#include "report_vars.h"
+#include "report_writer.h"
+#include "section_driver.h"
+#include "table_access.h"
+#include "top_lists.h"
+#include "vx_testkit.h"
+
+namespace {
+
+const char* const kHostile = "/<script>alert(1)</script>.html";
+
+std::vector<std::string> g_status;
+int WINAPI Status(int flag, const char* text, int kind) {
+  if (flag == 1) g_status.push_back(std::string(text) + (kind ? " (copy)" : ""));
+  return 1;
+}
+int WINAPI Peek(int) { return 1; }
+
+NameTable* AddRow(SummaryTable* table, const char* label, uint32_t hits, uint32_t users = 0) {
+  uint32_t n = InsertTopItem(table, label);
+  if (n == 0) return nullptr;
+  NameTable* row = table->ItemArray[n - 1];
+  row->vxTotalByHits = hits;
+  row->vxTotalByUsers = users;
+  row->vxIntervalHits[0] = hits;
+  return row;
+}
+
+// A program folder with the product's language files and templates, and a
+// report session over tables filled by hand.
+class Writer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+    program_.copy_product();
+    Engine_SetProgramFolder(program_.path() + "\\");
+    CreateDirectoryA(program_.file("r").c_str(), nullptr);
+    handle_ = AllocAnalysisTables();
+    ASSERT_NE(handle_, nullptr);
+    tables_ = static_cast<AnalysisTables*>(GlobalLock(handle_));
+    ASSERT_EQ(LoadReportLanguage(ReportFiles_ModuleFolder(), "english", &tables_->Language), 1);
+    ASSERT_EQ(AllocSummaryTables(tables_), 1);
+    ASSERT_EQ(AllocTopUsersTable(tables_), 1);
+    tables_->StartTime = 1704067200;  // 2024-01-01
+    tables_->EndTime = 1704067200 + 86400;
+    tables_->IntervalCount = 24;
+    strcpy(tables_->ReportTitle, "Site <b>report</b>");
+    strcpy(tables_->LogDescription, "Test log");
+    strcpy(session_.styleName, "Test");
+    strcpy(session_.language, "english");
+    session_.tablesHandle = handle_;
+    session_.tables = tables_;
+    g_status.clear();
+  }
+  void TearDown() override {
+    ReleaseSessionTables(&session_);
+    if (sections_) GlobalFree(sections_);
+  }
+
+  void Style(const std::string& keys) { program_.write("style.ini", "[Test]\r\n" + keys); }
+  void ReportPath(const std::string& name) { strcpy(tables_->ReportPath, program_.file("r\\" + name).c_str()); }
+  // A working template of our own.
+  void OwnTemplate(const std::string& text) {
+    strcpy(tables_->TemplatePath, program_.write("work.htm", text).c_str());
+  }
+  // The product's standard template, every section chosen, trimmed.
+  void StandardTemplate() {
+    uint16_t count = 0;
+    char header[kTemplateHeaderSize];
+    ASSERT_EQ(RIR_ReadTemplateSectionList((ReportFiles_TemplateFolder() + "template.var").c_str(), &count,
+                                          &sections_, header),
+              1);
+    auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections_));
+    for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
+    GlobalUnlock(sections_);
+    session_.templateItems = sections_;
+    session_.templateItemCount = count;
+    ReportTemplateSession trim;
+    trim.sections = sections_;
+    trim.sectionCount = count;
+    std::string work = program_.file("vxm_log\\template\\TEMP0.HTM");
+    ASSERT_EQ(TrimSections(work.c_str(), trim, "template.var"), 1);
+    strcpy(tables_->TemplatePath, work.c_str());
+    LoadSectionSelection(work.c_str());
+  }
+  SummaryTable* Table(uint32_t n) { return GetSummaryTable(tables_, n); }
+  std::string Page(const std::string& name) { return program_.read("r\\" + name); }
+  // The page without its head and tail.
+  std::string Body(const std::string& name) {
+    std::string page = Page(name);
+    size_t head = page.find("</HEAD>\r\n");
+    EXPECT_EQ(page.rfind("</HTML>\r\n"), page.size() - 9);
+    return page.substr(head + 9, page.size() - 9 - head - 9);
+  }
+  std::string Answer(const char* name, int* flag = nullptr) {
+    std::string out;
+    int f = 0;
+    ResolveReportVariable(&session_, tables_, name, out, &f, nullptr);
+    if (flag) *flag = f;
+    return out;
+  }
+
+  vxtest::TempFolder program_;
+  HGLOBAL handle_ = nullptr;
+  AnalysisTables* tables_ = nullptr;
+  ReportSession session_;
+  HGLOBAL sections_ = nullptr;
+};
+
+TEST(ReportFormats, NumbersPercentagesAndDurations) {
+  struct {
+    uint32_t part, whole;
+    const char* text;
+  } percents[] = {{1, 3, "33.33%"}, {1, 2, "50%"}, {1, 8, "12.5%"}, {5, 0, "0%"}, {1, 2000, "0.05%"}};
+  for (const auto& c : percents) EXPECT_EQ(FormatPercent(c.part, c.whole), c.text) << c.part << "/" << c.whole;
+  struct {
+    double value;
+    const char* text;
+  } numbers[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234.9, "1,234"}, {1234567, "1,234,567"}};
+  for (const auto& c : numbers) EXPECT_EQ(FormatThousands(c.value), c.text);
+  EXPECT_EQ(FormatDuration(3725), "01:02:05");
+}
+
+TEST(ReportHelpers, NamesRowsAndLabels) {
+  EXPECT_EQ(ParseBracketNumber("TopDocumentsHits[12]"), 12);
+  EXPECT_EQ(ParseBracketNumber("TopDocumentsHits"), 0);
+  EXPECT_EQ(ParseBracketSecondNumber("TopCountriesServerHits2[3,2]"), 2);
+
+  SummaryTable table{};
+  NameTable rows[3]{};
+  NameTable* items[3] = {&rows[0], &rows[1], &rows[2]};
+  uint32_t counts[3] = {5, 7, 7};
+  for (int k = 0; k < 3; ++k) rows[k].vxTotalByHits = 10 * (k + 1);
+  rows[0].vxTopNames = counts;
+  rows[0].vxTopNamesCount = 3;
+  table.ItemArray = items;
+  table.vxCount = 3;
+  EXPECT_EQ(ItemHits(&table, 1, 0), 30u);  // bottom order: the last row
+  EXPECT_EQ(SumHits(&table, 100, 1), 50u);
+  EXPECT_EQ(NthLargestServer(&table, 0, 0, 0), 2);
+  EXPECT_EQ(NthLargestServer(&table, 0, 0, 1), 1);
+  EXPECT_EQ(NthLargestServer(&table, 0, 0, 3), -1);
+
+  char text[64] = "a/b?c&d</A>";
+  InsertWordBreaks(text, sizeof text);
+  EXPECT_STREQ(text, "a/<WBR>b?<WBR>c&<WBR>d</A>");
+  char small[8] = "a/b/c/d";  // longer result than the buffer: cut, not overrun
+  InsertWordBreaks(small, sizeof small);
+  EXPECT_STREQ(small, "a/<WBR>");
+  char label[32] = "page", out[32] = "x";
+  LabelAfterTab(label, out);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(ConvertFileLink("file:///../Docs\\a.htm", "C:\\Data\\"), "file:///C|/Data/../Docs/a.htm");
+  EXPECT_EQ(HtmlText(kHostile), "/&lt;script&gt;alert(1)&lt;/script&gt;.html");
+}
+
+TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
+  Style("Table Columns=02\r\n");
+  ReportPath("site.htm");
+  ReportSectionList[SECTION_TopDocuments].Empty = 0;
+  ReportSectionList[SECTION_TopForms].Empty = 1;
+  OwnTemplate(
+      "A\n"
+      "  %%TopFormsBeginSection%%\ngone\n  %%TopFormsEndSection%%\n"
+      "B\n"
+      "  %%TopDocumentsBeginSection%%\nkept\n  %%topdocumentsendsection%%\n"
+      "<TR>%%BeginLine_X%%<TD>x</TD>%%EndLine_TopCountriesDesc[4,1]%%</TR>\n"
+      "<TR>%%BeginLine_X%%<TD>y</TD>%%EndLine_TopCountriesDesc[4,0]%%</TR>\n"
+      "%%BeginColumn_Hits%%<TD>h</TD>%%EndColumn_Hits%%|%%BeginColumn_Percent%%<TD>p</TD>%%EndColumn_PercentOfTotal%%\n"
+      "%%TopFormsBeginChapter%%\nchapter gone\n%%TopFormsEndChapter%%\n"
+      "x %%MSWordAutoPrintOrNot%% rest\n"
+      "%%NoSuchVariable%% stays\n"
+      "line\\nbreak\n");
+  ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
+  EXPECT_EQ(Body("site.htm"),
+            "A\nB\nkept\n<TR></TR>\n<TR><TD>y</TD></TR>\n<TD>h</TD>|\n stays\nline\r\nbreak\n");
+}
+
+TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
+  const std::string text =
+      "first\n%%TopOfFile_Summary%%\n<a name=\"S1\"><!--Chap1::Item1--></a>\n"
+      "%%TopOfFile_Pages%%\n<a name=\"P1\"><!--Chap2::Item2--></a>\n"
+      "%%TopOfFile_Pages%%\np2\n%%TopOfFile_TableOfContents%%\ntoc\n%%TableOfContentsData%%\n";
+  struct Case {
+    const char* style;
+    std::vector<std::string> pages;   // content pages, in order
+    std::vector<std::string> absent;
+    bool frames;
+  } cases[] = {
+      {"Frame Page=1\r\nSeparate Files=PER_REPORT\r\n", {"site_b.htm"}, {"site_00_b.htm"}, true},
+      {"Frame Page=1\r\nSeparate Files=PER_CHAPTER\r\n",
+       {"site_00_b.htm", "site_01_b.htm", "site_02_b.htm"}, {"site_b.htm"}, true},
+      {"Frame Page=1\r\nSeparate Files=PER_SECTION\r\n", {"site_00_b.htm", "site_01_b.htm"}, {"site_02_b.htm"}, true},
+      {"Frame Page=0\r\nSeparate Files=PER_CHAPTER\r\n",
+       {"site.htm", "site_00_b.htm", "site_01_b.htm"}, {"site_t.htm", "site_02_b.htm"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    vxtest::TempFolder reports;
+    Style(c.style);
+    strcpy(tables_->ReportPath, reports.file("site.htm").c_str());
+    OwnTemplate(text);
+    ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
+    for (const std::string& p : c.pages) {
+      std::string page = reports.read(p);
+      EXPECT_EQ(page.rfind("<HTML>\r\n<!-- Vexlanes Web Log Analyzer Report -->\r\n", 0), 0u) << p;
+      EXPECT_EQ(page.rfind("</HTML>\r\n"), page.size() - 9) << p;
+    }
+    for (const std::string& p : c.absent) EXPECT_FALSE(reports.exists(p)) << p;
+    EXPECT_NE(reports.read(c.pages.back()).find("p2"), std::string::npos);
+    if (!c.frames) {
+      EXPECT_EQ(reports.read("site.htm").find("toc"), std::string::npos);
+      continue;
+    }
+    std::string frames = reports.read("site.htm");
+    EXPECT_NE(frames.find("<FRAMESET COLS=\"20%,*\" BORDER=2>"), std::string::npos);
+    EXPECT_NE(frames.find("<FRAME SRC=\"site_t.htm\" NAME=TOC"), std::string::npos);
+    EXPECT_NE(frames.find("<FRAME SRC=\"" + c.pages[0] + "\" NAME=CONTENT"), std::string::npos);
+    EXPECT_NE(frames.find("<TITLE>Site &lt;b&gt;report&lt;/b&gt;</TITLE>"), std::string::npos);
+    std::string toc = reports.read("site_t.htm");
+    EXPECT_EQ(toc.find("<HTML>\r\n<!--"), std::string::npos);  // no page head on the contents page
+    const std::string second = c.pages.size() > 1 ? c.pages[1] : c.pages[0];
+    EXPECT_NE(toc.find("VOLUMES[1] = new anItem(\"" + c.pages[0] + "#S1\",\"Chap1\")"), std::string::npos) << toc;
+    EXPECT_NE(toc.find("VOLUMES[2] = new anItem(\"" + second + "#P1\",\"Chap2\")"), std::string::npos) << toc;
+    EXPECT_NE(toc.find("CHAPTERS[1] = 1\r\nCHAPTERS[2] = 1\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(Writer, FailuresCarryTheirText) {
+  Style("Frame Page=1\r\n");
+  ReportPath("site.htm");
+  strcpy(tables_->TemplatePath, program_.file("missing.htm").c_str());
+  EXPECT_EQ(WriteHtmlReport(&session_, tables_, nullptr), 0u);
+  EXPECT_EQ(SummaryError(), "Failed to open " + program_.file("missing.htm"));
+
+  // A frame set page that cannot be created fails the report.
+  OwnTemplate("x\n%%TopOfFile_A%%\n%%TopOfFile_TableOfContents%%\ntoc\n");
+  CreateDirectoryA(program_.file("r\\site.htm").c_str(), nullptr);
+  EXPECT_EQ(WriteHtmlReport(&session_, tables_, nullptr), 0u);
+  EXPECT_EQ(SummaryError(), "Failed to create " + program_.file("r\\site.htm"));
+
+  char buffer[kSummaryErrMsgSize];
+  RIR_GetSummaryErrMsg(buffer);
+  EXPECT_EQ(SummaryError(), buffer);
+  EXPECT_EQ(RIR_DoSummary(nullptr, Peek, Status), 0u);
+  RIR_GetSummaryErrMsg(buffer);
+  EXPECT_STREQ(buffer, "Out of Memory");
+}
+
+TEST_F(Writer, VariablesAnswerFromTheTables) {
+  Style("Table Columns=01\r\nLong Description=0\r\n");
+  ReadReportStyle(tables_, "Test");
+  SummaryTable* docs = Table(SECTION_TopDocuments);
+  AddRow(docs, "/index.html", 2468, 10);
+  AddRow(docs, "/a.html", 1234, 5);
+  AddRow(docs, "/zero.html", 0, 0);
+  ReportSectionList[SECTION_TopDocuments].Empty = 0;
+  ReportSectionList[SECTION_TopDocuments].RowCount = 0;
+  tables_->Template.IntervalHits[0] = 3702;
+  tables_->Template.IntervalFailedHits[0] = 2;
+  tables_->Template.IntervalVisits[0] = 3;
+  tables_->Template.IntervalDomesticVisits[0] = 1;
+  tables_->Template.UserSessionsTime = 3725 * 2;
+  tables_->Template.UserSessionsTimeCount = 2;
+  struct {
+    const char* name;
+    const char* answer;
+    int flag;
+  } cases[] = {
+      {"headertotalhits", "3,700", 0},
+      {"HeaderUSAUsersPercent", "33.33%", 0},
+      {"HeaderHomePageHits", "N/A", 0},
+      {"HeaderAverageUsersTime", "01:02:05", 0},
+      {"HeaderAverageHitsPerDay", "3,700", 0},
+      {"TopDocumentsHits[0]", "2,468", 0},
+      {"TopDocumentsAsPercent[1]", "33.33%", 0},
+      {"TopDocumentsHits[2]", "0", 0},
+      {"TopDocumentsHits[7]", "", 1},
+      {"TopDocumentsTotalHits", "2,468", 0},  // the template names row 0 only
+      {"TopDocumentsTotalAsPercent", "66.66%", 0},
+      {"TopBottomDesc[0]", "/zero.html", 0},
+      {"TopDocumentsEndSection", "%%Keep%%", 1},
+      {"TopFormsEndSection", "%%Remove%%", 1},
+      {"TopDocumentsColour[1]", "", 0},
+      {"ActivityStatsBeginChapter", "%%BookMarkChapter%%", 1},
+      {"ActivityStatsHits[0]", "", 1},
+      {"ColumnCount_HPU[3]", "2", 0},
+      {"EndColumn_UserSessions", "%%RemoveColumn%%", 1},
+      {"EndShortDescription", "", 0},
+      {"EndLongDescription", "%%RemoveColumn%%", 1},
+      {"ServerStatsEndChapter", "%%RemoveChapter%%", 1},
+      {"Style_RepeatRowBackgroundColor[0]", "#C0C0C0", 0},
+      {"Style_RepeatRowBackgroundColor[1]", "#FFFFFF", 0},
+      {"Style_LogoFile", "vxlogoss.gif", 0},
+      {"MSWordAutoPrintOrNot", "", 1},
+  };
+  for (const auto& c : cases) {
+    int flag = 0;
+    EXPECT_EQ(Answer(c.name, &flag), c.answer) << c.name;
+    EXPECT_EQ(flag, c.flag) << c.name;
+  }
+  tables_->LogFormatCode = 7;
+  int flag = 0;
+  EXPECT_EQ(Answer("HeaderTotalUsers", &flag), "%%Remove%%");
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(Answer("HeaderTotalHits"), "3,700");
+}
+
+// The standard template written as a framed report, one chapter a page,
+// through the summary entry point.
+TEST_F(Writer, StandardTemplateEscapesLogTextOnEveryPage) {
+  Style("Frame Page=1\r\nSeparate Files=PER_CHAPTER\r\n");
+  ReportPath("site.htm");
+  StandardTemplate();
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 2468, 10);
+  AddRow(Table(SECTION_TopDocuments), kHostile, 1234, 5);
+  AddRow(Table(SECTION_TopReferers), "http://evil.example/<script>alert(1)</script>", 7, 1);
+  AddRow(Table(SECTION_TopBrowsers), "Agent <script>alert(1)</script>", 9, 1);
+  for (uint32_t s : {SECTION_TopDocuments, SECTION_TopReferers, SECTION_TopBrowsers})
+    ReportSectionList[s].Empty = 0;
+  tables_->Template.IntervalHits[0] = 3702;
+
+  ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
+  std::vector<std::string> pages;
+  for (const std::string& s : g_status)
+    if (s.find("(copy)") == std::string::npos) pages.push_back(s);
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(pages.front(), program_.file("r\\site_00_b.htm"));
+  EXPECT_EQ(pages.back(), program_.file("r\\site.htm"));
+  std::string all;
+  for (const std::string& p : pages) {
+    std::string text = program_.read(p.substr(program_.path().size() + 1));
+    EXPECT_EQ(text.find("<script>alert"), std::string::npos) << p;
+    all += text;
+  }
+  EXPECT_NE(all.find("&lt;script&gt;alert(1)"), std::string::npos);
+  EXPECT_NE(all.find("Agent &lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(all.find(">2,468<"), std::string::npos);
+  EXPECT_NE(all.find("66.66%"), std::string::npos);
+  // Chapters without data are gone with their headings.
+  EXPECT_EQ(all.find("%%"), std::string::npos);
+  EXPECT_NE(Page("site_t.htm").find("ITEMS[1] = new anItem(\"site_00_b.htm#"), std::string::npos);
+}
+
+// The same report for the browser check: written into a folder of the
+// build tree that the check opens afterwards.
+TEST_F(Writer, ReportForTheBrowserCheck) {
+  const std::string folder = VX_BROWSER_REPORT_DIR;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  Style("Frame Page=1\r\nSeparate Files=PER_REPORT\r\n");
+  strcpy(tables_->ReportPath, (folder + "\\site.htm").c_str());
+  StandardTemplate();
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 2468, 10);
+  AddRow(Table(SECTION_TopDocuments), kHostile, 1234, 5);
+  AddRow(Table(SECTION_TopBrowsers), "Agent <script>alert(1)</script>", 9, 1);
+  for (uint32_t s : {SECTION_TopDocuments, SECTION_TopBrowsers}) ReportSectionList[s].Empty = 0;
+  tables_->Template.IntervalHits[0] = 3702;
+  ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
+}
+
+}  // namespace
