@@ -49,7 +49,7 @@ for f in "$log" "$many"; do
   echo "== $(basename "$f")"
   tpl="$out/work.tpl"
   : >"$tpl"
-  for s in $sections; do printf '%sBeginSection [10]\r\n' "$s" >>"$tpl"; done
+  for s in $sections; do printf '%%%%%sRow[10]%%%%\r\n' "$s" >>"$tpl"; done
   WINEPATH="$(win "$tree")" wine "$VX_BUILD_DIR/bench-bin/analysis_bench.exe" "$(win "$tree/vxm_log/datfiles")\\" \
     "$(win "$tpl")" "$(win "$f")"
   peer() {

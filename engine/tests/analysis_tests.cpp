@@ -484,7 +484,7 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   std::string logPath = program.file("access.log");
   WriteText(logPath, log);
   std::string templ = program.file("work.tpl");
-  WriteText(templ, "TopDocumentsBeginSection [10]\r\nTopEntryBeginSection\r\n");
+  WriteText(templ, "%%TopDocumentsRow[10]%%\r\n%%TopEntryRow[1]%%\r\n");
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
