@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
   auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
   for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
   GlobalUnlock(sections);
-  if (reinterpret_cast<ULONG_PTR>(sections) > 0xFFFFFFFFu) return 5;  // the interface passes it as a DWORD
   // The working template that selects the sections the analysis counts.
   ReportTemplateSession trim;
   trim.sections = sections;
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
   WORD status = 0;
   ReportSession* session = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Bench", report.c_str(), 76, 0, 0,
                                           0x7FFFFFFF, REPORT_KIND_ANALYSIS, 0, "Bench", "english", work.c_str(),
-                                          static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(sections)), count, 0,
+                                          sections, count, 0,
                                           &status);
   if (!session) return 6;
   auto start = std::chrono::steady_clock::now();

@@ -47,7 +47,7 @@ QUILLAN_API ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, struct Analysi
                                                  const char* reportPath, DWORD lineWidth, WORD realtimeOption,
                                                  DWORD startTime, DWORD endTime, DWORD kind, DWORD detailView,
                                                  const char* styleName, const char* language,
-                                                 const char* reportTitle, DWORD templateItems,
+                                                 const char* reportTitle, HGLOBAL templateItems,
                                                  WORD templateItemCount, WORD unused, WORD* status);
 /* Handles at most one record. *recordFlag (cleared on entry) becomes 1 when
    a record was read; *progressFlag (may be null) becomes 1 when the done

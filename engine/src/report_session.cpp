@@ -79,7 +79,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
                                      const char* description, const char* reportPath, DWORD lineWidth,
                                      WORD realtimeOption, DWORD startTime, DWORD endTime, DWORD kind,
                                      DWORD detailView, const char* styleName, const char* language, const char* templatePath,
-                                     DWORD templateItems, WORD templateItemCount, WORD, WORD* status) {
+                                     HGLOBAL templateItems, WORD templateItemCount, WORD, WORD* status) {
   if (!profile) return nullptr;
   auto* session = new (std::nothrow) ReportSession;
   if (!session) return nullptr;
@@ -108,7 +108,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->startTime = static_cast<time_t>(startTime);
   session->endTime = static_cast<time_t>(endTime);
   session->lineWidth = lineWidth;
-  session->templateItems = reinterpret_cast<HGLOBAL>(static_cast<ULONG_PTR>(templateItems));
+  session->templateItems = templateItems;
   session->templateItemCount = templateItemCount;
   g_template_items = session->templateItems;
   g_template_item_count = templateItemCount;
