@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     if (answer != REPORT_PEEK_AGAIN) break;
   }
   double analysis = Seconds(start);
+  InitGSWLibrary(1, nullptr);  // the web-log module starts the chart server as it loads
   start = std::chrono::steady_clock::now();
   DWORD written = RIR_DoSummary(session, Peek, Status);
   double output = Seconds(start);
@@ -80,5 +81,6 @@ int main(int argc, char** argv) {
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
   RIR_DeRegister(0);
+  FreeGSWLibrary(1);
   return written ? 0 : 1;
 }
