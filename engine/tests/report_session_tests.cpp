@@ -1,0 +1,92 @@
+// A whole report from a real session: a small log counted by RIR_PeekReport
+// and written by RIR_DoSummary with the shipped template and language, as
+// the web-log module drives it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "folders.h"
+#include "quillan.h"
+#include "report_templates.h"
+#include "vx_testkit.h"
+
+namespace {
+BOOL WINAPI Pump() { return FALSE; }
+void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+int WINAPI Peek(int) { return 1; }
+int WINAPI Status(int, const char*, int) { return 1; }
+
+std::string Line(const char* host, int minute, const char* url, const char* referrer, const char* agent) {
+  char text[600];
+  snprintf(text, sizeof text,
+           "%s - - [04/Mar/2024:10:%02d:00 +0000] \"GET %s HTTP/1.0\" 200 1234 \"%s\" \"%s\"\n", host, minute, url,
+           referrer, agent);
+  return text;
+}
+}  // namespace
+
+TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
+  vxtest::TempFolder program;
+  program.copy_product();
+  Engine_SetProgramFolder(program.path());
+  const std::string data = program.file("vxm_log\\datfiles\\");
+  CreateDirectoryA(data.c_str(), nullptr);
+  DWORD network = 0;
+  ASSERT_GE(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+
+  const char* agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/125.0";
+  std::string log = Line("192.0.2.1", 0, "/index.html", "-", agent) +
+                    Line("192.0.2.1", 1, "/products.html", "http://www.example.com/links.html", agent) +
+                    Line("192.0.2.2", 2, "/index.html", "-", agent) +
+                    Line("192.0.2.3", 3, "/<script>alert(1)</script>.html", "http://x.example/<script>r</script>",
+                         "<script>agent</script>");
+  const std::string logPath = program.write("access.log", log);
+
+  uint16_t count = 0;
+  HGLOBAL sections = nullptr;
+  char header[kTemplateHeaderSize];
+  const std::string templ = program.file("vxm_log\\template\\template.var");
+  ASSERT_EQ(RIR_ReadTemplateSectionList(templ.c_str(), &count, &sections, header), 1);
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+  for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
+  GlobalUnlock(sections);
+  ReportTemplateSession trim;
+  trim.sections = sections;
+  trim.sectionCount = count;
+  const std::string work = program.file("vxm_log\\template\\WORK.HTM");
+  ASSERT_TRUE(TrimSections(work.c_str(), trim, "template.var"));
+
+  AnalysisProfile* profile = AnalysisProfile_New();
+  ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
+  FileInfo_AddServerList(nullptr, "e2e", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+  const std::string folder = program.file("report");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string report = folder + "\\site.htm";
+
+  WORD status = 0;
+  ReportSession* session =
+      RIR_Cre8Report(nullptr, profile, "e2e.wlp", "E2E", report.c_str(), 76, 0, 1709510400, 1709596799,
+                     REPORT_KIND_ANALYSIS, 0, "E2E", "english", work.c_str(), sections, count, 0, &status);
+  ASSERT_NE(session, nullptr) << status;
+  WORD answer;
+  int calls = 0;
+  while ((answer = RIR_PeekReport(session, nullptr, nullptr)) == REPORT_PEEK_AGAIN && ++calls < 1000) {
+  }
+  EXPECT_EQ(answer, REPORT_PEEK_DONE);
+  EXPECT_EQ(ADT_GetReportRecCount(session), 4u);
+  ASSERT_NE(RIR_DoSummary(session, Peek, Status), 0u);
+  RIR_CloseReport(session, &status);
+  RemoteADT_CloseReport(profile);
+  AnalysisProfile_Free(profile);
+  GlobalFree(sections);
+  RIR_DeRegister(0);
+
+  const std::string page = program.read("report\\site.htm");
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page.find("/index.html"), std::string::npos);
+  EXPECT_NE(page.find("/products.html"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_EQ(page.find("<script>r</script>"), std::string::npos);
+  EXPECT_EQ(page.find("<script>agent"), std::string::npos);
+}
