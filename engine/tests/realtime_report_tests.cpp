@@ -1,0 +1,136 @@
+// Real-time report ranges from the current time or the data's span, the
+// month tables of ranges reported by months, and the report intervals of a
+// range.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ctime>
+#include <memory>
+
+#include "analysis_tables.h"
+#include "realtime_report.h"
+#include "realtime_slots.h"
+#include "report_session.h"
+
+namespace {
+
+time_t Local(int year, int mon, int day, int h = 0, int m = 0, int s = 0) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = mon - 1;
+  t.tm_mday = day;
+  t.tm_hour = h;
+  t.tm_min = m;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+struct RangeCase {
+  uint16_t kind;
+  time_t now;
+  time_t start, end;
+};
+
+TEST(RealtimeRange, NamedRangesFromNow) {
+  const RangeCase cases[] = {
+      // Last month in January: all of December before.
+      {14, Local(2024, 1, 15, 9), Local(2023, 12, 1), Local(2023, 12, 31, 23, 59, 59)},
+      // This week on a Tuesday: Sunday to Saturday.
+      {7, Local(2024, 3, 12, 14), Local(2024, 3, 10), Local(2024, 3, 16, 23, 59, 59)},
+      // Last week across a month start.
+      {8, Local(2024, 3, 5, 14), Local(2024, 2, 25), Local(2024, 3, 2, 23, 59, 59)},
+      // Last 30 days: February's length decides.
+      {15, Local(2023, 3, 10, 8), Local(2023, 2, 9), Local(2023, 3, 10, 23, 59, 59)},
+      {15, Local(2024, 3, 10, 8), Local(2024, 2, 10), Local(2024, 3, 10, 23, 59, 59)},
+      {5, Local(2024, 6, 3, 8), Local(2024, 6, 3), Local(2024, 6, 3, 23, 59, 59)},
+      {6, Local(2024, 3, 1, 8), Local(2024, 2, 29), Local(2024, 2, 29, 23, 59, 59)},
+      {13, Local(2024, 2, 20), Local(2024, 2, 1), Local(2024, 2, 29, 23, 59, 59)},
+      {17, Local(2024, 2, 20), Local(2023, 10, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {16, Local(2024, 8, 20), Local(2024, 7, 1), Local(2024, 9, 30, 23, 59, 59)},
+      {19, Local(2024, 4, 20), Local(2023, 7, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {18, Local(2024, 8, 20), Local(2024, 7, 1), Local(2024, 12, 31, 23, 59, 59)},
+      {11, Local(2024, 3, 12, 14), Local(2024, 2, 25), Local(2024, 3, 9, 23, 59, 59)},
+      {23, Local(2024, 5, 2), Local(2023, 1, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {24, Local(2024, 5, 2), Local(2023, 1, 1), Local(2024, 12, 31, 23, 59, 59)},
+  };
+  for (const RangeCase& c : cases) {
+    uint32_t start = 0, end = 0;
+    CalculateRealtimeRange(c.kind, &start, &end, c.now);
+    EXPECT_EQ(start, static_cast<uint32_t>(c.start)) << "kind " << c.kind;
+    EXPECT_EQ(end, static_cast<uint32_t>(c.end)) << "kind " << c.kind;
+  }
+}
+
+TEST(RealtimeRange, Last15MinutesDependsOnWhereTheLogBegins) {
+  time_t now = Local(2024, 5, 7, 10, 17, 40);
+  uint32_t start = static_cast<uint32_t>(now - 86400), end = static_cast<uint32_t>(now);
+  CalculateRealtimeRange(kRangeLast15Minutes, &start, &end, now);
+  EXPECT_EQ(start, static_cast<uint32_t>(Local(2024, 5, 7, 10, 3, 0)));
+  EXPECT_EQ(end, static_cast<uint32_t>(now));
+
+  start = static_cast<uint32_t>(Local(2024, 5, 7, 10, 10, 0));
+  CalculateRealtimeRange(kRangeLast15Minutes, &start, &end, now);
+  EXPECT_EQ(start, static_cast<uint32_t>(now));
+  EXPECT_EQ(end, static_cast<uint32_t>(now));
+}
+
+TEST(RealtimeRange, LogBasedKindsKeepAllOfLogUntouched) {
+  uint32_t start = 1000, end = 2000;
+  CalculateRealtimeRange(kRangeAllOfLog, &start, &end, time(nullptr));
+  EXPECT_EQ(start, 1000u);
+  EXPECT_EQ(end, 2000u);
+}
+
+TEST(RealtimeRange, MonthTablesFollowTheRangeKind) {
+  RealtimeMonthTables& months = Realtime_MonthTables();
+  uint32_t start = 0, end = 0;
+  CalculateRealtimeRange(kRangeThisAndLastYearByMonths, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.twoYears, 1u);
+  EXPECT_EQ(months.byMonths, 0u);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2024, 12, 20))), 23);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2022, 12, 20))), 0);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2023, 2, 14))), 1);
+
+  CalculateRealtimeRange(23, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.byMonths, 1u);
+  EXPECT_EQ(months.twoYears, 0u);
+  EXPECT_EQ(months.twelve[0], static_cast<uint32_t>(Local(2023, 1, 1)));
+  EXPECT_EQ(months.twelve[12], static_cast<uint32_t>(Local(2024, 1, 1)));
+
+  CalculateRealtimeRange(kRangeLastMonth, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.byMonths, 0u);
+  EXPECT_EQ(months.twoYears, 0u);
+}
+
+TEST(RealtimeRange, RangeIntervalsByLength) {
+  struct Case {
+    uint32_t start, end;
+    uint16_t kind, count;
+    uint32_t length;
+  };
+  const uint32_t day = 1704067200;  // 2024-01-01 00:00:00 UTC
+  const Case cases[] = {
+      {day, day + 86399, 8, 24, 3600},
+      {day + 5400, day + 9000, 8, 2, 3600},
+      {day + 3600, day + 3 * 86400 - 10, 9, 3, 86400},
+      {day, day + 10 * 86400 - 1, 10, 10, 86400},
+  };
+  for (const Case& c : cases) {
+    auto session = std::make_unique<ReportSession>();
+    AnalysisTables tables{};
+    session->tables = &tables;
+    session->startTime = c.start;
+    session->endTime = c.end;
+    SetRangeIntervals(session.get());
+    EXPECT_EQ(tables.IntervalKind, c.kind) << c.start << "-" << c.end;
+    EXPECT_EQ(tables.IntervalCount, c.count) << c.start << "-" << c.end;
+    EXPECT_EQ(tables.IntervalLength, c.length);
+    EXPECT_EQ(tables.IntervalBase, tables.StartTime);
+    EXPECT_EQ(tables.StartTime % c.length, 0u);
+    EXPECT_EQ((tables.EndTime + 1) % c.length, 0u);
+  }
+}
+
+}  // namespace
