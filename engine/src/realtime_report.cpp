@@ -121,7 +121,7 @@ void SetRangeIntervals(ReportSession* session) {
   } else {
     start -= start % 86400;
     if (end % 86400 != 86399) end += 86399 - end % 86400;
-    session->startTime = start;
+    session->startTime = start;  // the general choice reads the moved span
     session->endTime = end;
     if (span < 1209601) {
       tables->IntervalLength = 86400;
