@@ -39,11 +39,16 @@ std::string StatusFormat(UINT id, const char* english, const char* specs) {
   return found == specs ? format : english;
 }
 
-// The day update reports through a callback without an answer.
+// The day update reports through a callback without an answer; the
+// caller's callback is held for the length of the update pass.
 RIR_STATUS_CALLBACK g_status = nullptr;
 void WINAPI ForwardStatus(int zero, const char* text, int zero2) {
   if (g_status) g_status(zero, text, zero2);
 }
+struct StatusForUpdate {
+  explicit StatusForUpdate(RIR_STATUS_CALLBACK status) { g_status = status; }
+  ~StatusForUpdate() { g_status = nullptr; }
+};
 
 void Tell(RIR_STATUS_CALLBACK status, const std::string& text) {
   if (status) status(0, text.c_str(), 0);
@@ -193,7 +198,7 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   uint32_t logStart = ToStoredTime(profile->tLogStart), logEnd = ToStoredTime(profile->tLogEnd);
   const std::string collecting =
       StatusFormat(5673, "Collecting data for %s, %d lines processed.", "sd");
-  g_status = status;
+  StatusForUpdate forward(status);
   for (uint32_t i = f; i <= l; ++i) {
     MasterDB_SeekRecord(db, i);
     if (!MasterDB_ReadRecord(db, &record)) break;
@@ -224,7 +229,6 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
     // Any other failure leaves the day as stored; its record still says
     // how far the stored file reaches, so a later pass adds nothing twice.
   }
-  g_status = nullptr;
 
   if (checkOnly) return kBuildDone;
   if (ProgressHub_StopFlag() || HubSaysStop(0)) {
@@ -304,6 +308,7 @@ extern "C" QUILLAN_API DWORD WINAPI GetLogFileStartAndEndTimes(AnalysisProfile* 
   time_t first = 0, last = 0;
   int found = FileInfo_GetSourceCount(&info) ? FileInfo_GetTimeRange(&info, profile, &first, &last) : 0;
   FileInfo_CloseAll(&info);
+  FileInfo_FreeContents(&info);
   if (!found) return 0;
   if (start) *start = ToStoredTime(first);
   if (end) *end = ToStoredTime(last);

@@ -273,6 +273,15 @@ TEST_F(RealtimeReport, StoredDaysOfTheRangeMergeIntoOneReport) {
   ReleaseSessionTables(session.get());
 }
 
+TEST_F(RealtimeReport, LogSpanOfTheServerList) {
+  DWORD start = 0, end = 0;
+  ASSERT_EQ(GetLogFileStartAndEndTimes(profile, &profile->Servers, &start, &end), 1u);
+  EXPECT_EQ(start, kDay + 60);
+  EXPECT_EQ(end, kDay + 2 * 86400 + 120);
+  ServerList none{};
+  EXPECT_EQ(GetLogFileStartAndEndTimes(profile, &none, &start, &end), 0u);
+}
+
 TEST_F(RealtimeReport, RangesWithoutStoredDataOrDatabase) {
   auto session = NewSession();
   // Days listed in the master file but not yet filled hold nothing.
