@@ -26,6 +26,7 @@
 #include "quillan_charts.h"
 #include "quillan_db.h"
 #include "quillan_realtime.h"
+#include "quillan_realtime_report.h"
 #include "quillan_report.h"
 
 #endif

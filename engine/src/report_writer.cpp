@@ -22,6 +22,7 @@
 #include "report_session.h"
 #include "report_vars.h"
 #include "label_translation.h"
+#include "realtime_report.h"
 #include "report_writer_pending.h"
 #include "settings_copy.h"
 #include "table_ordering.h"

@@ -63,11 +63,6 @@ void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   GlobalUnlock(sections);
 }
 
-uint16_t BuildRealtimeReport(AnalysisProfile*, const char*, time_t, time_t, const char*, const char*,
-                             ReportSession*, const ServerList*, RIR_STATUS_CALLBACK, uint32_t) {
-  return 2;
-}
-
 int RIR_GetHTML_Title(int, const char*, void**, void**, char* title, RIR_STATUS_CALLBACK, uint32_t*) {
   if (title) title[0] = '\0';
   return 0;

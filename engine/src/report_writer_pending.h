@@ -23,11 +23,6 @@ int ResolveSummaryByDayVariable(AnalysisTables* tables, const char* name, std::s
                                 RIR_STATUS_CALLBACK status);
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
-// Builds the tables of a range from the profile's file database. Pending:
-// no database can be opened (2).
-uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, time_t start, time_t end,
-                             const char* reportPath, const char* styleName, ReportSession* session,
-                             const ServerList* servers, RIR_STATUS_CALLBACK status, uint32_t checkOnly);
 // Page titles and Domino views. Pending: no title is fetched; views are
 // copied unchanged.
 int RIR_GetHTML_Title(int unused, const char* url, void** cache1, void** cache2, char* title,

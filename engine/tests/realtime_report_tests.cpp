@@ -1,0 +1,300 @@
+// Real-time report ranges from the current time or the data's span, the
+// month tables of ranges reported by months, and the report intervals of a
+// range.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ctime>
+#include <memory>
+
+#include "analysis_settings.h"
+#include "analysis_tables.h"
+#include "quillan_ini.h"
+#include "brisklane_db.h"
+#include "engine_register.h"
+#include "folders.h"
+#include "log_timespan.h"
+#include "quillan_fileinfo.h"
+#include "quillan_realtime.h"
+#include "quillan_register.h"
+#include "quillan_serverlist.h"
+#include "realtime_report.h"
+#include "realtime_slots.h"
+#include "report_sections.h"
+#include "report_session.h"
+#include "vx_protocol.h"
+#include "vx_testkit.h"
+
+namespace {
+
+time_t Local(int year, int mon, int day, int h = 0, int m = 0, int s = 0) {
+  struct tm t {};
+  t.tm_year = year - 1900;
+  t.tm_mon = mon - 1;
+  t.tm_mday = day;
+  t.tm_hour = h;
+  t.tm_min = m;
+  t.tm_sec = s;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+struct RangeCase {
+  uint16_t kind;
+  time_t now;
+  time_t start, end;
+};
+
+TEST(RealtimeRange, NamedRangesFromNow) {
+  const RangeCase cases[] = {
+      // Last month in January: all of December before.
+      {14, Local(2024, 1, 15, 9), Local(2023, 12, 1), Local(2023, 12, 31, 23, 59, 59)},
+      // This week on a Tuesday: Sunday to Saturday.
+      {7, Local(2024, 3, 12, 14), Local(2024, 3, 10), Local(2024, 3, 16, 23, 59, 59)},
+      // Last week across a month start.
+      {8, Local(2024, 3, 5, 14), Local(2024, 2, 25), Local(2024, 3, 2, 23, 59, 59)},
+      // Last 30 days: February's length decides.
+      {15, Local(2023, 3, 10, 8), Local(2023, 2, 9), Local(2023, 3, 10, 23, 59, 59)},
+      {15, Local(2024, 3, 10, 8), Local(2024, 2, 10), Local(2024, 3, 10, 23, 59, 59)},
+      {5, Local(2024, 6, 3, 8), Local(2024, 6, 3), Local(2024, 6, 3, 23, 59, 59)},
+      {6, Local(2024, 3, 1, 8), Local(2024, 2, 29), Local(2024, 2, 29, 23, 59, 59)},
+      {13, Local(2024, 2, 20), Local(2024, 2, 1), Local(2024, 2, 29, 23, 59, 59)},
+      {17, Local(2024, 2, 20), Local(2023, 10, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {16, Local(2024, 8, 20), Local(2024, 7, 1), Local(2024, 9, 30, 23, 59, 59)},
+      {19, Local(2024, 4, 20), Local(2023, 7, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {18, Local(2024, 8, 20), Local(2024, 7, 1), Local(2024, 12, 31, 23, 59, 59)},
+      {11, Local(2024, 3, 12, 14), Local(2024, 2, 25), Local(2024, 3, 9, 23, 59, 59)},
+      {23, Local(2024, 5, 2), Local(2023, 1, 1), Local(2023, 12, 31, 23, 59, 59)},
+      {24, Local(2024, 5, 2), Local(2023, 1, 1), Local(2024, 12, 31, 23, 59, 59)},
+  };
+  for (const RangeCase& c : cases) {
+    uint32_t start = 0, end = 0;
+    CalculateRealtimeRange(c.kind, &start, &end, c.now);
+    EXPECT_EQ(start, static_cast<uint32_t>(c.start)) << "kind " << c.kind;
+    EXPECT_EQ(end, static_cast<uint32_t>(c.end)) << "kind " << c.kind;
+  }
+}
+
+TEST(RealtimeRange, Last15MinutesDependsOnWhereTheLogBegins) {
+  time_t now = Local(2024, 5, 7, 10, 17, 40);
+  uint32_t start = static_cast<uint32_t>(now - 86400), end = static_cast<uint32_t>(now);
+  CalculateRealtimeRange(kRangeLast15Minutes, &start, &end, now);
+  EXPECT_EQ(start, static_cast<uint32_t>(Local(2024, 5, 7, 10, 3, 0)));
+  EXPECT_EQ(end, static_cast<uint32_t>(now));
+
+  start = static_cast<uint32_t>(Local(2024, 5, 7, 10, 10, 0));
+  CalculateRealtimeRange(kRangeLast15Minutes, &start, &end, now);
+  EXPECT_EQ(start, static_cast<uint32_t>(now));
+  EXPECT_EQ(end, static_cast<uint32_t>(now));
+}
+
+TEST(RealtimeRange, LogBasedKindsKeepAllOfLogUntouched) {
+  uint32_t start = 1000, end = 2000;
+  CalculateRealtimeRange(kRangeAllOfLog, &start, &end, time(nullptr));
+  EXPECT_EQ(start, 1000u);
+  EXPECT_EQ(end, 2000u);
+}
+
+TEST(RealtimeRange, MonthTablesFollowTheRangeKind) {
+  RealtimeMonthTables& months = Realtime_MonthTables();
+  uint32_t start = 0, end = 0;
+  CalculateRealtimeRange(kRangeThisAndLastYearByMonths, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.twoYears, 1u);
+  EXPECT_EQ(months.byMonths, 0u);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2024, 12, 20))), 23);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2022, 12, 20))), 0);
+  EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(Local(2023, 2, 14))), 1);
+
+  CalculateRealtimeRange(23, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.byMonths, 1u);
+  EXPECT_EQ(months.twoYears, 0u);
+  EXPECT_EQ(months.twelve[0], static_cast<uint32_t>(Local(2023, 1, 1)));
+  EXPECT_EQ(months.twelve[12], static_cast<uint32_t>(Local(2024, 1, 1)));
+
+  CalculateRealtimeRange(kRangeLastMonth, &start, &end, Local(2024, 5, 2, 12));
+  EXPECT_EQ(months.byMonths, 0u);
+  EXPECT_EQ(months.twoYears, 0u);
+}
+
+TEST(RealtimeRange, RangeIntervalsByLength) {
+  struct Case {
+    uint32_t start, end;
+    uint16_t kind, count;
+    uint32_t length;
+  };
+  const uint32_t day = 1704067200;  // 2024-01-01 00:00:00 UTC
+  const Case cases[] = {
+      {day, day + 86399, 8, 24, 3600},
+      {day + 5400, day + 9000, 8, 2, 3600},
+      {day + 3600, day + 3 * 86400 - 10, 9, 3, 86400},
+      {day, day + 10 * 86400 - 1, 10, 10, 86400},
+  };
+  for (const Case& c : cases) {
+    auto session = std::make_unique<ReportSession>();
+    AnalysisTables tables{};
+    session->tables = &tables;
+    session->startTime = c.start;
+    session->endTime = c.end;
+    SetRangeIntervals(session.get());
+    EXPECT_EQ(tables.IntervalKind, c.kind) << c.start << "-" << c.end;
+    EXPECT_EQ(tables.IntervalCount, c.count) << c.start << "-" << c.end;
+    EXPECT_EQ(tables.IntervalLength, c.length);
+    EXPECT_EQ(tables.IntervalBase, tables.StartTime);
+    EXPECT_EQ(tables.StartTime % c.length, 0u);
+    EXPECT_EQ((tables.EndTime + 1) % c.length, 0u);
+  }
+}
+
+BOOL WINAPI Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  return FALSE;
+}
+void WINAPI IgnoreError(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
+
+std::string ClfLine(const char* host, time_t t, const char* url) {
+  struct tm tm;
+  gmtime_s(&tm, &t);
+  char when[64];
+  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+  return std::string(host) + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path, n);
+  return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+constexpr uint32_t kDay = 1704067200;  // 2024-01-01 00:00:00 UTC
+
+// A profile whose database the real-time update filled from a log of three
+// days.
+class RealtimeReport : public ::testing::Test {
+ protected:
+  vxtest::TempFolder program;
+  HMODULE module = nullptr;
+  AnalysisProfile* profile = nullptr;
+  PROFILE host{};
+
+  void SetUp() override {
+    std::string anchor = program.file("anchor.dll");
+    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
+    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), program.file("FTP4W32.DLL").c_str(), FALSE);
+    module = LoadLibraryA(anchor.c_str());
+    RIR_InitApplicationPath(module);
+    CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
+    CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
+    for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
+      CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
+    CreateDirectoryA(program.file("vxm_log\\datfiles").c_str(), nullptr);
+    std::string data = program.file("vxm_log\\datfiles") + "\\";
+    DWORD network = 0;
+    ASSERT_EQ(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, IgnoreError), 0);
+    static const TimeSpanHooks hooks{KeepProfile, GetDatabaseTimeSpan};
+    TimeSpan_SetHooks(&hooks);
+
+    std::string log = program.file("access.log");
+    profile = AnalysisProfile_New();
+    strcpy(profile->szFileName, "prof");
+    profile->BrisklaneFlag = BRISKLANE_FILES;
+    profile->RealtimeAnalysis = 1;
+    strcpy(profile->BrisklaneRepository, program.file("db").c_str());
+    ServerList_AddServer(&profile->Servers, "", log.c_str(), "", "");
+    host.Realtime = 1;
+
+    // Two hits on the first day, one on the second, two on the third; the
+    // last line is held back as its second may still grow.
+    std::string text = ClfLine("192.0.2.1", kDay + 60, "/index.html") + ClfLine("192.0.2.2", kDay + 7200, "/a.html") +
+                       ClfLine("192.0.2.1", kDay + 86400 + 60, "/index.html") +
+                       ClfLine("192.0.2.3", kDay + 2 * 86400 + 60, "/a.html") +
+                       ClfLine("192.0.2.3", kDay + 2 * 86400 + 120, "/a.html");
+    HANDLE f = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(f);
+    profile->tLogStart = kDay;
+    profile->tLogEnd = kDay + 1;
+    for (int i = 0; i < 10 && RIR_UpdateRealtime(&host, profile, nullptr) == REALTIME_CALL_AGAIN; ++i) {
+    }
+  }
+
+  void TearDown() override {
+    FileInfo_CloseAll(&profile->LogSources);
+    AnalysisProfile_Free(profile);
+    TimeSpan_SetHooks(nullptr);
+    RIR_DeRegister(0);
+    FreeLibrary(module);
+  }
+
+  std::unique_ptr<ReportSession> NewSession() {
+    auto session = std::make_unique<ReportSession>();
+    session->profile = profile;
+    SessionFolders folders = Engine_SessionFolders(Engine_DataFolder());
+    snprintf(session->upperFolder, sizeof session->upperFolder, "%s", folders.parent.c_str());
+    snprintf(session->topFolder, sizeof session->topFolder, "%s", folders.grandparent.c_str());
+    snprintf(session->reportPath, sizeof session->reportPath, "%s", folders.data.c_str());
+    return session;
+  }
+
+  static uint32_t Hits(const AnalysisTables* t) {
+    uint32_t hits = 0;
+    for (int i = 0; i < INTERVAL_SLOTS; ++i) hits += t->Template.IntervalHits[i];
+    return hits;
+  }
+  static uint32_t DocumentHits(const AnalysisTables* t, const char* name) {
+    const SummaryTable& docs = t->Template.TopTablesPtr[SECTION_TopDocuments];
+    for (uint32_t i = 0; i < docs.vxCount; ++i)
+      if (docs.ItemArray[i] && docs.ItemArray[i]->vxString && strcmp(docs.ItemArray[i]->vxString, name) == 0)
+        return docs.ItemArray[i]->vxTotalByHits;
+    return 0;
+  }
+};
+
+TEST_F(RealtimeReport, StoredDaysOfTheRangeMergeIntoOneReport) {
+  auto session = NewSession();
+  uint16_t built = BuildRealtimeReport(profile, "prof", kDay, kDay + 2 * 86400, "report.htm", "Style",
+                                       session.get(), &profile->Servers, nullptr, 0);
+  ASSERT_EQ(built, kBuildDone);
+  auto* tables = static_cast<AnalysisTables*>(session->tables);
+  ASSERT_NE(tables, nullptr);
+  // The range end at midnight stops at the second day's last second.
+  EXPECT_EQ(session->endTime, kDay + 2 * 86400 - 1);
+  EXPECT_EQ(Hits(tables), 3u);
+  EXPECT_EQ(DocumentHits(tables, "/index.html"), 2u);
+  EXPECT_EQ(DocumentHits(tables, "/a.html"), 1u);
+  EXPECT_STREQ(tables->ReportPath, "report.htm");
+  EXPECT_STREQ(session->styleName, "Style");
+  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
+  FreeTemplateTables(&tables->Template);
+  ReleaseSessionTables(session.get());
+}
+
+TEST_F(RealtimeReport, LogSpanOfTheServerList) {
+  DWORD start = 0, end = 0;
+  ASSERT_EQ(GetLogFileStartAndEndTimes(profile, &profile->Servers, &start, &end), 1u);
+  EXPECT_EQ(start, kDay + 60);
+  EXPECT_EQ(end, kDay + 2 * 86400 + 120);
+  ServerList none{};
+  EXPECT_EQ(GetLogFileStartAndEndTimes(profile, &none, &start, &end), 0u);
+}
+
+TEST_F(RealtimeReport, RangesWithoutStoredDataOrDatabase) {
+  auto session = NewSession();
+  // Days listed in the master file but not yet filled hold nothing.
+  EXPECT_EQ(BuildRealtimeReport(profile, "prof", kDay + 5 * 86400, kDay + 6 * 86400, "r.htm", "", session.get(),
+                                &profile->Servers, nullptr, 0),
+            kBuildDatabaseError);
+  if (auto* t = static_cast<AnalysisTables*>(session->tables)) FreeTemplateTables(&t->Template);
+  ReleaseSessionTables(session.get());
+
+  profile->BrisklaneFlag = BRISKLANE_NONE;
+  EXPECT_EQ(BuildRealtimeReport(profile, "prof", kDay, kDay + 86400, "r.htm", "", session.get(), &profile->Servers,
+                                nullptr, 0),
+            kBuildNoDatabase);
+}
+
+}  // namespace
