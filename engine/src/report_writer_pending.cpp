@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "realtime_slots.h"
 #include "report_language.h"
 #include "report_language_paths.h"
 #include "report_sections.h"
@@ -77,8 +78,9 @@ void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
     out = tables->Language->longMonths[m];
 }
 
-int RealtimeRangeIs12Months() { return 0; }
-int RealtimeRangeIs24Months() { return 0; }
+// The month flags of the real-time range the report is drawn for.
+int RealtimeRangeIs12Months() { return Realtime_MonthTables().byMonths ? 1 : 0; }
+int RealtimeRangeIs24Months() { return Realtime_MonthTables().twoYears ? 1 : 0; }
 
 int ZAZidiro_Connect(ZAZidiro*) { return 0; }
 int ZAZidiro_PrepareIPQuery(AnalysisProfile*) { return 0; }
