@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
   DWORD records = ADT_GetReportRecCount(s);
   printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane analysis session", records, t, records / t,
          answer == REPORT_PEEK_DONE ? "" : " (ended with a failure)");
+  if (getenv("VX_CPUTIME")) {
+    // Processor time of this thread: less swayed by a busy machine than the clock.
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto seconds = [](const FILETIME& f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7; };
+    printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
+  }
   if (getenv("VX_PROFILE")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
   if (getenv("VX_HEAPWALK")) WalkHeap();
   RIR_CloseReport(s, nullptr);
