@@ -1,16 +1,23 @@
 // Times a full analysis session (every report section, DNS off) over one
 // log through the engine's exports, as the web-log module drives it.
 //   analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE
+// With VX_PROFILE=FILE set, a sampler thread notes the main thread's call
+// stack every millisecond into FILE (for bench/profile_report.py).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <string>
+#include <vector>
 
 #include "quillan.h"
 #include "quillan_session.h"
 
 namespace {
+unsigned long long g_pumps = 0;
 BOOL WINAPI Pump() {
+  ++g_pumps;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   return FALSE;
@@ -24,6 +31,90 @@ double Seconds() {
   QueryPerformanceCounter(&c);
   return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
+
+// Stacks of the main thread, sampled while the session runs. Written out
+// only after the run; the sampler allocates nothing while the thread is
+// stopped (it may hold the heap lock).
+constexpr int kDepth = 16;
+struct Sampler {
+  HANDLE thread = nullptr;
+  volatile LONG stop = 0;
+  std::vector<DWORD64> stacks;  // kDepth entries per sample, 0-padded
+  size_t used = 0;
+};
+
+DWORD WINAPI SampleLoop(void* arg) {
+  auto* sampler = static_cast<Sampler*>(arg);
+  while (!sampler->stop && sampler->used + kDepth <= sampler->stacks.size()) {
+    Sleep(1);
+    if (SuspendThread(sampler->thread) == static_cast<DWORD>(-1)) continue;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_FULL;
+    if (GetThreadContext(sampler->thread, &context)) {
+      DWORD64* out = &sampler->stacks[sampler->used];
+      for (int depth = 0; depth < kDepth && context.Rip; ++depth) {
+        out[depth] = context.Rip;
+        DWORD64 base = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &base, nullptr);
+        if (!function) break;
+        void* handlerData = nullptr;
+        DWORD64 frame = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, context.Rip, function, &context, &handlerData, &frame, nullptr);
+      }
+      sampler->used += kDepth;
+    }
+    ResumeThread(sampler->thread);
+  }
+  return 0;
+}
+
+void WriteSamples(const Sampler& sampler, const char* path) {
+  FILE* f = fopen(path, "w");
+  if (!f) return;
+  fprintf(f, "base Quillan.dll %llx\n", reinterpret_cast<unsigned long long>(GetModuleHandleA("Quillan.dll")));
+  // The module of each leaf frame, for the frames outside the engine.
+  for (size_t i = 0; i < sampler.used; i += kDepth) {
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<const char*>(sampler.stacks[i]), &module))
+      GetModuleFileNameA(module, name, sizeof name);
+    fprintf(f, "leaf %llx %llx %s\n", sampler.stacks[i], reinterpret_cast<unsigned long long>(module), name);
+  }
+  for (size_t i = 0; i < sampler.used; i += kDepth) {
+    for (int d = 0; d < kDepth && sampler.stacks[i + d]; ++d) fprintf(f, "%llx ", sampler.stacks[i + d]);
+    fputc('\n', f);
+  }
+  fclose(f);
+}
+
+void WalkHeap() {
+  // Free blocks of the C heap by the size classes of its free lists.
+  HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+  PROCESS_HEAP_ENTRY entry{};
+  unsigned long long counts[6] = {}, busy[6] = {}, bySize[64] = {}, busySize[64] = {};
+  const SIZE_T limits[5] = {0x100, 0x200, 0x400, 0x1000, 0x10000};
+  HeapLock(heap);
+  while (HeapWalk(heap, &entry)) {
+    if (entry.wFlags & PROCESS_HEAP_REGION) continue;
+    int k = 0;
+    while (k < 5 && entry.cbData > limits[k]) ++k;
+    if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ++busy[k]; else if (!(entry.wFlags & PROCESS_HEAP_UNCOMMITTED_RANGE)) ++counts[k];
+    if (k == 1 && !(entry.wFlags & (PROCESS_HEAP_ENTRY_BUSY | PROCESS_HEAP_UNCOMMITTED_RANGE))) {
+      if (getenv("VX_HEAPDUMP") && entry.cbData / 16 == 17 && bySize[17] % 500 == 7) {
+        const unsigned char* b = static_cast<const unsigned char*>(entry.lpData);
+        fprintf(stderr, "free %lu: ", static_cast<unsigned long>(entry.cbData));
+        for (SIZE_T i = 0; i < entry.cbData && i < 200; ++i) fputc(b[i] >= 32 && b[i] < 127 ? b[i] : '.', stderr);
+        fputc('\n', stderr);
+      }
+      ++bySize[entry.cbData / 16];
+    }
+    if (k == 1 && (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)) ++busySize[entry.cbData / 16];
+  }
+  HeapUnlock(heap);
+  for (int k = 0; k < 6; ++k) fprintf(stderr, "class %d: free %llu busy %llu\n", k, counts[k], busy[k]);
+  for (int k = 16; k < 64; ++k) fprintf(stderr, "  %d bytes: free %llu busy %llu\n", k * 16, bySize[k], busySize[k]);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,7 +122,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE\n");
     return 2;
   }
-  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  // VX_CPU picks the processor (0 unless set); the sampler runs on the next.
+  int cpu = getenv("VX_CPU") ? atoi(getenv("VX_CPU")) : 0;
+  SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
+  SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
+  if (getenv("VX_LFH")) {
+    ULONG two = 2;
+    HeapSetInformation(reinterpret_cast<HANDLE>(_get_heap_handle()), HeapCompatibilityInformation, &two, sizeof two);
+  }
   RIR_InitApplicationPath(GetModuleHandleA("Quillan.dll"));
   DWORD network = 0;
   if (RIR_Register(argv[1], 60, 17742, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowError) < 0) {
@@ -44,21 +142,56 @@ int main(int argc, char** argv) {
   ServerList_AddServer(&profile->Servers, "", argv[3], "", "");
   FileInfo_AddServerList(nullptr, "bench", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
 
+  const char* profilePath = getenv("VX_PROFILE");
+  Sampler sampler;
+  HANDLE samplerThread = nullptr;
+  if (profilePath && *profilePath) {
+    sampler.stacks.assign(static_cast<size_t>(kDepth) * 400000, 0);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &sampler.thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    samplerThread = CreateThread(nullptr, 0, SampleLoop, &sampler, CREATE_SUSPENDED, nullptr);
+    SetThreadAffinityMask(samplerThread, 2ull << cpu);
+    ResumeThread(samplerThread);
+  }
+
   double t0 = Seconds();
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Benchmark", "", 76, 0, 0, 0x7FFFFFFF,
                                     REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, argv[2], 0, 0, 0, &status);
   if (!s) {
+    if (samplerThread) {
+      sampler.stop = 1;
+      WaitForSingleObject(samplerThread, INFINITE);
+    }
     fprintf(stderr, "no session (status %u)\n", status);
     return 1;
   }
   WORD answer;
+  unsigned long long stopAt = getenv("VX_HEAPWALK_AT") ? strtoull(getenv("VX_HEAPWALK_AT"), nullptr, 10) : 0;
   while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN) {
+    if (stopAt && ADT_GetReportRecCount(s) >= stopAt) {
+      WalkHeap();
+      break;
+    }
   }
   double t = Seconds() - t0;
+  if (samplerThread) {
+    sampler.stop = 1;
+    WaitForSingleObject(samplerThread, INFINITE);
+    WriteSamples(sampler, profilePath);
+  }
   DWORD records = ADT_GetReportRecCount(s);
   printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane analysis session", records, t, records / t,
          answer == REPORT_PEEK_DONE ? "" : " (ended with a failure)");
+  if (getenv("VX_CPUTIME")) {
+    // Processor time of this thread: less swayed by a busy machine than the clock.
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto seconds = [](const FILETIME& f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7; };
+    printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
+  }
+  if (getenv("VX_PROFILE")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
+  if (getenv("VX_HEAPWALK")) WalkHeap();
   RIR_CloseReport(s, nullptr);
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "per_hit_analysis.h"
 #include "release_entries.h"
 #include "report_sections.h"
 #include "top_lists.h"
@@ -63,7 +64,10 @@ void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
   FreeCountedPointerList(tables->AdViews, tables->AdViewCount);
   FreeCountedPointerList(tables->SuffixNames, suffixes);
   // A fresh block holds 0 here, a loaded one without the file the invalid handle.
-  if (tables->CompanyFile && tables->CompanyFile != INVALID_HANDLE_VALUE) CloseHandle(tables->CompanyFile);
+  if (tables->CompanyFile && tables->CompanyFile != INVALID_HANDLE_VALUE) {
+    ForgetCompanyLookups();
+    CloseHandle(tables->CompanyFile);
+  }
   tables->CompanyFile = INVALID_HANDLE_VALUE;
   FreeIntranetList(tables);
   if (deleteTemplate && tables->TemplatePath[0]) {

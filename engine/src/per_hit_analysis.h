@@ -31,6 +31,9 @@ uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time);
 void TurnOnReferrerSections();
 void TurnOnAgentSections();
 
+// Drops the kept answers of the company file; called when it is closed.
+void ForgetCompanyLookups();
+
 // The error-page label of a 404: URL, tab, referrer ("(no URL)" and
 // "(no referrer)" for empty ones), cut to size.
 void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int size);

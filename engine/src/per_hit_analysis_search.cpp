@@ -3,6 +3,9 @@
 // company record of a new visitor's domain.
 #include <string.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "company_names.h"
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
@@ -76,6 +79,55 @@ int AnalyzeSearchPhrase(HitState& s) {
   return 1;
 }
 
+namespace {
+
+// Answers of the company file by domain. Every new visit asks, and a file
+// search is a dozen seeks and reads, so the answers of the open file are
+// kept (numeric clients all ask for the same key).
+struct CompanyAnswers {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  int64_t size = -1;
+  struct Answer {
+    bool found;
+    CompanyRecord record;
+  };
+  std::unordered_map<std::string, Answer> answers;
+};
+CompanyAnswers g_companyAnswers;
+constexpr size_t kMaxCompanyAnswers = 65536;
+
+bool LookupCompanyKept(HANDLE file, int64_t size, const char* domain, CompanyRecord* out) {
+  CompanyAnswers& kept = g_companyAnswers;
+  if (kept.file != file || kept.size != size) {
+    ForgetCompanyLookups();
+    kept.file = file;
+    kept.size = size;
+  }
+  auto at = kept.answers.find(domain);
+  if (at == kept.answers.end()) {
+    CompanyAnswers::Answer answer{};
+    answer.found = LookupCompanyInFile(file, size, domain, &answer.record) != 0;
+    if (kept.answers.size() >= kMaxCompanyAnswers) kept.answers.clear();
+    try {
+      at = kept.answers.emplace(domain, answer).first;
+    } catch (...) {
+      if (answer.found) *out = answer.record;
+      return answer.found;
+    }
+  }
+  if (!at->second.found) return false;
+  *out = at->second.record;
+  return true;
+}
+
+}  // namespace
+
+void ForgetCompanyLookups() {
+  std::unordered_map<std::string, CompanyAnswers::Answer>().swap(g_companyAnswers.answers);
+  g_companyAnswers.file = INVALID_HANDLE_VALUE;
+  g_companyAnswers.size = -1;
+}
+
 const CompanyRecord* LookupVisitorCompany(HitState& s) {
   static CompanyRecord record;
   const AnalysisTables* tables = s.tables;
@@ -89,7 +141,7 @@ const CompanyRecord* LookupVisitorCompany(HitState& s) {
   }
   HANDLE file = tables->CompanyFile;
   if (!file || file == INVALID_HANDLE_VALUE) return nullptr;
-  return LookupCompanyInFile(file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
+  return LookupCompanyKept(file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
 }
 
 const char* CompanyCountry(const CompanyRecord* company) { return company ? company->Country : nullptr; }
