@@ -47,7 +47,7 @@ vx_start_runtime
 for f in "$log" "$many"; do
   echo
   echo "== $(basename "$f")"
-  tpl="$out/work.tpl"
+  tpl="$out/sections.tpl"
   : >"$tpl"
   for s in $sections; do printf '%%%%%sRow[10]%%%%\r\n' "$s" >>"$tpl"; done
   WINEPATH="$(win "$tree")" wine "$VX_BUILD_DIR/bench-bin/analysis_bench.exe" "$(win "$tree/vxm_log/datfiles")\\" \

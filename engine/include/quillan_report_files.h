@@ -31,7 +31,7 @@ QUILLAN_API int WINAPI fetchvar_GetVarData(const char* name, char* out);
 
 #pragma pack(push, 1)
 
-/* A chart specification (326 bytes).
+/* A chart description (326 bytes).
    offset size field
         0    1 valueKind      0 hits, 1 percent, 2 users, 3 bytes
         1    1 graphKind      0 stacked bars .. 7 side stacked bars

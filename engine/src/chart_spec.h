@@ -1,4 +1,4 @@
-// Chart specifications as templates write them after "Graph[":
+// Chart descriptions as templates write them after "Graph[":
 // TYPE[=SIZE], {TITLE}, 3D|2D, Items|Timeline{X TITLE}, VALUE{Y TITLE},
 // FIRST-LAST [,COLOUR] [:Total] ]
 #pragma once
@@ -11,7 +11,7 @@
 
 void ChartSpec_SetDefaults(ChartSpec* spec);
 
-// Parses the specification of the chart variable of a section into spec.
+// Parses the description in the chart variable of a section into spec.
 // text is cut up in place. Log formats 7 and 8 (referrer and agent logs)
 // force an items bar chart of hits over rows 0 to 9; then the current
 // template's entry "<section>BeginSection" sets graph kind, 3-D and the last

@@ -24,7 +24,7 @@ constexpr uint16_t kBandwidthSection = 37;  // rows hold bytes per interval
 enum Legend { kLegendTotal = 0, kLegendUsers = 4, kLegendPercent = 5, kLegendHits = 6, kLegendBytes = 7,
               kLegendTopItems = 8 };
 
-ChartSpec g_spec;  // the engine's current chart specification
+ChartSpec g_spec;  // the engine's current chart description
 
 bool has_prefix(const char* text, const char* prefix) { return _strnicmp(text, prefix, strlen(prefix)) == 0; }
 

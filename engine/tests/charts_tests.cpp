@@ -1,4 +1,4 @@
-// Charts of report sections: the specification parser, the chart server
+// Charts of report sections: the chart-line parser, the chart server
 // binding, the image files and whole charts drawn through the real chart
 // server and image library of the product folder.
 #include <gtest/gtest.h>
