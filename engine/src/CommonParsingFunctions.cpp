@@ -10,6 +10,7 @@
 #include "engine_settings.h"
 #include "engine_texts.h"
 #include "log_dates.h"
+#include "record_blocks.h"
 #include "safe_numbers.h"
 
 const char g_RirEmptyText[1] = {'\0'};
@@ -109,7 +110,7 @@ char* ValidateCookie(char* cookie) {
 
 int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   if (!record) return 0;
-  char* buffer = static_cast<char*>(malloc(static_cast<size_t>(length) + RIR_LINE_SLACK));
+  char* buffer = LineBuffer_Take(static_cast<size_t>(length) + RIR_LINE_SLACK);
   if (!buffer) return 0;
   if (length) memcpy(buffer, line, length);
   memset(buffer + length, 0, RIR_LINE_SLACK);
@@ -144,7 +145,7 @@ int RirRecord_Copy(RirRecord* source, RirRecord* dest, int freeSourceRecord, int
   char* newBuffer = nullptr;
   if (source->lpBuffer) {
     // One byte more than counted keeps a final terminator after the slack.
-    newBuffer = static_cast<char*>(malloc(static_cast<size_t>(source->dwBufferSize) + 1));
+    newBuffer = LineBuffer_Take(static_cast<size_t>(source->dwBufferSize) + 1);
     if (!newBuffer) return 0;
     memcpy(newBuffer, source->lpBuffer, source->dwBufferSize);
     newBuffer[source->dwBufferSize] = '\0';
@@ -162,18 +163,18 @@ int RirRecord_Copy(RirRecord* source, RirRecord* dest, int freeSourceRecord, int
     dest->*field = moved ? moved : RirEmpty();
   }
   if (freeSourceBuffer) {
-    free(source->lpBuffer);
+    LineBuffer_Give(source->lpBuffer);
     source->lpBuffer = nullptr;
   }
-  if (freeSourceRecord) free(source);
+  if (freeSourceRecord) RecordBlock_Give(source);
   return 1;
 }
 
 RirRecord* RirRecord_Clone(RirRecord* source, int freeSourceRecord, int freeSourceBuffer) {
-  auto* clone = static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
+  RirRecord* clone = RecordBlock_New();
   if (!clone) return nullptr;
   if (!RirRecord_Copy(source, clone, freeSourceRecord, freeSourceBuffer)) {
-    free(clone);
+    RecordBlock_Give(clone);
     return nullptr;
   }
   return clone;
@@ -181,19 +182,20 @@ RirRecord* RirRecord_Clone(RirRecord* source, int freeSourceRecord, int freeSour
 
 char* RirRecord_SetBuffer(RirRecord* record, char* oldBuffer, DWORD newSize, int freeOld) {
   if (!record) return nullptr;
-  char* buffer = static_cast<char*>(calloc(static_cast<size_t>(newSize) + 1, 1));
+  char* buffer = LineBuffer_Take(static_cast<size_t>(newSize) + 1);
   if (!buffer) return nullptr;
+  memset(buffer, 0, static_cast<size_t>(newSize) + 1);
   if (oldBuffer) memcpy(buffer, oldBuffer, record->dwBufferSize < newSize ? record->dwBufferSize : newSize);
   record->lpBuffer = buffer;
   record->dwBufferSize = newSize;
-  if (freeOld) free(oldBuffer);
+  if (freeOld) LineBuffer_Give(oldBuffer);
   return buffer;
 }
 
 void RirRecord_Free(RirRecord* record) {
   if (!record) return;
-  free(record->lpBuffer);
-  free(record);
+  LineBuffer_Give(record->lpBuffer);
+  RecordBlock_Give(record);
 }
 
 int ParseHttpMethod(RirRecord* record, const char* method) {

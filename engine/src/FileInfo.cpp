@@ -1,6 +1,7 @@
 // The log-source list of an analysis: a profile's servers expanded into
 // sources, the sources opened for a time window, and their records merged
 // into one stream in time order.
+#include "record_blocks.h"
 #include "FileInfo.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ void ReadAhead(FileInfoSource* e) {
   RirRecord* rec = nullptr;
   if (e->position > e->endPosition) {
     e->readState = FILEINFO_END;
-  } else if (!(rec = static_cast<RirRecord*>(calloc(1, sizeof(RirRecord))))) {
+  } else if (!(rec = RecordBlock_New())) {
     e->readState = FILEINFO_END;
   } else {
     ULONGLONG next = e->position;

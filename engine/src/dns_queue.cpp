@@ -1,4 +1,5 @@
 // The record queue and the dispatch of the records that leave it.
+#include "record_blocks.h"
 #include "dns_queue.h"
 
 #include <winsock2.h>
@@ -285,7 +286,7 @@ int queue_record(DnsQueueSession* session, RirRecord* record, bool adopt) {
   }
   if (adopt) return 1;
   // The copies keep their own buffers.
-  free(record->lpBuffer);
+  LineBuffer_Give(record->lpBuffer);
   record->lpBuffer = nullptr;
   return 1;
 }

@@ -1,6 +1,7 @@
 // Registration of clients with the engine. A refused registration (the
 // limit of three per load reached, or no memory for the DNS queue) leaves
 // every engine-wide value as it was.
+#include "record_blocks.h"
 #include "engine_register.h"
 
 #include <cstdint>
@@ -119,4 +120,5 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   CloseDNSCache();
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
   DnsQueue_Free();
+  RecordBlocks_Release();
 }

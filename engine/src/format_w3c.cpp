@@ -1,6 +1,7 @@
 // W3C extended log lines: the per-source field map, directive lines, data
 // lines in any column order, and finding the directive block in force at a
 // position inside a file.
+#include "record_blocks.h"
 #include "format_w3c.h"
 
 #include <cstdlib>
@@ -122,7 +123,7 @@ struct ParseResult {
 
 // Reads one record at pos into a temporary record; the status of the reader.
 WORD ReadOne(LogFile* f, uint64_t pos, uint64_t* next, DWORD window) {
-  auto* rec = static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
+  RirRecord* rec = RecordBlock_New();
   if (!rec) return LOGREAD_END;
   ULONGLONG after = pos;
   WORD status = ReadLogRecord(f, pos, rec, &after, window, FALSE);

@@ -3,6 +3,7 @@
 // records fall into a time window.
 #include <cstdlib>
 
+#include "record_blocks.h"
 #include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_parsers.h"
@@ -22,10 +23,10 @@ bool Cancelled(BOOL* flag, LogCancelTest test) {
   return answer != 0;
 }
 
-RirRecord* NewRecord() { return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord))); }
+RirRecord* NewRecord() { return RecordBlock_New(); }
 
 void DropBuffer(RirRecord* rec) {
-  free(rec->lpBuffer);
+  LineBuffer_Give(rec->lpBuffer);
   rec->lpBuffer = nullptr;
   rec->dwBufferSize = 0;
 }

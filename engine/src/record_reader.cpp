@@ -11,6 +11,7 @@
 #include "LogFile.h"
 #include "format_detect.h"
 #include "format_parsers.h"
+#include "record_blocks.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool UsableLine(const char* bytes, DWORD length, bool endsInLineFeed, DWORD* ski
 }
 
 void DropBuffer(RirRecord* rec) {
-  free(rec->lpBuffer);  // the record's line buffer is a malloc block
+  LineBuffer_Give(rec->lpBuffer);
   rec->lpBuffer = nullptr;
   rec->dwBufferSize = 0;
 }

@@ -1,0 +1,97 @@
+// Small caches of freed record blocks and line buffers. The capacity of a
+// cached buffer is the heap's own answer (_msize), so a buffer that was
+// allocated anywhere in the engine can be taken back safely.
+#include "record_blocks.h"
+
+#include <windows.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Deeper than the lines a session holds at once with look-ups off; with
+// look-ups on the queue keeps its records and the rest go to the heap.
+constexpr int kCached = 64;
+// New buffers are rounded up so that most lines fit any cached one.
+constexpr size_t kBufferStep = 256;
+constexpr size_t kSmallestBuffer = 512;
+// Larger buffers go back to the heap: they are rare and would hold memory.
+constexpr size_t kLargestCached = 16384 + 1024;
+
+SRWLOCK g_lock = SRWLOCK_INIT;
+RirRecord* g_records[kCached];
+int g_recordCount = 0;
+struct Buffer {
+  char* block;
+  size_t capacity;
+};
+Buffer g_buffers[kCached];
+int g_bufferCount = 0;
+
+struct Hold {
+  Hold() { AcquireSRWLockExclusive(&g_lock); }
+  ~Hold() { ReleaseSRWLockExclusive(&g_lock); }
+};
+
+}  // namespace
+
+RirRecord* RecordBlock_New() {
+  RirRecord* record = nullptr;
+  {
+    Hold hold;
+    if (g_recordCount > 0) record = g_records[--g_recordCount];
+  }
+  if (!record) return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
+  memset(record, 0, sizeof *record);
+  return record;
+}
+
+void RecordBlock_Give(RirRecord* record) {
+  if (!record) return;
+  {
+    Hold hold;
+    if (g_recordCount < kCached) {
+      g_records[g_recordCount++] = record;
+      return;
+    }
+  }
+  free(record);
+}
+
+char* LineBuffer_Take(size_t bytes) {
+  {
+    Hold hold;
+    // Newest first: it is the likeliest to be warm in the cache.
+    for (int i = g_bufferCount - 1; i >= 0; --i) {
+      if (g_buffers[i].capacity < bytes) continue;
+      char* block = g_buffers[i].block;
+      g_buffers[i] = g_buffers[--g_bufferCount];
+      return block;
+    }
+  }
+  size_t rounded = bytes < kSmallestBuffer ? kSmallestBuffer : (bytes + kBufferStep - 1) / kBufferStep * kBufferStep;
+  if (rounded < bytes) rounded = bytes;
+  return static_cast<char*>(malloc(rounded));
+}
+
+void LineBuffer_Give(char* buffer) {
+  if (!buffer) return;
+  size_t capacity = _msize(buffer);
+  if (capacity != static_cast<size_t>(-1) && capacity <= kLargestCached) {
+    Hold hold;
+    if (g_bufferCount < kCached) {
+      g_buffers[g_bufferCount++] = {buffer, capacity};
+      return;
+    }
+  }
+  free(buffer);
+}
+
+void RecordBlocks_Release() {
+  Hold hold;
+  while (g_recordCount > 0) free(g_records[--g_recordCount]);
+  while (g_bufferCount > 0) free(g_buffers[--g_bufferCount].block);
+}

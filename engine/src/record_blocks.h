@@ -1,0 +1,29 @@
+// Recycled blocks for hit records and their line buffers.
+//
+// Every log line becomes a fresh record and line buffer that live only until
+// the record is counted. Handed straight back to the C heap, that churn mixes
+// with the long-lived table items of an analysis, and a heap that searches
+// its free lists gets slower with every item. Kept here instead, the next
+// line reuses them. Blocks stay plain C-heap blocks, so code outside the
+// engine that free()s a record's buffer stays right.
+#ifndef VEXLANE_RECORD_BLOCKS_H
+#define VEXLANE_RECORD_BLOCKS_H
+
+#include <cstddef>
+
+#include "quillan_record.h"
+
+// A zeroed record block, or null.
+RirRecord* RecordBlock_New();
+// Takes back a record block (null ignored); its line buffer is not touched.
+void RecordBlock_Give(RirRecord* record);
+
+// A C-heap block of at least `bytes` bytes with unspecified content, or null.
+char* LineBuffer_Take(size_t bytes);
+// Takes back a line buffer (null ignored).
+void LineBuffer_Give(char* buffer);
+
+// Frees every cached block (deregistration).
+void RecordBlocks_Release();
+
+#endif
