@@ -7,6 +7,7 @@
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
+#include "top_lists.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
   free(table->SortIndex);
   table->ItemArray = nullptr;
   table->SortIndex = nullptr;
+  FreeTopListIndex(table);
 }
 
 void InitEmptyTable(SummaryTable* table) {
