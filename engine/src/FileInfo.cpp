@@ -1,7 +1,6 @@
 // The log-source list of an analysis: a profile's servers expanded into
 // sources, the sources opened for a time window, and their records merged
 // into one stream in time order.
-#include "record_blocks.h"
 #include "FileInfo.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "compressed_logs.h"
 #include "format_w3c.h"
 #include "log_handle.h"
+#include "record_blocks.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 // The record queue and the dispatch of the records that leave it.
-#include "record_blocks.h"
 #include "dns_queue.h"
 
 #include <winsock2.h>
@@ -17,6 +16,7 @@
 #include "engine_texts.h"
 #include "error_display.h"
 #include "progress_hub.h"
+#include "record_blocks.h"
 
 namespace {
 

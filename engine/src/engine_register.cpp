@@ -1,7 +1,6 @@
 // Registration of clients with the engine. A refused registration (the
 // limit of three per load reached, or no memory for the DNS queue) leaves
 // every engine-wide value as it was.
-#include "record_blocks.h"
 #include "engine_register.h"
 
 #include <cstdint>
@@ -14,9 +13,11 @@
 #include "engine_text_cache.h"
 #include "engine_texts.h"
 #include "folders.h"
+#include "hit_classify.h"
 #include "host_classify.h"
 #include "network_libs.h"
 #include "realtime_slots.h"
+#include "record_blocks.h"
 #include "settings_reader.h"
 
 namespace {
@@ -121,4 +122,5 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
   DnsQueue_Free();
   RecordBlocks_Release();
+  ClassifyAgent_ForgetCache();
 }

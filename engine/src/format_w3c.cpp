@@ -1,7 +1,6 @@
 // W3C extended log lines: the per-source field map, directive lines, data
 // lines in any column order, and finding the directive block in force at a
 // position inside a file.
-#include "record_blocks.h"
 #include "format_w3c.h"
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "log_dates.h"
 #include "CommonParsingFunctions.h"
 #include "error_display.h"
+#include "record_blocks.h"
 #include "y2k_time.h"
 #include "safe_numbers.h"
 

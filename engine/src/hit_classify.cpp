@@ -3,6 +3,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quillan_parsing.h"
@@ -449,6 +451,48 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
     }
   }
   return out;
+}
+
+namespace {
+
+struct AgentKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct AgentCache {
+  std::string others;
+  std::unordered_map<std::string, AgentNames, AgentKeyHash, std::equal_to<>> names;
+};
+// Enough for the agents of a busy site; past it the cache starts again.
+constexpr size_t kAgentCacheLimit = 8192;
+thread_local AgentCache* t_agents = nullptr;
+
+}  // namespace
+
+const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others) {
+  if (!t_agents) t_agents = new AgentCache;
+  AgentCache& cache = *t_agents;
+  const char* otherText = others ? others : "";
+  if (cache.others != otherText) {
+    cache.names.clear();
+    cache.others = otherText;
+  }
+  char* agentText = hit ? hit->lpszUserAgent : nullptr;
+  if (agentText && *agentText) {
+    char* pad = strstr(agentText, "  ");
+    if (pad) *pad = '\0';
+  }
+  std::string_view agent = agentText ? agentText : "";
+  auto found = cache.names.find(agent);
+  if (found != cache.names.end()) return found->second;
+  if (cache.names.size() >= kAgentCacheLimit) cache.names.clear();
+  return cache.names.emplace(std::string(agent), ClassifyAgent(hit, others)).first->second;
+}
+
+void ClassifyAgent_ForgetCache() {
+  delete t_agents;
+  t_agents = nullptr;
 }
 
 // ---- Intranet names, domain suffixes, countries

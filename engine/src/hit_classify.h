@@ -110,6 +110,12 @@ struct AgentNames {
 // and classifies it. `others` is the report language's text for unknown
 // browsers and platforms.
 AgentNames ClassifyAgent(RirRecord* hit, const char* others);
+// The same, remembered by agent text: a log repeats a few thousand agents
+// over millions of hits. The answer stays valid until the next call on the
+// thread.
+const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others);
+// Lets go of the calling thread's remembered agents.
+void ClassifyAgent_ForgetCache();
 std::string ExplorerVersionName(const char* agent);
 std::string NetscapeVersionName(const char* agent);
 

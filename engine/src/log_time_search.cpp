@@ -3,10 +3,10 @@
 // records fall into a time window.
 #include <cstdlib>
 
-#include "record_blocks.h"
 #include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_parsers.h"
+#include "record_blocks.h"
 #include "record_reader.h"
 
 namespace {

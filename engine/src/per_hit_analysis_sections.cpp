@@ -315,7 +315,7 @@ int AnalyzeAgent(HitState& s) {
   if (!AnySelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
                     SECTION_TopExplorer}))
     return 1;
-  AgentNames names = ClassifyAgent(s.record, GenericText(s.tables, kGenericOthers));
+  const AgentNames& names = ClassifyAgentCached(s.record, GenericText(s.tables, kGenericOthers));
   const char* agent = s.record->lpszUserAgent;
   if (agent && *agent && strcmp(agent, "-") != 0) {
     ClearEmpty(SECTION_TopBrowsers);

@@ -7,6 +7,7 @@
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "realtime_update.h"
+#include "record_blocks.h"
 
 static_assert(std::is_same_v<RIR_REALTIME_PROGRESS_PROC, HostRealtimeProgressProc>,
               "the host hands its own callback over");
@@ -130,6 +131,8 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
     }
   }
   LeaveCall();
+  // The pass is over: recycled record blocks need not outlive it.
+  RecordBlocks_Release();
   if (cancelled) return REALTIME_CANCELLED;
   if (!profile || profile->dwRealtimeUpdate == 1) return REALTIME_UP_TO_DATE;
   return REALTIME_CALL_AGAIN;

@@ -13,6 +13,7 @@
 #include "filter_eval.h"
 #include "folders.h"
 #include "log_paths.h"
+#include "record_blocks.h"
 
 namespace {
 
@@ -183,6 +184,8 @@ WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);
   if (session->kind == REPORT_KIND_ANALYSIS) ReleaseSessionTables(session);
   delete session;
+  // Recycled record blocks serve a run; they need not outlive it.
+  RecordBlocks_Release();
   return 0;
 }
 

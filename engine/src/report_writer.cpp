@@ -16,6 +16,7 @@
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "quillan_report.h"
+#include "record_blocks.h"
 #include "report_frame.h"
 #include "report_language.h"
 #include "report_language_paths.h"
@@ -159,7 +160,11 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   ProgressHub_InstallSummary(peek);
   ProgressHub_ClearStop();
   struct Restore {
-    ~Restore() { ProgressHub_RestorePump(); }
+    ~Restore() {
+      ProgressHub_RestorePump();
+      // Recycled record blocks serve a run; they need not outlive it.
+      RecordBlocks_Release();
+    }
   } restore;
   if (!profile) return REALTIME_REPORT_DONE;
 
