@@ -45,8 +45,10 @@ struct Sampler {
 
 DWORD WINAPI SampleLoop(void* arg) {
   auto* sampler = static_cast<Sampler*>(arg);
+  // VX_PROFILE_MS spaces the samples: each one stops the thread and cools its caches.
+  const DWORD interval = getenv("VX_PROFILE_MS") ? static_cast<DWORD>(atoi(getenv("VX_PROFILE_MS"))) : 1;
   while (!sampler->stop && sampler->used + kDepth <= sampler->stacks.size()) {
-    Sleep(1);
+    Sleep(interval);
     if (SuspendThread(sampler->thread) == static_cast<DWORD>(-1)) continue;
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;

@@ -108,9 +108,18 @@ char g_dominoExtension[kPageNameLen];
 
 bool IEquals(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
+// _stricmp of the "C" locale without its per-call locale look-up.
+bool AsciiIEquals(const char* a, const char* b) {
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  for (;; ++a, ++b) {
+    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
+    if (!*a) return true;
+  }
+}
+
 bool IsDefaultPage(const FilterString* defaults, const std::string& name) {
   for (; defaults; defaults = defaults->next)
-    if (defaults->text && _stricmp(defaults->text, name.c_str()) == 0) return true;
+    if (defaults->text && AsciiIEquals(defaults->text, name.c_str())) return true;
   return false;
 }
 
@@ -118,10 +127,17 @@ bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/'
 
 // "http://host" of an http site URL, else the whole site URL.
 std::string SitePrefix(const char* siteURL) {
+  // Every hit asks for the same site URL; page names are built on one thread.
+  static std::string lastURL = "\x01", lastPrefix;
+  const char* text = siteURL ? siteURL : "";
+  if (lastURL == text) return lastPrefix;
   char scheme[VXUI_PATH_LEN] = "", host[VXUI_PATH_LEN] = "";
   if (VXUI_ParseURL(siteURL, scheme, host, nullptr) && _stricmp(scheme, "http") == 0 && host[0])
-    return std::string("http://") + host;
-  return siteURL ? siteURL : "";
+    lastPrefix = std::string("http://") + host;
+  else
+    lastPrefix = text;
+  lastURL = text;
+  return lastPrefix;
 }
 
 bool UsesSiteURL(const PageNameSettings& s, const RirRecord* hit) {
@@ -252,10 +268,17 @@ int IsPutHit(const RirRecord* hit) { return hit && hit->wMethod == RIR_METHOD_PU
 
 int FileTypeEntryDecides(const char* name, uint32_t mode, const char* text) {
   if (!name || !text) return -1;
-  const char* q = strchr(text, '?');
-  std::string bare = q ? std::string(text, q) : std::string(text);
-  if (_stricmp(name, bare.c_str()) != 0) return -1;
-  if (q) return mode == 1 || mode == 2 ? 1 : 0;
+  // Called for every file type of every hit: an ASCII comparison in place
+  // (the CRT's goes through the locale each call) up to the query.
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  const char* t = text;
+  for (;; ++name, ++t) {
+    unsigned char n = static_cast<unsigned char>(*name), c = static_cast<unsigned char>(*t);
+    if (c == '?') c = '\0';
+    if (fold(n) != fold(c)) return -1;
+    if (!n) break;
+  }
+  if (*t == '?') return mode == 1 || mode == 2 ? 1 : 0;
   return mode == 0 || mode == 2 ? 1 : 0;
 }
 

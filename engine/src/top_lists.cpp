@@ -276,9 +276,18 @@ int CompareItemLabels(const char* a, const char* b) {
     auto c = static_cast<signed char>(s[0]);
     return c >= 'a' && c <= 'z' ? static_cast<signed char>(c - ('a' - 'A')) : c;
   };
-  signed char fa = first(a), fb = first(b);
-  if (fa != fb) return fa < fb ? -1 : 1;
-  for (size_t i = 0;; ++i) {
+  // A look-up mostly compares a label with its own copy: equal bytes need
+  // no folding, and where they part the folded order decides as before.
+  size_t i = 0;
+  while (a[i] == b[i]) {
+    if (!a[i]) return 0;
+    ++i;
+  }
+  if (i == 0) {
+    signed char fa = first(a), fb = first(b);
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  for (;; ++i) {
     unsigned char ca = Lower(static_cast<unsigned char>(a[i]));
     unsigned char cb = Lower(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
