@@ -124,10 +124,14 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE\n");
     return 2;
   }
-  // VX_CPU picks the processor (0 unless set); the sampler runs on the next.
-  int cpu = getenv("VX_CPU") ? atoi(getenv("VX_CPU")) : 0;
-  SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
-  SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
+  // VX_CPU pins the run to one processor (the sampler to the next); unpinned
+  // by default, since a fixed processor may be the busy one.
+  const bool pinned = getenv("VX_CPU") != nullptr;
+  int cpu = pinned ? atoi(getenv("VX_CPU")) : 0;
+  if (pinned) {
+    SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
+    SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
+  }
   if (getenv("VX_LFH")) {
     ULONG two = 2;
     HeapSetInformation(reinterpret_cast<HANDLE>(_get_heap_handle()), HeapCompatibilityInformation, &two, sizeof two);
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &sampler.thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     samplerThread = CreateThread(nullptr, 0, SampleLoop, &sampler, CREATE_SUSPENDED, nullptr);
-    SetThreadAffinityMask(samplerThread, 2ull << cpu);
+    if (pinned) SetThreadAffinityMask(samplerThread, 2ull << cpu);
     ResumeThread(samplerThread);
   }
 
