@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_pin.h"
 #include "quillan.h"
 #include "quillan_session.h"
 
@@ -124,14 +125,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE\n");
     return 2;
   }
-  // VX_CPU pins the run to one processor (the sampler to the next); unpinned
-  // by default, since a fixed processor may be the busy one.
-  const bool pinned = getenv("VX_CPU") != nullptr;
-  int cpu = pinned ? atoi(getenv("VX_CPU")) : 0;
-  if (pinned) {
-    SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
-    SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
-  }
+  const int cpu = PinToAskedProcessor();
   if (getenv("VX_LFH")) {
     ULONG two = 2;
     HeapSetInformation(reinterpret_cast<HANDLE>(_get_heap_handle()), HeapCompatibilityInformation, &two, sizeof two);
@@ -156,7 +150,7 @@ int main(int argc, char** argv) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &sampler.thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     samplerThread = CreateThread(nullptr, 0, SampleLoop, &sampler, CREATE_SUSPENDED, nullptr);
-    if (pinned) SetThreadAffinityMask(samplerThread, 2ull << cpu);
+    if (cpu >= 0) SetThreadAffinityMask(samplerThread, 2ull << cpu);
     ResumeThread(samplerThread);
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_pin.h"
 #include "quillan_logfile.h"
 #include "quillan_profile.h"
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   }
   // "records" runs the record reader alone, for a profiler.
   const bool recordsOnly = argc > 2 && strcmp(argv[2], "records") == 0;
-  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  PinToAskedProcessor();
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   const char* path = argv[1];
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_pin.h"
 #include "analysis_settings.h"
 #include "analysis_tables.h"
 #include "CommonParsingFunctions.h"
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
   const char* reportFolder = argv[4];
   int runs = argc > 5 ? atoi(argv[5]) : 1;
   if (runs < 1) runs = 1;
-  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  PinToAskedProcessor();
 
   Engine_SetProgramFolder(argv[2]);
   char program[MAX_PATH];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_pin.h"
 #include "quillan.h"
 
 namespace {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: session_bench LOGFILE DATAFOLDER\\\n");
     return 2;
   }
-  SetProcessAffinityMask(GetCurrentProcess(), 1);
+  PinToAskedProcessor();
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   if (RIR_Register(argv[2], 60, 1, nullptr, nullptr, nullptr, nullptr, nullptr) < 0) {
     fprintf(stderr, "registration failed\n");
