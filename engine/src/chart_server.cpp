@@ -72,6 +72,8 @@ const ChartServerCalls* ChartServer() {
 
 int ChartServerStarted() { return g_started ? 1 : 0; }
 
+HANDLE ChartServerLogonToken() { return g_token; }
+
 void ChartServer_Override(const ChartServerCalls* calls) { g_override = calls; }
 
 extern "C" QUILLAN_API void WINAPI InitGSWLibrary(int mode, HANDLE logonToken) {

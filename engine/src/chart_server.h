@@ -37,3 +37,6 @@ void ChartServer_Override(const ChartServerCalls* calls);
 
 // 1 while a start of the server (ordinal 1) succeeded and was not stopped.
 int ChartServerStarted();
+// The logon token that the module handed to InitGSWLibrary, kept for each
+// report's own start.
+HANDLE ChartServerLogonToken();

@@ -8,11 +8,13 @@
 #include "CommonParsingFunctions.h"
 #include "activity_detail.h"
 #include "analysis_settings.h"
+#include "chart_server.h"
 #include "dns_lookup.h"
 #include "engine_register.h"
 #include "filter_eval.h"
 #include "folders.h"
 #include "log_paths.h"
+#include "quillan_charts.h"
 #include "record_blocks.h"
 
 namespace {
@@ -89,6 +91,8 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->overrideMultiHome = profile->OverrideMultiHome;
 
   copy_text(session->language, language ? language : "ENGLISH");
+  // Starts the chart server per report only where a system needs that.
+  InitGSWLibrary(0, ChartServerLogonToken());
   SessionFolders folders = Engine_SessionFolders(Engine_DataFolder());
   copy_text(session->reportPath, folders.data.c_str());
   copy_text(session->upperFolder, folders.parent.c_str());
@@ -180,6 +184,7 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
 
 WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   if (!session) return 0;
+  FreeGSWLibrary(0);
   DNSFifo_OrphanEntries();
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);
   if (session->kind == REPORT_KIND_ANALYSIS) ReleaseSessionTables(session);

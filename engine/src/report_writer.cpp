@@ -200,7 +200,10 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
     PrepareWorkingTemplate(session.get(), tables);
   }
   if (ReportLanguage* old = ReloadLanguage(session.get(), tables)) {
-    if (TranslateTableLabels(tables, old)) FreeReportLanguage(old);
+    // The old texts are only compared with: a failed translation keeps
+    // what it could not change, and the old record goes either way.
+    TranslateTableLabels(tables, old);
+    FreeReportLanguage(old);
   }
   uint32_t written = WriteHtmlReport(session.get(), tables, status);
   ReleaseSessionTables(session.get());
