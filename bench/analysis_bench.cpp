@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_pin.h"
+#include "bench_kit.h"
 #include "quillan.h"
 #include "quillan_session.h"
 
@@ -25,12 +25,6 @@ BOOL WINAPI Pump() {
 }
 void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
   fprintf(stderr, "engine error: %s: %s\n", caption ? caption : "", text ? text : "");
-}
-double Seconds() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
 // Stacks of the main thread, sampled while the session runs. Written out

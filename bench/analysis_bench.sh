@@ -11,8 +11,8 @@ lines=${1:-1000000}
 out="$here/out"
 mkdir -p "$out"
 
-log="$out/combined_${lines}.log"
-[ -s "$log" ] || python3 "$here/gen_combined.py" "$log" "$lines" 20240611
+source "$here/bench_log.sh"
+bench_log "$lines"
 # The same traffic with every hit from one of 200,000 distinct clients.
 many="$out/clients200k_${lines}.log"
 if [ ! -s "$many" ]; then

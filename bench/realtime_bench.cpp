@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "bench_pin.h"
+#include "bench_kit.h"
 #include "analysis_settings.h"
 #include "analysis_tables.h"
 #include "CommonParsingFunctions.h"
@@ -29,17 +29,6 @@
 #include "vx_protocol.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 BOOL WINAPI Pump() { return FALSE; }
 void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {

@@ -11,15 +11,8 @@ root=$(cd "$here/.." && pwd)
 lines=${1:-1000000}
 runs=${2:-1}
 out="$here/out"
-log="$out/combined_${lines}.log"
-mkdir -p "$out"
-
-if [ ! -s "$log" ]; then
-  echo "generating $log ..."
-  python3 "$here/gen_combined.py" "$log.tmp" "$lines" 20240611
-  mv "$log.tmp" "$log"
-fi
-echo "log: $log ($(wc -c <"$log") bytes)"
+source "$here/bench_log.sh"
+bench_log "$lines"
 
 source "$root/scripts/env.sh"
 vx_install

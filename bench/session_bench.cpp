@@ -7,21 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench_pin.h"
+#include "bench_kit.h"
 #include "quillan.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 void Report(const char* what, unsigned long long lines, double seconds) {
   printf("%-34s %10llu lines %8.2f s %12.0f lines/s\n", what, lines, seconds, seconds > 0 ? lines / seconds : 0.0);

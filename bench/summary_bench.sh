@@ -7,12 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 lines=${1:-1000000}
 out="$here/out"
-log="$out/combined_${lines}.log"
-mkdir -p "$out"
-if [ ! -s "$log" ]; then
-  python3 "$here/gen_combined.py" "$log.tmp" "$lines" 20240611
-  mv "$log.tmp" "$log"
-fi
+source "$here/bench_log.sh"
+bench_log "$lines"
 source "$root/scripts/env.sh"
 vx_build >/dev/null
 vx_start_runtime

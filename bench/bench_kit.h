@@ -1,0 +1,34 @@
+// What the benchmark programs share: the clock, and pinning to a processor
+// only when VX_CPU names one (a fixed processor may be the one a busy
+// machine is using).
+#ifndef VEXLANE_BENCH_KIT_H
+#define VEXLANE_BENCH_KIT_H
+
+#include <windows.h>
+
+#include <cstdlib>
+
+// Seconds on the performance counter.
+inline double Seconds() {
+  static const LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+// Pins the process to VX_CPU and the one after it (for a sampler thread) and
+// the calling thread to VX_CPU; answers the processor, or -1 when unpinned.
+inline int PinToAskedProcessor() {
+  const char* asked = getenv("VX_CPU");
+  if (!asked) return -1;
+  int cpu = atoi(asked);
+  SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
+  SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
+  return cpu;
+}
+
+#endif
