@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ascii_case.h"
 #include "error_display.h"
 #include "log_handle.h"
 #include "report_language.h"
@@ -62,7 +63,7 @@ const char* lookup_code(const CountryEntry* entries, uint16_t count, const char*
   static char answer[256];
   const char* found = code ? code : "";
   for (uint16_t i = 0; entries && i < count; ++i) {
-    if (entries[i].name && _stricmp(entries[i].code, found) == 0) {
+    if (entries[i].name && entries[i].code && AsciiIEquals(entries[i].code, found)) {
       found = entries[i].name;
       break;
     }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ascii_case.h"
 #include "quillan_parsing.h"
 #include "vx_ui.h"
 
@@ -107,15 +108,6 @@ char g_pageName[kPageNameLen];
 char g_dominoExtension[kPageNameLen];
 
 bool IEquals(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
-
-// _stricmp of the "C" locale without its per-call locale look-up.
-bool AsciiIEquals(const char* a, const char* b) {
-  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  for (;; ++a, ++b) {
-    if (fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(*b))) return false;
-    if (!*a) return true;
-  }
-}
 
 bool IsDefaultPage(const FilterString* defaults, const std::string& name) {
   for (; defaults; defaults = defaults->next)
@@ -268,14 +260,12 @@ int IsPutHit(const RirRecord* hit) { return hit && hit->wMethod == RIR_METHOD_PU
 
 int FileTypeEntryDecides(const char* name, uint32_t mode, const char* text) {
   if (!name || !text) return -1;
-  // Called for every file type of every hit: an ASCII comparison in place
-  // (the CRT's goes through the locale each call) up to the query.
-  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  // Called for every file type of every hit: compared in place up to the query.
   const char* t = text;
   for (;; ++name, ++t) {
     unsigned char n = static_cast<unsigned char>(*name), c = static_cast<unsigned char>(*t);
     if (c == '?') c = '\0';
-    if (fold(n) != fold(c)) return -1;
+    if (AsciiLower(n) != AsciiLower(c)) return -1;
     if (!n) break;
   }
   if (*t == '?') return mode == 1 || mode == 2 ? 1 : 0;
@@ -502,11 +492,13 @@ const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others) {
     cache.others = otherText;
   }
   char* agentText = hit ? hit->lpszUserAgent : nullptr;
-  if (agentText && *agentText) {
-    char* pad = strstr(agentText, "  ");
-    if (pad) *pad = '\0';
+  size_t length = 0;
+  if (agentText) {
+    // The cut at a double blank, and the length, in one pass.
+    while (agentText[length] && !(agentText[length] == ' ' && agentText[length + 1] == ' ')) ++length;
+    agentText[length] = '\0';
   }
-  std::string_view agent = agentText ? agentText : "";
+  std::string_view agent(agentText ? agentText : "", length);
   auto found = cache.names.find(agent);
   if (found != cache.names.end()) return found->second;
   if (cache.names.size() >= kAgentCacheLimit) cache.names.clear();

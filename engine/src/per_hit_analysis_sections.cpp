@@ -441,7 +441,10 @@ int AnalyzeHour(HitState& s) {
     }
   }
   int hour = static_cast<int>((s.time % 86400u) / 3600u);
-  snprintf(label, sizeof label, "%02d:00-%02d:59", hour, hour);
+  // "HH:00-HH:59" without a formatter on every hit.
+  memcpy(label, "00:00-00:59", 12);
+  label[0] = label[6] = static_cast<char>('0' + hour / 10);
+  label[1] = label[7] = static_cast<char>('0' + hour % 10);
   NameTable* item = CountLabel(s.tables, SECTION_TopHours, label);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);

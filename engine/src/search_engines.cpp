@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "ascii_case.h"
 #include "CommonParsingFunctions.h"
 
 namespace {
@@ -74,14 +75,7 @@ void free_texts(SearchEngineText* list) {
 
 bool is_word_separator(char c) { return c == '"' || c == '=' || c == ' ' || c == '+'; }
 
-int lower(unsigned char c) { return tolower(c); }
-
-int compare_nocase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int d = lower(static_cast<unsigned char>(*a)) - lower(static_cast<unsigned char>(*b));
-    if (d || !*a) return d;
-  }
-}
+int compare_nocase(const char* a, const char* b) { return AsciiICompare(a, b); }
 
 // Copies a collected word out when it is usable.
 int finish_word(char* word, size_t length, char* out, size_t outSize) {
@@ -234,7 +228,7 @@ int CleanSearchWord(char* word) {
 }
 
 int PrepareSearchTerm(char* text) {
-  for (char* p = text; *p; ++p) *p = static_cast<char>(lower(static_cast<unsigned char>(*p)));
+  for (char* p = text; *p; ++p) *p = static_cast<char>(AsciiLower(static_cast<unsigned char>(*p)));
   return strcmp(text, "and") != 0 && strcmp(text, "or") != 0;
 }
 

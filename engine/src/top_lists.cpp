@@ -310,7 +310,7 @@ TopListIndex* IndexFor(SummaryTable* table, uint32_t firstPosition) {
     FreeTopListIndex(table);
     index = nullptr;
   }
-  if (firstPosition > (HasOverflowItem(table) ? 1u : 0u)) {
+  if (firstPosition > 0 && firstPosition > (HasOverflowItem(table) ? 1u : 0u)) {
     UpdateSortIndex(table);
     FreeTopListIndex(table);
     return nullptr;
