@@ -496,7 +496,8 @@ const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others) {
   if (agentText) {
     // The cut at a double blank, and the length, in one pass.
     while (agentText[length] && !(agentText[length] == ' ' && agentText[length + 1] == ' ')) ++length;
-    agentText[length] = '\0';
+    // Written only over a blank: an empty agent may be the shared read-only text.
+    if (agentText[length]) agentText[length] = '\0';
   }
   std::string_view agent(agentText ? agentText : "", length);
   auto found = cache.names.find(agent);
