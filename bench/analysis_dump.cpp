@@ -11,6 +11,7 @@
 
 #include "analysis_tables.h"
 #include "analysis_tables_report.h"
+#include "folders.h"
 #include "quillan.h"
 #include "quillan_session.h"
 #include "report_session.h"
@@ -50,7 +51,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: analysis_dump DATAFOLDER WORKTEMPLATE LOGFILE OUTFILE\n");
     return 2;
   }
-  RIR_InitApplicationPath(GetModuleHandleA(nullptr));
+  // Linked without the DLL, the engine would take this program's folder for
+  // the product's: the product tree is the one that holds the data folder.
+  std::string tree = argv[1];
+  const std::string tail = "vxm_log\\datfiles\\";
+  if (tree.size() >= tail.size() && _stricmp(tree.c_str() + tree.size() - tail.size(), tail.c_str()) == 0)
+    tree.resize(tree.size() - tail.size());
+  Engine_SetProgramFolder(tree);
   DWORD network = 0;
   if (RIR_Register(argv[1], 60, 17742, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowError) < 0) return 1;
   RIR_NotifyIniFileChanged(0);
