@@ -117,8 +117,36 @@ bool IsDefaultPage(const FilterString* defaults, const std::string& name) {
 
 bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
+// A part of a split path is cut to what a path buffer holds.
+size_t Cut(size_t length) { return length < VXUI_PATH_LEN - 1 ? length : VXUI_PATH_LEN - 1; }
+
+// A page name being built: kept up to what a page name holds, while its
+// full length and last character count as if nothing were cut.
+struct PageText {
+  size_t size = 0;
+  char last = '\0';
+  void Add(const char* text, size_t length) {
+    if (!length) return;
+    if (size < kPageNameLen - 1) {
+      size_t room = kPageNameLen - 1 - size;
+      memcpy(g_pageName + size, text, length < room ? length : room);
+    }
+    size += length;
+    last = text[length - 1];
+  }
+  void Add(const char* text) { Add(text, strlen(text)); }
+  void Add(char c) { Add(&c, 1); }
+  bool EndsWithSlash() const { return size && IsSlash(last); }
+  const char* Publish() {
+    g_pageName[size < kPageNameLen - 1 ? size : kPageNameLen - 1] = '\0';
+    return g_pageName;
+  }
+};
+
 // "http://host" of an http site URL, else the whole site URL.
-std::string SitePrefix(const char* siteURL) {
+const std::string& SitePrefix(const char* siteURL) {
   // Every hit asks for the same site URL; page names are built on one thread.
   static std::string lastURL = "\x01", lastPrefix;
   const char* text = siteURL ? siteURL : "";
@@ -157,52 +185,81 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
       (firstDot[4] == '/' || firstDot[4] == ' ' || firstDot[4] == '?' || firstDot[4] == '\0'))
     return BuildDominoPageName(settings, hit, ftp, pathPos, extension);
 
-  std::string copy(url, strnlen(url, kPageNameLen - 1));
-  std::string query;
-  size_t q = copy.find('?');
-  if (q != std::string::npos) {
-    query = copy.substr(q, kPageQueryLen - 1);
-    copy.resize(q);
-  } else if (!EndsWithSlash(copy)) {
+  // Built in fixed buffers: this runs for every hit.
+  // The URL cut to a page name, its query set apart.
+  char copy[kPageNameLen + 1];
+  size_t copyLength = strnlen(url, kPageNameLen - 1);
+  memcpy(copy, url, copyLength);
+  copy[copyLength] = '\0';
+  const char* query = "";
+  size_t queryLength = 0;
+  if (char* q = static_cast<char*>(memchr(copy, '?', copyLength))) {
+    query = url + (q - copy);
+    queryLength = copyLength - static_cast<size_t>(q - copy);
+    if (queryLength > kPageQueryLen - 1) queryLength = kPageQueryLen - 1;
+    copyLength = static_cast<size_t>(q - copy);
+    *q = '\0';
+  } else if (copyLength == 0 || !IsSlash(copy[copyLength - 1])) {
     // A last segment without a dot names a directory.
-    size_t segStart = copy.find_last_of("/\\:|");
-    std::string last = segStart == std::string::npos ? copy : copy.substr(segStart + 1);
-    if (last.find('.') == std::string::npos) copy += '/';
+    size_t segStart = copyLength;
+    while (segStart > 0 && !strchr("/\\:|", copy[segStart - 1])) --segStart;
+    if (!memchr(copy + segStart, '.', copyLength - segStart)) {
+      copy[copyLength++] = '/';
+      copy[copyLength] = '\0';
+    }
   }
-  char dir[VXUI_PATH_LEN] = "", file[VXUI_PATH_LEN] = "", ext[VXUI_PATH_LEN] = "";
-  VXUI_ParsePath(copy.c_str(), nullptr, dir, file, ext);
-  // vx_ui's file name carries the extension; keep the base name alone.
-  if (ext[0]) {
-    size_t base = strlen(file) - strlen(ext) - 1;
-    if (base < strlen(file) && file[base] == '.') file[base] = '\0';
+  // Directory, file name and extension as vx_ui's path split gives them
+  // (a fragment dropped, each part cut to a path's length).
+  if (char* fragment = static_cast<char*>(memchr(copy, '#', copyLength))) copyLength = static_cast<size_t>(fragment - copy);
+  size_t slash = copyLength;
+  while (slash > 0 && !IsSlash(copy[slash - 1])) --slash;  // the name starts here
+  const char* name = copy + slash;
+  size_t nameLength = copyLength - slash;
+  size_t dot = nameLength;
+  while (dot > 0 && name[dot - 1] != '.') --dot;
+  const char* ext = dot ? name + dot : name + nameLength;
+  size_t dirLength = Cut(slash), fileLength = Cut(nameLength), extLength = Cut(dot ? nameLength - dot : 0);
+  // The file name carries the extension; keep the base name alone.
+  if (extLength) {
+    size_t base = fileLength - extLength - 1;
+    if (base < fileLength && name[base] == '.') fileLength = base;
   }
 
-  std::string page;
-  if (UsesSiteURL(settings, hit))
-    page = SitePrefix(settings.siteURL);
-  else
-    page = std::string(ftp ? "ftp://" : "http://") + hit->szServerName;
-  int path = static_cast<int>(page.size());
-  if (dir[0] != '/' && dir[0] != '\\' && !EndsWithSlash(page)) page += '/';
-  page += dir;
+  PageText page;
+  if (UsesSiteURL(settings, hit)) {
+    const std::string& prefix = SitePrefix(settings.siteURL);
+    page.Add(prefix.data(), prefix.size());
+  } else {
+    page.Add(ftp ? "ftp://" : "http://");
+    page.Add(hit->szServerName);
+  }
+  size_t path = page.size;
+  const char dirFirst = dirLength ? copy[0] : '\0';
+  if (dirFirst != '/' && dirFirst != '\\' && !page.EndsWithSlash()) page.Add('/');
+  page.Add(copy, dirLength);
 
-  int extAt = -1;
-  if (!IsDefaultPage(settings.defaultPages, std::string(file) + "." + ext)) {
-    page += file;
-    if (ext[0]) {
-      page += '.';
-      extAt = static_cast<int>(page.size());
-      page += ext;
+  size_t extAt = SIZE_MAX;
+  char defaultName[2 * VXUI_PATH_LEN + 2];
+  memcpy(defaultName, name, fileLength);
+  defaultName[fileLength] = '.';
+  memcpy(defaultName + fileLength + 1, ext, extLength);
+  defaultName[fileLength + 1 + extLength] = '\0';
+  if (!IsDefaultPage(settings.defaultPages, defaultName)) {
+    page.Add(name, fileLength);
+    if (extLength) {
+      page.Add('.');
+      extAt = page.size;
+      page.Add(ext, extLength);
     }
     // A directory keeps its slash before any query.
-    if (!file[0] && !ext[0] && !EndsWithSlash(page)) page += '/';
-    page += query;
+    if (!fileLength && !extLength && !page.EndsWithSlash()) page.Add('/');
+    page.Add(query, queryLength);
   }
-  if (!file[0] && !ext[0] && query.empty() && !EndsWithSlash(page)) page += '/';
+  if (!fileLength && !extLength && !queryLength && !page.EndsWithSlash()) page.Add('/');
 
-  const char* result = Publish(page);
-  if (pathPos) *pathPos = path < kPageNameLen - 1 ? path : kPageNameLen - 1;
-  if (extension && extAt >= 0 && extAt < kPageNameLen - 1) *extension = result + extAt;
+  const char* result = page.Publish();
+  if (pathPos) *pathPos = static_cast<int>(path < kPageNameLen - 1 ? path : kPageNameLen - 1);
+  if (extension && extAt < kPageNameLen - 1) *extension = result + extAt;
   return result;
 }
 
