@@ -82,6 +82,9 @@ void FreeEntryArray(NameTable* item) {
   if (!item || !item->vxTopNames) return;
   auto* entries = static_cast<TopNameTable*>(item->vxTopNames);
   for (uint32_t i = 0; i < item->vxTopNamesCount; ++i) {
+    // Most entries of a visit stay empty; the CRT's free of nothing still
+    // walks into the heap.
+    if (!entries[i].values) continue;
     free(entries[i].values);
     entries[i].values = nullptr;
   }

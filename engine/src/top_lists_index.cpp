@@ -2,6 +2,7 @@
 // only when read. See top_lists_index.h.
 #include "top_lists_index.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -16,17 +17,63 @@ const char* LabelOf(const SummaryTable* table, uint32_t item) {
   return text ? text : "";
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+
+// Eight bytes of a text from p, zeros after its end. A load that would
+// cross into the next page is made byte by byte, so nothing past the
+// terminator's page is touched.
+uint64_t Chunk(const unsigned char* p, int* length) {
+  uint64_t w = 0;
+  if ((reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 8) {
+    memcpy(&w, p, 8);
+  } else {
+    for (int i = 0; i < 8 && (i == 0 || p[i - 1]); ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  uint64_t zero = (w - kOnes) & ~w & kHighs;
+  if (!zero) {
+    *length = 8;
+    return w;
+  }
+  int bytes = __builtin_ctzll(zero) / 8;
+  *length = bytes;
+  return bytes ? w & (~0ull >> (64 - 8 * bytes)) : 0;
+}
+
+// ASCII capitals to small letters, eight at a time.
+uint64_t Fold(uint64_t w) {
+  uint64_t low = w & ~kHighs;
+  uint64_t capitals = (low + 0x3F3F3F3F3F3F3F3Full) & ~(low + 0x2525252525252525ull) & ~w & kHighs;
+  return w | (capitals >> 2);
+}
+
 // Labels that compare equal fold alike, so they hash alike.
 uint32_t HashLabel(const char* text) {
-  uint32_t hash = 2166136261u;
-  for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    unsigned char c = *p >= 'A' && *p <= 'Z' ? *p + ('a' - 'A') : *p;
-    hash = (hash ^ c) * 16777619u;
+  auto* p = reinterpret_cast<const unsigned char*>(text);
+  uint64_t hash = 0x9E3779B97F4A7C15ull;
+  for (;;) {
+    int length = 0;
+    uint64_t w = Fold(Chunk(p, &length));
+    hash = (hash ^ w) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+    if (length < 8) break;
+    p += 8;
   }
-  hash ^= hash >> 15;
-  hash *= 0x2C1B3C6Du;
-  hash ^= hash >> 12;
-  return hash;
+  hash *= 0x94D049BB133111EBull;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+// CompareItemLabels(a, b) == 0, eight bytes a step.
+bool SameLabel(const char* a, const char* b) {
+  auto* p = reinterpret_cast<const unsigned char*>(a);
+  auto* q = reinterpret_cast<const unsigned char*>(b);
+  for (;;) {
+    int la = 0, lb = 0;
+    uint64_t wa = Chunk(p, &la), wb = Chunk(q, &lb);
+    if (la != lb || (wa != wb && Fold(wa) != Fold(wb))) return false;
+    if (la < 8) return true;
+    p += 8;
+    q += 8;
+  }
 }
 
 }  // namespace
@@ -121,7 +168,7 @@ void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* 
   int count = 0;
   for (size_t at = hash & mask; slots_[at].item != kNone; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.hash != hash || CompareItemLabels(LabelOf(table, slot.item), label) != 0) continue;
+    if (slot.hash != hash || !SameLabel(LabelOf(table, slot.item), label)) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
   }

@@ -2,6 +2,8 @@
 // the ageing of items in tables kept with a time-out.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,42 @@ TEST(TopItems, LabelsDifferingOnlyInCaseAreOneItem) {
   // Without a time-out there is no overflow item and no date list.
   EXPECT_EQ(table.item(first)->vxOverflow, 0u);
   EXPECT_EQ(table.t.DateListHead, -1);
+}
+
+// Labels are read eight bytes a step: one that ends on the last byte of a
+// page before an unreadable one is still found, as the query and as the
+// stored label, in any case.
+TEST(TopItems, LabelsEndingAtAPageEdgeAreFoundWithoutReadingPastThem) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const size_t page = info.dwPageSize;
+  auto* block = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(block, nullptr);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(block + page, page, PAGE_NOACCESS, &old));
+  auto atEdge = [&](const std::string& text) {
+    char* at = block + page - text.size() - 1;
+    memcpy(at, text.c_str(), text.size() + 1);
+    return at;
+  };
+  for (size_t length = 1; length <= 19; ++length) {
+    std::string stored(length, 'a'), query(length, 'A');
+    stored.back() = 'Q';
+    query.back() = 'q';
+    Table table;
+    uint32_t n = InsertTopItem(&table.t, stored.c_str());
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(InsertTopItem(&table.t, atEdge(query)), n) << length;
+    // The stored label itself at the edge, found through a fresh index.
+    char* own = table.item(n)->vxString;
+    table.item(n)->vxString = atEdge(stored);
+    UpdateSortIndex(&table.t);
+    FreeTopListIndex(&table.t);
+    EXPECT_EQ(InsertTopItem(&table.t, query.c_str()), n) << length;
+    FreeTopListIndex(&table.t);
+    table.item(n)->vxString = own;
+  }
+  VirtualFree(block, 0, MEM_RELEASE);
 }
 
 TEST(TopItems, ManyLabelsStaySortedAndFindable) {
