@@ -7,6 +7,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +22,9 @@ constexpr size_t kSmallestBuffer = 512;
 // Larger buffers go back to the heap: they are rare and would hold memory.
 constexpr size_t kLargestCached = 16384 + 1024;
 
-SRWLOCK g_lock = SRWLOCK_INIT;
+// Held for a few instructions and nearly never contended: a spin costs less
+// than a slim lock, whose release goes through the system to wake waiters.
+std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 RirRecord* g_records[kCached];
 int g_recordCount = 0;
 struct Buffer {
@@ -32,8 +35,10 @@ Buffer g_buffers[kCached];
 int g_bufferCount = 0;
 
 struct Hold {
-  Hold() { AcquireSRWLockExclusive(&g_lock); }
-  ~Hold() { ReleaseSRWLockExclusive(&g_lock); }
+  Hold() {
+    while (g_lock.test_and_set(std::memory_order_acquire)) YieldProcessor();
+  }
+  ~Hold() { g_lock.clear(std::memory_order_release); }
 };
 
 }  // namespace
