@@ -403,6 +403,17 @@ TEST_F(Analysis, ErrorsBandwidthHoursAndDays) {
   EXPECT_EQ(t.QuietestHitsDayHits, 1u);
 }
 
+// A day without hits is neither the busiest nor the quietest.
+TEST_F(Analysis, BusiestAndQuietestDaysSkipADayWithoutHits) {
+  for (uint32_t i = 0; i < 10; ++i) Feed(Hit("198.51.100.1", kMonday + i, "/a.html"));
+  for (uint32_t i = 0; i < 5; ++i) Feed(Hit("198.51.100.1", kMonday + 2 * 86400 + i, "/a.html"));
+  FinishAnalysis(tables_);
+  const TemplateTable& t = tables_->Template;
+  EXPECT_EQ(t.BusiestHitsDayHits, 10u);
+  EXPECT_EQ(t.QuietestHitsDayHits, 5u);
+  EXPECT_STRNE(t.BusiestHitsDay, t.QuietestHitsDay);
+}
+
 TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {
   Feed(Hit("198.51.100.1", kMonday, "/cgi/find.pl?a=1").Method(RIR_METHOD_GET));
   Feed(Hit("198.51.100.1", kMonday + 1, "/cgi/find.pl?a=2", 500));
