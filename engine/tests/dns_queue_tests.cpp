@@ -23,16 +23,10 @@
 #include "quillan_dns.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
-
-std::string exe_folder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 struct Left {
   std::string host, server, domain, type, country, line;
@@ -73,18 +67,11 @@ std::string loopback_name() {
 class Queue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    program_ = new vxtest::TempFolder;
-    std::string anchor = program_->file("anchor.dll");
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), program_->file("FTP4W32.DLL").c_str(), FALSE);
-    anchor_ = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(anchor_);
-    CreateDirectoryA(program_->file("vxm_log").c_str(), nullptr);
+    program_ = new enginetest::ProgramFolder;
     ASSERT_TRUE(BindNetworkLibraries());
   }
   static void TearDownTestSuite() {
     ReleaseNetworkLibraries();
-    FreeLibrary(anchor_);
     delete program_;
   }
   void SetUp() override {
@@ -137,11 +124,9 @@ class Queue : public ::testing::Test {
 
   DnsQueueSession session;
   vxtest::TempFolder cache;
-  static vxtest::TempFolder* program_;
-  static HMODULE anchor_;
+  static enginetest::ProgramFolder* program_;
 };
-vxtest::TempFolder* Queue::program_ = nullptr;
-HMODULE Queue::anchor_ = nullptr;
+enginetest::ProgramFolder* Queue::program_ = nullptr;
 
 TEST_F(Queue, LookupsOffRecordsLeaveAtOnceInOrder) {
   session.dnsLookupMode = 0;
