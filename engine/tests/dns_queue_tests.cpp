@@ -53,17 +53,6 @@ BOOL WINAPI pump() {
   return TRUE;
 }
 
-// What the resolver itself says about 127.0.0.1.
-std::string loopback_name() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  unsigned long a = inet_addr("127.0.0.1");
-  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
-  std::string name = h && h->h_name ? h->h_name : "";
-  WSACleanup();
-  return name;
-}
-
 class Queue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -231,7 +220,7 @@ TEST_F(Queue, SameAddressIsLookedUpOnceInThreads) {
   EXPECT_EQ(threads, 1);
   EXPECT_EQ(sharing, 9);
   drain();
-  std::string expected = loopback_name();
+  std::string expected = enginetest::LoopbackName();
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(g_left.size(), 10u);
   for (const Left& l : g_left) EXPECT_EQ(l.host, expected);
@@ -256,7 +245,7 @@ TEST_F(Queue, ServerNamesAreLookedUpUnlessDisabled) {
   drain();
   ASSERT_EQ(g_left.size(), 2u);
   EXPECT_EQ(g_left[0].host, "seeded.example.com");
-  EXPECT_EQ(g_left[0].server, loopback_name());
+  EXPECT_EQ(g_left[0].server, enginetest::LoopbackName());
   EXPECT_EQ(g_left[1].host, "other.example.com");
   EXPECT_EQ(g_left[1].server, "127.0.0.1");
 }
@@ -286,7 +275,7 @@ TEST_F(Queue, SlowModeEndsTheLookupBeforeReturning) {
   Engine_Callbacks().currentPump = pump;
   ASSERT_EQ(queue("127.0.0.1"), 1);
   EXPECT_EQ(slot(0).state.load(), kSlotResolved);
-  EXPECT_STREQ(slot(0).record->szHostName, loopback_name().c_str());
+  EXPECT_STREQ(slot(0).record->szHostName, enginetest::LoopbackName().c_str());
   EXPECT_EQ(slot(0).replyBuffer, nullptr);
   drain();
   EXPECT_EQ(g_left.size(), 1u);

@@ -31,6 +31,7 @@
 namespace {
 
 using enginetest::ClfLine;
+using enginetest::LoopbackName;
 using enginetest::Pump;
 
 constexpr time_t kBase = 1704103200;  // 2024-01-01 10:00:00
@@ -59,16 +60,6 @@ int Capture(void* context, RirRecord* r) {
 BOOL WINAPI SilentPump() {
   Sleep(20);
   return FALSE;
-}
-
-std::string LoopbackName() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  unsigned long a = inet_addr("127.0.0.1");
-  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
-  std::string name = h && h->h_name ? h->h_name : "";
-  WSACleanup();
-  return name;
 }
 
 class Session : public ::testing::Test {

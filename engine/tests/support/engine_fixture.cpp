@@ -27,6 +27,16 @@ std::string ClfLine(const std::string& host, time_t t, const std::string& url, i
   return host + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 " + std::to_string(bytes) + "\n";
 }
 
+std::string LoopbackName() {
+  WSADATA data;
+  WSAStartup(0x0101, &data);
+  unsigned long a = inet_addr("127.0.0.1");
+  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
+  std::string name = h && h->h_name ? h->h_name : "";
+  WSACleanup();
+  return name;
+}
+
 void CopyReportLanguage(const vxtest::TempFolder& program) {
   CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
   CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);

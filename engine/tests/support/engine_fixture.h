@@ -3,6 +3,7 @@
 // registration, the usual callbacks, and log lines in common log format.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <ctime>
@@ -27,6 +28,9 @@ std::string ClfLine(const std::string& host, time_t t, const std::string& url, i
 // REPORT.INI, english.rpl and LANG.TRE of the installed product, into
 // vxm_log\ and vxm_log\template\ of a program folder.
 void CopyReportLanguage(const vxtest::TempFolder& program);
+
+// What the resolver itself says about 127.0.0.1.
+std::string LoopbackName();
 
 // Whether the stand-in FTP library is copied into the program folder beside
 // the anchor (registration with network start binds it from there).
