@@ -26,6 +26,7 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "top_lists.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -37,14 +38,6 @@ void WriteText(const std::string& path, const std::string& text) {
   DWORD n = 0;
   WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
   CloseHandle(f);
-}
-
-// The report language of the installed product, in a program folder.
-void CopyLanguage(const vxtest::TempFolder& program) {
-  CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
-  CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
-  for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
-    CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
 }
 
 // A hit built by hand; its texts live with it.
@@ -98,7 +91,7 @@ class Analysis : public ::testing::Test {
     program_ = new vxtest::TempFolder;
     Engine_SetProgramFolder(program_->path());
     ReportFiles_SetProgramFolder(program_->path());
-    CopyLanguage(*program_);
+    enginetest::CopyReportLanguage(*program_);
     WriteText(program_->file("vxm_log\\vxm_log.ini"), "[Defaults]\r\nMaxTopCount=\r\nCachedTime=1800\r\n");
     WriteText(program_->file("vexlane.ini"), "[Language]\r\nCountry=US\r\n");
     WriteText(program_->file("keywords.ini"),
@@ -452,40 +445,11 @@ TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
 
 // A real session over a small log: the profile's hour filter across
 // midnight keeps the night's hits and drops the day's.
-BOOL WINAPI Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  return FALSE;
-}
-void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
-
-std::string ClfLine(const char* host, time_t t, const char* url) {
-  struct tm tm;
-  gmtime_s(&tm, &t);
-  char when[64];
-  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-  return std::string(host) + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
 TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
-  vxtest::TempFolder program;
-  std::string anchor = program.file("anchor.dll");
-  CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-  CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), program.file("FTP4W32.DLL").c_str(), FALSE);
-  HMODULE module = LoadLibraryA(anchor.c_str());
-  RIR_InitApplicationPath(module);
-  CopyLanguage(program);
-  CreateDirectoryA(program.file("vxm_log\\datfiles").c_str(), nullptr);
-  std::string data = program.file("vxm_log\\datfiles") + "\\";
-  DWORD network = 0;
-  ASSERT_EQ(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+  using enginetest::ClfLine;
+  enginetest::ProgramFolder program;
+  enginetest::CopyReportLanguage(program);
+  ASSERT_EQ(program.Register(enginetest::Pump, enginetest::IgnoreError), 0);
 
   const time_t evening = kMonday + 12 * 3600;  // 22:00 UTC
   std::string log = ClfLine("198.51.100.1", evening - 3600, "/day.html") +      // 21:00, dropped
@@ -535,8 +499,6 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   EXPECT_EQ(GetFileAttributesA(templ.c_str()), INVALID_FILE_ATTRIBUTES);  // the working template goes with the tables
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
-  RIR_DeRegister(0);
-  FreeLibrary(module);
 }
 
 }  // namespace

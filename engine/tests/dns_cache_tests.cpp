@@ -14,16 +14,10 @@
 #include "folders.h"
 #include "quillan_dns.h"
 #include "quillan_ini.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
-
-std::string exe_folder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 uint32_t addr(const char* text) { return static_cast<uint32_t>(inet_addr(text)); }
 
@@ -38,16 +32,10 @@ int64_t file_size(const std::string& path) {
 class DnsCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string anchor = program.file("anchor.dll");
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    anchor_ = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(anchor_);
-    CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
     folder = cache.path() + "\\";
   }
   void TearDown() override {
     DNSCache_Close();
-    FreeLibrary(anchor_);
   }
   void entries(const char* value) {
     WritePrivateProfileStringA("Defaults", "DNSCacheEntries", value, program.file("vxm_log\\vxm_log.ini").c_str());
@@ -65,12 +53,9 @@ class DnsCache : public ::testing::Test {
     return answer;
   }
 
-  vxtest::TempFolder program;
+  enginetest::ProgramFolder program{enginetest::FtpLibrary::Absent};
   vxtest::TempFolder cache;
   std::string folder;
-
- private:
-  HMODULE anchor_ = nullptr;
 };
 
 TEST_F(DnsCache, ResultsSurviveCloseAndOpen) {

@@ -23,16 +23,10 @@
 #include "quillan_dns.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
-
-std::string exe_folder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 struct Left {
   std::string host, server, domain, type, country, line;
@@ -59,32 +53,14 @@ BOOL WINAPI pump() {
   return TRUE;
 }
 
-// What the resolver itself says about 127.0.0.1.
-std::string loopback_name() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  unsigned long a = inet_addr("127.0.0.1");
-  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
-  std::string name = h && h->h_name ? h->h_name : "";
-  WSACleanup();
-  return name;
-}
-
 class Queue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    program_ = new vxtest::TempFolder;
-    std::string anchor = program_->file("anchor.dll");
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), program_->file("FTP4W32.DLL").c_str(), FALSE);
-    anchor_ = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(anchor_);
-    CreateDirectoryA(program_->file("vxm_log").c_str(), nullptr);
+    program_ = new enginetest::ProgramFolder;
     ASSERT_TRUE(BindNetworkLibraries());
   }
   static void TearDownTestSuite() {
     ReleaseNetworkLibraries();
-    FreeLibrary(anchor_);
     delete program_;
   }
   void SetUp() override {
@@ -137,11 +113,9 @@ class Queue : public ::testing::Test {
 
   DnsQueueSession session;
   vxtest::TempFolder cache;
-  static vxtest::TempFolder* program_;
-  static HMODULE anchor_;
+  static enginetest::ProgramFolder* program_;
 };
-vxtest::TempFolder* Queue::program_ = nullptr;
-HMODULE Queue::anchor_ = nullptr;
+enginetest::ProgramFolder* Queue::program_ = nullptr;
 
 TEST_F(Queue, LookupsOffRecordsLeaveAtOnceInOrder) {
   session.dnsLookupMode = 0;
@@ -246,7 +220,7 @@ TEST_F(Queue, SameAddressIsLookedUpOnceInThreads) {
   EXPECT_EQ(threads, 1);
   EXPECT_EQ(sharing, 9);
   drain();
-  std::string expected = loopback_name();
+  std::string expected = enginetest::LoopbackName();
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(g_left.size(), 10u);
   for (const Left& l : g_left) EXPECT_EQ(l.host, expected);
@@ -271,7 +245,7 @@ TEST_F(Queue, ServerNamesAreLookedUpUnlessDisabled) {
   drain();
   ASSERT_EQ(g_left.size(), 2u);
   EXPECT_EQ(g_left[0].host, "seeded.example.com");
-  EXPECT_EQ(g_left[0].server, loopback_name());
+  EXPECT_EQ(g_left[0].server, enginetest::LoopbackName());
   EXPECT_EQ(g_left[1].host, "other.example.com");
   EXPECT_EQ(g_left[1].server, "127.0.0.1");
 }
@@ -301,7 +275,7 @@ TEST_F(Queue, SlowModeEndsTheLookupBeforeReturning) {
   Engine_Callbacks().currentPump = pump;
   ASSERT_EQ(queue("127.0.0.1"), 1);
   EXPECT_EQ(slot(0).state.load(), kSlotResolved);
-  EXPECT_STREQ(slot(0).record->szHostName, loopback_name().c_str());
+  EXPECT_STREQ(slot(0).record->szHostName, enginetest::LoopbackName().c_str());
   EXPECT_EQ(slot(0).replyBuffer, nullptr);
   drain();
   EXPECT_EQ(g_left.size(), 1u);

@@ -12,24 +12,18 @@
 #include "CommonParsingFunctions.h"
 #include "FileInfo.h"
 #include "log_paths.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
 
 constexpr time_t kBase = 1704103200;  // 2024-01-01 10:00:00 UTC
 
-std::string ClfLine(time_t t, const std::string& url) {
-  struct tm tm;
-  gmtime_s(&tm, &t);
-  char when[64];
-  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-  return "10.0.0.1 - - [" + std::string(when) + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
-}
-
 // One line per time, the URL naming the file and the line number.
 std::string Log(const std::string& tag, const std::vector<time_t>& times) {
   std::string text;
-  for (size_t i = 0; i < times.size(); ++i) text += ClfLine(times[i], "/" + tag + std::to_string(i));
+  for (size_t i = 0; i < times.size(); ++i)
+    text += enginetest::ClfLine("10.0.0.1", times[i], "/" + tag + std::to_string(i));
   return text;
 }
 

@@ -24,9 +24,12 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "vx_protocol.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
+
+using enginetest::ClfLine;
 
 time_t Local(int year, int mon, int day, int h = 0, int m = 0, int s = 0) {
   struct tm t {};
@@ -146,28 +149,7 @@ TEST(RealtimeRange, RangeIntervalsByLength) {
   }
 }
 
-BOOL WINAPI Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  return FALSE;
-}
-void WINAPI IgnoreError(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
-
-std::string ClfLine(const char* host, time_t t, const char* url) {
-  struct tm tm;
-  gmtime_s(&tm, &t);
-  char when[64];
-  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-  return std::string(host) + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 constexpr uint32_t kDay = 1704067200;  // 2024-01-01 00:00:00 UTC
 
@@ -175,25 +157,13 @@ constexpr uint32_t kDay = 1704067200;  // 2024-01-01 00:00:00 UTC
 // days.
 class RealtimeReport : public ::testing::Test {
  protected:
-  vxtest::TempFolder program;
-  HMODULE module = nullptr;
+  enginetest::ProgramFolder program;
   AnalysisProfile* profile = nullptr;
   PROFILE host{};
 
   void SetUp() override {
-    std::string anchor = program.file("anchor.dll");
-    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), program.file("FTP4W32.DLL").c_str(), FALSE);
-    module = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(module);
-    CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
-    CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
-    for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
-      CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
-    CreateDirectoryA(program.file("vxm_log\\datfiles").c_str(), nullptr);
-    std::string data = program.file("vxm_log\\datfiles") + "\\";
-    DWORD network = 0;
-    ASSERT_EQ(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, IgnoreError), 0);
+    enginetest::CopyReportLanguage(program);
+    ASSERT_EQ(program.Register(enginetest::Pump, enginetest::IgnoreError), 0);
     static const TimeSpanHooks hooks{KeepProfile, GetDatabaseTimeSpan};
     TimeSpan_SetHooks(&hooks);
 
@@ -226,8 +196,6 @@ class RealtimeReport : public ::testing::Test {
     FileInfo_CloseAll(&profile->LogSources);
     AnalysisProfile_Free(profile);
     TimeSpan_SetHooks(nullptr);
-    RIR_DeRegister(0);
-    FreeLibrary(module);
   }
 
   std::unique_ptr<ReportSession> NewSession() {

@@ -24,18 +24,16 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "vx_protocol.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
 
+using enginetest::ClfLine;
+
 constexpr uint32_t kDay = 1704067200;  // 2024-01-01 00:00:00 UTC
 constexpr uint32_t kNextDay = kDay + 86400;
 
-BOOL WINAPI Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  return FALSE;
-}
 int g_errors = 0;
 void WINAPI CountError(HWND, const char*, const char*, UINT, UINT, BOOL) { ++g_errors; }
 
@@ -49,21 +47,6 @@ INT_PTR WINAPI Progress(PROFILE*, const char*, INT32 count, INT32, INT32) {
 }
 
 int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
-
-std::string ClfLine(const char* host, time_t t, const char* url, int bytes) {
-  struct tm tm;
-  gmtime_s(&tm, &t);
-  char when[64];
-  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-  return std::string(host) + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 " + std::to_string(bytes) + "\n";
-}
-
-std::string ExeFolder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 
 // The counts compared between the stored day and a whole analysis.
 struct Counts {
@@ -94,26 +77,14 @@ void PrintTo(const Counts& c, std::ostream* os) {
 
 class Realtime : public ::testing::Test {
  protected:
-  vxtest::TempFolder program;
-  HMODULE module = nullptr;
+  enginetest::ProgramFolder program;
   AnalysisProfile* profile = nullptr;
   PROFILE host{};
   std::string log;
 
   void SetUp() override {
-    std::string anchor = program.file("anchor.dll");
-    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    CopyFileA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str(), program.file("FTP4W32.DLL").c_str(), FALSE);
-    module = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(module);
-    CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
-    CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
-    for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
-      CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
-    CreateDirectoryA(program.file("vxm_log\\datfiles").c_str(), nullptr);
-    std::string data = program.file("vxm_log\\datfiles") + "\\";
-    DWORD network = 0;
-    ASSERT_EQ(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, CountError), 0);
+    enginetest::CopyReportLanguage(program);
+    ASSERT_EQ(program.Register(enginetest::Pump, CountError), 0);
     static const TimeSpanHooks hooks{KeepProfile, GetDatabaseTimeSpan};
     TimeSpan_SetHooks(&hooks);
 
@@ -133,8 +104,6 @@ class Realtime : public ::testing::Test {
     FileInfo_CloseAll(&profile->LogSources);
     AnalysisProfile_Free(profile);
     TimeSpan_SetHooks(nullptr);
-    RIR_DeRegister(0);
-    FreeLibrary(module);
   }
 
   void Append(const std::string& text) {

@@ -18,21 +18,15 @@
 #include "quillan_register.h"
 #include "settings_reader.h"
 #include "system_info.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
 
-std::string exe_folder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
 // A module without resources, to show which texts come from the cache.
 class NoTexts {
  public:
-  NoTexts() : module_(LoadLibraryA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str())) {}
+  NoTexts() : module_(LoadLibraryA((enginetest::ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str())) {}
   ~NoTexts() { FreeLibrary(module_); }
   HINSTANCE get() const { return module_; }
 
@@ -40,28 +34,17 @@ class NoTexts {
   HMODULE module_;
 };
 
-// A temporary program folder with an empty module folder. The engine learns
-// its program folder from a module's file, so a small DLL is placed there.
+// A temporary program folder with an empty module folder and no FTP
+// library, and the INI files a test writes there.
 class ProgramFolder {
  public:
-  ProgramFolder() {
-    std::string anchor = folder.file("anchor.dll");
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    anchor_ = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(anchor_);
-    CreateDirectoryA(folder.file("vxm_log").c_str(), nullptr);
-  }
-  ~ProgramFolder() { FreeLibrary(anchor_); }
   void module_ini(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, folder.file("vxm_log\\vxm_log.ini").c_str());
   }
   void base_ini(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, folder.file("vexlane.ini").c_str());
   }
-  vxtest::TempFolder folder;
-
- private:
-  HMODULE anchor_ = nullptr;
+  enginetest::ProgramFolder folder{enginetest::FtpLibrary::Absent};
 };
 
 // Sets WIN.INI [intl] keys for a test and puts the old values back.

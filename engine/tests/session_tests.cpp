@@ -25,26 +25,16 @@
 #include "quillan_profile.h"
 #include "quillan_register.h"
 #include "report_session.h"
+#include "engine_fixture.h"
 #include "vx_testkit.h"
 
 namespace {
 
+using enginetest::ClfLine;
+using enginetest::LoopbackName;
+using enginetest::Pump;
+
 constexpr time_t kBase = 1704103200;  // 2024-01-01 10:00:00
-
-std::string exe_folder() {
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p(path, n);
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-std::string ClfLine(const std::string& host, time_t t, const std::string& url) {
-  struct tm tm;
-  gmtime_s(&tm, &t);
-  char when[64];
-  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-  return host + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 100\n";
-}
 
 std::string Log(const std::string& host, const std::string& tag, time_t from, int count, int step) {
   std::string text;
@@ -66,48 +56,21 @@ int Capture(void* context, RirRecord* r) {
   return g_inner(context, r);
 }
 
-BOOL WINAPI Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-  return FALSE;
-}
 // Lets time pass without delivering any answer.
 BOOL WINAPI SilentPump() {
   Sleep(20);
   return FALSE;
 }
-void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
-
-std::string LoopbackName() {
-  WSADATA data;
-  WSAStartup(0x0101, &data);
-  unsigned long a = inet_addr("127.0.0.1");
-  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
-  std::string name = h && h->h_name ? h->h_name : "";
-  WSACleanup();
-  return name;
-}
 
 class Session : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    program_ = new vxtest::TempFolder;
-    std::string anchor = program_->file("anchor.dll");
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
-    CopyFileA((exe_folder() + "fake_ftp\\FTP4W32.DLL").c_str(), program_->file("FTP4W32.DLL").c_str(), FALSE);
-    anchor_ = LoadLibraryA(anchor.c_str());
-    RIR_InitApplicationPath(anchor_);
-    CreateDirectoryA(program_->file("vxm_log").c_str(), nullptr);
-    CreateDirectoryA(program_->file("vxm_log\\datfiles").c_str(), nullptr);
-    data_ = program_->file("vxm_log\\datfiles") + "\\";
+    program_ = new enginetest::ProgramFolder;
     DWORD network = 0;
-    ASSERT_EQ(RIR_Register(data_.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing),
-              0);
+    ASSERT_EQ(program_->Register(Pump, enginetest::IgnoreError, &network), 0);
     ASSERT_EQ(network, 1u);
   }
   static void TearDownTestSuite() {
-    RIR_DeRegister(0);
-    FreeLibrary(anchor_);
     delete program_;
   }
   void SetUp() override {
@@ -163,13 +126,9 @@ class Session : public ::testing::Test {
 
   vxtest::TempFolder logs_;
   std::vector<AnalysisProfile*> profiles_;
-  static vxtest::TempFolder* program_;
-  static HMODULE anchor_;
-  static std::string data_;
+  static enginetest::ProgramFolder* program_;
 };
-vxtest::TempFolder* Session::program_ = nullptr;
-HMODULE Session::anchor_ = nullptr;
-std::string Session::data_;
+enginetest::ProgramFolder* Session::program_ = nullptr;
 
 TEST_F(Session, SeveralLogsGiveEveryRecordOnceInTimeOrder) {
   std::string a = logs_.write("a.log", Log("10.0.0.1", "a", kBase, 1200, 3));

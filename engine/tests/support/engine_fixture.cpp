@@ -1,0 +1,80 @@
+#include "engine_fixture.h"
+
+#include "quillan_ini.h"
+
+namespace enginetest {
+
+std::string ExeFolder() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path, n);
+  return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+BOOL WINAPI Pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  return FALSE;
+}
+
+void WINAPI IgnoreError(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+
+std::string ClfLine(const std::string& host, time_t t, const std::string& url, int bytes) {
+  struct tm tm;
+  gmtime_s(&tm, &t);
+  char when[64];
+  strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", &tm);
+  return host + " - - [" + when + "] \"GET " + url + " HTTP/1.0\" 200 " + std::to_string(bytes) + "\n";
+}
+
+std::string LoopbackName() {
+  WSADATA data;
+  WSAStartup(0x0101, &data);
+  unsigned long a = inet_addr("127.0.0.1");
+  hostent* h = gethostbyaddr(reinterpret_cast<const char*>(&a), 4, AF_INET);
+  std::string name = h && h->h_name ? h->h_name : "";
+  WSACleanup();
+  return name;
+}
+
+void CopyReportLanguage(const vxtest::TempFolder& program) {
+  CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
+  CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);
+  for (const char* rel : {"vxm_log\\REPORT.INI", "vxm_log\\template\\english.rpl", "vxm_log\\template\\LANG.TRE"})
+    CopyFileA(vxtest::product_file(rel).c_str(), program.file(rel).c_str(), FALSE);
+}
+
+ProgramFolder::ProgramFolder(FtpLibrary ftp) {
+  const std::string library = ExeFolder() + "fake_ftp\\FTP4W32.DLL";
+  const std::string anchor = file("anchor.dll");
+  CopyFileA(library.c_str(), anchor.c_str(), FALSE);
+  if (ftp == FtpLibrary::Copied) CopyFileA(library.c_str(), file("FTP4W32.DLL").c_str(), FALSE);
+  anchor_ = LoadLibraryA(anchor.c_str());
+  RIR_InitApplicationPath(anchor_);
+  CreateDirectoryA(file("vxm_log").c_str(), nullptr);
+}
+
+ProgramFolder::~ProgramFolder() {
+  Deregister();
+  FreeLibrary(anchor_);
+}
+
+std::string ProgramFolder::DataFolder() const {
+  CreateDirectoryA(file("vxm_log\\datfiles").c_str(), nullptr);
+  return file("vxm_log\\datfiles") + "\\";
+}
+
+short ProgramFolder::Register(RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC show, DWORD* network) {
+  DWORD started = 0;
+  registered_ = true;
+  short answer = RIR_Register(DataFolder().c_str(), 60, 1, pump, &started, GetModuleHandleA(nullptr), nullptr, show);
+  if (network) *network = started;
+  return answer;
+}
+
+void ProgramFolder::Deregister() {
+  if (registered_) RIR_DeRegister(0);
+  registered_ = false;
+}
+
+}  // namespace enginetest
