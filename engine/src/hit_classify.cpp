@@ -109,9 +109,9 @@ char g_dominoExtension[kPageNameLen];
 
 bool IEquals(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
-bool IsDefaultPage(const FilterString* defaults, const std::string& name) {
+bool IsDefaultPage(const FilterString* defaults, const char* name) {
   for (; defaults; defaults = defaults->next)
-    if (defaults->text && AsciiIEquals(defaults->text, name.c_str())) return true;
+    if (defaults->text && AsciiIEquals(defaults->text, name)) return true;
   return false;
 }
 
