@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 #include "CommonParsingFunctions.h"
 #include "engine_settings.h"
 #include "quillan_time.h"
+#include "record_blocks.h"
 
 namespace {
 
@@ -34,6 +36,36 @@ TEST(RirRecord, InitFromLineCopiesTheLineWithZeroSlack) {
   EXPECT_EQ(g_RirEmptyText, rec->lpszURL);
   EXPECT_EQ(g_RirEmptyText, rec->lpszCookie);
   EXPECT_EQ(nullptr, rec->lpszSpare2);
+}
+
+// Freed records and buffers are reused, but a line never gets a buffer
+// smaller than it needs, whoever allocated the buffer that came back.
+TEST(RirRecord, RecycledBuffersAreOnlyReusedWhenLargeEnough) {
+  RecordBlocks_Release();
+  std::string longLine(2000, 'x');
+  for (size_t small : {1u, 100u, 600u}) {
+    RirRecord* record = RecordBlock_New();
+    ASSERT_NE(record, nullptr);
+    record->lpBuffer = static_cast<char*>(malloc(small));  // a buffer from elsewhere
+    record->dwBufferSize = static_cast<DWORD>(small - 1);
+    RirRecord_Free(record);
+    RirRecord next{};
+    ASSERT_EQ(RirRecord_InitFromLine(&next, longLine.c_str(), static_cast<DWORD>(longLine.size())), 1);
+    EXPECT_GE(_msize(next.lpBuffer), longLine.size() + RIR_LINE_SLACK) << small;
+    EXPECT_EQ(memcmp(next.lpBuffer, longLine.c_str(), longLine.size()), 0);
+    EXPECT_EQ(next.lpBuffer[longLine.size() + RIR_LINE_SLACK - 1], '\0');
+    free(next.lpBuffer);  // still a C-heap block
+  }
+  // A recycled record comes back zeroed.
+  RirRecord* used = RecordBlock_New();
+  memset(used, 0xAB, sizeof *used);
+  used->lpBuffer = nullptr;
+  RirRecord_Free(used);
+  RirRecord* again = RecordBlock_New();
+  RirRecord zero{};
+  EXPECT_EQ(memcmp(again, &zero, sizeof zero), 0);
+  RirRecord_Free(again);
+  RecordBlocks_Release();
 }
 
 TEST(RirRecord, CopyMovesPointersIntoTheCopysOwnStorage) {
