@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "quillan.h"
 #include "quillan_session.h"
 
@@ -25,64 +26,6 @@ BOOL WINAPI Pump() {
 }
 void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
   fprintf(stderr, "engine error: %s: %s\n", caption ? caption : "", text ? text : "");
-}
-
-// Stacks of the main thread, sampled while the session runs. Written out
-// only after the run; the sampler allocates nothing while the thread is
-// stopped (it may hold the heap lock).
-constexpr int kDepth = 16;
-struct Sampler {
-  HANDLE thread = nullptr;
-  volatile LONG stop = 0;
-  std::vector<DWORD64> stacks;  // kDepth entries per sample, 0-padded
-  size_t used = 0;
-};
-
-DWORD WINAPI SampleLoop(void* arg) {
-  auto* sampler = static_cast<Sampler*>(arg);
-  // VX_PROFILE_MS spaces the samples: each one stops the thread and cools its caches.
-  const DWORD interval = getenv("VX_PROFILE_MS") ? static_cast<DWORD>(atoi(getenv("VX_PROFILE_MS"))) : 1;
-  while (!sampler->stop && sampler->used + kDepth <= sampler->stacks.size()) {
-    Sleep(interval);
-    if (SuspendThread(sampler->thread) == static_cast<DWORD>(-1)) continue;
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_FULL;
-    if (GetThreadContext(sampler->thread, &context)) {
-      DWORD64* out = &sampler->stacks[sampler->used];
-      for (int depth = 0; depth < kDepth && context.Rip; ++depth) {
-        out[depth] = context.Rip;
-        DWORD64 base = 0;
-        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &base, nullptr);
-        if (!function) break;
-        void* handlerData = nullptr;
-        DWORD64 frame = 0;
-        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, context.Rip, function, &context, &handlerData, &frame, nullptr);
-      }
-      sampler->used += kDepth;
-    }
-    ResumeThread(sampler->thread);
-  }
-  return 0;
-}
-
-void WriteSamples(const Sampler& sampler, const char* path) {
-  FILE* f = fopen(path, "w");
-  if (!f) return;
-  fprintf(f, "base Quillan.dll %llx\n", reinterpret_cast<unsigned long long>(GetModuleHandleA("Quillan.dll")));
-  // The module of each leaf frame, for the frames outside the engine.
-  for (size_t i = 0; i < sampler.used; i += kDepth) {
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<const char*>(sampler.stacks[i]), &module))
-      GetModuleFileNameA(module, name, sizeof name);
-    fprintf(f, "leaf %llx %llx %s\n", sampler.stacks[i], reinterpret_cast<unsigned long long>(module), name);
-  }
-  for (size_t i = 0; i < sampler.used; i += kDepth) {
-    for (int d = 0; d < kDepth && sampler.stacks[i + d]; ++d) fprintf(f, "%llx ", sampler.stacks[i + d]);
-    fputc('\n', f);
-  }
-  fclose(f);
 }
 
 void WalkHeap() {
@@ -136,27 +79,13 @@ int main(int argc, char** argv) {
   ServerList_AddServer(&profile->Servers, "", argv[3], "", "");
   FileInfo_AddServerList(nullptr, "bench", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
 
-  const char* profilePath = getenv("VX_PROFILE");
-  Sampler sampler;
-  HANDLE samplerThread = nullptr;
-  if (profilePath && *profilePath) {
-    sampler.stacks.assign(static_cast<size_t>(kDepth) * 400000, 0);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &sampler.thread, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    samplerThread = CreateThread(nullptr, 0, SampleLoop, &sampler, CREATE_SUSPENDED, nullptr);
-    if (cpu >= 0) SetThreadAffinityMask(samplerThread, 2ull << cpu);
-    ResumeThread(samplerThread);
-  }
+  ThreadProfile sampling("Quillan.dll", cpu);
 
   double t0 = Seconds();
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Benchmark", "", 76, 0, 0, 0x7FFFFFFF,
                                     REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, argv[2], 0, 0, 0, &status);
   if (!s) {
-    if (samplerThread) {
-      sampler.stop = 1;
-      WaitForSingleObject(samplerThread, INFINITE);
-    }
     fprintf(stderr, "no session (status %u)\n", status);
     return 1;
   }
@@ -169,11 +98,7 @@ int main(int argc, char** argv) {
     }
   }
   double t = Seconds() - t0;
-  if (samplerThread) {
-    sampler.stop = 1;
-    WaitForSingleObject(samplerThread, INFINITE);
-    WriteSamples(sampler, profilePath);
-  }
+  sampling.Finish();
   DWORD records = ADT_GetReportRecCount(s);
   printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane analysis session", records, t, records / t,
          answer == REPORT_PEEK_DONE ? "" : " (ended with a failure)");

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Sums the stacks written by analysis_bench (VX_PROFILE=FILE) by function.
+"""Sums the stacks written by a bench program (VX_PROFILE=FILE) by function.
 
-usage: profile_report.py SAMPLES QUILLAN_DLL [TOP]
-Prints self and inclusive shares of the functions of Quillan.dll; frames
-outside the DLL count as "(outside)".
+usage: profile_report.py SAMPLES MODULE [TOP]
+MODULE is the file of the module the samples name on their base line:
+Quillan.dll for analysis_bench, the program itself for realtime_bench.
+Prints self and inclusive shares of its functions; frames outside it count
+as "(outside)".
 """
 import collections
 import re

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "analysis_settings.h"
 #include "analysis_tables.h"
 #include "CommonParsingFunctions.h"
@@ -183,12 +184,16 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   host.Realtime = 1;
   g_readRecords = 0;
   double t0 = Seconds();
-  for (;;) {
-    g_passRecords = 0;
-    r.lastAnswer = RIR_UpdateRealtime(&host, p, Progress);
-    ++r.passes;
-    g_readRecords += g_passRecords;
-    if (r.lastAnswer != REALTIME_CALL_AGAIN || r.passes > 10000) break;
+  {
+    // VX_PROFILE samples the update passes (this program holds the engine).
+    ThreadProfile sampling(nullptr, -1);
+    for (;;) {
+      g_passRecords = 0;
+      r.lastAnswer = RIR_UpdateRealtime(&host, p, Progress);
+      ++r.passes;
+      g_readRecords += g_passRecords;
+      if (r.lastAnswer != REALTIME_CALL_AGAIN || r.passes > 10000) break;
+    }
   }
   r.update = Seconds() - t0;
 
