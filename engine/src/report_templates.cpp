@@ -8,6 +8,7 @@
 
 #include "chart_spec.h"
 #include "language_vars.h"
+#include "profile_file.h"
 #include "report_language_paths.h"
 #include "safe_numbers.h"
 
@@ -101,27 +102,6 @@ void show_error(const char* format, DWORD error, const char* caption) {
   char text[128];
   snprintf(text, sizeof text, format, static_cast<int>(error));
   MessageBoxA(nullptr, text, caption, MB_OK);
-}
-
-// Writes text to a temporary file beside path and renames it into place.
-bool replace_file(const std::string& path, const std::string& text) {
-  std::string temp = path + ".~tmp";
-  {
-    FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.ok()) return false;
-    bool written = write_all(f.get(), text) && FlushFileBuffers(f.get());
-    f.close();
-    if (!written) {
-      DeleteFileA(temp.c_str());
-      return false;
-    }
-  }
-  if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The text between the last <VXHDR> ... </VXHDR> pair.
@@ -484,7 +464,7 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
     pos = close + 1;
   }
   result.append(text, pos, std::string::npos);
-  if (!replace_file(path, result)) {
+  if (!ReplaceFileWhole(path, result)) {
     show_error("Can't Save template file (err = %d)", GetLastError(), "Save");
     return 0;
   }
@@ -649,7 +629,7 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
   }
   const TemplateItem& last = list[count - 1];
   if (!stretch(result, last.sourceFile, static_cast<size_t>(last.start) + last.length, std::string::npos)) return 0;
-  return replace_file(path, result) ? 1 : 0;
+  return ReplaceFileWhole(path, result) ? 1 : 0;
 }
 
 }  // extern "C"
