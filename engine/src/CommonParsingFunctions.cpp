@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "engine_settings.h"
 #include "engine_texts.h"
 #include "log_dates.h"
@@ -393,8 +394,7 @@ int MonthFromName(const char* text) {
   char n[3];
   for (int i = 0; i < 3; ++i) {
     if (!text[i]) return -1;
-    // tolower of the C locale the engine runs in, without the CRT's locale lookup.
-    n[i] = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + ('a' - 'A')) : text[i];
+    n[i] = static_cast<char>(AsciiLower(static_cast<unsigned char>(text[i])));
   }
   for (int m = 0; m < 12; ++m)
     if (memcmp(kNames + 3 * m, n, 3) == 0) return m;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis_tables_report.h"
+#include "ascii_case.h"
 #include "top_lists_index.h"
 
 namespace {
@@ -16,8 +17,6 @@ char* CopyText(const char* text) {
   if (copy) memcpy(copy, text, size);
   return copy;
 }
-
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 uint32_t SlotsInUse(const SummaryTable* table) { return table->vxCount + table->DeleteCount; }
 
@@ -288,8 +287,8 @@ int CompareItemLabels(const char* a, const char* b) {
     if (fa != fb) return fa < fb ? -1 : 1;
   }
   for (;; ++i) {
-    unsigned char ca = Lower(static_cast<unsigned char>(a[i]));
-    unsigned char cb = Lower(static_cast<unsigned char>(b[i]));
+    unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
+    unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
     if (!ca) return 0;
   }
