@@ -171,6 +171,19 @@ int RirRecord_Copy(RirRecord* source, RirRecord* dest, int freeSourceRecord, int
   return 1;
 }
 
+void RirRecord_Move(RirRecord* source, RirRecord* dest, char* spare, DWORD spareSize) {
+  *dest = *source;
+  for (auto field : kTextFields) {
+    char* p = source->*field;
+    if (!p || p == g_RirEmptyText) continue;
+    char* moved = Rebase(p, source->szHostName, sizeof source->szHostName, dest->szHostName);
+    if (!moved) moved = Rebase(p, source->szServerName, sizeof source->szServerName, dest->szServerName);
+    if (moved) dest->*field = moved;
+  }
+  source->lpBuffer = spare;
+  source->dwBufferSize = spare ? spareSize : 0;
+}
+
 RirRecord* RirRecord_Clone(RirRecord* source, int freeSourceRecord, int freeSourceBuffer) {
   RirRecord* clone = RecordBlock_New();
   if (!clone) return nullptr;

@@ -33,6 +33,10 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length);
 // record when asked. 0 for a null source or when memory runs out.
 int RirRecord_Copy(RirRecord* source, RirRecord* dest, int freeSourceRecord, int freeSourceBuffer);
 RirRecord* RirRecord_Clone(RirRecord* source, int freeSourceRecord, int freeSourceBuffer);
+// Moves the record into dest without copying its line: dest takes the line
+// buffer (its fields still point into it) and the source keeps `spare` (may
+// be null) in its place, to be freed with the source.
+void RirRecord_Move(RirRecord* source, RirRecord* dest, char* spare, DWORD spareSize);
 // Replaces the buffer by a zero-filled one of newSize bytes holding the old
 // buffer's bytes (as many as fit). Text pointers are not moved: call it before
 // any points into the buffer.

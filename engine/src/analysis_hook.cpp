@@ -6,8 +6,10 @@
 #include <string>
 
 #include "analysis_settings.h"
+#include "hit_pipeline.h"
 #include "per_hit_analysis.h"
 #include "report_session.h"
+#include "thread_heap.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ int CloneAnalysisSettings(ReportSession* session, ReportSession* source, int tab
 
 int ReleaseSessionTables(ReportSession* session) {
   if (!session) return 1;
+  EndSessionHits(session);
   auto* tables = static_cast<AnalysisTables*>(session->tables);
   ReleaseAnalysisTables(&session->tablesHandle, &tables);
   session->tables = nullptr;
@@ -69,5 +72,24 @@ int AnalyzeSessionHit(ReportSession* session, RirRecord* record) {
   }
   context.overrideMultiHome = session->overrideMultiHome;
   context.topFolder = session->topFolder;
-  return AnalyzeHit(context, static_cast<AnalysisTables*>(session->tables), record);
+  return AnalyzeHitOn(context, static_cast<AnalysisTables*>(session->tables), record, session->pipeline);
+}
+
+int AnalyzeSessionHitInRun(ReportSession* session, RirRecord* record) {
+  if (session && !session->hitRunBegun) {
+    session->hitRunBegun = true;
+    ThreadHeap_Begin();
+    session->pipeline = HitPipeline_Start();
+  }
+  return AnalyzeSessionHit(session, record);
+}
+
+bool EndSessionHits(ReportSession* session) {
+  if (!session || !session->hitRunBegun) return true;
+  session->hitRunBegun = false;
+  bool counted = HitPipeline_Settle(session->pipeline);
+  HitPipeline_Stop(session->pipeline);
+  session->pipeline = nullptr;
+  ThreadHeap_End();
+  return counted;
 }

@@ -1,16 +1,21 @@
 // The order of the per-hit analysis: interval slot, log-format checks, day
-// closing, visits, bandwidth, errors, visitors, search words, summary
-// counters and then the page steps of per_hit_analysis_sections.cpp.
+// closing, the visit, intranet names, summary counters and the page steps
+// that note what the visitor saw; then the sections that need only the hit
+// (bandwidth, errors, users, search words, company, the other page steps of
+// per_hit_analysis_sections.cpp), which a session may count on its worker.
 #include "per_hit_analysis.h"
 
 #include <stdio.h>
 #include <string.h>
+
+#include <initializer_list>
 
 #include "analysis_tables_report.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
 #include "filter_eval.h"
 #include "hit_classify.h"
+#include "hit_pipeline.h"
 #include "per_hit_analysis_internal.h"
 #include "realtime_slots.h"
 #include "report_language.h"
@@ -42,13 +47,24 @@ const char* EngineTextOr(UINT id, const char* fallback) {
   return text && *text && strcmp(text, "String Not Found!") != 0 ? text : fallback;
 }
 
+bool AllSelected(std::initializer_list<int> sections) {
+  for (int section : sections)
+    if (!Selected(section)) return false;
+  return true;
+}
+
 // Keeps referrer-only and agent-only logs apart from the others. False
 // when the hit is skipped.
-bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record) {
+bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record, HitPipeline* pipeline) {
   uint16_t format = record->wLogFormat;
   if (format == 7 || format == 8) {
     if (tables->LogFormatCode != 1 && tables->LogFormatCode != format) return false;
     tables->LogFormatCode = format;
+    // The worker reads the selection: it waits while the selection changes.
+    bool on = format == 7 ? AllSelected({SECTION_TopReferingSites, SECTION_TopReferers})
+                          : AllSelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders,
+                                         SECTION_TopNetscape, SECTION_TopExplorer});
+    if (!on) HitPipeline_Settle(pipeline);
     if (format == 7)
       TurnOnReferrerSections();
     else
@@ -187,8 +203,8 @@ int CountEntryPage(HitState& s) {
   return 1;
 }
 
-// The page steps of a hit whose method is known.
-int AnalyzePage(HitState& s) {
+// The page name of a hit whose method is known, and what it is.
+bool BuildHitPage(HitState& s) {
   RirRecord* record = s.record;
   int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
   PageNameSettings names;
@@ -196,14 +212,18 @@ int AnalyzePage(HitState& s) {
   names.overrideMultiHome = s.context->overrideMultiHome;
   names.defaultPages = s.tables->DefaultPages;
   s.page = BuildPageName(names, record, ftp, &s.pathPos, &s.extension);
-  if (!s.page) return 0;
+  if (!s.page) return false;
   s.form = IsFormHit(record);
   s.document = IsDocumentURL(s.tables->DocumentTypesCount, s.tables->DocumentTypes, s.page, s.extension);
   s.put = record->wMethod == RIR_METHOD_PUT;
+  return true;
+}
 
-  if (record->bSuccess) {
+// The page steps that note what the visitor saw (or read state of the page
+// name's own thread): they stay with the visitor table.
+int VisitPageSteps(HitState& s) {
+  if (s.record->bSuccess) {
     if (!AnalyzeAds(s)) return 0;
-    if (s.newVisit && !CountEntryPage(s)) return 0;
     if (!s.put) CountHomePageHit(s);
     if (s.document && !AnalyzeDocument(s)) return 0;
     if (s.put) {
@@ -211,14 +231,20 @@ int AnalyzePage(HitState& s) {
     } else if (s.extension && *s.extension && !AnalyzeDownload(s)) {
       return 0;
     }
-    if (!s.put && !AnalyzeExtension(s)) return 0;
-    int (*steps[])(HitState&) = {AnalyzeDatabase, AnalyzeDirectory, AnalyzeReferrer,      AnalyzeAuthUser,
-                                 AnalyzeAgent,    AnalyzeSuffix,    AnalyzeVisitorOrigin, AnalyzeCompany,
-                                 AnalyzeHour,     AnalyzeWeekday};
-    for (auto step : steps)
-      if (!step(s)) return 0;
+    if (!AnalyzeDatabase(s) || !AnalyzeDirectory(s)) return 0;
   }
   if (s.form && !AnalyzeForm(s)) return 0;
+  return 1;
+}
+
+int SectionPageSteps(HitState& s) {
+  if (!s.record->bSuccess) return 1;
+  if (s.newVisit && !CountEntryPage(s)) return 0;
+  if (!s.put && !AnalyzeExtension(s)) return 0;
+  int (*steps[])(HitState&) = {AnalyzeReferrer, AnalyzeAuthUser,      AnalyzeAgent,   AnalyzeSuffix,
+                               AnalyzeVisitorOrigin, AnalyzeCompany, AnalyzeHour, AnalyzeWeekday};
+  for (auto step : steps)
+    if (!step(s)) return 0;
   return 1;
 }
 
@@ -259,7 +285,22 @@ void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int
   snprintf(buffer, size, "%s\t%s", shownURL, shownReferrer);
 }
 
-int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record) {
+int CountSectionSteps(HitState& s) {
+  RirRecord* record = s.record;
+  if (record->bSuccess) {
+    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
+  } else if (!CountFailedHit(s)) {
+    return 0;
+  }
+  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
+  if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
+  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) || Selected(SECTION_TopStates) ||
+                     Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
+    s.company = LookupVisitorCompany(s);
+  return s.page ? SectionPageSteps(s) : 1;
+}
+
+int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline) {
   if (!tables || !record || !tables->Template.TopTablesPtr || !tables->Template.TopUsersPtr) return 0;
   if (record->dwFromReader == 0) return 1;
   HitState s{};
@@ -268,26 +309,23 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.record = record;
   s.time = static_cast<uint32_t>(record->tHitTime);
   s.slot = AnalysisIntervalSlot(tables, s.time);
-  if (!CheckLogFormat(tables, record)) return 1;
+  if (!CheckLogFormat(tables, record, pipeline)) return 1;
   UpdateDailySummary(tables, s.time);
 
   if (record->bSuccess) {
     int visit = CountVisitor(s);
     if (visit != 1) return visit == 2 ? 1 : 0;
-    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
-  } else if (!CountFailedHit(s)) {
-    return 0;
   }
-  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
-  if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
-
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
                     sizeof record->szDomain);
-  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) || Selected(SECTION_TopStates) ||
-                     Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
-    s.company = LookupVisitorCompany(s);
-
   CountTemplateHit(tables->Template, record, s.slot);
-  if (record->wMethod != RIR_METHOD_OTHER && !AnalyzePage(s)) return 0;
-  return 1;
+  if (record->wMethod != RIR_METHOD_OTHER && (!BuildHitPage(s) || !VisitPageSteps(s))) return 0;
+
+  if (!pipeline) return CountSectionSteps(s);
+  HitHandOff hit{s.slot, s.time, s.newVisit, s.page, s.pathPos, s.extension, s.form, s.document, s.put};
+  return HitPipeline_Post(pipeline, context, tables, record, hit) ? 1 : 0;
+}
+
+int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record) {
+  return AnalyzeHitOn(context, tables, record, nullptr);
 }

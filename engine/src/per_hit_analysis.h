@@ -23,6 +23,10 @@ struct HitContext {
 // 1 when the hit was counted or skipped by rule, 0 when an insertion ran out
 // of memory (the counts made before stay).
 int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record);
+// The same, with the report sections that need no visitor handed to the
+// session's worker (hit_pipeline.h); null counts them here.
+class HitPipeline;
+int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline);
 
 // Interval slot of a time: month slots for ranges reported by months, else
 // the interval arithmetic folded into the range (unsigned 32-bit).

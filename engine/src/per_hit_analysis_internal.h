@@ -35,6 +35,11 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 // memory. *number receives the item number.
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
 
+// The steps of a hit that need neither its visitor nor the page state of
+// the thread that built its page name; they may run on a session's worker.
+// 1, or 0 when an insertion failed.
+int CountSectionSteps(HitState& s);
+
 // The section steps: 1, or 0 when an insertion failed.
 int AnalyzeAds(HitState& s);
 void CountHomePageHit(HitState& s);

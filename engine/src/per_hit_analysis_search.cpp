@@ -14,9 +14,10 @@
 
 namespace {
 
-// What the word step found, for the phrase step of the same hit.
-SearchTerms g_terms;
-bool g_termsFound = false;
+// What the word step found, for the phrase step of the same hit; per thread,
+// as the section steps may run on a session's worker.
+thread_local SearchTerms g_terms;
+thread_local bool g_termsFound = false;
 
 // The engine list hangs on the report-language record and is loaded at the
 // first hit that needs it (again while the list stays empty).
@@ -93,7 +94,8 @@ struct CompanyAnswers {
   };
   std::unordered_map<std::string, Answer> answers;
 };
-CompanyAnswers g_companyAnswers;
+// Per thread, like the other hit-step state.
+thread_local CompanyAnswers g_companyAnswers;
 constexpr size_t kMaxCompanyAnswers = 65536;
 
 bool LookupCompanyKept(HANDLE file, int64_t size, const char* domain, CompanyRecord* out) {
@@ -129,7 +131,7 @@ void ForgetCompanyLookups() {
 }
 
 const CompanyRecord* LookupVisitorCompany(HitState& s) {
-  static CompanyRecord record;
+  thread_local CompanyRecord record;
   const AnalysisTables* tables = s.tables;
   const char* domain = s.record->szDomain;
   if (!*domain) return nullptr;

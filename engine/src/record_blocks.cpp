@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "thread_heap.h"
+
 namespace {
 
 // Deeper than the lines a session holds at once with look-ups off; with
@@ -49,7 +51,7 @@ RirRecord* RecordBlock_New() {
     Hold hold;
     if (g_recordCount > 0) record = g_records[--g_recordCount];
   }
-  if (!record) return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
+  if (!record) return static_cast<RirRecord*>(CrtCalloc(1, sizeof(RirRecord)));
   memset(record, 0, sizeof *record);
   return record;
 }
@@ -63,7 +65,7 @@ void RecordBlock_Give(RirRecord* record) {
       return;
     }
   }
-  free(record);
+  CrtFree(record);
 }
 
 char* LineBuffer_Take(size_t bytes) {
@@ -79,12 +81,12 @@ char* LineBuffer_Take(size_t bytes) {
   }
   size_t rounded = bytes < kSmallestBuffer ? kSmallestBuffer : (bytes + kBufferStep - 1) / kBufferStep * kBufferStep;
   if (rounded < bytes) rounded = bytes;
-  return static_cast<char*>(malloc(rounded));
+  return static_cast<char*>(CrtMalloc(rounded));
 }
 
 void LineBuffer_Give(char* buffer) {
   if (!buffer) return;
-  size_t capacity = _msize(buffer);
+  size_t capacity = CrtSize(buffer);
   if (capacity != static_cast<size_t>(-1) && capacity <= kLargestCached) {
     Hold hold;
     if (g_bufferCount < kCached) {
@@ -92,11 +94,11 @@ void LineBuffer_Give(char* buffer) {
       return;
     }
   }
-  free(buffer);
+  CrtFree(buffer);
 }
 
 void RecordBlocks_Release() {
   Hold hold;
-  while (g_recordCount > 0) free(g_records[--g_recordCount]);
-  while (g_bufferCount > 0) free(g_buffers[--g_bufferCount].block);
+  while (g_recordCount > 0) CrtFree(g_records[--g_recordCount]);
+  while (g_bufferCount > 0) CrtFree(g_buffers[--g_bufferCount].block);
 }

@@ -38,7 +38,7 @@ void copy_text(char (&field)[N], const char* text) {
 int DispatchSessionRecord(void* context, RirRecord* record) {
   auto* session = static_cast<ReportSession*>(context);
   if (!HitPassesFilters(session->profile->lpFilters, record)) return 1;
-  if (session->kind == REPORT_KIND_ANALYSIS) return AnalyzeSessionHit(session, record) ? 1 : 0;
+  if (session->kind == REPORT_KIND_ANALYSIS) return AnalyzeSessionHitInRun(session, record) ? 1 : 0;
   if (session->kind == REPORT_KIND_READ_ONLY) return 1;
   return WriteDetailRecord(session, record);
 }
@@ -165,6 +165,7 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
       if (answer != kDnsHeadWaits && answer != kDnsQueueFull) break;
       Sleep(kDrainPollMs);
     }
+    if (!EndSessionHits(session)) return FailRun(session, progressFlag);
     session->donePercent = 100;
     if (progressFlag) *progressFlag = 1;
     return REPORT_PEEK_DONE;
