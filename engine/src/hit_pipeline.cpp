@@ -23,8 +23,9 @@ namespace {
 // Enough hits to ride out the uneven cost of single hits; few enough that
 // the ring stays in the caches.
 constexpr uint32_t kRing = 256;
-// Rounds of waiting by spinning before a thread gives up its time slice or
-// sleeps. A wake-up through the system costs more than many hits.
+// Rounds of waiting by spinning (a few milliseconds) before a thread gives
+// up its time slice or sleeps: a wake-up through the system costs more than
+// many hits, and the session's thread now and then takes that long for one.
 constexpr int kSpinRounds = 20000;
 
 struct HitJob {
@@ -43,18 +44,22 @@ void Pause() { YieldProcessor(); }
 
 class HitPipeline {
  public:
-  HitPipeline() : wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
   ~HitPipeline() {
     for (HitJob& job : jobs_) LineBuffer_Give(job.record.lpBuffer);
-    if (wake_) CloseHandle(wake_);
+    for (Worker& worker : workers_)
+      if (worker.wake) CloseHandle(worker.wake);
   }
 
   bool Begin() {
-    if (!wake_) return false;
-    try {
-      worker_ = std::thread([this] { Run(); });
-    } catch (...) {
-      return false;
+    for (int group = 0; group < kSectionGroups; ++group) {
+      Worker& worker = workers_[group];
+      worker.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+      if (!worker.wake) return false;
+      try {
+        worker.thread = std::thread([this, group] { Run(group); });
+      } catch (...) {
+        return false;
+      }
     }
     return true;
   }
@@ -62,12 +67,8 @@ class HitPipeline {
   bool Post(const HitContext& context, AnalysisTables* tables, RirRecord* record, const HitHandOff& hit) {
     if (failed_.load(std::memory_order_acquire)) return false;
     uint32_t tail = tail_.load(std::memory_order_relaxed);
-    for (int round = 0; tail - head_.load(std::memory_order_acquire) >= kRing; ++round) {
-      if (round < kSpinRounds)
-        Pause();
-      else
-        SwitchToThread();
-    }
+    // The slot is free once every worker has passed it.
+    for (int round = 0; tail - SlowestHead() >= kRing; ++round) Wait(round);
     HitJob& job = jobs_[tail % kRing];
     job.context = context;
     job.tables = tables;
@@ -89,33 +90,57 @@ class HitPipeline {
       }
     }
     tail_.store(tail + 1, std::memory_order_seq_cst);
-    if (sleeping_.load(std::memory_order_seq_cst)) SetEvent(wake_);
+    for (Worker& worker : workers_)
+      if (worker.sleeping.load(std::memory_order_seq_cst)) SetEvent(worker.wake);
     return true;
   }
 
   bool Settle() {
     uint32_t tail = tail_.load(std::memory_order_relaxed);
-    for (int round = 0; head_.load(std::memory_order_acquire) != tail; ++round) {
-      if (round < kSpinRounds)
-        Pause();
-      else
-        SwitchToThread();
-    }
+    for (int round = 0; SlowestHead() != tail; ++round) Wait(round);
     return !failed_.load(std::memory_order_acquire);
   }
 
+  // Settles and ends the workers that were started.
   void End() {
-    if (!worker_.joinable()) return;
     Settle();
     quit_.store(true, std::memory_order_seq_cst);
-    SetEvent(wake_);
-    worker_.join();
+    for (Worker& worker : workers_) {
+      if (!worker.thread.joinable()) continue;
+      SetEvent(worker.wake);
+      worker.thread.join();
+    }
   }
 
  private:
-  void Run() {
+  struct alignas(64) Worker {
+    std::atomic<uint32_t> head{0};
+    std::atomic<bool> sleeping{false};
+    HANDLE wake = nullptr;
+    std::thread thread;
+  };
+
+  static void Wait(int round) {
+    if (round < kSpinRounds)
+      Pause();
+    else
+      SwitchToThread();
+  }
+
+  uint32_t SlowestHead() const {
+    uint32_t tail = tail_.load(std::memory_order_relaxed);
+    uint32_t behind = 0;
+    for (const Worker& worker : workers_) {
+      uint32_t lag = tail - worker.head.load(std::memory_order_acquire);
+      if (lag > behind) behind = lag;
+    }
+    return tail - behind;
+  }
+
+  void Run(int group) {
     ThreadHeap_Begin();
-    uint32_t head = head_.load(std::memory_order_relaxed);
+    Worker& self = workers_[group];
+    uint32_t head = self.head.load(std::memory_order_relaxed);
     for (;;) {
       int round = 0;
       while (tail_.load(std::memory_order_acquire) == head) {
@@ -127,19 +152,20 @@ class HitPipeline {
           Pause();
           continue;
         }
-        sleeping_.store(true, std::memory_order_seq_cst);
+        self.sleeping.store(true, std::memory_order_seq_cst);
         if (tail_.load(std::memory_order_seq_cst) == head && !quit_.load(std::memory_order_seq_cst))
-          WaitForSingleObject(wake_, INFINITE);
-        sleeping_.store(false, std::memory_order_relaxed);
+          WaitForSingleObject(self.wake, INFINITE);
+        self.sleeping.store(false, std::memory_order_relaxed);
         round = 0;
       }
       HitJob& job = jobs_[head % kRing];
-      if (!failed_.load(std::memory_order_relaxed) && !Count(job)) failed_.store(true, std::memory_order_release);
-      head_.store(++head, std::memory_order_release);
+      if (!failed_.load(std::memory_order_relaxed) && !Count(job, group))
+        failed_.store(true, std::memory_order_release);
+      self.head.store(++head, std::memory_order_release);
     }
   }
 
-  static int Count(HitJob& job) {
+  static int Count(HitJob& job, int group) {
     HitState s{};
     s.context = &job.context;
     s.tables = job.tables;
@@ -153,7 +179,7 @@ class HitPipeline {
     s.form = job.hit.form;
     s.document = job.hit.document;
     s.put = job.hit.put;
-    return CountSectionSteps(s);
+    return CountSectionGroup(s, group);
   }
 
   // What this thread kept for itself goes with it.
@@ -165,18 +191,16 @@ class HitPipeline {
 
   HitJob jobs_[kRing];
   alignas(64) std::atomic<uint32_t> tail_{0};
-  alignas(64) std::atomic<uint32_t> head_{0};
-  alignas(64) std::atomic<bool> sleeping_{false};
-  std::atomic<bool> failed_{false};
+  alignas(64) std::atomic<bool> failed_{false};
   std::atomic<bool> quit_{false};
-  HANDLE wake_;
-  std::thread worker_;
+  Worker workers_[kSectionGroups];
 };
 
 HitPipeline* HitPipeline_Start() {
   auto* pipeline = new (std::nothrow) HitPipeline;
   if (!pipeline) return nullptr;
   if (!pipeline->Begin()) {
+    pipeline->End();
     delete pipeline;
     return nullptr;
   }

@@ -71,9 +71,16 @@ uint64_t LogHandle_Seek(LogHandle* handle, int64_t offset, DWORD origin) {
   if (!Valid(handle)) return 0;
   switch (handle->kind) {
     case LOGHANDLE_FILE: {
+      // Reading on from where the last read ended needs no call (each is a
+      // trip to the system under Wine).
+      if (origin == FILE_BEGIN && offset >= 0 && offset == handle->filePos) return static_cast<uint64_t>(offset);
       LARGE_INTEGER to, now;
       to.QuadPart = offset;
-      if (!SetFilePointerEx(handle->file, to, &now, origin)) return 0;
+      if (!SetFilePointerEx(handle->file, to, &now, origin)) {
+        handle->filePos = -1;
+        return 0;
+      }
+      handle->filePos = now.QuadPart;
       return static_cast<uint64_t>(now.QuadPart);
     }
     case LOGHANDLE_ODBC:
@@ -92,6 +99,7 @@ BOOL LogHandle_Read(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRe
     DWORD got = 0;
     BOOL ok = ReadFile(handle->file, buffer, count, &got, overlapped);
     if (bytesRead) *bytesRead = got;
+    handle->filePos = ok && !overlapped && handle->filePos >= 0 ? handle->filePos + got : -1;
     if (!ok) ReportWithName("Error reading log file %s.", handle->name);
     return ok;
   }

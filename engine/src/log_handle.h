@@ -16,6 +16,7 @@ struct LogHandle {
   uint32_t size;      // kinds 1 and 2
   uint32_t position;  // kinds 1 and 2
   void* odbc;         // ODBC source state (kind 2)
+  int64_t filePos = -1;  // kind 0: where the file pointer stands, -1 unknown
 };
 
 // No handle: the Win32 invalid handle value.

@@ -237,17 +237,6 @@ int VisitPageSteps(HitState& s) {
   return 1;
 }
 
-int SectionPageSteps(HitState& s) {
-  if (!s.record->bSuccess) return 1;
-  if (s.newVisit && !CountEntryPage(s)) return 0;
-  if (!s.put && !AnalyzeExtension(s)) return 0;
-  int (*steps[])(HitState&) = {AnalyzeReferrer, AnalyzeAuthUser,      AnalyzeAgent,   AnalyzeSuffix,
-                               AnalyzeVisitorOrigin, AnalyzeCompany, AnalyzeHour, AnalyzeWeekday};
-  for (auto step : steps)
-    if (!step(s)) return 0;
-  return 1;
-}
-
 }  // namespace
 
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {
@@ -285,19 +274,36 @@ void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int
   snprintf(buffer, size, "%s\t%s", shownURL, shownReferrer);
 }
 
-int CountSectionSteps(HitState& s) {
+int CountSectionGroup(HitState& s, int group) {
   RirRecord* record = s.record;
-  if (record->bSuccess) {
-    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
-  } else if (!CountFailedHit(s)) {
-    return 0;
+  bool pageSteps = s.page && record->bSuccess;
+  if (group == 0) {
+    if (record->bSuccess) {
+      if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
+    } else if (!CountFailedHit(s)) {
+      return 0;
+    }
+    if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
+    if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
+    if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) ||
+                       Selected(SECTION_TopStates) || Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
+      s.company = LookupVisitorCompany(s);
+    return pageSteps ? AnalyzeVisitorOrigin(s) : 1;
   }
-  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
-  if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
-  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) || Selected(SECTION_TopStates) ||
-                     Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
-    s.company = LookupVisitorCompany(s);
-  return s.page ? SectionPageSteps(s) : 1;
+  if (!pageSteps) return 1;
+  if (s.newVisit && !CountEntryPage(s)) return 0;
+  if (!s.put && !AnalyzeExtension(s)) return 0;
+  int (*steps[])(HitState&) = {AnalyzeReferrer, AnalyzeAuthUser, AnalyzeAgent,  AnalyzeSuffix,
+                               AnalyzeCompany,  AnalyzeHour,     AnalyzeWeekday};
+  for (auto step : steps)
+    if (!step(s)) return 0;
+  return 1;
+}
+
+int CountSectionSteps(HitState& s) {
+  for (int group = 0; group < kSectionGroups; ++group)
+    if (!CountSectionGroup(s, group)) return 0;
+  return 1;
 }
 
 int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline) {

@@ -36,8 +36,11 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
 
 // The steps of a hit that need neither its visitor nor the page state of
-// the thread that built its page name; they may run on a session's worker.
+// the thread that built its page name, in groups that share no table and no
+// other state, so that a session's workers may each count one group.
 // 1, or 0 when an insertion failed.
+constexpr int kSectionGroups = 2;
+int CountSectionGroup(HitState& s, int group);
 int CountSectionSteps(HitState& s);
 
 // The section steps: 1, or 0 when an insertion failed.
