@@ -41,15 +41,39 @@ NameTable* ItemOf(SummaryTable* table, uint32_t number) {
   return item && !item->vxDeleted ? item : nullptr;
 }
 
-// Counts a label into a section as one visit of the slot.
+thread_local std::string* t_visitEnds = nullptr;
+
+}  // namespace
+
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
   if (!label) return;
+  if (std::string* ends = t_visitEnds) {
+    // One byte of section, two of slot, the label and its terminator.
+    ends->push_back(static_cast<char>(section));
+    ends->append(reinterpret_cast<const char*>(&slot), sizeof slot);
+    ends->append(label, strlen(label) + 1);
+    return;
+  }
   SummaryTable* table = &tables->Template.TopTablesPtr[section];
   uint32_t n = InsertTopItem(table, label);
   if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
 }
 
-}  // namespace
+void CaptureVisitEnds(std::string* ends) { t_visitEnds = ends; }
+
+void CountCapturedVisitEnds(AnalysisTables* tables, const std::string& ends) {
+  size_t at = 0;
+  while (at + 3 < ends.size()) {
+    int section = static_cast<unsigned char>(ends[at]);
+    uint16_t slot;
+    memcpy(&slot, ends.data() + at + 1, sizeof slot);
+    const char* label = ends.data() + at + 3;
+    SummaryTable* table = &tables->Template.TopTablesPtr[section];
+    uint32_t n = InsertTopItem(table, label);
+    if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+    at += 3 + strlen(label) + 1;
+  }
+}
 
 void UpdateDailySummary(AnalysisTables* tables, uint32_t time) {
   if (!tables) return;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "CommonParsingFunctions.h"
+#include "analysis_tables_report.h"
 #include "hit_classify.h"
 #include "per_hit_analysis_internal.h"
 #include "record_blocks.h"
@@ -23,10 +24,10 @@ namespace {
 // Enough hits to ride out the uneven cost of single hits; few enough that
 // the ring stays in the caches.
 constexpr uint32_t kRing = 256;
-// Rounds of waiting by spinning (a few milliseconds) before a thread gives
-// up its time slice or sleeps: a wake-up through the system costs more than
-// many hits, and the session's thread now and then takes that long for one.
+// Rounds of waiting by spinning, then by giving up the time slice, before a
+// waiting thread sleeps in millisecond steps.
 constexpr int kSpinRounds = 20000;
+constexpr int kYieldRounds = 2000;
 
 struct HitJob {
   HitContext context;
@@ -36,7 +37,12 @@ struct HitJob {
   bool hasPage = false;
   char page[kPageNameLen] = {};
   std::string extension;  // when it does not lie in the page name
+  std::string visitEnds;  // visits ended before the hit (CountCapturedVisitEnds)
 };
+
+// The worker that counts ended visits (exit, path and single-page sections,
+// which no section step touches).
+constexpr int kVisitEndGroup = 0;
 
 void Pause() { YieldProcessor(); }
 
@@ -46,15 +52,11 @@ class HitPipeline {
  public:
   ~HitPipeline() {
     for (HitJob& job : jobs_) LineBuffer_Give(job.record.lpBuffer);
-    for (Worker& worker : workers_)
-      if (worker.wake) CloseHandle(worker.wake);
   }
 
   bool Begin() {
     for (int group = 0; group < kSectionGroups; ++group) {
       Worker& worker = workers_[group];
-      worker.wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-      if (!worker.wake) return false;
       try {
         worker.thread = std::thread([this, group] { Run(group); });
       } catch (...) {
@@ -76,6 +78,9 @@ class HitPipeline {
     // for its owner to free.
     RirRecord_Move(record, &job.record, job.record.lpBuffer, job.record.dwBufferSize);
     job.hit = hit;
+    // The slot's old text keeps its room for the next hit's ends.
+    job.visitEnds.swap(visitEnds_);
+    visitEnds_.clear();
     job.hasPage = hit.page != nullptr;
     if (job.hasPage) {
       size_t length = strnlen(hit.page, kPageNameLen - 1);
@@ -89,34 +94,36 @@ class HitPipeline {
         job.hit.extension = job.extension.c_str();
       }
     }
-    tail_.store(tail + 1, std::memory_order_seq_cst);
-    for (Worker& worker : workers_)
-      if (worker.sleeping.load(std::memory_order_seq_cst)) SetEvent(worker.wake);
+    tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
 
   bool Settle() {
     uint32_t tail = tail_.load(std::memory_order_relaxed);
     for (int round = 0; SlowestHead() != tail; ++round) Wait(round);
+    // Ends noted after the last handed hit (its visitor was banned): the
+    // workers are idle, so they are counted here.
+    if (!visitEnds_.empty() && visitTables_) CountCapturedVisitEnds(visitTables_, visitEnds_);
+    visitEnds_.clear();
     return !failed_.load(std::memory_order_acquire);
+  }
+
+  std::string* VisitEnds(AnalysisTables* tables) {
+    visitTables_ = tables;
+    return &visitEnds_;
   }
 
   // Settles and ends the workers that were started.
   void End() {
     Settle();
-    quit_.store(true, std::memory_order_seq_cst);
-    for (Worker& worker : workers_) {
-      if (!worker.thread.joinable()) continue;
-      SetEvent(worker.wake);
-      worker.thread.join();
-    }
+    quit_.store(true, std::memory_order_release);
+    for (Worker& worker : workers_)
+      if (worker.thread.joinable()) worker.thread.join();
   }
 
  private:
   struct alignas(64) Worker {
     std::atomic<uint32_t> head{0};
-    std::atomic<bool> sleeping{false};
-    HANDLE wake = nullptr;
     std::thread thread;
   };
 
@@ -142,21 +149,20 @@ class HitPipeline {
     Worker& self = workers_[group];
     uint32_t head = self.head.load(std::memory_order_relaxed);
     for (;;) {
-      int round = 0;
-      while (tail_.load(std::memory_order_acquire) == head) {
+      // Waiting needs no wake-up call from the session's thread: a system
+      // call per handed hit would cost more than the hit. Long idle spells
+      // (between the host's calls) sleep in short steps instead.
+      for (int round = 0; tail_.load(std::memory_order_acquire) == head; ++round) {
         if (quit_.load(std::memory_order_acquire)) {
           Leave();
           return;
         }
-        if (++round < kSpinRounds) {
+        if (round < kSpinRounds)
           Pause();
-          continue;
-        }
-        self.sleeping.store(true, std::memory_order_seq_cst);
-        if (tail_.load(std::memory_order_seq_cst) == head && !quit_.load(std::memory_order_seq_cst))
-          WaitForSingleObject(self.wake, INFINITE);
-        self.sleeping.store(false, std::memory_order_relaxed);
-        round = 0;
+        else if (round < kSpinRounds + kYieldRounds)
+          SwitchToThread();
+        else
+          Sleep(1);
       }
       HitJob& job = jobs_[head % kRing];
       if (!failed_.load(std::memory_order_relaxed) && !Count(job, group))
@@ -166,6 +172,7 @@ class HitPipeline {
   }
 
   static int Count(HitJob& job, int group) {
+    if (group == kVisitEndGroup && !job.visitEnds.empty()) CountCapturedVisitEnds(job.tables, job.visitEnds);
     HitState s{};
     s.context = &job.context;
     s.tables = job.tables;
@@ -194,6 +201,8 @@ class HitPipeline {
   alignas(64) std::atomic<bool> failed_{false};
   std::atomic<bool> quit_{false};
   Worker workers_[kSectionGroups];
+  std::string visitEnds_;  // the session's thread's, until handed on
+  AnalysisTables* visitTables_ = nullptr;
 };
 
 HitPipeline* HitPipeline_Start() {
@@ -213,6 +222,10 @@ void HitPipeline_Stop(HitPipeline* pipeline) {
   if (!pipeline) return;
   pipeline->End();
   delete pipeline;
+}
+
+std::string* HitPipeline_VisitEnds(HitPipeline* pipeline, AnalysisTables* tables) {
+  return pipeline->VisitEnds(tables);
 }
 
 bool HitPipeline_Post(HitPipeline* pipeline, const HitContext& context, AnalysisTables* tables, RirRecord* record,

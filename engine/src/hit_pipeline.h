@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "per_hit_analysis.h"
 
@@ -37,6 +38,10 @@ struct HitHandOff {
   const char* extension;
   int form, document, put;
 };
+
+// Where the session's thread notes the visits that end while it counts a
+// hit; they go to a worker with the next handed hit.
+std::string* HitPipeline_VisitEnds(HitPipeline* pipeline, AnalysisTables* tables);
 
 // Hands a hit to the worker. The record's line buffer goes with it (the
 // record keeps one of the worker's spent buffers in its place), so the

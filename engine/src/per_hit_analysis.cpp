@@ -319,7 +319,10 @@ int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* r
   UpdateDailySummary(tables, s.time);
 
   if (record->bSuccess) {
+    // Visits that the hit's time ends are counted by a worker when there is one.
+    if (pipeline) CaptureVisitEnds(HitPipeline_VisitEnds(pipeline, tables));
     int visit = CountVisitor(s);
+    if (pipeline) CaptureVisitEnds(nullptr);
     if (visit != 1) return visit == 2 ? 1 : 0;
   }
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
