@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <windows.h>
 
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
@@ -41,13 +42,23 @@ NameTable* ItemOf(SummaryTable* table, uint32_t number) {
   return item && !item->vxDeleted ? item : nullptr;
 }
 
-thread_local std::string* t_visitEnds = nullptr;
+// Per thread, in a slot of the system's own: a compiler thread-local costs a
+// library call with a lock on every use, and this one is read per hit.
+DWORD VisitEndSlot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
+
+std::string* CapturedVisitEnds() {
+  DWORD slot = VisitEndSlot();
+  return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<std::string*>(TlsGetValue(slot));
+}
 
 }  // namespace
 
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
   if (!label) return;
-  if (std::string* ends = t_visitEnds) {
+  if (std::string* ends = CapturedVisitEnds()) {
     // One byte of section, two of slot, the label and its terminator.
     ends->push_back(static_cast<char>(section));
     ends->append(reinterpret_cast<const char*>(&slot), sizeof slot);
@@ -59,7 +70,10 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
   if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
 }
 
-void CaptureVisitEnds(std::string* ends) { t_visitEnds = ends; }
+void CaptureVisitEnds(std::string* ends) {
+  DWORD slot = VisitEndSlot();
+  if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, ends);
+}
 
 void CountCapturedVisitEnds(AnalysisTables* tables, const std::string& ends) {
   size_t at = 0;
