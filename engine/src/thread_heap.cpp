@@ -173,4 +173,8 @@ size_t __wrap__msize(void* block) {
   return head ? ClassBytes(head->sizeClass) : __real__msize(block);
 }
 
+// Calls compiled against the CRT headers load _msize from its import slot;
+// this slot stands in for it.
+size_t (*__wrap___imp__msize)(void*) = __wrap__msize;
+
 }  // extern "C"
