@@ -145,7 +145,7 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
   if (!lastPage) return;
 
-  ReportSectionList[SECTION_TopExit].Empty = 0;
+  if (ReportSectionList[SECTION_TopExit].Empty) ReportSectionList[SECTION_TopExit].Empty = 0;
   if (visitor->vxTimeOnPages > 0 && visitor->vxTimeOnPagesCount > 0) {
     summary.UserSessionsTime += visitor->vxTimeOnPages;
     ++summary.UserSessionsTimeCount;
@@ -170,7 +170,7 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments],
                              only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX);
     if (page) {
-      ReportSectionList[SECTION_TopSinglePage].Empty = 0;
+      if (ReportSectionList[SECTION_TopSinglePage].Empty) ReportSectionList[SECTION_TopSinglePage].Empty = 0;
       CountVisitEnd(tables, SECTION_TopSinglePage, page->vxString, slot);
     }
   }

@@ -59,19 +59,21 @@ bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record, HitPipeline
   uint16_t format = record->wLogFormat;
   if (format == 7 || format == 8) {
     if (tables->LogFormatCode != 1 && tables->LogFormatCode != format) return false;
-    tables->LogFormatCode = format;
-    // The worker reads the selection: it waits while the selection changes.
+    if (tables->LogFormatCode != format) tables->LogFormatCode = format;
     bool on = format == 7 ? AllSelected({SECTION_TopReferingSites, SECTION_TopReferers})
                           : AllSelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders,
                                          SECTION_TopNetscape, SECTION_TopExplorer});
-    if (!on) HitPipeline_Settle(pipeline);
+    if (on) return true;
+    // The workers read the selection: they finish what they hold first.
+    HitPipeline_Settle(pipeline);
     if (format == 7)
       TurnOnReferrerSections();
     else
       TurnOnAgentSections();
     return true;
   }
-  tables->LogFormatCode = format;
+  // Stored only when it changes (the workers read the tables' settings).
+  if (tables->LogFormatCode != format) tables->LogFormatCode = format;
   return true;
 }
 

@@ -26,7 +26,11 @@ struct HitState {
 };
 
 inline bool Selected(int section) { return ReportSectionList[section].Selected != 0; }
-inline void ClearEmpty(int section) { ReportSectionList[section].Empty = 0; }
+// Written only when it changes: the section list is read by every counting
+// thread, and a store on each hit would pull its lines from core to core.
+inline void ClearEmpty(int section) {
+  if (ReportSectionList[section].Empty) ReportSectionList[section].Empty = 0;
+}
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }
