@@ -145,7 +145,7 @@ class HitPipeline {
   }
 
   void Run(int group) {
-    ThreadHeap_Begin();
+    ThreadHeap_Begin(group);
     Worker& self = workers_[group];
     uint32_t head = self.head.load(std::memory_order_relaxed);
     for (;;) {

@@ -28,7 +28,8 @@ constexpr uint64_t kMark = 0x9E3779B97F4A7C15ull;
 // address, which the C heap's header before any other block does not match.
 struct alignas(16) Head {
   uint64_t mark;
-  uint64_t sizeClass;
+  uint32_t sizeClass;
+  uint32_t heap;  // 0 the C heap, else 1 + the private heap's number
 };
 static_assert(sizeof(Head) == 16, "blocks stay 16-byte aligned");
 
@@ -36,7 +37,25 @@ struct Cache {
   void* free[kClasses];
   size_t keptBytes;
   int depth;
+  uint32_t heap;  // where fresh blocks come from, as in Head
 };
+
+// Heaps of their own for the workers' fresh blocks: each has its own lock,
+// so a worker that makes blocks does not hold up the session's thread in the
+// C heap. They live as long as the process (their blocks may outlive any
+// session in the tables).
+constexpr int kPrivateHeaps = 4;
+HANDLE volatile g_heaps[kPrivateHeaps];
+
+HANDLE PrivateHeap(uint32_t number) {
+  if (!g_heaps[number]) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    if (!heap) return nullptr;
+    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&g_heaps[number]), heap, nullptr))
+      HeapDestroy(heap);
+  }
+  return g_heaps[number];
+}
 
 // Set once, at the first Begin; threads that never began see no cache.
 volatile LONG g_slot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
@@ -68,16 +87,21 @@ void* TakeBlock(Cache* cache, size_t size) {
     cache->keptBytes -= ClassBytes(sizeClass);
     return block;
   }
-  auto* head = static_cast<Head*>(__real_malloc(sizeof(Head) + ClassBytes(sizeClass)));
+  size_t bytes = sizeof(Head) + ClassBytes(sizeClass);
+  auto* head = static_cast<Head*>(cache->heap ? HeapAlloc(g_heaps[cache->heap - 1], 0, bytes) : __real_malloc(bytes));
   if (!head) return nullptr;
   head->mark = MarkOf(head);
-  head->sizeClass = static_cast<uint64_t>(sizeClass);
+  head->sizeClass = static_cast<uint32_t>(sizeClass);
+  head->heap = cache->heap;
   return head + 1;
 }
 
 void ReleaseHead(Head* head) {
   head->mark = 0;
-  __real_free(head);
+  if (head->heap)
+    HeapFree(g_heaps[head->heap - 1], 0, head);
+  else
+    __real_free(head);
 }
 
 void EmptyCache(Cache* cache) {
@@ -92,7 +116,7 @@ void EmptyCache(Cache* cache) {
 
 }  // namespace
 
-void ThreadHeap_Begin() {
+void ThreadHeap_Begin(int privateHeap) {
   if (g_slot == static_cast<LONG>(TLS_OUT_OF_INDEXES)) {
     DWORD slot = TlsAlloc();
     if (slot == TLS_OUT_OF_INDEXES) return;
@@ -104,6 +128,8 @@ void ThreadHeap_Begin() {
   if (!cache) {
     cache = static_cast<Cache*>(__real_calloc(1, sizeof(Cache)));
     if (!cache) return;
+    if (privateHeap >= 0 && privateHeap < kPrivateHeaps && PrivateHeap(static_cast<uint32_t>(privateHeap)))
+      cache->heap = static_cast<uint32_t>(privateHeap) + 1;
     TlsSetValue(static_cast<DWORD>(g_slot), cache);
   }
   ++cache->depth;

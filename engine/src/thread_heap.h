@@ -15,8 +15,11 @@
 
 #include <cstddef>
 
-// Nesting is counted; the cache is emptied at the outermost End.
-void ThreadHeap_Begin();
+// Nesting is counted; the cache is emptied at the outermost End. With
+// privateHeap 0..3 the thread's fresh blocks come from a heap of that number
+// instead of the C heap (one per worker, so that threads making blocks at
+// the same time do not queue for one lock).
+void ThreadHeap_Begin(int privateHeap = -1);
 void ThreadHeap_End();
 
 void* CrtMalloc(size_t size);

@@ -146,6 +146,39 @@ TEST(ThreadHeap, BlocksCrossBetweenThreadsWithAndWithoutACache) {
   EXPECT_TRUE(HeapIsSound());
 }
 
+TEST(ThreadHeap, BlocksOfAPrivateHeapLeaveItFromAnyThread) {
+  // A worker's fresh blocks come from a heap of its own, not the C heap; they
+  // may be resized and freed anywhere, also once the worker has ended.
+  std::vector<void*> made;
+  std::thread([&] {
+    ThreadHeap_Begin(1);
+    for (size_t size : {8u, 100u, 348u, 1024u, 2000u}) {
+      void* p = malloc(size);
+      ASSERT_NE(p, nullptr);
+      Fill(p, size, static_cast<unsigned char>(size));
+      EXPECT_EQ(size <= 1024, !IsHeapBlock(p)) << size;
+      made.push_back(p);
+    }
+    ThreadHeap_End();
+  }).join();
+  const size_t sizes[] = {8, 100, 348, 1024, 2000};
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    EXPECT_EQ(Check(made[i], sizes[i], static_cast<unsigned char>(sizes[i])), sizes[i]);
+    ExpectSize(made[i], sizes[i]);
+  }
+  made[1] = realloc(made[1], 3000);
+  ASSERT_NE(made[1], nullptr);
+  EXPECT_EQ(Check(made[1], 100, 100), 100u);
+  {
+    Cached cache;  // freed into another thread's cache, then to its heap
+    free(made[2]);
+  }
+  for (size_t i = 0; i < made.size(); ++i)
+    if (i != 2) free(made[i]);
+  EXPECT_TRUE(HeapIsSound());
+}
+
 TEST(ThreadHeap, PlainBlocksFreedWhileACacheIsOnGoBackToTheHeap) {
   void* before = malloc(50);
   char* duplicate = _strdup("made by the C library");
