@@ -46,6 +46,8 @@ struct Cache {
 // session in the tables).
 constexpr int kPrivateHeaps = 4;
 HANDLE volatile g_heaps[kPrivateHeaps];
+// Their live blocks, for the leak check (the C heap's are counted there).
+volatile LONG g_privateBlocks = 0;
 
 HANDLE PrivateHeap(uint32_t number) {
   if (!g_heaps[number]) {
@@ -90,6 +92,7 @@ void* TakeBlock(Cache* cache, size_t size) {
   size_t bytes = sizeof(Head) + ClassBytes(sizeClass);
   auto* head = static_cast<Head*>(cache->heap ? HeapAlloc(g_heaps[cache->heap - 1], 0, bytes) : __real_malloc(bytes));
   if (!head) return nullptr;
+  if (cache->heap) InterlockedIncrement(&g_privateBlocks);
   head->mark = MarkOf(head);
   head->sizeClass = static_cast<uint32_t>(sizeClass);
   head->heap = cache->heap;
@@ -98,9 +101,10 @@ void* TakeBlock(Cache* cache, size_t size) {
 
 void ReleaseHead(Head* head) {
   head->mark = 0;
-  if (head->heap)
+  if (head->heap) {
     HeapFree(g_heaps[head->heap - 1], 0, head);
-  else
+    InterlockedDecrement(&g_privateBlocks);
+  } else
     __real_free(head);
 }
 
@@ -142,6 +146,8 @@ void ThreadHeap_End() {
   EmptyCache(cache);
   __real_free(cache);
 }
+
+long ThreadHeap_PrivateBlocks() { return g_privateBlocks; }
 
 void* CrtMalloc(size_t size) { return __real_malloc(size); }
 void* CrtCalloc(size_t count, size_t size) { return __real_calloc(count, size); }

@@ -21,6 +21,8 @@
 // the same time do not queue for one lock).
 void ThreadHeap_Begin(int privateHeap = -1);
 void ThreadHeap_End();
+// Blocks alive in the workers' heaps.
+long ThreadHeap_PrivateBlocks();
 
 void* CrtMalloc(size_t size);
 void* CrtCalloc(size_t count, size_t size);

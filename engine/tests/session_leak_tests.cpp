@@ -23,6 +23,7 @@
 #include "quillan.h"
 #include "quillan_realtime.h"
 #include "report_templates.h"
+#include "thread_heap.h"
 #include "vx_protocol.h"
 #include "vx_testkit.h"
 
@@ -487,7 +488,10 @@ TEST_F(SessionLeaks, ASecondRunLeavesNothingBehind) {
   ASSERT_FALSE(program_.read("report\\site.htm").empty());
   for (Kind kind : {Kind::Report, Kind::NoReport, Kind::Detail, Kind::Realtime}) {
     uint64_t before = live::mark();
+    long workerBlocks = ThreadHeap_PrivateBlocks();
     RunOnce(kind);
     EXPECT_EQ(live::survivors(before), "") << "after " << Name(kind);
+    // The section workers' blocks come from heaps of their own.
+    EXPECT_EQ(ThreadHeap_PrivateBlocks(), workerBlocks) << "worker blocks left after " << Name(kind);
   }
 }
