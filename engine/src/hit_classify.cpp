@@ -337,31 +337,50 @@ void StripQueryUnlessDomino(const char* url, char* buffer, int size) {
   if (q) *q = '\0';
 }
 
-std::string PageDirectory(const char* pageName, const char* siteURL) {
-  std::string page(pageName ? pageName : "", pageName ? strnlen(pageName, kPageNameLen - 1) : 0);
-  std::string site = siteURL ? siteURL : "";
+namespace {
+
+size_t FindSlash(const char* text, size_t length, size_t from) {
+  for (size_t i = from; i < length; ++i)
+    if (text[i] == '/' || text[i] == '\\') return i;
+  return SIZE_MAX;
+}
+
+}  // namespace
+
+void PageDirectoryInto(const char* pageName, const char* siteURL, char* out) {
+  size_t length = pageName ? strnlen(pageName, kPageNameLen - 1) : 0;
+  if (length) memcpy(out, pageName, length);
+  out[length] = '\0';
+  const char* site = siteURL ? siteURL : "";
+  size_t siteLength = strlen(site);
   size_t start = 0;
-  if (!site.empty() && page.size() >= site.size() && _strnicmp(page.c_str(), site.c_str(), site.size()) == 0) {
-    start = site.size();
-  } else if (_strnicmp(page.c_str(), "http://", 7) == 0) {
-    size_t s = page.find_first_of("/\\", 7);
-    start = s == std::string::npos ? page.size() : s;
+  if (siteLength && length >= siteLength && _strnicmp(out, site, siteLength) == 0) {
+    start = siteLength;
+  } else if (_strnicmp(out, "http://", 7) == 0) {
+    size_t slash = FindSlash(out, length, 7);
+    start = slash == SIZE_MAX ? length : slash;
   }
-  auto isSlash = [](char c) { return c == '/' || c == '\\'; };
-  size_t cut = std::string::npos;
-  if (start < page.size() && isSlash(page[start])) {
-    cut = page.find_first_of("/\\", start + 1);
-    if (cut == std::string::npos) cut = start + 1;  // only the leading slash
+  size_t cut;
+  if (start < length && (out[start] == '/' || out[start] == '\\')) {
+    cut = FindSlash(out, length, start + 1);
+    if (cut == SIZE_MAX) cut = start + 1;  // only the leading slash
   } else {
-    cut = page.find_first_of("/\\", start);
+    cut = FindSlash(out, length, start);
   }
-  if (cut != std::string::npos) page.resize(cut);
-  int nsf = FindNsf(page.c_str());
-  if (nsf >= 0) {
-    size_t slash = page.rfind('/');
-    if (slash != std::string::npos) page.resize(slash + 1);
+  if (cut != SIZE_MAX) {
+    out[cut] = '\0';
+    length = cut;
   }
-  return page;
+  if (FindNsf(out) >= 0) {
+    const char* slash = strrchr(out, '/');
+    if (slash) out[slash - out + 1] = '\0';
+  }
+}
+
+std::string PageDirectory(const char* pageName, const char* siteURL) {
+  char directory[kPageNameLen];
+  PageDirectoryInto(pageName, siteURL, directory);
+  return directory;
 }
 
 // ---- User agents

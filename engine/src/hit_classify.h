@@ -97,6 +97,8 @@ void StripQueryUnlessDomino(const char* url, char* buffer, int size);
 
 // The directory of a page name, with its prefix ("http://srv/docs").
 std::string PageDirectory(const char* pageName, const char* siteURL);
+// The same into `out` (kPageNameLen bytes), without the heap.
+void PageDirectoryInto(const char* pageName, const char* siteURL, char* out);
 
 // Names derived from a user agent. Empty texts are not counted.
 struct AgentNames {

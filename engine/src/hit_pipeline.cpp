@@ -69,8 +69,12 @@ class HitPipeline {
   bool Post(const HitContext& context, AnalysisTables* tables, RirRecord* record, const HitHandOff& hit) {
     if (failed_.load(std::memory_order_acquire)) return false;
     uint32_t tail = tail_.load(std::memory_order_relaxed);
-    // The slot is free once every worker has passed it.
-    for (int round = 0; tail - SlowestHead() >= kRing; ++round) Wait(round);
+    // The slot is free once every worker has passed it. The workers' places
+    // are asked for only when the last answer no longer leaves room: each
+    // ask pulls lines that the workers keep writing.
+    if (tail - passed_ >= kRing) {
+      for (int round = 0; tail - (passed_ = SlowestHead()) >= kRing; ++round) Wait(round);
+    }
     HitJob& job = jobs_[tail % kRing];
     job.context = context;
     job.tables = tables;
@@ -201,6 +205,7 @@ class HitPipeline {
   alignas(64) std::atomic<bool> failed_{false};
   std::atomic<bool> quit_{false};
   Worker workers_[kSectionGroups];
+  uint32_t passed_ = 0;    // every worker had passed this hit when last asked
   std::string visitEnds_;  // the session's thread's, until handed on
   AnalysisTables* visitTables_ = nullptr;
 };

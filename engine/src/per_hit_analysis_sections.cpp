@@ -230,10 +230,11 @@ int AnalyzeDatabase(HitState& s) {
 int AnalyzeDirectory(HitState& s) {
   if (!Selected(SECTION_TopDirectory) || (s.record->lpszURL && _strnicmp(s.record->lpszURL, "http://", 7) == 0))
     return 1;
-  std::string directory = PageDirectory(s.page, s.tables->HomePageURL);
+  char directory[kPageNameLen];
+  PageDirectoryInto(s.page, s.tables->HomePageURL, directory);
   ClearEmpty(SECTION_TopDirectory);
   uint32_t number = 0;
-  NameTable* item = CountLabel(s.tables, SECTION_TopDirectory, directory.c_str(), &number);
+  NameTable* item = CountLabel(s.tables, SECTION_TopDirectory, directory, &number);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   CountUserOnce(s, item, TOPNAME_DIRECTORIES, number);
