@@ -208,7 +208,7 @@ char* RirRecord_SetBuffer(RirRecord* record, char* oldBuffer, DWORD newSize, int
 
 void RirRecord_Free(RirRecord* record) {
   if (!record) return;
-  LineBuffer_Give(record->lpBuffer);
+  if (record->lpBuffer) LineBuffer_GiveRoom(record->lpBuffer, LineBuffer_Room(record->dwBufferSize + size_t{1}));
   RecordBlock_Give(record);
 }
 

@@ -89,7 +89,8 @@ void Unquote(char* field) {
 // call: the same bytes, zeros behind them, the old block given up.
 bool GrowBuffer(RirRecord* rec, DWORD more) {
   const DWORD oldSize = rec->dwBufferSize, newSize = oldSize + more;
-  auto* grown = static_cast<char*>(realloc(rec->lpBuffer, static_cast<size_t>(newSize) + 1));
+  // A line buffer keeps the room of its counted bytes (record_blocks.h).
+  auto* grown = static_cast<char*>(realloc(rec->lpBuffer, LineBuffer_Room(static_cast<size_t>(newSize) + 1)));
   if (!grown) return false;
   memset(grown + oldSize, 0, static_cast<size_t>(newSize) + 1 - oldSize);
   rec->lpBuffer = grown;

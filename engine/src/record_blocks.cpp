@@ -79,15 +79,30 @@ char* LineBuffer_Take(size_t bytes) {
       return block;
     }
   }
+  return static_cast<char*>(CrtMalloc(LineBuffer_Room(bytes)));
+}
+
+size_t LineBuffer_Room(size_t bytes) {
   size_t rounded = bytes < kSmallestBuffer ? kSmallestBuffer : (bytes + kBufferStep - 1) / kBufferStep * kBufferStep;
-  if (rounded < bytes) rounded = bytes;
-  return static_cast<char*>(CrtMalloc(rounded));
+  return rounded < bytes ? bytes : rounded;
 }
 
 void LineBuffer_Give(char* buffer) {
   if (!buffer) return;
   size_t capacity = CrtSize(buffer);
-  if (capacity != static_cast<size_t>(-1) && capacity <= kLargestCached) {
+  // Cached rooms are whole steps, so that a buffer handed out for a line
+  // always has the room LineBuffer_Room gives that line (see GiveRoom).
+  capacity = capacity == static_cast<size_t>(-1) ? 0 : capacity / kBufferStep * kBufferStep;
+  if (capacity < kSmallestBuffer) {
+    CrtFree(buffer);
+    return;
+  }
+  LineBuffer_GiveRoom(buffer, capacity);
+}
+
+void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
+  if (!buffer) return;
+  if (capacity <= kLargestCached) {
     Hold hold;
     if (g_bufferCount < kCached) {
       g_buffers[g_bufferCount++] = {buffer, capacity};

@@ -22,6 +22,12 @@ void RecordBlock_Give(RirRecord* record);
 char* LineBuffer_Take(size_t bytes);
 // Takes back a line buffer (null ignored).
 void LineBuffer_Give(char* buffer);
+// What LineBuffer_Take allocates for `bytes`: whole steps of 256, at least
+// 512. Every line buffer of a record has at least LineBuffer_Room of its
+// dwBufferSize + 1 bytes, so a record's buffer can be taken back without
+// asking the heap (a locked call) for its size.
+size_t LineBuffer_Room(size_t bytes);
+void LineBuffer_GiveRoom(char* buffer, size_t capacity);
 
 // Frees every cached block (deregistration).
 void RecordBlocks_Release();
