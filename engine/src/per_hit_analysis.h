@@ -24,7 +24,7 @@ struct HitContext {
 // of memory (the counts made before stay).
 int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record);
 // The same, with the report sections that need no visitor handed to the
-// session's worker (hit_pipeline.h); null counts them here.
+// session's workers (hit_pipeline.h); null counts them here.
 class HitPipeline;
 int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline);
 

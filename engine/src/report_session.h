@@ -56,8 +56,8 @@ struct ReportSession {
   HGLOBAL templateItems = nullptr;      // not owned
   uint16_t templateItemCount = 0;
   uint32_t failed = 0;                  // a record could not be handed on
-  class HitPipeline* pipeline = nullptr;  // section worker of an analysis run
-  bool hitRunBegun = false;            // the worker and block caches are set up
+  class HitPipeline* pipeline = nullptr;  // section workers of an analysis run
+  bool hitRunBegun = false;            // the workers and block caches are set up
 };
 
 // The template item list of the latest session, for the report output.
@@ -68,9 +68,9 @@ uint16_t ReportSession_TemplateItemCount();
 // counted or skipped, 0 out of memory (the run ends).
 int AnalyzeSessionHit(ReportSession* session, RirRecord* record);
 // The same for a run of RIR_PeekReport: the sections that need no visitor
-// are counted on the session's worker, started at the first hit.
+// are counted on the session's workers, started at the first hit.
 int AnalyzeSessionHitInRun(ReportSession* session, RirRecord* record);
-// Waits for the hits the worker still holds and ends it. False when one of
+// Waits for the hits the workers still hold and ends them. False when one of
 // them could not be counted.
 bool EndSessionHits(ReportSession* session);
 
