@@ -16,6 +16,7 @@
 #include "log_paths.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
+#include "record_prefetch.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ HGLOBAL g_template_items = nullptr;
 uint16_t g_template_item_count = 0;
 
 constexpr DWORD kDrainPollMs = 10;
-constexpr UINT64 kProgressEvery = 500;
+constexpr UINT64 kProgressEvery = kPrefetchProgressEvery;
 
 template <size_t N>
 void copy_text(char (&field)[N], const char* text) {
@@ -45,8 +46,15 @@ int DispatchSessionRecord(void* context, RirRecord* record) {
 
 bool IsDetailKind(uint32_t kind) { return kind != REPORT_KIND_READ_ONLY && kind != REPORT_KIND_ANALYSIS; }
 
+// Ends the read-ahead: the log sources are the caller's again.
+void StopPrefetch(ReportSession* session) {
+  RecordPrefetch_Stop(session->prefetch);
+  session->prefetch = nullptr;
+}
+
 // The run ends because a record could not be handed on.
 WORD FailRun(ReportSession* session, DWORD* progressFlag) {
+  StopPrefetch(session);
   if (progressFlag) *progressFlag = 1;
   session->donePercent = 100;
   session->failed = 1;
@@ -149,14 +157,31 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   if (session->failed) return REPORT_PEEK_FAILED;
   FileInfo* info = &session->profile->LogSources;
 
-  UINT64 read = FileInfo_GetRecordCount(info);
-  if (read == 0 || read % kProgressEvery == kProgressEvery - 1) {
-    if (info->wcNumOpen > 0) session->donePercent = FileInfo_GetDonePercent(info);
-    if (progressFlag) *progressFlag = 1;
+  // An analysis reads ahead on a thread of its own.
+  if (!session->prefetchTried && session->kind == REPORT_KIND_ANALYSIS) {
+    session->prefetchTried = true;
+    session->prefetch = RecordPrefetch_Start(info, session->profile);
   }
-
   RirRecord* record = nullptr;
-  WORD state = FileInfo_ReadRecord(info, session->profile, &record);
+  WORD state;
+  if (session->prefetch) {
+    PrefetchedRead ahead;
+    RecordPrefetch_Next(session->prefetch, &ahead);
+    if (ahead.progressDue) {
+      if (ahead.percentKnown) session->donePercent = ahead.percent;
+      if (progressFlag) *progressFlag = 1;
+    }
+    state = ahead.state;
+    record = ahead.record;
+    if (state == FILEINFO_END) StopPrefetch(session);
+  } else {
+    UINT64 read = FileInfo_GetRecordCount(info);
+    if (read == 0 || read % kProgressEvery == kProgressEvery - 1) {
+      if (info->wcNumOpen > 0) session->donePercent = FileInfo_GetDonePercent(info);
+      if (progressFlag) *progressFlag = 1;
+    }
+    state = FileInfo_ReadRecord(info, session->profile, &record);
+  }
   if (state == FILEINFO_END) {
     // The last records may still wait for their host names.
     for (;;) {
@@ -185,6 +210,7 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
 
 WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   if (!session) return 0;
+  StopPrefetch(session);
   FreeGSWLibrary(0);
   DNSFifo_OrphanEntries();
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);

@@ -58,6 +58,8 @@ struct ReportSession {
   uint32_t failed = 0;                  // a record could not be handed on
   class HitPipeline* pipeline = nullptr;  // section workers of an analysis run
   bool hitRunBegun = false;            // the workers and block caches are set up
+  class RecordPrefetch* prefetch = nullptr;  // read-ahead of an analysis run
+  bool prefetchTried = false;
 };
 
 // The template item list of the latest session, for the report output.
