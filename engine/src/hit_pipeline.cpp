@@ -17,6 +17,7 @@
 #include "hit_classify.h"
 #include "per_hit_analysis_internal.h"
 #include "record_blocks.h"
+#include "spin_wait.h"
 #include "thread_heap.h"
 
 namespace {
@@ -24,11 +25,6 @@ namespace {
 // Enough hits to ride out the uneven cost of single hits; few enough that
 // the ring stays in the caches.
 constexpr uint32_t kRing = 256;
-// Rounds of waiting by spinning, then by giving up the time slice, before a
-// waiting thread sleeps in millisecond steps.
-constexpr int kSpinRounds = 20000;
-constexpr int kYieldRounds = 2000;
-
 struct HitJob {
   HitContext context;
   AnalysisTables* tables = nullptr;
@@ -43,8 +39,6 @@ struct HitJob {
 // The worker that counts ended visits (exit, path and single-page sections,
 // which no section step touches).
 constexpr int kVisitEndGroup = 0;
-
-void Pause() { YieldProcessor(); }
 
 }  // namespace
 
@@ -73,7 +67,7 @@ class HitPipeline {
     // are asked for only when the last answer no longer leaves room: each
     // ask pulls lines that the workers keep writing.
     if (tail - passed_ >= kRing) {
-      for (int round = 0; tail - (passed_ = SlowestHead()) >= kRing; ++round) Wait(round);
+      for (int round = 0; tail - (passed_ = SlowestHead()) >= kRing; ++round) WaitRound(round);
     }
     HitJob& job = jobs_[tail % kRing];
     job.context = context;
@@ -104,7 +98,7 @@ class HitPipeline {
 
   bool Settle() {
     uint32_t tail = tail_.load(std::memory_order_relaxed);
-    for (int round = 0; SlowestHead() != tail; ++round) Wait(round);
+    for (int round = 0; SlowestHead() != tail; ++round) WaitRound(round);
     // Ends noted after the last handed hit (its visitor was banned): the
     // workers are idle, so they are counted here.
     if (!visitEnds_.empty() && visitTables_) CountCapturedVisitEnds(visitTables_, visitEnds_);
@@ -131,13 +125,6 @@ class HitPipeline {
     std::thread thread;
   };
 
-  static void Wait(int round) {
-    if (round < kSpinRounds)
-      Pause();
-    else
-      SwitchToThread();
-  }
-
   uint32_t SlowestHead() const {
     uint32_t tail = tail_.load(std::memory_order_relaxed);
     uint32_t behind = 0;
@@ -153,20 +140,14 @@ class HitPipeline {
     Worker& self = workers_[group];
     uint32_t head = self.head.load(std::memory_order_relaxed);
     for (;;) {
-      // Waiting needs no wake-up call from the session's thread: a system
-      // call per handed hit would cost more than the hit. Long idle spells
-      // (between the host's calls) sleep in short steps instead.
+      // No wake-up call from the session's thread: a system call per
+      // handed hit would cost more than the hit.
       for (int round = 0; tail_.load(std::memory_order_acquire) == head; ++round) {
         if (quit_.load(std::memory_order_acquire)) {
           Leave();
           return;
         }
-        if (round < kSpinRounds)
-          Pause();
-        else if (round < kSpinRounds + kYieldRounds)
-          SwitchToThread();
-        else
-          Sleep(1);
+        WaitRound(round);
       }
       HitJob& job = jobs_[head % kRing];
       if (!failed_.load(std::memory_order_relaxed) && !Count(job, group))

@@ -10,21 +10,11 @@
 
 #include "CommonParsingFunctions.h"
 #include "error_display.h"
+#include "spin_wait.h"
 
 namespace {
 
 constexpr uint32_t kRing = 256;
-constexpr int kSpinRounds = 20000;
-constexpr int kYieldRounds = 2000;
-
-void Wait(int round) {
-  if (round < kSpinRounds)
-    YieldProcessor();
-  else if (round < kSpinRounds + kYieldRounds)
-    SwitchToThread();
-  else
-    Sleep(1);
-}
 
 }  // namespace
 
@@ -43,7 +33,7 @@ class RecordPrefetch final : private ErrorSink {
 
   void Next(PrefetchedRead* read) {
     uint32_t head = head_.load(std::memory_order_relaxed);
-    for (int round = 0; tail_.load(std::memory_order_acquire) == head; ++round) Wait(round);
+    for (int round = 0; tail_.load(std::memory_order_acquire) == head; ++round) WaitRound(round);
     ShowErrors();
     *read = ring_[head % kRing];
     ring_[head % kRing].record = nullptr;
@@ -67,7 +57,7 @@ class RecordPrefetch final : private ErrorSink {
     for (;;) {
       for (int round = 0; tail - head_.load(std::memory_order_acquire) >= kRing; ++round) {
         if (quit_.load(std::memory_order_acquire)) return Leave();
-        Wait(round);
+        WaitRound(round);
       }
       if (quit_.load(std::memory_order_acquire)) return Leave();
       PrefetchedRead& read = ring_[tail % kRing];
