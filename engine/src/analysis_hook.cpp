@@ -9,6 +9,7 @@
 #include "hit_pipeline.h"
 #include "per_hit_analysis.h"
 #include "report_session.h"
+#include "spin_wait.h"
 #include "thread_heap.h"
 
 namespace {
@@ -79,7 +80,8 @@ int AnalyzeSessionHitInRun(ReportSession* session, RirRecord* record) {
   if (session && !session->hitRunBegun) {
     session->hitRunBegun = true;
     ThreadHeap_Begin();
-    session->pipeline = HitPipeline_Start();
+    // The session's thread, two workers and the read-ahead.
+    if (ProcessorsFor(4)) session->pipeline = HitPipeline_Start();
   }
   return AnalyzeSessionHit(session, record);
 }

@@ -17,6 +17,7 @@
 #include "quillan_charts.h"
 #include "record_blocks.h"
 #include "record_prefetch.h"
+#include "spin_wait.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   // An analysis reads ahead on a thread of its own.
   if (!session->prefetchTried && session->kind == REPORT_KIND_ANALYSIS) {
     session->prefetchTried = true;
-    session->prefetch = RecordPrefetch_Start(info, session->profile);
+    if (ProcessorsFor(4)) session->prefetch = RecordPrefetch_Start(info, session->profile);
   }
   RirRecord* record = nullptr;
   WORD state;

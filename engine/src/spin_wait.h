@@ -16,3 +16,13 @@ inline void WaitRound(int round) {
   else
     Sleep(1);
 }
+
+// Whether the process may run on at least `threads` processors: waiting
+// threads that spin are a loss when they take turns on fewer.
+inline bool ProcessorsFor(int threads) {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return false;
+  int count = 0;
+  for (; process; process &= process - 1) ++count;
+  return count >= threads;
+}
