@@ -26,6 +26,7 @@
 #include "folders.h"
 #include "format_parsers.h"
 #include "hit_pipeline.h"
+#include "spin_wait.h"
 #include "per_hit_analysis.h"
 #include "quillan_profile.h"
 #include "record_blocks.h"
@@ -506,7 +507,8 @@ TEST(HitPipelineSession, APeekedRunEndsWithTheCountsOfOneThread) {
     }
     EXPECT_EQ(answer, REPORT_PEEK_DONE);
     EXPECT_EQ(ADT_GetReportRecCount(s), 1500u);
-    EXPECT_EQ(g_sawPipeline, pipelined == 1);
+    // Runs take workers only with four processors to run on.
+    EXPECT_EQ(g_sawPipeline, pipelined == 1 && ProcessorsFor(4));
     EXPECT_EQ(s->pipeline, nullptr);  // ended with the run
     dumps[pipelined] = Dump(static_cast<AnalysisTables*>(s->tables));
     RIR_CloseReport(s, nullptr);
