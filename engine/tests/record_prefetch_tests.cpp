@@ -17,8 +17,9 @@
 #include "FileInfo.h"
 #include "engine_settings.h"
 #include "error_display.h"
-#include "quillan_profile.h"
-#include "quillan_register.h"
+#include "folders.h"
+#include "quillan.h"
+#include "report_templates.h"
 #include "record_prefetch.h"
 #include "report_session.h"
 #include "engine_fixture.h"
@@ -260,67 +261,76 @@ TEST(DeferredErrors, GoToTheThreadsSinkAndAreShownLaterByTheCaller) {
   EXPECT_EQ(g_shown[2].message, longText.substr(0, sizeof(DeferredError{}.message) - 1));
 }
 
-// Registered once for the sessions below.
-class PrefetchSession : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    program_ = new enginetest::ProgramFolder;
-    ASSERT_EQ(program_->Register(enginetest::Pump, enginetest::IgnoreError), 0);
-  }
-  static void TearDownTestSuite() { delete program_; }
-  void TearDown() override {
-    for (AnalysisProfile* p : profiles_) {
-      RemoteADT_CloseReport(p);
-      AnalysisProfile_Free(p);
+BOOL WINAPI Pump() { return FALSE; }
+void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+
+// Runs a session to its end: its last answer, the calls that raised the
+// progress flag and the done percent at each of them.
+WORD RunSession(ReportSession* s, std::vector<int>* progress, std::vector<DWORD>* percents) {
+  WORD answer = 0;
+  for (int call = 0; call < 100000; ++call) {
+    DWORD flag = 0;
+    answer = RIR_PeekReport(s, &flag, nullptr);
+    if (flag) {
+      progress->push_back(call);
+      percents->push_back(ADT_GetReportDonePercent(s));
     }
+    if (answer != REPORT_PEEK_AGAIN) break;
   }
-  AnalysisProfile* Profile(const std::vector<std::string>& paths) {
-    AnalysisProfile* p = AnalysisProfile_New();
-    profiles_.push_back(p);
-    for (const std::string& path : paths) ServerList_AddServer(&p->Servers, "", path.c_str(), "", "");
-    FileInfo_AddServerList(nullptr, "prof", "", &p->Servers, &p->LogSources, TRUE, nullptr);
-    return p;
-  }
-  // Runs a session to its end: its last answer, the calls that raised the
-  // progress flag and the done percent at each of them.
-  WORD Run(AnalysisProfile* p, DWORD kind, std::vector<int>* progress, std::vector<DWORD>* percents) {
+  return answer;
+}
+
+TEST(PrefetchSession, AnAnalysisReportsProgressAtTheSameCallsAsAPlainRun) {
+  vxtest::TempFolder program;
+  program.copy_product();
+  Engine_SetProgramFolder(program.path());
+  const std::string data = program.file("vxm_log\\datfiles\\");
+  CreateDirectoryA(data.c_str(), nullptr);
+  DWORD network = 0;
+  ASSERT_GE(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+
+  uint16_t count = 0;
+  HGLOBAL sections = nullptr;
+  char header[kTemplateHeaderSize];
+  const std::string templ = program.file("vxm_log\\template\\template.var");
+  ASSERT_EQ(RIR_ReadTemplateSectionList(templ.c_str(), &count, &sections, header), 1);
+  ReportTemplateSession trim;
+  trim.sections = sections;
+  trim.sectionCount = count;
+  const std::string work = program.file("vxm_log\\template\\WORK.HTM");
+  ASSERT_TRUE(TrimSections(work.c_str(), trim, "template.var"));
+  const std::string folder = program.file("report");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string report = folder + "\\site.htm";
+
+  std::string a = program.write("a.log", Log("10.0.0.1", "a", kBase, 1300, 3));
+  std::string b = program.write("b.log", Log("10.0.0.2", "b", kBase + 1, 900, 4));
+  std::vector<int> progress[2];
+  std::vector<DWORD> percents[2];
+  const DWORD kinds[2] = {REPORT_KIND_READ_ONLY, REPORT_KIND_ANALYSIS};
+  for (int k = 0; k < 2; ++k) {
+    AnalysisProfile* profile = AnalysisProfile_New();
+    ServerList_AddServer(&profile->Servers, "", a.c_str(), "", "");
+    ServerList_AddServer(&profile->Servers, "", b.c_str(), "", "");
+    FileInfo_AddServerList(nullptr, "prof", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
     WORD status = 0;
-    ReportSession* s = RIR_Cre8Report(nullptr, p, "prof.wlp", "Test", "", 76, 0, 0, 0x7FFFFFFF, kind, 0, nullptr,
-                                       nullptr, "", 0, 0, 0, &status);
-    EXPECT_NE(s, nullptr) << status;
-    if (!s) return 0;
-    WORD answer = 0;
-    for (int call = 0; call < 100000; ++call) {
-      DWORD flag = 0;
-      answer = RIR_PeekReport(s, &flag, nullptr);
-      if (flag) {
-        progress->push_back(call);
-        percents->push_back(ADT_GetReportDonePercent(s));
-      }
-      if (answer != REPORT_PEEK_AGAIN) break;
-    }
-    EXPECT_EQ(ADT_GetReportRecCount(s), 2200u);
-    RIR_CloseReport(s, nullptr);
-    return answer;
+    ReportSession* session =
+        RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", report.c_str(), 76, 0, 0, 0x7FFFFFFF, kinds[k], 0,
+                       "Test", "english", work.c_str(), sections, count, 0, &status);
+    ASSERT_NE(session, nullptr) << status;
+    EXPECT_EQ(RunSession(session, &progress[k], &percents[k]), REPORT_PEEK_DONE) << kinds[k];
+    EXPECT_EQ(ADT_GetReportRecCount(session), 2200u) << kinds[k];
+    RIR_CloseReport(session, &status);
+    RemoteADT_CloseReport(profile);
+    AnalysisProfile_Free(profile);
   }
+  GlobalFree(sections);
+  RIR_DeRegister(0);
 
-  vxtest::TempFolder logs_;
-  std::vector<AnalysisProfile*> profiles_;
-  static enginetest::ProgramFolder* program_;
-};
-enginetest::ProgramFolder* PrefetchSession::program_ = nullptr;
-
-TEST_F(PrefetchSession, DISABLED_AnAnalysisReportsProgressAtTheSameCallsAsAPlainRun) {
-  std::string a = logs_.write("a.log", Log("10.0.0.1", "a", kBase, 1300, 3));
-  std::string b = logs_.write("b.log", Log("10.0.0.2", "b", kBase + 1, 900, 4));
-  std::vector<int> plain, analysis;
-  std::vector<DWORD> plainPercent, analysisPercent;
-  EXPECT_EQ(Run(Profile({a, b}), REPORT_KIND_READ_ONLY, &plain, &plainPercent), REPORT_PEEK_DONE);
-  EXPECT_EQ(Run(Profile({a, b}), REPORT_KIND_ANALYSIS, &analysis, &analysisPercent), REPORT_PEEK_DONE);
   // The first call, after every 500th record, and the end.
-  EXPECT_EQ(plain, (std::vector<int>{0, 499, 999, 1499, 1999, 2200}));
-  EXPECT_EQ(analysis, plain);
-  EXPECT_EQ(analysisPercent, plainPercent);
+  EXPECT_EQ(progress[0], (std::vector<int>{0, 499, 999, 1499, 1999, 2200}));
+  EXPECT_EQ(progress[1], progress[0]);
+  EXPECT_EQ(percents[1], percents[0]);
 }
 
 }  // namespace
