@@ -282,12 +282,7 @@ WORD RunSession(ReportSession* s, std::vector<int>* progress, std::vector<DWORD>
 
 TEST(PrefetchSession, AnAnalysisReportsProgressAtTheSameCallsAsAPlainRun) {
   vxtest::TempFolder program;
-  program.copy_product();
-  Engine_SetProgramFolder(program.path());
-  const std::string data = program.file("vxm_log\\datfiles\\");
-  CreateDirectoryA(data.c_str(), nullptr);
-  DWORD network = 0;
-  ASSERT_GE(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
 
   uint16_t count = 0;
   HGLOBAL sections = nullptr;

@@ -3,6 +3,8 @@
 // the web-log module drives it.
 #include <gtest/gtest.h>
 
+#include "engine_fixture.h"
+
 #include <string>
 
 #include "folders.h"
@@ -27,12 +29,7 @@ std::string Line(const char* host, int minute, const char* url, const char* refe
 
 TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   vxtest::TempFolder program;
-  program.copy_product();
-  Engine_SetProgramFolder(program.path());
-  const std::string data = program.file("vxm_log\\datfiles\\");
-  CreateDirectoryA(data.c_str(), nullptr);
-  DWORD network = 0;
-  ASSERT_GE(RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing), 0);
+  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
 
   const char* agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/125.0";
   std::string log = Line("192.0.2.1", 0, "/index.html", "-", agent) +

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include "folders.h"
 #include "quillan_ini.h"
 
 namespace enginetest {
@@ -75,6 +76,15 @@ short ProgramFolder::Register(RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC
 void ProgramFolder::Deregister() {
   if (registered_) RIR_DeRegister(0);
   registered_ = false;
+}
+
+short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC show) {
+  program.copy_product();
+  Engine_SetProgramFolder(program.path());
+  const std::string data = program.file("vxm_log\\datfiles\\");
+  CreateDirectoryA(data.c_str(), nullptr);
+  DWORD network = 0;
+  return RIR_Register(data.c_str(), 60, 1, pump, &network, GetModuleHandleA(nullptr), nullptr, show);
 }
 
 }  // namespace enginetest

@@ -29,6 +29,10 @@ std::string ClfLine(const std::string& host, time_t t, const std::string& url, i
 // vxm_log\ and vxm_log\template\ of a program folder.
 void CopyReportLanguage(const vxtest::TempFolder& program);
 
+// Copies the whole installed product into `program`, makes it the engine's
+// program folder and registers client 1 on its vxm_log\datfiles\ with the
+// network started; RIR_Register's answer.
+short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC show);
 // What the resolver itself says about 127.0.0.1.
 std::string LoopbackName();
 
