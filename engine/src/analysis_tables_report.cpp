@@ -54,6 +54,13 @@ std::string* CapturedVisitEnds() {
   return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<std::string*>(TlsGetValue(slot));
 }
 
+// A label into a section as one visit of the slot.
+void CountVisitEndNow(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
+  SummaryTable* table = &tables->Template.TopTablesPtr[section];
+  uint32_t n = InsertTopItem(table, label);
+  if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+}
+
 }  // namespace
 
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
@@ -65,9 +72,7 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
     ends->append(label, strlen(label) + 1);
     return;
   }
-  SummaryTable* table = &tables->Template.TopTablesPtr[section];
-  uint32_t n = InsertTopItem(table, label);
-  if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+  CountVisitEndNow(tables, section, label, slot);
 }
 
 void CaptureVisitEnds(std::string* ends) {
@@ -82,9 +87,7 @@ void CountCapturedVisitEnds(AnalysisTables* tables, const std::string& ends) {
     uint16_t slot;
     memcpy(&slot, ends.data() + at + 1, sizeof slot);
     const char* label = ends.data() + at + 3;
-    SummaryTable* table = &tables->Template.TopTablesPtr[section];
-    uint32_t n = InsertTopItem(table, label);
-    if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+    CountVisitEndNow(tables, section, label, slot);
     at += 3 + strlen(label) + 1;
   }
 }

@@ -17,6 +17,7 @@
 #include "error_display.h"
 #include "progress_hub.h"
 #include "record_blocks.h"
+#include "text_field.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ int32_t next_index(int32_t i) { return static_cast<int32_t>((static_cast<uint32_
 bool ring_full() { return g_tail != -1 && next_index(g_tail) == g_head; }
 
 uint32_t load_state(const DNSFifoEntry& slot) { return slot.state.load(std::memory_order_acquire); }
-
-template <size_t N>
-void copy_field(char (&field)[N], const char* text) {
-  size_t len = strnlen(text ? text : "", N - 1);
-  memcpy(field, text ? text : "", len);
-  field[len] = '\0';
-}
 
 void copy_name(char* field, const char* text) {
   size_t len = strnlen(text, kNameField - 1);
@@ -73,9 +67,9 @@ void FinishHostFields(uint32_t state, RirRecord* record, uint32_t mode) {
     if (g_classify) g_classify(record);
   } else if (mode == 0) {
     const EngineFixedTexts& texts = Engine_FixedTexts();
-    copy_field(record->szDomain, texts.numericIP.c_str());
-    copy_field(record->szDomainType, texts.none.c_str());
-    copy_field(record->szCountry, texts.unknown.c_str());
+    CopyTextField(record->szDomain, texts.numericIP.c_str());
+    CopyTextField(record->szDomainType, texts.none.c_str());
+    CopyTextField(record->szCountry, texts.unknown.c_str());
   } else if ((state == kSlotResolved || state == kSlotCached || state == kSlotNumericOff) &&
              !IsItAnIPAddr(record->szHostName)) {
     if (g_classify) g_classify(record);
@@ -164,7 +158,7 @@ WORD check_once(DnsQueueSession* session) {
     } else if (g_head != g_tail) {
       // A server slot stands just before its client slot.
       RirRecord* client = g_slots[next_index(g_head)].record;
-      if (client && IsItAnIPAddr(client->szServerName)) copy_field(client->szServerName, slot.record->szServerName);
+      if (client && IsItAnIPAddr(client->szServerName)) CopyTextField(client->szServerName, slot.record->szServerName);
     }
 
     if (slot.sharedIndex == -1) {

@@ -19,6 +19,7 @@
 #include "progress_hub.h"
 #include "realtime_update.h"
 #include "report_session.h"
+#include "text_field.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr uint16_t kHourlyIntervalKind = 19;
 // was loaded.
 time_t g_lastTimedRecord = 0;
 std::string g_announcedDay;
-
-template <size_t N>
-void CopyField(char (&field)[N], const char* text) {
-  size_t len = strnlen(text ? text : "", N - 1);
-  memcpy(field, text ? text : "", len);
-  field[len] = '\0';
-}
 
 // A record leaving the queue: the profile's filters, then the count.
 int DispatchDayRecord(void* context, RirRecord* record) {
@@ -200,7 +194,7 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
       g_lastTimedRecord = hit->tHitTime;
     }
     memset(hit->szServerName, 0, sizeof hit->szServerName);
-    if (hit->lpszServer && strcmp(hit->lpszServer, "-") != 0) CopyField(hit->szServerName, hit->lpszServer);
+    if (hit->lpszServer && strcmp(hit->lpszServer, "-") != 0) CopyTextField(hit->szServerName, hit->lpszServer);
 
     time_t when = hit->tHitTime;
     // The queue keeps the reader's block once it takes it.
@@ -242,11 +236,11 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   session.startTime = record->StartTime;
   session.endTime = record->EndTime;
   SessionFolders folders = Engine_SessionFolders(Engine_DataFolder());
-  CopyField(session.reportPath, folders.data.c_str());
-  CopyField(session.upperFolder, folders.parent.c_str());
-  CopyField(session.topFolder, folders.grandparent.c_str());
-  CopyField(session.profileFileName, profilePath);
-  CopyField(session.language, "ENGLISH");
+  CopyTextField(session.reportPath, folders.data.c_str());
+  CopyTextField(session.upperFolder, folders.parent.c_str());
+  CopyTextField(session.topFolder, folders.grandparent.c_str());
+  CopyTextField(session.profileFileName, profilePath);
+  CopyTextField(session.language, "ENGLISH");
 
   if (!LoadAnalysisSettings(&session, 0, nullptr) || !session.tables ||
       !LoadIntervalOrInit(record, db, static_cast<AnalysisTables*>(session.tables))) {

@@ -62,7 +62,7 @@ class RecordPrefetch final : private ErrorSink {
       if (quit_.load(std::memory_order_acquire)) return Leave();
       PrefetchedRead& read = ring_[tail % kRing];
       read.countBefore = FileInfo_GetRecordCount(info_);
-      read.progressDue = read.countBefore == 0 || read.countBefore % kPrefetchProgressEvery == kPrefetchProgressEvery - 1;
+      read.progressDue = ProgressDueAt(read.countBefore);
       read.percentKnown = read.progressDue && info_->wcNumOpen > 0;
       read.percent = read.percentKnown ? FileInfo_GetDonePercent(info_) : 0;
       read.record = nullptr;

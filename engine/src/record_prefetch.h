@@ -28,8 +28,9 @@ struct PrefetchedRead {
   WORD percent;
 };
 
-// Every how many records the progress is refreshed (the run's rule).
-constexpr UINT64 kPrefetchProgressEvery = 500;
+// Whether a run refreshes its progress before the read that follows `count`
+// records: at the first and then every 500th.
+inline bool ProgressDueAt(UINT64 count) { return count == 0 || count % 500 == 499; }
 
 // A running read-ahead, or null when no thread could be had.
 RecordPrefetch* RecordPrefetch_Start(FileInfo* info, struct AnalysisProfile* profile);

@@ -18,6 +18,7 @@
 #include "record_blocks.h"
 #include "record_prefetch.h"
 #include "spin_wait.h"
+#include "text_field.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ HGLOBAL g_template_items = nullptr;
 uint16_t g_template_item_count = 0;
 
 constexpr DWORD kDrainPollMs = 10;
-constexpr UINT64 kProgressEvery = kPrefetchProgressEvery;
-
-template <size_t N>
-void copy_text(char (&field)[N], const char* text) {
-  size_t len = strnlen(text ? text : "", N - 1);
-  memcpy(field, text ? text : "", len);
-  field[len] = '\0';
-}
 
 // A record leaving the queue: filters, then counting or the detail text.
 int DispatchSessionRecord(void* context, RirRecord* record) {
@@ -99,22 +92,22 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->profile = profile;
   session->overrideMultiHome = profile->OverrideMultiHome;
 
-  copy_text(session->language, language ? language : "ENGLISH");
+  CopyTextField(session->language, language ? language : "ENGLISH");
   // Starts the chart server per report only where a system needs that.
   InitGSWLibrary(0, ChartServerLogonToken());
   SessionFolders folders = Engine_SessionFolders(Engine_DataFolder());
-  copy_text(session->reportPath, folders.data.c_str());
-  copy_text(session->upperFolder, folders.parent.c_str());
-  copy_text(session->topFolder, folders.grandparent.c_str());
+  CopyTextField(session->reportPath, folders.data.c_str());
+  CopyTextField(session->upperFolder, folders.parent.c_str());
+  CopyTextField(session->topFolder, folders.grandparent.c_str());
   char full[MAX_PATH] = {};
   strncpy(full, reportPath ? reportPath : "", MAX_PATH - 1);
   NormalizeLogPath(full, folders.data.c_str());
-  copy_text(session->reportPath, full);
+  CopyTextField(session->reportPath, full);
 
   session->queue.dnsTimeoutMs = GetDNSTimeoutMs();
-  copy_text(session->profileFileName, profileFileName);
-  copy_text(session->description, description);
-  copy_text(session->styleName, styleName);
+  CopyTextField(session->profileFileName, profileFileName);
+  CopyTextField(session->description, description);
+  CopyTextField(session->styleName, styleName);
 
   session->kind = kind;
   session->detailView = detailView <= 9 ? detailView : 0;
@@ -137,7 +130,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->queue.dispatch = DispatchSessionRecord;
   session->queue.context = session;
 
-  copy_text(session->textFolder, reportPath);
+  CopyTextField(session->textFolder, reportPath);
   if (IsDetailKind(kind)) {
     if (NewViewBuffer(session) != 0) {
       FreeViews(session, true);
@@ -176,8 +169,7 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
     record = ahead.record;
     if (state == FILEINFO_END) StopPrefetch(session);
   } else {
-    UINT64 read = FileInfo_GetRecordCount(info);
-    if (read == 0 || read % kProgressEvery == kProgressEvery - 1) {
+    if (ProgressDueAt(FileInfo_GetRecordCount(info))) {
       if (info->wcNumOpen > 0) session->donePercent = FileInfo_GetDonePercent(info);
       if (progressFlag) *progressFlag = 1;
     }
