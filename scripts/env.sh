@@ -24,7 +24,15 @@ vx_install() {
 }
 
 vx_build() {
-  cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" \
+  # A compiler cache, where one is installed, lets work trees of the same
+  # sources share their objects; nothing depends on it.
+  local launcher=""
+  if command -v ccache >/dev/null 2>&1; then
+    launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$VX_ROOT")} CCACHE_NOHASHDIR=1
+  fi
+  # shellcheck disable=SC2086
+  cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" $launcher \
     -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
   cmake --build "$VX_BUILD_DIR" -j"$(nproc)"
 }
