@@ -12,6 +12,7 @@
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
 #include "quillan_time.h"
+#include "report_intervals.h"
 #include "report_language.h"
 #include "report_sections.h"
 #include "top_lists.h"
@@ -59,6 +60,33 @@ void CountVisitEndNow(AnalysisTables* tables, int section, const char* label, ui
   SummaryTable* table = &tables->Template.TopTablesPtr[section];
   uint32_t n = InsertTopItem(table, label);
   if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+}
+
+// Paths stop for good once their table has passed the cut-off: a big site
+// would otherwise add a row for nearly every visit. The section then drops
+// out of the report.
+bool PathsPastCutoff(AnalysisTables* tables) {
+  if (tables->Template.TopTablesCount <= SECTION_TopPaths) return true;
+  const SummaryTable& paths = tables->Template.TopTablesPtr[SECTION_TopPaths];
+  if (paths.vxCount <= GetBigTableCutoff()) return false;
+  ReportSectionList[SECTION_TopPaths].Selected = 0;
+  ReportSectionList[SECTION_TopPaths].Empty = 1;
+  return true;
+}
+
+// The visit's path as one row of the paths table. Paths are not kept per
+// interval: they all count in slot 0. Counted on the calling thread, which
+// owns the table, so that the cut-off sees every row as it is added.
+void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
+  if (PathsPastCutoff(tables)) return;
+  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
+  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
+  const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
+  if (path.count == 0 || !path.pathSteps) return;
+  char label[VISITOR_PATH_MAX_STEPS * 8 + 1] = "";
+  for (uint16_t i = 0; i < path.count && i < VISITOR_PATH_MAX_STEPS; ++i)
+    snprintf(label + 8 * i, sizeof label - 8 * i, "%08x", path.pathSteps[i]);
+  CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
 }
 
 }  // namespace
@@ -156,15 +184,9 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
   CountVisitEnd(tables, SECTION_TopExit, lastPage->vxString, slot);
 
+  RecordVisitPath(tables, visitor);
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
   if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
-  const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
-  if (path.count > 0 && path.pathSteps) {
-    char label[VISITOR_PATH_MAX_STEPS * 8 + 1] = "";
-    for (uint16_t i = 0; i < path.count && i < VISITOR_PATH_MAX_STEPS; ++i)
-      snprintf(label + 8 * i, sizeof label - 8 * i, "%08x", path.pathSteps[i]);
-    CountVisitEnd(tables, SECTION_TopPaths, label, slot);
-  }
   uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
   uint16_t forms = entries[TOPNAME_FORMS].count;
   if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {

@@ -20,7 +20,7 @@ void UpdateDailySummary(AnalysisTables* tables, uint32_t time);
    exit page, path through the site and single-page visits. */
 void FinishVisit(AnalysisTables* tables, uint32_t visitor);
 /* Counts a label into a section as one visit of the slot (what an ended
-   visit leaves in the exit, path and single-page sections). */
+   visit leaves in the exit and single-page sections). */
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot);
 /* While set on a thread, the visit ends it makes are appended to `ends`
    (section, slot and label) instead of counted, for a

@@ -36,7 +36,7 @@ struct HitJob {
   std::string visitEnds;  // visits ended before the hit (CountCapturedVisitEnds)
 };
 
-// The worker that counts ended visits (exit, path and single-page sections,
+// The worker that counts ended visits (exit and single-page sections,
 // which no section step touches).
 constexpr int kVisitEndGroup = 0;
 

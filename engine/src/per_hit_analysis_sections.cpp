@@ -155,7 +155,7 @@ int AnalyzeDocument(HitState& s) {
     return 1;
   ClearEmpty(SECTION_TopDocuments);
   ClearEmpty(SECTION_TopBottom);
-  ClearEmpty(SECTION_TopPaths);
+  if (Selected(SECTION_TopPaths)) ClearEmpty(SECTION_TopPaths);  // off once past the cut-off
   ++s.tables->Template.DocumentHits;
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, SECTION_TopDocuments, s.page, &number);
@@ -480,7 +480,7 @@ int AnalyzeForm(HitState& s) {
   } else if (AnySelected({SECTION_TopForms, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
                           SECTION_TopSinglePage})) {
     ClearEmpty(SECTION_TopForms);
-    ClearEmpty(SECTION_TopPaths);
+    if (Selected(SECTION_TopPaths)) ClearEmpty(SECTION_TopPaths);
     char page[kPageNameLen];
     StripQueryUnlessDomino(s.page, page, sizeof page);
     uint32_t number = 0;

@@ -15,6 +15,7 @@
 #include "report_vars.h"
 #include "report_writer_pending.h"
 #include "section_driver.h"
+#include "summary_by_day.h"
 #include "table_access.h"
 
 namespace {

@@ -22,9 +22,10 @@ const LanguageKeyRow kReturnCodeRows[21] = {
     {"502", "502 Temporarily Overloaded"}, {"503", "503 Gateway Timeout"},
     {"UK", "%03d Incomplete / Undefined"},
 };
-const LanguageKeyRow kGenericRows[5] = {
+const LanguageKeyRow kGenericRows[6] = {
     {"NoReferrer", "No Referrer"}, {"UnknownBrowser", "Unknown Browser"}, {"Others", "Others"},
     {"FailedForms", "Failed Forms Submitted"}, {"SuccessfulForms", "Successful Forms Submitted"},
+    {"NoExtension", "No Extension"},
 };
 const LanguageKeyRow kIpTypeRows[4] = {
     {"NumericIP", "Numeric IP"}, {"None", "None"}, {"Unknown", "Unknown"}, {"CountryCode", "Country Code"},
@@ -190,6 +191,11 @@ int ExpandLanguageVars(char* text, size_t capacity) {
   return 1;
 }
 
+const char* LanguageGenericText(const ReportLanguage* lang, int index) {
+  if (lang && lang->genericTexts[index]) return lang->genericTexts[index];
+  return kGenericRows[index].text;
+}
+
 int LoadReportLanguage(const std::string& moduleFolder, const std::string& language, ReportLanguage** out) {
   ReportLanguage* lang = static_cast<ReportLanguage*>(calloc(1, sizeof(ReportLanguage)));
   *out = lang;
@@ -212,7 +218,7 @@ int LoadReportLanguage(const std::string& moduleFolder, const std::string& langu
     return 0;
 
   read_table(path, "ReturnCodes", kReturnCodeRows, 21, lang->returnCodeTexts);
-  read_table(path, "Generic", kGenericRows, 5, lang->genericTexts);
+  read_table(path, "Generic", kGenericRows, 6, lang->genericTexts);
   read_table(path, "IP Types", kIpTypeRows, 4, lang->ipTypeTexts);
   read_table(path, "Suffixes", kSuffixRows, 9, lang->suffixTexts);
   read_table(path, "Legends", kLegendRows, 9, lang->legendTexts);
@@ -238,7 +244,7 @@ void FreeReportLanguage(ReportLanguage* lang) {
   free_all(lang->shortMonths, 12);
   free_all(lang->longMonths, 12);
   free_all(lang->returnCodeTexts, 21);
-  free_all(lang->genericTexts, 5);
+  free_all(lang->genericTexts, 6);
   free_all(lang->ipTypeTexts, 4);
   free_all(lang->suffixTexts, 9);
   free_all(lang->legendTexts, 9);

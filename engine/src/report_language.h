@@ -28,7 +28,7 @@ struct ReportLanguage {
   char* shortMonths[12];     // January first
   char* longMonths[12];
   char* returnCodeTexts[21]; // [ReturnCodes], table order
-  char* genericTexts[5];     // [Generic]
+  char* genericTexts[6];     // [Generic]
   char* ipTypeTexts[4];      // [IP Types]
   char* suffixTexts[9];      // [Suffixes]
   char* legendTexts[9];      // [Legends]
@@ -58,11 +58,16 @@ struct LanguageKeyRow {
 
 // The rows of the key tables, in record order.
 extern const LanguageKeyRow kReturnCodeRows[21];
-extern const LanguageKeyRow kGenericRows[5];
+extern const LanguageKeyRow kGenericRows[6];
 extern const LanguageKeyRow kIpTypeRows[4];
 extern const LanguageKeyRow kSuffixRows[9];
 extern const LanguageKeyRow kLegendRows[9];
 extern const LanguageKeyRow kIntlRows[4];
+
+// [Generic] NoExtension: the file-type row of requests without an extension.
+constexpr int kGenericNoExtension = 5;
+// The [Generic] text at index, or its built-in text when the record lacks it.
+const char* LanguageGenericText(const ReportLanguage* lang, int index);
 
 // Builds the record for a module folder (ending in '\') and a language name:
 // REPORT.INI of the folder, "Template\<language>.RPL" for the references.

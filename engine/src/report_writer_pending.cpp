@@ -16,40 +16,6 @@
 #include "report_templates.h"
 #include "table_access.h"
 
-namespace {
-
-const NameTable* RowByOriginalIndex(const SummaryTable* table, uint32_t index) {
-  if (!table || !table->ItemArray) return nullptr;
-  for (uint32_t r = 0; r < table->vxCount; ++r)
-    if (table->ItemArray[r] && table->ItemArray[r]->vxOriginalIndex == index) return table->ItemArray[r];
-  return nullptr;
-}
-
-}  // namespace
-
-std::string FormatPathText(AnalysisTables* tables, const NameTable* row) {
-  std::string out;
-  if (!row || !row->vxString) return out;
-  const char* codes = row->vxString;
-  for (size_t at = 0; strlen(codes + at) >= 8; at += 8) {
-    char hex[9] = {};
-    memcpy(hex, codes + at, 8);
-    uint32_t code = static_cast<uint32_t>(strtoul(hex, nullptr, 16));
-    const SummaryTable* pages = GetSummaryTable(tables, (code >> 16) == PATH_KIND_FORM ? SECTION_TopForms
-                                                                                         : SECTION_TopDocuments);
-    const NameTable* page = RowByOriginalIndex(pages, code & 0xFFFF);
-    if (!page || !page->vxString) continue;
-    if (!out.empty()) out += "\r\n";
-    out += page->vxString;
-  }
-  return out;
-}
-
-int ResolveSummaryByDayVariable(AnalysisTables*, const char*, std::string& out, int*, RIR_STATUS_CALLBACK) {
-  out.clear();
-  return 1;
-}
-
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   if (!sections) return;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(sections));

@@ -16,11 +16,6 @@
 
 struct ReportLanguage;
 
-// Page names of a TopPaths row (its "%08x" path codes), CR LF between them.
-std::string FormatPathText(AnalysisTables* tables, const NameTable* row);
-// "SummaryByDay"... variables; 1 handled. Pending: answers empty.
-int ResolveSummaryByDayVariable(AnalysisTables* tables, const char* name, std::string& out, int* markerFlag,
-                                RIR_STATUS_CALLBACK status);
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
 // Page titles and Domino views. Pending: no title is fetched; views are

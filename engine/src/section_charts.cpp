@@ -100,6 +100,8 @@ std::string cut(const std::string& text, size_t n) { return text.size() > n ? te
 
 std::string row_legend(const AnalysisTables* tables, const char* name, const std::string& label, bool timeline) {
   const ReportLanguage* lang = tables->Language;
+  // The file-type row of requests without an extension has no label.
+  if (label.empty() && has_prefix(name, "TopExtensions")) return LanguageGenericText(lang, kGenericNoExtension);
   if (has_any_prefix(name, {"TopCountries", "TopVisitors"})) return LookupCountryName(lang, cut(label, 79).c_str());
   if (has_prefix(name, "TopStates")) return LookupUSStateName(lang, cut(label, 79).c_str());
   if (timeline) {
@@ -240,6 +242,10 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
     d = f;
   }
 
+  // The hours chart names its bars by their hour on the axis and has no
+  // legend: a legend holds at most GSW_MAX_LEGENDS of its 24 hours.
+  const bool hours = !timeline && !pie && has_prefix(name, "TopHours");
+
   std::string categoryTitle = spec.categoryAxisTitle;
   std::vector<std::string> labels;
   std::vector<double> values;
@@ -258,6 +264,10 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
     }
     for (int i = f; i <= l; ++i) {
       labels[i - d] = std::to_string(static_cast<long long>(i) + 1 - firstRow) + ".";
+      if (hours) {
+        std::string hour = rows.label(i).substr(0, rows.label(i).find(':'));
+        if (!hour.empty()) labels[i - d] = hour;
+      }
       double v = 0;
       switch (spec.valueKind) {
         case 0: v = rows.hits(i); break;
@@ -353,7 +363,7 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
   if (gsw) {
     if (!pie && points > 0) gsw->labels(points, pointers(labels).data());
     if (points > 0 && n > 0) gsw->data(points, timeline ? n : 1, values.data());
-    if (n > 1 || (n == 1 && strcmp(legends[0].c_str(), "!") > 0)) {
+    if (!hours && (n > 1 || (n == 1 && strcmp(legends[0].c_str(), "!") > 0))) {
       gsw->legendStyle(0, 2, 100, 15, 2);
       gsw->legends(std::min(n, GSW_MAX_LEGENDS), pointers(legends).data());
     }

@@ -9,6 +9,7 @@
 #include "engine_register.h"
 #include "engine_text_cache.h"
 #include "report_frame.h"
+#include "report_language.h"
 #include "report_sections.h"
 #include "report_session.h"
 #include "report_vars.h"
@@ -162,7 +163,12 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
   const uint32_t h = entry ? entry->RowCount : 0;
   const uint32_t shownEnd = h + 1 < count ? h + 1 : count;
   const uint32_t allHits = SumHits(table, count, 0);
-  const std::string label = ItemLabel(table, bottom, N);
+  // Requests without an extension count in a file-type row with no label;
+  // the report names it in the report language.
+  const bool unnamedType =
+      Starts(name, "TopExtensions") && TableRow(table, bottom, N) && ItemLabel(table, bottom, N).empty();
+  const std::string label =
+      unnamedType ? LanguageGenericText(t->Language, kGenericNoExtension) : ItemLabel(table, bottom, N);
   const AnalysisProfile* profile = session ? session->profile : nullptr;
   const uint32_t servers = profile ? ServerList_Count(&profile->Servers) : 0;
 

@@ -8,6 +8,7 @@
 
 #include "engine_settings.h"
 #include "hit_classify.h"
+#include "path_text.h"
 #include "report_writer_pending.h"
 #include "safe_numbers.h"
 #include "vx_ui.h"

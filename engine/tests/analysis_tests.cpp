@@ -25,6 +25,7 @@
 #include "report_language_paths.h"
 #include "report_sections.h"
 #include "report_session.h"
+#include "report_vars.h"
 #include "top_lists.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
@@ -405,6 +406,72 @@ TEST_F(Analysis, BusiestAndQuietestDaysSkipADayWithoutHits) {
   EXPECT_EQ(t.BusiestHitsDayHits, 10u);
   EXPECT_EQ(t.QuietestHitsDayHits, 5u);
   EXPECT_STRNE(t.BusiestHitsDay, t.QuietestHitsDay);
+}
+
+// A week with a day without hits between two working days, and ties: two
+// weekend days of 6 hits each, three weekdays without hits.
+TEST_F(Analysis, DaySummaryVariablesOfAWeek) {
+  struct {
+    uint32_t day, hits;
+  } week[] = {{0, 4}, {2, 2}, {5, 6}, {6, 6}};  // Monday, Wednesday, Saturday, Sunday
+  for (const auto& d : week) {
+    std::string host = "198.51.100." + std::to_string(d.day + 1);
+    for (uint32_t i = 0; i < d.hits; ++i) Feed(Hit(host.c_str(), kMonday + d.day * 86400 + i, "/a.html"));
+  }
+  FinishAnalysis(tables_);
+  EXPECT_EQ(tables_->Template.DaysCounted, 4u);
+  struct {
+    const char* name;
+    const char* answer;
+  } cases[] = {
+      {"SummaryByDayAvgHitsOnWeekdays", "3"},        // 6 hits over Monday and Wednesday
+      {"SummaryByDayAvgUsersOnWeekdays", "1"},
+      {"SummaryByDayAvgHitsOnWeekends", "12"},       // two weekend days are one weekend
+      {"summarybydayavgusersonweekends", "2"},
+      {"SummaryByDayMostActiveDayOfWeek", "Sun"},    // ties with Saturday: the first row
+      {"SummaryByDayLeastActiveDayOfWeek", "Tue"},   // the first of the days without hits
+      {"SummaryByDayMostActiveDayEver", "January 06 2024"},  // ties with Sunday: the first closed
+      {"SummaryByDayMostActiveDayEverHits", "6"},
+      {"SummaryByDayLeastActiveDayEver", "January 03 2024"},  // Tuesday had no hits
+      {"SummaryByDayLeastActiveDayEverHits", "2"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    int flag = 0;
+    EXPECT_EQ(ResolveReportVariable(nullptr, tables_, c.name, out, &flag, nullptr), 1) << c.name;
+    EXPECT_EQ(out, c.answer) << c.name;
+    EXPECT_EQ(flag, 0) << c.name;
+  }
+}
+
+// One page per visit and a visit ended by the next hit: once the paths
+// table has passed the cut-off (10000 rows by default), no visit adds a
+// path and the section leaves the report, even though pages go on being
+// counted. Paths count in slot 0 whatever interval the visit ended in.
+TEST_F(Analysis, PathsStopAtTheCutOffDuringTheAnalysis) {
+  const uint32_t visits = 10005;
+  for (uint32_t i = 0; i < visits; ++i) {
+    char host[32], page[32];
+    snprintf(host, sizeof host, "10.%u.%u.1", i / 250, i % 250);
+    snprintf(page, sizeof page, "/p%u.html", i);
+    Feed(Hit(host, kMonday + i * 2000, page));  // 2000 s: the previous visit has timed out
+  }
+  FinishAnalysis(tables_);
+  const SummaryTable& paths = tables_->Template.TopTablesPtr[SECTION_TopPaths];
+  EXPECT_EQ(paths.vxCount, 10001u);
+  EXPECT_EQ(ReportSectionList[SECTION_TopPaths].Selected, 0u);
+  EXPECT_EQ(ReportSectionList[SECTION_TopPaths].Empty, 1u);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, visits);
+  uint32_t inSlot0 = 0, all = 0;
+  for (uint32_t i = 0; i < paths.vxCount; ++i) {
+    inSlot0 += paths.ItemArray[i]->vxIntervalHits[0];
+    all += paths.ItemArray[i]->vxTotalByHits;
+  }
+  EXPECT_EQ(all, 10001u);
+  EXPECT_EQ(inSlot0, all);
+  // The visits themselves ended in later intervals too.
+  EXPECT_GT(Hits(SECTION_TopExit, "/p100.html"), 0);
+  EXPECT_EQ(Item(SECTION_TopExit, "/p100.html")->vxIntervalHits[0], 0u);
 }
 
 TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {

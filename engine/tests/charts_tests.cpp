@@ -587,6 +587,38 @@ TEST_F(Charts, PiesHorizontalBarsAndLegends) {
   }
 }
 
+// Twenty-four hours do not fit a legend of fifteen: the bars carry their
+// hour on the axis instead, and the chart has no legend.
+TEST_F(Charts, TheHoursChartNamesAllItsHoursOnTheAxis) {
+  static std::deque<std::string> names;
+  std::vector<Row> rows;
+  for (int h = 0; h < 24; ++h) {
+    char label[16];
+    snprintf(label, sizeof label, "%02d:00-%02d:59", h, h);
+    names.push_back(label);
+    rows.push_back({names.back().c_str(), static_cast<uint32_t>(h + 1), 1, 0, {}});
+  }
+  Table table(rows);
+  draw("TopHoursGraph[BARS, {Hours}, 3D, Items{Hours}, Hits{Hits}, 0-23]", "TopHours", table, nullptr, 1);
+  ASSERT_EQ(rec.labels.size(), 24u);
+  EXPECT_EQ(rec.labels[0], "00");
+  EXPECT_EQ(rec.labels[15], "15");
+  EXPECT_EQ(rec.labels[23], "23");
+  EXPECT_EQ(rec.points, 24);
+  EXPECT_EQ(rec.values[23], 24);
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "134"), 0);
+  EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "200"), 0);
+}
+
+// The file-type row of requests without an extension has no label of its
+// own; its slice is named all the same.
+TEST_F(Charts, TheFileTypeWithoutAnExtensionIsNamedInTheLegend) {
+  std::vector<Row> rows = {{"html", 30, 3, 0, {}}, {"", 10, 1, 0, {}}};
+  Table table(rows);
+  draw("TopExtensionsGraph[PIE, {T}, 3D, Items{x}, Percent{y}, 0-9]", "TopExtensions", table, nullptr, 2);
+  EXPECT_EQ(rec.legends, (std::vector<std::string>{" html", " No Extension"}));
+}
+
 TEST_F(Charts, TimelineChartsDropEmptyIntervalsAtTheEnd) {
   std::vector<Row> rows = {{"us", 10, 5, 4096, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0}},
                            {"de", 6, 3, 1024, {2, 2, 0, 1, 0, 0, 0, 0, 0, 0}}};

@@ -253,7 +253,7 @@ TEST(ShippedLanguage, ReportIniLoadsCompletelyInEnglish) {
   EXPECT_TRUE(filled(lang->shortMonths, 12));
   EXPECT_TRUE(filled(lang->longMonths, 12));
   EXPECT_TRUE(filled(lang->returnCodeTexts, 21));
-  EXPECT_TRUE(filled(lang->genericTexts, 5));
+  EXPECT_TRUE(filled(lang->genericTexts, 6));
   EXPECT_TRUE(filled(lang->ipTypeTexts, 4));
   EXPECT_TRUE(filled(lang->suffixTexts, 9));
   EXPECT_TRUE(filled(lang->legendTexts, 9));

@@ -14,6 +14,7 @@
 #include "analysis_settings.h"
 #include "engine_text_cache.h"
 #include "folders.h"
+#include "path_text.h"
 #include "quillan_report.h"
 #include "quillan_report_files.h"
 #include "report_frame.h"
@@ -329,6 +330,104 @@ TEST_F(Writer, VariablesAnswerFromTheTables) {
   EXPECT_EQ(Answer("HeaderTotalUsers", &flag), "%%Remove%%");
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(Answer("HeaderTotalHits"), "3,700");
+}
+
+// The day averages and extremes as the analysis leaves them: weekends are
+// counted in pairs of days, and no closed day with hits answers "N/A".
+TEST_F(Writer, DaySummaryVariables) {
+  TemplateTable& t = tables_->Template;
+  t.WeekdayCount = 3;
+  t.WeekdayHits = 3001;
+  t.WeekdayVisits = 10;
+  t.WeekendCount = 3;
+  t.WeekendHits = 10;
+  t.WeekendVisits = 7;
+  strcpy(t.BusiestHitsDay, "March <05> 2024");
+  t.BusiestHitsDayHits = 12345;
+  t.QuietestHitsDayHits = 0xFFFFFFFF;
+  SummaryTable* days = Table(SECTION_TopWeekdays);
+  AddRow(days, "Sun", 5);
+  AddRow(days, "Mon", 9);
+  AddRow(days, "Tue", 9);
+  AddRow(days, "Wed", 5);
+  struct {
+    const char* name;
+    const char* answer;
+  } cases[] = {
+      {"SummaryByDayAvgHitsOnWeekdays", "1,000"},
+      {"SummaryByDayAvgUsersOnWeekdays", "3"},
+      {"SummaryByDayAvgHitsOnWeekends", "5"},  // three weekend days: two weekends
+      {"SummaryByDayAvgUsersOnWeekends", "3"},
+      {"SummaryByDayMostActiveDayOfWeek", "Mon"},
+      {"SummaryByDayLeastActiveDayOfWeek", "Sun"},
+      {"SummaryByDayMostActiveDayEver", "March &lt;05&gt; 2024"},
+      {"SummaryByDayMostActiveDayEverHits", "12,345"},
+      {"SummaryByDayLeastActiveDayEver", ""},
+      {"SummaryByDayLeastActiveDayEverHits", "N/A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Answer(c.name), c.answer) << c.name;
+  t.WeekendCount = 1;
+  t.WeekdayCount = 0;
+  EXPECT_EQ(Answer("SummaryByDayAvgHitsOnWeekends"), "10");
+  EXPECT_EQ(Answer("SummaryByDayAvgHitsOnWeekdays"), "0");
+  t.QuietestHitsDayHits = 1;
+  EXPECT_EQ(Answer("SummaryByDayLeastActiveDayEverHits"), "1");
+  tables_->LogFormatCode = 7;  // a referrer log has no days
+  for (const auto& c : cases) {
+    int flag = 0;
+    EXPECT_EQ(Answer(c.name, &flag), "%%Remove%%") << c.name;
+    EXPECT_EQ(flag, 1) << c.name;
+  }
+}
+
+// A path names its pages by the rows they had before ordering; it ends at
+// a page that is not known and before the text would pass 4090 characters.
+TEST_F(Writer, PathTextsEndAtAnUnknownPageAndAreCapped) {
+  const std::string longPage = "/" + std::string(2000, 'x');
+  struct {
+    SummaryTable* table;
+    const char* label;
+    uint32_t index;
+  } pages[] = {{Table(SECTION_TopDocuments), "/a.html", 0},
+               {Table(SECTION_TopDocuments), "/b.html", 1},
+               {Table(SECTION_TopDocuments), longPage.c_str(), 2},
+               {Table(SECTION_TopForms), "/form.cgi", 0}};
+  for (const auto& p : pages) AddRow(p.table, p.label, 1)->vxOriginalIndex = p.index;
+  const std::string long1023 = longPage.substr(0, 1023);
+  struct {
+    const char* codes;
+    std::string text;
+  } cases[] = {
+      {"000000000001000000000001", "/a.html\r\n/form.cgi\r\n/b.html"},
+      {"0000000000000001abcd", "/a.html\r\n/b.html"},  // a rest shorter than a code is ignored
+      {"000000000000006300000001", "/a.html"},          // page 0x63 is not known
+      {"000000000001000500000001", "/a.html"},          // nor form 5
+      {"000000020000000200000002000000020000000200000002",
+       long1023 + "\r\n" + long1023 + "\r\n" + long1023},  // a fourth would pass 4090
+  };
+  for (const auto& c : cases) {
+    NameTable row{};
+    std::string label = c.codes;
+    row.vxString = label.data();
+    EXPECT_EQ(FormatPathText(tables_, &row), c.text) << c.codes;
+  }
+}
+
+// Requests without an extension have a file-type row of their own, named
+// from the report language; it counts in the total like any other.
+TEST_F(Writer, FileTypeRowWithoutAnExtensionIsNamed) {
+  SummaryTable* types = Table(SECTION_TopExtensions);
+  AddRow(types, "html", 5);
+  AddRow(types, "", 3);
+  ReportSectionList[SECTION_TopExtensions].Empty = 0;
+  ReportSectionList[SECTION_TopExtensions].RowCount = 9;
+  int flag = 0;
+  EXPECT_EQ(Answer("TopExtensionsDesc[1]", &flag), "No Extension");
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Answer("TopExtensionsHits[1]"), "3");
+  EXPECT_EQ(Answer("TopExtensionsTotalHits"), "8");
+  EXPECT_EQ(Answer("TopExtensionsDesc[2]", &flag), "");  // no such row
+  EXPECT_EQ(flag, 1);
 }
 
 // The standard template written as a framed report, one chapter a page,
