@@ -369,9 +369,9 @@ TEST_F(Analysis, ErrorsBandwidthHoursAndDays) {
   EXPECT_EQ(t.Failed404, 1u);
   EXPECT_EQ(t.Failed500, 1u);
   EXPECT_EQ(t.Failed400 + t.Failed401 + t.Failed402 + t.Failed403, 0u);
-  EXPECT_EQ(Hits(SECTION_TopClientErrors, "404 Page or File Not Found"), 1) << Labels(SECTION_TopClientErrors);
-  EXPECT_EQ(Hits(SECTION_TopClientErrors, "405 Incomplete / Undefined"), 1);
-  EXPECT_EQ(Hits(SECTION_TopServerErrors, "500 Internal Error"), 1);
+  EXPECT_EQ(Hits(SECTION_TopClientErrors, "404 Not Found"), 1) << Labels(SECTION_TopClientErrors);
+  EXPECT_EQ(Hits(SECTION_TopClientErrors, "405 Other Status"), 1);
+  EXPECT_EQ(Hits(SECTION_TopServerErrors, "500 Internal Server Error"), 1);
   EXPECT_EQ(Hits(SECTION_Top404Errors, "/missing.html\thttp://www.example.com/links.html"), 1)
       << Labels(SECTION_Top404Errors);
   EXPECT_EQ(t.IntervalFailedHits[0], 3u);

@@ -260,7 +260,30 @@ TEST(ShippedLanguage, ReportIniLoadsCompletelyInEnglish) {
   EXPECT_TRUE(filled(lang->intlTexts, 4));
   EXPECT_STREQ(lang->longWeekdays[1], "Monday");
   EXPECT_STREQ(lang->shortMonths[11], "Dec");
-  EXPECT_STREQ(lang->returnCodeTexts[15], "404 Page or File Not Found");
+  // The status texts a site owner reads in the error tables: the real
+  // reason phrases, in the [ReturnCodes] order.
+  const char* const kStatusTexts[21] = {"200 OK",
+                                         "201 Created",
+                                         "202 Accepted",
+                                         "203 Non-Authoritative Information",
+                                         "204 No Content",
+                                         "205 Reset Content",
+                                         "300 Multiple Choices",
+                                         "301 Moved Permanently",
+                                         "302 Found",
+                                         "303 See Other",
+                                         "304 Not Modified",
+                                         "400 Bad Request",
+                                         "401 Unauthorized",
+                                         "402 Payment Required",
+                                         "403 Forbidden",
+                                         "404 Not Found",
+                                         "500 Internal Server Error",
+                                         "501 Not Implemented",
+                                         "502 Bad Gateway",
+                                         "503 Service Unavailable",
+                                         "%03d Other Status"};
+  for (int i = 0; i < 21; ++i) EXPECT_STREQ(lang->returnCodeTexts[i], kStatusTexts[i]) << i;
   EXPECT_EQ(lang->workHourCount + lang->afterHourCount, 24);
   // The interval chooser addresses scales up to number 18.
   ASSERT_GE(lang->intervalCount, 19);

@@ -201,18 +201,38 @@ TEST(SearchDetails, StayInCaseInsensitiveOrderAndCount) {
   EXPECT_EQ(nullptr, details);
 }
 
-TEST(SearchEngineFile, InstalledListFindsItsEngines) {
+TEST(SearchEngineFile, InstalledListFindsTheEnginesInUse) {
   SearchEngine* list = nullptr;
   ASSERT_EQ(1, LoadSearchEngineList(VX_PRODUCT_DIR "\\", &list));
   ASSERT_NE(nullptr, list);
-  SearchTerms t;
-  ASSERT_EQ(1, ReadSearchTerms(list, "http://search.example.com/results?q=New+York&x=1", &t));
-  EXPECT_STREQ("Example Search", t.engine->Name);
-  EXPECT_EQ((Words{"new", "york"}), t.words);
-  EXPECT_EQ("new york", t.phrase);
-  ASSERT_EQ(1, ReadSearchTerms(list, "http://directory.example.net/dir?lang=en&query=blue+boats", &t));
-  EXPECT_STREQ("Example Directory", t.engine->Name);
-  EXPECT_EQ("blue boats", t.phrase);
+  int engines = 0;
+  for (const SearchEngine* e = list; e; e = e->Next) ++engines;
+  EXPECT_GE(engines, 20);
+  struct {
+    const char* referrer;
+    const char* engine;  // empty: no engine
+    const char* phrase;
+  } cases[] = {
+      {"https://www.google.com/search?q=New+York&x=1", "Google", "new york"},
+      {"https://www.google.co.uk/search?hl=en&q=blue+boats", "Google", "blue boats"},
+      {"https://www.bing.com/search?q=log+analysis&form=QBLH", "Bing", "log analysis"},
+      {"https://search.yahoo.com/search?p=web+stats&fr=yfp", "Yahoo", "web stats"},
+      {"https://duckduckgo.com/?q=privacy+tools&ia=web", "DuckDuckGo", "privacy tools"},
+      {"https://www.baidu.com/s?ie=utf-8&wd=web+log", "Baidu", "web log"},
+      {"https://yandex.ru/search/?text=server+logs&lr=213", "Yandex", "server logs"},
+      {"https://www.ecosia.org/search?method=index&q=green+hosting", "Ecosia", "green hosting"},
+      {"https://search.brave.com/search?q=open+data", "Brave Search", "open data"},
+      {"https://search.naver.com/search.naver?where=nexearch&query=travel+guide", "Naver", "travel guide"},
+      {"https://www.startpage.com/do/search?query=quiet+search", "Startpage", "quiet search"},
+      {"https://www.example.com/page?q=not+a+search", "", ""},
+      {"https://www.google.com/", "", ""},
+  };
+  for (const auto& c : cases) {
+    SearchTerms t;
+    ReadSearchTerms(list, c.referrer, &t);
+    EXPECT_EQ(std::string(c.engine), t.engine ? t.engine->Name : "") << c.referrer;
+    EXPECT_EQ(std::string(c.phrase), t.phrase) << c.referrer;
+  }
   ReleaseSearchEngines(list);
 }
 

@@ -429,4 +429,52 @@ TEST_F(ShippedTemplates, AllSectionsChosenMakeACompleteWorkingTemplate) {
   EXPECT_NE(text.find("%%TopOfFile_TableOfContents%%"), std::string::npos);
 }
 
+// What the report pages are built from: one body per page, closed before
+// the contents page starts; images only through the chart and style
+// variables, whose default files the product holds; and the organisations
+// table from row 1, since row 0 collects the organisations beyond the top
+// list.
+TEST_F(ShippedTemplates, PagesImagesAndTheOrganisationsOverflowRow) {
+  for (const char* file : {"template.var", "referlog.var", "agentlog.var"}) {
+    SCOPED_TRACE(file);
+    std::string text = product_text(std::string("vxm_log\\template\\") + file);
+    size_t toc = text.find("%%TopOfFile_TableOfContents%%");
+    ASSERT_NE(toc, std::string::npos);
+    auto count = [&](const char* tag, size_t from, size_t to) {
+      int n = 0;
+      for (size_t at = text.find(tag, from); at < to; at = text.find(tag, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("<BODY", 0, toc), 1);
+    EXPECT_EQ(count("<BODY", toc, text.size()), 1);
+    EXPECT_EQ(text.rfind("</FONT></BODY>\r\n", toc), toc - 16);
+    EXPECT_EQ(count("</BODY>", toc, text.size()), 1);
+    for (const char* attribute : {"SRC=\"", "BACKGROUND=\""}) {
+      for (size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+        std::string value = text.substr(at + strlen(attribute), 40);
+        bool named = value.rfind("%%Style_LogoFile%%", 0) == 0 || value.rfind("%%Style_BackgroundPicture%%", 0) == 0 ||
+                     (value.rfind("%%", 0) == 0 && value.find("Graph[") != std::string::npos);
+        EXPECT_TRUE(named) << value;
+      }
+    }
+  }
+  EXPECT_FALSE(product_text("Base\\Images\\vxlogoss.gif").empty());
+  EXPECT_FALSE(product_text("vxm_log\\images\\loganlz.gif").empty());
+
+  bool companies = false;
+  for (const auto& e : read_sections(vxtest::product_file("vxm_log\\template\\template.var"))) {
+    if (std::string(e.markerName) != "TopCompaniesBeginSection") continue;
+    if (e.kind == kSectionTable) {
+      EXPECT_EQ(e.repeatFirst, 1);
+      EXPECT_EQ(e.topCount, 10);
+      companies = true;
+    }
+  }
+  EXPECT_TRUE(companies);
+  const std::string standard = product_text("vxm_log\\template\\template.var");
+  size_t chart = standard.find("%%TopCompaniesGraph[");
+  ASSERT_NE(chart, std::string::npos);
+  EXPECT_EQ(standard.substr(standard.find("]%%", chart) - 6, 9), ", 1-10]%%");
+}
+
 }  // namespace
