@@ -9,17 +9,28 @@
 #include "safe_numbers.h"
 #include "y2k_time.h"
 
+// Real reason phrases: a report must not call a 503 a gateway time-out.
 const LanguageKeyRow kReturnCodeRows[21] = {
-    {"200", "200 OK"},          {"201", "201 Created"},
-    {"202", "202 Accepted"},    {"203", "203 Partial Info"},
-    {"204", "204 No Response"}, {"205", "205 Cached"},
-    {"300", "300 Redirection"}, {"301", "301 Moved"},
-    {"302", "302 Found"},       {"303", "303 Method"},
-    {"304", "304 Cached"},      {"400", "400 Bad Request"},
-    {"401", "401 Unauthorized Access"}, {"402", "402 Payment Required"},
-    {"403", "403 Forbidden Access"},    {"404", "404 Page or File Not Found"},
-    {"500", "500 Internal Error"},      {"501", "501 Not Implemented"},
-    {"502", "502 Temporarily Overloaded"}, {"503", "503 Gateway Timeout"},
+    {"200", "200 OK"},
+    {"201", "201 Created"},
+    {"202", "202 Accepted"},
+    {"203", "203 Non-Authoritative Information"},
+    {"204", "204 No Content"},
+    {"205", "205 Reset Content"},
+    {"300", "300 Multiple Choices"},
+    {"301", "301 Moved Permanently"},
+    {"302", "302 Found"},
+    {"303", "303 See Other"},
+    {"304", "304 Not Modified"},
+    {"400", "400 Bad Request"},
+    {"401", "401 Unauthorized"},
+    {"402", "402 Payment Required"},
+    {"403", "403 Forbidden"},
+    {"404", "404 Not Found"},
+    {"500", "500 Internal Server Error"},
+    {"501", "501 Not Implemented"},
+    {"502", "502 Bad Gateway"},
+    {"503", "503 Service Unavailable"},
     {"UK", "%03d Incomplete / Undefined"},
 };
 const LanguageKeyRow kGenericRows[6] = {

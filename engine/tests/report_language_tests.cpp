@@ -167,6 +167,7 @@ TEST_F(LanguageFiles, ReportIniValuesAreExpandedAndSplit) {
   EXPECT_STREQ(lang->longWeekdays[6], "Saturday");  // absent key: built-in list
   EXPECT_STREQ(lang->shortMonths[11], "Dec");
   EXPECT_STREQ(lang->returnCodeTexts[15], "Di 404");
+  EXPECT_STREQ(lang->returnCodeTexts[19], "503 Service Unavailable");  // absent key: built-in text
   EXPECT_STREQ(lang->returnCodeTexts[20], "%03d Incomplete / Undefined");
   EXPECT_STREQ(lang->genericTexts[0], "No Referrer");
   EXPECT_STREQ(lang->intlTexts[2], "%A %B %d, %Y - %T");
