@@ -474,9 +474,10 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, static_cast<DWORD>(kMonday - 36000),
                                     static_cast<DWORD>(kMonday - 36000 + 2 * 86400 - 1), REPORT_KIND_ANALYSIS, 0,
-                                    nullptr, nullptr, templ.c_str(), 0, 0, 0, &status);
+                                    nullptr, nullptr, "Night", 0, 0, 0, &status);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->tables, nullptr);
+  LoadSectionSelection(templ.c_str());
   EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
   EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].RowCount, 10);
   EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Selected, 0u);
