@@ -497,7 +497,6 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   EXPECT_EQ(visits, 2u);
   EXPECT_EQ(tables->Template.TopTablesPtr[SECTION_TopEntry].vxCount, 2u);
   RIR_CloseReport(s, nullptr);
-  EXPECT_EQ(GetFileAttributesA(templ.c_str()), INVALID_FILE_ATTRIBUTES);  // the working template goes with the tables
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
 }

@@ -24,7 +24,11 @@ F Bind(HMODULE dll, const char* name) {
 }
 
 BOOL WINAPI Pump() { return FALSE; }
-void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+// What the engine handed to the module's error display.
+std::vector<std::string> g_shown;
+void WINAPI Show(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
+  g_shown.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+}
 int WINAPI Peek(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
 
@@ -78,7 +82,7 @@ class Engine {
     const std::string data = program.file("vxm_log\\datfiles\\");
     CreateDirectoryA(data.c_str(), nullptr);
     DWORD network = 0;
-    client = RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowNothing);
+    client = RIR_Register(data.c_str(), 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, Show);
     // The web-log module starts the chart server as it loads.
     if (client >= 0) InitGSWLibrary(1, nullptr);
   }
@@ -527,6 +531,41 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
     EXPECT_GT(metafiles, 0) << name;
     EXPECT_EQ(pictures, 0) << name;
   }
+  GlobalFree(sections);
+  engine.AnalysisProfile_Free(profile);
+}
+
+// A session whose working template cannot be made (the module's template
+// file is gone) tells the module's error display, which logs it in an
+// unattended run, instead of waiting on a box that nobody answers.
+TEST_F(ReportRun, AMissingTemplateIsReportedWithoutABox) {
+  Engine& engine = *engine_;
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = engine.program.write("logs\\access.log", AscendingLog(&first, &last));
+  std::string fileName;
+  AnalysisProfile* profile = engine.NewProfile(log, &fileName);
+  uint16_t count = 0;
+  HGLOBAL sections = engine.AllSections(&count);
+  ASSERT_NE(sections, nullptr);
+  const std::string templ = engine.program.file("vxm_log\\template\\template.var");
+  const std::string aside = templ + ".aside";
+  ASSERT_TRUE(MoveFileA(templ.c_str(), aside.c_str()));
+  g_shown.clear();
+  engine.FileInfo_AddServerList(nullptr, profile->szFileName, "", &profile->Servers, &profile->LogSources, TRUE,
+                                nullptr);
+  WORD status = 0;
+  ReportSession* session = engine.RIR_Cre8Report(
+      nullptr, profile, fileName.c_str(), profile->Description, engine.program.file("site.htm").c_str(), 76, 0,
+      static_cast<DWORD>(first), static_cast<DWORD>(last), REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "",
+      sections, count, 0, &status);
+  EXPECT_NE(session, nullptr) << status;
+  if (session) engine.RIR_CloseReport(session, &status);
+  engine.RemoteADT_CloseReport(profile);
+  MoveFileA(aside.c_str(), templ.c_str());
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption << ": " << boxes.boxes()[0].text;
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0], "Load: Can't load template file (err = 2)");
   GlobalFree(sections);
   engine.AnalysisProfile_Free(profile);
 }
