@@ -302,22 +302,32 @@ class ReportRun : public ::testing::Test {
     delete engine_;
     engine_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(engine_->ready()); }
+  // Each test has the three-day log, its profile file and every section
+  // of the standard template.
+  void SetUp() override {
+    ASSERT_TRUE(engine_->ready());
+    const std::string log = engine_->program.write("logs\\access.log", AscendingLog(&first, &last));
+    profile = engine_->NewProfile(log, &fileName);
+    ASSERT_FALSE(fileName.empty());
+    sections = engine_->AllSections(&count);
+    ASSERT_NE(sections, nullptr);
+  }
+  void TearDown() override {
+    if (sections) GlobalFree(sections);
+    if (profile) engine_->AnalysisProfile_Free(profile);
+  }
   static Engine* engine_;
+  time_t first = 0, last = 0;
+  AnalysisProfile* profile = nullptr;
+  std::string fileName;
+  HGLOBAL sections = nullptr;
+  uint16_t count = 0;
 };
 Engine* ReportRun::engine_ = nullptr;
 
 TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
   Engine& engine = *engine_;
   vxtest::MessageBoxCatcher boxes;
-  time_t first = 0, last = 0;
-  const std::string log = engine.program.write("logs\\access.log", AscendingLog(&first, &last));
-  std::string fileName;
-  AnalysisProfile* profile = engine.NewProfile(log, &fileName);
-  ASSERT_FALSE(fileName.empty());
-  uint16_t count = 0;
-  HGLOBAL sections = engine.AllSections(&count);
-  ASSERT_NE(sections, nullptr);
   CreateDirectoryA(engine.program.file("report").c_str(), nullptr);
   const std::string report = engine.program.file("report\\site.htm");
 
@@ -327,8 +337,6 @@ TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
                        "March traffic of www.example.com", sections, count, &status, &error),
             0u)
       << error;
-  GlobalFree(sections);
-  engine.AnalysisProfile_Free(profile);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
 
   const std::string page = engine.program.read("report\\site.htm");
@@ -423,23 +431,20 @@ TEST_F(ReportRun, LogsOfSeveralMachinesGiveNoSession) {
       {{engine.program.file("one\\ex*.log")}, 0x8008},
       {{engine.program.file("one\\ex*.log"), engine.program.file("two\\ex*.log")}, 0x8007},
   };
-  uint16_t count = 0;
-  HGLOBAL sections = engine.AllSections(&count);
   for (const Case& c : cases) {
-    AnalysisProfile* profile = engine.AnalysisProfile_New();
-    for (const std::string& path : c.servers) engine.ServerList_AddServer(&profile->Servers, "", path.c_str(), "", "");
-    engine.FileInfo_AddServerList(nullptr, "machines", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+    AnalysisProfile* machines = engine.AnalysisProfile_New();
+    for (const std::string& path : c.servers) engine.ServerList_AddServer(&machines->Servers, "", path.c_str(), "", "");
+    engine.FileInfo_AddServerList(nullptr, "machines", "", &machines->Servers, &machines->LogSources, TRUE, nullptr);
     WORD status = 0;
     ReportSession* session = engine.RIR_Cre8Report(
-        nullptr, profile, "machines.wlp", "Machines", engine.program.file("site.htm").c_str(), 76, 0, 0, 0x7FFFFFFF,
+        nullptr, machines, "machines.wlp", "Machines", engine.program.file("site.htm").c_str(), 76, 0, 0, 0x7FFFFFFF,
         REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "Machines", sections, count, 0, &status);
     EXPECT_EQ(session, nullptr) << c.servers.size();
     EXPECT_EQ(status, c.status) << c.servers.size();
     if (session) engine.RIR_CloseReport(session, &status);
-    engine.RemoteADT_CloseReport(profile);
-    engine.AnalysisProfile_Free(profile);
+    engine.RemoteADT_CloseReport(machines);
+    engine.AnalysisProfile_Free(machines);
   }
-  GlobalFree(sections);
 }
 
 // The title is text for the report's header, whatever it looks like: one
@@ -449,18 +454,9 @@ TEST_F(ReportRun, LogsOfSeveralMachinesGiveNoSession) {
 TEST_F(ReportRun, TheTitleIsTextAndTheDescriptionStandsInForIt) {
   Engine& engine = *engine_;
   vxtest::MessageBoxCatcher boxes;
-  time_t first = 0, last = 0;
-  const std::string log = engine.program.write("logs\\access.log", AscendingLog(&first, &last));
-  std::string fileName;
-  AnalysisProfile* profile = engine.NewProfile(log, &fileName);
-  ASSERT_FALSE(fileName.empty());
   const std::string iniPath = engine.program.file("vxm_log\\vxm_log.ini");
   const std::string ini = engine.program.read("vxm_log\\vxm_log.ini");
   ASSERT_FALSE(ini.empty());
-  uint16_t count = 0;
-  HGLOBAL sections = engine.AllSections(&count);
-  ASSERT_NE(sections, nullptr);
-
   struct Case {
     const char* folder;
     std::string title;
@@ -490,22 +486,12 @@ TEST_F(ReportRun, TheTitleIsTextAndTheDescriptionStandsInForIt) {
     EXPECT_NE(page.substr(h1, page.find("</H1>", h1) - h1).find(header), std::string::npos) << c.folder;
   }
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption << ": " << boxes.boxes()[0].text;
-  GlobalFree(sections);
-  engine.AnalysisProfile_Free(profile);
 }
 
 // Word and Excel reports: charts as metafiles beside the report, and no
 // logo picture copied for them.
 TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
   Engine& engine = *engine_;
-  time_t first = 0, last = 0;
-  const std::string log = engine.program.write("logs\\access.log", AscendingLog(&first, &last));
-  std::string fileName;
-  AnalysisProfile* profile = engine.NewProfile(log, &fileName);
-  ASSERT_FALSE(fileName.empty());
-  uint16_t count = 0;
-  HGLOBAL sections = engine.AllSections(&count);
-  ASSERT_NE(sections, nullptr);
   for (const char* name : {"site.doc", "site.xls"}) {
     const std::string folder = std::string("office_") + (name + 5);
     CreateDirectoryA(engine.program.file(folder).c_str(), nullptr);
@@ -531,8 +517,6 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
     EXPECT_GT(metafiles, 0) << name;
     EXPECT_EQ(pictures, 0) << name;
   }
-  GlobalFree(sections);
-  engine.AnalysisProfile_Free(profile);
 }
 
 // A session whose working template cannot be made (the module's template
@@ -541,13 +525,6 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
 TEST_F(ReportRun, AMissingTemplateIsReportedWithoutABox) {
   Engine& engine = *engine_;
   vxtest::MessageBoxCatcher boxes;
-  time_t first = 0, last = 0;
-  const std::string log = engine.program.write("logs\\access.log", AscendingLog(&first, &last));
-  std::string fileName;
-  AnalysisProfile* profile = engine.NewProfile(log, &fileName);
-  uint16_t count = 0;
-  HGLOBAL sections = engine.AllSections(&count);
-  ASSERT_NE(sections, nullptr);
   const std::string templ = engine.program.file("vxm_log\\template\\template.var");
   const std::string aside = templ + ".aside";
   ASSERT_TRUE(MoveFileA(templ.c_str(), aside.c_str()));
@@ -566,8 +543,6 @@ TEST_F(ReportRun, AMissingTemplateIsReportedWithoutABox) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption << ": " << boxes.boxes()[0].text;
   ASSERT_EQ(g_shown.size(), 1u);
   EXPECT_EQ(g_shown[0], "Load: Can't load template file (err = 2)");
-  GlobalFree(sections);
-  engine.AnalysisProfile_Free(profile);
 }
 
 }  // namespace
