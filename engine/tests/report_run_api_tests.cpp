@@ -519,30 +519,51 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
   }
 }
 
-// A session whose working template cannot be made (the module's template
-// file is gone) tells the module's error display, which logs it in an
-// unattended run, instead of waiting on a box that nobody answers.
-TEST_F(ReportRun, AMissingTemplateIsReportedWithoutABox) {
+// A session whose settings cannot all be read (the module's template file
+// is gone, the ad-view list has a broken line) tells the module's error
+// display, which logs it in an unattended run, instead of waiting in
+// RIR_Cre8Report on a box that nobody answers.
+TEST_F(ReportRun, UnreadableSettingsAreReportedWithoutABox) {
   Engine& engine = *engine_;
   vxtest::MessageBoxCatcher boxes;
   const std::string templ = engine.program.file("vxm_log\\template\\template.var");
-  const std::string aside = templ + ".aside";
-  ASSERT_TRUE(MoveFileA(templ.c_str(), aside.c_str()));
-  g_shown.clear();
-  engine.FileInfo_AddServerList(nullptr, profile->szFileName, "", &profile->Servers, &profile->LogSources, TRUE,
-                                nullptr);
-  WORD status = 0;
-  ReportSession* session = engine.RIR_Cre8Report(
-      nullptr, profile, fileName.c_str(), profile->Description, engine.program.file("site.htm").c_str(), 76, 0,
-      static_cast<DWORD>(first), static_cast<DWORD>(last), REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "",
-      sections, count, 0, &status);
-  EXPECT_NE(session, nullptr) << status;
-  if (session) engine.RIR_CloseReport(session, &status);
-  engine.RemoteADT_CloseReport(profile);
-  MoveFileA(aside.c_str(), templ.c_str());
-  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption << ": " << boxes.boxes()[0].text;
-  ASSERT_EQ(g_shown.size(), 1u);
-  EXPECT_EQ(g_shown[0], "Load: Can't load template file (err = 2)");
+  const std::string adViews = engine.program.file("ADVIEWS.TXT");
+  struct Case {
+    std::string file;
+    std::string broken;  // what the file holds meanwhile; empty: it is gone
+    const char* shown;
+  };
+  const Case cases[] = {
+      {templ, "", "Load: Can't load template file (err = 2)"},
+      {adViews, "\"Banner\" \"no end\r\n",
+       "Temporary Message: Bad file format in advertising views and clicks file."},
+  };
+  for (const Case& c : cases) {
+    const std::string aside = c.file + ".aside";
+    ASSERT_TRUE(MoveFileA(c.file.c_str(), aside.c_str())) << c.file;
+    if (!c.broken.empty()) {
+      HANDLE f = CreateFileA(c.file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      DWORD n = 0;
+      WriteFile(f, c.broken.data(), static_cast<DWORD>(c.broken.size()), &n, nullptr);
+      CloseHandle(f);
+    }
+    g_shown.clear();
+    engine.FileInfo_AddServerList(nullptr, profile->szFileName, "", &profile->Servers, &profile->LogSources, TRUE,
+                                  nullptr);
+    WORD status = 0;
+    ReportSession* session = engine.RIR_Cre8Report(
+        nullptr, profile, fileName.c_str(), profile->Description, engine.program.file("site.htm").c_str(), 76, 0,
+        static_cast<DWORD>(first), static_cast<DWORD>(last), REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "",
+        sections, count, 0, &status);
+    EXPECT_NE(session, nullptr) << status;
+    if (session) engine.RIR_CloseReport(session, &status);
+    engine.RemoteADT_CloseReport(profile);
+    DeleteFileA(c.file.c_str());
+    MoveFileA(aside.c_str(), c.file.c_str());
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption << ": " << boxes.boxes()[0].text;
+    boxes.clear();
+    EXPECT_EQ(g_shown, std::vector<std::string>{c.shown});
+  }
 }
 
 }  // namespace
