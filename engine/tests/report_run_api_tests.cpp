@@ -338,6 +338,11 @@ TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
             0u)
       << error;
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  // The working template the session made went with it.
+  WIN32_FIND_DATAA found;
+  HANDLE left = FindFirstFileA(engine.program.file("vxm_log\\template\\TEMP*.HTM").c_str(), &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
 
   const std::string page = engine.program.read("report\\site.htm");
   EXPECT_NE(page.find("March traffic of www.example.com"), std::string::npos);
