@@ -59,7 +59,7 @@ void WalkHeap() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE\n");
+    fprintf(stderr, "usage: analysis_bench DATAFOLDER TEMPLATE LOGFILE\n");
     return 2;
   }
   const int cpu = PinToAskedProcessor();
@@ -81,10 +81,17 @@ int main(int argc, char** argv) {
 
   ThreadProfile sampling("Quillan.dll", cpu);
 
+  HGLOBAL sections = nullptr;
+  uint16_t sectionCount = 0;
+  if (!SelectAllTemplateSections(argv[2], &sections, &sectionCount)) {
+    fprintf(stderr, "cannot read the template %s\n", argv[2]);
+    return 1;
+  }
   double t0 = Seconds();
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Benchmark", "", 76, 0, 0, 0x7FFFFFFF,
-                                    REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, argv[2], 0, 0, 0, &status);
+                                    REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Benchmark", sections,
+                                    sectionCount, 0, &status);
   if (!s) {
     fprintf(stderr, "no session (status %u)\n", status);
     return 1;
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
   if (getenv("VX_PROFILE")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
   if (getenv("VX_HEAPWALK")) WalkHeap();
   RIR_CloseReport(s, nullptr);
+  GlobalFree(sections);
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
   RIR_DeRegister(0);

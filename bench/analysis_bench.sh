@@ -39,19 +39,14 @@ s = open(p, newline="").read()
 s = re.sub(r"(\[Defaults\]\r?\n)", r"\1DisableServerLookup=1\r\n", s, count=1, flags=re.I)
 open(p, "w", newline="").write(s)
 PY
-# Every report section of the standard template.
-sections=$(grep -o '%%[A-Za-z0-9]*BeginSection' "$tree/vxm_log/template/template.var" | sed 's/^%%//; s/BeginSection$//' | sort -u)
 
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 vx_start_runtime
 for f in "$log" "$many"; do
   echo
   echo "== $(basename "$f")"
-  tpl="$out/sections.tpl"
-  : >"$tpl"
-  for s in $sections; do printf '%%%%%sRow[10]%%%%\r\n' "$s" >>"$tpl"; done
   WINEPATH="$(win "$tree")" wine "$VX_BUILD_DIR/bench-bin/analysis_bench.exe" "$(win "$tree/vxm_log/datfiles")\\" \
-    "$(win "$tpl")" "$(win "$f")"
+    "$(win "$tree/vxm_log/template/template.var")" "$(win "$f")"
   peer() {
     local name=$1; shift
     local t0 t1

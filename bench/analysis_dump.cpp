@@ -11,6 +11,7 @@
 
 #include "analysis_tables.h"
 #include "analysis_tables_report.h"
+#include "bench_kit.h"
 #include "folders.h"
 #include "quillan.h"
 #include "quillan_session.h"
@@ -48,7 +49,7 @@ void DumpTable(FILE* out, const char* name, const SummaryTable* table) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    fprintf(stderr, "usage: analysis_dump DATAFOLDER WORKTEMPLATE LOGFILE OUTFILE\n");
+    fprintf(stderr, "usage: analysis_dump DATAFOLDER TEMPLATE LOGFILE OUTFILE\n");
     return 2;
   }
   // Linked without the DLL, the engine would take this program's folder for
@@ -64,9 +65,13 @@ int main(int argc, char** argv) {
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", argv[3], "", "");
   FileInfo_AddServerList(nullptr, "bench", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+  HGLOBAL sections = nullptr;
+  uint16_t sectionCount = 0;
+  if (!SelectAllTemplateSections(argv[2], &sections, &sectionCount)) return 1;
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Benchmark", "", 76, 0, 0, 0x7FFFFFFF,
-                                    REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, argv[2], 0, 0, 0, &status);
+                                    REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Benchmark", sections,
+                                    sectionCount, 0, &status);
   if (!s) return 1;
   WORD answer;
   while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN) {
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
   if (t.TopUsersPtr) DumpTable(out, "visitors", t.TopUsersPtr);
   fclose(out);
   RIR_CloseReport(s, nullptr);
+  GlobalFree(sections);
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
   RIR_DeRegister(0);

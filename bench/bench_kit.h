@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "quillan_report_files.h"
 
 // Seconds on the performance counter.
 inline double Seconds() {
@@ -29,6 +32,20 @@ inline int PinToAskedProcessor() {
   SetProcessAffinityMask(GetCurrentProcess(), 3ull << cpu);
   SetThreadAffinityMask(GetCurrentThread(), 1ull << cpu);
   return cpu;
+}
+
+// Every section of a template, selected, as the report dialog hands them to
+// RIR_Cre8Report; false when the template cannot be read.
+inline bool SelectAllTemplateSections(const char* templatePath, HGLOBAL* sections, uint16_t* count) {
+  char header[kTemplateHeaderSize];
+  *sections = nullptr;
+  *count = 0;
+  if (RIR_ReadTemplateSectionList(templatePath, count, sections, header) != 1) return false;
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(*sections));
+  if (!entries) return false;
+  for (uint16_t k = 0; k < *count; ++k) entries[k].selected = 1;
+  GlobalUnlock(*sections);
+  return true;
 }
 
 #endif

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_kit.h"
 #include "folders.h"
 #include "quillan.h"
-#include "report_templates.h"
 
 namespace {
 BOOL WINAPI Pump() { return FALSE; }
@@ -35,18 +35,8 @@ int main(int argc, char** argv) {
 
   uint16_t count = 0;
   HGLOBAL sections = nullptr;
-  char header[kTemplateHeaderSize];
   std::string templ = std::string(program) + "vxm_log\\template\\template.var";
-  if (!RIR_ReadTemplateSectionList(templ.c_str(), &count, &sections, header)) return 4;
-  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
-  for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
-  GlobalUnlock(sections);
-  // The working template that selects the sections the analysis counts.
-  ReportTemplateSession trim;
-  trim.sections = sections;
-  trim.sectionCount = count;
-  std::string work = std::string(program) + "vxm_log\\template\\BENCH.HTM";
-  if (!TrimSections(work.c_str(), trim, "template.var")) return 7;
+  if (!SelectAllTemplateSections(templ.c_str(), &sections, &count)) return 4;
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", argv[1], "", "");
@@ -56,9 +46,8 @@ int main(int argc, char** argv) {
 
   WORD status = 0;
   ReportSession* session = RIR_Cre8Report(nullptr, profile, "bench.wlp", "Bench", report.c_str(), 76, 0, 0,
-                                          0x7FFFFFFF, REPORT_KIND_ANALYSIS, 0, "Bench", "english", work.c_str(),
-                                          sections, count, 0,
-                                          &status);
+                                          0x7FFFFFFF, REPORT_KIND_ANALYSIS, 0, "Bench", "english", "Bench",
+                                          sections, count, 0, &status);
   if (!session) return 6;
   auto start = std::chrono::steady_clock::now();
   unsigned long records = 0;
@@ -82,5 +71,6 @@ int main(int argc, char** argv) {
   AnalysisProfile_Free(profile);
   RIR_DeRegister(0);
   FreeGSWLibrary(1);
+  GlobalFree(sections);
   return written ? 0 : 1;
 }

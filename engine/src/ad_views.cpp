@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "error_display.h"
 #include "report_language_paths.h"
 
 namespace {
@@ -43,7 +44,7 @@ QUILLAN_API int WINAPI RIR_GetAdViewsEntry(FILE* stream, char* description, char
     const char* open = strchr(p, '"');
     const char* close = open ? strchr(open + 1, '"') : nullptr;
     if (!close) {
-      MessageBoxA(nullptr, "Bad file format in advertising views and clicks file.", "Temporary Message", MB_OK);
+      Engine_ShowErrorOrBox("Temporary Message", "Bad file format in advertising views and clicks file.");
       fclose(stream);
       return -1;
     }

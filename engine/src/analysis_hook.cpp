@@ -6,28 +6,30 @@
 #include <string>
 
 #include "analysis_settings.h"
+#include "engine_register.h"
 #include "hit_pipeline.h"
 #include "per_hit_analysis.h"
+#include "report_frame.h"
 #include "report_session.h"
 #include "spin_wait.h"
 #include "thread_heap.h"
 
 namespace {
 
-// The profile file lies in the session's report folder unless its name
-// carries a folder of its own.
+// The profile file lies in the engine's data folder, beside the other
+// profiles, unless its name carries a folder of its own.
 std::string SessionProfilePath(const ReportSession* session) {
   const char* name = session->profileFileName;
   if (!name[0]) return "";
   if (strchr(name, ':') || name[0] == '\\' || name[0] == '/') return name;
-  std::string folder = session->reportPath;
+  std::string folder = Engine_DataFolder();
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder + name;
 }
 
 }  // namespace
 
-int LoadAnalysisSettings(ReportSession* session, int tableFlag, const char* templatePath) {
+int LoadAnalysisSettings(ReportSession* session, int tableFlag, WorkingTemplate working) {
   if (!session) return 0;
   std::string profilePath = SessionProfilePath(session);
   AnalysisSettingsSource source;
@@ -35,13 +37,17 @@ int LoadAnalysisSettings(ReportSession* session, int tableFlag, const char* temp
   source.reportPath = session->reportPath;
   source.profileFilePath = profilePath.c_str();
   source.language = session->language;
-  source.templatePath = templatePath ? templatePath : "";
   source.textFolder = session->textFolder;
   source.start = static_cast<uint32_t>(session->startTime);
   source.end = static_cast<uint32_t>(session->endTime);
   AnalysisTables* tables = nullptr;
   int loaded = LoadAnalysisSettingsFrom(source, tableFlag, &session->tablesHandle, &tables);
   session->tables = tables;
+  if (tables && working == WorkingTemplate::FromItems) {
+    // Without items nothing is written and no section is selected.
+    PrepareWorkingTemplate(session, tables);
+    LoadSectionSelection(tables->TemplatePath);
+  }
   return loaded;
 }
 

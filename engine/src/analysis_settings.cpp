@@ -109,12 +109,23 @@ void SetReportTexts(AnalysisTables* tables, uint32_t start, uint32_t end) {
   snprintf(tables->ReportPeriodText, sizeof tables->ReportPeriodText, "%s - %s", from, to);
 }
 
+// The host part of a site address ("http://www.example.com/shop" gives
+// "www.example.com"); empty for a folder that is no address.
+std::string WebDomainOf(const std::string& site) {
+  size_t scheme = site.find("://");
+  if (scheme == std::string::npos) return "";
+  std::string host = site.substr(scheme + 3);
+  return host.substr(0, host.find_first_of("/\\?#"));
+}
+
 void ReadProfileSettings(AnalysisTables* tables, const AnalysisSettingsSource& source) {
   if (!source.profileFilePath || !source.profileFilePath[0]) return;
   AnalysisProfile* profile = AnalysisProfile_New();
   if (!profile) return;
   if (ReadCyberFile(source.profileFilePath, profile) != 0) {
     CopyField(tables->ReportTitle, sizeof tables->ReportTitle, profile->Description);
+    // The header's description and site rows show what the profile names.
+    CopyField(tables->LogDescription, sizeof tables->LogDescription, profile->Description);
     const char* base = profile->HomePageBaseDir[0] ? profile->HomePageBaseDir : "/";
     CopyField(tables->HomePageBase, sizeof tables->HomePageBase, base);
     if (source.reportPath && source.reportPath[0]) {
@@ -125,6 +136,7 @@ void ReadProfileSettings(AnalysisTables* tables, const AnalysisSettingsSource& s
     }
     CopyField(tables->HomePageURL, sizeof tables->HomePageURL, profile->HomePageBaseDir);
     VXUI_StripEndSlash(tables->HomePageURL);
+    CopyField(tables->WebDomain, sizeof tables->WebDomain, WebDomainOf(tables->HomePageURL).c_str());
     CopyField(tables->HomePageUser, sizeof tables->HomePageUser, profile->HomePageUsername);
     CopyField(tables->HomePagePassword, sizeof tables->HomePagePassword, profile->HomePagePassword);
     FilterStringToStruct(profile->HomePageDefaults, &tables->DefaultPages, 1);
@@ -384,10 +396,6 @@ int LoadAnalysisSettingsFrom(const AnalysisSettingsSource& source, int tableFlag
 
   SetReportTexts(tables, source.start, source.end);
   CopyField(tables->ReportPath, sizeof tables->ReportPath, source.textFolder);
-  if (source.templatePath && source.templatePath[0]) {
-    CopyField(tables->TemplatePath, sizeof tables->TemplatePath, source.templatePath);
-    LoadSectionSelection(source.templatePath);
-  }
 
   tables->MaxTopCount = ReadLimit(moduleIni.c_str(), "MaxTopCount", 500);
   tables->MaxCachedCount = ReadLimit(moduleIni.c_str(), "MaxCachedCount", 4000);

@@ -17,7 +17,6 @@ struct AnalysisSettingsSource {
   const char* reportPath = "";       // the home page base is made absolute against it
   const char* profileFilePath = "";  // title and home page; "" or unreadable leaves them empty
   const char* language = "english";  // report language of the module folder
-  const char* templatePath = "";     // working template that selects the sections; "" keeps them
   const char* textFolder = "";       // report path text
   uint32_t start = 0;                // span of the session
   uint32_t end = 0;
@@ -68,10 +67,12 @@ struct ReportLanguage;
 int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out);
 
 // The same for a report session: settings loaded from its folders, profile
-// file, language and span (templatePath: its working report template, or
-// null), handle and tables stored in the session.
+// file, language and span, handle and tables stored in the session. With
+// FromItems the working template is written from the session's template
+// items and selects the sections; Later leaves both to the report writer.
 struct ReportSession;
-int LoadAnalysisSettings(ReportSession* session, int tableFlag, const char* templatePath);
+enum class WorkingTemplate { Later, FromItems };
+int LoadAnalysisSettings(ReportSession* session, int tableFlag, WorkingTemplate working = WorkingTemplate::Later);
 int CloneAnalysisSettings(ReportSession* session, ReportSession* source, int tableFlag);
 // Frees the session's settings and tables and clears both. Always 1.
 int ReleaseSessionTables(ReportSession* session);

@@ -33,6 +33,13 @@ void Engine_ShowError(const char* caption, const char* message) {
   if (glpfnDisplayReportError) glpfnDisplayReportError(nullptr, caption, message, 0, 0, FALSE);
 }
 
+void Engine_ShowErrorOrBox(const char* caption, const char* message) {
+  if (glpfnDisplayReportError || ThisThreadSink())
+    Engine_ShowError(caption, message);
+  else
+    MessageBoxA(nullptr, message, caption, MB_OK);
+}
+
 void Engine_ShowErrorIds(UINT caption_id, UINT message_id) {
   if (ErrorSink* sink = ThisThreadSink()) {
     DeferredError error{};

@@ -1,4 +1,5 @@
 #include "language_vars.h"
+#include "error_display.h"
 #include "file_text.h"
 
 #include <windows.h>
@@ -81,7 +82,7 @@ bool LanguageVars_Load(char* path) {
     DWORD error = GetLastError();
     char message[400];
     snprintf(message, sizeof message, "Can't load file %s  (err = %lu)", path, static_cast<unsigned long>(error));
-    MessageBoxA(nullptr, message, "Load", MB_OK);
+    Engine_ShowErrorOrBox("Load", message);
     // The list is empty now, so the earlier file must be read again when asked for.
     list.loadedName.clear();
     return false;

@@ -241,7 +241,7 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   session->startTime = start;
   session->endTime = end;
   CopyText(session->styleName, sizeof session->styleName, styleName);
-  if (!LoadAnalysisSettings(session, 0, nullptr) || !session->tables) return kBuildDatabaseError;
+  if (!LoadAnalysisSettings(session, 0) || !session->tables) return kBuildDatabaseError;
   auto* report = static_cast<AnalysisTables*>(session->tables);
   SettingsOnly settings;
   CopyText(settings.session.topFolder, sizeof settings.session.topFolder, session->topFolder);

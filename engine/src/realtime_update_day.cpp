@@ -242,7 +242,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   CopyTextField(session.profileFileName, profilePath);
   CopyTextField(session.language, "ENGLISH");
 
-  if (!LoadAnalysisSettings(&session, 0, nullptr) || !session.tables ||
+  if (!LoadAnalysisSettings(&session, 0) || !session.tables ||
       !LoadIntervalOrInit(record, db, static_cast<AnalysisTables*>(session.tables))) {
     *dayResult = kDayError;
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "error_display.h"
 #include "report_frame.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool ReadPage(const std::string& path, std::string& text) {
   if (file == INVALID_HANDLE_VALUE) {
     char message[MAX_PATH + 40];
     snprintf(message, sizeof message, "Cannot Load %s file", path.c_str());
-    MessageBoxA(nullptr, message, "Load Error", MB_OK);
+    Engine_ShowErrorOrBox("Load Error", message);
     return false;
   }
   LARGE_INTEGER size{};

@@ -17,6 +17,7 @@
 #include "quillan_charts.h"
 #include "record_blocks.h"
 #include "record_prefetch.h"
+#include "report_writer_pending.h"
 #include "spin_wait.h"
 #include "text_field.h"
 
@@ -83,7 +84,7 @@ extern "C" {
 ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, const char* profileFileName,
                                      const char* description, const char* reportPath, DWORD lineWidth,
                                      WORD realtimeOption, DWORD startTime, DWORD endTime, DWORD kind,
-                                     DWORD detailView, const char* styleName, const char* language, const char* templatePath,
+                                     DWORD detailView, const char* styleName, const char* language, const char* reportTitle,
                                      HGLOBAL templateItems, WORD templateItemCount, WORD, WORD* status) {
   if (!profile) return nullptr;
   auto* session = new (std::nothrow) ReportSession;
@@ -119,6 +120,8 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->templateItemCount = templateItemCount;
   g_template_items = session->templateItems;
   g_template_item_count = templateItemCount;
+  // The top lists are ordered as far as the template shows them.
+  SetSectionTopCountsFromTemplate(templateItems, templateItemCount);
 
   DWORD mode = 0;
   if (RemoteADT_Cre8Report(profile, profileFileName, startTime, endTime, 0, 0, session->firstLogPath, 0, &mode,
@@ -139,7 +142,17 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
     }
     WriteViewHeader(session);
   }
-  if (kind == REPORT_KIND_ANALYSIS) LoadAnalysisSettings(session, 1, templatePath);
+  if (kind == REPORT_KIND_ANALYSIS) {
+    // The working template is made from the template items; the title is
+    // text for the report's header, never a file.
+    LoadAnalysisSettings(session, 1, WorkingTemplate::FromItems);
+    auto* tables = static_cast<AnalysisTables*>(session->tables);
+    if (tables && reportTitle && reportTitle[0]) {
+      char title[201];  // a title holds up to 200 characters
+      CopyTextField(title, reportTitle);
+      CopyTextField(tables->ReportTitle, title);
+    }
+  }
   return session;
 }
 

@@ -1,4 +1,5 @@
 #include "report_templates.h"
+#include "error_display.h"
 #include "file_text.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ HANDLE open_with_retries(const char* path, DWORD access, DWORD* error) {
 void show_error(const char* format, DWORD error, const char* caption) {
   char text[128];
   snprintf(text, sizeof text, format, static_cast<int>(error));
-  MessageBoxA(nullptr, text, caption, MB_OK);
+  Engine_ShowErrorOrBox(caption, text);
 }
 
 // The text between the last <VXHDR> ... </VXHDR> pair.

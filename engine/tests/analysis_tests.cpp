@@ -541,9 +541,10 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   WORD status = 0;
   ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, static_cast<DWORD>(kMonday - 36000),
                                     static_cast<DWORD>(kMonday - 36000 + 2 * 86400 - 1), REPORT_KIND_ANALYSIS, 0,
-                                    nullptr, nullptr, templ.c_str(), 0, 0, 0, &status);
+                                    nullptr, nullptr, "Night", 0, 0, 0, &status);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->tables, nullptr);
+  LoadSectionSelection(templ.c_str());
   EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
   EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].RowCount, 10);
   EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Selected, 0u);
@@ -563,7 +564,6 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
   EXPECT_EQ(visits, 2u);
   EXPECT_EQ(tables->Template.TopTablesPtr[SECTION_TopEntry].vxCount, 2u);
   RIR_CloseReport(s, nullptr);
-  EXPECT_EQ(GetFileAttributesA(templ.c_str()), INVALID_FILE_ATTRIBUTES);  // the working template goes with the tables
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
 }

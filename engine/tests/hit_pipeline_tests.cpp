@@ -489,14 +489,15 @@ TEST(HitPipelineSession, APeekedRunEndsWithTheCountsOfOneThread) {
     AnalysisProfile* profile = AnalysisProfile_New();
     ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
     FileInfo_AddServerList(nullptr, "prof", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
-    std::string templ = program.file("work.tpl");  // goes with each session's tables
+    std::string templ = program.file("work.tpl");  // selects every section
     WriteText(templ, sections);
     WORD status = 0;
     ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, kMidnight,
                                       kMidnight + 7 * 86400 - 1, REPORT_KIND_ANALYSIS, 0, nullptr, nullptr,
-                                      templ.c_str(), 0, 0, 0, &status);
+                                      "Test", 0, 0, 0, &status);
     ASSERT_NE(s, nullptr) << status;
     ASSERT_NE(s->tables, nullptr);
+    LoadSectionSelection(templ.c_str());
     EXPECT_EQ(ReportSectionList[SECTION_TopSearchKeyPhrases].Selected, 1u);
     g_session = s;
     g_sawPipeline = false;

@@ -17,6 +17,7 @@
 #include "log_timespan.h"
 #include "quillan_fileinfo.h"
 #include "quillan_realtime.h"
+#include "quillan_report.h"
 #include "quillan_register.h"
 #include "quillan_serverlist.h"
 #include "realtime_report.h"
@@ -250,7 +251,43 @@ TEST_F(RealtimeReport, LogSpanOfTheServerList) {
   EXPECT_EQ(GetLogFileStartAndEndTimes(profile, &none, &start, &end), 0u);
 }
 
-TEST_F(RealtimeReport, RangesWithoutStoredDataOrDatabase) {
+int WINAPI GoOn(int) { return 1; }
+int WINAPI StopNow(int) { return 0; }
+int WINAPI NoStatus(int, const char*, int) { return 1; }
+bool g_beforeWriteCalled = false;
+void WINAPI BeforeWrite() { g_beforeWriteCalled = true; }
+
+// Ways out that give no report: stored days that hold nothing, no
+// database; and through RIR_DoRealtime the profile's real-time flag off,
+// the check-only pass (with and without stored data) and a cancel from the
+// progress callback while the tables are built.
+TEST_F(RealtimeReport, RangesWithoutDataAndCallsThatWriteNoReport) {
+  struct Case {
+    const char* what;
+    uint16_t realtimeFlag;
+    RIR_PEEK_CALLBACK peek;
+    uint32_t start;
+    DWORD checkOnly;
+    WORD result;
+  };
+  const Case cases[] = {
+      {"real-time flag off", 0, GoOn, kDay, 0, REALTIME_REPORT_DONE},
+      {"check only, stored data", 1, GoOn, kDay, 1, kBuildDone},
+      {"check only, no stored day", 1, GoOn, kDay + 5 * 86400, 1, kBuildDatabaseError},
+      {"cancelled", 1, StopNow, kDay, 0, REALTIME_REPORT_CANCELLED},
+  };
+  const std::string report = program.file("report.htm");
+  for (const Case& c : cases) {
+    profile->RealtimeAnalysis = c.realtimeFlag;
+    g_beforeWriteCalled = false;
+    EXPECT_EQ(RIR_DoRealtime(profile, report.c_str(), "", c.peek, NoStatus, 0, c.start, c.start + 2 * 86400,
+                             BeforeWrite, "english", nullptr, 0, "Title", c.checkOnly, 0),
+              c.result)
+        << c.what;
+    EXPECT_FALSE(program.exists("report.htm")) << c.what;
+    EXPECT_FALSE(g_beforeWriteCalled) << c.what;
+  }
+
   auto session = NewSession();
   // Days listed in the master file but not yet filled hold nothing.
   EXPECT_EQ(BuildRealtimeReport(profile, "prof", kDay + 5 * 86400, kDay + 6 * 86400, "r.htm", "", session.get(),

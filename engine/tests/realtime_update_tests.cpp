@@ -165,12 +165,12 @@ class Realtime : public ::testing::Test {
     FileInfo_CloseAll(&profile->LogSources);
     FileInfo_FreeContents(&profile->LogSources);
     FileInfo_AddServerList(nullptr, "prof", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
-    SelectAllReportSections();
     WORD status = 0;
     ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, start, start + 86399,
                                       REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, nullptr, 0, 0, 0, &status);
     EXPECT_NE(s, nullptr);
     if (!s) return {};
+    SelectAllReportSections();
     WORD answer = 0;
     for (int call = 0; call < 1000 && (answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN; ++call) {
     }

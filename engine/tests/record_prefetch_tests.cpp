@@ -19,7 +19,6 @@
 #include "error_display.h"
 #include "folders.h"
 #include "quillan.h"
-#include "report_templates.h"
 #include "record_prefetch.h"
 #include "report_session.h"
 #include "engine_fixture.h"
@@ -285,15 +284,8 @@ TEST(PrefetchSession, AnAnalysisReportsProgressAtTheSameCallsAsAPlainRun) {
   ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
 
   uint16_t count = 0;
-  HGLOBAL sections = nullptr;
-  char header[kTemplateHeaderSize];
-  const std::string templ = program.file("vxm_log\\template\\template.var");
-  ASSERT_EQ(RIR_ReadTemplateSectionList(templ.c_str(), &count, &sections, header), 1);
-  ReportTemplateSession trim;
-  trim.sections = sections;
-  trim.sectionCount = count;
-  const std::string work = program.file("vxm_log\\template\\WORK.HTM");
-  ASSERT_TRUE(TrimSections(work.c_str(), trim, "template.var"));
+  HGLOBAL sections = enginetest::AllTemplateSections(program, &count);
+  ASSERT_NE(sections, nullptr);
   const std::string folder = program.file("report");
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string report = folder + "\\site.htm";
@@ -311,7 +303,7 @@ TEST(PrefetchSession, AnAnalysisReportsProgressAtTheSameCallsAsAPlainRun) {
     WORD status = 0;
     ReportSession* session =
         RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", report.c_str(), 76, 0, 0, 0x7FFFFFFF, kinds[k], 0,
-                       "Test", "english", work.c_str(), sections, count, 0, &status);
+                       "Test", "english", "Test", sections, count, 0, &status);
     ASSERT_NE(session, nullptr) << status;
     EXPECT_EQ(RunSession(session, &progress[k], &percents[k]), REPORT_PEEK_DONE) << kinds[k];
     EXPECT_EQ(ADT_GetReportRecCount(session), 2200u) << kinds[k];

@@ -9,7 +9,6 @@
 
 #include "folders.h"
 #include "quillan.h"
-#include "report_templates.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -40,18 +39,8 @@ TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   const std::string logPath = program.write("access.log", log);
 
   uint16_t count = 0;
-  HGLOBAL sections = nullptr;
-  char header[kTemplateHeaderSize];
-  const std::string templ = program.file("vxm_log\\template\\template.var");
-  ASSERT_EQ(RIR_ReadTemplateSectionList(templ.c_str(), &count, &sections, header), 1);
-  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
-  for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
-  GlobalUnlock(sections);
-  ReportTemplateSession trim;
-  trim.sections = sections;
-  trim.sectionCount = count;
-  const std::string work = program.file("vxm_log\\template\\WORK.HTM");
-  ASSERT_TRUE(TrimSections(work.c_str(), trim, "template.var"));
+  HGLOBAL sections = enginetest::AllTemplateSections(program, &count);
+  ASSERT_NE(sections, nullptr);
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
@@ -63,7 +52,7 @@ TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   WORD status = 0;
   ReportSession* session =
       RIR_Cre8Report(nullptr, profile, "e2e.wlp", "E2E", report.c_str(), 76, 0, 1709510400, 1709596799,
-                     REPORT_KIND_ANALYSIS, 0, "E2E", "english", work.c_str(), sections, count, 0, &status);
+                     REPORT_KIND_ANALYSIS, 0, "E2E", "english", "Site <E2E>", sections, count, 0, &status);
   ASSERT_NE(session, nullptr) << status;
   WORD answer;
   int calls = 0;
@@ -86,4 +75,6 @@ TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
   EXPECT_EQ(page.find("<script>r</script>"), std::string::npos);
   EXPECT_EQ(page.find("<script>agent"), std::string::npos);
+  // The title heads the report, escaped as any outside text.
+  EXPECT_NE(page.find("Site &lt;E2E&gt;"), std::string::npos);
 }

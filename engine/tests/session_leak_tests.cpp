@@ -17,12 +17,12 @@
 #include <string>
 
 #include "brisklane_db.h"
+#include "engine_fixture.h"
 #include "chart_server.h"
 #include "folders.h"
 #include "log_timespan.h"
 #include "quillan.h"
 #include "quillan_realtime.h"
-#include "report_templates.h"
 #include "thread_heap.h"
 #include "vx_protocol.h"
 #include "vx_testkit.h"
@@ -326,20 +326,7 @@ std::string Log() {
 struct Sections {
   HGLOBAL list = nullptr;
   uint16_t count = 0;
-  std::string work;
-  explicit Sections(const vxtest::TempFolder& program) {
-    char header[kTemplateHeaderSize];
-    const std::string templ = program.file("vxm_log\\template\\template.var");
-    if (RIR_ReadTemplateSectionList(templ.c_str(), &count, &list, header) != 1) return;
-    auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(list));
-    for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
-    GlobalUnlock(list);
-    ReportTemplateSession trim;
-    trim.sections = list;
-    trim.sectionCount = count;
-    work = program.file("vxm_log\\template\\WORK.HTM");
-    if (!TrimSections(work.c_str(), trim, "template.var")) work.clear();
-  }
+  explicit Sections(const vxtest::TempFolder& program) { list = enginetest::AllTemplateSections(program, &count); }
   ~Sections() {
     EXPECT_EQ(GlobalFlags(list) & GMEM_LOCKCOUNT, 0u) << "the engine left the section list locked";
     GlobalFree(list);
@@ -379,7 +366,7 @@ class SessionLeaks : public ::testing::Test {
   // text files go at the close.
   void RunSession(Kind kind) {
     Sections sections(program_);
-    ASSERT_FALSE(sections.work.empty());
+    ASSERT_NE(sections.list, nullptr);
     AnalysisProfile* profile = AnalysisProfile_New();
     ServerList_AddServer(&profile->Servers, "", logPath_.c_str(), "", "");
     FileInfo_AddServerList(nullptr, "leak", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
@@ -387,7 +374,7 @@ class SessionLeaks : public ::testing::Test {
     DWORD reportKind = kind == Kind::Detail ? REPORT_KIND_STANDARD : REPORT_KIND_ANALYSIS;
     ReportSession* session =
         RIR_Cre8Report(nullptr, profile, "leak.wlp", "Leak", report_.c_str(), 76, 0, kStart, kEnd, reportKind, 0,
-                       "Leak", "english", sections.work.c_str(), sections.list, sections.count, 0, &status);
+                       "Leak", "english", "Leak", sections.list, sections.count, 0, &status);
     ASSERT_NE(session, nullptr) << status;
     WORD answer;
     int calls = 0;

@@ -2,6 +2,7 @@
 
 #include "folders.h"
 #include "quillan_ini.h"
+#include "quillan_report_files.h"
 
 namespace enginetest {
 
@@ -76,6 +77,18 @@ short ProgramFolder::Register(RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC
 void ProgramFolder::Deregister() {
   if (registered_) RIR_DeRegister(0);
   registered_ = false;
+}
+
+HGLOBAL AllTemplateSections(const vxtest::TempFolder& program, uint16_t* count) {
+  HGLOBAL sections = nullptr;
+  char header[kTemplateHeaderSize];
+  *count = 0;
+  const std::string templ = program.file("vxm_log\\template\\template.var");
+  if (RIR_ReadTemplateSectionList(templ.c_str(), count, &sections, header) != 1) return nullptr;
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+  for (uint16_t k = 0; entries && k < *count; ++k) entries[k].selected = 1;
+  GlobalUnlock(sections);
+  return sections;
 }
 
 short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC show) {

@@ -33,6 +33,10 @@ void CopyReportLanguage(const vxtest::TempFolder& program);
 // program folder and registers client 1 on its vxm_log\datfiles\ with the
 // network started; RIR_Register's answer.
 short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC pump, RIR_DISPLAY_ERROR_PROC show);
+// Every section of the program folder's template.var, selected, as the
+// report dialog hands them to RIR_Cre8Report: a movable block the caller
+// frees, or null when the template cannot be read.
+HGLOBAL AllTemplateSections(const vxtest::TempFolder& program, uint16_t* count);
 // What the resolver itself says about 127.0.0.1.
 std::string LoopbackName();
 
