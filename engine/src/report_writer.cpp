@@ -184,7 +184,8 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   WORD built = BuildRealtimeReport(profile, profilePath, startTime, endTime, reportPath, styleName, session.get(),
                                    &profile->Servers, status, checkOnly);
   auto* tables = static_cast<AnalysisTables*>(session->tables);
-  if (tables && reportTitle) snprintf(tables->ReportTitle, sizeof tables->ReportTitle, "%s", reportTitle);
+  // An empty title keeps the profile description the tables already hold.
+  if (tables && reportTitle && *reportTitle) snprintf(tables->ReportTitle, sizeof tables->ReportTitle, "%s", reportTitle);
   if (checkOnly) {
     ReleaseSessionTables(session.get());
     return built;

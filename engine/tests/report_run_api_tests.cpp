@@ -388,8 +388,7 @@ TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
   for (const auto& row : hours) clock += row.first + " ";
   EXPECT_TRUE(std::is_sorted(hours.begin(), hours.end())) << clock;
 
-  // Each statistic has a value. The rows of the per-day summary (working
-  // days, weekends, busiest and quietest days) are left to its own tests.
+  // Each statistic has a value, the per-day summary's rows among them.
   auto filled = [](const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return isalnum(static_cast<unsigned char>(c)) != 0; });
   };
@@ -398,9 +397,6 @@ TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
     int values = 0;
     for (const auto& cells : Rows(chapters[name])) {
       if (cells.size() != 2) continue;
-      if (cells[0].find("working day") != std::string::npos || cells[0].find("weekend") != std::string::npos ||
-          cells[0].find("active day") != std::string::npos)
-        continue;
       ++values;
       EXPECT_TRUE(filled(cells[1])) << name << ": " << cells[0];
     }
