@@ -248,3 +248,142 @@ class CWaitCursor {
  private:
   HCURSOR previous_;
 };
+
+// A window bound to a C++ object: the window procedure hands each message to
+// a virtual handler whose default is the system's default handling. The
+// object outlives its window (the owner deletes it); WM_NCDESTROY unbinds
+// them. A window class of the caller's may use CWindow::WindowProc and bind
+// its windows with Attach; Create uses the library's own class.
+class VXUI_API CWindow {
+ public:
+  CWindow();
+  // Destroys the window if it still exists.
+  virtual ~CWindow();
+
+  // Slot order is part of the interface: derived classes of every
+  // deliverable override these.
+  virtual void Layout();
+  virtual SIZE GetPreferedLayoutSize();
+  virtual LRESULT OnCommand(WPARAM wparam, LPARAM lparam);
+  virtual LRESULT OnSysCommand(WPARAM wparam, LPARAM lparam);
+  virtual void OnDestroy();
+  virtual void OnClose();
+  virtual void OnSize(UINT type, int cx, int cy);
+  virtual void OnContextMenu(HWND window, int x, int y);
+  virtual void OnLButtonDown(UINT keys, int x, int y);
+  virtual void OnLButtonUp(UINT keys, int x, int y);
+  virtual void OnLButtonDblClk(UINT keys, int x, int y);
+  virtual void OnRButtonDown(UINT keys, int x, int y);
+  virtual void OnRButtonUp(UINT keys, int x, int y);
+  virtual void OnMouseMove(UINT keys, int x, int y);
+  virtual void OnTimer(UINT_PTR id);
+  virtual void OnPaint();
+  virtual LRESULT OnNotify(NMHDR* header);
+  virtual void OnMove(int x, int y);
+  virtual void OnWindowPosChanged(WINDOWPOS* pos);
+  // Every message without a handler of its own.
+  virtual LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  virtual BOOL OnEraseBackground(HDC dc);
+  virtual void OnHorzScroll(WPARAM wparam, LPARAM lparam);
+  virtual void OnVertScroll(WPARAM wparam, LPARAM lparam);
+
+  // Creates the window in the library's class (or class_name, which must use
+  // WindowProc) and binds it. Null on failure.
+  HWND Create(HWND parent, const char* text, DWORD style, DWORD ex_style, int x, int y, int width, int height,
+              UINT id = 0, const char* class_name = nullptr);
+  // Binds an existing window of a class that uses WindowProc.
+  void Attach(HWND window);
+  HWND GetHwnd() const { return m_hWnd; }
+  operator HWND() const { return m_hWnd; }
+  static CWindow* FromHandle(HWND window);
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The module whose icon 1 the library's window class shows.
+  static void SetInstance(HINSTANCE instance);
+  static HINSTANCE GetInstance();
+
+  CWindow(const CWindow&) = delete;
+  CWindow& operator=(const CWindow&) = delete;
+
+ protected:
+  // The system's default handling of the message being handled.
+  LRESULT Default();
+
+  HWND m_hWnd = nullptr;
+
+ private:
+  LRESULT Dispatch(UINT message, WPARAM wparam, LPARAM lparam);
+  UINT m_msg = 0;
+  WPARAM m_wparam = 0;
+  LPARAM m_lparam = 0;
+};
+
+// A button showing part of a bitmap above a short title; a click calls its
+// own OnCommand (BN_CLICKED, with its id).
+class VXUI_API CBitmapButton : public CWindow {
+ public:
+  CBitmapButton();
+  ~CBitmapButton() override;
+  // Draws the button into dc over rect (after OnVertScroll in slot order).
+  virtual void Draw(HDC dc, const RECT& rect);
+
+  HWND Create(HWND parent, UINT id);
+  // The part `part` of the bitmap is shown, magenta transparent. The bitmap
+  // stays the caller's.
+  void SetBitmap(HBITMAP bitmap, const RECT& part);
+  HBITMAP GetBitmap() const { return m_bitmap; }
+  const RECT& GetBitmapRect() const { return m_part; }
+  // Shown sunken while set (the page that is shown).
+  void SetPushed(bool pushed);
+
+  SIZE GetPreferedLayoutSize() override;
+  void OnPaint() override;
+  BOOL OnEraseBackground(HDC dc) override;
+  void OnLButtonDown(UINT keys, int x, int y) override;
+  void OnLButtonUp(UINT keys, int x, int y) override;
+
+  // The short name on the button ("\n" breaks it) and the heading that a
+  // title strip shows.
+  char m_title[64] = "";
+  char m_heading[128] = "";
+
+ protected:
+  HBITMAP m_bitmap = nullptr;
+  RECT m_part{};
+  bool m_pushed = false;
+  bool m_down = false;
+};
+
+// A column of buttons; it owns (and deletes) the buttons added to it.
+class VXUI_API CToolbar : public CWindow {
+ public:
+  CToolbar();
+  ~CToolbar() override;
+  HWND Create(HWND parent, UINT id = 0);
+  void AddButton(CWindow* button);
+  int GetButtonCount() const;
+  CWindow* GetButton(int index) const;
+  void Layout() override;
+  SIZE GetPreferedLayoutSize() override;
+
+ private:
+  struct Buttons;
+  Buttons* m_buttons;
+};
+
+// A container of named bands stacked top to bottom; it owns (and deletes)
+// the bands added to it.
+class VXUI_API CCoolbar : public CWindow {
+ public:
+  CCoolbar();
+  ~CCoolbar() override;
+  HWND Create(HWND parent, UINT id = 0);
+  // The band's window becomes a child of the coolbar.
+  void AddBand(CWindow* band, const char* name);
+  void Layout() override;
+  void OnSize(UINT type, int cx, int cy) override;
+
+ private:
+  struct Bands;
+  Bands* m_bands;
+};

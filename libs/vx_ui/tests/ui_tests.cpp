@@ -385,3 +385,114 @@ TEST(FileDialog, ChoosesAFileAndCancelLeavesThePath) {
   EXPECT_FALSE(got);
   EXPECT_EQ(lstrcmpiA(path, chosen.c_str()), 0);
 }
+
+namespace {
+// An options-style frame as the program builds it: its own class on
+// CWindow's procedure, bound with Attach.
+struct Frame : CWindow {
+  int result = 0;
+  std::vector<UINT> commands;
+  LRESULT OnCommand(WPARAM wp, LPARAM) override {
+    commands.push_back(LOWORD(wp));
+    if (LOWORD(wp) == IDOK) result = 1;
+    return 0;
+  }
+  void OnClose() override { result = 1; }
+};
+
+struct PageButton : CBitmapButton {
+  static inline std::vector<std::string> clicked;
+  LRESULT OnCommand(WPARAM wp, LPARAM) override {
+    if (HIWORD(wp) == BN_CLICKED) clicked.push_back(m_heading);
+    return 0;
+  }
+};
+}  // namespace
+
+TEST(Classes, FrameWithCoolbarToolbarAndButtons) {
+  CWindow::SetInstance(Self());
+  WNDCLASSA wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = CWindow::WindowProc;
+  wc.hInstance = Self();
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  wc.lpszClassName = "WinAWT::TestFrame";
+  ASSERT_TRUE(RegisterClassA(&wc));
+
+  auto* frame = new Frame;
+  HWND fw = CreateWindowA("WinAWT::TestFrame", "Options", WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 400,
+                          300, nullptr, nullptr, Self(), nullptr);
+  ASSERT_NE(fw, nullptr);
+  frame->Attach(fw);
+  EXPECT_EQ(CWindow::FromHandle(fw), frame);
+
+  auto* strip = new CWindow;
+  ASSERT_NE(strip->Create(fw, "CTitleText", WS_CHILD | WS_VISIBLE, 0, 77, 0, 300, 36), nullptr);
+  char text[32] = "";
+  GetWindowTextA(*strip, text, sizeof text);
+  EXPECT_STREQ(text, "CTitleText");
+
+  auto* cool = new CCoolbar;
+  ASSERT_NE(cool->Create(fw), nullptr);
+  auto* bar = new CToolbar;
+  ASSERT_NE(bar->Create(fw), nullptr);
+  cool->AddBand(bar, "Test1");
+  EXPECT_EQ(GetParent(*bar), cool->GetHwnd());
+  HBITMAP pic = VXUI_GetBitmapHandleFromCache(nullptr, IDB_TEST_PICTURE, Self());
+  const char* names[][2] = {{"General", "General Options"}, {"Web\r\nAnalysis", "Web Analysis Options"}};
+  for (auto& n : names) {
+    auto* b = new PageButton;
+    ASSERT_NE(b->Create(*bar, 100 + bar->GetButtonCount()), nullptr);
+    lstrcpynA(b->m_title, n[0], sizeof b->m_title);
+    lstrcpynA(b->m_heading, n[1], sizeof b->m_heading);
+    b->SetBitmap(pic, RECT{0, 0, 64, 32});
+    bar->AddButton(b);
+  }
+  ShowWindow(fw, SW_SHOW);
+  MoveWindow(*cool, 0, 0, 77, 250, TRUE);
+  // The buttons stand in a column down the coolbar's width.
+  RECT b0, b1;
+  VXUI_GetChildClientPosition(*bar->GetButton(0), &b0);
+  VXUI_GetChildClientPosition(*bar->GetButton(1), &b1);
+  EXPECT_EQ(b0.top, 0);
+  EXPECT_EQ(b1.top, b0.bottom);
+  EXPECT_EQ(b0.right - b0.left, 77);
+  UpdateWindow(fw);
+
+  // A click on the second button reaches its own OnCommand.
+  PageButton::clicked.clear();
+  HWND second = *bar->GetButton(1);
+  SendMessageA(second, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(second, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+  ASSERT_EQ(PageButton::clicked.size(), 1u);
+  EXPECT_EQ(PageButton::clicked[0], "Web Analysis Options");
+  SendMessageA(second, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  SendMessageA(second, WM_LBUTTONUP, 0, MAKELPARAM(500, 12));  // released outside
+  EXPECT_EQ(PageButton::clicked.size(), 1u);
+
+  // The frame's overrides take its commands and its close box; other
+  // messages keep their default handling.
+  SendMessageA(fw, WM_COMMAND, 4711, 0);
+  SendMessageA(fw, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(frame->commands, (std::vector<UINT>{4711, IDOK}));
+  EXPECT_EQ(frame->result, 1);
+  frame->result = 0;
+  SendMessageA(fw, WM_CLOSE, 0, 0);
+  EXPECT_EQ(frame->result, 1);
+  EXPECT_TRUE(IsWindow(fw));  // the override did not destroy it
+  SendMessageA(fw, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Options 2"));
+  GetWindowTextA(fw, text, sizeof text);
+  EXPECT_STREQ(text, "Options 2");
+
+  // A window that is already gone leaves its object safe to delete, and
+  // deleting an object destroys a window that still exists.
+  HWND coolWindow = *cool;
+  DestroyWindow(*strip);
+  EXPECT_EQ(strip->GetHwnd(), nullptr);
+  delete strip;
+  delete cool;  // with its tool bar and buttons
+  EXPECT_FALSE(IsWindow(coolWindow));
+  delete frame;
+  EXPECT_FALSE(IsWindow(fw));
+  UnregisterClassA("WinAWT::TestFrame", Self());
+}
