@@ -100,6 +100,16 @@ VXUI_API BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, con
 /* Parses a dotted IPv4 address ("192.0.2.7") into host byte order. */
 VXUI_API BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address);
 
+/* Nonzero when path names an existing file (not a folder). */
+VXUI_API BOOL WINAPI VXUI_FindFile(const char* path);
+/* The number of files (not folders) in folder matching pattern ("*.pas"). */
+VXUI_API int WINAPI VXUI_CountFiles(const char* folder, const char* pattern);
+
+/* A zero-filled block the caller owns; VXUI_MyFree releases it (null is
+   harmless). Null when size is 0 or memory is short. */
+VXUI_API void* WINAPI VXUI_MyAlloc(size_t size);
+VXUI_API void WINAPI VXUI_MyFree(void* block);
+
 /* ---- Registration, strings and language ---------------------------------- */
 
 /* Brackets a module's use of the library; the language id of the latest
@@ -217,6 +227,9 @@ VXUI_API void WINAPI VXUI_PaintGrowBox(HWND grip);
    process ends; callers must not delete it. `window` is the caller's and
    unused. */
 VXUI_API HBITMAP WINAPI VXUI_GetBitmapHandleFromCache(HWND window, UINT id, HINSTANCE instance);
+
+/* Width and height of a bitmap; nonzero when it is one. */
+VXUI_API BOOL WINAPI VXUI_GetBitmapSize(HBITMAP bitmap, int* width, int* height);
 
 /* ---- Splash and tool-bar windows ------------------------------------------ */
 

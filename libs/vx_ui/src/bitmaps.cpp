@@ -111,3 +111,11 @@ void WINAPI VXUI_DestroyDlgBmp(HWND dialog, int control_id) {
 }
 
 }  // extern "C"
+
+extern "C" BOOL WINAPI VXUI_GetBitmapSize(HBITMAP bitmap, int* width, int* height) {
+  BITMAP info{};
+  if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return FALSE;
+  if (width) *width = info.bmWidth;
+  if (height) *height = info.bmHeight;
+  return TRUE;
+}

@@ -66,6 +66,11 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_Stretch256ColorBitmapWithOffsets),
       VXUI_EXPORT(VXUI_GetCompatibleBitmap),
       VXUI_EXPORT(VXUI_GetNumSysColors),
+      VXUI_EXPORT(VXUI_FindFile),
+      VXUI_EXPORT(VXUI_CountFiles),
+      VXUI_EXPORT(VXUI_MyAlloc),
+      VXUI_EXPORT(VXUI_MyFree),
+      VXUI_EXPORT(VXUI_GetBitmapSize),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

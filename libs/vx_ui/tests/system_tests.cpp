@@ -274,3 +274,25 @@ TEST(Browser, RefusesAMissingLocalFile) {
   EXPECT_FALSE(VXUI_ShowHTMDocument(nullptr, ""));
   EXPECT_FALSE(VXUI_ShowHTMDocument(nullptr, nullptr));
 }
+
+TEST(Files, FindAndCountFiles) {
+  vxtest::TempFolder tmp;
+  tmp.write("prx0000.pas", "x");
+  tmp.write("prx0001.pas", "x");
+  tmp.write("prxsched.dat", "x");
+  CreateDirectoryA(tmp.file("sub.pas").c_str(), nullptr);  // a folder does not count
+  EXPECT_EQ(VXUI_CountFiles(tmp.path().c_str(), "*.pas"), 2);
+  EXPECT_EQ(VXUI_CountFiles((tmp.path() + "\\").c_str(), "*.*"), 3);
+  EXPECT_EQ(VXUI_CountFiles(tmp.file("none").c_str(), "*.pas"), 0);
+  EXPECT_TRUE(VXUI_FindFile(tmp.file("prxsched.dat").c_str()));
+  EXPECT_FALSE(VXUI_FindFile(tmp.file("sub.pas").c_str()));
+  EXPECT_FALSE(VXUI_FindFile(tmp.file("missing.dat").c_str()));
+  EXPECT_FALSE(VXUI_FindFile(""));
+
+  auto* block = static_cast<unsigned char*>(VXUI_MyAlloc(64));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[0] | block[63], 0);
+  VXUI_MyFree(block);
+  VXUI_MyFree(nullptr);
+  EXPECT_EQ(VXUI_MyAlloc(0), nullptr);
+}

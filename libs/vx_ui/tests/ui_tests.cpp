@@ -157,6 +157,11 @@ TEST(Drawing, TransparentBitmapLeavesMagentaUnpainted) {
   HBITMAP pic = VXUI_GetBitmapHandleFromCache(nullptr, IDB_TEST_PICTURE, Self());
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(VXUI_GetBitmapHandleFromCache(nullptr, IDB_TEST_PICTURE, Self()), pic);
+  int w = 0, h = 0;
+  ASSERT_TRUE(VXUI_GetBitmapSize(pic, &w, &h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+  EXPECT_FALSE(VXUI_GetBitmapSize(nullptr, &w, &h));
   {
     Canvas c(64, 32, kGreen);
     ASSERT_TRUE(VXUI_DrawTransparentBitmap(c.dc, pic, 0, 0, 64, 32, 0, 0, 64, 32, RGB(255, 0, 255)));
