@@ -25,6 +25,19 @@ class BitmapDC {
   HDC dc_;
   HGDIOBJ old_;
 };
+
+// Runs blt with the bitmap selected into a memory DC, colour-on-colour
+// stretching on dc (no blending of palette pictures).
+template <class Blt>
+BOOL StretchFrom(HDC dc, HBITMAP bitmap, Blt blt) {
+  if (!dc || !bitmap) return FALSE;
+  BitmapDC src(dc, bitmap);
+  if (!src.get()) return FALSE;
+  int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+  BOOL ok = blt(src.get());
+  SetStretchBltMode(dc, oldMode);
+  return ok;
+}
 }  // namespace
 
 extern "C" {
@@ -48,24 +61,15 @@ void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF
 
 BOOL WINAPI VXUI_DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int src_x, int src_y,
                                        int src_w, int src_h, COLORREF transparent) {
-  if (!dc || !bitmap || w <= 0 || h <= 0 || src_w <= 0 || src_h <= 0) return FALSE;
-  BitmapDC src(dc, bitmap);
-  if (!src.get()) return FALSE;
-  int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-  BOOL ok = TransparentBlt(dc, x, y, w, h, src.get(), src_x, src_y, src_w, src_h, transparent);
-  SetStretchBltMode(dc, oldMode);
-  return ok;
+  if (w <= 0 || h <= 0 || src_w <= 0 || src_h <= 0) return FALSE;
+  return StretchFrom(dc, bitmap, [&](HDC src) {
+    return TransparentBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, transparent);
+  });
 }
 
 BOOL WINAPI VXUI_Stretch256ColorBitmapWithOffsets(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int src_x,
                                                   int src_y, int src_w, int src_h, DWORD rop) {
-  if (!dc || !bitmap) return FALSE;
-  BitmapDC src(dc, bitmap);
-  if (!src.get()) return FALSE;
-  int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-  BOOL ok = StretchBlt(dc, x, y, w, h, src.get(), src_x, src_y, src_w, src_h, rop);
-  SetStretchBltMode(dc, oldMode);
-  return ok;
+  return StretchFrom(dc, bitmap, [&](HDC src) { return StretchBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, rop); });
 }
 
 HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height) {

@@ -42,15 +42,10 @@ void Place(HWND w, Clickable* c, const char* text) {
 }
 
 LRESULT CALLBACK ClickableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  auto* c = reinterpret_cast<Clickable*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  Clickable* c = vxui::WindowState<Clickable, VXUI_CLICKABLE_INFO>(w, m, lp, [](Clickable* s) {
+    if (s->bitmap) DeleteObject(s->bitmap);
+  });
   switch (m) {
-    case WM_NCCREATE: {
-      auto* info = static_cast<const VXUI_CLICKABLE_INFO*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-      auto* made = new Clickable;
-      made->info = *info;
-      SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
-      break;
-    }
     case WM_CREATE: {
       c->bitmap = static_cast<HBITMAP>(LoadImageA(c->info.instance, MAKEINTRESOURCEA(c->info.bitmap_id),
                                                   IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -82,13 +77,6 @@ LRESULT CALLBACK ClickableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       // A click moves the splash out of the user's way.
       ShowWindow(w, SW_HIDE);
       return 0;
-    case WM_NCDESTROY:
-      if (c) {
-        if (c->bitmap) DeleteObject(c->bitmap);
-        delete c;
-        SetWindowLongPtrA(w, GWLP_USERDATA, 0);
-      }
-      break;
   }
   return DefWindowProcA(w, m, wp, lp);
 }

@@ -65,18 +65,13 @@ void AddTips(HWND w, Toolbar* t) {
 }
 
 LRESULT CALLBACK ToolbarProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  auto* t = reinterpret_cast<Toolbar*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  Toolbar* t = vxui::WindowState<Toolbar, VXUI_TOOLBAR_INFO>(w, m, lp, [](Toolbar* s) {
+    if (s->strip) DeleteObject(s->strip);
+  });
   switch (m) {
-    case WM_NCCREATE: {
-      auto* info = static_cast<const VXUI_TOOLBAR_INFO*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-      auto* made = new Toolbar;
-      made->info = *info;
-      if (made->info.button_count < 0) made->info.button_count = 0;
-      if (made->info.button_count > VXUI_TOOLBAR_MAX_BUTTONS) made->info.button_count = VXUI_TOOLBAR_MAX_BUTTONS;
-      SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(made));
-      break;
-    }
     case WM_CREATE: {
+      if (t->info.button_count < 0) t->info.button_count = 0;
+      if (t->info.button_count > VXUI_TOOLBAR_MAX_BUTTONS) t->info.button_count = VXUI_TOOLBAR_MAX_BUTTONS;
       // The 16-colour strip on displays of 256 colours or fewer.
       UINT id = VXUI_GetNumSysColors() <= 256 && t->info.bitmap16_id ? t->info.bitmap16_id : t->info.bitmap_id;
       t->strip = static_cast<HBITMAP>(
@@ -136,13 +131,6 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_ENABLE:
       InvalidateRect(w, nullptr, FALSE);
       return 0;
-    case WM_NCDESTROY:
-      if (t) {
-        if (t->strip) DeleteObject(t->strip);
-        delete t;
-        SetWindowLongPtrA(w, GWLP_USERDATA, 0);
-      }
-      break;
   }
   return DefWindowProcA(w, m, wp, lp);
 }

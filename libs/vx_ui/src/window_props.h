@@ -28,3 +28,24 @@ HINSTANCE Self();
 // Registers a class of ours once per process; false when it cannot be.
 bool RegisterOnce(const char* name, WNDPROC proc, HBRUSH background, UINT style = CS_HREDRAW | CS_VREDRAW);
 }  // namespace vxui
+
+namespace vxui {
+// The per-window record of one of our window classes: made from the
+// creation parameter at WM_NCCREATE, deleted at WM_NCDESTROY (cleanup runs
+// first). Answers the record for every other message, null before creation.
+template <class State, class Info, class Cleanup>
+State* WindowState(HWND w, UINT m, LPARAM lp, Cleanup cleanup) {
+  auto* s = reinterpret_cast<State*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  if (m == WM_NCCREATE) {
+    s = new State;
+    s->info = *static_cast<const Info*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+    SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+  } else if (m == WM_NCDESTROY && s) {
+    cleanup(s);
+    delete s;
+    SetWindowLongPtrA(w, GWLP_USERDATA, 0);
+    s = nullptr;
+  }
+  return s;
+}
+}  // namespace vxui
