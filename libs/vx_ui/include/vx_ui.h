@@ -271,6 +271,13 @@ typedef struct VXUI_TOOLBAR_INFO {
 VXUI_API HWND WINAPI VXUI_CreateToolbarWindow(const VXUI_TOOLBAR_INFO* info, DWORD style, int x, int y,
                                               HWND parent, int id);
 
+/* A slider from 0 to 100 with a label under it, over rect of parent (client
+   coordinates), as child `id`. Message VXUI_SLIDER_SETPOS (wParam: the
+   value, cut to the range) sets it; VXUI_SLIDER_GETPOS answers it. */
+#define VXUI_SLIDER_SETPOS 2024
+#define VXUI_SLIDER_GETPOS 2025
+VXUI_API HWND WINAPI VXUI_CreateSliderControl(HWND parent, int id, const RECT* rect, const char* label);
+
 /* ---- Drawing -------------------------------------------------------------- */
 
 /* A 3-D frame `width` pixels wide just inside rect: raised draws the top and

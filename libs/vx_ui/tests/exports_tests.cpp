@@ -71,6 +71,7 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_MyAlloc),
       VXUI_EXPORT(VXUI_MyFree),
       VXUI_EXPORT(VXUI_GetBitmapSize),
+      VXUI_EXPORT(VXUI_CreateSliderControl),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

@@ -351,6 +351,27 @@ TEST(Windows, ToolbarSendsTheClickedButtonsCommand) {
   EXPECT_EQ(Parent::commands[0], 5030u);
 }
 
+TEST(Windows, SliderTakesAndGivesItsValue) {
+  HWND dlg = TestDialog();
+  ASSERT_NE(dlg, nullptr);
+  RECT r;
+  VXUI_GetChildClientPosition(GetDlgItem(dlg, IDC_TEST_PICTURE), &r);
+  InflateRect(&r, -1, -1);
+  HWND slider = VXUI_CreateSliderControl(dlg, 4081, &r, "<--min    CPU Usage    max-->");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(GetDlgItem(dlg, 4081), slider);
+  RECT placed;
+  VXUI_GetChildClientPosition(slider, &placed);
+  EXPECT_TRUE(EqualRect(&placed, &r));
+  for (int v : {0, 37, 100}) {
+    SendMessageA(slider, 2024, v, 0);
+    EXPECT_EQ(SendMessageA(slider, 2025, 0, 0), v);
+  }
+  SendMessageA(slider, 2024, 250, 0);  // out of range: the maximum
+  EXPECT_EQ(SendMessageA(slider, 2025, 0, 0), 100);
+  DestroyWindow(dlg);
+}
+
 TEST(FileDialog, ChoosesAFileAndCancelLeavesThePath) {
   vxtest::TempFolder tmp;
   std::string chosen = tmp.write("browser.exe", "MZ");
