@@ -42,8 +42,7 @@ BOOL StretchFrom(HDC dc, HBITMAP bitmap, Blt blt) {
 
 extern "C" {
 
-void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark,
-                                   BOOL raised) {
+void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark, BOOL raised) {
   if (!dc || !rect || width <= 0) return;
   HBRUSH top = CreateSolidBrush(raised ? light : dark), bottom = CreateSolidBrush(raised ? dark : light);
   const int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
@@ -69,7 +68,8 @@ BOOL WINAPI VXUI_DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int
 
 BOOL WINAPI VXUI_Stretch256ColorBitmapWithOffsets(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int src_x,
                                                   int src_y, int src_w, int src_h, DWORD rop) {
-  return StretchFrom(dc, bitmap, [&](HDC src) { return StretchBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, rop); });
+  return StretchFrom(dc, bitmap,
+                     [&](HDC src) { return StretchBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, rop); });
 }
 
 HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height) {

@@ -19,8 +19,9 @@ LRESULT CALLBACK SliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       SelectObject(dc, old);
       ReleaseDC(w, dc);
       int labelH = tm.tmHeight + 2, trackH = cs->cy - labelH > 20 ? cs->cy - labelH : cs->cy;
-      HWND track = CreateWindowExA(0, TRACKBAR_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_HORZ | TBS_BOTH | TBS_AUTOTICKS,
-                                   0, 0, cs->cx, trackH, w, reinterpret_cast<HMENU>(kTrackId), vxui::Self(), nullptr);
+      const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_HORZ | TBS_BOTH | TBS_AUTOTICKS;
+      HWND track = CreateWindowExA(0, TRACKBAR_CLASSA, "", style, 0, 0, cs->cx, trackH, w,
+                                   reinterpret_cast<HMENU>(kTrackId), vxui::Self(), nullptr);
       SendMessageA(track, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
       SendMessageA(track, TBM_SETTICFREQ, 10, 0);
       SendMessageA(track, TBM_SETPAGESIZE, 0, 10);

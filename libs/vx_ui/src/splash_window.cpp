@@ -47,17 +47,17 @@ LRESULT CALLBACK ClickableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   });
   switch (m) {
     case WM_CREATE: {
-      c->bitmap = static_cast<HBITMAP>(LoadImageA(c->info.instance, MAKEINTRESOURCEA(c->info.bitmap_id),
-                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+      c->bitmap = static_cast<HBITMAP>(
+          LoadImageA(c->info.instance, MAKEINTRESOURCEA(c->info.bitmap_id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
       if (c->bitmap) {
         BITMAP b{};
         GetObjectA(c->bitmap, sizeof b, &b);
         c->size = {b.bmWidth, b.bmHeight};
       }
-      const char* text = c->info.text_string_id ? VXUI_GetString(c->info.text_string_id, c->info.instance, nullptr)
-                                                : "";
-      c->text = CreateWindowA("STATIC", text, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS, 0, 0, 10, 10, w,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->info.text_control_id)),
+      const char* text =
+          c->info.text_string_id ? VXUI_GetString(c->info.text_string_id, c->info.instance, nullptr) : "";
+      c->text = CreateWindowA("STATIC", text, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS, 0, 0,
+                              10, 10, w, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c->info.text_control_id)),
                               vxui::Self(), nullptr);
       SendMessageA(c->text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
       Place(w, c, text);
@@ -67,8 +67,8 @@ LRESULT CALLBACK ClickableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
       if (c && c->bitmap)
-        VXUI_Stretch256ColorBitmapWithOffsets(dc, (c->width - c->size.cx) / 2, 0, c->size.cx, c->size.cy, c->bitmap,
-                                              0, 0, c->size.cx, c->size.cy, SRCCOPY);
+        VXUI_Stretch256ColorBitmapWithOffsets(dc, (c->width - c->size.cx) / 2, 0, c->size.cx, c->size.cy, c->bitmap, 0,
+                                              0, c->size.cx, c->size.cy, SRCCOPY);
       EndPaint(w, &ps);
       return 0;
     }
@@ -86,6 +86,6 @@ extern "C" HWND WINAPI VXUI_CreateClickableWindow(const VXUI_CLICKABLE_INFO* inf
                                                   int x, int y, int width, int height, HWND parent) {
   if (!info || !vxui::RegisterOnce(kClass, ClickableProc, GetSysColorBrush(COLOR_BTNFACE))) return nullptr;
   // Always a top-level window of its own, kept off the task bar.
-  return CreateWindowExA(WS_EX_TOOLWINDOW, kClass, title ? title : "", style & ~WS_CHILD, x, y, width, height,
-                         parent, nullptr, vxui::Self(), const_cast<VXUI_CLICKABLE_INFO*>(info));
+  return CreateWindowExA(WS_EX_TOOLWINDOW, kClass, title ? title : "", style & ~WS_CHILD, x, y, width, height, parent,
+                         nullptr, vxui::Self(), const_cast<VXUI_CLICKABLE_INFO*>(info));
 }
