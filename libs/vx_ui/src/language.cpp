@@ -1,6 +1,7 @@
 // Registration and the run-time language.
 #include <cctype>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 namespace {
 std::mutex g_lock;
 std::vector<LANGID> g_registered;  // open registrations, latest last
-std::string g_language;            // the text handed out last
+std::set<std::string> g_names;     // every text handed out, kept for good
 
 struct LanguageName {
   WORD primary;
@@ -56,9 +57,8 @@ const char* WINAPI VXUI_ReadRuntimeLanguage(void) {
     for (char* c = value; *c; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
     name = value[0] ? value : "english";
   }
-  // Callers keep the pointer; it changes only when the language does.
-  if (name != g_language) g_language = name;
-  return g_language.c_str();
+  // Callers keep the pointer, even past a change of language.
+  return g_names.insert(name).first->c_str();
 }
 
 }  // extern "C"
