@@ -1,12 +1,13 @@
 """FTP servers on 127.0.0.1 for the FTP4W32.DLL tests.
 
-start STATE: starts in the background, over one temporary root folder,
+start STATE [ROOT]: starts in the background, over one temporary root
+folder (or ROOT, which stop then leaves in place),
   - a normal server (pyftpdlib);
   - a slow one (same root, data throttled) so a transfer can be caught running;
   - a silent one that greets and then never answers;
 and writes their ports, the root (as Wine sees it) and its pid to STATE, an
 INI file. "stall.bin" is announced by RETR and then never sent.
-stop STATE: ends that process and removes the root.
+stop STATE: ends that process and removes a temporary root.
 """
 import configparser
 import os
@@ -32,7 +33,7 @@ def serve(state_path, root):
 
     class Handler(FTPHandler):
         authorizer = auth
-        passive_ports = None
+        auth_failed_timeout = 0.1  # refused logins answer at once
 
         def ftp_RETR(self, file):
             if file.endswith("stall.bin"):
@@ -81,10 +82,10 @@ def serve(state_path, root):
     normal.serve_forever()  # one loop serves both pyftpdlib servers
 
 
-def start(state_path):
+def start(state_path, root=None):
     if os.path.exists(state_path):
         stop(state_path)
-    root = tempfile.mkdtemp(prefix="ftp4w32_root_")
+    root = os.path.abspath(root) if root else tempfile.mkdtemp(prefix="ftp4w32_root_")
     if os.fork() == 0:
         os.setsid()
         if os.fork() == 0:
@@ -121,4 +122,4 @@ def stop(state_path):
 
 
 if __name__ == "__main__":
-    sys.exit({"start": start, "stop": stop}[sys.argv[1]](sys.argv[2]))
+    sys.exit({"start": start, "stop": stop}[sys.argv[1]](*sys.argv[2:4]))
