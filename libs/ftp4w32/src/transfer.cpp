@@ -16,7 +16,7 @@ namespace ftp4w {
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 1024 * 1024;
 constexpr size_t kMaxListing = 64u << 20;  // a longer listing is refused
 constexpr ULONGLONG kProgressEveryMs = 100;
 
