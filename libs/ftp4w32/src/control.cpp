@@ -10,6 +10,7 @@ namespace ftp4w {
 namespace {
 constexpr size_t kMaxLine = 2048;      // longer reply lines are cut
 constexpr size_t kMaxReplyLines = 4096;  // a reply that goes on longer is refused
+constexpr int kMaxPreliminary = 16;      // 1xx answers tolerated before the real one
 }  // namespace
 
 int Control::open(const sockaddr_in& server, int timeout_ms) {
@@ -20,9 +21,7 @@ int Control::open(const sockaddr_in& server, int timeout_ms) {
   if (rc != FTP4W_OK) return rc;
   sock_ = std::move(s);
   Reply greeting;
-  do {
-    rc = read_reply(greeting, timeout_ms);
-  } while (rc == FTP4W_OK && greeting.code / 100 == 1);
+  rc = read_final_reply(greeting, timeout_ms);
   if (rc == FTP4W_OK && greeting.code != 220) rc = FTP4W_NO_FTP_SERVER;
   if (rc != FTP4W_OK) close();
   return rc;
@@ -88,13 +87,17 @@ int Control::read_reply(Reply& reply, int timeout_ms, const std::atomic<bool>* c
   return FTP4W_OK;
 }
 
+int Control::read_final_reply(Reply& reply, int timeout_ms) {
+  for (int n = 0; n < kMaxPreliminary; ++n) {
+    int rc = read_reply(reply, timeout_ms);
+    if (rc != FTP4W_OK || reply.code / 100 != 1) return rc;
+  }
+  return FTP4W_UNEXPECTED_ANSWER;
+}
+
 int Control::exchange(const std::string& line, Reply& reply, int timeout_ms) {
   int rc = send_command(line, timeout_ms);
-  if (rc != FTP4W_OK) return rc;
-  do {
-    rc = read_reply(reply, timeout_ms);
-  } while (rc == FTP4W_OK && reply.code / 100 == 1);
-  return rc;
+  return rc != FTP4W_OK ? rc : read_final_reply(reply, timeout_ms);
 }
 
 }  // namespace ftp4w

@@ -26,7 +26,9 @@ class Control {
   int send_command(const std::string& line, int timeout_ms, const std::atomic<bool>* cancel = nullptr);
   // Reads one complete (possibly multi-line) reply within timeout_ms.
   int read_reply(Reply& reply, int timeout_ms, const std::atomic<bool>* cancel = nullptr);
-  // Sends and reads the first reply that is not preliminary (1xx).
+  // Reads replies until one is not preliminary (1xx); a few 1xx at most.
+  int read_final_reply(Reply& reply, int timeout_ms);
+  // Sends and reads the first reply that is not preliminary.
   int exchange(const std::string& line, Reply& reply, int timeout_ms);
 
   SOCKET socket() const { return sock_.get(); }

@@ -35,9 +35,12 @@ int open_data(Session& s, Socket& data, Socket& listener) {
     int rc = s.control.exchange("PASV", r, s.timeout_ms);
     if (rc != FTP4W_OK) return rc;
     if (r.code != 227) return FTP4W_DATA_CONNECT_ERROR;
-    size_t open = r.text.find('(');
+    // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; some servers leave out
+    // the brackets, so the numbers start at the first digit after the code.
+    size_t first = r.text.find_first_of("0123456789", 4);
+    if (first == std::string::npos) return FTP4W_UNEXPECTED_ANSWER;
     unsigned h[4], p[2];
-    const char* nums = r.text.c_str() + (open == std::string::npos ? 4 : open + 1);
+    const char* nums = r.text.c_str() + first;
     if (sscanf(nums, "%u,%u,%u,%u,%u,%u", &h[0], &h[1], &h[2], &h[3], &p[0], &p[1]) != 6 || p[0] > 255 ||
         p[1] > 255)
       return FTP4W_UNEXPECTED_ANSWER;

@@ -367,6 +367,11 @@ TEST_F(Ftp, AbortStopsARunningTransferAndTheSessionGoesOn) {
   ASSERT_EQ(api_.RecvFile("slow.bin", local.c_str(), 'I', 1, notes.get(), kNotify), 0);
   vxtest::pump_messages(30000, [&] { return !notes.progress().empty(); });
   ASSERT_FALSE(notes.progress().empty());
+  // The running transfer owns the control connection.
+  char busy[300];
+  EXPECT_EQ(api_.PWD(busy, sizeof busy), FTP4W_CMD_IN_PROGRESS);
+  EXPECT_EQ(api_.RecvFile("slow.bin", tmp_.file("second.bin").c_str(), 'I', 1, notes.get(), kNotify),
+            FTP4W_CMD_IN_PROGRESS);
   EXPECT_EQ(api_.Abort(), 0);
   EXPECT_EQ(notes.wait_result(), FTP4W_ABORTED);
   EXPECT_LT(ReadAll(local).size(), 4u * 1024 * 1024);
