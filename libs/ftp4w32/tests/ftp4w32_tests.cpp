@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -93,10 +94,12 @@ std::vector<std::string> Lines(const std::string& text) {
 // A hidden window that records the notifications of a transfer.
 constexpr UINT kNotify = WM_USER + 80;
 std::vector<std::pair<WPARAM, LPARAM>> g_notes;
+std::function<void(LPARAM)> g_on_done;  // called for each completion, as a caller chains files
 
 LRESULT CALLBACK NoteProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == kNotify) {
     g_notes.emplace_back(w, l);
+    if (w == 1 && g_on_done) g_on_done(l);
     return 0;
   }
   return DefWindowProcA(h, m, w, l);
@@ -318,6 +321,37 @@ TEST_F(Ftp, BinaryDownloadArrivesByteExactWithProgressAndCompletion) {
     api_.SetSynchronousMode();
     EXPECT_EQ(api_.CloseConnection(), 0);
   }
+}
+
+TEST_F(Ftp, FilesChainedFromTheCompletionMessageAllArrive) {
+  const std::vector<std::string> names = {"chain0.log", "chain1.log", "chain2.log"};
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < names.size(); ++i) {
+    contents.push_back(BinaryBytes(200000 * (i + 1) + i));
+    WriteAll(Root(names[i]), contents.back());
+  }
+  ASSERT_EQ(Login(), 0);
+  api_.SetAsynchronousMode();
+  api_.SetPassiveMode(TRUE);
+  NoteWindow notes;
+  std::vector<LPARAM> results;
+  auto start = [&](size_t i) {
+    return api_.RecvFile(names[i].c_str(), tmp_.file(names[i]).c_str(), 'I', 1, notes.get(), kNotify);
+  };
+  // The next file starts inside the window procedure that hears the last one end.
+  g_on_done = [&](LPARAM result) {
+    results.push_back(result);
+    if (results.size() < names.size()) {
+      EXPECT_EQ(start(results.size()), 0);
+    }
+  };
+  ASSERT_EQ(start(0), 0);
+  vxtest::pump_messages(60000, [&] { return results.size() == names.size(); });
+  g_on_done = nullptr;
+  EXPECT_EQ(results, std::vector<LPARAM>(names.size(), 0));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_TRUE(ReadAll(tmp_.file(names[i])) == contents[i]) << names[i];
+  api_.SetSynchronousMode();
+  EXPECT_EQ(api_.CloseConnection(), 0);
 }
 
 TEST_F(Ftp, SynchronousDownloadReturnsItsResult) {
