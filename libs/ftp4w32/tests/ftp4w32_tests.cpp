@@ -184,6 +184,12 @@ class Ftp : public ::testing::Test {
     return api_.Login("127.0.0.1", user_.c_str(), password ? password : password_.c_str(), nullptr, 0);
   }
   std::string Root(const std::string& rel) const { return root_ + "\\" + rel; }
+  // Logs in and turns to asynchronous transfers, as the engine does before a file.
+  void LoginForTransfers(BOOL passive, const std::string& port_key = "port") {
+    ASSERT_EQ(Login(port_key), 0);
+    api_.SetAsynchronousMode();
+    api_.SetPassiveMode(passive);
+  }
 
   static HMODULE lib_;
   static Api api_;
@@ -304,10 +310,8 @@ TEST_F(Ftp, BinaryDownloadArrivesByteExactWithProgressAndCompletion) {
   WriteAll(Root("data.bin"), bytes);
   for (BOOL passive : {FALSE, TRUE}) {
     SCOPED_TRACE(passive ? "passive" : "active");
-    ASSERT_EQ(Login(), 0);
+    ASSERT_NO_FATAL_FAILURE(LoginForTransfers(passive));
     NoteWindow notes;
-    api_.SetAsynchronousMode();
-    api_.SetPassiveMode(passive);
     std::string local = tmp_.file(passive ? "p.bin" : "a.bin");
     ASSERT_EQ(api_.RecvFile("/data.bin", local.c_str(), 'I', 1, notes.get(), kNotify), 0);
     EXPECT_EQ(api_.BytesToBeTransferred(), static_cast<long>(bytes.size()));
@@ -330,9 +334,7 @@ TEST_F(Ftp, FilesChainedFromTheCompletionMessageAllArrive) {
     contents.push_back(BinaryBytes(200000 * (i + 1) + i));
     WriteAll(Root(names[i]), contents.back());
   }
-  ASSERT_EQ(Login(), 0);
-  api_.SetAsynchronousMode();
-  api_.SetPassiveMode(TRUE);
+  ASSERT_NO_FATAL_FAILURE(LoginForTransfers(TRUE));
   NoteWindow notes;
   std::vector<LPARAM> results;
   auto start = [&](size_t i) {
@@ -375,10 +377,8 @@ TEST_F(Ftp, UploadArrivesWhole) {
   std::string local = tmp_.write("up.bin", bytes);
   for (BOOL passive : {FALSE, TRUE}) {
     SCOPED_TRACE(passive ? "passive" : "active");
-    ASSERT_EQ(Login(), 0);
+    ASSERT_NO_FATAL_FAILURE(LoginForTransfers(passive));
     NoteWindow notes;
-    api_.SetAsynchronousMode();
-    api_.SetPassiveMode(passive);
     const char* remote = passive ? "up_p.bin" : "up_a.bin";
     ASSERT_EQ(api_.SendFile(local.c_str(), remote, 'I', 1, notes.get(), kNotify), 0);
     EXPECT_EQ(api_.BytesToBeTransferred(), static_cast<long>(bytes.size()));
@@ -393,10 +393,8 @@ TEST_F(Ftp, UploadArrivesWhole) {
 
 TEST_F(Ftp, AbortStopsARunningTransferAndTheSessionGoesOn) {
   WriteAll(Root("slow.bin"), BinaryBytes(4 * 1024 * 1024));
-  ASSERT_EQ(Login("slow_port"), 0);
+  ASSERT_NO_FATAL_FAILURE(LoginForTransfers(TRUE, "slow_port"));
   NoteWindow notes;
-  api_.SetAsynchronousMode();
-  api_.SetPassiveMode(TRUE);
   std::string local = tmp_.file("slow.bin");
   ASSERT_EQ(api_.RecvFile("slow.bin", local.c_str(), 'I', 1, notes.get(), kNotify), 0);
   vxtest::pump_messages(30000, [&] { return !notes.progress().empty(); });
@@ -418,10 +416,8 @@ TEST_F(Ftp, AbortStopsARunningTransferAndTheSessionGoesOn) {
 TEST_F(Ftp, TransferFromAServerThatStopsSendingTimesOut) {
   WriteAll(Root("stall.bin"), "never sent");
   api_.SetDefaultTimeOut(2);
-  ASSERT_EQ(Login(), 0);
+  ASSERT_NO_FATAL_FAILURE(LoginForTransfers(TRUE));
   NoteWindow notes;
-  api_.SetAsynchronousMode();
-  api_.SetPassiveMode(TRUE);
   std::string local = tmp_.file("stall.bin");
   ASSERT_EQ(api_.RecvFile("stall.bin", local.c_str(), 'I', 1, notes.get(), kNotify), 0);
   EXPECT_EQ(notes.wait_result(30000), FTP4W_TIMEOUT);
