@@ -1,12 +1,17 @@
 /*
  * vx_ui: the suite's user-interface and utility library.
- * Text copies, path and URL helpers, IPv4 address ranges and subnets.
- * Every deliverable imports it; all text is single-byte ANSI.
+ * Text copies, path and URL helpers, IPv4 address ranges and subnets, string
+ * resources, the scheduler log, registry and file-dialog helpers, dialog and
+ * property-sheet helpers, bitmaps and 3-D frames, the splash and tool-bar
+ * windows, and (for C++ callers) the CString, CFile, CWaitCursor and CWindow
+ * classes. Every deliverable imports it; all text is single-byte ANSI.
  */
 #ifndef VX_UI_H
 #define VX_UI_H
 
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 
 #ifdef VXUI_BUILDING
 #define VXUI_API __declspec(dllexport)
@@ -20,6 +25,13 @@ extern "C" {
 
 /* Size of every path buffer the path helpers write to or extend. */
 #define VXUI_PATH_LEN 260
+/* Size of a caller's buffer handed to VXUI_GetString. */
+#define VXUI_STRING_LEN 256
+/* Size of the buffers of the password routines (81 characters scramble into
+   at most 164). */
+#define VXUI_PASSWORD_LEN 165
+
+/* ---- Text, paths and URLs ------------------------------------------------ */
 
 /* A parsed address range (first and last address) or subnet (network and
    mask), addresses in host byte order. */
@@ -50,9 +62,26 @@ VXUI_API void WINAPI VXUI_ParsePath(const char* path, void* reserved, char* dire
                                     char* extension);
 
 /* Splits a URL into scheme (without "://"), host (without user, password
-   and port) and the rest (port and path: ":8080/a/b"). Out buffers, when not
-   null, are VXUI_PATH_LEN bytes. Returns nonzero when the URL had a host. */
+   and port) and the rest (port, path, query: ":8080/a/b?q"). Out buffers,
+   when not null, are VXUI_PATH_LEN bytes. Returns nonzero when the URL had a
+   host. A text without "://" is all rest. */
 VXUI_API BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest);
+
+/* Joins scheme "://" host, path and rest into out (VXUI_PATH_LEN bytes),
+   cut to fit. A path that does not start with '/' or ':' gets a '/' after a
+   host; an empty scheme gives path and rest only. Any part may be null.
+   Returns nonzero when the whole address fitted. */
+VXUI_API BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path,
+                                   const char* rest);
+
+/* Joins folder and name with exactly one '\' into out (VXUI_PATH_LEN bytes,
+   cut to fit); out may be the folder's own buffer. Returns out. */
+VXUI_API char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out);
+
+/* The folder of the module's file (the program's when module is null), with
+   its closing '\', into buffer (VXUI_PATH_LEN bytes). Returns buffer. The
+   program, its DLLs and the modules share one folder. */
+VXUI_API char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer);
 
 /* Text forms: a range is "first-last" ("192.0.2.1-192.0.2.9"); a subnet is
    "address/mask" with a dotted mask or a prefix length
@@ -71,8 +100,196 @@ VXUI_API BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, con
 /* Parses a dotted IPv4 address ("192.0.2.7") into host byte order. */
 VXUI_API BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address);
 
+/* ---- Registration, strings and language ---------------------------------- */
+
+/* Brackets a module's use of the library; the language id of the latest
+   registration still open is the run-time language. Calls nest. */
+VXUI_API BOOL WINAPI VXUI_Register(LANGID language);
+VXUI_API BOOL WINAPI VXUI_Unregister(void);
+
+/* The run-time language's name as the product's web pages and language files
+   spell it ("english", "french", ...): of the language registered, else of
+   [Language] Program in VEXLANE.INI beside the program, else "english". The
+   text is the library's and stays valid. */
+VXUI_API const char* WINAPI VXUI_ReadRuntimeLanguage(void);
+
+/* String resource `id` of `module`. With a buffer (VXUI_STRING_LEN bytes) the
+   text is copied there and the buffer returned; without one the library's own
+   copy is returned, valid until the process ends. A missing string gives "". */
+VXUI_API const char* WINAPI VXUI_GetString(UINT id, HINSTANCE module, char* buffer);
+
+/* ---- Passwords ------------------------------------------------------------ */
+
+/* Turns a password into the text that is stored (a marker and hex digits,
+   safe for INI files) and back. `size` is the out buffer's size
+   (VXUI_PASSWORD_LEN). Decrypting a text that is not in the stored form
+   copies it as it is, so passwords written in the clear still read. Both
+   return nonzero on success; a result that does not fit gives "" and 0. */
+VXUI_API BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size);
+VXUI_API BOOL WINAPI VXUI_DecryptPassword(const char* stored, char* out, int size);
+
+/* ---- Scheduler log -------------------------------------------------------- */
+
+/* The scheduler log is "SCHEDULE.LOG" in the folder of the given module (the
+   program folder; null means the program's). out: VXUI_PATH_LEN bytes. */
+VXUI_API char* WINAPI VXUI_GetScheduleLogFilename(HINSTANCE module, char* out);
+/* Makes sure the log exists; an existing log keeps its lines. Nonzero when
+   the log exists afterwards. */
+VXUI_API BOOL WINAPI VXUI_CreateSchedulerLogFile(HINSTANCE module);
+/* Appends one line. Called as (instance, line, 0) or as (instance, source
+   name, line): when `text` is null, `source_or_text` is the line. A line
+   without a closing "\r\n" gets one. Nonzero when the line was written. */
+VXUI_API BOOL WINAPI VXUI_WriteSchedulerLogFile(HINSTANCE module, const char* source_or_text, const char* text);
+
+/* ---- System --------------------------------------------------------------- */
+
+/* Reads the string value `value_name` (null or "" for the default value) of
+   key `key` under `root` into buffer (size bytes). Nonzero when the value
+   exists, is a string and fitted; the buffer is "" otherwise. */
+VXUI_API BOOL WINAPI VXUI_FindRegistryStringData(HKEY root, const char* key, const char* value_name, char* buffer,
+                                                 DWORD size);
+
+/* The file dialog: an open dialog for an existing file when `open` is
+   nonzero, else a save dialog. `path` is in and out (VXUI_PATH_LEN bytes);
+   `folder` and `name` give the start (a full path in `path` wins), `filter`
+   the pairs of description and pattern separated by '|' ("HTML|*.htm") or by
+   '\0' with a closing "\0\0", `title` the caption. Nonzero when a file was
+   chosen (then written into path). */
+VXUI_API BOOL WINAPI VXUI_GetFilename(HWND owner, HINSTANCE instance, char* path, const char* folder,
+                                      const char* name, const char* filter, const char* title, BOOL open);
+
+/* Dispatches every message waiting for this thread and returns. Nonzero
+   when a WM_QUIT was met (it is posted again for the caller's loop). */
+VXUI_API BOOL WINAPI VXUI_MyPeekMessage(void);
+
+/* Shows a local file or a URL in the user's browser. Nonzero on success. */
+VXUI_API BOOL WINAPI VXUI_ShowHTMDocument(HWND owner, const char* document);
+
+/* ---- Dialogs and property sheets ----------------------------------------- */
+
+/* Dialog template `id` of `module`, for DialogBoxIndirectParam and
+   CreateDialogIndirectParam; null when missing. It stays valid while the
+   module is loaded. */
+VXUI_API LPCDLGTEMPLATEA WINAPI VXUI_LANGDLGBOX_MAKEINTRESOURCE(UINT id, HINSTANCE module);
+
+/* Runs PropertySheetA on the header and answers as it does. When the header
+   asks for PSH_MODELESS, or its parent is a CWindow (the options frame), the
+   sheet is made a modeless child of the parent (no caption, no frame) and its
+   window handle is answered. */
+VXUI_API INT_PTR WINAPI VXUI_PropertySheet(LPCPROPSHEETHEADERA header);
+
+/* Hands the message to a modeless sheet's dialog navigation; nonzero when the
+   sheet took it. A sheet that no longer exists takes nothing. */
+VXUI_API BOOL WINAPI IsPropertySheetMessage(HWND sheet, MSG* message);
+
+/* Centres a window over its owner, or on the work area when it has none or
+   the owner is hidden or minimised; kept inside the work area. */
+VXUI_API void WINAPI VXUI_CenterDialog(HWND window);
+
+/* A bold form of the window's font (of the dialog font when the window has
+   none). The library keeps one bold font per face and size for the process:
+   callers may use and share it and must not delete it. */
+VXUI_API HFONT WINAPI VXUI_GetBoldFaceFont(HWND window);
+
+/* The child's rectangle in its parent's client coordinates. */
+VXUI_API BOOL WINAPI VXUI_GetChildClientPosition(HWND child, RECT* rect);
+
+/* Paints bitmap `bitmap_id` of `instance` into dialog control `control_id`,
+   stretched to it (bitmap_id 0: the bitmap with the control's id); called on
+   the dialog's WM_PAINT. VXUI_DestroyDlgBmp frees what it kept. */
+VXUI_API BOOL WINAPI VXUI_DisplayDlgBmp(HWND dialog, int control_id, HINSTANCE instance, UINT bitmap_id);
+VXUI_API void WINAPI VXUI_DestroyDlgBmp(HWND dialog, int control_id);
+
+/* Subclasses a static control to show a bitmap resource centred in it, with
+   magenta FF00FF left transparent, until VXUI_UnsubclassWindow or its
+   destruction. */
+VXUI_API BOOL WINAPI VXUI_SubclassFancyBitmap(HWND control, UINT bitmap_id, HINSTANCE instance);
+VXUI_API BOOL WINAPI VXUI_UnsubclassWindow(HWND control);
+
+/* Size grip: show command for the grip control `id` of `parent` (SW_HIDE,
+   SW_SHOW...); subclass a grip so it keeps its sizing cursor and repaints
+   itself; paint it (the standard frame-control size grip). */
+VXUI_API BOOL WINAPI VXUI_ShowGrowBox(HWND parent, int id, int show);
+VXUI_API BOOL WINAPI VXUI_SubclassGrowBox(HWND grip);
+VXUI_API void WINAPI VXUI_PaintGrowBox(HWND grip);
+
+/* Bitmap `id` of `instance`, loaded once and kept by the library until the
+   process ends; callers must not delete it. `window` is the caller's and
+   unused. */
+VXUI_API HBITMAP WINAPI VXUI_GetBitmapHandleFromCache(HWND window, UINT id, HINSTANCE instance);
+
+/* ---- Splash and tool-bar windows ------------------------------------------ */
+
+/* A clickable window (the splash): the bitmap, with a one-line text control
+   under it. The window sizes itself to the bitmap and centres on the screen;
+   a click anywhere hides it. */
+typedef struct VXUI_CLICKABLE_INFO {
+  HINSTANCE instance;   /* module holding the bitmap and the string */
+  UINT bitmap_id;       /* bitmap resource */
+  UINT text_string_id;  /* string resource of the initial text, 0 none */
+  UINT text_control_id; /* id of the text control (the caller writes to it) */
+} VXUI_CLICKABLE_INFO;
+
+VXUI_API HWND WINAPI VXUI_CreateClickableWindow(const VXUI_CLICKABLE_INFO* info, const char* title, DWORD style,
+                                                int x, int y, int width, int height, HWND parent);
+
+#define VXUI_TOOLBAR_MAX_BUTTONS 16
+
+typedef struct VXUI_TOOLBAR_BUTTON {
+  UINT command;   /* WM_COMMAND id sent to the parent */
+  UINT label_id;  /* string resource of the label */
+  UINT tip_id;    /* string resource of the tool tip */
+} VXUI_TOOLBAR_BUTTON;
+
+/* A row of big picture buttons cut from one bitmap strip: button i is the
+   square (strip height / 3) at column i; rows are normal, pressed, disabled.
+   Magenta FF00FF in the strip is transparent. */
+typedef struct VXUI_TOOLBAR_INFO {
+  WORD flags;                  /* VXUI_TOOLBAR_LABELS: a label under each */
+  UINT bitmap_id;              /* strip for displays above 256 colours */
+  UINT bitmap16_id;            /* strip for 16-colour displays */
+  UINT small_bitmap_id;        /* one-row strip of small pictures, 0 none */
+  int button_count;            /* at most VXUI_TOOLBAR_MAX_BUTTONS */
+  VXUI_TOOLBAR_BUTTON buttons[VXUI_TOOLBAR_MAX_BUTTONS];
+  HINSTANCE instance;          /* module holding bitmaps and strings */
+} VXUI_TOOLBAR_INFO;
+#define VXUI_TOOLBAR_LABELS 0x0001
+
+VXUI_API HWND WINAPI VXUI_CreateToolbarWindow(const VXUI_TOOLBAR_INFO* info, DWORD style, int x, int y,
+                                              HWND parent, int id);
+
+/* ---- Drawing -------------------------------------------------------------- */
+
+/* A 3-D frame `width` pixels wide just inside rect: raised draws the top and
+   left sides in `light` and the bottom and right in `dark`; sunken swaps
+   them. */
+VXUI_API void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark,
+                                            BOOL raised);
+
+/* Draws the part (src_x, src_y, src_w, src_h) of the bitmap stretched to
+   (x, y, w, h) of dc, leaving the pixels of `transparent` (normally
+   RGB(255, 0, 255)) unpainted. */
+VXUI_API BOOL WINAPI VXUI_DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int src_x,
+                                                int src_y, int src_w, int src_h, COLORREF transparent);
+
+/* Stretches the part (src_x, src_y, src_w, src_h) of the bitmap over
+   (x, y, w, h) of dc with the raster operation (SRCCOPY...), colour on
+   colour. */
+VXUI_API BOOL WINAPI VXUI_Stretch256ColorBitmapWithOffsets(HDC dc, int x, int y, int w, int h, HBITMAP bitmap,
+                                                           int src_x, int src_y, int src_w, int src_h, DWORD rop);
+
+/* A bitmap compatible with dc of the given size, null on failure; the caller
+   deletes it. */
+VXUI_API HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height);
+
+/* The number of colours the display shows: 2, 16, 256, or 16777216 for
+   displays of more than 8 bits per pixel. */
+VXUI_API DWORD WINAPI VXUI_GetNumSysColors(void);
+
 #ifdef __cplusplus
 }
+
+#include "vx_ui_classes.h"
 #endif
 
 #endif /* VX_UI_H */

@@ -45,6 +45,40 @@ void WINAPI VXUI_ParsePath(const char* path, void*, char* directory, char* file_
   put(extension, ext);
 }
 
+char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out) {
+  if (!out) return out;
+  std::string f = folder ? folder : "", n = name ? name : "";
+  while (!n.empty() && (n[0] == '\\' || n[0] == '/')) n.erase(0, 1);
+  std::string joined = f;
+  if (!f.empty() && f.back() != '\\' && f.back() != '/' && !n.empty()) joined += '\\';
+  joined += n;
+  put(out, joined);  // copies through a temporary: out may be folder
+  return out;
+}
+
+char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer) {
+  if (!buffer) return buffer;
+  char path[MAX_PATH] = "";
+  DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  std::string p(path, n < sizeof path ? n : 0);
+  size_t slash = p.find_last_of("\\/:");
+  put(buffer, slash == std::string::npos ? std::string() : p.substr(0, slash + 1));
+  return buffer;
+}
+
+BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path, const char* rest) {
+  if (!out) return FALSE;
+  std::string url;
+  if (scheme && *scheme) url = std::string(scheme) + "://";
+  if (host) url += host;
+  std::string p = path ? path : "";
+  if (host && *host && !p.empty() && p[0] != '/' && p[0] != ':') url += '/';
+  url += p;
+  if (rest) url += rest;
+  put(out, url);
+  return url.size() < VXUI_PATH_LEN;
+}
+
 BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest) {
   std::string u = url ? url : "";
   std::string sch, hst, tail;

@@ -77,6 +77,38 @@ TEST(ParseURL, TakesSchemeAndHost) {
   EXPECT_STREQ(s, "");
 }
 
+TEST(BuildURL, JoinsWhatParseURLSplits) {
+  struct Case {
+    const char* scheme;
+    const char* host;
+    const char* path;
+    const char* rest;
+    const char* url;
+  } cases[] = {
+      {"http", "www.example.com", "/docs/a.htm", "?q=1", "http://www.example.com/docs/a.htm?q=1"},
+      {"http", "www.example.com", "docs/a.htm", "", "http://www.example.com/docs/a.htm"},
+      {"http", "www.example.com", ":8080/a", nullptr, "http://www.example.com:8080/a"},
+      {"file", "", "C:/site/index.htm", "", "file://C:/site/index.htm"},
+      {"", nullptr, "/a/b.htm", "#top", "/a/b.htm#top"},
+  };
+  for (const auto& c : cases) {
+    char out[VXUI_PATH_LEN];
+    EXPECT_TRUE(VXUI_BuildURL(out, c.scheme, c.host, c.path, c.rest));
+    EXPECT_STREQ(out, c.url);
+  }
+  // Split and joined again gives the address back.
+  for (const char* url : {"http://www.example.com:8080/a/b.htm?x=1", "ftp://logs.example.com/w3svc1/"}) {
+    char s[VXUI_PATH_LEN], h[VXUI_PATH_LEN], r[VXUI_PATH_LEN], out[VXUI_PATH_LEN];
+    ASSERT_TRUE(VXUI_ParseURL(url, s, h, r));
+    VXUI_BuildURL(out, s, h, r, nullptr);
+    EXPECT_STREQ(out, url);
+  }
+  std::string longPath(300, 'p');
+  char out[VXUI_PATH_LEN];
+  EXPECT_FALSE(VXUI_BuildURL(out, "http", "h", longPath.c_str(), ""));
+  EXPECT_EQ(strlen(out), VXUI_PATH_LEN - 1u);
+}
+
 TEST(Addresses, RangesRoundTripAndContain) {
   VXUI_ADDRESS_PAIR r{};
   ASSERT_TRUE(VXUI_ParseAddressRangeString(" 192.0.2.10 - 192.0.2.20 ", &r));

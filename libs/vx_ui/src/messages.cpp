@@ -1,0 +1,16 @@
+// The message pump that long loops call between steps.
+#include "vx_ui.h"
+
+extern "C" BOOL WINAPI VXUI_MyPeekMessage(void) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Leave it for the caller's own message loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return TRUE;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return FALSE;
+}
