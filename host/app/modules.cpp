@@ -25,12 +25,12 @@ void FillModuleFunctions(ModuleEntry& e) {
 }
 
 bool BindModule(ModuleEntry& e) {
-  e.initialize = bind<InitializeSupportLibraryProc>(e.library, "InitializeSupportLibrary");
+  e.initialize = bind<InitializeSupportLibraryProc>(e.library, VX_EXPORT_INITIALIZE);
   if (!e.initialize) return false;
   if (!e.initialize(host().logon_token, &e.info_a, &e.info_b, &e.kind, e.display_name)) return false;
   e.display_name[VX_MODULE_DISPLAY_NAME_LEN - 1] = '\0';
-  e.supply_callback = bind<SupplyCallbackProc>(e.library, "SupplyCallback");
-  e.is_function_supported = bind<IsFunctionSupportedProc>(e.library, "IsFunctionSupported");
+  e.supply_callback = bind<SupplyCallbackProc>(e.library, VX_EXPORT_SUPPLY_CALLBACK);
+  e.is_function_supported = bind<IsFunctionSupportedProc>(e.library, VX_EXPORT_IS_FUNCTION_SUPPORTED);
   if (!e.supply_callback || !e.is_function_supported) return false;
   FillModuleFunctions(e);
   return true;
@@ -56,7 +56,7 @@ bool LoadModule(const std::string& folder, const WIN32_FIND_DATAA& found) {
 bool LoadModules(const std::string& folder) {
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
-  pattern += "vxm*.dll";
+  pattern += VX_MODULE_FILE_PATTERN;
   WIN32_FIND_DATAA fd;
   HANDLE search = FindFirstFileA(pattern.c_str(), &fd);
   if (search == INVALID_HANDLE_VALUE) return false;

@@ -116,3 +116,11 @@ TEST_F(Program, RunsInFrenchWithTheEnglishLanguageLibrary) {
   EXPECT_EQ(run.exit_code(), 0u);
   EXPECT_TRUE(boxes.boxes().empty());
 }
+
+TEST(ProgramFile, ExportsItsEntriesByName) {
+  HMODULE exe = LoadLibraryExA(vxtest::product_file("VEXLANE.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(exe, nullptr);
+  for (const char* name : {"MainWndProc", "StartScript", "PeekMessageCallback"})
+    EXPECT_NE(GetProcAddress(exe, name), nullptr) << name;
+  FreeLibrary(exe);
+}

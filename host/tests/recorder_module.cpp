@@ -22,10 +22,12 @@ HINSTANCE g_self = nullptr;
 char g_log[MAX_PATH] = {};
 VxHostProc g_callbacks[VX_CALLBACK_COUNT + 1];
 
-void record(const char* fmt, int value) {
+// One line: the word, and the number when there is one (not negative).
+void record(const char* word, int number = -1) {
   if (!g_log[0]) return;
   char line[64];
-  int n = std::snprintf(line, sizeof line, fmt, value);
+  int n = number < 0 ? std::snprintf(line, sizeof line, "%s\r\n", word)
+                     : std::snprintf(line, sizeof line, "%s %d\r\n", word, number);
   HANDLE f = CreateFileA(g_log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
@@ -41,28 +43,28 @@ const char* own_name(char* path) {
 }
 
 INT_PTR VX_PROTOCOL_CALL shut_down() {
-  record("call %d\r\n", FN_VXM_ShutDown);
+  record("call", FN_VXM_ShutDown);
   return MR_Done;
 }
 
 INT_PTR VX_PROTOCOL_CALL is_shut_down_ok() {
-  record("call %d\r\n", FN_VXM_IsShutDownOK);
+  record("call", FN_VXM_IsShutDownOK);
   return 1;
 }
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) g_self = instance;
-  if (reason == DLL_PROCESS_DETACH) record("detach%.0d\r\n", 0);
+  if (reason == DLL_PROCESS_DETACH) record("detach");
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) BOOL VX_PROTOCOL_CALL InitializeSupportLibrary(HANDLE token, INT32* a, INT32* b,
+VX_MODULE_EXPORT BOOL VX_PROTOCOL_CALL InitializeSupportLibrary(HANDLE token, INT32* a, INT32* b,
                                                                                  INT32* kind, char* name) {
   char path[MAX_PATH] = {};
   const char* file = own_name(path);
   std::snprintf(g_log, sizeof g_log, "%.*svxm_testrec.log", static_cast<int>(file - path), path);
-  record("init %d\r\n", token ? 1 : 0);
+  record("init", token ? 1 : 0);
   char lower[MAX_PATH] = {};
   for (int i = 0; file[i] && i < MAX_PATH - 1; ++i) lower[i] = static_cast<char>(tolower(file[i]));
   if (strstr(lower, "decline")) return FALSE;
@@ -74,8 +76,8 @@ extern "C" __declspec(dllexport) BOOL VX_PROTOCOL_CALL InitializeSupportLibrary(
   return TRUE;
 }
 
-extern "C" __declspec(dllexport) INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostProc fn) {
-  record("callback %d\r\n", number);
+VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostProc fn) {
+  record("callback", number);
   if (number < 1 || number > VX_CALLBACK_COUNT) return 0;
   g_callbacks[number] = fn;
   // Reports its load on the splash, as the real modules do.
@@ -84,8 +86,8 @@ extern "C" __declspec(dllexport) INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 n
   return 1;
 }
 
-extern "C" __declspec(dllexport) VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
-  record("ask %d\r\n", number);
+VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
+  record("ask", number);
   switch (number) {
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(shut_down);
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(is_shut_down_ok);
