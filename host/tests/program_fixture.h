@@ -20,6 +20,12 @@ inline std::string test_bin_file(const std::string& name) {
   return p.substr(0, p.find_last_of('\\') + 1) + name;
 }
 
+inline std::string describe(const std::vector<vxtest::MessageBoxCatcher::Box>& boxes) {
+  std::string text;
+  for (const auto& b : boxes) text += "[" + b.caption + "] " + b.text + "\n";
+  return text;
+}
+
 // Generous bounds: a start under Wine on a busy machine takes seconds.
 constexpr int kStartBound = 60000;
 constexpr int kEndBound = 60000;

@@ -151,12 +151,11 @@ class ForeignBoxCatcher {
   ForeignBoxCatcher(const ForeignBoxCatcher&) = delete;
   ForeignBoxCatcher& operator=(const ForeignBoxCatcher&) = delete;
 
-  void set_process(DWORD process_id) { process_id_ = process_id; }
   std::vector<MessageBoxCatcher::Box> boxes() const;
 
  private:
   void run();
-  std::atomic<DWORD> process_id_;
+  const DWORD process_id_;
   int answer_;
   std::atomic<bool> stop_{false};
   mutable CRITICAL_SECTION lock_;
