@@ -75,7 +75,7 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
   } cases[] = {
       {"product library without a required entry",
        [](vxtest::TempFolder& f) {
-         CopyFileA(hosttest::test_bin_file("prd_incomplete\\PRODUCT.RSL").c_str(), f.file("PRODUCT.RSL").c_str(),
+         CopyFileA(vxtest::test_bin_file("prd_incomplete\\PRODUCT.RSL").c_str(), f.file("PRODUCT.RSL").c_str(),
                    FALSE);
        },
        "Error!", "Unable to locate a CURRENT product resource support file (.PRD)."},
@@ -88,7 +88,7 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
     SCOPED_TRACE(c.name);
     vxtest::TempFolder folder;
     folder.copy_product();
-    CopyFileA(hosttest::test_bin_file("vxm_testrec.dll").c_str(), folder.file("vxm_testrec.dll").c_str(), FALSE);
+    CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder.file("vxm_testrec.dll").c_str(), FALSE);
     c.damage(folder);
     vxtest::Program run(folder.file("VEXLANE.exe"));
     vxtest::ForeignBoxCatcher boxes(run.id());

@@ -101,6 +101,9 @@ class LoopbackServer {
 // Windows path of the installed product tree and of a file inside it.
 std::string product_dir();
 std::string product_file(const std::string& rel);
+// A file beside the running test executable (test-only libraries and
+// fixtures built there).
+std::string test_bin_file(const std::string& rel);
 
 // Pumps this thread's messages for up to ms milliseconds or until done().
 void pump_messages(int ms, const std::function<bool()>& done = {});
