@@ -39,7 +39,8 @@ TEST_F(Program, ASecondStartShowsTheFirstAndEndsWithZero) {
   vxtest::ForeignBoxCatcher boxes(first.id());
   HWND panel = wait_for_panel(first.id());
   ASSERT_NE(panel, nullptr);
-  ShowWindow(panel, SW_HIDE);
+  ShowWindow(panel, SW_HIDE);  // handled in the program's own thread
+  vxtest::pump_messages(kEndBound, [&] { return !IsWindowVisible(panel); });
   ASSERT_FALSE(IsWindowVisible(panel));
 
   vxtest::Program second(exe());
