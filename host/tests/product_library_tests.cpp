@@ -110,6 +110,19 @@ TEST(ProductBinding, ALibraryWithoutARequiredEntryIsRefusedWithItsMessage) {
   vxh::SetProgramFolderForTest("");
 }
 
+TEST(ProductBinding, AnotherProductReplacesOnlyTheNamesItGivesUpToItsCount) {
+  vxh::SetProgramFolderForTest(vxtest::test_bin_file("prd_unique\\"));
+  vxh::ProductLibrary product;
+  ASSERT_TRUE(vxh::bind_product_library(&product));
+  EXPECT_NE(product.RunAsUniqueProduct, nullptr);
+  EXPECT_EQ(product.names.main_class, "VEXLANE40:MAIN");
+  EXPECT_EQ(product.names.scheduler_mutex, "VXTEST_SchedulerMutex");
+  EXPECT_EQ(product.names.service_name, "Vexlane40");
+  EXPECT_EQ(product.names.service_display_name, "Vexlane v4.0 Real-Time Service");
+  vxh::free_product_library(&product);
+  vxh::SetProgramFolderForTest("");
+}
+
 TEST(Ctlkit4, InitialisationsNestAndEachIsReleasedOnce) {
   vxh::Library lib(LoadLibraryA(vxtest::product_file("ctlkit4.dll").c_str()));
   ASSERT_TRUE(lib);

@@ -152,3 +152,15 @@ PRD_API const char* WINAPI PRD_GetBuildNumber() {
   return copy;
 }
 #endif
+
+// A build for the tests that runs as another product: it renames the
+// scheduler mutex only (a null entry keeps that name).
+#ifdef PRD_TEST_RUN_AS_UNIQUE
+PRD_API int WINAPI PRD_RunAsUniqueProduct(int* count, const char* const** names) {
+  static const char* const kNames[] = {nullptr, "VXTEST_SchedulerMutex", "VXTEST_Service", "VXTEST_Display",
+                                       "VXTEST_Ignored"};
+  *count = 2;
+  *names = kNames;
+  return 1;
+}
+#endif
