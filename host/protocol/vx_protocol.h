@@ -24,6 +24,13 @@
 extern "C" {
 #endif
 
+/* Files the host loads as modules from its program folder, and the names of
+   the three exports every module has (bound by name). */
+#define VX_MODULE_FILE_PATTERN "vxm*.dll"
+#define VX_EXPORT_INITIALIZE "InitializeSupportLibrary"
+#define VX_EXPORT_SUPPLY_CALLBACK "SupplyCallback"
+#define VX_EXPORT_IS_FUNCTION_SUPPORTED "IsFunctionSupported"
+
 /* Module kinds. The host keeps its module list sorted by kind. */
 typedef enum ModuleKind {
   MK_WebLog = 1,   /* vxm_log,  "Web Log Analysis" */
@@ -158,7 +165,11 @@ typedef enum HostCallback {
 typedef INT_PTR(VX_PROTOCOL_CALL* VxModuleProc)(void);
 typedef INT_PTR(VX_PROTOCOL_CALL* VxHostProc)(void);
 
-/* The three exports of every module. */
+/* The three exports of every module. InitializeSupportLibrary gets the
+   service logon token (0 when interactive), reports two words the host keeps
+   but never reads, its kind and its display name, and answers nonzero to be
+   loaded. The host hands out every callback and ignores SupplyCallback's
+   answer. IsFunctionSupported answers a function or 0. */
 typedef BOOL(VX_PROTOCOL_CALL* InitializeSupportLibraryProc)(HANDLE logon_token, INT32* info_a,
                                                              INT32* info_b, INT32* kind,
                                                              char display_name[VX_MODULE_DISPLAY_NAME_LEN]);
@@ -234,6 +245,10 @@ typedef INT_PTR(VX_PROTOCOL_CALL* StartScriptProc)(INT_PTR a1, INT_PTR a2, INT_P
 
 #ifdef __cplusplus
 }  /* extern "C" */
+
+/* How a module declares its exports: VX_MODULE_EXPORT BOOL VX_PROTOCOL_CALL
+   InitializeSupportLibrary(...). */
+#define VX_MODULE_EXPORT extern "C" __declspec(dllexport)
 
 /* Binding by number with the compiler checking the prototype. */
 template <int N> struct ModuleFunctionType;

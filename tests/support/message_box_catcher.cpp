@@ -4,28 +4,20 @@ namespace vxtest {
 namespace {
 // One catcher per thread; nested catchers chain to the outer one.
 thread_local MessageBoxCatcher* t_current = nullptr;
-
-std::string window_text(HWND w) {
-  char buf[4096] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
+}  // namespace
 
 // The message text of a standard message box is its one static control
 // that is not an icon.
-std::string message_text(HWND box) {
+std::string message_box_text(HWND box) {
   std::string text;
   for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char cls[32] = {};
-    GetClassNameA(c, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0) continue;
+    if (lstrcmpiA(window_class(c).c_str(), "Static") != 0) continue;
     if ((GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) continue;
     std::string t = window_text(c);
     if (!t.empty()) text = t;
   }
   return text;
 }
-}  // namespace
 
 MessageBoxCatcher::MessageBoxCatcher(int answer) : answer_(answer) {
   previous_ = t_current;
@@ -57,7 +49,7 @@ void MessageBoxCatcher::on_activate(HWND box) {
   // same display (a test running beside this one) takes the focus from it.
   if (GetPropA(box, "vx_caught")) return;
   SetPropA(box, "vx_caught", reinterpret_cast<HANDLE>(1));
-  boxes_.push_back({window_text(box), message_text(box)});
+  boxes_.push_back({window_text(box), message_box_text(box)});
   HWND button = GetDlgItem(box, answer_);
   if (button)
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer_, BN_CLICKED), reinterpret_cast<LPARAM>(button));

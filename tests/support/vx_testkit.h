@@ -101,8 +101,90 @@ class LoopbackServer {
 // Windows path of the installed product tree and of a file inside it.
 std::string product_dir();
 std::string product_file(const std::string& rel);
+// A file beside the running test executable (test-only libraries and
+// fixtures built there).
+std::string test_bin_file(const std::string& rel);
 
 // Pumps this thread's messages for up to ms milliseconds or until done().
 void pump_messages(int ms, const std::function<bool()>& done = {});
+
+}  // namespace vxtest
+
+namespace vxtest {
+
+// ---- Windows of this or another process on the test display ---------------
+
+// Which top-level window to look for; empty fields match anything, a process
+// id of 0 any process.
+struct WindowQuery {
+  std::string class_name;
+  std::string title;
+  DWORD process_id = 0;
+  bool visible_only = false;
+};
+
+HWND find_window(const WindowQuery& query);
+// Polls until such a window exists or timeout_ms passes (null then).
+HWND wait_for_window(const WindowQuery& query, int timeout_ms);
+// Polls until the window is gone; false when it outlives timeout_ms.
+bool wait_window_gone(HWND window, int timeout_ms);
+std::string window_text(HWND window);
+std::string window_class(HWND window);
+// The message text of a standard message box.
+std::string message_box_text(HWND box);
+// The texts of a window's child controls, in child order (nested children
+// included).
+std::vector<std::string> control_texts(HWND window);
+// Posts WM_COMMAND with the command id, as a menu or button would.
+bool post_command(HWND window, WORD command);
+
+// Saves a picture of the whole display into the build folder's
+// "screenshots" folder as <name>.png (ImageMagick's import; a BMP file
+// through GDI when that is missing) and returns its path, "" on failure.
+std::string take_screenshot(const std::string& name);
+
+// Catches message boxes of another process (or of every other process when
+// the id is 0) while it lives: records caption and text and presses the
+// chosen button. It watches from a thread of its own, so the process under
+// test never waits on a box.
+class ForeignBoxCatcher {
+ public:
+  explicit ForeignBoxCatcher(DWORD process_id = 0, int answer = IDOK);
+  ~ForeignBoxCatcher();
+  ForeignBoxCatcher(const ForeignBoxCatcher&) = delete;
+  ForeignBoxCatcher& operator=(const ForeignBoxCatcher&) = delete;
+
+  std::vector<MessageBoxCatcher::Box> boxes() const;
+
+ private:
+  void run();
+  const DWORD process_id_;
+  int answer_;
+  std::atomic<bool> stop_{false};
+  mutable CRITICAL_SECTION lock_;
+  std::vector<MessageBoxCatcher::Box> boxes_;
+  std::vector<HWND> seen_;
+  std::thread thread_;
+};
+
+// A program started by a test, killed if it still runs when the object dies.
+class Program {
+ public:
+  // Starts `exe` with the command-line tail `args`, in the exe's folder.
+  Program(const std::string& exe, const std::string& args = "");
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return process_ != nullptr; }
+  DWORD id() const { return id_; }
+  // Waits for the end; false when it still runs after timeout_ms.
+  bool wait(int timeout_ms);
+  DWORD exit_code() const;
+
+ private:
+  HANDLE process_ = nullptr;
+  DWORD id_ = 0;
+};
 
 }  // namespace vxtest

@@ -1,0 +1,115 @@
+// VEXLANE.exe as the NT service of the test prefix: installed, started by
+// the service manager (by the program's own hand-over and as the system
+// would), stopped through the control handler, and removed.
+#include "program_fixture.h"
+#include "vx_handles.h"
+
+using hosttest::kEndBound;
+using hosttest::kStartBound;
+
+namespace {
+const char kServiceName[] = "Vexlane40";
+
+class Service : public hosttest::ProgramCopy {
+ protected:
+  void SetUp() override {
+    ProgramCopy::SetUp();
+    manager_.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    ASSERT_TRUE(manager_);
+    remove_service();  // a leftover of an interrupted run
+  }
+  void TearDown() override {
+    if (manager_) remove_service();
+  }
+
+  void install(DWORD type = SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS) {
+    std::string command = "\"" + exe() + "\" /service";
+    service_.reset(CreateServiceA(manager_.get(), kServiceName, "Vexlane v4.0 Real-Time Service", SERVICE_ALL_ACCESS,
+                                  type, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr,
+                                  nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(service_) << GetLastError();
+  }
+
+  void remove_service() {
+    vxh::ServiceHandle s(OpenServiceA(manager_.get(), kServiceName, SERVICE_ALL_ACCESS));
+    if (!s) return;
+    SERVICE_STATUS st = {};
+    ControlService(s.get(), SERVICE_CONTROL_STOP, &st);
+    wait_for_state(s.get(), SERVICE_STOPPED);
+    DeleteService(s.get());
+    service_.reset();
+  }
+
+  // Polls the service's state; its process id on arrival, 0 when it never came.
+  DWORD wait_for_state(SC_HANDLE s, DWORD state) {
+    DWORD pid = 0;
+    bool reached = false;
+    vxtest::pump_messages(kStartBound, [&] {
+      SERVICE_STATUS_PROCESS sp = {};
+      DWORD needed = 0;
+      if (!QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&sp), sizeof sp, &needed))
+        return false;
+      pid = sp.dwProcessId;
+      return reached = sp.dwCurrentState == state;
+    });
+    return reached ? (pid ? pid : 1) : 0;
+  }
+
+  void stop_and_check() {
+    SERVICE_STATUS st = {};
+    ASSERT_TRUE(ControlService(service_.get(), SERVICE_CONTROL_STOP, &st));
+    ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+    expect_clean_module_life();
+  }
+
+  vxh::ServiceHandle manager_;
+  vxh::ServiceHandle service_;
+};
+}  // namespace
+
+TEST_F(Service, AnInteractiveStartHandsOverToTheStoppedServiceWhichShowsItsPanel) {
+  install();
+  vxtest::Program start(exe());
+  vxtest::ForeignBoxCatcher start_boxes(start.id());
+  ASSERT_TRUE(start.wait(kEndBound));
+  EXPECT_EQ(start.exit_code(), 0u);
+
+  DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
+  ASSERT_NE(pid, 0u);
+  vxtest::ForeignBoxCatcher boxes(pid);
+  HWND panel = wait_for_panel(pid);  // started with "0": shown at once
+  ASSERT_NE(panel, nullptr);
+  vxtest::take_screenshot("service_panel");
+  stop_and_check();
+  EXPECT_TRUE(start_boxes.boxes().empty()) << hosttest::describe(start_boxes.boxes());
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}
+
+TEST_F(Service, AStartByTheSystemKeepsThePanelHiddenUntilAUserStartsTheProgram) {
+  install();
+  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
+  ASSERT_NE(pid, 0u);
+  HWND panel = wait_for_panel(pid, false);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(IsWindowVisible(panel));
+
+  vxtest::Program user_start(exe());
+  ASSERT_TRUE(user_start.wait(kEndBound));
+  EXPECT_EQ(user_start.exit_code(), 0u);
+  EXPECT_EQ(wait_for_panel(pid), panel);
+  stop_and_check();
+}
+
+TEST_F(Service, ANonInteractiveServiceLogsWhyAndStops) {
+  install(SERVICE_WIN32_OWN_PROCESS);
+  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  // A box would wait for an answer that nobody gives, and the service would
+  // never stop.
+  ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+  std::string log = folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "";
+  EXPECT_NE(log.find("Vexlanes Service: Vexlanes Service cannot start as a non-interactive service."),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(folder_.exists("vxm_testrec.log"));  // no module was loaded
+}

@@ -1,0 +1,31 @@
+// Initialisation and release, counted per calling instance. The common
+// controls that our dialogs place are registered with the first caller.
+#include "ctlkit4.h"
+
+#include <commctrl.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+std::map<HINSTANCE, int> g_callers;
+}  // namespace
+
+extern "C" BOOL WINAPI CtlKitInitialize(HINSTANCE instance) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  if (g_callers.empty()) {
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
+    if (!InitCommonControlsEx(&icc)) return FALSE;
+  }
+  ++g_callers[instance];
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI CtlKitRelease(HINSTANCE instance) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto it = g_callers.find(instance);
+  if (it == g_callers.end()) return FALSE;
+  if (--it->second == 0) g_callers.erase(it);
+  return TRUE;
+}

@@ -1,0 +1,9 @@
+// No script language is installed with this build: every script is refused
+// with its own result, and the reason is left as the thread's last error.
+#include "vx_script.h"
+
+extern "C" VXS_API INT_PTR WINAPI RunScript(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR,
+                                            INT_PTR, INT_PTR) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return VXS_NO_LANGUAGE;
+}

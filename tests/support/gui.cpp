@@ -1,0 +1,267 @@
+// GUI helpers of the test kit: finding, reading and driving windows of the
+// program under test, screenshots, and its message boxes.
+#include <cstdio>
+
+#include "vx_testkit.h"
+
+namespace vxtest {
+namespace {
+struct FindState {
+  const WindowQuery* query;
+  HWND found;
+};
+
+bool matches(HWND w, const WindowQuery& q) {
+  if (q.visible_only && !IsWindowVisible(w)) return false;
+  if (q.process_id) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid != q.process_id) return false;
+  }
+  if (!q.class_name.empty() && lstrcmpiA(window_class(w).c_str(), q.class_name.c_str()) != 0) return false;
+  if (!q.title.empty() && window_text(w) != q.title) return false;
+  return true;
+}
+
+BOOL CALLBACK find_proc(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<FindState*>(lp);
+  if (!matches(w, *s->query)) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+
+BOOL CALLBACK collect_text(HWND w, LPARAM lp) {
+  reinterpret_cast<std::vector<std::string>*>(lp)->push_back(window_text(w));
+  return TRUE;
+}
+
+// The build folder is the parent of the product tree.
+std::string build_folder() {
+  std::string p = product_dir();
+  size_t slash = p.find_last_of('\\');
+  return slash == std::string::npos ? p : p.substr(0, slash);
+}
+}  // namespace
+
+std::string window_text(HWND w) {
+  char buf[1024] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
+std::string window_class(HWND w) {
+  char buf[256] = {};
+  GetClassNameA(w, buf, sizeof buf);
+  return buf;
+}
+
+HWND find_window(const WindowQuery& query) {
+  FindState s{&query, nullptr};
+  EnumWindows(find_proc, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+HWND wait_for_window(const WindowQuery& query, int timeout_ms) {
+  HWND w = nullptr;
+  pump_messages(timeout_ms, [&] { return (w = find_window(query)) != nullptr; });
+  return w;
+}
+
+bool wait_window_gone(HWND window, int timeout_ms) {
+  bool gone = false;
+  pump_messages(timeout_ms, [&] { return gone = !IsWindow(window); });
+  return gone || !IsWindow(window);
+}
+
+std::vector<std::string> control_texts(HWND window) {
+  std::vector<std::string> texts;
+  EnumChildWindows(window, collect_text, reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+bool post_command(HWND window, WORD command) {
+  return PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) != 0;
+}
+
+namespace {
+// The picture as ImageMagick's import takes it from the X display (Wine
+// starts Unix programs given by their Unix path). The build folder is on
+// drive Z:, which is the Unix root.
+bool import_screenshot(const std::string& windows_path) {
+  if (windows_path.rfind("Z:\\", 0) != 0 && windows_path.rfind("z:\\", 0) != 0) return false;
+  std::string unix_path = windows_path.substr(2);
+  for (char& c : unix_path)
+    if (c == '\\') c = '/';
+  std::string cmd = "/usr/bin/import -window root " + unix_path;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  DeleteFileA(windows_path.c_str());
+  if (!CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Wine neither waits for a Unix program's end through its handle nor passes
+  // its exit code on: the picture is done when its file stops growing.
+  LONGLONG last = -1;
+  bool done = false;
+  pump_messages(30000, [&] {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(windows_path.c_str(), GetFileExInfoStandard, &a)) return false;
+    LONGLONG size = (LONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    done = size > 0 && size == last;
+    last = size;
+    if (!done) Sleep(100);
+    return done;
+  });
+  return done;
+}
+
+// The same picture through GDI, as a BMP file.
+bool gdi_screenshot(const std::string& path) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;  // bottom-up, as a BMP file stores it
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bmp) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != 0;
+    SelectObject(mem, old);
+    GdiFlush();
+  }
+  if (ok) {
+    DWORD stride = ((w * 3 + 3) / 4) * 4, size = stride * h;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + size;
+    bi.bmiHeader.biSizeImage = size;
+    FILE* f = fopen(path.c_str(), "wb");
+    ok = f && fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         fwrite(bits, size, 1, f) == 1;
+    if (f) fclose(f);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+}  // namespace
+
+std::string take_screenshot(const std::string& name) {
+  std::string folder = build_folder() + "\\screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string png = folder + "\\" + name + ".png";
+  if (import_screenshot(png)) return png;
+  std::string bmp = folder + "\\" + name + ".bmp";
+  return gdi_screenshot(bmp) ? bmp : std::string();
+}
+
+// ---- ForeignBoxCatcher ------------------------------------------------------
+
+ForeignBoxCatcher::ForeignBoxCatcher(DWORD process_id, int answer) : process_id_(process_id), answer_(answer) {
+  InitializeCriticalSection(&lock_);
+  thread_ = std::thread([this] { run(); });
+}
+
+ForeignBoxCatcher::~ForeignBoxCatcher() {
+  stop_ = true;
+  thread_.join();
+  DeleteCriticalSection(&lock_);
+}
+
+std::vector<MessageBoxCatcher::Box> ForeignBoxCatcher::boxes() const {
+  EnterCriticalSection(&lock_);
+  auto copy = boxes_;
+  LeaveCriticalSection(&lock_);
+  return copy;
+}
+
+namespace {
+struct BoxScan {
+  DWORD process_id;
+  std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
+  auto* s = reinterpret_cast<BoxScan*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  if (pid == GetCurrentProcessId()) return TRUE;
+  if (s->process_id && pid != s->process_id) return TRUE;
+  if (window_class(w) != "#32770" || !IsWindowVisible(w)) return TRUE;
+  // A message box has a button among the standard answers.
+  if (GetDlgItem(w, IDOK) || GetDlgItem(w, IDCANCEL) || GetDlgItem(w, IDYES) || GetDlgItem(w, IDNO))
+    s->boxes.push_back(w);
+  return TRUE;
+}
+
+}  // namespace
+
+void ForeignBoxCatcher::run() {
+  while (!stop_) {
+    BoxScan scan{process_id_, {}};
+    EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&scan));
+    for (HWND box : scan.boxes) {
+      bool known = false;
+      for (HWND s : seen_) known |= s == box;
+      if (known) continue;
+      seen_.push_back(box);
+      EnterCriticalSection(&lock_);
+      boxes_.push_back({window_text(box), message_box_text(box)});
+      LeaveCriticalSection(&lock_);
+      HWND button = GetDlgItem(box, answer_);
+      if (!button) button = GetDlgItem(box, IDOK);
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    }
+    Sleep(20);
+  }
+}
+
+// ---- Program ----------------------------------------------------------------
+
+Program::Program(const std::string& exe, const std::string& args) {
+  std::string folder = exe.substr(0, exe.find_last_of('\\'));
+  std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    id_ = pi.dwProcessId;
+  }
+}
+
+Program::~Program() {
+  if (!process_) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 99);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+}
+
+bool Program::wait(int timeout_ms) {
+  if (!process_) return false;
+  bool ended = false;
+  pump_messages(timeout_ms, [&] { return ended = WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; });
+  return ended || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+DWORD Program::exit_code() const {
+  DWORD code = STILL_ACTIVE;
+  if (process_) GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+}  // namespace vxtest
