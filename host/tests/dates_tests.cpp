@@ -3,32 +3,15 @@
 
 #include <string>
 
+#include "intl_override.h"
 #include "vx_dates.h"
 
 namespace {
 
-// Sets WIN.INI [intl] for one test and puts the old values back.
 class Intl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* key : {"iDate", "sDate", "sTime"}) {
-      char old[16] = {};
-      saved_.push_back(GetProfileStringA("intl", key, "\x01", old, sizeof old) && old[0] != '\x01'
-                           ? std::string(old)
-                           : std::string("\x01"));
-    }
-  }
-  void TearDown() override {
-    const char* keys[] = {"iDate", "sDate", "sTime"};
-    for (int i = 0; i < 3; ++i)
-      WriteProfileStringA("intl", keys[i], saved_[i] == "\x01" ? nullptr : saved_[i].c_str());
-  }
-  static void set(const char* order, const char* date_sep, const char* time_sep) {
-    WriteProfileStringA("intl", "iDate", order);
-    WriteProfileStringA("intl", "sDate", date_sep);
-    WriteProfileStringA("intl", "sTime", time_sep);
-  }
-  std::vector<std::string> saved_;
+  void set(const char* order, const char* date_sep, const char* time_sep) { intl_.set(order, date_sep, time_sep); }
+  schedtest::IntlOverride intl_;
 };
 
 time_t Utc(int y, int mo, int d, int h, int mi, int s) {
@@ -72,9 +55,7 @@ TEST_F(Intl, DatesAndTimesFollowTheRegionalSettings) {
 }
 
 TEST_F(Intl, MissingSettingsGiveMonthDayYearWithSlashAndColon) {
-  WriteProfileStringA("intl", "iDate", nullptr);
-  WriteProfileStringA("intl", "sDate", nullptr);
-  WriteProfileStringA("intl", "sTime", nullptr);
+  set(nullptr, nullptr, nullptr);
   char date[vxh::kDateTimeTextLen], time_text[vxh::kDateTimeTextLen];
   vxh::FormatDateTimeUTC(time_text, date, Utc(1999, 3, 5, 10, 7, 9));
   EXPECT_STREQ(date, "03/05/99");

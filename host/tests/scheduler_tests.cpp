@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "intl_override.h"
 #include "schedule_zones.h"
 #include "vx_dates.h"
 #include "vx_scheduler.h"
@@ -263,8 +264,8 @@ TEST_F(SchedulerTest, BatchRunsCountDownAndDetachedRunsAskNothing) {
 }
 
 TEST_F(SchedulerTest, TheLogLineHasTheStartAndTheProfileName) {
-  WriteProfileStringA("intl", "iDate", "1");
-  WriteProfileStringA("intl", "sDate", ".");
+  schedtest::IntlOverride intl;
+  intl.set("1", ".", ":");
   now_ = At(zone_, 1999, 3, 5, 10, 7);
   now_ += 9;
   SCHEDULE_EVENT* e = Make(SU_Once, 1, now_);
@@ -275,8 +276,6 @@ TEST_F(SchedulerTest, TheLogLineHasTheStartAndTheProfileName) {
   e->RunNow = 1;
   sched_.RescheduleEvents(false);
   EXPECT_TRUE(Tick());
-  WriteProfileStringA("intl", "iDate", nullptr);
-  WriteProfileStringA("intl", "sDate", nullptr);
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0], "05.03.99 10:07:09\t\t" + std::string(VX_PROFILE_NAME_LEN, 'N'));
   EXPECT_EQ(e->Active, 0);

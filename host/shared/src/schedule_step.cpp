@@ -3,14 +3,10 @@
 
 #include <algorithm>
 
+#include "vx_dates.h"
+
 namespace vxh {
 namespace {
-
-int MonthLength(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 long long ElapsedSeconds(INT32 unit) { return unit == SU_Minutes ? 60 : 3600; }
 
@@ -41,7 +37,7 @@ time_t StepRun(time_t from, INT32 unit, INT32 count, long long periods, const Sc
     if (months < 0 || months / 12 > 30000) return -1;
     target.year = static_cast<int>(months / 12);
     target.month = static_cast<int>(months % 12) + 1;
-    target.day = std::min(anchor.day, MonthLength(target.year, target.month));
+    target.day = std::min(anchor.day, DaysInMonth(target.month - 1, target.year - 1900));
   } else {
     long long days = static_cast<long long>(count) * periods * (unit == SU_Weeks ? 7 : 1);
     if (days > 30000LL * 366) return -1;
