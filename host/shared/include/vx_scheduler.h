@@ -61,7 +61,7 @@ class Scheduler {
     Lock& operator=(const Lock&) = delete;
 
    private:
-    HANDLE mutex_;
+    const Scheduler& owner_;
   };
 
   // A copy of the array and the next event, taken under the mutex.
@@ -111,7 +111,9 @@ class Scheduler {
 
  private:
   time_t Now() const;
-  void ComputeNextRunLocked(SCHEDULE_EVENT* event, time_t now);
+  // The hooks' zone, or a copy of the system's in scratch.
+  const TIME_ZONE_INFORMATION* Zone(TIME_ZONE_INFORMATION* scratch) const;
+  void ComputeNextRunLocked(SCHEDULE_EVENT* event, time_t now, const TIME_ZONE_INFORMATION* zone);
   bool Contains(SCHEDULE_EVENT* event) const;
 
   SchedulerHooks hooks_;
@@ -122,6 +124,11 @@ class Scheduler {
   bool run_in_progress_ = false;
   std::atomic<bool> scheduled_run_{false};
   std::atomic<bool> enabled_{true};
+  mutable TIME_ZONE_INFORMATION system_zone_ = {};
+  mutable ULONGLONG zone_tick_ = 0;
+  mutable bool zone_read_ = false;
+  mutable std::atomic<DWORD> lock_thread_{0};  // the thread that holds the mutex through Lock
+  mutable int lock_depth_ = 0;
 };
 
 // The program's scheduler.

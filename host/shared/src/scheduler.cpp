@@ -42,11 +42,22 @@ void Scheduler::SetHooks(SchedulerHooks hooks) {
   if (!hooks_.write_log) hooks_.write_log = [](const std::string& line) { return WriteSchedulerLogLine(line); };
 }
 
-Scheduler::Lock::Lock(const Scheduler& s) : mutex_(s.mutex_.get()) {
-  if (mutex_) WaitForSingleObject(mutex_, INFINITE);
+// The mutex is recursive, but every wait on it is a trip to the system;
+// nested locks of the owning thread are counted here instead.
+Scheduler::Lock::Lock(const Scheduler& s) : owner_(s) {
+  DWORD me = GetCurrentThreadId();
+  if (s.lock_thread_.load(std::memory_order_relaxed) == me) {
+    ++s.lock_depth_;
+    return;
+  }
+  WaitForSingleObject(s.mutex_.get(), INFINITE);
+  s.lock_thread_.store(me, std::memory_order_relaxed);
+  s.lock_depth_ = 1;
 }
 Scheduler::Lock::~Lock() {
-  if (mutex_) ReleaseMutex(mutex_);
+  if (--owner_.lock_depth_ > 0) return;
+  owner_.lock_thread_.store(0, std::memory_order_relaxed);
+  ReleaseMutex(owner_.mutex_.get());
 }
 
 time_t Scheduler::Now() const { return hooks_.now(); }
@@ -70,14 +81,30 @@ bool Scheduler::Contains(SCHEDULE_EVENT* event) const {
   return std::find(events_.begin(), events_.end(), event) != events_.end();
 }
 
-void Scheduler::ComputeNextRunLocked(SCHEDULE_EVENT* event, time_t now) {
-  AdvanceEvent(event, now, &anchors_[event], hooks_.zone);
+const TIME_ZONE_INFORMATION* Scheduler::Zone(TIME_ZONE_INFORMATION* scratch) const {
+  if (hooks_.zone) return hooks_.zone;
+  // Reading the zone is a system call; a change of zone is seen within a
+  // second.
+  Lock lock(*this);
+  ULONGLONG tick = GetTickCount64();
+  if (!zone_read_ || tick - zone_tick_ > 1000) {
+    if (GetTimeZoneInformation(&system_zone_) == TIME_ZONE_ID_INVALID) system_zone_ = TIME_ZONE_INFORMATION{};
+    zone_tick_ = tick;
+    zone_read_ = true;
+  }
+  *scratch = system_zone_;
+  return scratch;
+}
+
+void Scheduler::ComputeNextRunLocked(SCHEDULE_EVENT* event, time_t now, const TIME_ZONE_INFORMATION* zone) {
+  AdvanceEvent(event, now, &anchors_[event], zone);
 }
 
 void Scheduler::ComputeNextRun(SCHEDULE_EVENT* event) {
   if (!event) return;
   Lock lock(*this);
-  ComputeNextRunLocked(event, Now());
+  TIME_ZONE_INFORMATION scratch;
+  ComputeNextRunLocked(event, Now(), Zone(&scratch));
 }
 
 void Scheduler::SortScheduledEvents() {
@@ -89,13 +116,15 @@ void Scheduler::SortScheduledEvents() {
 void Scheduler::PickNextEvent(bool reset) {
   Lock lock(*this);
   time_t now = Now();
+  TIME_ZONE_INFORMATION scratch;
+  const TIME_ZONE_INFORMATION* zone = reset ? Zone(&scratch) : nullptr;
   next_ = nullptr;
   bool run_now_found = false;
   for (SCHEDULE_EVENT* e : events_) {
     if (reset) {
       e->RunNow = 0;
       e->Active = 1;
-      if (e->NextRun < now) ComputeNextRunLocked(e, now);
+      if (e->NextRun < now) ComputeNextRunLocked(e, now, zone);
     }
     if (e->RunNow == 1) {
       if (!run_now_found) {
@@ -118,6 +147,8 @@ void Scheduler::RescheduleEvents(bool reset) {
 int Scheduler::LoadScheduledEvents(HWND owner, const std::vector<PSL_FindScheduledEventProc>& finders) {
   Lock lock(*this);
   time_t now = Now();
+  TIME_ZONE_INFORMATION scratch;
+  const TIME_ZONE_INFORMATION* zone = Zone(&scratch);
   std::vector<SCHEDULE_EVENT*> fresh;
   std::unordered_set<SCHEDULE_EVENT*> seen;
   anchors_.clear();
@@ -130,7 +161,7 @@ int Scheduler::LoadScheduledEvents(HWND owner, const std::vector<PSL_FindSchedul
       // has ended its list.
       if (find(owner, previous, &out) != MR_Done || !out || !seen.insert(out).second) break;
       fresh.push_back(out);
-      if (out->Realtime) ComputeNextRunLocked(out, now);
+      if (out->Realtime) ComputeNextRunLocked(out, now, zone);
       previous = out;
     }
   }
@@ -179,7 +210,8 @@ INT_PTR Scheduler::HostAddScheduledEvent(SCHEDULE_EVENT* event) {
   if (!event) return MR_Failed;
   Lock lock(*this);
   if (!AppendScheduledEvent(event)) return MR_Failed;
-  if (event->Realtime) ComputeNextRunLocked(event, Now());
+  TIME_ZONE_INFORMATION scratch;
+  if (event->Realtime) ComputeNextRunLocked(event, Now(), Zone(&scratch));
   if (!run_in_progress_) RescheduleEvents(false);
   return MR_Done;
 }
@@ -229,8 +261,9 @@ void Scheduler::RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_
   std::string name;
   {
     Lock lock(*this);
+    TIME_ZONE_INFORMATION scratch;
     if (event->RunNow == 0 || forced_count != 0)
-      ComputeNextRunLocked(event, start);
+      ComputeNextRunLocked(event, start, Zone(&scratch));
     else if (event->Unit == SU_Once && event->NextRun <= start)
       event->Active = 0;
     event->RunNow = 0;
@@ -254,7 +287,8 @@ void Scheduler::RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_
                                hooks_.module_function(kind, FN_PSL_StartScheduledEvent))
                          : nullptr;
   if (start_event) {
-    hooks_.write_log(SchedulerLogLine(ReadIntlSettings(), start, name.c_str(), name.size(), hooks_.zone));
+    TIME_ZONE_INFORMATION scratch;
+    hooks_.write_log(SchedulerLogLine(ReadIntlSettings(), start, name.c_str(), name.size(), Zone(&scratch)));
     scheduled_run_ = true;
     start_event(IsDetached(detached) ? nullptr : owner, event);
     scheduled_run_ = false;
