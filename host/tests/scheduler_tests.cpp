@@ -90,6 +90,13 @@ class SchedulerTest : public ::testing::Test {
     ASSERT_EQ(sched_.LoadScheduledEvents(nullptr, {FindEvent}), static_cast<int>(module_events_.size()));
     sched_.RescheduleEvents(true);
   }
+  // The panel started with one event of the module.
+  SCHEDULE_EVENT* StartWithOne(INT32 unit, INT32 count, time_t next) {
+    SCHEDULE_EVENT* e = Make(unit, count, next);
+    module_events_ = {e};
+    StartPanel();
+    return e;
+  }
   // One tick of the panel's timer.
   bool Tick() { return sched_.CheckSchedule(nullptr, &forced_, &detached_, &under_way_, &batch_finished_); }
   // Ticks every `step` seconds until `until`.
@@ -220,9 +227,7 @@ TEST_F(SchedulerTest, RunNowOneShotAndDisabledScheduler) {
 
 TEST_F(SchedulerTest, CancelledCountDownSkipsTheRunAndMovesOn) {
   now_ = At(zone_, 2024, 6, 12, 9, 0);
-  SCHEDULE_EVENT* e = Make(SU_Days, 1, now_);
-  module_events_ = {e};
-  StartPanel();
+  SCHEDULE_EVENT* e = StartWithOne(SU_Days, 1, now_);
   count_down_answer_ = 2;
   EXPECT_TRUE(Tick());
   EXPECT_TRUE(runs_.started.empty());
@@ -234,9 +239,7 @@ TEST_F(SchedulerTest, CancelledCountDownSkipsTheRunAndMovesOn) {
 
 TEST_F(SchedulerTest, BatchRunsCountDownAndDetachedRunsAskNothing) {
   now_ = At(zone_, 2024, 6, 12, 9, 0);
-  SCHEDULE_EVENT* e = Make(SU_Hours, 1, now_);
-  module_events_ = {e};
-  StartPanel();
+  SCHEDULE_EVENT* e = StartWithOne(SU_Hours, 1, now_);
   forced_ = 2;
   e->RunNow = 1;
   sched_.RescheduleEvents(false);
