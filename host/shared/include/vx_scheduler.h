@@ -48,7 +48,8 @@ class Scheduler {
   explicit Scheduler(SchedulerHooks hooks = {});
 
   // Uses the named mutex the program created (duplicated; the caller keeps
-  // its own handle). Until then the scheduler has an unnamed one.
+  // its own handle). Until then the scheduler has an unnamed one. Called
+  // once at start, before any other thread can use the scheduler.
   void AttachMutex(HANDLE mutex);
   void SetHooks(SchedulerHooks hooks);
   HANDLE mutex() const { return mutex_.get(); }
