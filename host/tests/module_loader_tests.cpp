@@ -12,13 +12,6 @@
 #include "vx_testkit.h"
 
 namespace {
-std::string test_bin_file(const std::string& name) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of('\\') + 1) + name;
-}
-
 std::vector<std::string> log_lines(const vxtest::TempFolder& folder) {
   std::istringstream in(folder.read("vxm_testrec.log"));
   std::vector<std::string> lines;
@@ -40,7 +33,7 @@ class ModuleLoader : public ::testing::Test {
  protected:
   void TearDown() override { vxh::ShutDownModules(); }
   void add_module(const std::string& name) {
-    ASSERT_TRUE(CopyFileA(test_bin_file("vxm_testrec.dll").c_str(), folder_.file(name).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder_.file(name).c_str(), FALSE));
   }
   vxtest::TempFolder folder_;
 };

@@ -21,13 +21,6 @@ class ProductLibrary : public ::testing::Test {
   }
   vxh::ProductLibrary product_;
 };
-
-std::string test_bin_folder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of('\\') + 1);
-}
 }  // namespace
 
 TEST_F(ProductLibrary, BindsEveryEntryOfThisBuildAndKeepsTheDefaultNames) {
@@ -106,7 +99,7 @@ TEST_F(ProductLibrary, SplashCarriesItsTextControlAndIsDestroyedOnce) {
 }
 
 TEST(ProductBinding, ALibraryWithoutARequiredEntryIsRefusedWithItsMessage) {
-  vxh::SetProgramFolderForTest(test_bin_folder() + "prd_incomplete\\");
+  vxh::SetProgramFolderForTest(vxtest::test_bin_file("prd_incomplete\\"));
   vxh::ProductLibrary product;
   vxtest::MessageBoxCatcher catcher;
   EXPECT_FALSE(vxh::bind_product_library(&product));

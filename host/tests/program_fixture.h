@@ -13,11 +13,10 @@
 
 namespace hosttest {
 
-inline std::string test_bin_file(const std::string& name) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of('\\') + 1) + name;
+inline std::string describe(const std::vector<vxtest::MessageBoxCatcher::Box>& boxes) {
+  std::string text;
+  for (const auto& b : boxes) text += "[" + b.caption + "] " + b.text + "\n";
+  return text;
 }
 
 // Generous bounds: a start under Wine on a busy machine takes seconds.
@@ -28,7 +27,7 @@ class ProgramCopy : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.copy_product();
-    ASSERT_TRUE(CopyFileA(test_bin_file("vxm_testrec.dll").c_str(), folder_.file("vxm_testrec.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder_.file("vxm_testrec.dll").c_str(), FALSE));
   }
   std::string exe() const { return folder_.file("VEXLANE.exe"); }
 

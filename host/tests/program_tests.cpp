@@ -10,10 +10,9 @@ class Program : public hosttest::ProgramCopy {};
 }  // namespace
 
 TEST_F(Program, StartsWithItsSplashLoadsTheModulesAndEndsThroughTheExitCommand) {
-  vxtest::ForeignBoxCatcher boxes;
   vxtest::Program run(exe());
   ASSERT_TRUE(run.started());
-  boxes.set_process(run.id());
+  vxtest::ForeignBoxCatcher boxes(run.id());
 
   HWND splash = vxtest::wait_for_window({"", "Vexlanes (tm)", run.id(), true}, kStartBound);
   ASSERT_NE(splash, nullptr);
@@ -31,13 +30,13 @@ TEST_F(Program, StartsWithItsSplashLoadsTheModulesAndEndsThroughTheExitCommand) 
   ASSERT_TRUE(vxtest::post_command(panel, 5780));
   ASSERT_TRUE(run.wait(kEndBound));
   EXPECT_EQ(run.exit_code(), 0u);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
   expect_clean_module_life();
 }
 
 TEST_F(Program, ASecondStartShowsTheFirstAndEndsWithZero) {
-  vxtest::ForeignBoxCatcher boxes;
   vxtest::Program first(exe());
+  vxtest::ForeignBoxCatcher boxes(first.id());
   HWND panel = wait_for_panel(first.id());
   ASSERT_NE(panel, nullptr);
   ShowWindow(panel, SW_HIDE);
@@ -51,7 +50,7 @@ TEST_F(Program, ASecondStartShowsTheFirstAndEndsWithZero) {
   vxtest::post_command(panel, 5780);
   ASSERT_TRUE(first.wait(kEndBound));
   EXPECT_EQ(first.exit_code(), 0u);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
   // Only the first start loaded the modules.
   auto lines = log_lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("init", 0) == 0; }), 1);
@@ -76,7 +75,7 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
   } cases[] = {
       {"product library without a required entry",
        [](vxtest::TempFolder& f) {
-         CopyFileA(hosttest::test_bin_file("prd_incomplete\\PRODUCT.RSL").c_str(), f.file("PRODUCT.RSL").c_str(),
+         CopyFileA(vxtest::test_bin_file("prd_incomplete\\PRODUCT.RSL").c_str(), f.file("PRODUCT.RSL").c_str(),
                    FALSE);
        },
        "Error!", "Unable to locate a CURRENT product resource support file (.PRD)."},
@@ -89,11 +88,10 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
     SCOPED_TRACE(c.name);
     vxtest::TempFolder folder;
     folder.copy_product();
-    CopyFileA(hosttest::test_bin_file("vxm_testrec.dll").c_str(), folder.file("vxm_testrec.dll").c_str(), FALSE);
+    CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder.file("vxm_testrec.dll").c_str(), FALSE);
     c.damage(folder);
-    vxtest::ForeignBoxCatcher boxes;
     vxtest::Program run(folder.file("VEXLANE.exe"));
-    boxes.set_process(run.id());
+    vxtest::ForeignBoxCatcher boxes(run.id());
     ASSERT_TRUE(run.wait(kEndBound));
     EXPECT_EQ(run.exit_code(), static_cast<DWORD>(-1));
     auto caught = boxes.boxes();
@@ -106,15 +104,14 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
 
 TEST_F(Program, RunsInFrenchWithTheEnglishLanguageLibrary) {
   folder_.write("VEXLANE.INI", "[Language]\r\nProgram=french\r\n[Defaults]\r\nCPUUsage=250\r\n");
-  vxtest::ForeignBoxCatcher boxes;
   vxtest::Program run(exe());
-  boxes.set_process(run.id());
+  vxtest::ForeignBoxCatcher boxes(run.id());
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
   vxtest::post_command(panel, 5780);
   ASSERT_TRUE(run.wait(kEndBound));
   EXPECT_EQ(run.exit_code(), 0u);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
 }
 
 TEST(ProgramFile, ExportsItsEntriesByName) {

@@ -69,18 +69,20 @@ class Service : public hosttest::ProgramCopy {
 
 TEST_F(Service, AnInteractiveStartHandsOverToTheStoppedServiceWhichShowsItsPanel) {
   install();
-  vxtest::ForeignBoxCatcher boxes;
   vxtest::Program start(exe());
+  vxtest::ForeignBoxCatcher start_boxes(start.id());
   ASSERT_TRUE(start.wait(kEndBound));
   EXPECT_EQ(start.exit_code(), 0u);
 
   DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
   ASSERT_NE(pid, 0u);
+  vxtest::ForeignBoxCatcher boxes(pid);
   HWND panel = wait_for_panel(pid);  // started with "0": shown at once
   ASSERT_NE(panel, nullptr);
   vxtest::take_screenshot("service_panel");
   stop_and_check();
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(start_boxes.boxes().empty()) << hosttest::describe(start_boxes.boxes());
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
 }
 
 TEST_F(Service, AStartByTheSystemKeepsThePanelHiddenUntilAUserStartsTheProgram) {
@@ -97,4 +99,17 @@ TEST_F(Service, AStartByTheSystemKeepsThePanelHiddenUntilAUserStartsTheProgram) 
   EXPECT_EQ(user_start.exit_code(), 0u);
   EXPECT_EQ(wait_for_panel(pid), panel);
   stop_and_check();
+}
+
+TEST_F(Service, ANonInteractiveServiceLogsWhyAndStops) {
+  install(SERVICE_WIN32_OWN_PROCESS);
+  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  // A box would wait for an answer that nobody gives, and the service would
+  // never stop.
+  ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+  std::string log = folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "";
+  EXPECT_NE(log.find("Vexlanes Service: Vexlanes Service cannot start as a non-interactive service."),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(folder_.exists("vxm_testrec.log"));  // no module was loaded
 }

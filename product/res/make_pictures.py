@@ -85,7 +85,7 @@ def splash():
         c.rect(0, y, 410, y + 1, 2 + (y * 63) // 139)
     for i, hgt in enumerate([30, 52, 40, 70, 58, 88, 76, 100]):  # a rising bar chart
         c.rect(250 + i * 19, 126 - hgt, 264 + i * 19, 126, 66 + 20 + i * 5)
-    c.rect(0, 126, 410, 130, 1)
+    c.rect(0, 126, 410, 140, 2)  # the ground under the bars
     c.text(22, 30, "VEXLANES", 5, 1)
     c.text(24, 80, "4.0", 3, 1)
     return c

@@ -99,11 +99,22 @@ bool import_screenshot(const std::string& windows_path) {
   DeleteFileA(windows_path.c_str());
   if (!CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
-  WaitForSingleObject(pi.hProcess, 30000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  // Wine does not pass a Unix program's exit code on; the file tells.
-  return GetFileAttributesA(windows_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  // Wine neither waits for a Unix program's end through its handle nor passes
+  // its exit code on: the picture is done when its file stops growing.
+  LONGLONG last = -1;
+  bool done = false;
+  pump_messages(30000, [&] {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExA(windows_path.c_str(), GetFileExInfoStandard, &a)) return false;
+    LONGLONG size = (LONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    done = size > 0 && size == last;
+    last = size;
+    if (!done) Sleep(100);
+    return done;
+  });
+  return done;
 }
 
 // The same picture through GDI, as a BMP file.

@@ -101,6 +101,9 @@ class LoopbackServer {
 // Windows path of the installed product tree and of a file inside it.
 std::string product_dir();
 std::string product_file(const std::string& rel);
+// A file beside the running test executable (test-only libraries and
+// fixtures built there).
+std::string test_bin_file(const std::string& rel);
 
 // Pumps this thread's messages for up to ms milliseconds or until done().
 void pump_messages(int ms, const std::function<bool()>& done = {});
@@ -151,12 +154,11 @@ class ForeignBoxCatcher {
   ForeignBoxCatcher(const ForeignBoxCatcher&) = delete;
   ForeignBoxCatcher& operator=(const ForeignBoxCatcher&) = delete;
 
-  void set_process(DWORD process_id) { process_id_ = process_id; }
   std::vector<MessageBoxCatcher::Box> boxes() const;
 
  private:
   void run();
-  std::atomic<DWORD> process_id_;
+  const DWORD process_id_;
   int answer_;
   std::atomic<bool> stop_{false};
   mutable CRITICAL_SECTION lock_;

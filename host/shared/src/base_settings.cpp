@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "vx_program_folder.h"
@@ -24,9 +26,15 @@ bool write_ini_text(const IniTextKey& key, const std::string& value) {
   return WritePrivateProfileStringA(key.section, key.key, value.c_str(), GetIniFilePath().c_str()) != 0;
 }
 
+// GetPrivateProfileInt gives 0 for a value that is not a number; such a
+// value counts as missing here, as it does for every reader of the table.
 int read_ini_int(const IniIntKey& key) {
-  int v = static_cast<int>(GetPrivateProfileIntA(key.section, key.key, key.fallback, GetIniFilePath().c_str()));
-  return std::min(v, key.maximum);
+  char text[32] = {};
+  GetPrivateProfileStringA(key.section, key.key, "", text, sizeof text, GetIniFilePath().c_str());
+  char* end = nullptr;
+  long v = strtol(text, &end, 10);
+  if (end == text) return key.fallback;
+  return static_cast<int>(std::clamp<long>(v, INT_MIN, key.maximum));
 }
 
 bool write_ini_int(const IniIntKey& key, int value) {
