@@ -9,25 +9,11 @@
 
 #include "host_state.h"
 #include "script_runner.h"
+#include "vx_scheduler.h"
 #include "vx_ui.h"
 
 namespace vxh {
 namespace {
-
-class SchedulerLock {
- public:
-  SchedulerLock() : mutex_(host().scheduler_mutex) {
-    if (mutex_) WaitForSingleObject(mutex_, INFINITE);
-  }
-  ~SchedulerLock() {
-    if (mutex_) ReleaseMutex(mutex_);
-  }
-  SchedulerLock(const SchedulerLock&) = delete;
-  SchedulerLock& operator=(const SchedulerLock&) = delete;
-
- private:
-  HANDLE mutex_;
-};
 
 INT_PTR set_status_line(int index, const char* text) {
   host().status_lines[index] = text ? text : "";
@@ -75,14 +61,7 @@ INT_PTR VX_PROTOCOL_CALL HostFindProfile(void* key, PROFILE** out) {
 }
 
 INT_PTR VX_PROTOCOL_CALL HostAddScheduledEvent(SCHEDULE_EVENT* event) {
-  if (!event) return MR_Failed;
-  SchedulerLock lock;
-  try {
-    host().events.push_back(event);
-  } catch (const std::bad_alloc&) {
-    return MR_Failed;
-  }
-  return MR_Done;
+  return scheduler().HostAddScheduledEvent(event);
 }
 
 INT_PTR VX_PROTOCOL_CALL HostRealtimeProgress(PROFILE* profile, const char* text, INT32 count, INT32 percent,
@@ -93,22 +72,11 @@ INT_PTR VX_PROTOCOL_CALL HostRealtimeProgress(PROFILE* profile, const char* text
 }
 
 INT_PTR VX_PROTOCOL_CALL HostFindScheduledEvent(INT_PTR key, SCHEDULE_EVENT** out) {
-  if (!out) return MR_Failed;
-  *out = nullptr;
-  SchedulerLock lock;
-  for (SCHEDULE_EVENT* e : host().events)
-    if (e && e->ModuleKey == key) {
-      *out = e;
-      return MR_Done;
-    }
-  return MR_Failed;
+  return scheduler().HostFindScheduledEvent(key, out);
 }
 
 INT_PTR VX_PROTOCOL_CALL HostDeleteScheduledEvent(SCHEDULE_EVENT* event) {
-  SchedulerLock lock;
-  auto& list = host().events;
-  list.erase(std::remove(list.begin(), list.end(), event), list.end());
-  return MR_Done;
+  return scheduler().HostDeleteScheduledEvent(event);
 }
 
 INT_PTR VX_PROTOCOL_CALL HostAddProfile(PROFILE* profile) {

@@ -37,9 +37,9 @@ struct HostState {
   char author[256] = {};
   char company[256] = {};
 
-  // Lists that the host callbacks keep for the main panel and the scheduler.
+  // What the host callbacks keep for the main panel (the scheduled events
+  // are the scheduler's, vx_scheduler.h).
   std::vector<PROFILE*> profiles;
-  std::vector<SCHEDULE_EVENT*> events;  // under the scheduler mutex
   std::string status_lines[3];
   int progress_position = 0;
   bool redraw_list = false, rebuild_list = false, refresh_profiles = false;

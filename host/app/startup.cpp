@@ -8,6 +8,7 @@
 #include "host_state.h"
 #include "language.h"
 #include "modules.h"
+#include "scheduler_setup.h"
 #include "script_runner.h"
 #include "vx_base_settings.h"
 #include "vx_handles.h"
@@ -84,6 +85,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
 
   h.scheduler_mutex = CreateMutexA(nullptr, FALSE, h.product.names.scheduler_mutex.c_str());
   if (!h.scheduler_mutex) show_message("Failed to create scheduler mutex", "Vexlanes Error", MB_ICONERROR);
+  attach_scheduler(h.scheduler_mutex);
   ReadAuthorAndCompany(h.author, sizeof h.author, h.company, sizeof h.company);
   h.cpu_usage = ReadCPUUsage();
   h.display_colours = VXUI_GetNumSysColors();

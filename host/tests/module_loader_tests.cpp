@@ -137,7 +137,6 @@ TEST(HostCallbacks, ProfilesAreFoundByTheirModuleKey) {
 }
 
 TEST(HostCallbacks, ScheduledEventsAreAddedFoundAndDeletedByKey) {
-  vxh::host().events.clear();
   SCHEDULE_EVENT e{};
   e.ModuleKey = 77;
   auto add = as_host_callback<CB_HostAddScheduledEvent>(vxh::host_callback(CB_HostAddScheduledEvent));
