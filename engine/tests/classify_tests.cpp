@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "engine_text_cache.h"
 #include "hit_classify.h"
 #include "host_classify.h"
@@ -354,6 +355,34 @@ TEST(HostNames, DomainTypeAndCountry) {
     EXPECT_EQ(country.first, c.country) << c.host;
     EXPECT_EQ(country.second, c.countryKey) << c.host;
   }
+}
+
+// A language library without these texts must not put "String Not
+// Found!" into the domain-type and country tables.
+TEST(HostNames, MissingTextsKeepTheEnglishOnes) {
+  HMODULE none = LoadLibraryA((enginetest::ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str());
+  ASSERT_NE(none, nullptr);
+  Engine_ClearTextCache();
+  Engine_SetResourceInstance(none);
+  struct Case {
+    const char* host;
+    const char* type;
+    const char* country;
+  } cases[] = {
+      {"host.example.com", "Company (.com)", "United States (.us)"},
+      {"host.example.gov", "Government (.gov)", "United States (.us)"},
+      {"host.example.zz", "Country Code", "zz"},
+  };
+  for (const auto& c : cases) {
+    RirRecord r{};
+    strcpy(r.szHostName, c.host);
+    ClassifyHostName(&r);
+    EXPECT_STREQ(r.szDomainType, c.type) << c.host;
+    EXPECT_STREQ(r.szCountry, c.country) << c.host;
+  }
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  Engine_ClearTextCache();
+  FreeLibrary(none);
 }
 
 TEST(HostNames, LongNamesAreCutToTheirFields) {
