@@ -211,10 +211,8 @@ TEST_F(Detail, TitlesAreCutAndEmptyKeysGetTheViewText) {
 // A language library without the engine's texts still splits the Result
 // and Date views by their keys, not into one "String Not Found!" group.
 TEST_F(Detail, MissingTextsKeepTheEnglishKeys) {
-  HMODULE none = LoadLibraryA((enginetest::ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str());
-  ASSERT_NE(none, nullptr);
-  Engine_ClearTextCache();
-  Engine_SetResourceInstance(none);
+  enginetest::WithoutTexts none;
+  ASSERT_TRUE(none.loaded());
   struct Case {
     uint32_t view;
     std::vector<std::string> keys;
@@ -232,9 +230,6 @@ TEST_F(Detail, MissingTextsKeepTheEnglishKeys) {
     RIR_CloseReport(s_, nullptr);
     s_ = nullptr;
   }
-  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
-  Engine_ClearTextCache();
-  FreeLibrary(none);
 }
 
 TEST_F(Detail, PagingWrapsAroundAndReturnsTheAttachedValues) {

@@ -360,10 +360,8 @@ TEST(HostNames, DomainTypeAndCountry) {
 // A language library without these texts must not put "String Not
 // Found!" into the domain-type and country tables.
 TEST(HostNames, MissingTextsKeepTheEnglishOnes) {
-  HMODULE none = LoadLibraryA((enginetest::ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str());
-  ASSERT_NE(none, nullptr);
-  Engine_ClearTextCache();
-  Engine_SetResourceInstance(none);
+  enginetest::WithoutTexts none;
+  ASSERT_TRUE(none.loaded());
   struct Case {
     const char* host;
     const char* type;
@@ -380,9 +378,6 @@ TEST(HostNames, MissingTextsKeepTheEnglishOnes) {
     EXPECT_STREQ(r.szDomainType, c.type) << c.host;
     EXPECT_STREQ(r.szCountry, c.country) << c.host;
   }
-  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
-  Engine_ClearTextCache();
-  FreeLibrary(none);
 }
 
 TEST(HostNames, LongNamesAreCutToTheirFields) {
