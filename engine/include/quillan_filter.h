@@ -138,6 +138,21 @@ QUILLAN_API EntryPageFilter* WINAPI EntryPageFilter_New(const char* text);
 QUILLAN_API void WINAPI EntryPageFilter_ToString(const EntryPageFilter* list, char* buffer, INT32 size);
 QUILLAN_API void WINAPI EntryPageFilter_Free(EntryPageFilter* list);
 
+/* Answer of ADT_GetFilterOptionList when the buffer cannot be resized. */
+#define FILTER_OPTIONS_NO_MEMORY 32777
+
+/* The preset choices of a filter field, from the client's language
+   resources: the field's title, then per choice its label and pattern, each
+   ending in a zero byte, and one more zero byte after each pair. item is the
+   field's kind: 12288 user address, 13312 return code, any other (5888,
+   files) the file list. *buffer is a moveable global block, or null for a
+   new one; it is resized to fit and stays the caller's. *count receives the
+   number of pairs. 0 done; -1 with *status FILTER_OPTIONS_NO_MEMORY when the
+   block cannot be resized. tables and
+   section are those of the report the field belongs to. */
+QUILLAN_API short WINAPI ADT_GetFilterOptionList(const void* tables, WORD section, UINT item, HGLOBAL* buffer,
+                                                 WORD* count, WORD* status);
+
 #ifdef __cplusplus
 }
 #endif

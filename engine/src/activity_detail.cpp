@@ -88,7 +88,7 @@ std::string FillIn(const char* format, std::initializer_list<const char*> values
 
 std::string FormatTime(UINT formatId, const struct tm* tm) {
   char out[128] = {};
-  FormatIntlDateTime(out, sizeof out, LoadEngineString(formatId), tm, nullptr);
+  FormatIntlDateTime(out, sizeof out, EngineText(formatId), tm, nullptr);
   return out;
 }
 
@@ -106,9 +106,9 @@ void CopyCut(char (&field)[N], const char* text, size_t max = N - 1) {
 }
 
 const char* FailureText(DWORD status) {
-  if (status >= 400 && status <= 404) return LoadEngineString(kStrFailureTexts + (status - 400));
-  if (status >= 500 && status <= 503) return LoadEngineString(kStrFailureTexts + 5 + (status - 500));
-  return LoadEngineString(kStrUnknownFailure);
+  if (status >= 400 && status <= 404) return EngineText(kStrFailureTexts + (status - 400));
+  if (status >= 500 && status <= 503) return EngineText(kStrFailureTexts + 5 + (status - 500));
+  return EngineText(kStrUnknownFailure);
 }
 
 std::string FailureLine(const RirRecord* r) {
@@ -129,20 +129,20 @@ bool HitKey(const ReportSession* s, const RirRecord* r, std::string* key, std::s
   static const char* const kEvents[] = {"GET", "PUT", "POST", "HEAD"};
   static const char* const kEventTitles[] = {"Get", "Put", "Post", "Head", "Error"};
   switch (s->detailView) {
-    case 1: *key = r->szDomainType; *emptyTitle = LoadEngineString(5534); return true;
-    case 2: *key = r->szCountry; *emptyTitle = LoadEngineString(5535); return true;
-    case 3: *key = Or(r->lpszProtocol); *emptyTitle = LoadEngineString(5531); return true;
+    case 1: *key = r->szDomainType; *emptyTitle = EngineText(5534); return true;
+    case 2: *key = r->szCountry; *emptyTitle = EngineText(5535); return true;
+    case 3: *key = Or(r->lpszProtocol); *emptyTitle = EngineText(5531); return true;
     case 4:
       *key = r->wMethod < 4 ? kEvents[r->wMethod] : "Error, Unknown";
       *emptyTitle = kEventTitles[r->wMethod < 4 ? r->wMethod : 4];
       return true;
-    case 5: *key = FormatHitTime(kStrDayFormat, r->tHitTime); *emptyTitle = LoadEngineString(5537); return true;
+    case 5: *key = FormatHitTime(kStrDayFormat, r->tHitTime); *emptyTitle = EngineText(5537); return true;
     case 6:
-      *key = LoadEngineString(r->bSuccess ? kStrSuccess : kStrFailed);
-      *emptyTitle = LoadEngineString(5538);
+      *key = EngineText(r->bSuccess ? kStrSuccess : kStrFailed);
+      *emptyTitle = EngineText(5538);
       return true;
-    case 8: *key = r->szHostName; *emptyTitle = LoadEngineString(5532); return true;
-    case 9: *key = r->szDomain; *emptyTitle = LoadEngineString(5533); return true;
+    case 8: *key = r->szHostName; *emptyTitle = EngineText(5532); return true;
+    case 9: *key = r->szDomain; *emptyTitle = EngineText(5533); return true;
     default: return false;  // 0 by time, 7 by file: one buffer
   }
 }
@@ -367,8 +367,8 @@ WORD NewViewBuffer(ReportSession* s) {
 
 void FormatDetailHeader(ReportSession* s, uint32_t* length, char* header, uint32_t* lines) {
   Text t(header, kDetailTextLen);
-  t.add(FillIn(LoadEngineString(kStrTitle), {kMarkTitle})).endLine();
-  t.add(FillIn(LoadEngineString(kStrSubtitle), {kMarkTitle})).endLine().endLine();
+  t.add(FillIn(EngineText(kStrTitle), {kMarkTitle})).endLine();
+  t.add(FillIn(EngineText(kStrSubtitle), {kMarkTitle})).endLine().endLine();
   time_t now = time(nullptr);
   UINT typeId = kStrReportTypeBase + (s->kind == REPORT_KIND_STANDARD ? REPORT_KIND_STANDARD : REPORT_KIND_DETAILED);
   std::string values[7] = {
@@ -377,11 +377,11 @@ void FormatDetailHeader(ReportSession* s, uint32_t* length, char* header, uint32
       FormatTime(kStrNowFormat, GetLocalTm(&now)),
       FormatHitTime(kStrFromFormat, s->startTime),
       FormatHitTime(kStrToFormat, s->endTime),
-      LoadEngineString(typeId),
-      LoadEngineString(kStrViewNameBase + s->detailView),
+      EngineText(typeId),
+      EngineText(kStrViewNameBase + s->detailView),
   };
   for (UINT i = 0; i < 7; ++i)
-    t.add(FillIn(LoadEngineString(kStrReportOnLog + i), {kMarkLabel, kMarkValue, values[i].c_str()})).endLine();
+    t.add(FillIn(EngineText(kStrReportOnLog + i), {kMarkLabel, kMarkValue, values[i].c_str()})).endLine();
   t.repeat('/', s->lineWidth < kHeaderRuleMax ? s->lineWidth : kHeaderRuleMax).endLine();
   *length = static_cast<uint32_t>(t.length());
   *lines = CountLines(header, t.length());

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine_instance.h"
 #include "engine_settings.h"
@@ -20,14 +22,32 @@ namespace {
 constexpr size_t kReplySize = 1024;  // MAXGETHOSTSTRUCT
 constexpr size_t kNameField = 100;
 constexpr char kWindowClass[] = "DNSLOOK";
+constexpr int kDefaultMaxThreads = 32;
 
 bool g_threaded = true;
-int g_max_threads = 32;
+int g_max_threads = kDefaultMaxThreads;
 HWND g_window = nullptr;
 bool g_class_registered = false;
 bool g_done = false;
 std::atomic<bool> g_stopping{false};
 std::atomic<bool> g_thread_start_failed{false};
+// Timed-out requests and their reply buffers. Cancelling does not stop
+// every resolver (Wine's cancel does nothing): the answer may still be
+// written into the buffer and posted later, so the buffer is freed only
+// when that answer arrives.
+std::vector<std::pair<HANDLE, char*>> g_abandoned;
+
+// Frees the buffer of a timed-out request once its late answer came; false
+// when the request is not one of them.
+bool release_abandoned(HANDLE request) {
+  for (auto it = g_abandoned.begin(); it != g_abandoned.end(); ++it) {
+    if (it->first != request) continue;
+    free(it->second);
+    g_abandoned.erase(it);
+    return true;
+  }
+  return false;
+}
 
 // Writes the resolved name into the slot's name field, cut to the field.
 void store_name(DNSFifoEntry& slot, const char* name) {
@@ -100,6 +120,8 @@ void ask_window(DnsQueueSession* session, DNSFifoEntry& slot) {
         slot.state.store(kSlotTimedOut, std::memory_order_relaxed);
         g_done = true;
         ws.WSACancelAsyncRequest(slot.requestHandle);
+        g_abandoned.emplace_back(slot.requestHandle, slot.replyBuffer);
+        slot.replyBuffer = nullptr;
         slot.requestHandle = INVALID_HANDLE_VALUE;
       }
       if (ProgressHub_IdleWait() == kHubNoCallback) {
@@ -109,7 +131,7 @@ void ask_window(DnsQueueSession* session, DNSFifoEntry& slot) {
       }
       if (!g_done) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
-    if (slot.state.load(std::memory_order_relaxed) == kSlotResolved) {
+    if (slot.state.load(std::memory_order_relaxed) == kSlotResolved && slot.replyBuffer) {
       const char* name = reply_name(slot.replyBuffer);
       if (name[0]) store_name(slot, name);
     }
@@ -123,6 +145,8 @@ void ask_window(DnsQueueSession* session, DNSFifoEntry& slot) {
 void InitDNSLookupMode() {
   const EngineSettings& s = Engine_Settings();
   g_threaded = true;
+  // A limit from an earlier registration's settings does not outlive them.
+  g_max_threads = kDefaultMaxThreads;
   DWORD platform = 0, major = 0;
   GetOSInfo(&platform, &major);
   if (platform == VER_PLATFORM_WIN32_NT && major < 4) g_threaded = false;
@@ -139,6 +163,7 @@ bool DnsLookup_Threaded() { return g_threaded; }
 int DnsLookup_MaxThreads() { return g_max_threads; }
 DWORD GetDNSTimeoutMs() { return Engine_Settings().dnsTimeoutMs; }
 HWND DnsLookup_Window() { return g_window; }
+size_t DnsLookup_AbandonedReplies() { return g_abandoned.size(); }
 void DnsLookup_SetStopping(bool stopping) { g_stopping.store(stopping); }
 
 void DnsLookup_ReportThreadFailures() {
@@ -184,6 +209,7 @@ extern "C" QUILLAN_API LRESULT WINAPI DNSWndProc(HWND window, UINT message, WPAR
     case kDnsReplyMessage: {
       DNSFifoEntry* slots = DnsQueue_Slots();
       HANDLE request = reinterpret_cast<HANDLE>(wparam);
+      if (release_abandoned(request)) return DefWindowProcA(window, message, wparam, lparam);
       for (uint32_t i = 0; slots && i < DnsQueue_Size(); ++i) {
         DNSFifoEntry& slot = slots[i];
         if (slot.requestHandle != request) continue;

@@ -24,6 +24,9 @@ void DNSLookup_Start(DnsQueueSession* session, DNSFifoEntry& slot);
 int CreateDNSWindow();
 HWND DnsLookup_Window();
 
+// Reply buffers of timed-out requests still waiting for their late answer
+// (a cancel need not stop the resolver from writing them).
+size_t DnsLookup_AbandonedReplies();
 // Threads check this before they call the resolver; set while the queue
 // ends its look-ups.
 void DnsLookup_SetStopping(bool stopping);

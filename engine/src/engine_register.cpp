@@ -9,6 +9,7 @@
 #include "dns_cache.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
+#include "download_folders.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
 #include "engine_texts.h"
@@ -16,6 +17,7 @@
 #include "hit_classify.h"
 #include "host_classify.h"
 #include "network_libs.h"
+#include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
@@ -58,6 +60,9 @@ WORD ACP_Register(WORD, RIR_PEEK_MESSAGE_PROC pump, DWORD* network_started) {
 }
 
 WORD ACP_DeRegister(WORD) {
+  // The chart server that the client started when it loaded would
+  // otherwise outlive the program.
+  FreeGSWLibrary(1);
   ReleaseNetworkLibraries();
   g_network_started = 0;
   return 0;
@@ -105,9 +110,9 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   client.inUse = 1;
 
   EngineFixedTexts& texts = Engine_FixedTexts();
-  texts.none = LoadEngineString(5615);
-  texts.numericIP = LoadEngineString(5614);
-  texts.unknown = LoadEngineString(5616);
+  texts.none = EngineText(5615);
+  texts.numericIP = EngineText(5614);
+  texts.unknown = EngineText(5616);
   return static_cast<short>(index);
 }
 
@@ -115,6 +120,9 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   // Look-up threads write into queue slots and call WinSock: they end
   // before either goes away.
   DnsQueue_StopLookups();
+  // "Detect" keeps the local copies, so that the next run fetches only
+  // what changed.
+  if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(g_data_folder);
   bool valid = index >= 0 && index < 4;
   if (valid) g_clients[index].inUse = 0;
   Engine_ClearTextCache();

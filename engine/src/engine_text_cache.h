@@ -14,5 +14,11 @@ const char* LoadEngineString(UINT id);
 // The bytes of a "TEXT" resource followed by two zero bytes, or
 // "String Not Found!". The result lives until Engine_ClearTextCache.
 const char* LoadEngineTextResource(UINT id);
+// The client's text, or fallback when its resources lack the id: a missing
+// text must not put "String Not Found!" into records and tables.
+const char* EngineTextOr(UINT id, const char* fallback);
+// The client's text, or the engine's own English text for the ids that
+// have one, else "String Not Found!".
+const char* EngineText(UINT id);
 // Frees every kept text.
 void Engine_ClearTextCache();

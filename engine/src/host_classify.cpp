@@ -68,11 +68,11 @@ void ClassifyHostName(RirRecord* record) {
              _strnicmp(suffix, kGenericLabels[g], strlen(kGenericLabels[g])) != 0)
         ++g;
       if (g < std::size(kGenericLabels)) {
-        Put(record->szDomainType, LoadEngineString(kTextGenericFirst + g), suffix);
-        Put(record->szCountry, LoadEngineString(kTextUnitedStates), "US");
+        Put(record->szDomainType, EngineText(kTextGenericFirst + g), suffix);
+        Put(record->szCountry, EngineText(kTextUnitedStates), "US");
         if (_stricmp(kGenericLabels[g], "us") == 0) oneMore = true;
       } else {
-        Put(record->szDomainType, LoadEngineString(kTextCountryCode));
+        Put(record->szDomainType, EngineText(kTextCountryCode));
         std::string display;
         if (FindCountry(suffix, &display)) {
           Put(record->szCountry, display, suffix);

@@ -9,6 +9,7 @@
 namespace {
 
 WinsockApi g_winsock;
+const WinsockApi* g_winsock_override = nullptr;
 FtpApi g_ftp;
 
 template <typename F>
@@ -75,7 +76,8 @@ bool bind_ftp(FtpApi& f) {
 
 }  // namespace
 
-const WinsockApi& Engine_Winsock() { return g_winsock; }
+const WinsockApi& Engine_Winsock() { return g_winsock_override ? *g_winsock_override : g_winsock; }
+void Engine_OverrideWinsock(const WinsockApi* api) { g_winsock_override = api; }
 const FtpApi& Engine_Ftp() { return g_ftp; }
 
 bool BindNetworkLibraries() {

@@ -62,6 +62,9 @@ struct WinsockApi {
 };
 
 const WinsockApi& Engine_Winsock();
+// Tests put a table of stand-ins in place of the bound WinSock entries;
+// null puts the bound ones back.
+void Engine_OverrideWinsock(const WinsockApi* api);
 const FtpApi& Engine_Ftp();
 
 // Loads WSOCK32.DLL from the system folder and FTP4W32.DLL from the program

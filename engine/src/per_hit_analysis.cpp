@@ -42,11 +42,6 @@ const char* ReturnCodeText(const AnalysisTables* tables, int index) {
   return kReturnCodeRows[index].text;
 }
 
-const char* EngineTextOr(UINT id, const char* fallback) {
-  const char* text = LoadEngineString(id);
-  return text && *text && strcmp(text, "String Not Found!") != 0 ? text : fallback;
-}
-
 bool AllSelected(std::initializer_list<int> sections) {
   for (int section : sections)
     if (!Selected(section)) return false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnalysisProfile.h"
+#include "download_folders.h"
 #include "engine_text_cache.h"
 #include "folders.h"
 #include "profile_file.h"
@@ -41,23 +42,6 @@ constexpr SetText kSetTextTable[] = {
 
 void GiveUniqueName(AnalysisProfile* profile) {
   __BuildUniqueCyberFileName(nullptr, profile->szFileName, profile->szFileExt);
-}
-
-// Removes a download folder and the files directly in it.
-void RemoveDownloadFolder(const std::string& folder) {
-  DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
 }
 
 void EndEnumeration() {
@@ -151,7 +135,7 @@ short WINAPI RIR_DeleteSet(AnalysisProfile* profile, const char* file_name, WORD
 
   size_t dot = path.rfind('.');
   if (dot != std::string::npos && _strnicmp(path.c_str() + dot, ".wlp", 4) == 0)
-    RemoveDownloadFolder(path.substr(0, dot) + ".DIR");
+    DeleteDownloadFolder(path.substr(0, dot) + ".DIR");
   ++g_change_counter;
   return gone ? 0 : -1;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "activity_detail.h"
+#include "engine_fixture.h"
 #include "engine_text_cache.h"
 #include "report_session.h"
 #include "vx_testkit.h"
@@ -205,6 +206,30 @@ TEST_F(Detail, TitlesAreCutAndEmptyKeysGetTheViewText) {
   EXPECT_EQ(std::string(s_->views[0]->title), std::string(49, 'P'));
   EXPECT_EQ(std::string(s_->views[0]->key), std::string(70, 'P'));
   EXPECT_STREQ(s_->views[1]->title, "(Non-Protocol Events)");
+}
+
+// A language library without the engine's texts still splits the Result
+// and Date views by their keys, not into one "String Not Found!" group.
+TEST_F(Detail, MissingTextsKeepTheEnglishKeys) {
+  enginetest::WithoutTexts none;
+  ASSERT_TRUE(none.loaded());
+  struct Case {
+    uint32_t view;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {6, {"Success", "Failed"}},
+      {5, {"Mon Jan 01, 2024", "Tue Jan 02, 2024"}},
+  };
+  for (const auto& c : cases) {
+    Make(REPORT_KIND_DETAILED, c.view);
+    Hit ok("10.0.0.1", kNoon, "/a"), failed("10.0.0.1", kNoon + 86400, "/b", false, 404);
+    ASSERT_EQ(WriteDetailRecord(s_, ok.get()), 1);
+    ASSERT_EQ(WriteDetailRecord(s_, failed.get()), 1);
+    ASSERT_EQ(ADT_ViewReportCount(s_), c.keys.size()) << c.view;
+    for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(s_->views[i]->key, c.keys[i]) << c.view;
+    RIR_CloseReport(s_, nullptr);
+    s_ = nullptr;
+  }
 }
 
 TEST_F(Detail, PagingWrapsAroundAndReturnsTheAttachedValues) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "engine_text_cache.h"
 #include "hit_classify.h"
 #include "host_classify.h"
@@ -353,6 +354,29 @@ TEST(HostNames, DomainTypeAndCountry) {
     EXPECT_EQ(type.second, c.typeKey) << c.host;
     EXPECT_EQ(country.first, c.country) << c.host;
     EXPECT_EQ(country.second, c.countryKey) << c.host;
+  }
+}
+
+// A language library without these texts must not put "String Not
+// Found!" into the domain-type and country tables.
+TEST(HostNames, MissingTextsKeepTheEnglishOnes) {
+  enginetest::WithoutTexts none;
+  ASSERT_TRUE(none.loaded());
+  struct Case {
+    const char* host;
+    const char* type;
+    const char* country;
+  } cases[] = {
+      {"host.example.com", "Company (.com)", "United States (.us)"},
+      {"host.example.gov", "Government (.gov)", "United States (.us)"},
+      {"host.example.zz", "Country Code", "zz"},
+  };
+  for (const auto& c : cases) {
+    RirRecord r{};
+    strcpy(r.szHostName, c.host);
+    ClassifyHostName(&r);
+    EXPECT_STREQ(r.szDomainType, c.type) << c.host;
+    EXPECT_STREQ(r.szCountry, c.country) << c.host;
   }
 }
 

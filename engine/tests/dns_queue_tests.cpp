@@ -281,6 +281,55 @@ TEST_F(Queue, SlowModeEndsTheLookupBeforeReturning) {
   EXPECT_EQ(g_left.size(), 1u);
 }
 
+// A cancel need not stop the resolver (Wine's does nothing): after a
+// time-out the answer may still be written into the reply buffer and
+// posted, so the buffer lives until that late answer comes.
+TEST_F(Queue, ATimedOutRequestKeepsItsBufferForTheLateAnswer) {
+  static char* late_buffer;
+  static HWND late_window;
+  late_buffer = nullptr;
+  WinsockApi resolver = Engine_Winsock();
+  resolver.WSAAsyncGetHostByAddr = [](HWND window, u_int, const char*, int, int, char* buffer, int) -> HANDLE {
+    late_window = window;
+    late_buffer = buffer;
+    return reinterpret_cast<HANDLE>(0x51);
+  };
+  resolver.WSACancelAsyncRequest = [](HANDLE) -> int { return 0; };
+  Engine_OverrideWinsock(&resolver);
+  Engine_Settings().forceSlowDNS = 1;
+  InitDNSLookupMode();
+  ASSERT_EQ(CreateDNSWindow(), 1);
+  Engine_Callbacks().currentPump = pump;
+  session.dnsTimeoutMs = 1;
+  ASSERT_EQ(queue("192.0.2.77"), 1);
+  Engine_OverrideWinsock(nullptr);
+  EXPECT_EQ(slot(0).state.load(), kSlotTimedOut);
+  EXPECT_EQ(slot(0).replyBuffer, nullptr);
+  ASSERT_NE(late_buffer, nullptr);
+  EXPECT_EQ(DnsLookup_AbandonedReplies(), 1u);
+
+  // The resolver's late answer: written, then posted.
+  hostent* h = reinterpret_cast<hostent*>(late_buffer);
+  strcpy(late_buffer + 512, "late.example.com");
+  h->h_name = late_buffer + 512;
+  PostMessageA(late_window, kDnsReplyMessage, 0x51, 0);
+  pump();
+  EXPECT_EQ(DnsLookup_AbandonedReplies(), 0u);
+  EXPECT_EQ(slot(0).state.load(), kSlotTimedOut);
+  EXPECT_STREQ(slot(0).record->szHostName, "192.0.2.77");
+  drain();
+}
+
+// Each registration sets the thread limit from its own settings.
+TEST_F(Queue, TheThreadLimitFollowsTheCurrentSettings) {
+  Engine_Settings().maxDNSThreads = 3;
+  InitDNSLookupMode();
+  EXPECT_EQ(DnsLookup_MaxThreads(), 3);
+  Engine_Settings().maxDNSThreads = 0;
+  InitDNSLookupMode();
+  EXPECT_EQ(DnsLookup_MaxThreads(), 32);
+}
+
 // The window's answer: the matching slot takes the name, cut to 99
 // characters, or fails by the error word.
 TEST_F(Queue, WindowAnswerFillsTheMatchingSlot) {

@@ -441,10 +441,12 @@ TEST_F(ProfileFolder, CreateDuplicateAndDeleteSets) {
   RIR_QuerySetListChange(&seen, &changed, 0);
   EXPECT_FALSE(changed);
 
-  // A .wlp set takes its download folder with it; another extension does not.
-  ASSERT_TRUE(CreateDirectoryA(InData("00000001.DIR").c_str(), nullptr));
-  WriteRaw("00000001.DIR\\ex1.log", "x");
-  ASSERT_TRUE(CreateDirectoryA(InData("site.DIR").c_str(), nullptr));
+  // A .wlp set takes its downloads with it (the list file and the folder of
+  // the copies it names); another extension does not.
+  ASSERT_TRUE(CreateDirectoryA(InData("00000001.ftp").c_str(), nullptr));
+  WriteRaw("00000001.ftp\\ex1.log", "x");
+  WriteRaw("00000001.DIR", "/logs/ex*.log\n" + InData("00000001.ftp\\ex1.log") + "\n/logs/ex1.log\nlisting\n");
+  WriteRaw("site.DIR", "/logs/ex*.log\n");
   WriteRaw("site.old", "x");
   EXPECT_EQ(RIR_DeleteSet(p.get(), "00000001.wlp", 0, nullptr), 0);
   EXPECT_EQ(RIR_DeleteSet(nullptr, "site.old", 0, nullptr), 0);

@@ -3,20 +3,68 @@
 // library, so the per-load registration count starts afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "quillan_charts.h"
+#include "quillan_filter.h"
 #include "quillan_register.h"
 #include "quillan_ini.h"
 #include "vx_testkit.h"
 
 namespace {
 
+// Every name the engine exports, in byte order. A name added to or lost
+// from the library must show up here.
 const char* const kExports[] = {
-    "RIR_Register",          "RIR_DeRegister",        "RIR_NotifyIniFileChanged", "ADT_GetErrorTxtMsg",
-    "glpfnDisplayReportError", "RIR_InitApplicationPath", "RIR_GetExePath",        "RIR_GetMainPath",
-    "RIR_GetDatfilesPath",   "RIR_GetTemplatePath",   "RIR_GetReportsPath",       "GetBaseProfileInt",
-    "GetBaseProfileString",  "WriteBaseProfileInt",   "WriteBaseProfileString",   "GetModuleProfileInt",
-    "GetModuleProfileString", "WriteModuleProfileInt", "WriteModuleProfileString",
+    "ADT_AttachLongToReport", "ADT_GetErrorTxtMsg", "ADT_GetFilterOptionList", "ADT_GetReportASCII_Filename",
+    "ADT_GetReportASCII_fh", "ADT_GetReportDonePercent", "ADT_GetReportRecCount", "ADT_GetViewReportBufferNum",
+    "ADT_GetViewReportDescPtr", "ADT_NextViewReportBuffer", "ADT_PreviousViewReportBuffer", "ADT_SetViewReportBuffer",
+    "ADT_ViewReportCount", "AddFilterToProfile", "AllocZAZidiro", "AllocZAZidiroData", "AllocateBlankFilter",
+    "AnalysisProfile_CopyNonRuntime", "AnalysisProfile_Free", "AnalysisProfile_FreeInternals", "AnalysisProfile_Init",
+    "AnalysisProfile_New", "BuildLogProfileFilename", "ConvertCyberFileToRealTimeDir", "CopyStringStruct",
+    "CreateFileType", "CreateNewExcludeFilter", "CreateNewIncludeFilter", "DNSWndProc", "DetectLogFormat",
+    "EntryPageFilter_Free", "EntryPageFilter_New", "EntryPageFilter_ToString", "FileInfo_AddLogPath",
+    "FileInfo_AddServerList", "FileInfo_AddSource", "FileInfo_CheckOverlap", "FileInfo_CloseAll",
+    "FileInfo_ContainsPath", "FileInfo_Copy", "FileInfo_Free", "FileInfo_FreeContents", "FileInfo_GetBytesRead",
+    "FileInfo_GetDonePercent", "FileInfo_GetLogFile", "FileInfo_GetPendingRecord", "FileInfo_GetRecordCount",
+    "FileInfo_GetServerCount", "FileInfo_GetServerIndex", "FileInfo_GetSourceCount", "FileInfo_GetTimeRange",
+    "FileInfo_Init", "FileInfo_IsSourceOpen", "FileInfo_New", "FileInfo_Open", "FileInfo_ReadRecord",
+    "FileTypeHeaderStringToStruct", "FileTypeHeaderStructToString", "FilterStringToStruct", "FilterStructToString",
+    "FormatIntlDateTime", "FreeFileType", "FreeFileTypesArray", "FreeFilterStrings", "FreeFilters",
+    "FreeFiltersForProfile", "FreeGSWLibrary", "FreeOneFilter", "FreeOneFilterString", "FreeZAZidiro",
+    "FreeZAZidiroColumns", "GenerateCyberFilePath", "GetBaseProfileInt", "GetBaseProfileString",
+    "GetFileTypesFromIniFile", "GetGmTm", "GetLocalTm", "GetLogFileStartAndEndTimes", "GetModuleProfileInt",
+    "GetModuleProfileString", "InitGSWLibrary", "IsItAnIPAddr", "LogFastRefresh", "LogFile_Advance", "LogFile_Close",
+    "LogFile_Delete", "LogFile_FindRange", "LogFile_GetFirstRecordTime", "LogFile_GetHeaderFormat", "LogFile_GetKind",
+    "LogFile_GetLastRecordTime", "LogFile_GetLines", "LogFile_GetRecordFormat", "LogFile_GetSize",
+    "LogFile_GetW3CFields", "LogFile_Init", "LogFile_IsOpen", "LogFile_LineStartBefore", "LogFile_New",
+    "LogFile_Open", "LogFile_ReadAt", "LogFile_ReadFirstRecord", "LogFile_ReadLastRecord", "LogFile_ReadLine",
+    "LogFile_ScanRange", "LogFile_Seek", "LogFile_SetHeaderFormat", "LogFile_SetRecordFormat", "LogFile_SetW3CFields",
+    "LogGetNextProfile", "MakeCopyOfFilter", "MakeCopyOfFilterList", "MakeCopyOfZAZidiro", "NormalizeLogPath",
+    "OLD_UpdateRealtime", "RIR_AbortRealtimeAnalysis", "RIR_CalculateRealtimeReportRange", "RIR_CheckFileOverLap",
+    "RIR_CloseAdViewsDataFile", "RIR_CloseReport", "RIR_Cre8Report", "RIR_CreateCyberEntry", "RIR_DeRegister",
+    "RIR_DeleteFiles", "RIR_DeleteRealtimeDatabase", "RIR_DeleteSet", "RIR_DeleteTempZIPFiles", "RIR_DoRealtime",
+    "RIR_DoSummary", "RIR_DuplicateCyberEntry", "RIR_FlushDNSCache", "RIR_GetAdViewsEntry", "RIR_GetDatfilesPath",
+    "RIR_GetExePath", "RIR_GetMainPath", "RIR_GetReportsPath", "RIR_GetSet", "RIR_GetSetString",
+    "RIR_GetSummaryErrMsg", "RIR_GetTemplateFilename", "RIR_GetTemplatePath", "RIR_InitApplicationPath",
+    "RIR_NotifyIniFileChanged", "RIR_OpenAdViewsDataFile", "RIR_PeekReport", "RIR_PutSet", "RIR_QuerySetListChange",
+    "RIR_ReadTemplateItemList", "RIR_ReadTemplateSectionList", "RIR_Register", "RIR_SetCancelBOOL",
+    "RIR_SetProgressHWND", "RIR_UpdateCyberEntry", "RIR_UpdateRealtime", "RIR_WriteTemplateItemList", "ReadCyberFile",
+    "ReadLogRecord", "ReadLogRecordAt", "RemoteADT_CloseReport", "RemoteADT_Cre8Report", "ReturnCodeStringToStruct",
+    "ReturnCodeStructToString", "SearchFilterStrings", "ServerInfo_Copy", "ServerInfo_Free", "ServerInfo_GetName",
+    "ServerInfo_GetPassword", "ServerInfo_GetPath", "ServerInfo_GetUsername", "ServerInfo_IsEqual", "ServerInfo_New",
+    "ServerInfo_SetName", "ServerInfo_SetPassword", "ServerInfo_SetPath", "ServerInfo_SetUsername", "ServerList_Add",
+    "ServerList_AddServer", "ServerList_Copy", "ServerList_Count", "ServerList_Delete", "ServerList_Free",
+    "ServerList_FreeContents", "ServerList_Get", "ServerList_GetDisplayName", "ServerList_GetIsCluster",
+    "ServerList_GetPath", "ServerList_GetProtocol", "ServerList_GetServerName", "ServerList_Init",
+    "ServerList_IsEqual", "ServerList_New", "ServerList_NewWithOnePath", "ServerList_SetIsCluster",
+    "ServerList_SetProtocol", "SplitURLPath", "UpdateUserFilters", "UserFilterStringToStruct",
+    "UserFiltersStructsToString", "WriteBaseProfileInt", "WriteBaseProfileString", "WriteFileTypesToIniFile",
+    "WriteModuleProfileInt", "WriteModuleProfileString", "Y2K_mkGMT", "Y2K_mktime", "Y2K_mktimeEx",
+    "fetchvar_GetVarData", "fetchvar_ReadVarData", "glpfnDisplayReportError",
 };
 
 std::string exe_folder() {
@@ -93,6 +141,11 @@ class Engine {
   decltype(&::WriteBaseProfileString) WriteBaseString = nullptr;
   RIR_DISPLAY_ERROR_PROC* display = nullptr;
   HMODULE anchor() const { return anchor_; }
+  // Any other export, typed as the header declares it.
+  template <typename F>
+  F entry(const char* name) const {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll_, name)));
+  }
 
  private:
   template <typename F>
@@ -110,9 +163,33 @@ F fake_ftp_entry(HMODULE ftp, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(ftp, name)));
 }
 
-TEST(RegisterApi, EveryExportBindsByName) {
+// The names of a loaded module's export directory, in its (sorted) order.
+std::vector<std::string> exported_names(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::vector<std::string> names;
+  if (dir.VirtualAddress == 0) return names;
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  const auto* rvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.push_back(reinterpret_cast<const char*>(base + rvas[i]));
+  EXPECT_EQ(exports->NumberOfFunctions, exports->NumberOfNames) << "exports without a name";
+  return names;
+}
+
+TEST(RegisterApi, ExportsAreExactlyTheKnownNames) {
   HMODULE dll = LoadLibraryExA(vxtest::product_file("Quillan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   ASSERT_NE(dll, nullptr);
+  std::vector<std::string> expected(std::begin(kExports), std::end(kExports));
+  std::vector<std::string> actual = exported_names(dll);
+  std::sort(expected.begin(), expected.end());
+  std::sort(actual.begin(), actual.end());
+  std::vector<std::string> lost, added;
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(lost));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(added));
+  for (const auto& name : lost) ADD_FAILURE() << "not exported: " << name;
+  for (const auto& name : added) ADD_FAILURE() << "exported but not listed: " << name;
   for (const char* name : kExports) EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
   FreeLibrary(dll);
 }
@@ -263,6 +340,94 @@ TEST(RegisterApi, NotifyIniFileChangedAnswersZero) {
   ASSERT_EQ(e.register_client(), 0);
   EXPECT_EQ(e.NotifyIniFileChanged(0), 0);
   e.DeRegister(0);
+}
+
+// The preset choices of a filter field come from the client's option-list
+// texts (label and pattern lines) under the field's title.
+TEST(RegisterApi, FilterOptionListsFollowTheFieldKind) {
+  Engine e(false);
+  ASSERT_TRUE(e.loaded());
+  auto options = e.entry<decltype(&::ADT_GetFilterOptionList)>("ADT_GetFilterOptionList");
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(e.register_client(), 0);
+  struct Case {
+    UINT kind;
+    WORD pairs;
+    std::string bytes;
+  } cases[] = {
+      {13312, 3,
+       std::string("Return Code:\0(All Return Values)\0*\0\0Not Found\0" "404\0\0Server errors\0" "500 501\0\0", 74)},
+      {12288, 1, std::string("User Address:\0(All Addresses)\0*\0\0", 33)},
+      {5888, 1, std::string("Files:\0first option\0second option\0\0", 35)},
+      {7936, 1, std::string("Files:\0first option\0second option\0\0", 35)},
+  };
+  HGLOBAL block = nullptr;  // one block, resized from case to case
+  for (const auto& c : cases) {
+    WORD count = 99, status = 0;
+    ASSERT_EQ(options(nullptr, 7, c.kind, &block, &count, &status), 0) << c.kind;
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(count, c.pairs) << c.kind;
+    EXPECT_EQ(status, 0) << c.kind;
+    ASSERT_EQ(GlobalSize(block), c.bytes.size()) << c.kind;
+    const char* bytes = static_cast<const char*>(GlobalLock(block));
+    EXPECT_EQ(std::string(bytes, c.bytes.size()), c.bytes) << c.kind;
+    GlobalUnlock(block);
+  }
+  GlobalFree(block);
+  e.DeRegister(0);
+}
+
+// Deregistration removes what remote downloads left in the data folder
+// (unless "Detect" keeps the copies for the next run), and nothing else.
+TEST(RegisterApi, DeregistrationRemovesTheDownloadFolders) {
+  for (const char* mode : {"Once", "Detect"}) {
+    Engine e(false);
+    ASSERT_TRUE(e.loaded());
+    const std::string data = "vxm_log\\datfiles\\";
+    e.folder.write("vxm_log\\vxm_log.ini", std::string("[Defaults]\r\nFTPDownload=") + mode + "\r\n");
+    e.folder.write(data + "site.ftp\\access.log", "copy");
+    e.folder.write(data + "site.ftp\\error.log", "copy");
+    e.folder.write(data + "site.dir", "/logs/*.log\n" + e.folder.file(data + "site.ftp\\access.log") +
+                                         "\n/logs/access.log\n-rw-r--r-- 1 a b 4 access.log\n" +
+                                         e.folder.file(data + "site.ftp\\ERROR.LOG") +
+                                         "\n/logs/error.log\n-rw-r--r-- 1 a b 4 error.log\n");
+    // A list naming files outside its folder, and a folder holding a file
+    // the list does not name.
+    e.folder.write("keep.txt", "mine");
+    e.folder.write(data + "other.ftp\\notes.txt", "mine");
+    e.folder.write(data + "other.dir", "/x\n" + e.folder.file("keep.txt") + "\n/x\nlisting\n" +
+                                           e.folder.file(data + "other.ftp\\..\\..\\..\\keep.txt") + "\n/y\nlisting\n");
+    CreateDirectoryA(e.folder.file(data + "folder.dir").c_str(), nullptr);
+
+    ASSERT_EQ(e.register_client(), 0);
+    e.NotifyIniFileChanged(0);
+    e.DeRegister(0);
+
+    bool removed = strcmp(mode, "Once") == 0;
+    EXPECT_EQ(e.folder.exists(data + "site.dir"), !removed) << mode;
+    EXPECT_EQ(e.folder.exists(data + "site.ftp"), !removed) << mode;
+    EXPECT_EQ(e.folder.exists(data + "other.dir"), !removed) << mode;
+    EXPECT_TRUE(e.folder.exists("keep.txt")) << mode;
+    EXPECT_TRUE(e.folder.exists(data + "other.ftp\\notes.txt")) << mode;
+    EXPECT_TRUE(e.folder.exists(data + "folder.dir")) << mode;
+  }
+}
+
+// The chart server that the module starts when it loads ends with the
+// module's deregistration.
+TEST(RegisterApi, DeregistrationStopsTheChartServer) {
+  Engine e(false);
+  ASSERT_TRUE(e.loaded());
+  for (const char* name : {"GSWDLL32.DLL", "GSW32.exe"})
+    ASSERT_TRUE(CopyFileA(vxtest::product_file(name).c_str(), e.folder.file(name).c_str(), FALSE)) << name;
+  auto init = e.entry<decltype(&::InitGSWLibrary)>("InitGSWLibrary");
+  ASSERT_NE(init, nullptr);
+  ASSERT_EQ(e.register_client(), 0);
+  init(1, nullptr);
+  ASSERT_NE(FindWindowA("GS_Server", "Graphics Server"), nullptr);
+  e.DeRegister(0);
+  vxtest::pump_messages(10000, [] { return FindWindowA("GS_Server", "Graphics Server") == nullptr; });
+  EXPECT_EQ(FindWindowA("GS_Server", "Graphics Server"), nullptr);
 }
 
 }  // namespace

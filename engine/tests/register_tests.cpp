@@ -311,14 +311,18 @@ TEST(EngineRegistration, LifeCycle) {
   EXPECT_EQ(DnsQueue_Size(), 40u);
   EXPECT_EQ(Engine_Settings().engineDateOrder, 1);
 
-  // Deregistration releases engine-wide resources, and a new registration
-  // fills the texts again on demand.
+  // Deregistration releases engine-wide resources. A client library that
+  // lacks the three fixed texts leaves the engine's own in their place,
+  // and the texts fill again on demand.
   RIR_DeRegister(1);
   EXPECT_EQ(DnsQueue_Size(), 0u);
   NoTexts none;
-  Engine_SetResourceInstance(none.get());
+  ASSERT_EQ(RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, none.get(), nullptr, show_nothing), 1);
+  EXPECT_EQ(Engine_FixedTexts().numericIP, "Numeric IP");
+  EXPECT_EQ(Engine_FixedTexts().none, "None");
+  EXPECT_EQ(Engine_FixedTexts().unknown, "Unknown");
   EXPECT_STREQ(LoadEngineString(5615), "String Not Found!");
-  ASSERT_EQ(RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, texts, nullptr, show_nothing), 1);
+  Engine_SetResourceInstance(texts);
   EXPECT_STREQ(LoadEngineString(5615), "Nothing");
 
   // A fourth registration is refused and changes nothing.

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include "engine_text_cache.h"
 #include "folders.h"
 #include "quillan_ini.h"
 #include "quillan_report_files.h"
@@ -11,6 +12,17 @@ std::string ExeFolder() {
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string p(path, n);
   return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+WithoutTexts::WithoutTexts() : module_(LoadLibraryA((ExeFolder() + "fake_ftp\\FTP4W32.DLL").c_str())) {
+  Engine_ClearTextCache();
+  Engine_SetResourceInstance(module_);
+}
+
+WithoutTexts::~WithoutTexts() {
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  Engine_ClearTextCache();
+  FreeLibrary(module_);
 }
 
 BOOL WINAPI Pump() {

@@ -40,6 +40,21 @@ HGLOBAL AllTemplateSections(const vxtest::TempFolder& program, uint16_t* count);
 // What the resolver itself says about 127.0.0.1.
 std::string LoopbackName();
 
+// While it lives, the engine takes its texts from a module that holds none
+// (a client language library lacking them), with an empty text cache; the
+// test executable's own texts come back after.
+class WithoutTexts {
+ public:
+  WithoutTexts();
+  ~WithoutTexts();
+  WithoutTexts(const WithoutTexts&) = delete;
+  WithoutTexts& operator=(const WithoutTexts&) = delete;
+  bool loaded() const { return module_ != nullptr; }
+
+ private:
+  HMODULE module_;
+};
+
 // Whether the stand-in FTP library is copied into the program folder beside
 // the anchor (registration with network start binds it from there).
 enum class FtpLibrary { Copied, Absent };
