@@ -28,6 +28,7 @@ constexpr size_t kUriPartMax = 300;  // stem and query kept
 // after the length limit), the method and the protocol texts.
 constexpr DWORD kTailRoom = 300;
 constexpr DWORD kHeaderProbe = 4096;
+constexpr DWORD kSearchWindow = 100000;
 
 const char kDefaultFields[] = "time c-ip cs-method cs-uri-stem sc-status\n";
 const char kFullFields[] =
@@ -573,17 +574,46 @@ int ApplyDirectivesBefore(LogFile* f, uint64_t target, int* cancelled, LogCancel
 
 }  // namespace
 
+namespace {
+
+// The position after the directive lines at pos (a header, or the block a
+// server writes when it starts again), each read so that it takes effect;
+// pos itself when no directive is there.
+uint64_t PastDirectiveBlock(LogFile* f, uint64_t pos) {
+  uint64_t at = pos;
+  while (at - pos < kSearchWindow) {
+    char* line = nullptr;
+    DWORD len = 0;
+    if (LogFile_ReadLine(f, at, &line, &len) != LOGREAD_LINE) break;
+    DWORD i = 0;
+    while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;  // as the reader skips them
+    if (i >= len || line[i] != '#') break;
+    uint64_t next = at;
+    ReadOne(f, at, &next, 0);
+    if (next <= at) break;
+    at = next;
+  }
+  return at;
+}
+
+}  // namespace
+
 int W3C_CheckRecordAt(LogFile* f, uint64_t position, int* cancelled, LogCancelTest cancel, void*, void*) {
   if (LogFile_GetHeaderFormat(f) != LOGFMT_W3C) return 1;
-  uint64_t next = position;
-  if (ReadOne(f, position, &next, 0) == LOGREAD_LINE) return 1;
+  // A header need not hold a "#Date: " line ("#Version: " and "#Fields: "
+  // alone are common): read through it as the reader will.
+  uint64_t next = PastDirectiveBlock(f, position);
   if (ReadOne(f, next, &next, 0) == LOGREAD_LINE) return 1;
+  if (ReadOne(f, next, &next, 0) == LOGREAD_LINE) return 1;
+  // At the start of the source nothing lies before: the reader meets every
+  // directive in order, whatever the first lines hold.
+  if (position == 0) return 1;
   if (W3C_FindDirectiveBefore(f, 0, position, cancelled, cancel) &&
-      ReadOne(f, position, &next, 100000) == LOGREAD_LINE)
+      ReadOne(f, position, &next, kSearchWindow) == LOGREAD_LINE)
     return 1;
   // The bisection only meets directives that lie near the records it reads;
   // a field list changed further back is found by looking back for it.
   if (cancelled && *cancelled) return 0;
   if (!ApplyDirectivesBefore(f, position, cancelled, cancel)) return 0;
-  return ReadOne(f, position, &next, 100000) == LOGREAD_LINE ? 1 : 0;
+  return ReadOne(f, position, &next, kSearchWindow) == LOGREAD_LINE ? 1 : 0;
 }

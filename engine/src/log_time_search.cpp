@@ -15,6 +15,11 @@ constexpr DWORD kFirstRecordWindow = 100000;
 constexpr DWORD kLastRecordWindow = 16384;
 constexpr DWORD kProbeWindow = 100000;
 constexpr uint64_t kLinearStretch = 1024;
+// How far LogFile_LineStartBefore looks back at least (the allocation
+// granularity is 64 KB or more), and the step back past a tail that holds
+// no line start within that.
+constexpr uint64_t kLineStartReach = 65536 + 4096;
+constexpr uint64_t kLineStartStep = 65536;
 
 bool Cancelled(BOOL* flag, LogCancelTest test) {
   if (!test) return flag && *flag;
@@ -33,11 +38,17 @@ void DropBuffer(RirRecord* rec) {
 
 uint64_t TimeOf(const RirRecord* rec) { return static_cast<uint64_t>(rec->tHitTime); }
 
+// The next record from `at` for the time search. Damage longer than the
+// probe window is read past: it must not hide the records behind it.
+WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
+  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, TRUE, ~0ull);
+}
+
 // The time of the record read from `at`; false when there is none.
 bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
   RirRecord rec{};
   ULONGLONG next;
-  if (ReadLogRecord(f, at, &rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return false;
+  if (ReadOnward(f, at, &rec, &next) != LOGREAD_LINE) return false;
   *time = TimeOf(&rec);
   DropBuffer(&rec);
   return true;
@@ -53,7 +64,8 @@ int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* po
   if (!rec) return 0;
   LogFile_Seek(f, 0, FILE_BEGIN);
   ULONGLONG next = 0;
-  if (ReadLogRecord(f, 0, rec, &next, kFirstRecordWindow, TRUE) != LOGREAD_LINE) {
+  // Damage at the start of a log must not hide the records behind it.
+  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, TRUE, ~0ull) != LOGREAD_LINE) {
     RirRecord_Free(rec);
     return 0;
   }
@@ -69,6 +81,14 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
   uint64_t at = f->size;
   for (;;) {
     uint64_t start = LogFile_LineStartBefore(f, at);
+    // The line-start search looks back a bounded stretch only. A tail without
+    // a line break as long as that (an unended last line, zero bytes left by
+    // a crash) holds no record: look further back, in steps shorter than the
+    // stretch so that no line start is passed over.
+    if (start == 0 && at > kLineStartReach) {
+      at -= kLineStartStep;
+      continue;
+    }
     ULONGLONG next;
     if (ReadLogRecord(f, start, rec, &next, kLastRecordWindow, TRUE) == LOGREAD_LINE) {
       *record = rec;
@@ -97,7 +117,7 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
     previousMid = mid;
     if (Cancelled(cancelFlag, cancel)) return 0;
     ULONGLONG next;
-    if (ReadLogRecord(f, mid, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return 0;
+    if (ReadOnward(f, mid, rec, &next) != LOGREAD_LINE) return 0;
     uint64_t time = TimeOf(rec);
     DropBuffer(rec);
     if (time == t) (forward ? high : low) = mid;
@@ -110,7 +130,7 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
   for (uint64_t at = low;;) {
     if (Cancelled(cancelFlag, cancel)) return 0;
     ULONGLONG next;
-    if (ReadLogRecord(f, at, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) {
+    if (ReadOnward(f, at, rec, &next) != LOGREAD_LINE) {
       if (forward || !seen) return 0;
       *position = lastAtOrBefore;
       return 1;

@@ -209,6 +209,66 @@ TEST(LogSourcesWindow, SourcesThatGiveNothing) {
   EXPECT_EQ(rec, nullptr);
 }
 
+// Stretches without a readable line, a W3C header without a date and an
+// unended tail: every record of each log is read, and the run tells what it
+// passed over.
+TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
+  const std::string head = Log("a", Every(kBase, 50, 10));
+  const std::string tail = Log("b", Every(kBase + 1000, 50, 10));
+  std::string junkLines;
+  for (int i = 0; i < 4000; ++i) junkLines += "junk line without a record " + std::to_string(i) + "\n";
+  std::string w3cRows;
+  for (int i = 0; i < 30; ++i) w3cRows += "2024-01-01 10:00:" + std::to_string(10 + i) + " 10.0.0.1 GET /w" + std::to_string(i) + " 200\n";
+  const std::string w3cFields = "#Fields: date time c-ip cs-method cs-uri-stem sc-status\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t records;
+    uint64_t skippedLines;
+  } cases[] = {
+      {"line over 100 KB", head + std::string(120000, 'x') + "\n" + tail, 100, 1},
+      {"NUL block ended by a line feed", head + std::string(120000, '\0') + "\n" + tail, 100, 1},
+      {"NUL block before a line", head + std::string(120000, '\0') + tail, 100, 1},
+      {"4000 junk lines", head + junkLines + tail, 100, 4000},
+      {"4000 junk lines before the first record", junkLines + head + tail, 100, 4000},
+      {"W3C without #Date", "#Version: 1.0\n" + w3cFields + w3cRows, 30, 2},
+      {"W3C with #Software and #Remark", "#Software: Example 2.0\n#Remark: none\n#Version: 1.0\n" + w3cFields + w3cRows,
+       30, 4},
+      {"W3C header then junk", "#Version: 1.0\n" + w3cFields + "junk\njunk\njunk\n" + w3cRows, 30, 5},
+      {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 100, 0},
+      {"NUL tail of 200 KB", head + tail + std::string(200000, '\0'), 100, 0},
+  };
+  for (const Case& c : cases) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("damaged.log", c.text);
+    Sources s;
+    s.server(path);
+    s.add();
+    ASSERT_EQ(s.open(), 1) << c.name;
+    EXPECT_EQ(s.readAll().size(), c.records) << c.name;
+    EXPECT_EQ(s.info.skippedLines, c.skippedLines) << c.name;
+    EXPECT_EQ(FileInfo_GetDonePercent(&s.info), 100) << c.name;
+  }
+}
+
+TEST(LogSourcesDamage, LastRecordBeforeAnUnendedTail) {
+  const std::string good = Log("a", Every(kBase, 20, 10));
+  const size_t lastLine = good.rfind('\n', good.size() - 2) + 1;
+  for (const std::string& tailText : {std::string(80000, 'x'), std::string(300000, '\0'), std::string(90000, ' ')}) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("tail.log", good + tailText);
+    LogFile* f = LogFile_New();
+    ASSERT_TRUE(LogFile_Open(f, path.c_str(), 0, LOGFILE_RANDOM));
+    RirRecord* rec = nullptr;
+    ULONGLONG at = 0;
+    ASSERT_TRUE(LogFile_ReadLastRecord(f, &rec, &at)) << tailText.size();
+    EXPECT_EQ(at, lastLine) << tailText.size();
+    EXPECT_EQ(std::string(rec->lpszURL), "/a19");
+    RirRecord_Free(rec);
+    LogFile_Delete(f);
+  }
+}
+
 TEST(LogSourcesPaths, FoldersWildcardsDuplicatesAndDateTokens) {
   vxtest::TempFolder dir;
   for (const char* n : {"logs\\a.log", "logs\\b.log", "logs\\c.txt", "other\\z.log"}) dir.write(n, "x\n");

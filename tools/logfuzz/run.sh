@@ -1,0 +1,42 @@
+#!/bin/bash
+# Runs the input fuzz driver (vxlogfuzz.exe) in several processes for a while
+# and adds up their totals. A process that crashed or hung is started again
+# after the seed that did it; every finding is kept in the run's log.
+#   tools/logfuzz/run.sh [PROCESSES] [MINUTES] [FIRST_SEED]
+# Build first (scripts/test or cmake --build build).
+set -u
+cd "$(dirname "$0")/../.."
+# shellcheck source=../../scripts/env.sh
+source scripts/env.sh
+procs=${1:-4}
+minutes=${2:-5}
+base=${3:-1}
+exe="$VX_BUILD_DIR/tools-bin/vxlogfuzz.exe"
+[ -f "$exe" ] || { echo "no $exe: build first" >&2; exit 2; }
+vx_start_runtime
+out="$VX_BUILD_DIR/logfuzz"
+mkdir -p "$out"
+rm -f "$out"/*.log
+
+worker() {
+  local n=$1 seed=$2 end=$(( $(date +%s) + minutes * 60 ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    local left=$(( end - $(date +%s) ))
+    timeout $(( left + 300 )) "$VX_ROOT/scripts/wine-run" "$exe" --seed "$seed" --cases 100000000 \
+      --minutes "$(awk "BEGIN{print $left/60}")" >>"$out/worker$n.log" 2>&1
+    local last
+    last=$(grep -o 'CASE seed=[0-9]*' "$out/worker$n.log" | tail -1 | cut -d= -f2)
+    grep -q "TOTALS done" <(tail -1 "$out/worker$n.log") && break
+    seed=$(( ${last:-$seed} + 1 ))
+  done
+}
+
+for n in $(seq "$procs"); do
+  worker "$n" $(( base + (n - 1) * 100000000 )) &
+done
+wait
+
+grep -h '^FINDING' "$out"/worker*.log | sort | uniq -c | sort -rn | head -50
+grep -h '^TOTALS' "$out"/worker*.log | awk '
+  { for (i = 3; i <= NF; ++i) { split($i, kv, "="); sum[kv[1]] += kv[2]; order[i] = kv[1] } }
+  END { line = "TOTAL"; for (i = 3; i in order; ++i) line = line " " order[i] "=" sum[order[i]]; print line }'
