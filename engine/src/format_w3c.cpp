@@ -228,6 +228,7 @@ int LogFile_ScanW3CHeader(LogFile* f) {
   if (!State(f)) {
     const char* list = fields + 9;
     valid = W3C_ParseFields(f, list, got - static_cast<size_t>(list - head));
+    if (W3CFieldState* st = State(f)) st->dwDeclared = 1;
   }
   // An invalid list stays attached, marked unusable and already reported:
   // the reader meets the same "#Fields: " line again and must not tell the
@@ -463,6 +464,7 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
       CopyBounded(st->szDate, sizeof st->szDate, p, len);
     } else if (!strncmp(b, "#Fields: ", 9) && !probe) {
       W3C_ParseFields(f, b + 9, n - 9);
+      st->dwDeclared = 1;
     }
     *bad = TRUE;
     return 0;
@@ -478,10 +480,12 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
     return 0;
   }
   b = rec->lpBuffer;
-  // A list that does not start with the date may be replaced by the full
-  // list halfway through the line; the line is then parsed again.
+  // The built-in default list may be replaced by the full list halfway
+  // through the line; the line is then parsed again. A list the log
+  // declared stays: a line with more columns than it is a bad line, and must
+  // not turn every later line of the block bad.
   std::string copy;
-  const bool mayWiden = st->aFieldMap[0] != kW3CDate;
+  const bool mayWiden = st->aFieldMap[0] != kW3CDate && !st->dwDeclared;
   if (mayWiden) copy.assign(b, n);
 
   ParseResult::Kind r = ParseDataLine(f, st, rec, n, probe, mayWiden);
@@ -597,6 +601,8 @@ uint64_t PastDirectiveBlock(LogFile* f, uint64_t pos) {
 }
 
 }  // namespace
+
+int W3C_ApplyDirectivesBefore(LogFile* f, uint64_t target) { return ApplyDirectivesBefore(f, target, nullptr, nullptr); }
 
 int W3C_CheckRecordAt(LogFile* f, uint64_t position, int* cancelled, LogCancelTest cancel, void*, void*) {
   if (LogFile_GetHeaderFormat(f) != LOGFMT_W3C) return 1;

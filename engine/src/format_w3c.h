@@ -40,6 +40,7 @@ struct W3CFieldState {
   uint32_t dwHasDate;
   uint32_t dwHasTime;
   uint32_t dwErrorShown;              // the invalid-format message was shown for this source
+  uint32_t dwDeclared;                // the list came from a "#Fields: " line, not the built-in default
 };
 
 // The directive at the start of text or right after a CR or LF, looking at
@@ -72,6 +73,9 @@ DWORD ParseW3CLine(LogFile* lpFile, RirRecord* rec, int* bad, int* widen, int pr
 // none, or when the cancel test answered nonzero (stored in *cancelled).
 int W3C_FindDirectiveBefore(LogFile* lpFile, uint64_t start, uint64_t target, int* cancelled,
                             LogCancelTest cancel);
+// Reads the last "#Date: " and "#Fields: " lines before target, so that the
+// field list in force there applies; 1 when a field list was found.
+int W3C_ApplyDirectivesBefore(LogFile* lpFile, uint64_t target);
 // 1 when a record can be read at position (always for a source without a
 // W3C header), applying the directives in force there first if need be.
 int W3C_CheckRecordAt(LogFile* lpFile, uint64_t position, int* cancelled, LogCancelTest cancel, void* unused1,

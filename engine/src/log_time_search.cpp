@@ -6,6 +6,7 @@
 #include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_parsers.h"
+#include "format_w3c.h"
 #include "record_blocks.h"
 #include "record_reader.h"
 
@@ -44,6 +45,16 @@ WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
   return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, TRUE, ~0ull);
 }
 
+// Whether the line at `at` is a W3C directive (or a comment) line.
+bool DirectiveAt(LogFile* f, uint64_t at) {
+  char* line = nullptr;
+  DWORD len = 0;
+  if (LogFile_ReadLine(f, at, &line, &len) != LOGREAD_LINE) return false;
+  DWORD i = 0;
+  while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;
+  return i < len && line[i] == '#';
+}
+
 // The time of the record read from `at`; false when there is none.
 bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
   RirRecord rec{};
@@ -78,6 +89,10 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
   if (!LogFile_IsOpen(f) || !record) return 0;
   RirRecord* rec = NewRecord();
   if (!rec) return 0;
+  // A W3C log may change its field list on the way: its last records are
+  // read under the list in force where they lie, not the header's.
+  const bool w3c = LogFile_GetHeaderFormat(f) == LOGFMT_W3C;
+  bool listApplied = false;
   uint64_t at = f->size;
   for (;;) {
     uint64_t start = LogFile_LineStartBefore(f, at);
@@ -89,12 +104,18 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
       at -= kLineStartStep;
       continue;
     }
+    if (w3c && !listApplied) {
+      W3C_ApplyDirectivesBefore(f, start);
+      listApplied = true;
+    }
     ULONGLONG next;
     if (ReadLogRecord(f, start, rec, &next, kLastRecordWindow, TRUE) == LOGREAD_LINE) {
       *record = rec;
       if (position) *position = start;
       return 1;
     }
+    // Stepping back over a directive: the list before it may be another.
+    if (w3c && DirectiveAt(f, start)) listApplied = false;
     if (start == 0) break;
     at = start - 1;
   }

@@ -220,6 +220,10 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
   std::string w3cRows;
   for (int i = 0; i < 30; ++i) w3cRows += "2024-01-01 10:00:" + std::to_string(10 + i) + " 10.0.0.1 GET /w" + std::to_string(i) + " 200\n";
   const std::string w3cFields = "#Fields: date time c-ip cs-method cs-uri-stem sc-status\n";
+  // The same columns with the time first and the date last.
+  const std::string timeFirst = "#Fields: time c-ip cs-method cs-uri-stem sc-status date\n";
+  std::string timeFirstRows;
+  for (int i = 0; i < 10; ++i) timeFirstRows += "10:01:" + std::to_string(10 + i) + " 10.0.0.2 GET /t" + std::to_string(i) + " 200 2024-01-01\n";
   struct Case {
     const char* name;
     std::string text;
@@ -235,6 +239,8 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
       {"W3C with #Software and #Remark", "#Software: Example 2.0\n#Remark: none\n#Version: 1.0\n" + w3cFields + w3cRows,
        30, 4},
       {"W3C header then junk", "#Version: 1.0\n" + w3cFields + "junk\njunk\njunk\n" + w3cRows, 30, 5},
+      {"W3C whose last block has other fields", w3cFields + w3cRows + timeFirst + timeFirstRows, 40, 2},
+      {"W3C line with a column too many", timeFirst + timeFirstRows + "a b c d e f g h i j k l\n" + timeFirstRows, 20, 2},
       {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 100, 0},
       {"NUL tail of 200 KB", head + tail + std::string(200000, '\0'), 100, 0},
   };

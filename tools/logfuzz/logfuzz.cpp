@@ -194,7 +194,7 @@ std::string Line(int format, const Hit& h, int w3cList) {
                  h.host.c_str(), u.tm_mon + 1, u.tm_mday, u.tm_year % 100, u.tm_hour, u.tm_min, u.tm_sec, h.bytes,
                  h.status, h.url.c_str());
     case kSpace:
-      return Fmt("%s %s %02d %02d:%02d:%02d %04d WWW1  %s GET %s HTTP/1.0\r\n", kDays[u.tm_wday], kMonths[u.tm_mon],
+      return Fmt("%s %s %02d %02d:%02d:%02d %04d WWW1 %s GET %s HTTP/1.0\r\n", kDays[u.tm_wday], kMonths[u.tm_mon],
                  u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec, u.tm_year + 1900, h.host.c_str(), h.url.c_str());
     case kTab:
       return Fmt("%d/%d/%02d %02d:%02d:%02d\t%s\tWWW1\tx\t-\tGET\t%s\t%s\ty\t%s\t%d\t%d\tcomment\r\n", u.tm_mon + 1,
@@ -698,11 +698,13 @@ std::string ProductDir() {
 int main(int argc, char** argv) {
   uint64_t seed = 1, cases = 1000;
   double minutes = 0;
+  bool keep = false;  // leave the work folder and the last case's files
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--seed")) seed = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--cases")) cases = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--minutes")) minutes = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "--hang-ms")) g_hangMs = strtoul(argv[i + 1], nullptr, 10);
+    else if (!strcmp(argv[i], "--keep")) keep = atoi(argv[i + 1]) != 0;
   }
   SetUnhandledExceptionFilter(OnCrash);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -763,6 +765,7 @@ int main(int argc, char** argv) {
   }
   PrintTotals("done");
   RIR_DeRegister(0);
-  RemoveTree(g_work);
+  if (keep) printf("work folder %s\n", g_work.c_str());
+  else RemoveTree(g_work);
   return 0;
 }
