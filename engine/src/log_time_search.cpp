@@ -45,6 +45,27 @@ WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
   return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, TRUE, ~0ull);
 }
 
+// The line-start search passes over lines without visible text, such as a
+// run of zero bytes with a record right behind it on the same line. Reads on
+// line by line from `from` after the record found at *start, and answers the
+// last record met, *start then the position of its line.
+RirRecord* LaterRecords(LogFile* f, RirRecord* rec, uint64_t from, uint64_t* start) {
+  for (uint64_t p = from;;) {
+    RirRecord* later = NewRecord();
+    if (!later) return rec;
+    ULONGLONG after = p;
+    if (ReadLogRecord(f, p, later, &after, 0, TRUE) == LOGREAD_LINE) {
+      RirRecord_Free(rec);
+      rec = later;
+      *start = p;
+    } else {
+      RirRecord_Free(later);
+    }
+    if (after <= p) return rec;
+    p = after;
+  }
+}
+
 // Whether the line at `at` is a W3C directive (or a comment) line.
 bool DirectiveAt(LogFile* f, uint64_t at) {
   char* line = nullptr;
@@ -110,7 +131,7 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
     }
     ULONGLONG next;
     if (ReadLogRecord(f, start, rec, &next, kLastRecordWindow, TRUE) == LOGREAD_LINE) {
-      *record = rec;
+      *record = LaterRecords(f, rec, next, &start);
       if (position) *position = start;
       return 1;
     }
@@ -138,7 +159,12 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
     previousMid = mid;
     if (Cancelled(cancelFlag, cancel)) return 0;
     ULONGLONG next;
-    if (ReadOnward(f, mid, rec, &next) != LOGREAD_LINE) return 0;
+    // No record from the midpoint on (an unended tail, say): the answer
+    // lies before it.
+    if (ReadOnward(f, mid, rec, &next) != LOGREAD_LINE) {
+      high = mid;
+      continue;
+    }
     uint64_t time = TimeOf(rec);
     DropBuffer(rec);
     if (time == t) (forward ? high : low) = mid;

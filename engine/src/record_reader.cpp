@@ -170,7 +170,9 @@ WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLO
     const WORD status = ReadLogRecordCounting(f, at, rec, &after, window, probe, skips);
     *next = after;
     // No progress is the end of the source (or a failed read or no memory).
-    if (status == LOGREAD_LINE || after <= at || after > limit) return status;
+    // A search that began at or before the limit goes on: a run of control
+    // bytes skipped alone can carry it past the line start at the limit.
+    if (status == LOGREAD_LINE || after <= at || at > limit) return status;
     at = after;
   }
 }

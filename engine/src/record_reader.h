@@ -34,9 +34,9 @@ struct RecordSkips {
 WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
                            RecordSkips* skips);
 
-// Reads on from the position until a record, the end of the source, or a
-// position past `limit`: the window bounds one search, and a stretch without
-// a readable line longer than it ends that search only, never the reading of
-// the source. *next is the position after the last line read.
+// Reads on from the position until a record or the end of the source: the
+// window bounds one search, and a stretch without a readable line longer than
+// it ends that search only, never the reading of the source. No further
+// search begins past `limit`. *next is the position after the last line read.
 WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
                          ULONGLONG limit, RecordSkips* skips = nullptr);

@@ -44,6 +44,7 @@ std::atomic<bool> g_inCase{false};
 DWORD g_hangMs = 120000;
 std::string g_work;
 unsigned g_errorsShown = 0;
+bool g_trace = false;
 
 void Finding(const char* kind, const std::string& detail) {
   ++g_totals.findings;
@@ -532,11 +533,22 @@ void LogCase(Rng& rng) {
     uint64_t want = 0;
     for (time_t t : plain.times) want += t >= from && t <= to;
     SessionCount part = RunSession({path}, from, to);
+    if (part.records != want && g_trace) {
+      LogFile* f = LogFile_New();
+      LogFile_Open(f, path.c_str(), 0, LOGFILE_RANDOM);
+      ULONGLONG sp = 0, ep = 0;
+      time_t ft = 0, lt = 0;
+      int found = LogFile_FindRange(f, from, to, &sp, &ep, &ft, &lt, nullptr, nullptr);
+      printf("TRACE window %d start %llu end %llu first %lld last %lld; plain a=%zu b=%zu size=%zu\n", found, sp, ep,
+             static_cast<long long>(ft), static_cast<long long>(lt), a, b, plain.times.size());
+      LogFile_Delete(f);
+    }
     if (part.records != want)
-      Finding("window-count", Describe(format, log) + Fmt(" window %lld..%lld: session read %llu of %llu",
-                                                           static_cast<long long>(from), static_cast<long long>(to),
-                                                           static_cast<unsigned long long>(part.records),
-                                                           static_cast<unsigned long long>(want)));
+      Finding(part.created ? "window-count" : "window-refused",
+              Describe(format, log) + Fmt(" window %lld..%lld: session read %llu of %llu (status %u)",
+                                          static_cast<long long>(from), static_cast<long long>(to),
+                                          static_cast<unsigned long long>(part.records),
+                                          static_cast<unsigned long long>(want), part.status));
   }
 }
 
@@ -704,7 +716,7 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--cases")) cases = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--minutes")) minutes = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "--hang-ms")) g_hangMs = strtoul(argv[i + 1], nullptr, 10);
-    else if (!strcmp(argv[i], "--keep")) keep = atoi(argv[i + 1]) != 0;
+    else if (!strcmp(argv[i], "--keep")) keep = g_trace = atoi(argv[i + 1]) != 0;
   }
   SetUnhandledExceptionFilter(OnCrash);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);

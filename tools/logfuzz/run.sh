@@ -17,6 +17,11 @@ vx_start_runtime
 out="$VX_BUILD_DIR/logfuzz"
 mkdir -p "$out"
 rm -f "$out"/*.log
+# A copy, so that a build during the run does not change the program.
+cp "$exe" "$out/vxlogfuzz.exe"
+exe="$out/vxlogfuzz.exe"
+export WINEPATH
+WINEPATH=$(winepath -w "$VX_BUILD_DIR/Vexlane")
 
 worker() {
   local n=$1 seed=$2 end=$(( $(date +%s) + minutes * 60 ))
