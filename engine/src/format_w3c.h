@@ -32,6 +32,15 @@ constexpr int32_t kW3CUnknownField = -3;
 constexpr int kW3CMaxColumns = 48;
 
 // One per log source, held in the LogFile's W3C field slot.
+// Where the last line of one directive before a position was found: the
+// line at `at` (~0: none) is the last before `checkedTo`. Saves the backward
+// search of a time search the blocks it has already read.
+struct W3CDirectiveSeen {
+  uint64_t at;
+  uint64_t checkedTo;
+  uint32_t valid;
+};
+
 struct W3CFieldState {
   int32_t aFieldMap[kW3CMaxColumns];  // field id of each column, kW3CNoColumn past the last
   uint32_t dwFieldCount;
@@ -41,6 +50,8 @@ struct W3CFieldState {
   uint32_t dwHasTime;
   uint32_t dwErrorShown;              // the invalid-format message was shown for this source
   uint32_t dwDeclared;                // the list came from a "#Fields: " line, not the built-in default
+  W3CDirectiveSeen fieldsSeen;        // of "#Fields: " and "#Date: " lines in the source
+  W3CDirectiveSeen dateSeen;
 };
 
 // The directive at the start of text or right after a CR or LF, looking at

@@ -40,9 +40,13 @@ void DropBuffer(RirRecord* rec) {
 uint64_t TimeOf(const RirRecord* rec) { return static_cast<uint64_t>(rec->tHitTime); }
 
 // The next record from `at` for the time search. Damage longer than the
-// probe window is read past: it must not hide the records behind it.
+// probe window is read past: it must not hide the records behind it. A W3C
+// log may change its field list on the way: the read starts under the list
+// in force at `at` and applies the directives it meets.
 WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
-  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, TRUE, ~0ull);
+  const bool w3c = LogFile_GetHeaderFormat(f) == LOGFMT_W3C;
+  if (w3c) W3C_ApplyDirectivesBefore(f, at);
+  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, w3c ? FALSE : TRUE, ~0ull);
 }
 
 // The line-start search passes over lines without visible text, such as a
@@ -96,8 +100,11 @@ int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* po
   if (!rec) return 0;
   LogFile_Seek(f, 0, FILE_BEGIN);
   ULONGLONG next = 0;
-  // Damage at the start of a log must not hide the records behind it.
-  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, TRUE, ~0ull) != LOGREAD_LINE) {
+  // Damage at the start of a log must not hide the records behind it. A W3C
+  // log's field list may have been changed by an earlier search: its
+  // directives apply as they are met.
+  const BOOL probe = LogFile_GetHeaderFormat(f) == LOGFMT_W3C ? FALSE : TRUE;
+  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, probe, ~0ull) != LOGREAD_LINE) {
     RirRecord_Free(rec);
     return 0;
   }

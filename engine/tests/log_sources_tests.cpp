@@ -257,6 +257,27 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
   }
 }
 
+// A W3C log whose field list changes halfway: the window is found under the
+// list in force where each record lies.
+TEST(LogSourcesDamage, W3CWindowAcrossAFieldListChange) {
+  std::string text = "#Version: 1.0\n#Fields: time c-ip cs-method cs-uri-stem sc-status date\n";
+  for (int i = 0; i < 30; ++i) text += "10:00:" + std::to_string(10 + i) + " 10.0.0.1 GET /a" + std::to_string(i) + " 200 2024-01-01\n";
+  text += "#Version: 1.0\n#Fields: date time c-ip cs-method cs-uri-stem sc-status\n";
+  for (int i = 0; i < 30; ++i) text += "2024-01-01 10:01:" + std::to_string(10 + i) + " 10.0.0.2 GET /b" + std::to_string(i) + " 200\n";
+  vxtest::TempFolder dir;
+  std::string path = dir.write("fields.log", text);
+  std::vector<time_t> t = TimesOf(path);
+  ASSERT_EQ(t.size(), 60u);
+  Sources s;
+  s.server(path);
+  s.add();
+  ASSERT_EQ(s.open(t[10], t[49]), 1);
+  std::vector<Hit> hits = s.readAll();
+  ASSERT_EQ(hits.size(), 40u);
+  EXPECT_EQ(hits.front().url, "/a10");
+  EXPECT_EQ(hits.back().url, "/b19");
+}
+
 TEST(LogSourcesDamage, LastRecordBeforeAnUnendedTail) {
   const std::string good = Log("a", Every(kBase, 20, 10));
   const size_t lastLine = good.rfind('\n', good.size() - 2) + 1;

@@ -757,6 +757,7 @@ int main(int argc, char** argv) {
     AnalysisProfile_Free(p);
   }
 
+  printf("START seed=%llu\n", static_cast<unsigned long long>(seed));
   CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
   const DWORD begun = GetTickCount();
   for (uint64_t c = 0; c < cases; ++c) {
@@ -773,7 +774,7 @@ int main(int argc, char** argv) {
     else if (pick < 19) DataFileCase(rng);
     else DatabaseCase(rng);
     g_inCase = false;
-    ++g_totals.cases;
+    if (++g_totals.cases % 50 == 0) PrintTotals("so-far");
   }
   PrintTotals("done");
   RIR_DeRegister(0);

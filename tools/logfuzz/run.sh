@@ -13,15 +13,18 @@ minutes=${2:-5}
 base=${3:-1}
 exe="$VX_BUILD_DIR/tools-bin/vxlogfuzz.exe"
 [ -f "$exe" ] || { echo "no $exe: build first" >&2; exit 2; }
-vx_start_runtime
 out="$VX_BUILD_DIR/logfuzz"
+product="$VX_BUILD_DIR/Vexlane"
 mkdir -p "$out"
 rm -f "$out"/*.log
-# A copy, so that a build during the run does not change the program.
+# A copy, so that a build during the run does not change the program, and a
+# Wine prefix of its own, so that a test run ending its wineserver does not
+# end this run.
 cp "$exe" "$out/vxlogfuzz.exe"
 exe="$out/vxlogfuzz.exe"
+VX_BUILD_DIR="$out" vx_start_runtime
 export WINEPATH
-WINEPATH=$(winepath -w "$VX_BUILD_DIR/Vexlane")
+WINEPATH=$(winepath -w "$product")
 
 worker() {
   local n=$1 seed=$2 end=$(( $(date +%s) + minutes * 60 ))
@@ -42,6 +45,10 @@ done
 wait
 
 grep -h '^FINDING' "$out"/worker*.log | sort | uniq -c | sort -rn | head -50
-grep -h '^TOTALS' "$out"/worker*.log | awk '
-  { for (i = 3; i <= NF; ++i) { split($i, kv, "="); sum[kv[1]] += kv[2]; order[i] = kv[1] } }
-  END { line = "TOTAL"; for (i = 3; i in order; ++i) line = line " " order[i] "=" sum[order[i]]; print line }'
+# Each process prints its totals now and then and at its end: add up the
+# last totals of every process.
+cat "$out"/worker*.log | awk '
+  function flush() { n = split(last, f, " "); for (i = 3; i <= n; ++i) { split(f[i], kv, "="); sum[kv[1]] += kv[2]; order[i] = kv[1] } last = "" }
+  /^START/ { flush() }
+  /^TOTALS/ { last = $0 }
+  END { flush(); line = "TOTAL"; for (i = 3; i in order; ++i) line = line " " order[i] "=" sum[order[i]]; print line }'
