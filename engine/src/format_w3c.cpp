@@ -612,13 +612,7 @@ namespace {
 // pos itself when no directive is there.
 uint64_t PastDirectiveBlock(LogFile* f, uint64_t pos) {
   uint64_t at = pos;
-  while (at - pos < kSearchWindow) {
-    char* line = nullptr;
-    DWORD len = 0;
-    if (LogFile_ReadLine(f, at, &line, &len) != LOGREAD_LINE) break;
-    DWORD i = 0;
-    while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;  // as the reader skips them
-    if (i >= len || line[i] != '#') break;
+  while (at - pos < kSearchWindow && W3C_IsDirectiveAt(f, at)) {
     uint64_t next = at;
     ReadOne(f, at, &next, 0);
     if (next <= at) break;
@@ -628,6 +622,15 @@ uint64_t PastDirectiveBlock(LogFile* f, uint64_t pos) {
 }
 
 }  // namespace
+
+bool W3C_IsDirectiveAt(LogFile* f, uint64_t pos) {
+  char* line = nullptr;
+  DWORD len = 0;
+  if (LogFile_ReadLine(f, pos, &line, &len) != LOGREAD_LINE) return false;
+  DWORD i = 0;
+  while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;  // as the reader skips them
+  return i < len && line[i] == '#';
+}
 
 int W3C_ApplyDirectivesBefore(LogFile* f, uint64_t target) { return ApplyDirectivesBefore(f, target, nullptr, nullptr); }
 

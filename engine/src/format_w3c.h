@@ -84,6 +84,9 @@ DWORD ParseW3CLine(LogFile* lpFile, RirRecord* rec, int* bad, int* widen, int pr
 // none, or when the cancel test answered nonzero (stored in *cancelled).
 int W3C_FindDirectiveBefore(LogFile* lpFile, uint64_t start, uint64_t target, int* cancelled,
                             LogCancelTest cancel);
+// Whether the line at pos starts with '#' after its leading control bytes
+// (a directive, or a comment).
+bool W3C_IsDirectiveAt(LogFile* lpFile, uint64_t pos);
 // Reads the last "#Date: " and "#Fields: " lines before target, so that the
 // field list in force there applies; 1 when a field list was found.
 int W3C_ApplyDirectivesBefore(LogFile* lpFile, uint64_t target);

@@ -70,16 +70,6 @@ RirRecord* LaterRecords(LogFile* f, RirRecord* rec, uint64_t from, uint64_t* sta
   }
 }
 
-// Whether the line at `at` is a W3C directive (or a comment) line.
-bool DirectiveAt(LogFile* f, uint64_t at) {
-  char* line = nullptr;
-  DWORD len = 0;
-  if (LogFile_ReadLine(f, at, &line, &len) != LOGREAD_LINE) return false;
-  DWORD i = 0;
-  while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;
-  return i < len && line[i] == '#';
-}
-
 // The time of the record read from `at`; false when there is none.
 bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
   RirRecord rec{};
@@ -143,7 +133,7 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
       return 1;
     }
     // Stepping back over a directive: the list before it may be another.
-    if (w3c && DirectiveAt(f, start)) listApplied = false;
+    if (w3c && W3C_IsDirectiveAt(f, start)) listApplied = false;
     if (start == 0) break;
     at = start - 1;
   }

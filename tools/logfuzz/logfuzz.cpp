@@ -280,18 +280,14 @@ void AddJunk(Log& log, Rng& rng) {
       log.damage.push_back("long" + std::to_string(n));
       break;
     }
-    case 3: {  // a block of zero bytes ended by a line feed
+    case 3:    // a block of zero bytes ended by a line feed, or right
+    case 4: {  // before the next line, as a crash leaves them
+      const bool ended = rng() % 2 == 0;
       size_t n = 1 + rng() % 300000;
-      log.text += std::string(n, '\0') + "\n";
-      ++log.junk;
-      ++log.lines;
-      log.damage.push_back("nul-lf" + std::to_string(n));
-      break;
-    }
-    case 4: {  // zero bytes right before the next line, as a crash leaves them
-      size_t n = 1 + rng() % 300000;
-      log.text += std::string(n, '\0');
-      log.damage.push_back("nul" + std::to_string(n));
+      log.text += std::string(n, '\0') + (ended ? "\n" : "");
+      log.junk += ended;
+      log.lines += ended;
+      log.damage.push_back((ended ? "nul-lf" : "nul") + std::to_string(n));
       break;
     }
     case 5: {  // binary garbage: might read as anything
