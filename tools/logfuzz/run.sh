@@ -30,8 +30,13 @@ worker() {
   local n=$1 seed=$2 end=$(( $(date +%s) + minutes * 60 ))
   while [ "$(date +%s)" -lt "$end" ]; do
     local left=$(( end - $(date +%s) ))
+    local t0 t1
+    t0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
     timeout $(( left + 300 )) "$VX_ROOT/scripts/wine-run" "$exe" --seed "$seed" --cases 100000000 \
       --minutes "$(awk "BEGIN{print $left/60}")" >>"$out/worker$n.log" 2>&1
+    # Processor time of the finished program (children's ticks of this shell).
+    t1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
+    echo "CPU ticks=$(( t1 - t0 ))" >>"$out/worker$n.log"
     local last
     last=$(grep -o 'CASE seed=[0-9]*' "$out/worker$n.log" | tail -1 | cut -d= -f2)
     grep -q "TOTALS done" <(tail -1 "$out/worker$n.log") && break
@@ -51,4 +56,6 @@ cat "$out"/worker*.log | awk '
   function flush() { n = split(last, f, " "); for (i = 3; i <= n; ++i) { split(f[i], kv, "="); sum[kv[1]] += kv[2]; order[i] = kv[1] } last = "" }
   /^START/ { flush() }
   /^TOTALS/ { last = $0 }
-  END { flush(); line = "TOTAL"; for (i = 3; i in order; ++i) line = line " " order[i] "=" sum[order[i]]; print line }'
+  /^CPU/ { split($2, kv, "="); ticks += kv[2] }
+  END { flush(); line = "TOTAL"; for (i = 3; i in order; ++i) line = line " " order[i] "=" sum[order[i]]
+        printf "%s cpu-minutes=%.1f\n", line, ticks / '"$(getconf CLK_TCK)"' / 60 }'
