@@ -233,6 +233,7 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
       {"line over 100 KB", head + std::string(120000, 'x') + "\n" + tail, 100, 1},
       {"NUL block ended by a line feed", head + std::string(120000, '\0') + "\n" + tail, 100, 1},
       {"NUL block before a line", head + std::string(120000, '\0') + tail, 100, 1},
+      {"NUL block before the last line", head + std::string(120000, '\0') + Log("c", {kBase + 2000}), 51, 1},
       {"4000 junk lines", head + junkLines + tail, 100, 4000},
       {"4000 junk lines before the first record", junkLines + head + tail, 100, 4000},
       {"W3C without #Date", "#Version: 1.0\n" + w3cFields + w3cRows, 30, 2},
@@ -250,10 +251,40 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
     Sources s;
     s.server(path);
     s.add();
-    ASSERT_EQ(s.open(), 1) << c.name;
+    const WORD opened = s.open();
+    EXPECT_EQ(opened, 1) << c.name;
+    if (opened != 1) continue;
     EXPECT_EQ(s.readAll().size(), c.records) << c.name;
     EXPECT_EQ(s.info.skippedLines, c.skippedLines) << c.name;
     EXPECT_EQ(FileInfo_GetDonePercent(&s.info), 100) << c.name;
+  }
+}
+
+// Windows inside damaged logs: the time search reads past damage too. The
+// window runs from record `from` to record `to` of the log's own reading.
+TEST(LogSourcesDamage, WindowsInsideDamagedLogs) {
+  const std::string head = Log("a", Every(kBase, 50, 10));
+  const std::string tail = Log("b", Every(kBase + 1000, 50, 10));
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t from, to;
+  } cases[] = {
+      {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 20, 79},
+      {"window ends at the line behind a NUL block", head + std::string(120000, '\0') + tail, 10, 50},
+      {"window starts behind a long line", head + std::string(150000, 'y') + "\n" + tail, 50, 90},
+  };
+  for (const Case& c : cases) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("window.log", c.text);
+    std::vector<time_t> t = TimesOf(path);
+    EXPECT_EQ(t.size(), 100u) << c.name;
+    if (t.size() != 100u) continue;
+    Sources s;
+    s.server(path);
+    s.add();
+    ASSERT_EQ(s.open(t[c.from], t[c.to]), 1) << c.name;
+    EXPECT_EQ(s.readAll().size(), c.to - c.from + 1) << c.name;
   }
 }
 
