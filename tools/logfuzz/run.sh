@@ -44,10 +44,13 @@ worker() {
   done
 }
 
+pids=()
 for n in $(seq "$procs"); do
   worker "$n" $(( base + (n - 1) * 100000000 )) &
+  pids+=($!)
 done
-wait
+# Only the workers: the display server started above runs on.
+wait "${pids[@]}"
 
 grep -h '^FINDING' "$out"/worker*.log | sort | uniq -c | sort -rn | head -50
 # Each process prints its totals now and then and at its end: add up the
