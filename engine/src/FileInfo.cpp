@@ -103,7 +103,7 @@ FileInfoSource* Earliest(const FileInfo* info, const FileInfoSource* skip) {
 // Reads the next record from the entry's position as its new pending
 // record. A source without one is closed. The read window bounds the search
 // for one record: damage longer than it (an endless line, a block of zero
-// bytes, thousands of bad lines) is read past up to the last record, and
+// bytes, thousands of bad lines) is read past, and
 // what gave no record is counted into the list.
 void ReadAhead(FileInfo* info, FileInfoSource* e) {
   RirRecord* rec = nullptr;
@@ -114,7 +114,9 @@ void ReadAhead(FileInfo* info, FileInfoSource* e) {
   } else {
     ULONGLONG next = e->position;
     RecordSkips skips;
-    e->readState = ReadLogRecordOnward(&e->file, e->position, rec, &next, kReadWindow, FALSE, e->endPosition, &skips);
+    // Read from at or before the last record's line, the first record met
+    // is at the latest that one.
+    e->readState = ReadLogRecordOnward(&e->file, e->position, rec, &next, kReadWindow, FALSE, &skips);
     e->position = next;
     info->skippedLines += skips.lines;
     info->skippedBytes += skips.bytes;

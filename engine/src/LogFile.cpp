@@ -306,6 +306,7 @@ ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
     bool visible = false;
     bool shrunk = false;
     uint64_t end = p;
+    char following = 0;  // the byte after the one looked at, below p
     while (end > limit && !shrunk) {
       uint64_t start = end > kBlock ? end - kBlock : 0;
       DWORD want = static_cast<DWORD>(end - start), got = 0;
@@ -319,6 +320,12 @@ ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
         uint64_t at = start + i;
         if (at < limit) return 0;
         char c = block[i];
+        // The carriage return of a CR LF pair: the line starts after the LF.
+        if (c == '\r' && following == '\n') {
+          following = c;
+          continue;
+        }
+        following = c;
         if (c == '\r' || c == '\n') {
           // A break right before p still belongs to the line that ends there.
           if (visible && at + 3 < p) return at + 1;

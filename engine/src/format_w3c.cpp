@@ -130,7 +130,7 @@ WORD ReadOne(LogFile* f, uint64_t pos, uint64_t* next, DWORD window, bool onward
   RirRecord* rec = RecordBlock_New();
   if (!rec) return LOGREAD_END;
   ULONGLONG after = pos;
-  WORD status = onward ? ReadLogRecordOnward(f, pos, rec, &after, window, FALSE, ~0ull)
+  WORD status = onward ? ReadLogRecordOnward(f, pos, rec, &after, window, FALSE)
                        : ReadLogRecord(f, pos, rec, &after, window, FALSE);
   *next = after;
   RirRecord_Free(rec);

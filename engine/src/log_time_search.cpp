@@ -46,7 +46,7 @@ uint64_t TimeOf(const RirRecord* rec) { return static_cast<uint64_t>(rec->tHitTi
 WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
   const bool w3c = LogFile_GetHeaderFormat(f) == LOGFMT_W3C;
   if (w3c) W3C_ApplyDirectivesBefore(f, at);
-  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, w3c ? FALSE : TRUE, ~0ull);
+  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, w3c ? FALSE : TRUE);
 }
 
 // The line-start search passes over lines without visible text, such as a
@@ -94,7 +94,7 @@ int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* po
   // log's field list may have been changed by an earlier search: its
   // directives apply as they are met.
   const BOOL probe = LogFile_GetHeaderFormat(f) == LOGFMT_W3C ? FALSE : TRUE;
-  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, probe, ~0ull) != LOGREAD_LINE) {
+  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, probe) != LOGREAD_LINE) {
     RirRecord_Free(rec);
     return 0;
   }

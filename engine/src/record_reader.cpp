@@ -161,7 +161,7 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
 }
 
 WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
-                         ULONGLONG limit, RecordSkips* skips) {
+                         RecordSkips* skips) {
   ULONGLONG dummy;
   if (!next) next = &dummy;
   *next = position;
@@ -170,9 +170,7 @@ WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLO
     const WORD status = ReadLogRecordCounting(f, at, rec, &after, window, probe, skips);
     *next = after;
     // No progress is the end of the source (or a failed read or no memory).
-    // A search that began at or before the limit goes on: a run of control
-    // bytes skipped alone can carry it past the line start at the limit.
-    if (status == LOGREAD_LINE || after <= at || at > limit) return status;
+    if (status == LOGREAD_LINE || after <= at) return status;
     at = after;
   }
 }

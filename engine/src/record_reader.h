@@ -36,7 +36,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
 
 // Reads on from the position until a record or the end of the source: the
 // window bounds one search, and a stretch without a readable line longer than
-// it ends that search only, never the reading of the source. No further
-// search begins past `limit`. *next is the position after the last line read.
+// it ends that search only, never the reading of the source. *next is the
+// position after the last line read.
 WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
-                         ULONGLONG limit, RecordSkips* skips = nullptr);
+                         RecordSkips* skips = nullptr);

@@ -260,11 +260,19 @@ TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
   }
 }
 
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 // Windows inside damaged logs: the time search reads past damage too. The
 // window runs from record `from` to record `to` of the log's own reading.
 TEST(LogSourcesDamage, WindowsInsideDamagedLogs) {
   const std::string head = Log("a", Every(kBase, 50, 10));
   const std::string tail = Log("b", Every(kBase + 1000, 50, 10));
+  std::string junk;
+  for (int i = 0; i < 4000; ++i) junk += "junk line without a record " + std::to_string(i) + "\n";
   struct Case {
     const char* name;
     std::string text;
@@ -273,6 +281,8 @@ TEST(LogSourcesDamage, WindowsInsideDamagedLogs) {
       {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 20, 79},
       {"window ends at the line behind a NUL block", head + std::string(120000, '\0') + tail, 10, 50},
       {"window starts behind a long line", head + std::string(150000, 'y') + "\n" + tail, 50, 90},
+      {"CR LF line ends", CrLf(head + tail), 30, 77},
+      {"window ends behind 250 KB of junk lines", head + junk + junk + tail, 40, 50},
   };
   for (const Case& c : cases) {
     vxtest::TempFolder dir;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonParsingFunctions.h"
 #include "brisklane_db.h"
 #include "folders.h"
 #include "quillan.h"
@@ -538,6 +539,19 @@ void LogCase(Rng& rng) {
       printf("TRACE window %d start %llu end %llu first %lld last %lld; plain a=%zu b=%zu size=%zu\n", found, sp, ep,
              static_cast<long long>(ft), static_cast<long long>(lt), a, b, plain.times.size());
       LogFile_Delete(f);
+      AnalysisProfile* p = AnalysisProfile_New();
+      ServerList_AddServer(&p->Servers, "", path.c_str(), "", "");
+      FileInfo_AddServerList(nullptr, "fuzz.wlp", "", &p->Servers, &p->LogSources, TRUE, nullptr);
+      FileInfo_Open(&p->LogSources, p, from, to, nullptr, nullptr, nullptr);
+      RirRecord* r = nullptr;
+      while (FileInfo_ReadRecord(&p->LogSources, p, &r) == FILEINFO_RECORD) {
+        printf("TRACE record %lld\n", static_cast<long long>(r->tHitTime));
+        RirRecord_Free(r);
+      }
+      FileInfo_CloseAll(&p->LogSources);
+      AnalysisProfile_Free(p);
+      for (size_t k = a > 0 ? a - 1 : 0; k <= b + 1 && k < plain.times.size(); ++k)
+        printf("TRACE plain %zu %lld\n", k, static_cast<long long>(plain.times[k]));
     }
     if (part.records != want)
       Finding(part.created ? "window-count" : "window-refused",

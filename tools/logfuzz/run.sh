@@ -30,12 +30,12 @@ worker() {
   local n=$1 seed=$2 end=$(( $(date +%s) + minutes * 60 ))
   while [ "$(date +%s)" -lt "$end" ]; do
     local left=$(( end - $(date +%s) ))
-    local t0 t1
-    t0=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
+    local t0 t1 me=$BASHPID
+    t0=$(awk '{print $16 + $17}' "/proc/$me/stat")
     timeout $(( left + 300 )) "$VX_ROOT/scripts/wine-run" "$exe" --seed "$seed" --cases 100000000 \
       --minutes "$(awk "BEGIN{print $left/60}")" >>"$out/worker$n.log" 2>&1
     # Processor time of the finished program (children's ticks of this shell).
-    t1=$(awk '{print $14 + $15 + $16 + $17}' /proc/$BASHPID/stat)
+    t1=$(awk '{print $16 + $17}' "/proc/$me/stat")
     echo "CPU ticks=$(( t1 - t0 ))" >>"$out/worker$n.log"
     local last
     last=$(grep -o 'CASE seed=[0-9]*' "$out/worker$n.log" | tail -1 | cut -d= -f2)
