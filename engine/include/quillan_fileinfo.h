@@ -57,6 +57,8 @@ typedef struct FileInfo {
   struct FileInfoSource** sources;
   UINT64 recordCount;         /* records handed out since FileInfo_Open */
   WORD serverCount;
+  UINT64 skippedLines;        /* lines read since FileInfo_Open that gave no record */
+  UINT64 skippedBytes;        /* and their bytes: bad lines, headers, damage */
 } FileInfo;
 
 /* Writes the expanded form of path into out (MAX_PATH bytes). */

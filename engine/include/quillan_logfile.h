@@ -66,7 +66,8 @@ QUILLAN_API BOOL WINAPI LogFile_ReadAt(LogFile* lpFile, ULONGLONG position, void
    of the source (a last line without a line feed is never returned);
    LOGREAD_SKIPPED when the line at the position is longer than the buffer:
    *length is then the number of bytes skipped, line feed included, and
-   *line is null. */
+   *line is null. A run of zero or other control bytes that long is skipped
+   by itself when text follows it before the line feed. */
 QUILLAN_API WORD WINAPI LogFile_ReadLine(LogFile* lpFile, ULONGLONG position, char** line, DWORD* length);
 QUILLAN_API DWORD WINAPI LogFile_GetLines(LogFile* lpFile, ULONGLONG position, DWORD wanted, char** first,
                                           DWORD* length);

@@ -16,6 +16,7 @@
 #include "format_w3c.h"
 #include "log_handle.h"
 #include "record_blocks.h"
+#include "record_reader.h"
 
 namespace {
 
@@ -99,9 +100,12 @@ FileInfoSource* Earliest(const FileInfo* info, const FileInfoSource* skip) {
   return best;
 }
 
-// Reads the record at the entry's position as its new pending record. A
-// source without one is closed.
-void ReadAhead(FileInfoSource* e) {
+// Reads the next record from the entry's position as its new pending
+// record. A source without one is closed. The read window bounds the search
+// for one record: damage longer than it (an endless line, a block of zero
+// bytes, thousands of bad lines) is read past, and
+// what gave no record is counted into the list.
+void ReadAhead(FileInfo* info, FileInfoSource* e) {
   RirRecord* rec = nullptr;
   if (e->position > e->endPosition) {
     e->readState = FILEINFO_END;
@@ -109,8 +113,13 @@ void ReadAhead(FileInfoSource* e) {
     e->readState = FILEINFO_END;
   } else {
     ULONGLONG next = e->position;
-    e->readState = ReadLogRecord(&e->file, e->position, rec, &next, kReadWindow, FALSE);
+    RecordSkips skips;
+    // Read from at or before the last record's line, the first record met
+    // is at the latest that one.
+    e->readState = ReadLogRecordOnward(&e->file, e->position, rec, &next, kReadWindow, FALSE, &skips);
     e->position = next;
+    info->skippedLines += skips.lines;
+    info->skippedBytes += skips.bytes;
   }
   if (e->readState == FILEINFO_RECORD) {
     rec->wServerIndex = e->serverIndex;
@@ -395,6 +404,7 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
                           char* firstPath, BOOL* cancelFlag, LogCancelTest cancel) {
   FI_ASSERT(info && info->wcNumOpen == 0);
   info->recordCount = 0;
+  info->skippedLines = info->skippedBytes = 0;
   info->totalBytes = 0;
   info->firstRecordTime = static_cast<time_t>(-1);
   info->lastRecordTime = 0;
@@ -450,7 +460,7 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
       if (!W3C_CheckRecordAt(&e->file, start, &cancelled, cancel, nullptr, nullptr)) LogFile_Close(&e->file);
       if (cancelled && cancelFlag) *cancelFlag = TRUE;
       e->position = start;
-      ReadAhead(e);
+      ReadAhead(info, e);
     }
     RirRecord_Free(first);
     RirRecord_Free(last);
@@ -480,7 +490,7 @@ WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** re
   RirRecord* out = cur->pending;
   WORD status = cur->readState;
   cur->pending = nullptr;
-  ReadAhead(cur);
+  ReadAhead(info, cur);
   if (cur->readState != FILEINFO_RECORD) {
     if (info->next) {
       info->current = info->next;

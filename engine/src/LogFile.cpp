@@ -105,11 +105,24 @@ DWORD Refill(LogFile* f) {
   return got;
 }
 
+// Zero and other control bytes; a line feed is never met here.
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
+
+// Offset of the first byte that is no control byte, or n.
+uint32_t ControlRun(const char* p, uint32_t n) {
+  uint32_t i = 0;
+  while (i < n && IsControl(p[i])) ++i;
+  return i;
+}
+
 // The line at `start` fills the whole buffer without a line feed. Reads on
 // to its line feed and reports the whole line as skipped, so one overlong
-// line costs that line only, not the rest of the source.
+// line costs that line only, not the rest of the source. A run of control
+// bytes (the zero fill a crash leaves) that ends in text is skipped alone:
+// a server that restarted wrote its next line right behind it.
 WORD SkipLongLine(LogFile* f, uint64_t start, char** line, DWORD* length) {
   constexpr uint64_t kMaxReport = 0x7FFFFFFF;
+  bool controlOnly = ControlRun(f->buffer, f->buffered) == f->buffered;
   uint64_t pos = f->bufferStart + f->buffered;
   for (;;) {
     DropBuffer(f);
@@ -117,8 +130,16 @@ WORD SkipLongLine(LogFile* f, uint64_t start, char** line, DWORD* length) {
     // not delivered.
     if (!Fill(f, pos)) return LOGREAD_END;
     const char* lf = static_cast<const char*>(memchr(f->buffer, '\n', f->buffered));
+    const uint32_t scan = lf ? static_cast<uint32_t>(lf - f->buffer) : f->buffered;
+    if (controlOnly) {
+      const uint32_t run = ControlRun(f->buffer, scan);
+      if (run < scan) {
+        *length = static_cast<DWORD>(std::min<uint64_t>(pos + run - start, kMaxReport));
+        return LOGREAD_SKIPPED;
+      }
+    }
     if (lf) {
-      *length = static_cast<DWORD>(pos + (lf - f->buffer) + 1 - start);
+      *length = static_cast<DWORD>(std::min<uint64_t>(pos + (lf - f->buffer) + 1 - start, kMaxReport));
       return LOGREAD_SKIPPED;
     }
     pos += f->buffered;
@@ -285,6 +306,7 @@ ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
     bool visible = false;
     bool shrunk = false;
     uint64_t end = p;
+    char following = 0;  // the byte after the one looked at, below p
     while (end > limit && !shrunk) {
       uint64_t start = end > kBlock ? end - kBlock : 0;
       DWORD want = static_cast<DWORD>(end - start), got = 0;
@@ -298,6 +320,12 @@ ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
         uint64_t at = start + i;
         if (at < limit) return 0;
         char c = block[i];
+        // The carriage return of a CR LF pair: the line starts after the LF.
+        if (c == '\r' && following == '\n') {
+          following = c;
+          continue;
+        }
+        following = c;
         if (c == '\r' || c == '\n') {
           // A break right before p still belongs to the line that ends there.
           if (visible && at + 3 < p) return at + 1;

@@ -14,6 +14,7 @@
 #include "CommonParsingFunctions.h"
 #include "error_display.h"
 #include "record_blocks.h"
+#include "record_reader.h"
 #include "y2k_time.h"
 #include "safe_numbers.h"
 
@@ -28,6 +29,7 @@ constexpr size_t kUriPartMax = 300;  // stem and query kept
 // after the length limit), the method and the protocol texts.
 constexpr DWORD kTailRoom = 300;
 constexpr DWORD kHeaderProbe = 4096;
+constexpr DWORD kSearchWindow = 100000;
 
 const char kDefaultFields[] = "time c-ip cs-method cs-uri-stem sc-status\n";
 const char kFullFields[] =
@@ -123,11 +125,13 @@ struct ParseResult {
 };
 
 // Reads one record at pos into a temporary record; the status of the reader.
-WORD ReadOne(LogFile* f, uint64_t pos, uint64_t* next, DWORD window) {
+// Onward, a window used up does not end the search.
+WORD ReadOne(LogFile* f, uint64_t pos, uint64_t* next, DWORD window, bool onward = false) {
   RirRecord* rec = RecordBlock_New();
   if (!rec) return LOGREAD_END;
   ULONGLONG after = pos;
-  WORD status = ReadLogRecord(f, pos, rec, &after, window, FALSE);
+  WORD status = onward ? ReadLogRecordOnward(f, pos, rec, &after, window, FALSE)
+                       : ReadLogRecord(f, pos, rec, &after, window, FALSE);
   *next = after;
   RirRecord_Free(rec);
   return status;
@@ -227,6 +231,7 @@ int LogFile_ScanW3CHeader(LogFile* f) {
   if (!State(f)) {
     const char* list = fields + 9;
     valid = W3C_ParseFields(f, list, got - static_cast<size_t>(list - head));
+    if (W3CFieldState* st = State(f)) st->dwDeclared = 1;
   }
   // An invalid list stays attached, marked unusable and already reported:
   // the reader meets the same "#Fields: " line again and must not tell the
@@ -462,6 +467,7 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
       CopyBounded(st->szDate, sizeof st->szDate, p, len);
     } else if (!strncmp(b, "#Fields: ", 9) && !probe) {
       W3C_ParseFields(f, b + 9, n - 9);
+      st->dwDeclared = 1;
     }
     *bad = TRUE;
     return 0;
@@ -477,10 +483,12 @@ DWORD ParseW3CLine(LogFile* f, RirRecord* rec, int* bad, int* widen, int probe) 
     return 0;
   }
   b = rec->lpBuffer;
-  // A list that does not start with the date may be replaced by the full
-  // list halfway through the line; the line is then parsed again.
+  // The built-in default list may be replaced by the full list halfway
+  // through the line; the line is then parsed again. A list the log
+  // declared stays: a line with more columns than it is a bad line, and must
+  // not turn every later line of the block bad.
   std::string copy;
-  const bool mayWiden = st->aFieldMap[0] != kW3CDate;
+  const bool mayWiden = st->aFieldMap[0] != kW3CDate && !st->dwDeclared;
   if (mayWiden) copy.assign(b, n);
 
   ParseResult::Kind r = ParseDataLine(f, st, rec, n, probe, mayWiden);
@@ -532,39 +540,63 @@ int W3C_FindDirectiveBefore(LogFile* f, uint64_t start, uint64_t target, int* ca
 namespace {
 
 // Position of the last line before target that starts with the directive,
-// scanning backwards block by block; ~0 when there is none or on cancel.
+// scanning backwards block by block down to floor; ~0 when there is none
+// there, or on cancel (*stopped set).
 uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive, int* cancelled,
-                             LogCancelTest cancel) {
+                             LogCancelTest cancel, uint64_t floor = 0, bool* stopped = nullptr) {
   const size_t dlen = strlen(directive);
   char block[kHeaderProbe + 1];
+  // One byte below floor, to see whether a line starts at floor.
+  const uint64_t low = floor > 0 ? floor - 1 : 0;
   uint64_t end = target;
-  while (end > 0) {
+  while (end > low) {
     if (cancel) {
       if (int stop = cancel()) {
         if (cancelled) *cancelled = stop;
+        if (stopped) *stopped = true;
         return ~0ull;
       }
     }
     // Blocks overlap by the directive's length, so none is missed at a seam.
-    const uint64_t begin = end > kHeaderProbe ? end - kHeaderProbe : 0;
+    const uint64_t begin = end - low > kHeaderProbe ? end - kHeaderProbe : low;
     DWORD got = 0;
     if (!LogFile_ReadAt(f, begin, block, static_cast<DWORD>(end - begin), &got) || got == 0) return ~0ull;
     for (size_t i = got; i-- > 0;) {
-      if (i + dlen > got || memcmp(block + i, directive, dlen) != 0) continue;
+      if (i + dlen > got || memcmp(block + i, directive, dlen) != 0 || begin + i < floor) continue;
       if (i > 0 ? block[i - 1] == '\n' : begin == 0) return begin + i;
     }
-    if (begin == 0) break;
+    if (begin == low) break;
     end = begin + dlen;
   }
   return ~0ull;
 }
 
+// LastDirectiveBefore that reads only what an earlier search of the same
+// source has not read.
+uint64_t DirectiveBefore(LogFile* f, W3CDirectiveSeen* seen, uint64_t target, const char* directive, int* cancelled,
+                         LogCancelTest cancel) {
+  if (seen->valid && target <= seen->checkedTo && (seen->at == ~0ull || seen->at < target)) return seen->at;
+  bool stopped = false;
+  uint64_t at;
+  if (seen->valid && target > seen->checkedTo) {
+    at = LastDirectiveBefore(f, target, directive, cancelled, cancel, seen->checkedTo, &stopped);
+    if (at == ~0ull) at = seen->at;
+  } else {
+    at = LastDirectiveBefore(f, target, directive, cancelled, cancel, 0, &stopped);
+  }
+  if (!stopped) *seen = W3CDirectiveSeen{at, target, 1};
+  return at;
+}
+
 // Applies the last "#Date: " and "#Fields: " lines before target by reading
 // them; 1 when a field list was found.
 int ApplyDirectivesBefore(LogFile* f, uint64_t target, int* cancelled, LogCancelTest cancel) {
-  const uint64_t fields = LastDirectiveBefore(f, target, "#Fields: ", cancelled, cancel);
+  if (!State(f)) W3C_UseDefaultFields(f);
+  W3CFieldState* st = State(f);
+  if (!st) return 0;
+  const uint64_t fields = DirectiveBefore(f, &st->fieldsSeen, target, "#Fields: ", cancelled, cancel);
   if (fields == ~0ull) return 0;
-  const uint64_t date = LastDirectiveBefore(f, target, "#Date: ", cancelled, cancel);
+  const uint64_t date = DirectiveBefore(f, &st->dateSeen, target, "#Date: ", cancelled, cancel);
   uint64_t next;
   if (date != ~0ull) ReadOne(f, date, &next, 0);
   ReadOne(f, fields, &next, 0);
@@ -573,17 +605,54 @@ int ApplyDirectivesBefore(LogFile* f, uint64_t target, int* cancelled, LogCancel
 
 }  // namespace
 
+namespace {
+
+// The position after the directive lines at pos (a header, or the block a
+// server writes when it starts again), each read so that it takes effect;
+// pos itself when no directive is there.
+uint64_t PastDirectiveBlock(LogFile* f, uint64_t pos) {
+  uint64_t at = pos;
+  while (at - pos < kSearchWindow && W3C_IsDirectiveAt(f, at)) {
+    uint64_t next = at;
+    ReadOne(f, at, &next, 0);
+    if (next <= at) break;
+    at = next;
+  }
+  return at;
+}
+
+}  // namespace
+
+bool W3C_IsDirectiveAt(LogFile* f, uint64_t pos) {
+  char* line = nullptr;
+  DWORD len = 0;
+  if (LogFile_ReadLine(f, pos, &line, &len) != LOGREAD_LINE) return false;
+  DWORD i = 0;
+  while (i < len && static_cast<unsigned char>(line[i]) < 32) ++i;  // as the reader skips them
+  return i < len && line[i] == '#';
+}
+
+int W3C_ApplyDirectivesBefore(LogFile* f, uint64_t target) { return ApplyDirectivesBefore(f, target, nullptr, nullptr); }
+
 int W3C_CheckRecordAt(LogFile* f, uint64_t position, int* cancelled, LogCancelTest cancel, void*, void*) {
   if (LogFile_GetHeaderFormat(f) != LOGFMT_W3C) return 1;
-  uint64_t next = position;
-  if (ReadOne(f, position, &next, 0) == LOGREAD_LINE) return 1;
+  // A header need not hold a "#Date: " line ("#Version: " and "#Fields: "
+  // alone are common): read through it as the reader will.
+  uint64_t next = PastDirectiveBlock(f, position);
   if (ReadOne(f, next, &next, 0) == LOGREAD_LINE) return 1;
-  if (W3C_FindDirectiveBefore(f, 0, position, cancelled, cancel) &&
-      ReadOne(f, position, &next, 100000) == LOGREAD_LINE)
-    return 1;
-  // The bisection only meets directives that lie near the records it reads;
-  // a field list changed further back is found by looking back for it.
+  if (ReadOne(f, next, &next, 0) == LOGREAD_LINE) return 1;
+  // At the start of the source nothing lies before: the reader meets every
+  // directive in order, whatever the first lines hold.
+  if (position == 0) return 1;
+  // The field list in force at the position, when the log declares one;
+  // damage behind the position is read past as the merge will.
+  if (ApplyDirectivesBefore(f, position, cancelled, cancel))
+    return ReadOne(f, position, &next, kSearchWindow, true) == LOGREAD_LINE ? 1 : 0;
   if (cancelled && *cancelled) return 0;
-  if (!ApplyDirectivesBefore(f, position, cancelled, cancel)) return 0;
-  return ReadOne(f, position, &next, 100000) == LOGREAD_LINE ? 1 : 0;
+  // Without a "#Fields: " line, the "#Date: " line in force is found by
+  // bisection.
+  return W3C_FindDirectiveBefore(f, 0, position, cancelled, cancel) &&
+                 ReadOne(f, position, &next, kSearchWindow, true) == LOGREAD_LINE
+             ? 1
+             : 0;
 }

@@ -32,6 +32,15 @@ constexpr int32_t kW3CUnknownField = -3;
 constexpr int kW3CMaxColumns = 48;
 
 // One per log source, held in the LogFile's W3C field slot.
+// Where the last line of one directive before a position was found: the
+// line at `at` (~0: none) is the last before `checkedTo`. Saves the backward
+// search of a time search the blocks it has already read.
+struct W3CDirectiveSeen {
+  uint64_t at;
+  uint64_t checkedTo;
+  uint32_t valid;
+};
+
 struct W3CFieldState {
   int32_t aFieldMap[kW3CMaxColumns];  // field id of each column, kW3CNoColumn past the last
   uint32_t dwFieldCount;
@@ -40,6 +49,9 @@ struct W3CFieldState {
   uint32_t dwHasDate;
   uint32_t dwHasTime;
   uint32_t dwErrorShown;              // the invalid-format message was shown for this source
+  uint32_t dwDeclared;                // the list came from a "#Fields: " line, not the built-in default
+  W3CDirectiveSeen fieldsSeen;        // of "#Fields: " and "#Date: " lines in the source
+  W3CDirectiveSeen dateSeen;
 };
 
 // The directive at the start of text or right after a CR or LF, looking at
@@ -72,6 +84,12 @@ DWORD ParseW3CLine(LogFile* lpFile, RirRecord* rec, int* bad, int* widen, int pr
 // none, or when the cancel test answered nonzero (stored in *cancelled).
 int W3C_FindDirectiveBefore(LogFile* lpFile, uint64_t start, uint64_t target, int* cancelled,
                             LogCancelTest cancel);
+// Whether the line at pos starts with '#' after its leading control bytes
+// (a directive, or a comment).
+bool W3C_IsDirectiveAt(LogFile* lpFile, uint64_t pos);
+// Reads the last "#Date: " and "#Fields: " lines before target, so that the
+// field list in force there applies; 1 when a field list was found.
+int W3C_ApplyDirectivesBefore(LogFile* lpFile, uint64_t target);
 // 1 when a record can be read at position (always for a source without a
 // W3C header), applying the directives in force there first if need be.
 int W3C_CheckRecordAt(LogFile* lpFile, uint64_t position, int* cancelled, LogCancelTest cancel, void* unused1,

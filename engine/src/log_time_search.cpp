@@ -6,6 +6,7 @@
 #include "CommonParsingFunctions.h"
 #include "LogFile.h"
 #include "format_parsers.h"
+#include "format_w3c.h"
 #include "record_blocks.h"
 #include "record_reader.h"
 
@@ -15,6 +16,11 @@ constexpr DWORD kFirstRecordWindow = 100000;
 constexpr DWORD kLastRecordWindow = 16384;
 constexpr DWORD kProbeWindow = 100000;
 constexpr uint64_t kLinearStretch = 1024;
+// How far LogFile_LineStartBefore looks back at least (the allocation
+// granularity is 64 KB or more), and the step back past a tail that holds
+// no line start within that.
+constexpr uint64_t kLineStartReach = 65536 + 4096;
+constexpr uint64_t kLineStartStep = 65536;
 
 bool Cancelled(BOOL* flag, LogCancelTest test) {
   if (!test) return flag && *flag;
@@ -33,11 +39,42 @@ void DropBuffer(RirRecord* rec) {
 
 uint64_t TimeOf(const RirRecord* rec) { return static_cast<uint64_t>(rec->tHitTime); }
 
+// The next record from `at` for the time search. Damage longer than the
+// probe window is read past: it must not hide the records behind it. A W3C
+// log may change its field list on the way: the read starts under the list
+// in force at `at` and applies the directives it meets.
+WORD ReadOnward(LogFile* f, uint64_t at, RirRecord* rec, ULONGLONG* next) {
+  const bool w3c = LogFile_GetHeaderFormat(f) == LOGFMT_W3C;
+  if (w3c) W3C_ApplyDirectivesBefore(f, at);
+  return ReadLogRecordOnward(f, at, rec, next, kProbeWindow, w3c ? FALSE : TRUE);
+}
+
+// The line-start search passes over lines without visible text, such as a
+// run of zero bytes with a record right behind it on the same line. Reads on
+// line by line from `from` after the record found at *start, and answers the
+// last record met, *start then the position of its line.
+RirRecord* LaterRecords(LogFile* f, RirRecord* rec, uint64_t from, uint64_t* start) {
+  for (uint64_t p = from;;) {
+    RirRecord* later = NewRecord();
+    if (!later) return rec;
+    ULONGLONG after = p;
+    if (ReadLogRecord(f, p, later, &after, 0, TRUE) == LOGREAD_LINE) {
+      RirRecord_Free(rec);
+      rec = later;
+      *start = p;
+    } else {
+      RirRecord_Free(later);
+    }
+    if (after <= p) return rec;
+    p = after;
+  }
+}
+
 // The time of the record read from `at`; false when there is none.
 bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
   RirRecord rec{};
   ULONGLONG next;
-  if (ReadLogRecord(f, at, &rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return false;
+  if (ReadOnward(f, at, &rec, &next) != LOGREAD_LINE) return false;
   *time = TimeOf(&rec);
   DropBuffer(&rec);
   return true;
@@ -53,7 +90,11 @@ int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* po
   if (!rec) return 0;
   LogFile_Seek(f, 0, FILE_BEGIN);
   ULONGLONG next = 0;
-  if (ReadLogRecord(f, 0, rec, &next, kFirstRecordWindow, TRUE) != LOGREAD_LINE) {
+  // Damage at the start of a log must not hide the records behind it. A W3C
+  // log's field list may have been changed by an earlier search: its
+  // directives apply as they are met.
+  const BOOL probe = LogFile_GetHeaderFormat(f) == LOGFMT_W3C ? FALSE : TRUE;
+  if (ReadLogRecordOnward(f, 0, rec, &next, kFirstRecordWindow, probe) != LOGREAD_LINE) {
     RirRecord_Free(rec);
     return 0;
   }
@@ -66,15 +107,33 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
   if (!LogFile_IsOpen(f) || !record) return 0;
   RirRecord* rec = NewRecord();
   if (!rec) return 0;
+  // A W3C log may change its field list on the way: its last records are
+  // read under the list in force where they lie, not the header's.
+  const bool w3c = LogFile_GetHeaderFormat(f) == LOGFMT_W3C;
+  bool listApplied = false;
   uint64_t at = f->size;
   for (;;) {
     uint64_t start = LogFile_LineStartBefore(f, at);
+    // The line-start search looks back a bounded stretch only. A tail without
+    // a line break as long as that (an unended last line, zero bytes left by
+    // a crash) holds no record: look further back, in steps shorter than the
+    // stretch so that no line start is passed over.
+    if (start == 0 && at > kLineStartReach) {
+      at -= kLineStartStep;
+      continue;
+    }
+    if (w3c && !listApplied) {
+      W3C_ApplyDirectivesBefore(f, start);
+      listApplied = true;
+    }
     ULONGLONG next;
     if (ReadLogRecord(f, start, rec, &next, kLastRecordWindow, TRUE) == LOGREAD_LINE) {
-      *record = rec;
+      *record = LaterRecords(f, rec, next, &start);
       if (position) *position = start;
       return 1;
     }
+    // Stepping back over a directive: the list before it may be another.
+    if (w3c && W3C_IsDirectiveAt(f, start)) listApplied = false;
     if (start == 0) break;
     at = start - 1;
   }
@@ -97,7 +156,12 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
     previousMid = mid;
     if (Cancelled(cancelFlag, cancel)) return 0;
     ULONGLONG next;
-    if (ReadLogRecord(f, mid, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) return 0;
+    // No record from the midpoint on (an unended tail, say): the answer
+    // lies before it.
+    if (ReadOnward(f, mid, rec, &next) != LOGREAD_LINE) {
+      high = mid;
+      continue;
+    }
     uint64_t time = TimeOf(rec);
     DropBuffer(rec);
     if (time == t) (forward ? high : low) = mid;
@@ -110,7 +174,7 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
   for (uint64_t at = low;;) {
     if (Cancelled(cancelFlag, cancel)) return 0;
     ULONGLONG next;
-    if (ReadLogRecord(f, at, rec, &next, kProbeWindow, TRUE) != LOGREAD_LINE) {
+    if (ReadOnward(f, at, rec, &next) != LOGREAD_LINE) {
       if (forward || !seen) return 0;
       *position = lastAtOrBefore;
       return 1;

@@ -60,8 +60,10 @@ RecordParser RecordReader_SetParser(WORD format, RecordParser parser) {
   return old;
 }
 
-extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window,
-                                     BOOL probe) {
+WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
+                           RecordSkips* skips) {
+  RecordSkips ignored;
+  if (!skips) skips = &ignored;
   ULONGLONG dummy;
   if (!next) next = &dummy;
   if (!LogFile_IsOpen(f) || !rec) return LOGREAD_END;
@@ -82,6 +84,8 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
 
     DWORD skip = 0;
     if (st == LOGREAD_SKIPPED || !UsableLine(line, len, !odbc, &skip)) {
+      ++skips->lines;
+      skips->bytes += len;
       p += len;
       *next = p;
       if (p >= windowEnd) return LOGREAD_END;
@@ -144,8 +148,30 @@ extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* 
       rec->dwReserved = 0;
       return LOGREAD_LINE;
     }
+    ++skips->lines;
+    skips->bytes += *next - p;
     p = *next;
     if (p >= windowEnd) return LOGREAD_END;
+  }
+}
+
+extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window,
+                                     BOOL probe) {
+  return ReadLogRecordCounting(f, position, rec, next, window, probe, nullptr);
+}
+
+WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
+                         RecordSkips* skips) {
+  ULONGLONG dummy;
+  if (!next) next = &dummy;
+  *next = position;
+  for (ULONGLONG at = position;;) {
+    ULONGLONG after = at;
+    const WORD status = ReadLogRecordCounting(f, at, rec, &after, window, probe, skips);
+    *next = after;
+    // No progress is the end of the source (or a failed read or no memory).
+    if (status == LOGREAD_LINE || after <= at) return status;
+    at = after;
   }
 }
 

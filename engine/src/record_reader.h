@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "quillan_logfile.h"
 
 struct RecordParseArgs {
@@ -20,3 +22,21 @@ typedef int (*RecordParser)(const RecordParseArgs& args);
 // Installs the parser of a format code (the proxy engine and tests change
 // the table); returns the one it replaces. Null: lines of that format are bad.
 RecordParser RecordReader_SetParser(WORD format, RecordParser parser);
+
+// Lines read that gave no record: bad lines, headers and directives, and
+// over-long lines alike.
+struct RecordSkips {
+  uint64_t lines = 0;
+  uint64_t bytes = 0;
+};
+
+// ReadLogRecord that also counts the lines it passes over into *skips.
+WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
+                           RecordSkips* skips);
+
+// Reads on from the position until a record or the end of the source: the
+// window bounds one search, and a stretch without a readable line longer than
+// it ends that search only, never the reading of the source. *next is the
+// position after the last line read.
+WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
+                         RecordSkips* skips = nullptr);

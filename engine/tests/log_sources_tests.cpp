@@ -209,6 +209,134 @@ TEST(LogSourcesWindow, SourcesThatGiveNothing) {
   EXPECT_EQ(rec, nullptr);
 }
 
+// Stretches without a readable line, a W3C header without a date and an
+// unended tail: every record of each log is read, and the run tells what it
+// passed over.
+TEST(LogSourcesDamage, EveryRecordIsReadPastDamage) {
+  const std::string head = Log("a", Every(kBase, 50, 10));
+  const std::string tail = Log("b", Every(kBase + 1000, 50, 10));
+  std::string junkLines;
+  for (int i = 0; i < 4000; ++i) junkLines += "junk line without a record " + std::to_string(i) + "\n";
+  std::string w3cRows;
+  for (int i = 0; i < 30; ++i) w3cRows += "2024-01-01 10:00:" + std::to_string(10 + i) + " 10.0.0.1 GET /w" + std::to_string(i) + " 200\n";
+  const std::string w3cFields = "#Fields: date time c-ip cs-method cs-uri-stem sc-status\n";
+  // The same columns with the time first and the date last.
+  const std::string timeFirst = "#Fields: time c-ip cs-method cs-uri-stem sc-status date\n";
+  std::string timeFirstRows;
+  for (int i = 0; i < 10; ++i) timeFirstRows += "10:01:" + std::to_string(10 + i) + " 10.0.0.2 GET /t" + std::to_string(i) + " 200 2024-01-01\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t records;
+    uint64_t skippedLines;
+  } cases[] = {
+      {"line over 100 KB", head + std::string(120000, 'x') + "\n" + tail, 100, 1},
+      {"NUL block ended by a line feed", head + std::string(120000, '\0') + "\n" + tail, 100, 1},
+      {"NUL block before a line", head + std::string(120000, '\0') + tail, 100, 1},
+      {"NUL block before the last line", head + std::string(120000, '\0') + Log("c", {kBase + 2000}), 51, 1},
+      {"4000 junk lines", head + junkLines + tail, 100, 4000},
+      {"4000 junk lines before the first record", junkLines + head + tail, 100, 4000},
+      {"W3C without #Date", "#Version: 1.0\n" + w3cFields + w3cRows, 30, 2},
+      {"W3C with #Software and #Remark", "#Software: Example 2.0\n#Remark: none\n#Version: 1.0\n" + w3cFields + w3cRows,
+       30, 4},
+      {"W3C header then junk", "#Version: 1.0\n" + w3cFields + "junk\njunk\njunk\n" + w3cRows, 30, 5},
+      {"W3C whose last block has other fields", w3cFields + w3cRows + timeFirst + timeFirstRows, 40, 2},
+      {"W3C line with a column too many", timeFirst + timeFirstRows + "a b c d e f g h i j k l\n" + timeFirstRows, 20, 2},
+      {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 100, 0},
+      {"NUL tail of 200 KB", head + tail + std::string(200000, '\0'), 100, 0},
+  };
+  for (const Case& c : cases) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("damaged.log", c.text);
+    Sources s;
+    s.server(path);
+    s.add();
+    const WORD opened = s.open();
+    EXPECT_EQ(opened, 1) << c.name;
+    if (opened != 1) continue;
+    EXPECT_EQ(s.readAll().size(), c.records) << c.name;
+    EXPECT_EQ(s.info.skippedLines, c.skippedLines) << c.name;
+    EXPECT_EQ(FileInfo_GetDonePercent(&s.info), 100) << c.name;
+  }
+}
+
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Windows inside damaged logs: the time search reads past damage too. The
+// window runs from record `from` to record `to` of the log's own reading.
+TEST(LogSourcesDamage, WindowsInsideDamagedLogs) {
+  const std::string head = Log("a", Every(kBase, 50, 10));
+  const std::string tail = Log("b", Every(kBase + 1000, 50, 10));
+  std::string junk;
+  for (int i = 0; i < 4000; ++i) junk += "junk line without a record " + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t from, to;
+  } cases[] = {
+      {"unended tail of 80 KB", head + tail + std::string(80000, 'x'), 20, 79},
+      {"window ends at the line behind a NUL block", head + std::string(120000, '\0') + tail, 10, 50},
+      {"window starts behind a long line", head + std::string(150000, 'y') + "\n" + tail, 50, 90},
+      {"CR LF line ends", CrLf(head + tail), 30, 77},
+      {"window ends behind 250 KB of junk lines", head + junk + junk + tail, 40, 50},
+  };
+  for (const Case& c : cases) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("window.log", c.text);
+    std::vector<time_t> t = TimesOf(path);
+    EXPECT_EQ(t.size(), 100u) << c.name;
+    if (t.size() != 100u) continue;
+    Sources s;
+    s.server(path);
+    s.add();
+    ASSERT_EQ(s.open(t[c.from], t[c.to]), 1) << c.name;
+    EXPECT_EQ(s.readAll().size(), c.to - c.from + 1) << c.name;
+  }
+}
+
+// A W3C log whose field list changes halfway: the window is found under the
+// list in force where each record lies.
+TEST(LogSourcesDamage, W3CWindowAcrossAFieldListChange) {
+  std::string text = "#Version: 1.0\n#Fields: time c-ip cs-method cs-uri-stem sc-status date\n";
+  for (int i = 0; i < 30; ++i) text += "10:00:" + std::to_string(10 + i) + " 10.0.0.1 GET /a" + std::to_string(i) + " 200 2024-01-01\n";
+  text += "#Version: 1.0\n#Fields: date time c-ip cs-method cs-uri-stem sc-status\n";
+  for (int i = 0; i < 30; ++i) text += "2024-01-01 10:01:" + std::to_string(10 + i) + " 10.0.0.2 GET /b" + std::to_string(i) + " 200\n";
+  vxtest::TempFolder dir;
+  std::string path = dir.write("fields.log", text);
+  std::vector<time_t> t = TimesOf(path);
+  ASSERT_EQ(t.size(), 60u);
+  Sources s;
+  s.server(path);
+  s.add();
+  ASSERT_EQ(s.open(t[10], t[49]), 1);
+  std::vector<Hit> hits = s.readAll();
+  ASSERT_EQ(hits.size(), 40u);
+  EXPECT_EQ(hits.front().url, "/a10");
+  EXPECT_EQ(hits.back().url, "/b19");
+}
+
+TEST(LogSourcesDamage, LastRecordBeforeAnUnendedTail) {
+  const std::string good = Log("a", Every(kBase, 20, 10));
+  const size_t lastLine = good.rfind('\n', good.size() - 2) + 1;
+  for (const std::string& tailText : {std::string(80000, 'x'), std::string(300000, '\0'), std::string(90000, ' ')}) {
+    vxtest::TempFolder dir;
+    std::string path = dir.write("tail.log", good + tailText);
+    LogFile* f = LogFile_New();
+    ASSERT_TRUE(LogFile_Open(f, path.c_str(), 0, LOGFILE_RANDOM));
+    RirRecord* rec = nullptr;
+    ULONGLONG at = 0;
+    ASSERT_TRUE(LogFile_ReadLastRecord(f, &rec, &at)) << tailText.size();
+    EXPECT_EQ(at, lastLine) << tailText.size();
+    EXPECT_EQ(std::string(rec->lpszURL), "/a19");
+    RirRecord_Free(rec);
+    LogFile_Delete(f);
+  }
+}
+
 TEST(LogSourcesPaths, FoldersWildcardsDuplicatesAndDateTokens) {
   vxtest::TempFolder dir;
   for (const char* n : {"logs\\a.log", "logs\\b.log", "logs\\c.txt", "other\\z.log"}) dir.write(n, "x\n");
