@@ -116,11 +116,18 @@ TEST_F(LanguageResources, LoadersShareOneCacheAndFindEachResourceOnce) {
 
   // A missing template: the system's text in a box, nothing cached.
   EXPECT_EQ(vxh::LoadDialogTemplate(300), nullptr);
-  EXPECT_EQ(vxh::LoadTextResource(300, &size), nullptr);
-  EXPECT_EQ(size, 0u);
-  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(boxes_.boxes()[0].caption, "GetLastError");
   EXPECT_FALSE(boxes_.boxes()[0].text.empty());
+  // The program sends it where its other messages go.
+  static std::string routed;
+  vxh::SetResourceMessageSink(
+      [](const char* text, const char* caption, UINT) { routed = caption + std::string(": ") + text; });
+  EXPECT_EQ(vxh::LoadTextResource(300, &size), nullptr);
+  vxh::SetResourceMessageSink(nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(routed, "GetLastError: " + boxes_.boxes()[0].text);
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(vxh::ResourceCacheCount(), 3);
 }
 
