@@ -13,9 +13,6 @@ namespace vxh {
 
 struct HostState {
   HINSTANCE instance = nullptr;
-  // Where dialog templates and strings come from: the program itself until
-  // BASE.RSL is loaded.
-  HMODULE language_module = nullptr;
   ProductLibrary product;
   HANDLE instance_mutex = nullptr;
   HANDLE scheduler_mutex = nullptr;
@@ -26,7 +23,6 @@ struct HostState {
   volatile bool stop_requested = false;  // set by the service control handler
   std::string command_line;
   std::string help_path;
-  LANGID language_id = 1033;
   DWORD service_mode = 0;
   WORD service_panel_hidden = 1;
   HANDLE logon_token = nullptr;  // service logon user, handed to every module

@@ -1,6 +1,5 @@
 #include "language.h"
 
-#include "host_state.h"
 #include "vx_program_folder.h"
 
 namespace vxh {
@@ -34,15 +33,6 @@ HMODULE choose_language_module(HMODULE program, const std::string& language) {
       CountResourceLanguages(program, reinterpret_cast<LPCSTR>(RT_MENU), MAKEINTRESOURCEA(100)) > 0)
     return program;
   return load_program_library("BASE.RSL");
-}
-
-LPCDLGTEMPLATEA load_dialog_template(WORD id) {
-  HMODULE module = host().language_module;
-  HRSRC res = FindResourceExA(module, reinterpret_cast<LPCSTR>(RT_DIALOG), MAKEINTRESOURCEA(id),
-                              host().language_id);
-  if (!res) res = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG));
-  HGLOBAL loaded = res ? LoadResource(module, res) : nullptr;
-  return loaded ? static_cast<LPCDLGTEMPLATEA>(LockResource(loaded)) : nullptr;
 }
 
 }  // namespace vxh

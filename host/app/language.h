@@ -20,8 +20,4 @@ int CountResourceLanguages(HMODULE module, LPCSTR type, LPCSTR id);
 // Null when BASE.RSL is needed and cannot be loaded.
 HMODULE choose_language_module(HMODULE program, const std::string& language);
 
-// A dialog template of the language module in the program language, or null.
-// A library without that language serves its neutral or English template.
-LPCDLGTEMPLATEA load_dialog_template(WORD id);
-
 }  // namespace vxh

@@ -4,20 +4,14 @@
 #include "language.h"
 #include "modules.h"
 #include "startup.h"
+#include "vx_language_resources.h"
 
 namespace vxh {
 namespace {
 
-// Menu templates of PRODUCT.RSL in the program language (English when the
-// library has no other).
 HMENU load_product_menu(UINT id) {
-  HMODULE module = host().product.module;
-  if (!module || !id) return nullptr;
-  HRSRC res = FindResourceExA(module, reinterpret_cast<LPCSTR>(RT_MENU), MAKEINTRESOURCEA(id),
-                              host().language_id);
-  if (!res) res = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_MENU));
-  HGLOBAL loaded = res ? LoadResource(module, res) : nullptr;
-  return loaded ? LoadMenuIndirectA(LockResource(loaded)) : nullptr;
+  const MENUTEMPLATEA* menu = id ? LoadProductMenu(static_cast<WORD>(id)) : nullptr;
+  return menu ? LoadMenuIndirectA(menu) : nullptr;
 }
 
 // A module may hold the program up while its work must go on.
@@ -80,9 +74,9 @@ INT_PTR CALLBACK panel_proc(HWND panel, UINT message, WPARAM wp, LPARAM) {
 }  // namespace
 
 void run_main_panel() {
-  LPCDLGTEMPLATEA tpl = load_dialog_template(100);
+  LPCDLGTEMPLATEA tpl = LoadDialogTemplate(100);
   if (!tpl) return;
-  DialogBoxIndirectParamA(host().language_module, tpl, nullptr, panel_proc, 0);
+  DialogBoxIndirectParamA(LanguageModule(), tpl, nullptr, panel_proc, 0);
 }
 
 void center_on_screen(HWND window) {

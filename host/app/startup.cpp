@@ -12,6 +12,7 @@
 #include "script_runner.h"
 #include "vx_base_settings.h"
 #include "vx_handles.h"
+#include "vx_language_resources.h"
 #include "vx_messages.h"
 #include "vx_program_folder.h"
 #include "vx_ui.h"
@@ -92,16 +93,18 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   call_ctlkit(CTLKIT4_ORDINAL_INITIALIZE);
 
   std::string language = ReadProgramLanguage();
-  h.language_id = language_id_from_name(language);
-  h.product.Register(h.language_id);
-  VXUI_Register(h.language_id);
+  LANGID language_id = language_id_from_name(language);
+  h.product.Register(language_id);
+  VXUI_Register(language_id);
 
   HMODULE language_module = choose_language_module(instance, language);
   if (!language_module) {
     show_message("Unable to locate a .BSE resource support file.", "Error!", MB_ICONERROR);
     return -1;
   }
-  h.language_module = language_module;
+  SetLanguageResources(language_module, language_id);
+  SetProductResourceModule(h.product.module);
+  SetResourceMessageSink(show_message);
   h.help_path = GetProgramFolderPath() + "HELP\\" + language + "\\PRODUCT.HLP";
 
   h.splash = h.product.CreateSplash(h.main_window);
@@ -136,6 +139,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
 
 void ShutdownProgram() {
   HostState& h = host();
+  ClearResourceCache();
   if (h.product.DestroySplash && h.splash) h.product.DestroySplash(h.splash);
   h.splash = nullptr;
   if (h.product.Unregister) h.product.Unregister();
@@ -143,9 +147,10 @@ void ShutdownProgram() {
   release_ctlkit();
   ShutDownModules();
   release_script_runner();
-  if (h.language_module && h.language_module != h.instance) FreeLibrary(h.language_module);
-  h.language_module = h.instance;
+  if (LanguageModule() && LanguageModule() != h.instance) FreeLibrary(LanguageModule());
+  SetLanguageResources(h.instance, LanguageId());
   if (h.product.Unregister) h.product.Unregister();
+  SetProductResourceModule(nullptr);
   free_product_library(&h.product);
   if (h.scheduler_mutex) CloseHandle(h.scheduler_mutex);
   h.scheduler_mutex = nullptr;

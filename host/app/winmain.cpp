@@ -8,6 +8,7 @@
 #include "product_library.h"
 #include "service.h"
 #include "startup.h"
+#include "vx_language_resources.h"
 
 namespace {
 // What a start that hands over holds: the product library and the mutex.
@@ -23,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) 
   using namespace vxh;
   HostState& h = host();
   h.instance = instance;
-  h.language_module = instance;
+  SetLanguageResources(instance, 1033);
   if (!bind_product_library(&h.product)) return -1;
 
   const char* cmd = command_line ? command_line : "";
