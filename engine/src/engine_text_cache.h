@@ -20,5 +20,7 @@ const char* EngineTextOr(UINT id, const char* fallback);
 // The client's text, or the engine's own English text for the ids that
 // have one, else "String Not Found!".
 const char* EngineText(UINT id);
+// The engine's own English text of an id, or "" when it has none.
+const char* EngineBuiltInText(UINT id);
 // Frees every kept text.
 void Engine_ClearTextCache();

@@ -57,6 +57,15 @@ constexpr BuiltInText kBuiltIn[] = {
     {5615, "None"},
     {5616, "Unknown"},
     {5617, "Country Code"},
+    {5591, "Failed to open %s"},
+    {5592, "Failed to close %s"},
+    {5593, "Failed to read"},
+    {5594, "Failed to write"},
+    {5595, "Out of Memory"},
+    {5596, "Failed to create %s"},
+    {5597, "Error converting %s to .GIF"},
+    {5598, "Section %s"},
+    {5599, "Creating %s Graph -> %s"},
     {5618, "Government (.gov)"},
     {5619, "Military (.mil)"},
     {5620, "Network (.net)"},
@@ -80,6 +89,12 @@ constexpr char kNotFound[] = "String Not Found!";
 const char* EngineTextOr(UINT id, const char* fallback) {
   const char* text = LoadEngineString(id);
   return text && *text && strcmp(text, kNotFound) != 0 ? text : fallback;
+}
+
+const char* EngineBuiltInText(UINT id) {
+  for (const BuiltInText& t : kBuiltIn)
+    if (t.id == id) return t.text;
+  return "";
 }
 
 const char* EngineText(UINT id) {

@@ -12,6 +12,7 @@
 #include "day_merge.h"
 #include "dns_queue.h"
 #include "engine_text_cache.h"
+#include "checked_format.h"
 #include "progress_hub.h"
 #include "quillan_fileinfo.h"
 #include "quillan_profile_file.h"
@@ -23,21 +24,6 @@
 #include "y2k_time.h"
 
 namespace {
-
-// A language text used as a format only when its conversions are exactly
-// the expected ones.
-std::string StatusFormat(UINT id, const char* english, const char* specs) {
-  const char* format = LoadEngineString(id);
-  if (!format) return english;
-  std::string found;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') continue;
-    if (!p[1]) return english;
-    if (p[1] != '%') found += p[1];
-    ++p;
-  }
-  return found == specs ? format : english;
-}
 
 // The day update reports through a callback without an answer; the
 // caller's callback is held for the length of the update pass.
@@ -197,7 +183,7 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   // Update pass: days not yet complete take the new log records.
   uint32_t logStart = ToStoredTime(profile->tLogStart), logEnd = ToStoredTime(profile->tLogEnd);
   const std::string collecting =
-      StatusFormat(5673, "Collecting data for %s, %d lines processed.", "sd");
+      CheckedFormat(LoadEngineString(5673), "Collecting data for %s, %d lines processed.");
   StatusForUpdate forward(status);
   for (uint32_t i = f; i <= l; ++i) {
     MasterDB_SeekRecord(db, i);
@@ -251,7 +237,7 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   if (session->realtimeOption == 1) SetRangeIntervals(session);
   SetPeriodText(report, static_cast<uint32_t>(session->startTime), static_cast<uint32_t>(session->endTime));
 
-  const std::string building = StatusFormat(5674, "Building report for %s", "s");
+  const std::string building = CheckedFormat(LoadEngineString(5674), "Building report for %s");
   bool anyData = false;
   uint32_t firstHour = 0;
   for (uint32_t i = f; i <= l; ++i) {

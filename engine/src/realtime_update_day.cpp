@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CommonParsingFunctions.h"
+#include "checked_format.h"
 #include "analysis_settings.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
@@ -83,21 +84,10 @@ class Progress {
   long rate_ = 0;
 };
 
-// The language's "Collecting data for %s, %d lines processed." when its
-// conversions are exactly a %s and then a %d, else the English text: the
-// text is used as a format.
+// The language's progress text, or the English one when its conversions
+// are not a %s and then a %d.
 const char* StatusFormat() {
-  static const char* const kEnglish = "Collecting data for %s, %d lines processed.";
-  const char* format = LoadEngineString(5673);
-  if (!format) return kEnglish;
-  std::string specs;
-  for (const char* p = format; *p; ++p) {
-    if (*p != '%') continue;
-    if (!p[1]) return kEnglish;
-    if (p[1] != '%') specs += p[1];
-    ++p;
-  }
-  return specs == "sd" ? format : kEnglish;
+  return CheckedFormat(LoadEngineString(5673), "Collecting data for %s, %d lines processed.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis_settings.h"
+#include "checked_format.h"
 #include "analysis_tables_report.h"
 #include "engine_register.h"
 #include "engine_text_cache.h"
@@ -54,7 +55,7 @@ void SetSummaryError(const std::string& text) { g_lastError = text; }
 
 void SetSummaryErrorId(UINT id, const char* argument) {
   char text[kSummaryErrMsgSize];
-  snprintf(text, sizeof text, LoadEngineString(id), argument ? argument : "");
+  snprintf(text, sizeof text, CheckedFormat(EngineText(id), EngineBuiltInText(id)), argument ? argument : "");
   g_lastError = text;
 }
 

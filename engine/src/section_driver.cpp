@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "checked_format.h"
 #include "company_names.h"
 #include "engine_register.h"
 #include "engine_text_cache.h"
@@ -144,7 +145,7 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
   if (status && strcmp(g_announced, section) != 0) {
     snprintf(g_announced, sizeof g_announced, "%s", section);
     char text[300];
-    snprintf(text, sizeof text, LoadEngineString(kTextSection), section);
+    snprintf(text, sizeof text, CheckedFormat(EngineText(kTextSection), EngineBuiltInText(kTextSection)), section);
     status(0, text, 0);
   }
   const char* suffix = name + (strlen(name) >= strlen(section) ? strlen(section) : strlen(name));

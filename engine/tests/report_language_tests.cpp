@@ -8,6 +8,7 @@
 
 #include "language_vars.h"
 #include "quillan_report_files.h"
+#include "checked_format.h"
 #include "report_language.h"
 #include "report_language_paths.h"
 #include "report_language_tree.h"
@@ -329,3 +330,26 @@ TEST(ShippedLanguage, OutlineAndPristineCopyCoverTheLanguageFile) {
 }
 
 }  // namespace
+
+// Language texts used as formats: only one with the English text's
+// conversions is trusted with the arguments.
+TEST(CheckedFormats, ALanguageTextIsUsedOnlyWithTheEnglishConversions) {
+  const char* english = "Collecting data for %s, %d lines processed.";
+  struct Case {
+    const char* text;
+    bool kept;
+  } cases[] = {
+      {"Daten von %s, %d Zeilen gelesen.", true},
+      {"%d%% of %s", false},  // order changed
+      {"Collecting %s", false},  // one argument fewer
+      {"%s %d %s", false},  // reads an argument never passed
+      {"%s %n", false},
+      {"%s, %d lines, 100%% done", true},
+      {"%s %d %", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(CheckedFormat(c.text, english), c.kept ? c.text : english) << (c.text ? c.text : "(null)");
+  EXPECT_STREQ(CheckedFormat("Failed to write", "Failed to write"), "Failed to write");
+  EXPECT_STREQ(CheckedFormat("Schreiben %s fehlgeschlagen", "Failed to write"), "Failed to write");
+}
