@@ -190,7 +190,15 @@ int AnalyzeDownload(HitState& s) {
   if (!Selected(SECTION_TopDownloads) ||
       !MatchFileType(s.extension, s.tables->DownloadTypesCount, s.tables->DownloadTypes))
     return 1;
-  return CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
+  ClearEmpty(SECTION_TopDownloads);
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, SECTION_TopDownloads, s.page, &number);
+  if (!item) return 0;
+  CountIntervalHit(item, s.slot);
+  CountUserOnce(s, item, TOPNAME_DOWNLOADS, number);
+  // The bytes sent, as the file types count them: a cached answer sends none.
+  if (s.record->dwStatus != 304) item->vxTotalBytes += s.record->dwBytes;
+  return 1;
 }
 
 int AnalyzeExtension(HitState& s) {
