@@ -169,28 +169,34 @@ int AnalyzeDocument(HitState& s) {
 
 namespace {
 
-int CountPageWithUser(HitState& s, int section, uint32_t type) {
+// The hit's row of the section, counted with its visit; null when it
+// could not be added.
+NameTable* CountPageWithUser(HitState& s, int section, uint32_t type) {
   ClearEmpty(section);
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, section, s.page, &number);
-  if (!item) return 0;
+  if (!item) return nullptr;
   CountIntervalHit(item, s.slot);
   CountUserOnce(s, item, type, number);
-  return 1;
+  return item;
 }
 
 }  // namespace
 
 int AnalyzeUpload(HitState& s) {
   if (!Selected(SECTION_TopUploads)) return 1;
-  return CountPageWithUser(s, SECTION_TopUploads, TOPNAME_UPLOADS);
+  return CountPageWithUser(s, SECTION_TopUploads, TOPNAME_UPLOADS) ? 1 : 0;
 }
 
 int AnalyzeDownload(HitState& s) {
   if (!Selected(SECTION_TopDownloads) ||
       !MatchFileType(s.extension, s.tables->DownloadTypesCount, s.tables->DownloadTypes))
     return 1;
-  return CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
+  NameTable* item = CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
+  if (!item) return 0;
+  // The bytes sent, as the file types count them: a cached answer sends none.
+  if (s.record->dwStatus != 304) item->vxTotalBytes += s.record->dwBytes;
+  return 1;
 }
 
 int AnalyzeExtension(HitState& s) {

@@ -10,6 +10,7 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "report_templates.h"
+#include "report_vars.h"
 #include "report_writer.h"
 #include "graph_files.h"
 #include "report_temp_files.h"
@@ -70,9 +71,24 @@ std::string ContentPageName(const ReportRun& run, int counter) {
   return name;
 }
 
+// The template opens the body of the first page only; a page that a split
+// starts takes the same colours, background and font, and is closed again
+// before its tail.
+const char kBodyClose[] = "</FONT></BODY>\r\n";
+
+std::string BodyOpening(const AnalysisTables* tables) {
+  const ReportStyle& style = tables->Report.style;
+  std::string text = "<BODY BGCOLOR=\"" + PageText(tables, style.colours[kColourPageBackground]) + "\" TEXT=\"" +
+                     PageText(tables, style.colours[kColourPageText]) + "\"";
+  if (style.backgroundPicture[0]) text += " BACKGROUND=\"" + PageText(tables, style.backgroundPicture) + "\"";
+  return text + "><FONT FACE=\"" + PageText(tables, style.fonts[0]) + "\">\r\n";
+}
+
 // Closes the current page at a split and lists it for the table of contents.
-bool ClosePageAtSplit(ReportRun& run) {
-  bool ok = WritePageTail(run.page);
+// closeBody: the template has not closed the page's body yet.
+bool ClosePageAtSplit(ReportRun& run, bool closeBody) {
+  bool ok = !closeBody || run.page.Write(kBodyClose, strlen(kBodyClose));
+  ok = WritePageTail(run.page) && ok;
   std::string path = run.page.Path();
   ok = run.page.Close() && ok;
   if (!ok) {
@@ -217,7 +233,7 @@ bool SplitReportPage(ReportRun& run) {
       run.stopped = true;
       return true;
     }
-    if (!ClosePageAtSplit(run)) return false;
+    if (!ClosePageAtSplit(run, false)) return false;
     run.tocPage = run.folder + run.name + "_t." + run.extension;
     if (!CreatePage(run, run.tocPage)) return false;
     run.bookmark = run.lineBookmark = run.chapterBookmark = 0;
@@ -227,14 +243,16 @@ bool SplitReportPage(ReportRun& run) {
   if (IsSeparateFilesMode(run.tables, "PER_CHAPTER") ||
       (IsSeparateFilesMode(run.tables, "PER_SECTION") && _stricmp(page.topOfFileName, page.topOfFileGroup) != 0)) {
     Put(page.topOfFileGroup, page.topOfFileName);
-    if (!ClosePageAtSplit(run)) return false;
+    if (!ClosePageAtSplit(run, true)) return false;
     std::string next = ContentPageName(run, run.pageCounter++);
     if (!CreatePage(run, next)) return false;
     size_t head = WritePageHead(run.page);
-    if (head == 0) {
+    const std::string body = BodyOpening(run.tables);
+    if (head == 0 || !run.page.Write(body)) {
       SetSummaryErrorId(kTextFailedWrite);
       return false;
     }
+    head += body.size();
     run.bookmark = run.lineBookmark = run.chapterBookmark = head;
     run.lineCount = static_cast<int64_t>(head);
   }
@@ -337,20 +355,31 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
 
   const std::string imagesFolder = ReportFiles_ProgramFolder() + "Base\\Images\\";
   const std::string imagesRef = imagesFolder + "x";
+  ReportStyle& style = tables->Report.style;
+  // A picture the report does not ship is not named by its pages: an empty
+  // name leaves the logo out. Word and Excel reports get no logo.
   if (!page.notHtml) {
-    if (status) status(1, tables->Report.style.logoPicture, 1);
-    if (!CopyReportFile(imagesRef.c_str(), tables->Report.style.logoPicture, run.firstPage.c_str()))
+    if (status) status(1, style.logoPicture, 1);
+    if (!CopyReportFile(imagesRef.c_str(), style.logoPicture, run.firstPage.c_str())) {
       MessageBeep(static_cast<UINT>(-1));
+      style.logoPicture[0] = '\0';
+    }
     const std::string moduleFolder = ReportFiles_ModuleFolder();
     CopyProgramImage(moduleFolder, run.folder, "loganlz.gif", status);
     if (tables->Report.style.framePage != 0 && BeginsHtm(run.extension))
       for (const char* image : kFrameImages) CopyProgramImage(moduleFolder, run.folder, image, status);
+  } else {
+    style.logoPicture[0] = '\0';
   }
-  if (tables->Report.style.backgroundPicture[0]) {
-    if (status) status(1, tables->Report.style.backgroundPicture, 1);
-    if (!CopyReportFile(imagesRef.c_str(), tables->Report.style.backgroundPicture, run.firstPage.c_str()))
+  if (style.backgroundPicture[0]) {
+    if (status) status(1, style.backgroundPicture, 1);
+    if (!CopyReportFile(imagesRef.c_str(), style.backgroundPicture, run.firstPage.c_str())) {
       MessageBeep(static_cast<UINT>(-1));
+      style.backgroundPicture[0] = '\0';
+    }
   }
+  // A missing picture does not fail the report, so it leaves no error text.
+  SetSummaryError("");
 
   ReportTemplateSession names;
   names.sections = session->templateItems;

@@ -315,8 +315,12 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
   if (is("IntervalUsers")) return out = FormatThousands(SumIntervalUsers(table, N, firstRow)), 0;
   if (is("Time")) {
     uint32_t seconds = ItemAverageTime(table, bottom, N);
+    const NameTable* row = TableRow(table, bottom, N);
     if (seconds) out = FormatDuration(seconds);
-    else if (!TableRow(table, bottom, N)) *flag = 1;
+    else if (!row) *flag = 1;
+    // A page that no other page followed within its visits has no time
+    // on it; one left within its second has.
+    else out = row->vxTimeOnPagesCount ? FormatDuration(0) : "N/A";
     return 0;
   }
   if (is("TotalHits")) return out = FormatThousands(SumHits(table, shownEnd, firstRow)), 0;

@@ -292,7 +292,8 @@ int ResolveLayoutMarkerVariable(ReportSession* s, AnalysisTables* t, const char*
         (Starts(name, "EndColumn_PercentOfTotal") && !style.columns[kColumnPercent]) ||
         (Starts(name, "EndColumn_UserSessions") && !style.columns[kColumnUsers]) ||
         (Starts(name, "EndColumn_ZAZidiroAuthUsers") && !authJoin) ||
-        (Starts(name, "EndColumn_ZAZidiroDomain") && !domainJoin))
+        (Starts(name, "EndColumn_ZAZidiroDomain") && !domainJoin) ||
+        (Starts(name, "EndColumn_Logo") && !style.logoPicture[0]))
       return marker("%%RemoveColumn%%");
     return 1;
   }

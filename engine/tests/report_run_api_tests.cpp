@@ -502,7 +502,10 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
                          static_cast<DWORD>(last), "Office", sections, count, &status, &error),
               0u)
         << name << ": " << error;
-    EXPECT_FALSE(engine.program.read(folder + "\\" + name).empty()) << name;
+    const std::string text = engine.program.read(folder + "\\" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    // The logo is not shipped with these reports, so they do not name it.
+    EXPECT_EQ(text.find("vxlogoss.gif"), std::string::npos) << name;
     int metafiles = 0, pictures = 0;
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA(engine.program.file(folder + "\\*").c_str(), &found);
@@ -518,6 +521,38 @@ TEST_F(ReportRun, WordAndExcelReportsTakeMetafileChartsAndNoLogo) {
     EXPECT_GT(metafiles, 0) << name;
     EXPECT_EQ(pictures, 0) << name;
   }
+}
+
+// A download's kilobytes are those its file type sent: cached answers send
+// none. And a logo that cannot be copied leaves the report without it and
+// without an error text, since the report is written.
+TEST_F(ReportRun, DownloadKilobytesAndAMissingLogo) {
+  Engine& engine = *engine_;
+  CreateDirectoryA(engine.program.file("nologo").c_str(), nullptr);
+  const std::string logo = engine.program.file("Base\\Images\\vxlogoss.gif");
+  ASSERT_TRUE(MoveFileA(logo.c_str(), (logo + ".away").c_str()));
+  WORD status = 0;
+  std::string error;
+  DWORD written = engine.Run(profile, fileName, engine.program.file("nologo\\site.htm"), static_cast<DWORD>(first),
+                             static_cast<DWORD>(last), "Downloads", sections, count, &status, &error);
+  char text[kSummaryErrMsgSize] = "?";
+  engine.RIR_GetSummaryErrMsg(text);
+  MoveFileA((logo + ".away").c_str(), logo.c_str());
+  ASSERT_NE(written, 0u) << error;
+  EXPECT_STREQ(text, "");
+  const std::string page = engine.program.read("nologo\\site.htm");
+  EXPECT_EQ(page.find("vxlogoss.gif"), std::string::npos);
+  EXPECT_FALSE(engine.program.exists("nologo\\vxlogoss.gif"));
+
+  auto chapters = Chapters(engine.program, "nologo");
+  auto lastCell = [](const std::string& html, const std::string& label) {
+    for (const auto& cells : Rows(html))
+      if (cells.size() > 2 && cells[1].find(label) != std::string::npos) return cells.back();
+    return std::string("none");
+  };
+  // file.zip: ten hits of 500 bytes, 5,000 bytes, 5 kilobytes rounded up.
+  EXPECT_EQ(lastCell(chapters["TopDownloads"], "file.zip"), "5");
+  EXPECT_EQ(lastCell(chapters["TopExtensions"], "zip"), "5");
 }
 
 // A session whose settings cannot all be read (the module's template file

@@ -203,10 +203,13 @@ TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
 }
 
 TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
+  // Like the product's templates, the text opens the first page's body
+  // and closes the last one's before the contents page.
   const std::string text =
-      "first\n%%TopOfFile_Summary%%\n<a name=\"S1\"><!--Chap1::Item1--></a>\n"
+      "<BODY BGCOLOR=\"#80FFFF\"><FONT FACE=\"Arial\">first\n%%TopOfFile_Summary%%\n"
+      "<a name=\"S1\"><!--Chap1::Item1--></a>\n"
       "%%TopOfFile_Pages%%\n<a name=\"P1\"><!--Chap2::Item2--></a>\n"
-      "%%TopOfFile_Pages%%\np2\n%%TopOfFile_TableOfContents%%\ntoc\n%%TableOfContentsData%%\n";
+      "%%TopOfFile_Pages%%\np2\n</FONT></BODY>\n%%TopOfFile_TableOfContents%%\ntoc\n%%TableOfContentsData%%\n";
   struct Case {
     const char* style;
     std::vector<std::string> pages;   // content pages, in order
@@ -231,6 +234,14 @@ TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
       std::string page = reports.read(p);
       EXPECT_EQ(page.rfind("<HTML>\r\n<!-- Vexlanes Web Log Analyzer Report -->\r\n", 0), 0u) << p;
       EXPECT_EQ(page.rfind("</HTML>\r\n"), page.size() - 9) << p;
+      // Every page has one body in the style's page colour and font, closed
+      // before the page ends.
+      size_t open = page.find("<BODY BGCOLOR=\"#80FFFF\""), close = page.find("</FONT></BODY>");
+      EXPECT_NE(open, std::string::npos) << p;
+      EXPECT_NE(page.find("<FONT FACE=\"Arial\">", open), std::string::npos) << p;
+      EXPECT_EQ(page.find("<BODY", open + 1), std::string::npos) << p;
+      EXPECT_TRUE(close != std::string::npos && close > open && page.find("</BODY>", close + 14) == std::string::npos)
+          << p << "\n" << page;
     }
     for (const std::string& p : c.absent) EXPECT_FALSE(reports.exists(p)) << p;
     EXPECT_NE(reports.read(c.pages.back()).find("p2"), std::string::npos);
@@ -280,6 +291,10 @@ TEST_F(Writer, VariablesAnswerFromTheTables) {
   AddRow(docs, "/index.html", 2468, 10);
   AddRow(docs, "/a.html", 1234, 5);
   AddRow(docs, "/zero.html", 0, 0);
+  // Time on a page: measured, measured under a second, never measured.
+  docs->ItemArray[0]->vxTimeOnPages = 3725 * 2;
+  docs->ItemArray[0]->vxTimeOnPagesCount = 2;
+  docs->ItemArray[1]->vxTimeOnPagesCount = 1;
   ReportSectionList[SECTION_TopDocuments].Empty = 0;
   ReportSectionList[SECTION_TopDocuments].RowCount = 0;
   tables_->Template.IntervalHits[0] = 3702;
@@ -302,6 +317,10 @@ TEST_F(Writer, VariablesAnswerFromTheTables) {
       {"TopDocumentsAsPercent[1]", "33.33%", 0},
       {"TopDocumentsHits[2]", "0", 0},
       {"TopDocumentsHits[7]", "", 1},
+      {"TopDocumentsTime[0]", "01:02:05", 0},
+      {"TopDocumentsTime[1]", "00:00:00", 0},
+      {"TopDocumentsTime[2]", "N/A", 0},
+      {"TopDocumentsTime[7]", "", 1},
       {"TopDocumentsTotalHits", "2,468", 0},  // the template names row 0 only
       {"TopDocumentsTotalAsPercent", "66.66%", 0},
       {"TopBottomDesc[0]", "/zero.html", 0},
@@ -318,6 +337,7 @@ TEST_F(Writer, VariablesAnswerFromTheTables) {
       {"Style_RepeatRowBackgroundColor[0]", "#C0C0C0", 0},
       {"Style_RepeatRowBackgroundColor[1]", "#FFFFFF", 0},
       {"Style_LogoFile", "vxlogoss.gif", 0},
+      {"EndColumn_Logo", "", 0},
       {"MSWordAutoPrintOrNot", "", 1},
   };
   for (const auto& c : cases) {
