@@ -41,6 +41,11 @@ LRESULT CALLBACK MessageBoxCatcher::hook_proc(int code, WPARAM wp, LPARAM lp) {
 }
 
 void MessageBoxCatcher::on_activate(HWND box) {
+  // Wine calls the hook for windows of other programs on the same display
+  // too (a file dialog of a test running beside this one): not ours.
+  DWORD owner = 0;
+  GetWindowThreadProcessId(box, &owner);
+  if (owner != GetCurrentProcessId()) return;
   // Dialogs other than message boxes are left to the test that opened them.
   if (!GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES) &&
       !GetDlgItem(box, IDNO) && !GetDlgItem(box, IDABORT) && !GetDlgItem(box, IDRETRY))
