@@ -46,6 +46,12 @@ def check_page_files(folder, name):
             continue
         if image and not os.path.isfile(os.path.join(folder, image)):
             sys.exit("%s: names the missing image %r" % (name, image))
+    # Text in a row outside its cells lands above the table in a browser.
+    for row in re.split(r"<TR\b[^>]*>", raw, flags=re.I)[1:]:
+        row = re.split(r"</TR>|</TABLE>", row, flags=re.I)[0]
+        stray = re.sub(r"<T[DH]\b.*?</T[DH]>", "", row, flags=re.I | re.S)
+        if re.sub(r"<[^>]*>", "", stray).strip():
+            sys.exit("%s: text outside the cells of a row: %r" % (name, row[:200]))
     title = re.search(r'<TR BGCOLOR="(#[0-9A-F]{6})"><TD[^>]*><FONT COLOR="(#[0-9A-F]{6})"><B>Total<', raw)
     if title:
         for row in re.findall(r'<TR BGCOLOR="%s">(.*?)</TR>' % title.group(1), raw):
