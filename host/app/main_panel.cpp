@@ -3,6 +3,7 @@
 #include "host_state.h"
 #include "language.h"
 #include "modules.h"
+#include "profile_list.h"
 #include "startup.h"
 #include "vx_language_resources.h"
 
@@ -29,6 +30,8 @@ void on_init(HWND panel) {
   h.product.GetTitleAndVersion(title, version);
   if (title[0]) SetWindowTextA(panel, title);
   if (HMENU menu = load_product_menu(h.product.GetResourceID(PRD_RES_MAIN_MENU))) SetMenu(panel, menu);
+  RebuildProfileList(panel);
+  RefreshAllProfiles(panel);
   if (h.splash) h.product.DestroySplash(h.splash);
   h.splash = nullptr;
   h.panel_ready = true;

@@ -9,11 +9,19 @@
 //   detach               the library is being freed
 // Its kind is the digit before ".dll" in its file name (1 when none); a file
 // name with "decline" in it declines to load.
+// Its profiles (function 5) are the lines of "<file name>.profiles" beside
+// it, read again at the start of every enumeration: one name a line (an empty
+// line is an empty name); "*name" hands out a new record for that name in
+// place of the one it had. No file: no profiles. Function 28 counts the
+// refreshes of a record in its ListSize.
 #include <windows.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "vx_protocol.h"
 
@@ -47,6 +55,55 @@ INT_PTR VX_PROTOCOL_CALL shut_down() {
   return MR_Done;
 }
 
+INT32 g_kind = MK_WebLog;
+// Every record ever handed out stays alive, so the host never holds a
+// dangling pointer.
+std::vector<PROFILE*> g_records;
+std::vector<PROFILE*> g_listed;
+
+PROFILE* record_named(const std::string& name, bool fresh) {
+  if (!fresh)
+    for (PROFILE* p : g_records)
+      if (name.compare(0, VX_PROFILE_NAME_LEN - 1, p->Name) == 0) return p;
+  auto* p = new PROFILE{};
+  p->Version = 1;
+  p->Kind = g_kind;
+  std::snprintf(p->Name, sizeof p->Name, "%s", name.c_str());
+  p->ModuleProfile = p;
+  // The newest record of a name is the one found by it from now on.
+  g_records.insert(g_records.begin(), p);
+  return p;
+}
+
+void read_profiles() {
+  g_listed.clear();
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(g_self, path, MAX_PATH);
+  std::ifstream in(std::string(path) + ".profiles", std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool fresh = !line.empty() && line[0] == '*';
+    g_listed.push_back(record_named(fresh ? line.substr(1) : line, fresh));
+  }
+}
+
+size_t g_cursor = 0;
+
+INT_PTR VX_PROTOCOL_CALL find_profile(HWND, PROFILE* previous, PROFILE*, PROFILE** out) {
+  if (!previous) {
+    read_profiles();
+    g_cursor = 0;
+  }
+  if (g_cursor >= g_listed.size()) return MR_EndOfList;
+  *out = g_listed[g_cursor++];
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL refresh_profile(HWND, PROFILE* profile) {
+  ++profile->ListSize;
+  return MR_Done;
+}
+
 INT_PTR VX_PROTOCOL_CALL is_shut_down_ok() {
   record("call", FN_VXM_IsShutDownOK);
   return 1;
@@ -70,6 +127,7 @@ VX_MODULE_EXPORT BOOL VX_PROTOCOL_CALL InitializeSupportLibrary(HANDLE token, IN
   if (strstr(lower, "decline")) return FALSE;
   const char* dot = strrchr(lower, '.');
   *kind = dot && dot > lower && isdigit(static_cast<unsigned char>(dot[-1])) ? dot[-1] - '0' : MK_WebLog;
+  g_kind = *kind;
   *a = 1;
   *b = 1;
   std::snprintf(name, VX_MODULE_DISPLAY_NAME_LEN, "Recorder %d", *kind);
@@ -90,6 +148,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
   record("ask", number);
   switch (number) {
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(shut_down);
+    case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(find_profile);
+    case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(refresh_profile);
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(is_shut_down_ok);
     default: return nullptr;
   }
