@@ -192,6 +192,33 @@ TEST_F(HttpNames, AFailureIsRememberedOnlyForAWhile) {
   EXPECT_EQ(g_asked["bad.wrap"], 1);
 }
 
+TEST_F(HttpNames, TheProxyIsUsedWhenItResolvesElseTheTargetDirectly) {
+  api_.htons = [](u_short v) -> u_short { return static_cast<u_short>(v << 8 | v >> 8); };
+  EngineSettings& s = Engine_Settings();
+  s = EngineSettings{};
+  struct Case {
+    const char* proxy;
+    bool viaProxy;
+    unsigned short port;
+  } cases[] = {
+      {"proxy.example:8080", true, 8080},
+      {"proxy.example", true, 80},
+      {"bad.proxy:8080", false, 81},  // straight to the target
+  };
+  for (const Case& c : cases) {
+    s.proxyEnable = 1;
+    s.proxyResolved = false;
+    strcpy(s.httpProxy, c.proxy);
+    sockaddr_in to{};
+    bool via = false;
+    ASSERT_TRUE(ChooseHttpTarget("site.example", 81, &to, &via)) << c.proxy;
+    EXPECT_EQ(via, c.viaProxy) << c.proxy;
+    EXPECT_EQ(to.sin_port, api_.htons(c.port)) << c.proxy;
+    EXPECT_STREQ(s.httpProxy, c.proxy);  // the setting itself stays whole
+  }
+  s = EngineSettings{};
+}
+
 // RIR_HTTP_Get with WinSock bound, against servers on 127.0.0.1.
 class HttpGet : public ::testing::Test {
  protected:
