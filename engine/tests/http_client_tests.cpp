@@ -220,17 +220,19 @@ TEST_F(HttpNames, TheProxyIsUsedWhenItResolvesElseTheTargetDirectly) {
 }
 
 // RIR_HTTP_Get with WinSock bound, against servers on 127.0.0.1.
+// WinSock bound from a program folder of the suite's own.
+struct BoundNetwork {
+  enginetest::ProgramFolder program;
+  bool bound = BindNetworkLibraries();
+  ~BoundNetwork() { ReleaseNetworkLibraries(); }
+};
+
 class HttpGet : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    program_ = new enginetest::ProgramFolder;
-    ASSERT_TRUE(BindNetworkLibraries());
-  }
-  static void TearDownTestSuite() {
-    ReleaseNetworkLibraries();
-    delete program_;
-  }
+  static void SetUpTestSuite() { network_ = new BoundNetwork; }
+  static void TearDownTestSuite() { delete network_; }
   void SetUp() override {
+    ASSERT_TRUE(network_->bound);
     Engine_Settings() = EngineSettings{};
     window_ = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     out_ = folder_.file("out.txt");
@@ -258,12 +260,12 @@ class HttpGet : public ::testing::Test {
   }
 
   static constexpr UINT kDone = WM_APP + 7;
-  static enginetest::ProgramFolder* program_;
+  static BoundNetwork* network_;
   vxtest::TempFolder folder_;
   HWND window_ = nullptr;
   std::string out_;
 };
-enginetest::ProgramFolder* HttpGet::program_ = nullptr;
+BoundNetwork* HttpGet::network_ = nullptr;
 
 // Answers each connection with `answer` and keeps what it was asked.
 struct Server {
