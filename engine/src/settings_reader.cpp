@@ -9,6 +9,7 @@
 
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -110,8 +111,13 @@ void ReadOptionSettings(EngineSettings& s) {
   copy_field(s.httpProxy, base_text(kDefaults, "HttpProxy", ""));
   s.proxyResolved = false;
   // Credentials the user removed must not be sent any more, so an empty
-  // value clears the kept encoding.
-  copy_field(s.httpProxyAuthBase64, base64(base_text(kDefaults, "HttpProxyAuth", "")));
+  // value clears the kept encoding. The value is in vx_ui's password form;
+  // older files hold clear text, which the decryption passes through.
+  std::string stored = base_text(kDefaults, "HttpProxyAuth", "");
+  char auth[200] = "";
+  if (!VXUI_DecryptPassword(stored.c_str(), auth, sizeof auth)) auth[0] = '\0';
+  copy_field(s.httpProxyAuthBase64, base64(auth));
+  SecureZeroMemory(auth, sizeof auth);
 
   std::string mode = module_text(kDefaults, "FTPDownload", "Detect");
   s.ftpDownloadMode = _stricmp(mode.c_str(), "Once") == 0 ? 2 : _stricmp(mode.c_str(), "Detect") == 0 ? 1 : 0;

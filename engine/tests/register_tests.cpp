@@ -20,6 +20,7 @@
 #include "system_info.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -144,6 +145,11 @@ TEST(EngineSettingsRead, ProxySettingsComeFromTheBaseIni) {
   ReadOptionSettings(s);
   EXPECT_EQ(strlen(s.httpProxy), 199u);
   EXPECT_FALSE(s.proxyResolved);
+  EXPECT_STREQ(s.httpProxyAuthBase64, "dXNlcjpwYXNz");
+  char stored[100];
+  ASSERT_TRUE(VXUI_EncryptPassword("user:pass", stored, sizeof stored));
+  p.base_ini("Defaults", "HttpProxyAuth", stored);
+  ReadOptionSettings(s);
   EXPECT_STREQ(s.httpProxyAuthBase64, "dXNlcjpwYXNz");
   p.base_ini("Defaults", "HttpProxyAuth", "ab");
   ReadOptionSettings(s);
