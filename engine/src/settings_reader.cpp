@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "http_client.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
 #include "vx_ui.h"
@@ -42,24 +43,6 @@ void set_separator(char (&out)[2], const char* module_key, const char* fallback)
   GetModuleProfileString(kIntl, module_key, "", value, sizeof value);
   if (value[0] == '\0') GetProfileStringA(kIntl, module_key, fallback, value, sizeof value);
   memcpy(out, value, sizeof value);
-}
-
-std::string base64(const std::string& text) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < text.size(); i += 3) {
-    unsigned v = (unsigned char)text[i] << 16 | (unsigned char)text[i + 1] << 8 | (unsigned char)text[i + 2];
-    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
-  }
-  if (i + 1 == text.size()) {
-    unsigned v = (unsigned char)text[i] << 16;
-    out += {digits[v >> 18], digits[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == text.size()) {
-    unsigned v = (unsigned char)text[i] << 16 | (unsigned char)text[i + 1] << 8;
-    out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
-  }
-  return out;
 }
 
 template <size_t N>
@@ -116,8 +99,11 @@ void ReadOptionSettings(EngineSettings& s) {
   std::string stored = base_text(kDefaults, "HttpProxyAuth", "");
   char auth[200] = "";
   if (!VXUI_DecryptPassword(stored.c_str(), auth, sizeof auth)) auth[0] = '\0';
-  copy_field(s.httpProxyAuthBase64, base64(auth));
+  char encoded[sizeof s.httpProxyAuthBase64 + 4] = "";  // 4 * ceil(199 / 3) + 1 fits
+  Base64Encode(auth, encoded);
+  copy_field(s.httpProxyAuthBase64, std::string(encoded));
   SecureZeroMemory(auth, sizeof auth);
+  SecureZeroMemory(encoded, sizeof encoded);
 
   std::string mode = module_text(kDefaults, "FTPDownload", "Detect");
   s.ftpDownloadMode = _stricmp(mode.c_str(), "Once") == 0 ? 2 : _stricmp(mode.c_str(), "Detect") == 0 ? 1 : 0;
