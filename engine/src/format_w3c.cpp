@@ -539,6 +539,29 @@ int W3C_FindDirectiveBefore(LogFile* f, uint64_t start, uint64_t target, int* ca
 
 namespace {
 
+// Whether the bytes from the line start up to pos are only those the reader
+// skips (control bytes, as a crash leaves zero bytes in front of a line):
+// the directive at pos then counts as at a line start. `block` holds the
+// bytes from `begin` up to pos.
+bool OnlySkippedBytesBefore(LogFile* f, const char* block, uint64_t begin, uint64_t pos) {
+  auto skipped = [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 32; };
+  for (uint64_t i = pos - begin; i > 0; --i) {
+    if (!skipped(block[i - 1])) return block[i - 1] == '\n';
+  }
+  // A run reaching past the block: read further back.
+  char more[kHeaderProbe];
+  for (uint64_t end = begin; end > 0;) {
+    const uint64_t from = end > kHeaderProbe ? end - kHeaderProbe : 0;
+    DWORD got = 0;
+    if (!LogFile_ReadAt(f, from, more, static_cast<DWORD>(end - from), &got) || got != end - from) return false;
+    for (DWORD i = got; i > 0; --i) {
+      if (!skipped(more[i - 1])) return more[i - 1] == '\n';
+    }
+    end = from;
+  }
+  return true;
+}
+
 // Position of the last line before target that starts with the directive,
 // scanning backwards block by block down to floor; ~0 when there is none
 // there, or on cancel (*stopped set).
@@ -563,7 +586,7 @@ uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive,
     if (!LogFile_ReadAt(f, begin, block, static_cast<DWORD>(end - begin), &got) || got == 0) return ~0ull;
     for (size_t i = got; i-- > 0;) {
       if (i + dlen > got || memcmp(block + i, directive, dlen) != 0 || begin + i < floor) continue;
-      if (i > 0 ? block[i - 1] == '\n' : begin == 0) return begin + i;
+      if (OnlySkippedBytesBefore(f, block, begin, begin + i)) return begin + i;
     }
     if (begin == low) break;
     end = begin + dlen;

@@ -2,6 +2,7 @@
 // mid-file, quoting, and sources read from a position inside the file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -270,21 +271,36 @@ TEST(W3CFile, InvalidHeaderIsReportedOnce) {
 }
 
 TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
-  std::string text = "#Date: 1998-03-16 00:00:00\n#Fields: time c-ip cs-uri-stem sc-status\n";
-  for (int i = 0; i < 400; ++i) text += "10:30:00 10.0.0.1 /first/page.htm 200\n";
-  text += "#Date: 1998-03-17 00:00:00\n#Fields: date time sc-status cs-uri-stem c-ip\n";
-  uint64_t middle = 0;
-  for (int i = 0; i < 400; ++i) {
-    if (i == 300) middle = text.size();
-    text += "1998-03-17 11:00:00 200 /second/page.htm 10.0.0.2\n";
+  // The second field list may sit behind a run of zero bytes on its own line,
+  // as a crash leaves them; the reader skips them, and so must the search.
+  for (const std::string& before : {std::string(), std::string(70000, '\0'), std::string(100, '\0') + "\r"}) {
+    SCOPED_TRACE(before.size());
+    std::string text = "#Date: 1998-03-16 00:00:00\n#Fields: time c-ip cs-uri-stem sc-status\n";
+    for (int i = 0; i < 400; ++i) text += "10:30:00 10.0.0.1 /first/page.htm 200\n";
+    text += "#Date: 1998-03-17 00:00:00\n" + before + "#Fields: date time sc-status cs-uri-stem c-ip\n";
+    uint64_t middle = 0;
+    for (int i = 0; i < 400; ++i) {
+      if (i == 300) middle = text.size();
+      char line[80];
+      snprintf(line, sizeof line, "1998-03-17 11:%02d:%02d 200 /second/page.htm 10.0.0.2\n", i / 60, i % 60);
+      text += line;
+    }
+    FileSource f(text);
+    ASSERT_TRUE(f.opened);
+    int cancelled = 0;
+    EXPECT_EQ(W3C_CheckRecordAt(f.get(), middle, &cancelled, nullptr, nullptr, nullptr), 1);
+    std::vector<std::string> rest = f.ReadAll(middle);
+    ASSERT_EQ(rest.size(), 100u);
+    EXPECT_EQ(rest[0], "/second/page.htm 10.0.0.2 1998-03-17 06:05:00");
+
+    // A window inside the second block starts at its first record there.
+    struct tm from = {0, 0, 6, 17, 2, 98, 0, 0, 0}, to = {59, 5, 6, 17, 2, 98, 0, 0, 0};
+    ULONGLONG start = 0, end = 0;
+    time_t first = 0, last = 0;
+    ASSERT_EQ(LogFile_FindRange(f.get(), _mkgmtime(&from), _mkgmtime(&to), &start, &end, &first, &last, nullptr, nullptr), 1);
+    EXPECT_EQ(Clock(first), "1998-03-17 06:00:00");
+    EXPECT_EQ(f.ReadAll(start).front(), "/second/page.htm 10.0.0.2 1998-03-17 06:00:00");
   }
-  FileSource f(text);
-  ASSERT_TRUE(f.opened);
-  int cancelled = 0;
-  EXPECT_EQ(W3C_CheckRecordAt(f.get(), middle, &cancelled, nullptr, nullptr, nullptr), 1);
-  std::vector<std::string> rest = f.ReadAll(middle);
-  ASSERT_EQ(rest.size(), 100u);
-  EXPECT_EQ(rest[0], "/second/page.htm 10.0.0.2 1998-03-17 06:00:00");
 }
 
 }  // namespace
