@@ -61,7 +61,10 @@ int NormalizeFtpOperation(RirRecord* rec) {
   return 0;
 }
 
-DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int probe) {
+// A probe for the time reads the whole line too: a damaged line whose time
+// still reads must not count as a record for the time search while the
+// reader passes over it, or a window inside the log loses records.
+DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int /*probe*/) {
   *bad = FALSE;
   *widen = FALSE;
   char* b = rec->lpBuffer;
@@ -77,11 +80,6 @@ DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int probe) {
     comma[k] = FindComma(b, i, n);
     if (comma[k] == kNone) return Bad(bad);
     i = NextFieldStart(b, comma[k]);
-    if (probe && k == 3) {
-      EndFieldAt(b, static_cast<int>(comma[3]));
-      rec->lpszDateTime = b + start[2];
-      return ParseRecordDateTime(3, rec) ? used : Bad(bad);
-    }
   }
   start[14] = i;
   if (AtLineEnd(b, start[14], n)) return Bad(bad);

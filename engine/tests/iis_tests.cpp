@@ -118,11 +118,17 @@ TEST(IISLog, ExtendedParametersCarryBrowserReferrerCookieAndQuery) {
   EXPECT_STREQ(noCookie->lpszReferrer, "http://r.example.com/");
 }
 
-TEST(IISLog, ProbeReadsOnlyTheTime) {
-  Line line(WebLine("SMTPSVC1", "10.0.0.2", "GET", "-"));  // would be bad in a full parse
-  Result r = Parse(line, 1);
-  EXPECT_FALSE(r.bad);
-  EXPECT_EQ(Clock(line->tHitTime), "1998-03-16 10:30:00");
+TEST(IISLog, ProbeFindsARecordOnlyWhereTheFullParseDoes) {
+  // Damage behind a time that still reads (a mutated method, a cut service
+  // name): the time search must pass over the line as the reader does.
+  for (const std::string& text : {WebLine("SMTPSVC1", "10.0.0.2", "GET", "-"), WebLine("W3SVC1", "10.0.0.2", "}", "-")}) {
+    Line full(text), probe(text);
+    EXPECT_TRUE(Parse(full).bad) << text;
+    EXPECT_TRUE(Parse(probe, 1).bad) << text;
+  }
+  Line good(WebLine("W3SVC1", "10.0.0.2", "GET", "-"));
+  ASSERT_FALSE(Parse(good, 1).bad);
+  EXPECT_EQ(Clock(good->tHitTime), "1998-03-16 10:30:00");
 
   Line badDate("10.0.0.1, -, 3/16/88, 10:30:00, W3SVC1, WEB1, 10.0.0.2, 40, 300, 2000, 200, 0, GET, /a, -,\r\n");
   EXPECT_TRUE(Parse(badDate, 1).bad);
