@@ -1,3 +1,4 @@
+// Reading ADVIEWS.TXT into the advertisement definitions (see ad_views.h).
 #include "ad_views.h"
 
 #include <windows.h>

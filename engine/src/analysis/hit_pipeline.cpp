@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "analysis_tables_report.h"
 #include "hit_classify.h"
 #include "per_hit_analysis_internal.h"

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "ascii_case.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The hit record's operations and the text helpers the log-line parsers
 // share. Parsers cut fields in place inside the record's one line buffer; the
 // helpers here never allocate.
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The engine library's own module instance, set when the library loads.
 #include "engine_instance.h"
 
 namespace {

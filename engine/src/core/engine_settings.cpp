@@ -1,3 +1,4 @@
+// Storage of the engine-wide settings (see engine_settings.h).
 #include "engine_settings.h"
 
 EngineSettings& Engine_Settings() {

@@ -1,3 +1,4 @@
+// 64-bit file positions and zero-filled heap blocks (see file64.h).
 #include "file64.h"
 
 int64_t SeekFile64(HANDLE file, DWORD offset_low, LONG offset_high, DWORD origin) {

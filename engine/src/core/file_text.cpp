@@ -1,3 +1,4 @@
+// Reading one of our own text files whole (see file_text.h).
 #include "file_text.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The engine's HTTP client: resolver and host-name cache, proxy, requests
+// and response heads (see http_client.h).
 #include "http_client.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The progress window, cancel flag and message pump of a run (see
+// run_progress.h).
 #include "run_progress.h"
 
 #include "engine_register.h"

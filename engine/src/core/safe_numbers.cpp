@@ -1,3 +1,4 @@
+// Bounded number readers for log fields and file texts (see safe_numbers.h).
 #include "safe_numbers.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Facts about the running system and the local machine (see system_info.h).
 #include "system_info.h"
 
 #include "network_libs.h"

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "LogFile.h"
+#include "log_file.h"
 
 namespace {
 

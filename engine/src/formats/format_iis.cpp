@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "format_misc.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "log_dates.h"
 
 namespace {

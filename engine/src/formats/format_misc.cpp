@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine_texts.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "log_dates.h"
 #include "safe_numbers.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine_texts.h"
 #include "format_misc.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "log_dates.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "format_iis.h"
 #include "format_misc.h"
 #include "log_dates.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "error_display.h"
 #include "record_blocks.h"
 #include "record_reader.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "safe_numbers.h"
 #include "y2k_time.h"

@@ -1,7 +1,7 @@
 // The log-source list of an analysis: a profile's servers expanded into
 // sources, the sources opened for a time window, and their records merged
 // into one stream in time order.
-#include "FileInfo.h"
+#include "file_info.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisProfile.h"
-#include "CommonParsingFunctions.h"
+#include "analysis_profile.h"
+#include "common_parsing_functions.h"
 #include "compressed_logs.h"
 #include "format_w3c.h"
 #include "log_handle.h"

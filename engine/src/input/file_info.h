@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "LogFile.h"
+#include "log_file.h"
 #include "compressed_logs.h"
 #include "quillan_fileinfo.h"
 

@@ -1,6 +1,6 @@
 // Line access to a log source: buffer fill and shift, the periodic reopen,
 // over-long lines, and the backward line-start search.
-#include "LogFile.h"
+#include "log_file.h"
 
 #include <emmintrin.h>
 

@@ -3,8 +3,8 @@
 // records fall into a time window.
 #include <cstdlib>
 
-#include "CommonParsingFunctions.h"
-#include "LogFile.h"
+#include "common_parsing_functions.h"
+#include "log_file.h"
 #include "format_parsers.h"
 #include "format_w3c.h"
 #include "record_blocks.h"

@@ -3,8 +3,8 @@
 // last.
 #include "log_timespan.h"
 
-#include "CommonParsingFunctions.h"
-#include "FileInfo.h"
+#include "common_parsing_functions.h"
+#include "file_info.h"
 #include "engine_settings.h"
 #include "log_dates.h"
 #include "log_paths.h"

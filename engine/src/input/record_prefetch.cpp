@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "error_display.h"
 #include "spin_wait.h"
 

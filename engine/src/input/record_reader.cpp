@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CommonParsingFunctions.h"
-#include "LogFile.h"
+#include "common_parsing_functions.h"
+#include "log_file.h"
 #include "format_detect.h"
 #include "format_parsers.h"
 #include "record_blocks.h"

@@ -1,6 +1,6 @@
 // Server lists and server records. Records are C heap blocks because the
 // web-log module holds them across the DLL boundary.
-#include "ServerList.h"
+#include "server_list.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "dns_cache.h"
 #include "dns_lookup.h"
 #include "engine_settings.h"

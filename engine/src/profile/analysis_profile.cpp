@@ -1,6 +1,6 @@
 // The analysis profile: defaults, freeing what it owns, and the copy that a
 // report run and the module's list exchange.
-#include "AnalysisProfile.h"
+#include "analysis_profile.h"
 
 #include <cstdlib>
 #include <cstring>

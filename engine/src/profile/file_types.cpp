@@ -1,3 +1,4 @@
+// Reading and writing the file-type and word lists of the module INI.
 #include "file_types.h"
 
 #include <windows.h>

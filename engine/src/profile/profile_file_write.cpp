@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ServerList.h"
+#include "server_list.h"
 #include "filters.h"
 #include "password_scramble.h"
 #include "profile_file.h"

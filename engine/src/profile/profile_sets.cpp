@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "AnalysisProfile.h"
+#include "analysis_profile.h"
 #include "download_folders.h"
 #include "engine_text_cache.h"
 #include "folders.h"

@@ -1,3 +1,4 @@
+// Parsing of the chart descriptions that templates write after "Graph[".
 #include "chart_spec.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The files of one report chart: saving, converting and copying them beside
+// the report pages (see graph_files.h).
 #include "graph_files.h"
 
 #include <windows.h>

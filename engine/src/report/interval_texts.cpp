@@ -1,3 +1,4 @@
+// Texts of the interval slots and the report period (see interval_texts.h).
 #include "interval_texts.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The sorted variable list of one report-language file (see language_vars.h).
 #include "language_vars.h"
 #include "error_display.h"
 #include "file_text.h"

@@ -1,3 +1,5 @@
+// One report page being written, whose end can move back (see
+// report_frame_page.h).
 #include "report_frame_page.h"
 
 namespace {

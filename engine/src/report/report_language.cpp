@@ -1,3 +1,5 @@
+// Loading the texts of one report language into memory (see
+// report_language.h).
 #include "report_language.h"
 
 #include <cstddef>

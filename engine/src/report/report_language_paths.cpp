@@ -1,3 +1,4 @@
+// Where the report writer finds its files (see report_language_paths.h).
 #include "report_language_paths.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Reading LANG.TRE, the outline of a report language's variables.
 #include "report_language_tree.h"
 
 std::vector<LangTreeNode> ParseLangTree(const std::string& text) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "activity_detail.h"
 #include "analysis_settings.h"
 #include "chart_server.h"

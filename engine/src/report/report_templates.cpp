@@ -1,3 +1,5 @@
+// Report templates: section readers, the template writer and the passes that
+// make the working template (see report_templates.h).
 #include "report_templates.h"
 #include "error_display.h"
 #include "file_text.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "checked_format.h"
 #include "analysis_settings.h"
 #include "dns_lookup.h"

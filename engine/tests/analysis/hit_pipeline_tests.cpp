@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "analysis_settings.h"
 #include "analysis_tables_report.h"
 #include "company_names.h"

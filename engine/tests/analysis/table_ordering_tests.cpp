@@ -1,3 +1,5 @@
+// Report order of the section tables: top counts, ties, company rows, sort
+// columns and path positions.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

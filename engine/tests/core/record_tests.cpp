@@ -5,7 +5,7 @@
 #include <malloc.h>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "quillan_time.h"
 #include "record_blocks.h"

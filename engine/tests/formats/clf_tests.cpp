@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "format_clf.h"
 #include "log_dates.h"

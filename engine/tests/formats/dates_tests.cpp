@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "log_dates.h"
 #include "y2k_time.h"

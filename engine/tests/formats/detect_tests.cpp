@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "LogFile.h"
+#include "log_file.h"
 #include "format_detect.h"
 
 namespace {

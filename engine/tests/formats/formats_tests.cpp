@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "line_test_util.h"
 #include "format_misc.h"
 #include "format_refagent.h"

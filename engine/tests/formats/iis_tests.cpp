@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "line_test_util.h"
 #include "engine_settings.h"
 #include "format_iis.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 
 namespace linetest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "line_test_util.h"
 #include "format_w3c.h"
 #include "quillan_logfile.h"

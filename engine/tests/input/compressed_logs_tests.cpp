@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compressed_logs.h"
-#include "FileInfo.h"
+#include "file_info.h"
 #include "error_display.h"
 #include "folders.h"
 #include "log_handle.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisProfile.h"
-#include "CommonParsingFunctions.h"
-#include "FileInfo.h"
+#include "analysis_profile.h"
+#include "common_parsing_functions.h"
+#include "file_info.h"
 #include "log_paths.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LogFile.h"
-#include "CommonParsingFunctions.h"
+#include "log_file.h"
+#include "common_parsing_functions.h"
 #include "record_reader.h"
 #include "engine_settings.h"
 #include "error_display.h"

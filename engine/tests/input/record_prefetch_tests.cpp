@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "AnalysisProfile.h"
-#include "CommonParsingFunctions.h"
-#include "FileInfo.h"
+#include "analysis_profile.h"
+#include "common_parsing_functions.h"
+#include "file_info.h"
 #include "engine_settings.h"
 #include "error_display.h"
 #include "folders.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisProfile.h"
-#include "FileInfo.h"
+#include "analysis_profile.h"
+#include "file_info.h"
 #include "engine_settings.h"
 #include "log_dates.h"
 #include "log_timespan.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "dns_cache.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"

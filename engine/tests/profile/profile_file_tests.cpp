@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisProfile.h"
-#include "ServerList.h"
+#include "analysis_profile.h"
+#include "server_list.h"
 #include "engine_settings.h"
 #include "filters.h"
 #include "password_scramble.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "AnalysisProfile.h"
-#include "ServerList.h"
+#include "analysis_profile.h"
+#include "server_list.h"
 #include "zazidiro_settings.h"
 
 namespace {

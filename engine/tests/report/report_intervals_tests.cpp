@@ -1,3 +1,5 @@
+// Report intervals: the choice by period, session texts, hour sums and the
+// big-table cut-off.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

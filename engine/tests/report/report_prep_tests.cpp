@@ -1,3 +1,5 @@
+// What a report run prepares and releases: temporary files, stored labels,
+// the copied settings and the sections' sub-entries.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine_settings.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "analysis_settings.h"
 #include "brisklane_db.h"
 #include "log_timespan.h"
