@@ -353,7 +353,10 @@ TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
     vxtest::WindowQuery query;
     query.title = "Collecting Summary Data...";
     query.process_id = GetCurrentProcessId();
-    if (HWND dialog = vxtest::wait_for_window(query, 60000)) pressed = vxtest::post_command(dialog, 8254);
+    if (HWND dialog = vxtest::wait_for_window(query, 60000)) {
+      vxtest::take_screenshot("log_progress_dialog");
+      pressed = vxtest::post_command(dialog, 8254);
+    }
   });
   auto generate = module_->function<FN_PSL_GenerateReport>();
   const INT_PTR result = generate(nullptr, Listed("Big site"), 1);
