@@ -122,9 +122,9 @@ void ReleaseModule() {
   m.ctlkit = false;
   if (m.ctlkit_library) FreeLibrary(m.ctlkit_library);
   m.ctlkit_library = nullptr;
+  // Deregistration also stops the chart server the start found.
   if (m.engine != -1) RIR_DeRegister(m.engine);
   m.engine = -1;
-  FreeGSWLibrary(1);
   if (m.language_loaded) FreeLibrary(m.language);
   m.language = m.instance;
   m.language_loaded = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "fixed_field.h"
 #include "vx_protocol.h"
 
 namespace vxlog {
@@ -64,12 +65,6 @@ static_assert(sizeof(LogScheduleEvent) == 805, "LogScheduleEvent is 805 bytes");
 // The module's event inside a host record (its ModuleKey), or null.
 inline LogScheduleEvent* EventOf(const SCHEDULE_EVENT* e) {
   return e ? reinterpret_cast<LogScheduleEvent*>(e->ModuleKey) : nullptr;
-}
-
-// Copies text into a fixed field, cut to fit and terminated.
-template <size_t N>
-void CopyField(char (&field)[N], const char* text) {
-  lstrcpynA(field, text ? text : "", static_cast<int>(N));
 }
 
 }  // namespace vxlog

@@ -2,6 +2,7 @@
 
 #include <io.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -19,22 +20,53 @@ std::string NumberedName(const std::string& folder, const char* prefix, int n, c
   return name;
 }
 
-void WriteNumber(const char* file, const char* section, const char* key, unsigned long value, bool* ok) {
-  char text[16];
-  snprintf(text, sizeof text, "%lu", value);
-  if (!WritePrivateProfileStringA(section, key, text, file)) *ok = false;
+// The keys of an event file, in the order they are written: numbers
+// first, then texts with the most characters read back.
+struct NumberKey {
+  const char* key;
+  size_t offset;
+  size_t size;
+};
+#define VX_NUMBER(field) {#field, offsetof(LogScheduleEvent, field), sizeof(LogScheduleEvent::field)}
+const NumberKey kNumbers[] = {VX_NUMBER(Version),         VX_NUMBER(Immediate),  VX_NUMBER(Active),
+                              VX_NUMBER(Time),            VX_NUMBER(RepeatIncrement), VX_NUMBER(RepeatType),
+                              VX_NUMBER(Remote),          VX_NUMBER(ActivityType),    VX_NUMBER(SaveAsFileType)};
+#undef VX_NUMBER
+
+struct TextKey {
+  const char* key;
+  size_t offset;
+  size_t size;
+  DWORD limit;  // characters read back
+};
+#define VX_TEXT(field, limit) {#field, offsetof(LogScheduleEvent, field), sizeof(LogScheduleEvent::field), limit}
+const TextKey kTexts[] = {VX_TEXT(Memorized, 40),      VX_TEXT(Server, 39),         VX_TEXT(SetName, 14),
+                          VX_TEXT(SetExtension, 3),    VX_TEXT(SetDescription, 79), VX_TEXT(SaveAsFilename, 259),
+                          VX_TEXT(SaveAsUsername, 40), VX_TEXT(SaveAsPassword, 40)};
+#undef VX_TEXT
+
+uint32_t GetNumber(const LogScheduleEvent& e, const NumberKey& k) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&e) + k.offset;
+  if (k.size == 1) return *p;
+  if (k.size == 2) {
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+  }
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
 }
 
-void WriteText(const char* file, const char* section, const char* key, const char* value, bool* ok) {
-  if (!WritePrivateProfileStringA(section, key, value, file)) *ok = false;
-}
-
-template <size_t N>
-void ReadText(const char* file, const char* section, const char* key, char (&field)[N], DWORD limit) {
-  char text[300] = "";
-  GetPrivateProfileStringA(section, key, "", text, sizeof text, file);
-  text[limit] = '\0';
-  CopyField(field, text);
+void SetNumber(LogScheduleEvent* e, const NumberKey& k, uint32_t value) {
+  auto* p = reinterpret_cast<unsigned char*>(e) + k.offset;
+  if (k.size == 1) *p = static_cast<unsigned char>(value);
+  else if (k.size == 2) {
+    const auto v = static_cast<uint16_t>(value);
+    memcpy(p, &v, 2);
+  } else {
+    memcpy(p, &value, 4);
+  }
 }
 
 }  // namespace
@@ -63,49 +95,27 @@ std::vector<std::string> ListScheduleFiles(const std::string& folder, const char
 }
 
 bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* e, const char* section) {
-  auto number = [&](const char* key, UINT fallback) { return GetPrivateProfileIntA(section, key, fallback, file); };
-  const UINT version = number("Version", 0xFFFF);
-  if (version == 0xFFFF) return false;
-  e->Version = static_cast<uint16_t>(version);
-  e->Immediate = static_cast<uint16_t>(number("Immediate", 0));
-  e->Active = static_cast<uint16_t>(number("Active", 0));
-  e->Time = static_cast<int32_t>(number("Time", 0));
-  e->RepeatIncrement = static_cast<uint16_t>(number("RepeatIncrement", 0));
-  e->RepeatType = static_cast<uint16_t>(number("RepeatType", 0));
-  e->Remote = static_cast<uint8_t>(number("Remote", 0));
-  e->ActivityType = static_cast<uint16_t>(number("ActivityType", 0));
-  e->SaveAsFileType = static_cast<uint16_t>(number("SaveAsFileType", 0));
-  ReadText(file, section, "Memorized", e->Memorized, 40);
-  ReadText(file, section, "Server", e->Server, 39);
-  ReadText(file, section, "SetName", e->SetName, 14);
-  ReadText(file, section, "SetExtension", e->SetExtension, 3);
-  ReadText(file, section, "SetDescription", e->SetDescription, 79);
-  ReadText(file, section, "SaveAsFilename", e->SaveAsFilename, 259);
-  ReadText(file, section, "SaveAsUsername", e->SaveAsUsername, 40);
-  ReadText(file, section, "SaveAsPassword", e->SaveAsPassword, 40);
+  if (GetPrivateProfileIntA(section, "Version", 0xFFFF, file) == 0xFFFF) return false;
+  for (const NumberKey& k : kNumbers) SetNumber(e, k, GetPrivateProfileIntA(section, k.key, 0, file));
+  for (const TextKey& k : kTexts) {
+    char text[300] = "";
+    GetPrivateProfileStringA(section, k.key, "", text, sizeof text, file);
+    text[k.limit] = '\0';
+    lstrcpynA(reinterpret_cast<char*>(e) + k.offset, text, static_cast<int>(k.size));
+  }
   CopyField(e->EventFile, file);
   return true;
 }
 
 bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const char* section) {
   bool ok = true;
-  WriteNumber(file, section, "Version", e.Version, &ok);
-  WriteNumber(file, section, "Immediate", e.Immediate, &ok);
-  WriteNumber(file, section, "Active", e.Active, &ok);
-  WriteNumber(file, section, "Time", static_cast<uint32_t>(e.Time), &ok);
-  WriteNumber(file, section, "RepeatIncrement", e.RepeatIncrement, &ok);
-  WriteNumber(file, section, "RepeatType", e.RepeatType, &ok);
-  WriteNumber(file, section, "Remote", e.Remote, &ok);
-  WriteNumber(file, section, "ActivityType", e.ActivityType, &ok);
-  WriteNumber(file, section, "SaveAsFileType", e.SaveAsFileType, &ok);
-  WriteText(file, section, "Memorized", e.Memorized, &ok);
-  WriteText(file, section, "Server", e.Server, &ok);
-  WriteText(file, section, "SetName", e.SetName, &ok);
-  WriteText(file, section, "SetExtension", e.SetExtension, &ok);
-  WriteText(file, section, "SetDescription", e.SetDescription, &ok);
-  WriteText(file, section, "SaveAsFilename", e.SaveAsFilename, &ok);
-  WriteText(file, section, "SaveAsUsername", e.SaveAsUsername, &ok);
-  WriteText(file, section, "SaveAsPassword", e.SaveAsPassword, &ok);
+  for (const NumberKey& k : kNumbers) {
+    char text[16];
+    snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(GetNumber(e, k)));
+    ok &= WritePrivateProfileStringA(section, k.key, text, file) != FALSE;
+  }
+  for (const TextKey& k : kTexts)
+    ok &= WritePrivateProfileStringA(section, k.key, reinterpret_cast<const char*>(&e) + k.offset, file) != FALSE;
   return ok;
 }
 
