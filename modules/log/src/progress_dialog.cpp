@@ -83,6 +83,10 @@ void OnInit(HWND dialog, LPARAM) {
   HWND stop = GetDlgItem(dialog, IDB_PROGRESS_STOP_HERE);
   ShowWindow(stop, SW_HIDE);
   EnableWindow(stop, FALSE);
+  // The product's picture: the module's icon until the library has one.
+  HWND picture = GetDlgItem(dialog, IDC_PROGRESS_PICTURE);
+  SetWindowLongPtrA(picture, GWL_STYLE, (GetWindowLongPtrA(picture, GWL_STYLE) & ~SS_TYPEMASK) | SS_ICON | SS_CENTERIMAGE);
+  SendMessageA(picture, STM_SETICON, reinterpret_cast<WPARAM>(module().icons[0]), 0);
   g.word_timeout = GetModuleProfileInt("Defaults", "WordTimeout", 60);
   if (g.word_timeout <= 0) g.word_timeout = 60;
   RECT well;
