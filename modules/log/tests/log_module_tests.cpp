@@ -207,6 +207,16 @@ class LogModule : public ::testing::Test {
     return nullptr;
   }
 
+  // The standard template's section list as the engine reads it, or null.
+  HGLOBAL TemplateSections(uint16_t* count) {
+    char templates[MAX_PATH], header[kTemplateHeaderSize];
+    engine_->RIR_GetTemplatePath(templates);
+    HGLOBAL sections = nullptr;
+    *count = 0;
+    const std::string path = std::string(templates) + engine_->RIR_GetTemplateFilename();
+    return engine_->RIR_ReadTemplateSectionList(path.c_str(), count, &sections, header) == 1 ? sections : nullptr;
+  }
+
   std::string SchedulerLog() { return ReadAll(folder_.file("SCHEDULE.LOG")); }
 
   // The module's event list is read once per load: a test that writes its
@@ -297,13 +307,9 @@ TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
   engine_->ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
   ASSERT_EQ(engine_->RIR_CreateCyberEntry(p), 0);
   const std::string own_name = std::string(p->szFileName) + "." + p->szFileExt;
-  char templates[MAX_PATH], header[kTemplateHeaderSize];
-  engine_->RIR_GetTemplatePath(templates);
   uint16_t count = 0;
-  HGLOBAL sections = nullptr;
-  ASSERT_EQ(engine_->RIR_ReadTemplateSectionList((std::string(templates) + engine_->RIR_GetTemplateFilename()).c_str(),
-                                                 &count, &sections, header),
-            1);
+  HGLOBAL sections = TemplateSections(&count);
+  ASSERT_NE(sections, nullptr);
   auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
   for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
   GlobalUnlock(sections);
@@ -515,13 +521,9 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
 
   // A memorized report as Create Report writes it, with only the general
   // statistics and activity chapters, and its password from an older file.
-  char templates[MAX_PATH], header[kTemplateHeaderSize];
-  engine_->RIR_GetTemplatePath(templates);
   uint16_t count = 0;
-  HGLOBAL list = nullptr;
-  ASSERT_EQ(engine_->RIR_ReadTemplateSectionList((std::string(templates) + engine_->RIR_GetTemplateFilename()).c_str(),
-                                                 &count, &list, header),
-            1);
+  HGLOBAL list = TemplateSections(&count);
+  ASSERT_NE(list, nullptr);
   std::string sections;
   int chosen = 0;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
