@@ -148,3 +148,7 @@
 #define IDS_INVALID_URL 9292
 #define IDS_NO_ACTIVITY 9137
 #define IDS_NO_ACTIVITY_CAPTION 9136
+
+// Report output names and destinations.
+#define IDS_SAVE_AS_MISSING 10145
+#define IDS_MAIL_ADDRESS_MISSING 32005

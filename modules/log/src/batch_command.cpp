@@ -5,11 +5,13 @@
 // scheduler log.
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "language.h"
 #include "log_ids.h"
+#include "memorized_reports.h"
 #include "module_state.h"
 #include "profile_list.h"
 #include "report_request.h"
@@ -80,7 +82,7 @@ extern "C" INT_PTR WINAPI VXM_RunBatchCommand(HWND, const char* line) {
       }
     }
   }
-  MemorizedReport memorized;
+  auto memorized = std::make_unique<MemorizedReportSettings>();
   if (match) {
     CopyField(event.SetName, match->szFileName);
     CopyField(event.SetExtension, match->szFileExt);
@@ -90,11 +92,14 @@ extern "C" INT_PTR WINAPI VXM_RunBatchCommand(HWND, const char* line) {
     event.Active = 1;
     event.Time = static_cast<int32_t>(time(nullptr));
     event.Remote = kOrdinaryEvent;
-    if (FindMemorizedReport(kActivitySummary, "", match->szFileName, match->szFileExt, batch.fields[1].c_str(),
-                            &memorized)) {
-      CopyField(event.SaveAsFilename, batch.fields.size() == 3 ? batch.fields[2].c_str() : memorized.save_as.c_str());
-      CopyField(event.Memorized, memorized.description.c_str());
-      CopyField(event.Server, memorized.server.c_str());
+    // "/r" names the memorized report by its description, "/rf" by its file.
+    char name[sizeof event.Memorized];
+    CopyField(name, batch.fields[1].c_str());
+    if (FindMemorizedReport(kMemorizedSummary, "", name, memorized.get(), nullptr, batch.kind == kBatchByFile)) {
+      CopyField(event.SaveAsFilename, batch.fields.size() == 3 ? batch.fields[2].c_str() : memorized->SaveReportAs);
+      CopyField(event.Memorized, memorized->Description);
+      CopyField(event.Server, memorized->Server);
+      SecureZeroMemory(memorized->SaveToPassword, sizeof memorized->SaveToPassword);
       PROFILE* owner = FindHostProfile(match);
       LogScheduleEvent* kept = owner ? ScheduleList_Add(event) : nullptr;
       auto* host = kept ? static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT))) : nullptr;

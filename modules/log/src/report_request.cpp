@@ -1,21 +1,37 @@
 #include "report_request.h"
 
 #include <cstring>
+#include <memory>
 
+#include "memorized_reports.h"
+#include "output_names.h"
 #include "settings.h"
 
 namespace vxlog {
 namespace {
 
-// A relative output name lands in the reports folder.
-std::string Absolute(const std::string& name) {
-  if (name.size() >= 2 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'))) return name;
-  char reports[MAX_PATH];
-  RIR_GetReportsPath(reports);
-  std::string rest = name;
-  if (rest.rfind(".\\", 0) == 0) rest.erase(0, 2);
-  while (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  return reports + rest;
+// The template's sections as a memorized report chose them: a section it
+// names (same kind and name) takes its settings and selection, any other
+// keeps the template's defaults and is left out. A report that names no
+// section (none, or more than its file can list) keeps them all.
+void ApplyMemorizedSections(const MemorizedReportSettings& memorized, TemplateSectionEntry* sections, WORD count) {
+  for (WORD k = 0; k < count; ++k) {
+    TemplateSectionEntry& section = sections[k];
+    const TemplateSectionEntry* chosen = nullptr;
+    for (WORD m = 0; m < memorized.ContentCount && m < kMemorizedSections && !chosen; ++m) {
+      const TemplateSectionEntry& c = memorized.Sections[m];
+      if (c.kind == section.kind && lstrcmpiA(c.markerName, section.markerName) == 0) chosen = &c;
+    }
+    if (!chosen) {
+      section.selected = 0;
+      continue;
+    }
+    section.graphKind = chosen->graphKind;
+    section.topCount = chosen->topCount;
+    section.threeD = chosen->threeD;
+    section.selected = chosen->selected;
+    if (chosen->repeatInner != 0xFFFF) section.repeatInner = chosen->repeatInner;
+  }
 }
 
 }  // namespace
@@ -56,23 +72,40 @@ bool PrepareReportRequest(const ReportRunContext& context, ReportRequest* reques
   request->start = first;
   request->stop = last;
 
-  if (context.event && context.event->SaveAsFilename[0]) {
-    SplitDestination(context.event->SaveAsFilename, &request->destination, &request->output);
-    if (context.event->SaveAsUsername[0]) request->ftp_user = context.event->SaveAsUsername;
-    if (context.event->SaveAsPassword[0]) request->ftp_password = context.event->SaveAsPassword;
+  // The memorized report a scheduled or batch event names.
+  auto memorized = std::make_unique<MemorizedReportSettings>();
+  bool found = false;
+  if (context.event && context.event->ActivityType == kActivitySummary && context.event->Memorized[0]) {
+    char name[sizeof context.event->Memorized];
+    lstrcpynA(name, context.event->Memorized, sizeof name);
+    found = FindMemorizedReport(kMemorizedSummary, context.event->Server, name, memorized.get(), nullptr, false);
+  }
+
+  const char* destination = nullptr;
+  if (context.event && context.event->SaveAsFilename[0]) destination = context.event->SaveAsFilename;
+  else if (found) destination = memorized->SaveReportAs;
+  if (destination) {
+    SplitDestination(destination, &request->destination, &request->output);
   } else if (profile->ReportSaveToPath[0]) {
     SplitDestination(profile->ReportSaveToPath, &request->destination, &request->output);
   } else {
     request->destination = kDestFile;
     request->output = std::string(profile->szFileName) + ".htm";
   }
-  if (request->destination == kDestFile) request->output = Absolute(request->output);
+  if (found) {
+    request->ftp_user = memorized->SaveToUserName;
+    request->ftp_password = memorized->SaveToPassword;
+  }
+  // The event's own login wins where it has one.
+  if (context.event && context.event->SaveAsUsername[0]) request->ftp_user = context.event->SaveAsUsername;
+  if (context.event && context.event->SaveAsPassword[0]) request->ftp_password = context.event->SaveAsPassword;
+  if (request->destination == kDestFile) request->output = LocalReportFile(request->output);
 
-  request->style = "(Default)";
+  request->style = found && memorized->ReportStyle[0] ? memorized->ReportStyle : "(Default)";
   char language[30];
   GetReportLanguage(language);
-  request->language = language;
-  request->title = profile->Description;
+  request->language = found && memorized->ReportLanguage[0] ? memorized->ReportLanguage : language;
+  request->title = found && memorized->ReportTitle[0] ? memorized->ReportTitle : profile->Description;
 
   char folder[MAX_PATH];
   RIR_GetTemplatePath(folder);
@@ -86,6 +119,8 @@ bool PrepareReportRequest(const ReportRunContext& context, ReportRequest* reques
   }
   auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
   for (uint16_t k = 0; entries && k < count; ++k) entries[k].selected = 1;
+  if (found && entries && memorized->ContentCount) ApplyMemorizedSections(*memorized, entries, count);
+  SecureZeroMemory(memorized->SaveToPassword, sizeof memorized->SaveToPassword);
   GlobalUnlock(sections);
   request->sections = sections;
   request->section_count = count;
@@ -96,10 +131,6 @@ void ReleaseReportRequest(ReportRequest* request) {
   if (request->sections) GlobalFree(request->sections);
   request->sections = nullptr;
   request->section_count = 0;
-}
-
-bool FindMemorizedReport(WORD, const char*, const char*, const char*, const char*, MemorizedReport*) {
-  return false;
 }
 
 }  // namespace vxlog

@@ -207,6 +207,16 @@ class LogModule : public ::testing::Test {
     return nullptr;
   }
 
+  // The standard template's section list as the engine reads it, or null.
+  HGLOBAL TemplateSections(uint16_t* count) {
+    char templates[MAX_PATH], header[kTemplateHeaderSize];
+    engine_->RIR_GetTemplatePath(templates);
+    HGLOBAL sections = nullptr;
+    *count = 0;
+    const std::string path = std::string(templates) + engine_->RIR_GetTemplateFilename();
+    return engine_->RIR_ReadTemplateSectionList(path.c_str(), count, &sections, header) == 1 ? sections : nullptr;
+  }
+
   std::string SchedulerLog() { return ReadAll(folder_.file("SCHEDULE.LOG")); }
 
   // The module's event list is read once per load: a test that writes its
@@ -297,13 +307,9 @@ TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
   engine_->ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
   ASSERT_EQ(engine_->RIR_CreateCyberEntry(p), 0);
   const std::string own_name = std::string(p->szFileName) + "." + p->szFileExt;
-  char templates[MAX_PATH], header[kTemplateHeaderSize];
-  engine_->RIR_GetTemplatePath(templates);
   uint16_t count = 0;
-  HGLOBAL sections = nullptr;
-  ASSERT_EQ(engine_->RIR_ReadTemplateSectionList((std::string(templates) + engine_->RIR_GetTemplateFilename()).c_str(),
-                                                 &count, &sections, header),
-            1);
+  HGLOBAL sections = TemplateSections(&count);
+  ASSERT_NE(sections, nullptr);
   auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
   for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
   GlobalUnlock(sections);
@@ -492,6 +498,93 @@ TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) 
     EXPECT_NE(lines.find("\tFailed\r\n\t" + c.line), std::string::npos) << lines;
     EXPECT_NE(lines.find(c.why), std::string::npos) << lines;
   }
+}
+
+// Every page of a report folder, one after another.
+std::string ReportPages(const std::string& folder) {
+  std::string pages;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return pages;
+  do pages += ReadAll(folder + "\\" + found.cFileName);
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  return pages;
+}
+
+TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\batch.log", SiteLog(300, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+
+  // A memorized report as Create Report writes it, with only the general
+  // statistics and activity chapters, and its password from an older file.
+  uint16_t count = 0;
+  HGLOBAL list = TemplateSections(&count);
+  ASSERT_NE(list, nullptr);
+  std::string sections;
+  int chosen = 0;
+  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
+  for (uint16_t k = 0; k < count; ++k) {
+    const std::string marker = entries[k].markerName;
+    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
+    const std::string n = std::to_string(chosen++);
+    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
+                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
+                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
+  }
+  GlobalUnlock(list);
+  GlobalFree(list);
+  ASSERT_GT(chosen, 0);
+  const std::string mss = folder_.write(
+      "vxm_log\\DATFILES\\00000001.MSS",
+      "[General]\r\nDescription=Monthly\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=0\r\n\r\n"
+      "[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n"
+      "[SaveAs]\r\nSaveReportAs=.\\batch\\%yyyy%-site\r\nSaveToUserName=anna\r\nSaveToPassword=clear\r\n\r\n"
+      "[Content]\r\nContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Traffic by batch\r\n" + sections);
+
+  vxh::Scheduler& scheduler = vxh::scheduler();
+  vxh::SchedulerHooks hooks;
+  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+  hooks.write_log = [](const std::string&) { return true; };
+  scheduler.SetHooks(hooks);
+  scheduler.LoadScheduledEvents(nullptr, {});
+  auto batch = module_->function<FN_VXM_RunBatchCommand>();
+
+  // "/r": the memorized report by its description, written where it says
+  // (relative to the reports folder, dated, ".HTM" added).
+  char year[8];
+  const time_t now = time(nullptr);
+  strftime(year, sizeof year, "%Y", localtime(&now));
+  const std::string folder = folder_.file("Reports\\Web Analysis\\batch");
+  const std::string report = folder + "\\" + year + "-site.HTM";
+  ASSERT_EQ(batch(nullptr, "/r \"www.example.com\" \"monthly\""), MR_Done) << SchedulerLog();
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(Exists(report)) << SchedulerLog();
+  const std::string pages = ReportPages(folder);
+  EXPECT_NE(pages.find("Traffic by batch"), std::string::npos);
+  EXPECT_NE(pages.find("<a name=\"GeneralStats\">"), std::string::npos);
+  EXPECT_EQ(pages.find("<a name=\"TopHours\">"), std::string::npos) << "a chapter the report leaves out";
+  EXPECT_GT(GeneralStatistics(folder).size(), 5u);
+
+  // "/rf": the memorized report by its file, to the output the line gives.
+  const std::string given = folder_.file("given\\site.htm");
+  const std::string line = "/rf \"" + name + "\" \"00000001.mss\" \"" + given + "\"";
+  ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << SchedulerLog();
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(Exists(given)) << SchedulerLog();
+
+  const std::string lines = SchedulerLog();
+  size_t successes = 0;
+  for (size_t at = lines.find("\tSuccess"); at != std::string::npos; at = lines.find("\tSuccess", at + 1)) ++successes;
+  EXPECT_EQ(successes, 2u) << lines;
+  EXPECT_EQ(lines.find("clear"), std::string::npos) << lines;
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  DeleteFileA(mss.c_str());
+  scheduler.LoadScheduledEvents(nullptr, {});
+  scheduler.SetHooks({});
 }
 
 }  // namespace
