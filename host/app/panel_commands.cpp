@@ -181,8 +181,7 @@ void delete_profile(HWND panel, PROFILE* p) {
 
 void schedule_profile(HWND panel, PROFILE* p) {
   if (!p) return;
-  // TODO(scheduler dialog): SchedulerDlg (template 640) runs here modally
-  // with the profile once the dialog exists.
+  RunSchedulerDialog(panel, p);
   {
     Scheduler::Lock lock(scheduler());
     scheduler().RescheduleEvents(false);

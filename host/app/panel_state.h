@@ -159,6 +159,9 @@ void StartSiteManager(HWND panel, PROFILE* selected);
 int RunBatchCommandLine(HWND panel, const char* command_line, int* taken);
 int OfferBatchLine(HWND panel, const char* line, int* taken);
 
+// scheduler_dialog.cpp: the scheduler dialog over the owner; its result.
+INT_PTR RunSchedulerDialog(HWND owner, PROFILE* profile);
+
 // count_down_dialog.cpp
 // Runs the count-down over the owner until it ends: 1 run, 2 cancelled.
 INT_PTR RunCountDown(HWND owner);
@@ -166,5 +169,6 @@ INT_PTR RunCountDown(HWND owner);
 }  // namespace vxh
 
 extern "C" __declspec(dllexport) INT_PTR CALLBACK Big_Buttons_Dialog(HWND panel, UINT message, WPARAM wp, LPARAM lp);
+extern "C" __declspec(dllexport) INT_PTR CALLBACK SchedulerDlg(HWND dialog, UINT message, WPARAM wp, LPARAM lp);
 extern "C" __declspec(dllexport) INT_PTR CALLBACK WaitAndCountDownDlg(HWND dialog, UINT message, WPARAM wp,
                                                                      LPARAM lp);

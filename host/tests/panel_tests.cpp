@@ -124,6 +124,28 @@ TEST_F(Panel, CloseHidesInTheNotificationAreaWhileTheWebServerIsOn) {
   exit_program(run, panel);
 }
 
+TEST_F(Panel, TheSchedulerDialogListsTheEventsAndTurnsTheSchedulerOff) {
+  profiles("Alpha\r\nBravo\r\n");
+  events("Alpha 3600\r\nBravo 7200\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 2));
+  vxtest::post_command(panel, 5030);
+  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduled Reports", run.id(), true}, kEndBound);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendMessageA(GetDlgItem(dialog, 15001), LVM_GETITEMCOUNT, 0, 0), 2);
+  vxtest::take_screenshot("scheduler_dialog");
+  SendMessageA(GetDlgItem(dialog, 15047), BM_CLICK, 0, 0);
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  HWND line1 = GetDlgItem(panel, 19200);
+  vxtest::pump_messages(kEndBound, [&] { return vxtest::window_text(line1) == "The scheduler is turned off."; });
+  EXPECT_EQ(vxtest::window_text(line1), "The scheduler is turned off.");
+  EXPECT_NE(folder_.read("VEXLANE.INI").find("DisableScheduledItems=1"), std::string::npos);
+  exit_program(run, panel);
+}
+
 TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
   profiles("Alpha\r\n");
   events("Alpha 3600\r\n");
