@@ -365,6 +365,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5350:
       // TODO(about box): OpenAboutBox (panel) once merged.
       break;
+    case 5770: ViewSavedReport(panel); break;
     case 5780: exit_panel(panel); break;
     case 19200: StartSiteManager(panel, p); break;
     case 19201:

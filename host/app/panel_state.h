@@ -159,6 +159,10 @@ void StartSiteManager(HWND panel, PROFILE* selected);
 int RunBatchCommandLine(HWND panel, const char* command_line, int* taken);
 int OfferBatchLine(HWND panel, const char* line, int* taken);
 
+// saved_report_viewer.cpp
+void ViewSavedReport(HWND panel);
+int GetDocumentKind(const char* file_name);
+
 // scheduler_dialog.cpp: the scheduler dialog over the owner; its result.
 INT_PTR RunSchedulerDialog(HWND owner, PROFILE* profile);
 
