@@ -32,3 +32,13 @@
 #define IDC_SCHED_VIEW_LOG 15046
 #define IDC_SCHED_OFF 15047
 #define IDC_SCHED_CLEAR_LOG 15048
+
+// ---- Module chooser, about box, status strings ----------------------------
+#define IDD_MODULE_CHOOSER 31002
+#define IDC_CHOOSER_HELP_TEXT 1123
+#define IDC_CHOOSER_PROMPT 1127
+#define IDC_CHOOSER_HELP_TITLE 1128
+#define IDC_CHOOSER_FIRST_MODULE 10000
+#define IDD_ABOUT_BOX 2232
+#define IDC_ABOUT_TEXT 35010
+#define IDC_ABOUT_BITMAP 35015
