@@ -94,7 +94,9 @@ void apply_column_widths(HWND list, const std::string& widths) {
   }
 }
 
-void rebuild_columns(PanelState& s) {
+// Rebuilds the columns of the tab's kind; false when no widths were kept
+// for it (the columns are then sized to their content once filled).
+bool rebuild_columns(PanelState& s) {
   HWND list = s.list;
   std::string widths;
   HWND header = ListView_GetHeader(list);
@@ -111,6 +113,13 @@ void rebuild_columns(PanelState& s) {
     widths = read_ini_text({"Defaults", column_key(s.current_tab_kind).c_str(), "", 100});
   s.columns_kind = s.current_tab_kind;
   apply_column_widths(list, widths);
+  return !widths.empty();
+}
+
+void size_columns_to_content(HWND list) {
+  HWND header = ListView_GetHeader(list);
+  int columns = header ? Header_GetItemCount(header) : 0;
+  for (int i = 0; i < columns; ++i) ListView_SetColumnWidth(list, i, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void date_texts(time_t t, char* date, char* time) {
@@ -194,7 +203,7 @@ int RefreshProfileListView(HWND panel, bool rebuild, bool refresh_each) {
   }
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   ListView_DeleteAllItems(list);
-  rebuild_columns(s);
+  bool kept_widths = rebuild_columns(s);
 
   if (rebuild) RebuildProfileList(panel);
   if (refresh_each) RefreshAllProfiles(panel);
@@ -239,6 +248,7 @@ int RefreshProfileListView(HWND panel, bool rebuild, bool refresh_each) {
     ListView_SetItem(list, &item);
   }
 
+  if (!kept_widths) size_columns_to_content(list);
   SortProfileRows();
   ListView_Arrange(list, LVA_DEFAULT);
   ListView_Scroll(list, scroll_x, scroll_y);

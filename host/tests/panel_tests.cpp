@@ -67,6 +67,7 @@ TEST_F(Panel, ListsTheModulesProfilesWithItsToolBarAndRefreshesOnRequest) {
   GetWindowRect(toolbar, &bar);
   GetWindowRect(GetDlgItem(panel, 1097), &tabs);
   EXPECT_GE(tabs.top, bar.bottom);
+  RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   vxtest::take_screenshot("main_panel_profiles");
 
   profiles("Bravo\r\nAlpha\r\nCharlie\r\n");
@@ -78,7 +79,7 @@ TEST_F(Panel, ListsTheModulesProfilesWithItsToolBarAndRefreshesOnRequest) {
 
 TEST_F(Panel, TimerOneRunsADueEventAfterItsCountDown) {
   profiles("Alpha\r\n");
-  events("Alpha 3\r\n");
+  events("Alpha 6\r\n");
   vxtest::Program run(exe());
   vxtest::ForeignBoxCatcher boxes(run.id());
   HWND panel = wait_for_panel(run.id());
@@ -92,7 +93,7 @@ TEST_F(Panel, TimerOneRunsADueEventAfterItsCountDown) {
 
 TEST_F(Panel, ACommandDuringAScheduledRunIsHeldAndRunsWhenTheRunEnds) {
   profiles("Alpha\r\n");
-  events("Alpha 2\r\n");
+  events("Alpha 6\r\n");
   folder_.write("vxm_testrec.dll.hold", "");
   vxtest::Program run(exe());
   HWND panel = wait_for_panel(run.id());
@@ -135,6 +136,7 @@ TEST_F(Panel, TheSchedulerDialogListsTheEventsAndTurnsTheSchedulerOff) {
   HWND dialog = vxtest::wait_for_window({"#32770", "Scheduled Reports", run.id(), true}, kEndBound);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(SendMessageA(GetDlgItem(dialog, 15001), LVM_GETITEMCOUNT, 0, 0), 2);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   vxtest::take_screenshot("scheduler_dialog");
   SendMessageA(GetDlgItem(dialog, 15047), BM_CLICK, 0, 0);
   PostMessageA(dialog, WM_COMMAND, IDOK, 0);
