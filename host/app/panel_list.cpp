@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coolbar.h"
 #include "host_state.h"
@@ -116,10 +117,42 @@ bool rebuild_columns(PanelState& s) {
   return !widths.empty();
 }
 
+// Each column as wide as its widest text (header included), the last one
+// filling what is left of the list.
 void size_columns_to_content(HWND list) {
   HWND header = ListView_GetHeader(list);
   int columns = header ? Header_GetItemCount(header) : 0;
-  for (int i = 0; i < columns; ++i) ListView_SetColumnWidth(list, i, LVSCW_AUTOSIZE_USEHEADER);
+  if (columns <= 0) return;
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  auto width_of = [&](const char* text) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    return static_cast<int>(size.cx);
+  };
+  int rows = ListView_GetItemCount(list), total = 0;
+  std::vector<int> widths(columns);
+  for (int c = 0; c < columns; ++c) {
+    char text[300] = {};
+    HDITEMA item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    Header_GetItem(header, c, &item);
+    int widest = width_of(text);
+    for (int r = 0; r < rows; ++r) {
+      ListView_GetItemText(list, r, c, text, sizeof text);
+      widest = std::max(widest, width_of(text) + (c == 0 ? 20 : 0));  // the picture beside the name
+    }
+    widths[c] = widest + 16;
+    total += widths[c];
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  RECT client = {};
+  GetClientRect(list, &client);
+  if (total < client.right) widths.back() += client.right - total;
+  for (int c = 0; c < columns; ++c) ListView_SetColumnWidth(list, c, widths[c]);
 }
 
 void date_texts(time_t t, char* date, char* time) {
