@@ -15,6 +15,9 @@ for size in 800x600 1280x1024; do
   Xvfb ":$d" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
+  # Wine keeps the screen's size per prefix: each size has its own.
+  export WINEPREFIX="$VX_BUILD_DIR/wineprefix-$size"
+  [ -f "$WINEPREFIX/system.reg" ] || { DISPLAY=":$d" wineboot -i >/dev/null 2>&1 || true; WINEPREFIX="$WINEPREFIX" wineserver -w; }
   tmp=$(mktemp -d)
   cp -r "$VX_BUILD_DIR/Vexlane/." "$tmp/"
   cp "$VX_BUILD_DIR/test-bin/vxm_testrec.dll" "$tmp/"
@@ -32,6 +35,7 @@ for size in 800x600 1280x1024; do
   echo "$out/main_panel_$size.png"
   kill "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb" 2>/dev/null || true
   rm -rf "$tmp"
 done
