@@ -11,7 +11,7 @@
 #include "language.h"
 #include "modules.h"
 #include "panel_state.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "scheduler_setup.h"
 #include "startup.h"
 #include "vx_base_settings.h"
@@ -170,6 +170,7 @@ void on_init(HWND panel) {
   VXUI_CreateSchedulerLogFile(h.instance);
   if (HMENU menu = load_product_menu(h.product.GetResourceID(PRD_RES_MAIN_MENU))) SetMenu(panel, menu);
   set_up_list(panel);
+  ResetProgressState();
   CreateProgressBar();
 
   SetTimerCompat(panel, kTimerSchedule, 2000, nullptr);

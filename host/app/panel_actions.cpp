@@ -6,7 +6,7 @@
 #include "host_state.h"
 #include "modules.h"
 #include "panel_state.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "vx_ui.h"
 
 namespace vxh {

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "about_box.h"
+#include "browser.h"
 #include "coolbar.h"
 #include "host_state.h"
+#include "module_chooser.h"
 #include "modules.h"
 #include "panel_state.h"
 #include "profile_list.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "startup.h"
 #include "vx_base_settings.h"
 #include "vx_language_resources.h"
@@ -52,8 +55,7 @@ void open_web_page(HWND owner, int page, bool with_version) {
     host().product.GetTitleAndVersion(title, version);
     url += std::string("?Version=") + version;
   }
-  // TODO(browser hand-off): OpenHTMDocument (owner, url, 5) once merged.
-  VXUI_ShowHTMDocument(owner, url.c_str());
+  OpenHTMDocument(owner, url.c_str(), 5);
 }
 
 bool work_must_go_on() {
@@ -362,9 +364,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       call_owner_function<FN_VXM_AutoDetectProfiles>(chooser_module(panel, FN_VXM_AutoDetectProfiles), panel);
       RequestRedraw(panel, true);
       break;
-    case 5350:
-      // TODO(about box): OpenAboutBox (panel) once merged.
-      break;
+    case 5350: OpenAboutBox(panel); break;
     case 5770: ViewSavedReport(panel); break;
     case 5780: exit_panel(panel); break;
     case 19200: StartSiteManager(panel, p); break;

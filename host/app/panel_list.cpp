@@ -13,7 +13,7 @@
 #include "modules.h"
 #include "panel_state.h"
 #include "profile_list.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "vx_base_settings.h"
 #include "vx_dates.h"
 #include "vx_language_resources.h"

@@ -7,7 +7,7 @@
 #include "host_state.h"
 #include "modules.h"
 #include "panel_state.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "vx_base_settings.h"
 #include "vx_keys_timers.h"
 #include "vx_messages.h"
@@ -109,12 +109,16 @@ void OnPanelTimer(HWND panel, UINT_PTR id) {
     RefreshProfileListView(panel, h.rebuild_list, h.refresh_profiles);
     h.redraw_list = h.rebuild_list = h.refresh_profiles = false;
   }
+  bool ran = true;
   if (any_realtime_profile() && TickRealtimeCountdown(panel)) {
     RunRealtimePasses(panel);
   } else {
-    scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished);
+    ran = scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished);
   }
   s.timer_pass_active = false;
+  // A command held during the run goes on now even when the module was not
+  // asked to report the run's end (a stop was already requested before).
+  if (ran && s.deferred.message) ResumeDeferredCommand();
 }
 
 }  // namespace vxh

@@ -31,10 +31,6 @@ PROFILE* FindNextProfileOfKind(const ProfileArray& list, const PROFILE* current,
 // Lets each listed profile's module refresh its record (function 28).
 void RefreshAllProfiles(HWND owner);
 
-// The kind of the module to serve function `number`: the only module that
-// offers it, or the one the user chooses; -1 when none.
-int ChooseModuleForFunction(HWND owner, int number);
-
 // Appends a module's new record to the host list.
 void AppendProfilePointer(PROFILE* profile);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser.h"
 #include "host_state.h"
 #include "panel_state.h"
 #include "vx_language_resources.h"
@@ -112,7 +113,7 @@ void ViewSavedReport(HWND panel) {
     default: {
       const char* dot = std::strrchr(path, '.');
       if (dot && (_stricmp(dot, ".htm") == 0 || _stricmp(dot, ".html") == 0)) {
-        VXUI_ShowHTMDocument(panel, path);
+        OpenHTMDocument(panel, path, SW_SHOWNORMAL);
       }
       // TODO(text viewer): other files open in the text viewer (template
       // 320, MegaViewDlg) once it exists.

@@ -9,10 +9,11 @@
 
 #include "base_ids.h"
 #include "host_state.h"
+#include "module_chooser.h"
 #include "modules.h"
 #include "panel_state.h"
 #include "profile_list.h"
-#include "progress.h"
+#include "progress_panes.h"
 #include "vx_base_settings.h"
 #include "vx_dates.h"
 #include "vx_language_resources.h"

@@ -8,6 +8,7 @@
 #include "host_state.h"
 #include "language.h"
 #include "modules.h"
+#include "progress_bar.h"
 #include "scheduler_setup.h"
 #include "script_runner.h"
 #include "vx_base_settings.h"
@@ -89,6 +90,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   attach_scheduler(h.scheduler_mutex);
   ReadAuthorAndCompany(h.author, sizeof h.author, h.company, sizeof h.company);
   h.cpu_usage = ReadCPUUsage();
+  SetThrottleCpuUsage(h.cpu_usage);
   h.display_colours = VXUI_GetNumSysColors();
   call_ctlkit(CTLKIT4_ORDINAL_INITIALIZE);
 
@@ -106,6 +108,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   SetProductResourceModule(h.product.module);
   SetResourceMessageSink(show_message);
   h.help_path = GetProgramFolderPath() + "HELP\\" + language + "\\PRODUCT.HLP";
+  if (!RegisterProgressBarClass(instance)) return -1;
 
   h.splash = h.product.CreateSplash(h.main_window);
   if (!IsWindow(h.splash)) {

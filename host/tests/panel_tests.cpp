@@ -98,11 +98,11 @@ TEST_F(Panel, ACommandDuringAScheduledRunIsHeldAndRunsWhenTheRunEnds) {
   vxtest::Program run(exe());
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
+  SendMessageA(panel, WM_COMMAND, 40007, 0);  // a command before the run leaves no trace
   run_count_down_now(run.id());
   ASSERT_TRUE(wait_line("run Alpha"));
   vxtest::post_command(panel, 5000);  // Report, while the run goes on
-  ASSERT_TRUE(wait_line("stop asked"));
-  vxtest::pump_messages(500);
+  vxtest::pump_messages(1000);
   EXPECT_EQ(line_at("report Alpha"), -1);
   DeleteFileA(folder_.file("vxm_testrec.dll.hold").c_str());
   ASSERT_TRUE(wait_line("report Alpha"));

@@ -21,8 +21,8 @@
 // lines "<name> <seconds from now>" of "<file name>.events". A run
 // (function 11) is recorded as "run <name>" ... "run end", and lasts while
 // "<file name>.hold" exists (pumping messages, at most 60 s); a stop request
-// (function 24) is answered through the function it hands over once the run
-// has ended. Function 3 deletes a profile unless "<file name>.refuse"
+// (function 24) that comes during a run is answered through the function it
+// hands over once the run has ended. Function 3 deletes a profile unless "<file name>.refuse"
 // exists ("delete <name>"); function 8 records "drop event <name>";
 // function 1 records "report <name>"; function 12 writes the selected
 // profile into the panel's information area.
@@ -172,9 +172,11 @@ INT_PTR VX_PROTOCOL_CALL find_event(HWND, SCHEDULE_EVENT* previous, SCHEDULE_EVE
 }
 
 VxHostProc g_resume = nullptr;
+bool g_running = false;
 
 INT_PTR VX_PROTOCOL_CALL start_event(HWND, SCHEDULE_EVENT* event) {
   record_text("run", event->Profile ? event->Profile->Name : "");
+  g_running = true;
   std::string hold = beside_self(".hold");
   for (DWORD start = GetTickCount(); exists(hold) && GetTickCount() - start < 60000;) {
     MSG m;
@@ -185,6 +187,7 @@ INT_PTR VX_PROTOCOL_CALL start_event(HWND, SCHEDULE_EVENT* event) {
     Sleep(20);
   }
   record("run end");
+  g_running = false;
   if (VxHostProc resume = g_resume) {
     g_resume = nullptr;
     resume();
@@ -194,7 +197,8 @@ INT_PTR VX_PROTOCOL_CALL start_event(HWND, SCHEDULE_EVENT* event) {
 
 INT_PTR VX_PROTOCOL_CALL abort_realtime(HWND, INT_PTR resume) {
   record("stop asked");
-  g_resume = reinterpret_cast<VxHostProc>(resume);
+  // Only a run under way reports its end.
+  if (g_running) g_resume = reinterpret_cast<VxHostProc>(resume);
   return MR_Done;
 }
 
