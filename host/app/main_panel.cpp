@@ -84,10 +84,16 @@ bool shell_has_tray() {
          v.dwMajorVersion >= 4;
 }
 
+// A batch or service run has nobody to answer a question.
+bool unattended() {
+  const HostState& h = host();
+  return h.service_mode || !h.command_line.empty();
+}
+
 void offer_log_file_detection(HWND panel) {
   bool any = false;
   for (const auto& m : modules()) any = any || m->slot(FN_VXM_AutoDetectProfiles);
-  if (!any || !is_nt_platform()) return;
+  if (!any || !is_nt_platform() || unattended()) return;
   if (read_ini_int({"Defaults", "AutoDetectLogFiles", 0, INT_MAX}) != 0) return;
   std::string text = text_string(9410), caption = text_string(9411);
   if (MessageBoxA(panel, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -157,7 +163,7 @@ void on_init(HWND panel) {
   HDC screen = GetDC(nullptr);
   s.colour_depth = GetDeviceCaps(screen, BITSPIXEL);
   ReleaseDC(nullptr, screen);
-  Coolbar_TipOfTheDay(panel);
+  if (!unattended()) Coolbar_TipOfTheDay(panel);
   h.panel = panel;
   SetMainPanelWindow(panel);
   s.bold_font = PrepWindowFonts(panel);

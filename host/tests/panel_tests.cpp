@@ -4,6 +4,8 @@
 // and "/batch" runs with their exit codes.
 #include "program_fixture.h"
 
+#include <utility>
+
 #include <commctrl.h>
 
 using hosttest::kEndBound;
@@ -37,6 +39,21 @@ class Panel : public hosttest::ProgramCopy {
     ASSERT_TRUE(run.wait(kEndBound));
     EXPECT_EQ(run.exit_code(), 0u);
     expect_clean_module_life();
+  }
+  // The about box: its caption names the build.
+  static HWND about_box(DWORD pid) {
+    std::pair<DWORD, HWND> search = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+          auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == s->first && IsWindowVisible(w) && vxtest::window_text(w).find(", Build: ") != std::string::npos)
+            s->second = w;
+          return s->second ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
   }
   // The count-down before a scheduled run, pressed "Run Now".
   void run_count_down_now(DWORD pid) {
@@ -73,8 +90,26 @@ TEST_F(Panel, ListsTheModulesProfilesWithItsToolBarAndRefreshesOnRequest) {
   profiles("Bravo\r\nAlpha\r\nCharlie\r\n");
   SendMessageA(panel, 1458, 0, 0);
   EXPECT_TRUE(wait_rows(panel, 3));
+
   exit_program(run, panel);
   EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}
+
+// No box catcher here: it would take the about box for a message box.
+TEST_F(Panel, HelpAboutShowsTheProductsAboutBox) {
+  profiles("Alpha\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  vxtest::post_command(panel, 5350);
+  HWND about = nullptr;
+  vxtest::pump_messages(kEndBound, [&] { return (about = about_box(run.id())) != nullptr; });
+  ASSERT_NE(about, nullptr);
+  RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::take_screenshot("about_box");
+  PostMessageA(about, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(about, kEndBound));
+  exit_program(run, panel);
 }
 
 TEST_F(Panel, TimerOneRunsADueEventAfterItsCountDown) {
