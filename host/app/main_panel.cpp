@@ -25,6 +25,7 @@
 #include "vx_scheduler.h"
 #include "vx_ui.h"
 #include "vx_windows.h"
+#include "vx_windows_version.h"
 
 namespace vxh {
 
@@ -62,24 +63,9 @@ void append_version(HWND panel) {
   SetWindowTextA(panel, text.c_str());
 }
 
-bool is_nt_platform() {
-  OSVERSIONINFOA v = {};
-  v.dwOSVersionInfoSize = sizeof v;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&v);
-#pragma GCC diagnostic pop
-  return v.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 // The shell has a notification area from the Windows 95 and NT 4 shells on.
 bool shell_has_tray() {
-  OSVERSIONINFOA v = {};
-  v.dwOSVersionInfoSize = sizeof v;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&v);
-#pragma GCC diagnostic pop
+  const OSVERSIONINFOA& v = WindowsVersion();
   return (v.dwPlatformId == VER_PLATFORM_WIN32_NT || v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) &&
          v.dwMajorVersion >= 4;
 }
@@ -93,7 +79,7 @@ bool unattended() {
 void offer_log_file_detection(HWND panel) {
   bool any = false;
   for (const auto& m : modules()) any = any || m->slot(FN_VXM_AutoDetectProfiles);
-  if (!any || !is_nt_platform() || unattended()) return;
+  if (!any || !IsWindowsNtPlatform() || unattended()) return;
   if (read_ini_int({"Defaults", "AutoDetectLogFiles", 0, INT_MAX}) != 0) return;
   std::string text = text_string(9410), caption = text_string(9411);
   if (MessageBoxA(panel, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)

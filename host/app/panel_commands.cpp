@@ -119,14 +119,19 @@ void exit_panel(HWND panel) {
   PostMessageA(h.main_window, WM_CLOSE, 0, 0);
 }
 
+// A module's new record joins the list and is selected after the redraw.
+void list_new_profile(PROFILE* out) {
+  AppendProfilePointer(out);
+  panel_state().select_after_refresh = out->Name;
+}
+
 void new_profile(HWND panel) {
   const ModuleEntry* m = tab_or_chooser_module(panel, FN_VXM_EditProfile);
   auto edit = m ? m->function<FN_VXM_EditProfile>() : nullptr;
   if (!edit) return;
   PROFILE* out = nullptr;
   if (edit(panel, nullptr, &out) == MR_Done && out) {
-    AppendProfilePointer(out);
-    panel_state().select_after_refresh = out->Name;
+    list_new_profile(out);
     RequestRedraw(panel, false);
   }
 }
@@ -153,10 +158,7 @@ void copy_profile(HWND panel, PROFILE* p) {
   auto copy = m ? m->function<FN_VXM_CopyProfile>() : nullptr;
   if (copy) {
     PROFILE* out = nullptr;
-    if (copy(panel, p, &out) == MR_Done && out) {
-      AppendProfilePointer(out);
-      panel_state().select_after_refresh = out->Name;
-    }
+    if (copy(panel, p, &out) == MR_Done && out) list_new_profile(out);
   }
   RequestRedraw(panel, false);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "vx_windows_version.h"
+
 namespace vxh {
 namespace {
 
@@ -74,14 +76,7 @@ int SplitUrl(std::string* out, const std::string& url) {
 
 const char* GetUserAgent() {
   static char text[64];
-  OSVERSIONINFOA v = {};
-  v.dwOSVersionInfoSize = sizeof v;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  GetVersionExA(&v);
-#pragma GCC diagnostic pop
-  lstrcpynA(text, v.dwPlatformId == VER_PLATFORM_WIN32_NT ? "Vexlanes/3.0 (WinNT;)" : "Vexlanes/3.0 (Windows 95;)",
-            sizeof text);
+  lstrcpynA(text, IsWindowsNtPlatform() ? "Vexlanes/3.0 (WinNT;)" : "Vexlanes/3.0 (Windows 95;)", sizeof text);
   return text;
 }
 
