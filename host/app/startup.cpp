@@ -13,6 +13,7 @@
 #include "script_runner.h"
 #include "vx_base_settings.h"
 #include "vx_handles.h"
+#include "vx_host_message.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
 #include "vx_program_folder.h"
@@ -91,6 +92,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   ReadAuthorAndCompany(h.author, sizeof h.author, h.company, sizeof h.company);
   h.cpu_usage = ReadCPUUsage();
   SetThrottleCpuUsage(h.cpu_usage);
+  SetUnattendedRun(h.service_mode != 0);  // the service's messages go to the log
   h.display_colours = VXUI_GetNumSysColors();
   call_ctlkit(CTLKIT4_ORDINAL_INITIALIZE);
 

@@ -34,7 +34,8 @@ class Progress : public ::testing::Test {
     ASSERT_NE(base_, nullptr);
     vxh::SetLanguageResources(base_, 1033);
     ASSERT_EQ(vxh::RegisterProgressBarClass(GetModuleHandleA(nullptr)), 1);
-    panel_ = CreateWindowExA(0, "STATIC", "panel", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr,
+    // Hidden: showing a top-level window costs seconds under Wine.
+    panel_ = CreateWindowExA(0, "STATIC", "panel", WS_POPUP, 0, 0, 500, 300, nullptr, nullptr,
                              nullptr, nullptr);
     int y = 0;
     for (int id : {vxh::kStatusLine1, vxh::kStatusLine2, vxh::kStatusLine3, vxh::kProgressPane})
@@ -88,8 +89,7 @@ TEST_F(Progress, BarLabelAndFilledPart) {
   // A format that asks for more than one number falls back to the default.
   SendMessageA(bar, vxh::kPbSetFormat, 0, reinterpret_cast<LPARAM>("%s %d"));
   EXPECT_STREQ(bar_view().label, "37%");
-  InvalidateRect(bar, nullptr, TRUE);
-  UpdateWindow(bar);  // paints without harm
+  SendMessageA(bar, WM_PAINT, 0, 0);  // paints without harm
 }
 
 TEST_F(Progress, RealtimeCallbackFillsTheLinesAndTheBar) {
@@ -198,7 +198,7 @@ TEST_F(Progress, StatusDialogLinesFollowTheWork) {
   wc.lpfnWndProc = status_proc;
   wc.lpszClassName = "VxTestStatus";
   RegisterClassA(&wc);
-  HWND dialog = CreateWindowExA(0, "VxTestStatus", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, panel_, nullptr,
+  HWND dialog = CreateWindowExA(0, "VxTestStatus", "", WS_POPUP, 0, 0, 300, 100, panel_, nullptr,
                                 nullptr, nullptr);
   HWND text = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 20, dialog,
                               reinterpret_cast<HMENU>(vxh::kStatusTextControl), nullptr, nullptr);

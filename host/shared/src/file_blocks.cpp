@@ -1,5 +1,6 @@
 #include "vx_file_blocks.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
