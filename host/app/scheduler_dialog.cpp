@@ -86,7 +86,7 @@ void say(HWND dialog, UINT caption, UINT text) {
 
 // Reads the off switch; with save keeps it. 1 when the scheduler is on.
 INT_PTR on_switch(HWND dialog, bool save) {
-  bool off = IsDlgButtonChecked(dialog, IDC_SCHED_OFF) == BST_CHECKED;
+  bool off = IsDlgButtonChecked(dialog, IDC_SCHED_DISABLE) == BST_CHECKED;
   if (save) {
     write_ini_int(kDisabled, off ? 1 : 0);
     scheduler().SetEnabled(!off);
@@ -183,12 +183,16 @@ extern "C" INT_PTR CALLBACK SchedulerDlg(HWND dialog, UINT message, WPARAM wp, L
       InsertListColumns(list, text_string(10116).c_str());
       CenterDialog(dialog);
       fill_list(dialog);
-      CheckDlgButton(dialog, IDC_SCHED_OFF, read_ini_int(kDisabled) ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, IDC_SCHED_DISABLE, read_ini_int(kDisabled) ? BST_CHECKED : BST_UNCHECKED);
       PostMessageA(dialog, kMsgSchedulerSwitch, 0, 0);
       return TRUE;
     }
     case kMsgSchedulerSwitch:
       SetWindowLongPtrA(dialog, DWLP_MSGRESULT, on_switch(dialog, wp != 0));
+      return TRUE;
+    case WM_DRAWITEM:
+      if (wp != IDC_SCHED_LIST) return FALSE;
+      DrawListViewItem(reinterpret_cast<DRAWITEMSTRUCT*>(lp));
       return TRUE;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lp);
@@ -204,9 +208,9 @@ extern "C" INT_PTR CALLBACK SchedulerDlg(HWND dialog, UINT message, WPARAM wp, L
         case IDC_SCHED_VIEW_LOG:
           // TODO(text viewer): ShowSchedulerLog (dialog) once the viewer exists.
           return TRUE;
-        case IDC_SCHED_OFF: PostMessageA(dialog, kMsgSchedulerSwitch, 0, 0); return TRUE;
+        case IDC_SCHED_DISABLE: PostMessageA(dialog, kMsgSchedulerSwitch, 0, 0); return TRUE;
         case IDC_SCHED_CLEAR_LOG: clear_log(dialog); return TRUE;
-        case 16200: WinHelpA(dialog, host().help_path.c_str(), HELP_CONTEXT, 1207); return TRUE;
+        case IDC_HELP_BUTTON: WinHelpA(dialog, host().help_path.c_str(), HELP_CONTEXT, 1207); return TRUE;
         case IDOK:
           SendMessageA(dialog, kMsgSchedulerSwitch, 1, 0);
           EndDialog(dialog, 1);

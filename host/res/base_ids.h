@@ -22,17 +22,6 @@
 #define IDC_COUNT_DOWN_CANCEL 8350
 #define IDC_COUNT_DOWN_PAUSE 8352
 
-// Scheduler dialog
-#define IDD_SCHEDULER 640
-#define IDC_SCHED_LIST 15001
-#define IDC_SCHED_RUN_NOW 15010
-#define IDC_SCHED_NEW 15020
-#define IDC_SCHED_DELETE 15030
-#define IDC_SCHED_EDIT 15040
-#define IDC_SCHED_VIEW_LOG 15046
-#define IDC_SCHED_OFF 15047
-#define IDC_SCHED_CLEAR_LOG 15048
-
 // ---- Module chooser, about box, status strings ----------------------------
 #define IDD_MODULE_CHOOSER 31002
 #define IDC_CHOOSER_HELP_TEXT 1123

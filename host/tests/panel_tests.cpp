@@ -168,7 +168,7 @@ TEST_F(Panel, TheSchedulerDialogListsTheEventsAndTurnsTheSchedulerOff) {
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(wait_rows(panel, 2));
   vxtest::post_command(panel, 5030);
-  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduled Reports", run.id(), true}, kEndBound);
+  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduler", run.id(), true}, kEndBound);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(SendMessageA(GetDlgItem(dialog, 15001), LVM_GETITEMCOUNT, 0, 0), 2);
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
