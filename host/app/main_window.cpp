@@ -32,7 +32,7 @@ extern "C" LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wp, LP
       return 0;
     }
     case WM_DESTROY:
-      PostQuitMessage(0);
+      PostQuitMessage(h.exit_code);
       return 0;
     default:
       return DefWindowProcA(window, message, wp, lp);

@@ -100,4 +100,8 @@ void RefreshAllProfiles(HWND owner) {
   }
 }
 
+void AppendProfilePointer(PROFILE* profile) {
+  if (profile) host().profiles.push_back(profile);
+}
+
 }  // namespace vxh

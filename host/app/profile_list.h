@@ -31,4 +31,7 @@ PROFILE* FindNextProfileOfKind(const ProfileArray& list, const PROFILE* current,
 // Lets each listed profile's module refresh its record (function 28).
 void RefreshAllProfiles(HWND owner);
 
+// Appends a module's new record to the host list.
+void AppendProfilePointer(PROFILE* profile);
+
 }  // namespace vxh

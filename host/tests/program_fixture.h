@@ -55,8 +55,34 @@ class ProgramCopy : public ::testing::Test {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "call 14"), 1);
   }
 
+  // The main panel: its title is the product's, with the version after a
+  // blank once the panel is up.
+  static HWND find_panel(DWORD pid, bool visible) {
+    struct Search {
+      DWORD pid;
+      bool visible;
+      HWND found;
+    } search = {pid, visible, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(lp);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner != s->pid || (s->visible && !IsWindowVisible(w)) || vxtest::window_class(w) != "#32770")
+            return TRUE;
+          std::string title = vxtest::window_text(w);
+          // Not the splash ("Vexlanes (tm)").
+          bool panel_title = title.rfind("Vexlanes", 0) == 0 && title.find("(tm)") == std::string::npos;
+          if (panel_title) s->found = w;
+          return s->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
   HWND wait_for_panel(DWORD pid, bool visible = true) const {
-    return vxtest::wait_for_window({"#32770", "Vexlanes", pid, visible}, kStartBound);
+    HWND panel = nullptr;
+    vxtest::pump_messages(kStartBound, [&] { return (panel = find_panel(pid, visible)) != nullptr; });
+    return panel;
   }
 
   vxtest::TempFolder folder_;

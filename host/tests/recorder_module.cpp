@@ -14,9 +14,23 @@
 // line is an empty name); "*name" hands out a new record for that name in
 // place of the one it had. No file: no profiles. Function 28 counts the
 // refreshes of a record in its ListSize.
+//
+// For the main panel it also takes batch lines (function 20): "run <name>"
+// adds a one-shot event for that profile and is taken; "fail ..." fails;
+// anything else is not its line. Its scheduled events (function 9) are the
+// lines "<name> <seconds from now>" of "<file name>.events". A run
+// (function 11) is recorded as "run <name>" ... "run end", and lasts while
+// "<file name>.hold" exists (pumping messages, at most 60 s); a stop request
+// (function 24) that comes during a run is answered through the function it
+// hands over once the run has ended. Function 3 deletes a profile unless "<file name>.refuse"
+// exists ("delete <name>"); function 8 records "drop event <name>";
+// function 1 records "report <name>"; function 12 writes the selected
+// profile into the panel's information area.
 #include <windows.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,9 +47,9 @@ VxHostProc g_callbacks[VX_CALLBACK_COUNT + 1];
 // One line: the word, and the number when there is one (not negative).
 void record(const char* word, int number = -1) {
   if (!g_log[0]) return;
-  char line[64];
-  int n = number < 0 ? std::snprintf(line, sizeof line, "%s\r\n", word)
-                     : std::snprintf(line, sizeof line, "%s %d\r\n", word, number);
+  char line[300];
+  int n = number < 0 ? std::snprintf(line, sizeof line, "%.280s\r\n", word)
+                     : std::snprintf(line, sizeof line, "%.280s %d\r\n", word, number);
   HANDLE f = CreateFileA(g_log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
@@ -104,6 +118,129 @@ INT_PTR VX_PROTOCOL_CALL refresh_profile(HWND, PROFILE* profile) {
   return MR_Done;
 }
 
+std::string beside_self(const char* suffix) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(g_self, path, MAX_PATH);
+  return std::string(path) + suffix;
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void record_text(const char* word, const char* text) {
+  std::string line = std::string(word) + " " + text;
+  record(line.c_str());
+}
+
+// Every event ever made stays alive (the host may hold it); the listed
+// ones are those of the last enumeration.
+std::vector<SCHEDULE_EVENT*> g_events;
+std::vector<SCHEDULE_EVENT*> g_listed_events;
+
+SCHEDULE_EVENT* new_event(PROFILE* profile, time_t next_run) {
+  auto* e = new SCHEDULE_EVENT{};
+  e->Profile = profile;
+  e->NextRun = next_run;
+  e->Unit = SU_Once;
+  e->Count = 1;
+  e->Active = 1;
+  e->ModuleKey = reinterpret_cast<INT_PTR>(e);
+  g_events.push_back(e);
+  return e;
+}
+
+void read_events() {
+  g_listed_events.clear();
+  std::ifstream in(beside_self(".events"), std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t blank = line.rfind(' ');
+    if (blank == std::string::npos) continue;
+    g_listed_events.push_back(
+        new_event(record_named(line.substr(0, blank), false), time(nullptr) + std::atol(line.c_str() + blank + 1)));
+  }
+}
+
+INT_PTR VX_PROTOCOL_CALL find_event(HWND, SCHEDULE_EVENT* previous, SCHEDULE_EVENT** out) {
+  static size_t cursor = 0;
+  if (!previous) {
+    read_events();
+    cursor = 0;
+  }
+  if (cursor >= g_listed_events.size()) return MR_EndOfList;
+  *out = g_listed_events[cursor++];
+  return MR_Done;
+}
+
+VxHostProc g_resume = nullptr;
+bool g_running = false;
+
+INT_PTR VX_PROTOCOL_CALL start_event(HWND, SCHEDULE_EVENT* event) {
+  record_text("run", event->Profile ? event->Profile->Name : "");
+  g_running = true;
+  std::string hold = beside_self(".hold");
+  for (DWORD start = GetTickCount(); exists(hold) && GetTickCount() - start < 60000;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    Sleep(20);
+  }
+  record("run end");
+  g_running = false;
+  if (VxHostProc resume = g_resume) {
+    g_resume = nullptr;
+    resume();
+  }
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL abort_realtime(HWND, INT_PTR resume) {
+  record("stop asked");
+  // Only a run under way reports its end.
+  if (g_running) g_resume = reinterpret_cast<VxHostProc>(resume);
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL run_batch(HWND, const char* line) {
+  record_text("batch", line);
+  if (std::strncmp(line, "run ", 4) == 0) {
+    SCHEDULE_EVENT* e = new_event(record_named(line + 4, false), time(nullptr));
+    e->DeleteAfterRun = 1;
+    e->RunNow = 1;
+    auto add = as_host_callback<CB_HostAddScheduledEvent>(g_callbacks[CB_HostAddScheduledEvent]);
+    return add && add(e) == MR_Done ? MR_Done : MR_Failed;
+  }
+  if (std::strncmp(line, "fail", 4) == 0) return MR_Failed;
+  return MR_NotMine;
+}
+
+INT_PTR VX_PROTOCOL_CALL delete_profile(HWND, PROFILE* profile) {
+  if (exists(beside_self(".refuse"))) {
+    record_text("keep", profile->Name);
+    return MR_Failed;
+  }
+  record_text("delete", profile->Name);
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL delete_event(HWND, SCHEDULE_EVENT* event) {
+  record_text("drop event", event->Profile ? event->Profile->Name : "");
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL generate_report(HWND, PROFILE* profile, INT32) {
+  record_text("report", profile ? profile->Name : "");
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL update_panel(HWND info, PROFILE* selected, PROFILE*, INT32 step) {
+  if (step == 2) return MR_Done;  // another module's profile took the area
+  std::string text = selected ? std::string("Profile: ") + selected->Name : "";
+  SetWindowTextA(info, text.c_str());
+  return MR_Done;
+}
+
 INT_PTR VX_PROTOCOL_CALL is_shut_down_ok() {
   record("call", FN_VXM_IsShutDownOK);
   return 1;
@@ -151,6 +288,14 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(find_profile);
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(refresh_profile);
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(is_shut_down_ok);
+    case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(find_event);
+    case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(start_event);
+    case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(delete_event);
+    case FN_VXM_AbortRealtime: return to_module_proc<FN_VXM_AbortRealtime>(abort_realtime);
+    case FN_VXM_RunBatchCommand: return to_module_proc<FN_VXM_RunBatchCommand>(run_batch);
+    case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(delete_profile);
+    case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(generate_report);
+    case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(update_panel);
     default: return nullptr;
   }
 }

@@ -1,0 +1,236 @@
+// The main panel of VEXLANE.exe on the test display, with the recorder
+// module's profiles and events: the list and its refresh, timer 1 running a
+// due event, commands held while a run goes on, Close, deleting a profile,
+// and "/batch" runs with their exit codes.
+#include "program_fixture.h"
+
+#include <utility>
+
+#include <commctrl.h>
+
+using hosttest::kEndBound;
+
+namespace {
+
+class Panel : public hosttest::ProgramCopy {
+ protected:
+  void profiles(const std::string& lines) { folder_.write("vxm_testrec.dll.profiles", lines); }
+  void events(const std::string& lines) { folder_.write("vxm_testrec.dll.events", lines); }
+
+  static int rows(HWND panel) {
+    return static_cast<int>(SendMessageA(GetDlgItem(panel, 12301), LVM_GETITEMCOUNT, 0, 0));
+  }
+  static bool wait_rows(HWND panel, int count) {
+    vxtest::pump_messages(kEndBound, [&] { return rows(panel) == count; });
+    return rows(panel) == count;
+  }
+  // Index of the first recorded line equal to `line`, or -1.
+  int line_at(const std::string& line) const {
+    auto lines = log_lines();
+    auto it = std::find(lines.begin(), lines.end(), line);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+  }
+  bool wait_line(const std::string& line) const {
+    vxtest::pump_messages(kEndBound, [&] { return line_at(line) >= 0; });
+    return line_at(line) >= 0;
+  }
+  void exit_program(vxtest::Program& run, HWND panel) {
+    vxtest::post_command(panel, 5780);
+    ASSERT_TRUE(run.wait(kEndBound));
+    EXPECT_EQ(run.exit_code(), 0u);
+    expect_clean_module_life();
+  }
+  // The about box: its caption names the build.
+  static HWND about_box(DWORD pid) {
+    std::pair<DWORD, HWND> search = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+          auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == s->first && IsWindowVisible(w) && vxtest::window_text(w).find(", Build: ") != std::string::npos)
+            s->second = w;
+          return s->second ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+  }
+  // The count-down before a scheduled run, pressed "Run Now".
+  void run_count_down_now(DWORD pid) {
+    HWND count_down = vxtest::wait_for_window({"#32770", "Scheduled Report", pid, true}, kEndBound);
+    ASSERT_NE(count_down, nullptr);
+    PostMessageA(count_down, WM_COMMAND, 8351, 0);
+  }
+};
+
+TEST_F(Panel, ListsTheModulesProfilesWithItsToolBarAndRefreshesOnRequest) {
+  profiles("Bravo\r\nAlpha\r\n");
+  vxtest::Program run(exe());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 2));
+  // One module: its own tab only.
+  EXPECT_EQ(SendMessageA(GetDlgItem(panel, 1097), TCM_GETITEMCOUNT, 0, 0), 1);
+  HWND rebar = FindWindowExA(panel, nullptr, REBARCLASSNAMEA, nullptr);
+  ASSERT_NE(rebar, nullptr);
+  HWND toolbar = FindWindowExA(rebar, nullptr, TOOLBARCLASSNAMEA, nullptr);
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_GE(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0), 10);
+  EXPECT_EQ(SendMessageA(toolbar, 3033, 0, 5000), 1);  // a profile is selected: Report is there
+  EXPECT_TRUE(SendMessageA(toolbar, TB_ISBUTTONENABLED, 5000, 0));
+  // The tab control and the list start below the tool bar.
+  RECT bar = {}, tabs = {};
+  GetWindowRect(toolbar, &bar);
+  GetWindowRect(GetDlgItem(panel, 1097), &tabs);
+  EXPECT_GE(tabs.top, bar.bottom);
+  RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::take_screenshot("main_panel_profiles");
+
+  profiles("Bravo\r\nAlpha\r\nCharlie\r\n");
+  SendMessageA(panel, 1458, 0, 0);
+  EXPECT_TRUE(wait_rows(panel, 3));
+
+  exit_program(run, panel);
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}
+
+// No box catcher here: it would take the about box for a message box.
+TEST_F(Panel, HelpAboutShowsTheProductsAboutBox) {
+  profiles("Alpha\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  vxtest::post_command(panel, 5350);
+  HWND about = nullptr;
+  vxtest::pump_messages(kEndBound, [&] { return (about = about_box(run.id())) != nullptr; });
+  ASSERT_NE(about, nullptr);
+  RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::take_screenshot("about_box");
+  PostMessageA(about, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(about, kEndBound));
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, TimerOneRunsADueEventAfterItsCountDown) {
+  profiles("Alpha\r\n");
+  events("Alpha 6\r\n");
+  vxtest::Program run(exe());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  run_count_down_now(run.id());
+  EXPECT_TRUE(wait_line("run Alpha"));
+  EXPECT_TRUE(wait_line("run end"));
+  exit_program(run, panel);
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}
+
+TEST_F(Panel, ACommandDuringAScheduledRunIsHeldAndRunsWhenTheRunEnds) {
+  profiles("Alpha\r\n");
+  events("Alpha 6\r\n");
+  folder_.write("vxm_testrec.dll.hold", "");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  SendMessageA(panel, WM_COMMAND, 40007, 0);  // a command before the run leaves no trace
+  run_count_down_now(run.id());
+  ASSERT_TRUE(wait_line("run Alpha"));
+  vxtest::post_command(panel, 5000);  // Report, while the run goes on
+  vxtest::pump_messages(1000);
+  EXPECT_EQ(line_at("report Alpha"), -1);
+  DeleteFileA(folder_.file("vxm_testrec.dll.hold").c_str());
+  ASSERT_TRUE(wait_line("report Alpha"));
+  EXPECT_LT(line_at("run end"), line_at("report Alpha"));
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, CloseHidesInTheNotificationAreaWhileTheWebServerIsOn) {
+  folder_.write("VEXLANE.INI", "[Defaults]\r\nWebEnable=TRUE\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  vxtest::post_command(panel, 40001);
+  vxtest::pump_messages(kEndBound, [&] { return !IsWindowVisible(panel); });
+  EXPECT_FALSE(IsWindowVisible(panel));
+  EXPECT_FALSE(run.wait(300));  // still running
+  PostMessageA(panel, 5031, 10, WM_LBUTTONDBLCLK);  // the icon's double click
+  vxtest::pump_messages(kEndBound, [&] { return IsWindowVisible(panel) != FALSE; });
+  EXPECT_TRUE(IsWindowVisible(panel));
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, TheSchedulerDialogListsTheEventsAndTurnsTheSchedulerOff) {
+  profiles("Alpha\r\nBravo\r\n");
+  events("Alpha 3600\r\nBravo 7200\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 2));
+  vxtest::post_command(panel, 5030);
+  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduler", run.id(), true}, kEndBound);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(SendMessageA(GetDlgItem(dialog, 15001), LVM_GETITEMCOUNT, 0, 0), 2);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::take_screenshot("scheduler_dialog");
+  SendMessageA(GetDlgItem(dialog, 15047), BM_CLICK, 0, 0);
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  HWND line1 = GetDlgItem(panel, 19200);
+  vxtest::pump_messages(kEndBound, [&] { return vxtest::window_text(line1) == "The scheduler is turned off."; });
+  EXPECT_EQ(vxtest::window_text(line1), "The scheduler is turned off.");
+  EXPECT_NE(folder_.read("VEXLANE.INI").find("DisableScheduledItems=1"), std::string::npos);
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
+  profiles("Alpha\r\n");
+  events("Alpha 3600\r\n");
+  folder_.write("vxm_testrec.dll.refuse", "");
+  vxtest::Program run(exe());
+  vxtest::ForeignBoxCatcher boxes(run.id(), IDYES);
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 1));
+
+  vxtest::post_command(panel, 5060);
+  ASSERT_TRUE(wait_line("keep Alpha"));
+  vxtest::pump_messages(500);
+  EXPECT_EQ(line_at("drop event Alpha"), -1);  // the module kept the profile: its event stays
+
+  DeleteFileA(folder_.file("vxm_testrec.dll.refuse").c_str());
+  vxtest::post_command(panel, 5060);
+  ASSERT_TRUE(wait_line("drop event Alpha"));
+  EXPECT_LT(line_at("delete Alpha"), line_at("drop event Alpha"));
+  EXPECT_EQ(boxes.boxes().size(), 2u);  // each deletion was confirmed
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, BatchRunsEndOnTheirOwnWithTheResultInTheExitCode) {
+  struct Case {
+    const char* name;
+    const char* lines;
+    DWORD exit_code;
+  } cases[] = {
+      {"two lines that run", "run Alpha\r\nrun Bravo\r\n", 0},
+      {"a line that fails", "run Alpha\r\nfail this one\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(folder_.file("vxm_testrec.log").c_str());
+    profiles("Alpha\r\nBravo\r\n");
+    std::string batch = folder_.write("lines.txt", c.lines);
+    vxtest::Program run(exe(), "/batch \"" + batch + "\"");
+    vxtest::ForeignBoxCatcher boxes(run.id());
+    ASSERT_TRUE(run.wait(kEndBound));
+    EXPECT_EQ(run.exit_code(), c.exit_code);
+    EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+    if (c.exit_code == 0) {
+      EXPECT_GE(line_at("run Alpha"), 0);
+      EXPECT_GE(line_at("run Bravo"), 0);
+    }
+    expect_clean_module_life();
+  }
+}
+
+}  // namespace
