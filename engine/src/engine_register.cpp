@@ -15,12 +15,14 @@
 #include "engine_texts.h"
 #include "folders.h"
 #include "hit_classify.h"
+#include "http_client.h"
 #include "host_classify.h"
 #include "network_libs.h"
 #include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
+#include "url_transfer.h"
 
 namespace {
 
@@ -120,6 +122,10 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   // Look-up threads write into queue slots and call WinSock: they end
   // before either goes away.
   DnsQueue_StopLookups();
+  // Transfers in flight hold sockets and FTP sessions of the libraries
+  // released below.
+  UrlTransfer_Shutdown();
+  HttpGet_CancelAll();
   // "Detect" keeps the local copies, so that the next run fetches only
   // what changed.
   if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(g_data_folder);
