@@ -56,7 +56,7 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
    progress gets (0, status text or null, 0) and pumps messages; it is called
    over and over while a fetch is waited for. */
 QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const char* user, const char* password,
-                                         char* title, RIR_STATUS_CALLBACK progress, DWORD* failed);
+                                         char* title, RIR_STATUS_CALLBACK progress, UINT* failed);
 QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 #ifdef __cplusplus

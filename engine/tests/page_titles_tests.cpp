@@ -1,0 +1,269 @@
+// Page titles: the title of a page's bytes, which pages may be fetched, the
+// fetch from a web server on 127.0.0.1 through the title cache, the cache's
+// file, and a whole report that names pages by their titles.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "engine_register.h"
+#include "engine_settings.h"
+#include "page_titles.h"
+#include "quillan.h"
+#include "quillan_url.h"
+#include "report_frame.h"
+#include "title_cache.h"
+#include "vx_testkit.h"
+
+namespace {
+
+void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+int WINAPI Peek(int) { return 1; }
+// The report writer's status callback pumps while a fetch is waited for.
+int WINAPI PumpStatus(int, const char*, int) {
+  vxtest::pump_messages(1);
+  return 1;
+}
+
+std::string TitleOf(const vxtest::TempFolder& dir, const std::string& bytes, int kind = 0) {
+  std::string title;
+  if (!FindPageTitle(dir.write("page.htm", bytes), kind, title)) return "<none>";
+  return title;
+}
+
+TEST(PageTitleText, TakesTheFirstLineOfTheElementWithoutInnerTags) {
+  vxtest::TempFolder dir;
+  const std::string pad(10240 - 10, ' ');
+  struct {
+    std::string page;
+    std::string title;
+  } cases[] = {
+      {"<html><head><TITLE>Our <b>best</b> page</TITLE></head>", "Our best page"},
+      {"<html><title>\r\nFirst line\r\nsecond line</title></html>", "First line"},
+      {"<html><Title>" + std::string(100, 'x') + "</Title>", std::string(80, 'x')},
+      {"<html><body>no title element here at all</body></html>", "<none>"},
+      {"<title>x</title>", "x"},             // 16 bytes: read
+      {"<title>x</title", "<none>"},        // 15: too short
+      {pad + "<title>Across the block</title>", "Across the block"},
+      {"<html><title>A < b</title>", "A "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TitleOf(dir, c.page), c.title) << c.page.substr(0, 60);
+  EXPECT_EQ(TitleOf(dir, "<html><title>T</title><VXHDR>Header text</vxhdr>", 1), "Header text");
+}
+
+TEST(PageTitleScope, OnlyPagesOfTheHomeSite) {
+  SetTitleFetchScope("http://www.example.com:8080/site");
+  struct {
+    const char* url;
+    bool in;
+  } web[] = {
+      {"http://www.example.com:8080/site/a.html", true},
+      {"http://WWW.example.com:8080/site/dir/b.htm", true},
+      {"http://www.example.com:8080/site", true},
+      {"http://www.example.com:8080/other/a.html", false},
+      {"http://www.example.com/site/a.html", false},     // another port
+      {"http://evil.example.org:8080/site/a.html", false},
+      {"ftp://www.example.com:8080/site/a.html", false},
+      {"file:///C:/site/a.html", false},
+      {"C:\\site\\a.html", false},
+      {"http://www.example.com:8080/site/../admin/x.html", false},
+  };
+  for (const auto& c : web) EXPECT_EQ(IsInTitleFetchScope(c.url), c.in) << c.url;
+  SetTitleFetchScope("C:\\web\\site");
+  struct {
+    const char* url;
+    bool in;
+  } local[] = {
+      {"file:///C:/web/site/a.html", true},
+      {"C:\\web\\site\\sub\\b.htm", true},
+      {"C:\\web\\siteX\\a.html", false},
+      {"C:\\web\\site\\..\\private.htm", false},
+      {"file:///C:/windows/win.ini", false},
+      {"\\\\server\\share\\a.htm", false},
+      {"C:\\web\\site\\a.htm:stream", false},
+      {"http://www.example.com/a.html", false},
+  };
+  for (const auto& c : local) EXPECT_EQ(IsInTitleFetchScope(c.url), c.in) << c.url;
+  SetTitleFetchScope("");
+  EXPECT_FALSE(IsInTitleFetchScope("C:\\web\\site\\a.htm"));
+}
+
+// A web site on 127.0.0.1 whose pages carry titles; it counts connections.
+class Site {
+ public:
+  Site()
+      : server_([this](SOCKET s) {
+          std::string request = vxtest::LoopbackServer::receive(s);
+          std::string answer;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(request);
+          }
+          if (request.rfind("GET /a.html ", 0) == 0) answer = Page("Page <i>A</i> of the site");
+          else if (request.rfind("GET /b.html ", 0) == 0) answer = Page("Second page");
+          else if (request.rfind("GET /index.html ", 0) == 0) answer = Page("Home");
+          else answer = "HTTP/1.0 404 Not Found\r\nContent-Length: 40\r\n\r\n<html><title>Not found</title></html>   ";
+          vxtest::LoopbackServer::send_all(s, answer);
+        }, 64) {}
+  static std::string Page(const std::string& title) {
+    std::string body = "<html><head><title>" + title + "</title></head><body>" + std::string(3000, '.') + "</body>";
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  std::string home() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+  size_t requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.size();
+  }
+  std::string request(size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_.at(i);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+  vxtest::LoopbackServer server_;
+};
+
+// The engine takes three registrations per load: one serves the tests,
+// and one more shows the cache outliving a registration.
+class Registered : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    program = new vxtest::TempFolder;
+    client = enginetest::RegisterInProductCopy(*program, enginetest::Pump, ShowNothing);
+  }
+  void TearDown() override {
+    if (client >= 0) RIR_DeRegister(client);
+    delete program;
+  }
+  static vxtest::TempFolder* program;
+  static short client;
+};
+vxtest::TempFolder* Registered::program = nullptr;
+short Registered::client = -1;
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new Registered);
+
+class Titles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(Registered::client, 0);
+    Report_Switches().noHtmlTitles = 0;
+  }
+  void TearDown() override { SetTitleFetchScope(""); }
+  std::string Title(const std::string& url, int* result, UINT* failed = nullptr) {
+    char title[81] = "x";
+    UINT ignored = 0;
+    *result = RIR_GetHTML_Title(0, url.c_str(), "", "", title, PumpStatus, failed ? failed : &ignored);
+    return title;
+  }
+  vxtest::TempFolder& program_ = *Registered::program;
+};
+
+TEST_F(Titles, FetchedOnceFromTheSiteAndRememberedAcrossRuns) {
+  Site site;
+  SetTitleFetchScope(site.home());
+  int got = 0;
+  EXPECT_EQ(Title(site.home() + "/a.html", &got), "Page A of the site");
+  EXPECT_EQ(got, 1);
+  EXPECT_NE(site.request(0).find("Referer: http://www.example.com/vexlane/\r\n"), std::string::npos);
+  EXPECT_EQ(Title(site.home() + "/A.HTML", &got), "Page A of the site");  // any case, from the cache
+  EXPECT_EQ(site.requests(), 1u);
+
+  // A page the server does not have: no title, remembered as none.
+  UINT failed = 0;
+  EXPECT_EQ(Title(site.home() + "/gone.html", &got, &failed), "");
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(Title(site.home() + "/gone.html", &got), "");
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(site.requests(), 2u);
+
+  // Other hosts and local paths named by a log are never fetched or read.
+  const std::string secret = program_.write("secret.htm", "<html><title>Secret</title></html>");
+  for (const std::string& url : {std::string("http://localhost:1/x.html"), "file:///" + secret, secret}) {
+    EXPECT_EQ(Title(url, &got), "") << url;
+    EXPECT_EQ(got, 0) << url;
+  }
+  EXPECT_EQ(site.requests(), 2u);
+
+  // Switched off: nothing, not even the cache.
+  Report_Switches().noHtmlTitles = 1;
+  EXPECT_EQ(Title(site.home() + "/a.html", &got), "");
+  EXPECT_EQ(got, 0);
+  Report_Switches().noHtmlTitles = 0;
+
+  // The cache outlives the registration through title.wdb.
+  RIR_DeRegister(Registered::client);
+  Registered::client = -1;
+  const std::string wdb = program_.read("vxm_log\\datfiles\\title.wdb");
+  EXPECT_NE(wdb.find(site.home() + "/a.html\r\r\nPage A of the site\r\r\n"), std::string::npos) << wdb;
+  EXPECT_NE(wdb.find(site.home() + "/gone.html\r\r\n\r\r\n"), std::string::npos) << wdb;
+  DWORD network = 0;
+  Registered::client = RIR_Register(program_.file("vxm_log\\datfiles\\").c_str(), 60, 1, enginetest::Pump,
+                                    &network, GetModuleHandleA(nullptr), nullptr, ShowNothing);
+  ASSERT_GE(Registered::client, 0);
+  SetTitleFetchScope(site.home());
+  EXPECT_EQ(Title(site.home() + "/a.html", &got), "Page A of the site");
+  EXPECT_EQ(site.requests(), 2u);
+}
+
+TEST_F(Titles, UnreachableSiteSetsTheFailureFlagOnce) {
+  SetTitleFetchScope("http://127.0.0.1:1");
+  int got = 0;
+  UINT failed = 0;
+  EXPECT_EQ(Title("http://127.0.0.1:1/a.html", &got, &failed), "");
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(failed, 1u);
+  failed = 0;
+  EXPECT_EQ(Title("http://127.0.0.1:1/a.html", &got, &failed), "");
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(failed, 0u);
+}
+
+TEST_F(Titles, LocalSiteIsReadInPlace) {
+  const std::string site = program_.file("site");
+  CreateDirectoryA(site.c_str(), nullptr);
+  program_.write("site\\p.htm", "<html><head><title>Local page</title></head></html>");
+  SetTitleFetchScope(site);
+  int got = 0;
+  EXPECT_EQ(Title(site + "\\p.htm", &got), "Local page");
+  EXPECT_EQ(got, 1);
+  EXPECT_TRUE(program_.exists("site\\p.htm"));
+}
+
+TEST(TitleCacheFile, LastRecordWithoutItsLineBreakIsLost) {
+  // The registration's cache goes to its own file for the while.
+  const EngineSettings kept = Engine_Settings();
+  TitleCache_Save(Engine_DataFolder());
+  vxtest::TempFolder dir;
+  const std::string data = dir.path() + "\\";
+  Engine_Settings().titleCacheSize = 10;
+  Engine_Settings().titleCacheLifespan = 3600;
+  const unsigned long later = static_cast<unsigned long>(time(nullptr)) + 600;
+  dir.write("title.wdb", "http://h/a\r\r\nA\r\r\n" + std::to_string(later) + "\r\r\nhttp://h/b\r\r\nB\r\r\n" +
+                             std::to_string(later));
+  TitleCache_Load(data);
+  std::string title;
+  EXPECT_EQ(TitleCache_Lookup("http://h/a", title), 1);
+  EXPECT_EQ(title, "A");
+  EXPECT_EQ(TitleCache_Lookup("http://h/b", title), 0);
+  TitleCache_Store("http://h/c", nullptr);
+  TitleCache_Save(data);
+  const std::string saved = dir.read("title.wdb");
+  EXPECT_EQ(saved.rfind("http://h/a\r\r\nA\r\r\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("http://h/c\r\r\n\r\r\n"), std::string::npos);
+  // Size 0: no cache at all.
+  Engine_Settings().titleCacheSize = 0;
+  TitleCache_Load(data);
+  TitleCache_Store("http://h/d", "D");
+  EXPECT_EQ(TitleCache_Lookup("http://h/a", title), 0);
+  Engine_Settings() = kept;
+  TitleCache_Load(Engine_DataFolder());
+}
+
+}  // namespace
