@@ -384,7 +384,10 @@ bool IsInTitleFetchScope(const std::string& url) {
   if (home.protocol == LOGPROTOCOL_FILE &&
       (page.path.rfind("//", 0) == 0 || page.path.find(':', 2) != std::string::npos))
     return false;
-  if (HasParentStep(page.path)) return false;
+  // A path that names another address is no page of this site.
+  if (HasParentStep(page.path) || page.path.find("://") != std::string::npos ||
+      _strnicmp(page.path.c_str(), "/file:", 6) == 0)
+    return false;
   std::string folder = home.path;
   if (folder.empty() || folder.back() != '/') folder += '/';
   const std::string path = page.path.empty() ? "/" : page.path;

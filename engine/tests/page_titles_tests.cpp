@@ -71,6 +71,7 @@ TEST(PageTitleScope, OnlyPagesOfTheHomeSite) {
       {"file:///C:/site/a.html", false},
       {"C:\\site\\a.html", false},
       {"http://www.example.com:8080/site/../admin/x.html", false},
+      {"http://www.example.com:8080/site/http://evil.example.org/x.html", false},
   };
   for (const auto& c : web) EXPECT_EQ(IsInTitleFetchScope(c.url), c.in) << c.url;
   SetTitleFetchScope("C:\\web\\site");
@@ -98,6 +99,8 @@ class Site {
   Site()
       : server_([this](SOCKET s) {
           std::string request = vxtest::LoopbackServer::receive(s);
+          // As a proxy it is asked for the whole address.
+          if (request.rfind("GET http://127.0.0.1/", 0) == 0) request.erase(4, 16);
           std::string answer;
           {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -264,6 +267,98 @@ TEST(TitleCacheFile, LastRecordWithoutItsLineBreakIsLost) {
   EXPECT_EQ(TitleCache_Lookup("http://h/a", title), 0);
   Engine_Settings() = kept;
   TitleCache_Load(Engine_DataFolder());
+}
+
+}  // namespace
+
+namespace {
+
+std::string AllPages(const std::string& folder) {
+  std::string all;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*.htm*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return all;
+  do {
+    HANDLE h = CreateFileA((folder + "\\" + found.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    char buf[65536];
+    DWORD got = 0;
+    while (h != INVALID_HANDLE_VALUE && ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) all.append(buf, got);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return all;
+}
+
+// A whole report over a log of the site's pages, as the module runs it;
+// the report's pages as one text.
+std::string Report(vxtest::TempFolder& program, const std::string& home, const std::string& log,
+                   const std::string& name) {
+  AnalysisProfile* profile = AnalysisProfile_New();
+  snprintf(profile->Description, sizeof profile->Description, "%s", "Titles");
+  snprintf(profile->HomePageBaseDir, sizeof profile->HomePageBaseDir, "%s", home.c_str());
+  snprintf(profile->HomePageDefaults, sizeof profile->HomePageDefaults, "%s", "index.html");
+  ServerList_AddServer(&profile->Servers, "", log.c_str(), "", "");
+  // The report takes the home site from the profile file.
+  EXPECT_EQ(RIR_CreateCyberEntry(profile), 0);
+  const std::string file = std::string(profile->szFileName) + "." + profile->szFileExt;
+  FileInfo_AddServerList(nullptr, profile->szFileName, "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+  uint16_t count = 0;
+  HGLOBAL sections = enginetest::AllTemplateSections(program, &count);
+  const std::string folder = program.file(name);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  WORD status = 0;
+  ReportSession* session =
+      RIR_Cre8Report(nullptr, profile, file.c_str(), "Titles", (folder + "\\site.htm").c_str(), 76, 0, 0, 0x7FFFFFFF,
+                     REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "Titles", sections, count, 0, &status);
+  std::string pages;
+  if (session) {
+    for (int k = 0; k < 100000 && RIR_PeekReport(session, nullptr, nullptr) == REPORT_PEEK_AGAIN; ++k) {
+    }
+    if (RIR_DoSummary(session, Peek, PumpStatus)) pages = AllPages(folder);
+    RIR_CloseReport(session, &status);
+    RemoteADT_CloseReport(profile);
+  }
+  if (sections) GlobalFree(sections);
+  AnalysisProfile_Free(profile);
+  return pages;
+}
+
+TEST_F(Titles, ReportNamesThePagesOfTheSiteByTheirTitles) {
+  Site site;
+  std::string lines;
+  const time_t day = 1709510400;
+  const char* const pages[] = {"/a.html", "/b.html", "/a.html", "/index.html", "/b.html", "/a.html"};
+  for (int i = 0; i < 6; ++i) lines += enginetest::ClfLine("10.0.0." + std::to_string(i + 1), day + i * 60, pages[i]);
+  // Log lines naming a page of another host and a local file.
+  lines += enginetest::ClfLine("10.0.0.9", day + 400, "http://localhost:1/elsewhere.html");
+  lines += enginetest::ClfLine("10.0.0.9", day + 460, "file:///C:/windows/win.html");
+  const std::string log = program_.write("site.log", lines);
+  // The site is reached through a proxy on 127.0.0.1: page addresses in a
+  // report carry no port.
+  EngineSettings& settings = Engine_Settings();
+  const EngineSettings kept = settings;
+  settings.proxyEnable = 1;
+  snprintf(settings.httpProxy, sizeof settings.httpProxy, "127.0.0.1:%s", site.home().substr(17).c_str());
+  settings.proxyResolved = false;
+  InitGSWLibrary(1, nullptr);
+  const std::string first = Report(program_, "http://127.0.0.1", log, "report1");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first.find("Page A of the site"), std::string::npos);
+  EXPECT_NE(first.find("Second page"), std::string::npos);
+  const size_t fetched = site.requests();
+  EXPECT_GE(fetched, 2u);
+  for (size_t i = 0; i < fetched; ++i) {
+    EXPECT_EQ(site.request(i).find("elsewhere"), std::string::npos) << site.request(i);
+    EXPECT_EQ(site.request(i).find("win.html"), std::string::npos) << site.request(i);
+  }
+
+  // The second report takes every title from the cache.
+  const std::string second = Report(program_, "http://127.0.0.1", log, "report2");
+  EXPECT_NE(second.find("Page A of the site"), std::string::npos);
+  EXPECT_EQ(site.requests(), fetched);
+  FreeGSWLibrary(1);
+  settings = kept;
 }
 
 }  // namespace
