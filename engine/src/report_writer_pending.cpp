@@ -30,8 +30,6 @@ void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   GlobalUnlock(sections);
 }
 
-void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK) { out = text ? text : ""; }
-
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
   out.clear();
   int m = i >= 12 ? i - 12 : i;

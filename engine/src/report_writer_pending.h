@@ -19,7 +19,8 @@ struct ReportLanguage;
 
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
-// Domino views. Pending: views are copied unchanged.
+// The URL with a Domino view identifier replaced by "<B>", the view's name
+// and "</B>"; else the URL unchanged.
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);
 // Long month name i of the report language (i - 12 from 12 on).
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "quillan.h"
 #include "quillan_url.h"
 #include "report_frame.h"
+#include "report_writer_pending.h"
 #include "title_cache.h"
 #include "vx_testkit.h"
 
@@ -359,6 +361,50 @@ TEST_F(Titles, ReportNamesThePagesOfTheSiteByTheirTitles) {
   EXPECT_EQ(site.requests(), fetched);
   FreeGSWLibrary(1);
   settings = kept;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kView[] = "0123456789abcdef0123456789abcdef";
+
+TEST_F(Titles, DominoViewsAreNamedFromTheNavigatorPageOnce) {
+  std::atomic<int> asked{0};
+  vxtest::LoopbackServer nav(
+      [&](SOCKET s) {
+        std::string request = vxtest::LoopbackServer::receive(s);
+        ++asked;
+        std::string body = "<html><body><a href=\"/db.nsf/" + std::string(kView) +
+                           "?OpenView\">Sales By Region</a></body></html>";
+        vxtest::LoopbackServer::send_all(
+            s, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      },
+      16);
+  const std::string home = "http://127.0.0.1:" + std::to_string(nav.port());
+  SetTitleFetchScope(home);
+  std::string out;
+  const std::string url = home + "/db.nsf/" + kView + "?OpenView";
+  ResolveDominoView(url.c_str(), out, PumpStatus);
+  EXPECT_EQ(out, home + "/db.nsf/<B>sales+by+region</B>?OpenView");
+  ResolveDominoView(url.c_str(), out, PumpStatus);
+  EXPECT_EQ(out, home + "/db.nsf/<B>sales+by+region</B>?OpenView");
+  EXPECT_EQ(asked.load(), 1);
+
+  // Left as they are, without a fetch.
+  const std::string upper = home + "/db.nsf/0123456789ABCDEF0123456789ABCDEF";
+  const std::string shortId = home + "/db.nsf/" + std::string(kView).substr(1);
+  const std::string longId = home + "/db.nsf/" + kView + "0";
+  const std::string https = "https://127.0.0.1:" + std::to_string(nav.port()) + "/db.nsf/" + kView;
+  const std::string elsewhere = std::string("http://127.0.0.1:1/db.nsf/") + kView;
+  for (const std::string& u : {upper, shortId, longId, https, elsewhere, std::string("/db.nsf/") + kView}) {
+    ResolveDominoView(u.c_str(), out, PumpStatus);
+    EXPECT_EQ(out, u);
+  }
+  Report_Switches().noHtmlTitles = 1;
+  ResolveDominoView(url.c_str(), out, PumpStatus);
+  EXPECT_EQ(out, url);
+  EXPECT_EQ(asked.load(), 1);
 }
 
 }  // namespace
