@@ -158,11 +158,6 @@ void SetFilesReady(bool ready) {
   RemoteLog_SetDownloadReady(ready);
 }
 
-bool EnsureSourcesList() {
-  if (g_sources.count == 0 && g_sources.servers == nullptr) ServerList_Init(&g_sources);
-  return true;
-}
-
 WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
              const std::string& profileFile, std::string& first) {
   UrlTransfer& t = Url();
@@ -434,7 +429,8 @@ QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOB
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
   // One transfer at a time: the state is the process's.
-  if (t.running || t.connectionOpen || t.window) return 0xFFFF;
+  if (t.running || t.connectionOpen) return 0xFFFF;
+  DestroyURLWindow();  // of an ended transfer that was never closed
   ResetTransferFlags();
   t.status = status;
   if (!profile_file || !IsPlainFileName(profile_file) || !handle) return 0xFFFF;
@@ -452,7 +448,6 @@ QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOB
   UrlStatusLine(5600, "Accessing: ", firstPath);
   const UINT32 count = ServerList_Count(&profile->Servers);
   t.protocol = static_cast<int>(ServerList_GetProtocol(&profile->Servers));
-  EnsureSourcesList();
   if (t.protocol != LOGPROTOCOL_FTP && t.protocol != LOGPROTOCOL_HTTP) {
     t.mode = 0;
     ServerList_FreeContents(&g_sources);
@@ -603,7 +598,8 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
                                     const char* local_path, HGLOBAL* handle) {
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
-  if (t.running || t.connectionOpen || t.window) return 0xFFFF;
+  if (t.running || t.connectionOpen) return 0xFFFF;
+  DestroyURLWindow();
   ResetTransferFlags();
   t.status = status;
   if (!url || !local_path || !handle) return 0xFFFF;
