@@ -134,27 +134,26 @@ class Site {
   vxtest::LoopbackServer server_;
 };
 
-// The engine takes three registrations per load: one serves the tests,
-// and one more shows the cache outliving a registration.
-class Registered : public ::testing::Environment {
- public:
-  void SetUp() override {
-    program = new vxtest::TempFolder;
-    client = enginetest::RegisterInProductCopy(*program, enginetest::Pump, ShowNothing);
-  }
-  void TearDown() override {
-    if (client >= 0) RIR_DeRegister(client);
-    delete program;
-  }
+// The engine takes three registrations per load: one serves the suite, and
+// one more shows the cache outliving a registration.
+struct Registered {
   static vxtest::TempFolder* program;
   static short client;
 };
 vxtest::TempFolder* Registered::program = nullptr;
 short Registered::client = -1;
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new Registered);
 
 class Titles : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    Registered::program = new vxtest::TempFolder;
+    Registered::client = enginetest::RegisterInProductCopy(*Registered::program, enginetest::Pump, ShowNothing);
+  }
+  static void TearDownTestSuite() {
+    if (Registered::client >= 0) RIR_DeRegister(Registered::client);
+    Registered::client = -1;
+    delete Registered::program;
+  }
   void SetUp() override {
     ASSERT_GE(Registered::client, 0);
     Report_Switches().noHtmlTitles = 0;
@@ -241,7 +240,7 @@ TEST_F(Titles, LocalSiteIsReadInPlace) {
   EXPECT_TRUE(program_.exists("site\\p.htm"));
 }
 
-TEST(TitleCacheFile, LastRecordWithoutItsLineBreakIsLost) {
+TEST_F(Titles, CacheFileRecordWithoutItsLastLineBreakIsLost) {
   // The registration's cache goes to its own file for the while.
   const EngineSettings kept = Engine_Settings();
   TitleCache_Save(Engine_DataFolder());

@@ -87,26 +87,28 @@ LRESULT CALLBACK StatusProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
-// The engine takes three registrations per load: one serves every test.
-class Registered : public ::testing::Environment {
- public:
-  void SetUp() override {
+// The engine takes three registrations per load: one serves each suite.
+struct Registered {
+  static void Begin() {
     program = new vxtest::TempFolder;
     client = enginetest::RegisterInProductCopy(*program, enginetest::Pump, ShowNothing);
   }
-  void TearDown() override {
+  static void End() {
     if (client >= 0) RIR_DeRegister(client);
+    client = -1;
     delete program;
+    program = nullptr;
   }
   static vxtest::TempFolder* program;
   static short client;
 };
 vxtest::TempFolder* Registered::program = nullptr;
 short Registered::client = -1;
-const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new Registered);
 
 class RemoteLogs : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { Registered::Begin(); }
+  static void TearDownTestSuite() { Registered::End(); }
   void SetUp() override {
     ASSERT_GE(Registered::client, 0);
     WNDCLASSA wc{};
@@ -436,6 +438,8 @@ TEST_F(RemoteLogs, HttpErrorsRedirectsAndCutAnswersFail) {
 
 class DownloadLists : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { Registered::Begin(); }
+  static void TearDownTestSuite() { Registered::End(); }
   void SetUp() override { ASSERT_GE(Registered::client, 0); }
   vxtest::TempFolder& program_ = *Registered::program;
 };
