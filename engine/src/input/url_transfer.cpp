@@ -341,24 +341,9 @@ void CloseURLTransfer() {
     t.http = INVALID_SOCKET;
     return;
   }
-  const FtpApi& ftp = Engine_Ftp();
-  if (!ftp.module) return;
-  if (t.running) {
-    ftp.FtpAbort();
-    // The library confirms the abort with its end notification; wait for
-    // it, bounded, pumping so that it can arrive.
-    const DWORD start = GetTickCount();
-    const DWORD limit = static_cast<DWORD>(Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout
-                                                                                  : 30) * 1000;
-    while (t.running && GetTickCount() - start < limit) {
-      MSG msg;
-      while (t.window && PeekMessageA(&msg, t.window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      if (!t.running) break;
-      if (ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubNoCallback) Sleep(10);
-    }
-    t.running = false;
-  }
-  if (ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
+  // The library confirms an abort with its end notification.
+  CloseFtpSession(&t.running, t.window);
+  t.running = false;
 }
 
 void UrlTransfer_Shutdown() {

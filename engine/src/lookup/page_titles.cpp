@@ -65,19 +65,8 @@ void CloseTitleTransfer() {
     f.socket = INVALID_SOCKET;
     return;
   }
-  const FtpApi& ftp = Engine_Ftp();
-  if (!ftp.module) return;
-  if (f.running) {
-    ftp.FtpAbort();
-    const DWORD start = GetTickCount();
-    while (f.running && GetTickCount() - start < 30000) {
-      MSG msg;
-      while (f.window && PeekMessageA(&msg, f.window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-      if (f.running && ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubNoCallback) Sleep(10);
-    }
-    f.running = false;
-  }
-  if (ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
+  CloseFtpSession(&f.running, f.window);
+  f.running = false;
 }
 
 void EndFetch() {

@@ -1,6 +1,6 @@
 // Remote logs as the web-log module fetches them before a report: a profile
 // whose log path is on an FTP server (pyftpdlib on 127.0.0.1, see
-// fixtures/remote_ftp_server.py) or an HTTP server (an in-process loopback
+// libs/ftp4w32/tests/ftp_test_server.py) or an HTTP server (an in-process loopback
 // server), RIR_OpenURL, polling with RIR_PeekURL while pumping, RIR_CloseURL,
 // then a session over the local copies. Also the download lists on their
 // own, and FTP upload of report files.
@@ -248,7 +248,7 @@ TEST_F(RemoteLogs, FtpCancelLeavesNoHalfCopy) {
   ASSERT_FALSE(Ini("slow_port").empty());
   const std::string dir = FtpRoot() + "site3";
   CreateDirectoryA(dir.c_str(), nullptr);
-  WriteFile(dir + "\\big.log", Log(1, 20000, "big"));  // about 1.2 MB at 64 KB/s
+  WriteFile(dir + "\\big.log", Log(1, 40000, "big"));  // about 2.5 MB at 256 KB/s
   std::string file;
   AnalysisProfile* p =
       Profile(LOGPROTOCOL_FTP, FtpPath("slow_port", "/site3/big.log"), Ini("user"), Ini("password"), &file);
