@@ -126,3 +126,14 @@ void CloseFtpSession(const bool* running, HWND window) {
   }
   if (ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
 }
+
+void CloseTransferConnection(bool http, bool* open, SOCKET* socket, const bool* running, HWND window) {
+  if (!*open) return;
+  *open = false;
+  if (!http) {
+    CloseFtpSession(running, window);
+    return;
+  }
+  if (*socket != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(*socket);
+  *socket = INVALID_SOCKET;
+}

@@ -80,3 +80,6 @@ void ReleaseNetworkLibraries();
 // turning; then the connection is closed, locally when the server does not
 // answer.
 void CloseFtpSession(const bool* running, HWND window);
+// Closes a transfer's connection once (*open cleared): the HTTP socket, or
+// the FTP session as CloseFtpSession does.
+void CloseTransferConnection(bool http, bool* open, SOCKET* socket, const bool* running, HWND window);

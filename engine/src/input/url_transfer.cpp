@@ -334,16 +334,9 @@ void DestroyURLWindow() {
 
 void CloseURLTransfer() {
   UrlTransfer& t = Url();
-  if (!t.connectionOpen) return;
-  t.connectionOpen = false;
-  if (t.protocol == LOGPROTOCOL_HTTP) {
-    if (t.http != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http);
-    t.http = INVALID_SOCKET;
-    return;
-  }
-  // The library confirms an abort with its end notification.
-  CloseFtpSession(&t.running, t.window);
-  t.running = false;
+  // The library confirms an FTP abort with its end notification.
+  CloseTransferConnection(t.protocol == LOGPROTOCOL_HTTP, &t.connectionOpen, &t.http, &t.running, t.window);
+  if (t.protocol != LOGPROTOCOL_HTTP) t.running = false;
 }
 
 void UrlTransfer_Shutdown() {

@@ -58,15 +58,8 @@ uint64_t TempSize() {
 
 void CloseTitleTransfer() {
   TitleFetch& f = g_fetch;
-  if (!f.connectionOpen) return;
-  f.connectionOpen = false;
-  if (f.protocol == LOGPROTOCOL_HTTP) {
-    if (f.socket != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(f.socket);
-    f.socket = INVALID_SOCKET;
-    return;
-  }
-  CloseFtpSession(&f.running, f.window);
-  f.running = false;
+  CloseTransferConnection(f.protocol == LOGPROTOCOL_HTTP, &f.connectionOpen, &f.socket, &f.running, f.window);
+  if (f.protocol != LOGPROTOCOL_HTTP) f.running = false;
 }
 
 void EndFetch() {
