@@ -542,6 +542,8 @@ QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfil
   DownloadList_Free(t.current);
   DownloadList_Free(t.previous);
   t.fetching.clear();
+  // The server's credentials are not kept past the transfer.
+  SecureZeroMemory(Http_Download().credentials, sizeof Http_Download().credentials);
   return 0;
 }
 
