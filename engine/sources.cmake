@@ -63,6 +63,8 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/compressed_logs.h
   ${QUILLAN_SRC}/input/download_folders.cpp
   ${QUILLAN_SRC}/input/download_folders.h
+  ${QUILLAN_SRC}/input/download_list.cpp
+  ${QUILLAN_SRC}/input/download_list.h
   ${QUILLAN_SRC}/input/dunzip_library.cpp
   ${QUILLAN_SRC}/input/file_info.cpp
   ${QUILLAN_SRC}/input/file_info.h
@@ -82,6 +84,10 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/server_list.cpp
   ${QUILLAN_SRC}/input/server_list.h
   ${QUILLAN_SRC}/input/unpack_index.cpp
+  ${QUILLAN_SRC}/input/url_errors.cpp
+  ${QUILLAN_SRC}/input/url_http_download.cpp
+  ${QUILLAN_SRC}/input/url_transfer.cpp
+  ${QUILLAN_SRC}/input/url_transfer.h
 )
 
 # formats: format detection, one parser per format family, log dates
@@ -130,7 +136,8 @@ set(QUILLAN_PROFILE_SOURCES
   ${QUILLAN_SRC}/profile/zazidiro_settings.h
 )
 
-# lookup: the DNS queue, look-ups, the DNS cache, host names
+# lookup: the DNS queue, look-ups, the DNS cache, host names, page titles and
+# their cache, Domino view names
 set(QUILLAN_LOOKUP_SOURCES
   ${QUILLAN_SRC}/lookup/dns_cache.cpp
   ${QUILLAN_SRC}/lookup/dns_cache.h
@@ -138,8 +145,13 @@ set(QUILLAN_LOOKUP_SOURCES
   ${QUILLAN_SRC}/lookup/dns_lookup.h
   ${QUILLAN_SRC}/lookup/dns_queue.cpp
   ${QUILLAN_SRC}/lookup/dns_queue.h
+  ${QUILLAN_SRC}/lookup/domino_views.cpp
   ${QUILLAN_SRC}/lookup/host_classify.cpp
   ${QUILLAN_SRC}/lookup/host_classify.h
+  ${QUILLAN_SRC}/lookup/page_titles.cpp
+  ${QUILLAN_SRC}/lookup/page_titles.h
+  ${QUILLAN_SRC}/lookup/title_cache.cpp
+  ${QUILLAN_SRC}/lookup/title_cache.h
 )
 
 # analysis: per-hit analysis, classification, search engines, companies, settings, tables, top lists, ordering

@@ -28,5 +28,7 @@
 #include "quillan_realtime.h"
 #include "quillan_realtime_report.h"
 #include "quillan_report.h"
+#include "quillan_http.h"
+#include "quillan_url.h"
 
 #endif

@@ -15,12 +15,16 @@
 #include "engine_texts.h"
 #include "folders.h"
 #include "hit_classify.h"
+#include "http_client.h"
 #include "host_classify.h"
 #include "network_libs.h"
 #include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
+#include "page_titles.h"
 #include "settings_reader.h"
+#include "title_cache.h"
+#include "url_transfer.h"
 
 namespace {
 
@@ -105,8 +109,11 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   while (g_clients[index].inUse) ++index;  // at most three are ever taken
   EngineClient& client = g_clients[index];
   client.clientId = client_id;
+  // A cache of another data folder goes back to its own file first.
+  TitleCache_Save(g_data_folder);
   g_data_folder = folder;
   client.networkWord = ACP_Register(timeout, pump, network_started);
+  TitleCache_Load(g_data_folder);
   client.inUse = 1;
 
   EngineFixedTexts& texts = Engine_FixedTexts();
@@ -120,6 +127,12 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   // Look-up threads write into queue slots and call WinSock: they end
   // before either goes away.
   DnsQueue_StopLookups();
+  // Transfers in flight hold sockets and FTP sessions of the libraries
+  // released below.
+  UrlTransfer_Shutdown();
+  TitleFetch_Shutdown();
+  HttpGet_CancelAll();
+  TitleCache_Save(g_data_folder);
   // "Detect" keeps the local copies, so that the next run fetches only
   // what changed.
   if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(g_data_folder);

@@ -29,6 +29,9 @@ const char* GetHttpUserAgent();
 // cache only for a while, then asked again.
 void ResolveHostAt(const char* name, uint32_t* address, DWORD now);
 constexpr DWORD kFailedLookupMemoryMs = 60 * 1000;
+// Ends every RIR_HTTP_Get fetch in flight, telling each caller
+// WSAECANCELLED; the network libraries are about to go.
+void HttpGet_CancelAll();
 // Forgets every cached name.
 void ResetHostNameCache();
 

@@ -191,3 +191,8 @@ extern "C" QUILLAN_API LRESULT WINAPI HttpGetWndProc(HWND window, UINT message, 
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }
+
+void HttpGet_CancelAll() {
+  // Each finish unlinks its request and posts the caller its end.
+  while (g_requests) finish(g_requests, WSAECANCELLED);
+}

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine_settings.h"
 #include "folders.h"
+#include "progress_hub.h"
 
 namespace {
 
@@ -107,4 +109,31 @@ void ReleaseNetworkLibraries() {
     FreeLibrary(g_ftp.module);
     g_ftp = FtpApi{};
   }
+}
+
+void CloseFtpSession(const bool* running, HWND window) {
+  const FtpApi& ftp = Engine_Ftp();
+  if (!ftp.module) return;
+  if (*running) {
+    ftp.FtpAbort();
+    const int seconds = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
+    const DWORD start = GetTickCount();
+    while (*running && GetTickCount() - start < static_cast<DWORD>(seconds) * 1000) {
+      MSG msg;
+      while (window && PeekMessageA(&msg, window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+      if (*running && ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubNoCallback) Sleep(10);
+    }
+  }
+  if (ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
+}
+
+void CloseTransferConnection(bool http, bool* open, SOCKET* socket, const bool* running, HWND window) {
+  if (!*open) return;
+  *open = false;
+  if (!http) {
+    CloseFtpSession(running, window);
+    return;
+  }
+  if (*socket != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(*socket);
+  *socket = INVALID_SOCKET;
 }

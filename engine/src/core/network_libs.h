@@ -73,3 +73,13 @@ const FtpApi& Engine_Ftp();
 bool BindNetworkLibraries();
 // Stops and unloads whatever is loaded.
 void ReleaseNetworkLibraries();
+
+// Ends the FTP library's session of a transfer: a file still running (while
+// *running) is aborted first, and the library's end notification to window
+// is waited for, bounded by the transfer time-out, with the host's pump
+// turning; then the connection is closed, locally when the server does not
+// answer.
+void CloseFtpSession(const bool* running, HWND window);
+// Closes a transfer's connection once (*open cleared): the HTTP socket, or
+// the FTP session as CloseFtpSession does.
+void CloseTransferConnection(bool http, bool* open, SOCKET* socket, const bool* running, HWND window);

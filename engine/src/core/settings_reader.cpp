@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "engine_register.h"
 #include "http_client.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "title_cache.h"
 #include "vx_ui.h"
 
 namespace {
@@ -116,6 +118,9 @@ void ReadOptionSettings(EngineSettings& s) {
 }
 
 extern "C" QUILLAN_API WORD WINAPI RIR_NotifyIniFileChanged(WORD) {
+  // The cache is made again with the new size and lifespan.
+  TitleCache_Save(Engine_DataFolder());
   ReadOptionSettings(Engine_Settings());
+  TitleCache_Load(Engine_DataFolder());
   return 0;
 }

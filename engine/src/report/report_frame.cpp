@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "folders.h"
+#include "page_titles.h"
 #include "report_language_paths.h"
 #include "report_markers.h"
 #include "report_sections.h"
@@ -312,6 +313,8 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   g_switches.debug = GetPrivateProfileIntA("Main", "Debug", 0, baseIni);
   g_switches.fullPaths = GetPrivateProfileIntA("Report", "Full Path", 0, baseIni);
   g_switches.graphType = GetPrivateProfileIntA("Report", "Graph Type", 0, moduleIni.c_str());
+  // Titles come only from the profile's own site.
+  SetTitleFetchScope(tables->HomePageURL);
   ReadReportStyle(tables, session->styleName);
 
   const std::string reportPath = tables->ReportPath;

@@ -73,7 +73,8 @@ int CopyReportFile(const char* sourceRef, const char* fileName, const char* dest
     SetSummaryErrorId(kTextFailedOpen, from.c_str());
     return 0;
   }
-  HANDLE out = CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out =
+      CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     CloseHandle(in);
     SetSummaryErrorId(kTextFailedClose, to.c_str());

@@ -30,13 +30,6 @@ void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
   GlobalUnlock(sections);
 }
 
-int RIR_GetHTML_Title(int, const char*, void**, void**, char* title, RIR_STATUS_CALLBACK, uint32_t*) {
-  if (title) title[0] = '\0';
-  return 0;
-}
-
-void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK) { out = text ? text : ""; }
-
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
   out.clear();
   int m = i >= 12 ? i - 12 : i;

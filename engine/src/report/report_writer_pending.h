@@ -13,15 +13,14 @@
 #include "company_names.h"
 #include "quillan_profile.h"
 #include "quillan_report.h"
+#include "quillan_url.h"
 
 struct ReportLanguage;
 
 // Top count of each section from the template's section list.
 void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
-// Page titles and Domino views. Pending: no title is fetched; views are
-// copied unchanged.
-int RIR_GetHTML_Title(int unused, const char* url, void** cache1, void** cache2, char* title,
-                      RIR_STATUS_CALLBACK status, uint32_t* stopFlag);
+// The URL with a Domino view identifier replaced by "<B>", the view's name
+// and "</B>"; else the URL unchanged.
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);
 // Long month name i of the report language (i - 12 from 12 on).
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);

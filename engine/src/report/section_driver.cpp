@@ -106,7 +106,7 @@ std::string PathAnswer(AnalysisTables* t, const std::string& pathText, RIR_STATU
     ++k;
     char title[1032] = "";
     ReportPageFields& page = t->Report.page;
-    if (RIR_GetHTML_Title(0, address.c_str(), &page.titleCache[0], &page.titleCache[1], title, status,
+    if (RIR_GetHTML_Title(0, address.c_str(), t->HomePageUser, t->HomePagePassword, title, status,
                           &page.titleFetchStop) &&
         title[0])
       out += "<B>" + PageText(t, title) + "</B>";

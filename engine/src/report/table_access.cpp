@@ -306,7 +306,8 @@ int IsTitleFetchType(const AnalysisTables* tables, const char* extension) {
 static int FetchTitle(AnalysisTables* tables, const char* url, std::string& out, RIR_STATUS_CALLBACK status) {
   char title[1032] = "";
   ReportPageFields& page = tables->Report.page;
-  int got = RIR_GetHTML_Title(0, url, &page.titleCache[0], &page.titleCache[1], title, status, &page.titleFetchStop);
+  int got = RIR_GetHTML_Title(0, url, tables->HomePageUser, tables->HomePagePassword, title, status,
+                              &page.titleFetchStop);
   out = title;
   return got;
 }

@@ -348,6 +348,26 @@ TEST_F(HttpGet, GoesThroughTheConfiguredProxyWithItsCredentialsOnly) {
   EXPECT_EQ(direct.request().find("Proxy-Authorization"), std::string::npos);
 }
 
+// Deregistration releases WinSock: fetches still waiting end first, and
+// their callers hear of it.
+TEST_F(HttpGet, FetchesInFlightAreCancelledBeforeTheLibrariesGo) {
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  {
+    vxtest::LoopbackServer silent([release](SOCKET s) {
+      vxtest::LoopbackServer::receive(s);
+      WaitForSingleObject(release, 30000);
+    });
+    ASSERT_EQ(RIR_HTTP_Get(url(silent.port(), "/").c_str(), out_.c_str(), nullptr, nullptr, nullptr, nullptr,
+                           window_, kDone),
+              1);
+    HttpGet_CancelAll();
+    EXPECT_EQ(wait_for_end(), WSAECANCELLED);
+    EXPECT_TRUE(DeleteFileA(out_.c_str()));  // the file is closed
+    SetEvent(release);
+  }
+  CloseHandle(release);
+}
+
 TEST_F(HttpGet, ASilentServerEndsAtTheTimeOut) {
   HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   {

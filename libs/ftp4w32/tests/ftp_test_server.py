@@ -6,7 +6,9 @@ folder (or ROOT, which stop then leaves in place),
   - a slow one (same root, data throttled) so a transfer can be caught running;
   - a silent one that greets and then never answers;
 and writes their ports, the root (as Wine sees it) and its pid to STATE, an
-INI file. "stall.bin" is announced by RETR and then never sent.
+INI file. "stall.bin" is announced by RETR and then never sent. A file NAME
+beside a marker NAME.cut is sent only half, once (the marker goes), with a
+success reply: a transfer cut off that the client is not told about.
 stop STATE: ends that process and removes a temporary root.
 """
 import configparser
@@ -28,6 +30,7 @@ def serve(state_path, root):
     from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
 
+    scratch = tempfile.mkdtemp(prefix="ftp4w32_cut_")
     auth = DummyAuthorizer()
     auth.add_user(USER, PASSWORD, root, perm="elradfmwMT")
 
@@ -39,6 +42,15 @@ def serve(state_path, root):
             if file.endswith("stall.bin"):
                 self.respond("150 Opening data connection.")
                 return
+            marker = file + ".cut"
+            if os.path.exists(marker):
+                os.remove(marker)
+                with open(file, "rb") as f:
+                    data = f.read()
+                half = os.path.join(scratch, os.path.basename(file))
+                with open(half, "wb") as f:
+                    f.write(data[: len(data) // 2])
+                return super().ftp_RETR(half)
             return super().ftp_RETR(file)
 
     class Slow(ThrottledDTPHandler):
@@ -74,6 +86,7 @@ def serve(state_path, root):
         "user": USER,
         "password": PASSWORD,
         "pid": str(os.getpid()),
+        "scratch": scratch,
     }
     tmp = state_path + ".tmp"
     with open(tmp, "w") as f:
@@ -116,6 +129,9 @@ def stop(state_path):
         root = cfg["server"]["root"][2:].replace("\\", "/")
         if os.path.basename(root).startswith("ftp4w32_root_"):
             shutil.rmtree(root, ignore_errors=True)
+        scratch = cfg["server"].get("scratch", "")
+        if os.path.basename(scratch).startswith("ftp4w32_cut_"):
+            shutil.rmtree(scratch, ignore_errors=True)
     if os.path.exists(state_path):
         os.remove(state_path)
     return 0

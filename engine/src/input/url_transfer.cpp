@@ -1,0 +1,628 @@
+// Remote log download and FTP upload: opening a transfer, the URL window
+// that FTP library notifications and socket events arrive at, and closing.
+#include "url_transfer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine_instance.h"
+#include "engine_register.h"
+#include "engine_settings.h"
+#include "engine_text_cache.h"
+#include "http_client.h"
+#include "log_paths.h"
+#include "log_timespan.h"
+#include "network_libs.h"
+#include "profile_file_names.h"
+#include "progress_hub.h"
+#include "quillan_fileinfo.h"
+#include "quillan_profile_file.h"
+#include "quillan_url.h"
+#include "report_session.h"
+
+namespace {
+
+constexpr char kClassName[] = "QUILLAN";
+constexpr UINT_PTR kTimer = 1;
+bool g_classRegistered = false;
+ServerList g_sources{};  // the source a report reads after a download
+
+// The FTP calls the list builder makes, over the bound library.
+struct BoundFtpLister : FtpLister {
+  bool Pwd(std::string& dir) override {
+    char buffer[300] = "";
+    if (Engine_Ftp().FtpPWD(buffer, sizeof buffer) != 0) return false;
+    dir = buffer;
+    return true;
+  }
+  void Cwd(const std::string& dir) override { Engine_Ftp().FtpCWD(dir.c_str()); }
+  void Dir(const std::string& pattern, const std::string& file, bool long_form) override {
+    Engine_Ftp().FtpDir(pattern.c_str(), file.c_str(), long_form ? 1 : 0, nullptr, 0);
+  }
+};
+
+void CloseFtpConnection() {
+  const FtpApi& ftp = Engine_Ftp();
+  if (ftp.module && ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
+}
+
+HGLOBAL NewHandle(HWND status) {
+  HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(HWND));
+  if (!handle) return nullptr;
+  if (auto* slot = static_cast<HWND*>(GlobalLock(handle))) {
+    *slot = status;
+    GlobalUnlock(handle);
+  }
+  return handle;
+}
+
+HWND StatusOf(HGLOBAL handle) {
+  HWND status = nullptr;
+  if (!handle) return nullptr;
+  if (auto* slot = static_cast<HWND*>(GlobalLock(handle))) {
+    status = *slot;
+    GlobalUnlock(handle);
+  }
+  return status;
+}
+
+// The remote copy being fetched did not arrive whole: it must neither be
+// analysed nor kept as current.
+void DropUnfinishedCopy() {
+  UrlTransfer& t = Url();
+  if (t.protocol != LOGPROTOCOL_FTP || t.fetching.empty()) return;
+  if (IsDownloadCopy(t.fetching, t.folder)) DeleteFileA(t.fetching.c_str());
+  t.fetching.clear();
+}
+
+// Starts FtpRecvFile for the next entry from t.index on that is not
+// skipped; false at the end of the list or when it does not start.
+bool StartNextFtpFile() {
+  UrlTransfer& t = Url();
+  const FtpApi& ftp = Engine_Ftp();
+  for (; t.index < t.current.entries.size(); ++t.index) {
+    DownloadEntry& e = t.current.entries[t.index];
+    UrlStatusLine(5603, "Retrieving: ", e.remote);
+    if (!e.skip) break;
+  }
+  if (t.index >= t.current.entries.size() || !t.connectionOpen) return false;
+  DownloadEntry& e = t.current.entries[t.index];
+  t.total = ListingLineSize(e.listing.c_str());
+  t.running = true;
+  t.done = 0;
+  t.fetching = e.local;
+  int code = ftp.FtpRecvFile(e.remote.c_str(), e.local.c_str(), 'I', 1, t.window, kUrlFtpReceiveMessage);
+  if (code != 0) {
+    SetURLErrorText(code);
+    t.running = false;
+    DeleteFileA(e.local.c_str());
+    t.fetching.clear();
+    return false;
+  }
+  if (long size = ftp.FtpBytesToBeTransferred()) t.total = static_cast<uint64_t>(size);
+  return true;
+}
+
+void FtpFileDone(LPARAM result) {
+  UrlTransfer& t = Url();
+  t.idleSeconds = 0;
+  const uint64_t expected = t.total;
+  const uint64_t size = FileSizeOf(t.fetching);
+  if (result != 0) SetURLErrorText(static_cast<int>(result));
+  // A copy shorter or longer than the server announced was cut off.
+  if (t.index < t.current.entries.size() && !t.fetching.empty()) {
+    if (result == 0 && (expected == 0 || size == expected)) {
+      t.current.entries[t.index].complete = true;
+      t.fetching.clear();
+      SaveDownloadProgress();
+    } else {
+      if (result == 0) SetURLErrorText(2003);
+      DropUnfinishedCopy();
+    }
+  }
+  t.total = t.done = size;
+  ++t.index;
+  if (!t.connectionOpen || !StartNextFtpFile()) {
+    t.running = false;
+    CloseURLTransfer();
+  }
+}
+
+void TransferTimedOut() {
+  UrlTransfer& t = Url();
+  SetURLErrorText(2007);
+  t.running = false;
+  CloseURLTransfer();
+  if (t.http2 != INVALID_SOCKET) {
+    Engine_Winsock().closesocket(t.http2);
+    t.http2 = INVALID_SOCKET;
+  }
+  if (t.protocol == LOGPROTOCOL_HTTP && !t.fetching.empty()) HttpDownloadFailed();
+  DropUnfinishedCopy();
+  t.total = t.done;
+}
+
+void ResetTransferFlags() {
+  UrlTransfer& t = Url();
+  t.error[0] = '\0';
+  t.filesReady = false;
+  RemoteLog_SetDownloadReady(false);
+  t.connectionOpen = false;
+  t.running = false;
+  t.total = t.done = t.lastReported = 0;
+  t.fetching.clear();
+}
+
+void SetFilesReady(bool ready) {
+  Url().filesReady = ready;
+  RemoteLog_SetDownloadReady(ready);
+}
+
+WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
+             const std::string& profileFile, std::string& first) {
+  UrlTransfer& t = Url();
+  const FtpApi& ftp = Engine_Ftp();
+  ftp.FtpSetSynchronousMode();
+  ftp.FtpSetDefaultPort(port);
+  ftp.FtpSetDefaultTimeOut(120);
+  char line[300];
+  snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), server->username, host.c_str());
+  UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
+  int code = ftp.FtpLogin(host.c_str(), server->username, server->password, nullptr, 0);
+  if (code != 0) {
+    SetURLErrorText(code);
+    return 0xFFFF;
+  }
+  UrlStatus(URL_STATUS_LISTING);
+  BoundFtpLister lister;
+  FtpBuildFileList(profileFile, remote, t.current, t.previous, t.mode, lister);
+  MakeDownloadFileName(profileFile, t.current);
+  SaveDownloadProgress();
+  if (t.current.entries.empty()) {
+    SetURLErrorText(1010);
+    CloseFtpConnection();
+    return 0xFFFF;
+  }
+  SetFilesReady(true);
+  first = t.current.entries[0].local;
+  t.index = 0;
+  bool any = false;
+  for (const DownloadEntry& e : t.current.entries) any = any || !e.skip;
+  if (!any) {
+    for (const DownloadEntry& e : t.current.entries) UrlStatusLine(5603, "Retrieving: ", e.remote);
+    t.mode = kDownloadNothingLeft;
+    CloseFtpConnection();
+    return 0;
+  }
+  if (!CreateURLWindow()) {
+    CloseFtpConnection();
+    return 0xFFFF;
+  }
+  ftp.FtpSetAsynchronousMode();
+  if (Engine_Settings().ftpPassive) ftp.FtpSetPassiveMode(1);
+  t.connectionOpen = true;
+  if (!StartNextFtpFile()) {
+    SetFilesReady(false);
+    DeleteFileA(t.listFile.c_str());
+    t.connectionOpen = false;
+    CloseFtpConnection();
+    DestroyURLWindow();
+    return 0xFFFF;
+  }
+  return 0;
+}
+
+WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
+              const std::string& profileFile, std::string& first) {
+  UrlTransfer& t = Url();
+  char line[300];
+  snprintf(line, sizeof line, EngineTextOr(5607, "HTTP Login: %s into %s"), server->username, host.c_str());
+  UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
+  UrlStatus(URL_STATUS_LISTING);
+  HttpBuildFileList(profileFile, host, remote, t.current, t.previous, t.mode);
+  MakeDownloadFileName(profileFile, t.current);
+  SaveDownloadProgress();
+  if (t.current.entries.empty()) {
+    SetURLErrorText(1010);
+    return 0xFFFF;
+  }
+  SetFilesReady(true);
+  t.index = 0;
+  DownloadEntry& e = t.current.entries[0];
+  first = e.local;
+  t.total = 0xFFFFFFFFull;
+  t.done = 0;
+  t.localFile = CreateFileA(e.local.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  auto fail = [&]() -> WORD {
+    SetFilesReady(false);
+    if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+    t.localFile = INVALID_HANDLE_VALUE;
+    if (t.mode == kDownloadEveryTime) DeleteFileA(e.local.c_str());
+    return 0xFFFF;
+  };
+  if (t.localFile == INVALID_HANDLE_VALUE) return fail();
+  LARGE_INTEGER size{};
+  GetFileSizeEx(t.localFile, &size);
+  t.localSize = static_cast<uint64_t>(size.QuadPart);
+  bool viaProxy = false;
+  if (!ChooseHttpTarget(host.c_str(), port, &t.server, &viaProxy)) return fail();
+  // Credentials go to this server only: the request never follows a
+  // redirect elsewhere.
+  HttpDownloadCredentials& d = Http_Download();
+  d.credentials[0] = '\0';
+  if (server->username[0]) {
+    char pair[SERVERINFO_USER_LEN + SERVERINFO_PASSWORD_LEN + 2];
+    snprintf(pair, sizeof pair, "%s:%s", server->username, server->password);
+    Base64Encode(pair, d.credentials);
+    SecureZeroMemory(pair, sizeof pair);
+  }
+  d.localFileSize = static_cast<uint32_t>(t.localSize > 0xFFFFFFFFull ? 0xFFFFFFFFull : t.localSize);
+  UrlStatus(URL_STATUS_CONNECTING);
+  if (!CreateURLWindow()) return fail();
+  t.running = t.connectionOpen = true;
+  t.httpStatus = 0;
+  t.secondPortion = false;
+  t.fill = 0;
+  t.http2 = INVALID_SOCKET;
+  t.httpRemote = e.remote;
+  t.fetching = e.local;
+  UrlStatusLine(5603, "Retrieving: ", remote);
+  int range = t.mode == kDownloadDetect && t.localSize > 1023 ? 2 : 0;
+  if (!HttpStartRequest(&t.http, range)) {
+    t.running = t.connectionOpen = false;
+    DestroyURLWindow();
+    t.fetching.clear();
+    return fail();
+  }
+  return 0;
+}
+
+}  // namespace
+
+UrlTransfer& Url() {
+  static UrlTransfer transfer;
+  return transfer;
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void UrlStatus(UINT message, LPARAM lparam) {
+  if (Url().status) SendMessageA(Url().status, message, 0, lparam);
+}
+
+void UrlStatusLine(UINT text_id, const char* fallback, const std::string& path) {
+  char line[80];
+  snprintf(line, sizeof line, "%s%.60s", EngineTextOr(text_id, fallback), path.c_str());
+  UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
+}
+
+void SaveDownloadProgress() {
+  UrlTransfer& t = Url();
+  if (t.listFile.empty()) return;
+  DownloadList stored = t.current;
+  for (DownloadEntry& e : stored.entries)
+    if (!e.skip && !e.complete) e.listing.clear();
+  WriteDownloadList(t.listFile, stored);
+}
+
+bool CreateURLWindow() {
+  UrlTransfer& t = Url();
+  if (t.window) return true;
+  if (!g_classRegistered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = URLWndProc;
+    wc.hInstance = Engine_OwnInstance();
+    wc.lpszClassName = kClassName;
+    g_classRegistered = RegisterClassA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!g_classRegistered) return false;
+  }
+  t.window = CreateWindowA(kClassName, "URL Window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0,
+                           0, nullptr, nullptr, Engine_OwnInstance(), nullptr);
+  return t.window != nullptr;
+}
+
+void DestroyURLWindow() {
+  UrlTransfer& t = Url();
+  if (t.window) DestroyWindow(t.window);
+  t.window = nullptr;
+}
+
+void CloseURLTransfer() {
+  UrlTransfer& t = Url();
+  // The library confirms an FTP abort with its end notification.
+  CloseTransferConnection(t.protocol == LOGPROTOCOL_HTTP, &t.connectionOpen, &t.http, &t.running, t.window);
+  if (t.protocol != LOGPROTOCOL_HTTP) t.running = false;
+}
+
+void UrlTransfer_Shutdown() {
+  UrlTransfer& t = Url();
+  if (t.connectionOpen) {
+    t.status = nullptr;
+    CloseURLTransfer();
+  }
+  if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
+  t.http2 = INVALID_SOCKET;
+  DropUnfinishedCopy();
+  DestroyURLWindow();
+  if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+  t.localFile = INVALID_HANDLE_VALUE;
+  t.running = false;
+  DownloadList_Free(t.current);
+  DownloadList_Free(t.previous);
+}
+
+extern "C" {
+
+QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  UrlTransfer& t = Url();
+  switch (message) {
+    case WM_CREATE:
+      t.idleSeconds = 0;
+      SetTimer(window, kTimer, 1000, nullptr);
+      break;
+    case WM_DESTROY:
+      KillTimer(window, kTimer);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_TIMER: {
+      int limit = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
+      if (++t.idleSeconds > limit && (t.running || t.connectionOpen)) TransferTimedOut();
+      break;
+    }
+    case kUrlFtpReceiveMessage:
+      t.idleSeconds = 0;
+      if (wparam == 1) {
+        FtpFileDone(lparam);
+      } else if (static_cast<uint64_t>(lparam) > t.done) {
+        t.done = static_cast<uint64_t>(lparam);
+      }
+      return 0;
+    case kUrlFtpSendMessage:
+      t.idleSeconds = 0;
+      if (wparam == 1) {
+        if (lparam != 0) SetURLErrorText(static_cast<int>(lparam));
+        t.done = t.total;
+        t.running = false;
+        CloseURLTransfer();
+      } else {
+        t.done = static_cast<uint64_t>(lparam);
+      }
+      return 0;
+    case kUrlSocketMessage:
+      t.idleSeconds = 0;
+      HttpSocketEvent(static_cast<SOCKET>(wparam), WSAGETSELECTEVENT(lparam), WSAGETSELECTERROR(lparam));
+      return 0;
+  }
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOBAL* handle) {
+  UrlTransfer& t = Url();
+  if (handle) *handle = nullptr;
+  // One transfer at a time: the state is the process's.
+  if (t.running || t.connectionOpen) return 0xFFFF;
+  DestroyURLWindow();  // of an ended transfer that was never closed
+  ResetTransferFlags();
+  t.status = status;
+  if (!profile_file || !IsPlainFileName(profile_file) || !handle) return 0xFFFF;
+  const std::string profileFile = profile_file;
+  AnalysisProfile* profile = AnalysisProfile_New();
+  if (!profile) return 0xFFFF;
+  struct Freer {
+    AnalysisProfile* p;
+    ~Freer() { AnalysisProfile_Free(p); }
+  } freer{profile};
+  if (!ReadCyberFile((Engine_DataFolder() + profileFile).c_str(), profile)) return 0xFFFF;
+
+  char firstPath[SERVERINFO_PATH_LEN] = "";
+  ServerList_GetPath(&profile->Servers, 0, firstPath);
+  UrlStatusLine(5600, "Accessing: ", firstPath);
+  const UINT32 count = ServerList_Count(&profile->Servers);
+  t.protocol = static_cast<int>(ServerList_GetProtocol(&profile->Servers));
+  if (t.protocol != LOGPROTOCOL_FTP && t.protocol != LOGPROTOCOL_HTTP) {
+    t.mode = 0;
+    ServerList_FreeContents(&g_sources);
+    ServerList_Copy(&g_sources, &profile->Servers);
+    *handle = NewHandle(status);
+    return *handle ? 0 : 0xFFFF;
+  }
+  if (count != 1) return 0xFFFF;
+  if (!Engine_Winsock().module || !Engine_Ftp().module) return 0xFFFF;
+
+  const std::string folder = DownloadFolderFor(profileFile);
+  t.folder = folder;
+  CreateDirectoryA(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+  t.listFile = Engine_DataFolder() + ProfileNameOf(profileFile) + ".dir";
+  char display[SERVERLIST_DISPLAY_NAME_LEN] = "";
+  ServerList_GetDisplayName(&profile->Servers, display);
+  char remotePath[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
+  unsigned short port = 0;
+  SplitLogURL(display, remotePath, host, &port);
+  t.mode = profile->IncrementalUpdate;
+  NormalizeLogPath(remotePath, Engine_DataFolder().c_str());
+  if (t.firstDownload.dwLowDateTime == 0 && t.firstDownload.dwHighDateTime == 0)
+    GetSystemTimeAsFileTime(&t.firstDownload);
+  FILETIME written{};
+  HANDLE list = CreateFileA(t.listFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (list != INVALID_HANDLE_VALUE) {
+    GetFileTime(list, nullptr, nullptr, &written);
+    CloseHandle(list);
+  }
+  ReadDownloadList(t.listFile, t.previous);
+
+  const ServerInfo* server = ServerList_Get(&profile->Servers, 0);
+  std::string first;
+  WORD result = 0;
+  if (t.mode == kDownloadOnce && !t.previous.entries.empty() && t.previous.base == remotePath &&
+      CompareFileTime(&written, &t.firstDownload) > 0) {
+    UrlStatusLine(5603, "Retrieving: ", remotePath);
+    first = t.previous.entries[0].local;
+    t.current = t.previous;
+    for (DownloadEntry& e : t.current.entries) e.complete = true;
+    WriteDownloadList(t.listFile, t.previous);
+    t.mode = kDownloadNothingLeft;
+    SetFilesReady(true);
+  } else if (t.protocol == LOGPROTOCOL_FTP) {
+    result = OpenFtp(server, host, port, remotePath, profileFile, first);
+  } else {
+    result = OpenHttp(server, host, port, remotePath, profileFile, first);
+  }
+  if (result != 0) {
+    DownloadList_Free(t.current);
+    DownloadList_Free(t.previous);
+    return result;
+  }
+  if (t.mode == kDownloadNothingLeft) t.done = t.total;
+
+  *handle = NewHandle(status);
+  t.mode = profile->IncrementalUpdate;
+  ServerList_FreeContents(&g_sources);
+  ServerList_Init(&g_sources);
+  ServerList_SetProtocol(&g_sources, LOGPROTOCOL_FILE);
+  const std::string copies = folder + "*.*";
+  ServerList_AddServer(&g_sources, "", copies.c_str(), "", "");
+  if (!*handle) {
+    t.running = false;
+    CloseURLTransfer();
+    DestroyURLWindow();
+    if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+    t.localFile = INVALID_HANDLE_VALUE;
+    DropUnfinishedCopy();
+    return 0xFFFF;
+  }
+  return 0;
+}
+
+QUILLAN_API WORD WINAPI RIR_PeekURL(void) {
+  const UrlTransfer& t = Url();
+  return !t.running && t.done >= t.total ? 0xFFFF : 0;
+}
+
+QUILLAN_API WORD WINAPI RIR_GetURLDonePercent(HGLOBAL handle) {
+  UrlTransfer& t = Url();
+  if (t.done != t.lastReported) {
+    t.lastReported = t.done;
+    char text[24];
+    snprintf(text, sizeof text, "%ld", static_cast<long>(static_cast<uint32_t>(t.done)));
+    if (HWND status = StatusOf(handle)) SendMessageA(status, URL_STATUS_BYTES, 0, reinterpret_cast<LPARAM>(text));
+  }
+  if (t.total == 0) return 0;
+  return static_cast<WORD>(t.done * 100 / t.total);
+}
+
+QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfile* profile) {
+  UrlTransfer& t = Url();
+  t.status = status;
+  const UINT32 protocol = profile ? ServerList_GetProtocol(&profile->Servers) : static_cast<UINT32>(t.protocol);
+  if (protocol != 0) UrlStatus(URL_STATUS_CLOSING);
+  // Closing before the last byte arrived leaves that copy unfinished.
+  const bool cut = t.running;
+  CloseURLTransfer();
+  t.running = false;
+  if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
+  t.http2 = INVALID_SOCKET;
+  if (cut) {
+    if (t.protocol == LOGPROTOCOL_HTTP && !t.fetching.empty()) HttpDownloadFailed();
+    DropUnfinishedCopy();
+    t.done = t.total;
+  }
+  DestroyURLWindow();
+  if (protocol != 0) UrlStatus(protocol == LOGPROTOCOL_ODBC ? URL_STATUS_CLOSED_ODBC : URL_STATUS_CLOSED);
+  if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+  t.localFile = INVALID_HANDLE_VALUE;
+  if (handle) GlobalFree(handle);
+  DownloadList_Free(t.current);
+  DownloadList_Free(t.previous);
+  t.fetching.clear();
+  // The server's credentials are not kept past the transfer.
+  SecureZeroMemory(Http_Download().credentials, sizeof Http_Download().credentials);
+  return 0;
+}
+
+QUILLAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, AnalysisProfile* profile) {
+  RIR_CloseFTP(status, handle, profile);
+  if (!profile) return 0;
+  const UINT32 protocol = ServerList_GetProtocol(&profile->Servers);
+  // A remote source whose download failed has nothing a report may read.
+  if ((protocol == LOGPROTOCOL_FTP || protocol == LOGPROTOCOL_HTTP) && !Url().filesReady) {
+    profile->bSourcesReady = 0;
+    return 0xFFFF;
+  }
+  ServerList copy;
+  ServerList_Init(&copy);
+  ServerList_Copy(&copy, &g_sources);
+  int ok = DetectLogDateOrder(status, profile, &copy);
+  ServerList_FreeContents(&copy);
+  profile->bSourcesReady = ok ? 1 : 0;
+  return ok ? 0 : 0xFFFF;
+}
+
+QUILLAN_API WORD WINAPI RIR_FreeURL(AnalysisProfile* profile) {
+  if (profile) {
+    FileInfo_CloseAll(&profile->LogSources);
+    FileInfo_FreeContents(&profile->LogSources);
+  }
+  SetFilesReady(false);
+  return 0;
+}
+
+QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* user, const char* password,
+                                    const char* local_path, HGLOBAL* handle) {
+  UrlTransfer& t = Url();
+  if (handle) *handle = nullptr;
+  if (t.running || t.connectionOpen) return 0xFFFF;
+  DestroyURLWindow();
+  ResetTransferFlags();
+  t.status = status;
+  if (!url || !local_path || !handle) return 0xFFFF;
+  UrlStatusLine(5600, "Accessing: ", url);
+  char remote[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
+  unsigned short port = 21;
+  if (SplitLogURL(url, remote, host, &port) != LOGPROTOCOL_FTP || !host[0]) return 0xFFFF;
+  const FtpApi& ftp = Engine_Ftp();
+  if (!ftp.module) return 0xFFFF;
+  t.protocol = LOGPROTOCOL_FTP;
+  NormalizeLogPath(remote, Engine_DataFolder().c_str());
+  ftp.FtpSetSynchronousMode();
+  ftp.FtpSetDefaultPort(port);
+  ftp.FtpSetDefaultTimeOut(120);
+  char line[300];
+  snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), user ? user : "", host);
+  UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
+  int code = ftp.FtpLogin(host, user ? user : "", password ? password : "", nullptr, 0);
+  if (code != 0) {
+    SetURLErrorText(code);
+    return 0xFFFF;
+  }
+  t.total = 0;
+  if (!CreateURLWindow()) {
+    CloseFtpConnection();
+    return 0xFFFF;
+  }
+  ftp.FtpSetAsynchronousMode();
+  if (Engine_Settings().ftpPassive) ftp.FtpSetPassiveMode(1);
+  code = ftp.FtpSendFile(local_path, remote, 'I', 1, t.window, kUrlFtpSendMessage);
+  if (code != 0) {
+    SetURLErrorText(code);
+    CloseFtpConnection();
+    DestroyURLWindow();
+    return 0xFFFF;
+  }
+  t.running = t.connectionOpen = true;
+  UrlStatus(URL_STATUS_SENDING, reinterpret_cast<LPARAM>(remote));
+  long size = ftp.FtpBytesToBeTransferred();
+  t.total = size > 0 ? static_cast<uint64_t>(size) : FileSizeOf(local_path);
+  t.done = 0;
+  *handle = NewHandle(status);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,118 @@
+// The page-title cache and its file "title.wdb": three lines per entry (key,
+// title, expiry as decimal seconds), each ending CR CR LF.
+#include "title_cache.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "engine_settings.h"
+#include "profile_file.h"
+
+namespace {
+
+struct TitleEntry {
+  bool inUse = false;
+  uint32_t expiry = 0;
+  std::string key;
+  bool hasTitle = false;
+  std::string title;
+};
+
+std::unique_ptr<std::vector<TitleEntry>> g_cache;
+
+uint32_t Now() { return static_cast<uint32_t>(time(nullptr)); }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+bool SameKey(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+std::string FilePath(const std::string& data_folder) { return data_folder + "title.wdb"; }
+
+}  // namespace
+
+int TitleCache_Lookup(const std::string& key, std::string& title) {
+  title.clear();
+  if (!g_cache) return 0;
+  const uint32_t now = Now();
+  for (const TitleEntry& e : *g_cache) {
+    if (e.inUse && e.expiry > now && SameKey(e.key, key)) {
+      title = e.title;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void TitleCache_Store(const std::string& key, const char* title) {
+  if (!g_cache || g_cache->empty()) return;
+  std::vector<TitleEntry>& cache = *g_cache;
+  const uint32_t now = Now();
+  TitleEntry* use = nullptr;
+  for (TitleEntry& e : cache)
+    if (!use && e.inUse && SameKey(e.key, key)) use = &e;
+  for (TitleEntry& e : cache)
+    if (!use && e.inUse && e.expiry < now) use = &e;
+  for (TitleEntry& e : cache)
+    if (!use && !e.inUse) use = &e;
+  if (!use) {
+    use = &cache[0];
+    for (TitleEntry& e : cache)
+      if (e.expiry < use->expiry) use = &e;
+  }
+  use->inUse = true;
+  use->key = key;
+  use->hasTitle = title != nullptr;
+  use->title = title ? title : "";
+  use->expiry = now + static_cast<uint32_t>(Engine_Settings().titleCacheLifespan);
+}
+
+void TitleCache_Load(const std::string& data_folder) {
+  if (g_cache) {
+    OutputDebugStringA("Vexlanes Warning: LoadTitleCache called with a title_cache still in place\r\n");
+    return;
+  }
+  const int size = Engine_Settings().titleCacheSize;
+  if (size <= 0) return;
+  g_cache = std::make_unique<std::vector<TitleEntry>>(static_cast<size_t>(size));
+  FILE* f = fopen(FilePath(data_folder).c_str(), "rb");
+  if (!f) return;
+  // A line counts only when it ends with a line break.
+  auto readLine = [f](std::string& out) {
+    char buffer[300];
+    if (!fgets(buffer, sizeof buffer, f)) return false;
+    std::string line = buffer;
+    bool ended = line.find_first_of("\r\n") != std::string::npos;
+    // The rest of a longer line is dropped.
+    while (!ended && line.size() == sizeof buffer - 1 && fgets(buffer, sizeof buffer, f))
+      ended = std::string(buffer).find('\n') != std::string::npos;
+    out = FirstLine(line);
+    return ended;
+  };
+  for (TitleEntry& e : *g_cache) {
+    std::string key, title, expiry;
+    if (!readLine(key) || !readLine(title) || !readLine(expiry)) break;
+    e.inUse = true;
+    e.key = key;
+    e.hasTitle = !title.empty();
+    e.title = title;
+    e.expiry = static_cast<uint32_t>(strtoul(expiry.c_str(), nullptr, 10));
+  }
+  fclose(f);
+}
+
+void TitleCache_Save(const std::string& data_folder) {
+  if (!g_cache) return;
+  std::string text;
+  for (const TitleEntry& e : *g_cache) {
+    if (!e.inUse) continue;
+    text += FirstLine(e.key) + "\r\r\n" + FirstLine(e.title) + "\r\r\n" + std::to_string(e.expiry) + "\r\r\n";
+  }
+  // A file that cannot be written leaves the cache in memory.
+  if (!data_folder.empty() && !ReplaceFileWhole(FilePath(data_folder), text)) return;
+  g_cache.reset();
+}

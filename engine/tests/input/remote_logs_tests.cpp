@@ -1,0 +1,561 @@
+// Remote logs as the web-log module fetches them before a report: a profile
+// whose log path is on an FTP server (pyftpdlib on 127.0.0.1, see
+// libs/ftp4w32/tests/ftp_test_server.py) or an HTTP server (an in-process loopback
+// server), RIR_OpenURL, polling with RIR_PeekURL while pumping, RIR_CloseURL,
+// then a session over the local copies. Also the download lists on their
+// own, and FTP upload of report files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "download_list.h"
+#include "engine_fixture.h"
+#include "engine_register.h"
+#include "quillan.h"
+#include "quillan_url.h"
+#include "url_transfer.h"
+#include "vx_testkit.h"
+
+namespace {
+
+constexpr time_t kDay = 1709510400;  // 2024-03-04 00:00:00 UTC
+
+void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+
+std::string Ini(const char* key) {
+  char buf[300] = {};
+  GetPrivateProfileStringA("server", key, "", buf, sizeof buf, FTP_STATE_FILE);
+  return buf;
+}
+
+// n log lines, one a minute from day d on, each naming its file.
+std::string Log(int d, int n, const std::string& tag) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += enginetest::ClfLine("10.0.0." + std::to_string(1 + i % 50), kDay + d * 86400 + i * 60,
+                               "/" + tag + "/page" + std::to_string(i) + ".html");
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD put = 0;
+  ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  CloseHandle(h);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string out;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[65536];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Marks a local copy as old, so that a fetch in the next run shows.
+void MakeOld(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  FILETIME old{0, 30000000};  // 1601 + a few years
+  SetFileTime(h, nullptr, nullptr, &old);
+  CloseHandle(h);
+}
+
+bool IsOld(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  return data.ftLastWriteTime.dwHighDateTime == 30000000;
+}
+
+// The status lines the engine sends to the progress window.
+std::vector<std::string> g_status;
+LRESULT CALLBACK StatusProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == URL_STATUS_TEXT && lp) g_status.push_back(reinterpret_cast<const char*>(lp));
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+// The engine takes three registrations per load: one serves each suite.
+struct Registered {
+  static void Begin() {
+    program = new vxtest::TempFolder;
+    client = enginetest::RegisterInProductCopy(*program, enginetest::Pump, ShowNothing);
+  }
+  static void End() {
+    if (client >= 0) RIR_DeRegister(client);
+    client = -1;
+    delete program;
+    program = nullptr;
+  }
+  static vxtest::TempFolder* program;
+  static short client;
+};
+vxtest::TempFolder* Registered::program = nullptr;
+short Registered::client = -1;
+
+class RemoteLogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Registered::Begin(); }
+  static void TearDownTestSuite() { Registered::End(); }
+  void SetUp() override {
+    ASSERT_GE(Registered::client, 0);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = StatusProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "RemoteLogsStatus";
+    RegisterClassA(&wc);
+    status_ = CreateWindowA("RemoteLogsStatus", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    g_status.clear();
+  }
+  void TearDown() override {
+    for (AnalysisProfile* p : profiles_) AnalysisProfile_Free(p);
+    DestroyWindow(status_);
+  }
+
+  // A profile of one remote server, saved to the data folder as the module
+  // saves it; its file name goes to *file.
+  AnalysisProfile* Profile(UINT32 protocol, const std::string& path, const std::string& user,
+                           const std::string& password, std::string* file) {
+    AnalysisProfile* p = AnalysisProfile_New();
+    profiles_.push_back(p);
+    ServerList_SetProtocol(&p->Servers, protocol);
+    ServerList_AddServer(&p->Servers, "", path.c_str(), user.c_str(), password.c_str());
+    EXPECT_EQ(RIR_CreateCyberEntry(p), 0);
+    *file = std::string(p->szFileName) + "." + p->szFileExt;
+    return p;
+  }
+
+  // The module's fetch before a report: RIR_CloseURL's answer, or 0xFFFF
+  // when the transfer did not start. A cancel condition ends the polling
+  // early, as the progress dialog's Cancel does.
+  WORD Fetch(const std::string& file, AnalysisProfile* profile, const std::function<bool()>& cancel = {}) {
+    HGLOBAL handle = nullptr;
+    if (RIR_OpenURL(status_, file.c_str(), &handle) != 0) return 0xFFFF;
+    const DWORD start = GetTickCount();
+    while (RIR_PeekURL() == 0 && GetTickCount() - start < 60000) {
+      RIR_GetURLDonePercent(handle);
+      if (cancel && cancel()) break;
+      vxtest::pump_messages(20);
+    }
+    return RIR_CloseURL(status_, handle, profile);
+  }
+
+  // The records a session reads from the profile's local copies; -1 when it
+  // refuses to start.
+  long Records(AnalysisProfile* profile) {
+    WORD status = 0;
+    ReportSession* s = RIR_Cre8Report(nullptr, profile, "prof.wlp", "Test", "", 76, 0, 0, 0x7FFFFFFF,
+                                      REPORT_KIND_READ_ONLY, 0, nullptr, nullptr, "", 0, 0, 0, &status);
+    if (!s) return -1;
+    for (int k = 0; k < 1000000 && RIR_PeekReport(s, nullptr, nullptr) == REPORT_PEEK_AGAIN; ++k) {
+    }
+    long n = static_cast<long>(ADT_GetReportRecCount(s));
+    RIR_CloseReport(s, &status);
+    RemoteADT_CloseReport(profile);
+    RIR_FreeURL(profile);
+    return n;
+  }
+
+  std::string Data() const { return Engine_DataFolder(); }
+  std::string Copies(const std::string& file) const { return Data() + ProfileNameOf(file) + ".ftp\\"; }
+
+  vxtest::TempFolder& program_ = *Registered::program;
+  HWND status_ = nullptr;
+  std::vector<AnalysisProfile*> profiles_;
+};
+
+std::string FtpRoot() { return Ini("root") + "\\"; }
+
+std::string FtpPath(const std::string& port_key, const std::string& path) {
+  return "127.0.0.1:" + Ini(port_key.c_str()) + path;
+}
+
+TEST_F(RemoteLogs, FtpFetchesNewLogsOnlyAndReadsTheLocalCopies) {
+  ASSERT_FALSE(Ini("port").empty()) << "FTP servers not started";
+  const std::string dir = FtpRoot() + "site1";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  for (int k = 1; k <= 3; ++k) WriteFile(dir + "\\access" + std::to_string(k) + ".log", Log(k, 40 * k, "f"));
+  WriteFile(dir + "\\notes.txt", "not a log\n");
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/site1/*.log"), Ini("user"), Ini("password"), &file);
+
+  ASSERT_EQ(Fetch(file, p), 0);
+  char error[URL_ERROR_TEXT_LEN] = "x";
+  RIR_GetURLErrMsg(error);
+  EXPECT_STREQ(error, "");
+  EXPECT_EQ(Records(p), 40 + 80 + 120);
+  for (int k = 1; k <= 3; ++k) {
+    const std::string copy = Copies(file) + "access" + std::to_string(k) + ".log";
+    EXPECT_EQ(ReadFile(copy), ReadFile(dir + "\\access" + std::to_string(k) + ".log"));
+    MakeOld(copy);
+  }
+  EXPECT_FALSE(Exists(Copies(file) + "notes.txt"));
+
+  // A fourth log appears: only it is fetched.
+  WriteFile(dir + "\\access4.log", Log(4, 10, "f"));
+  ASSERT_EQ(Fetch(file, p), 0);
+  for (int k = 1; k <= 3; ++k) EXPECT_TRUE(IsOld(Copies(file) + "access" + std::to_string(k) + ".log")) << k;
+  EXPECT_EQ(ReadFile(Copies(file) + "access4.log"), ReadFile(dir + "\\access4.log"));
+  EXPECT_EQ(Records(p), 40 + 80 + 120 + 10);
+
+  // One vanishes from the server: its copy goes too.
+  DeleteFileA((dir + "\\access2.log").c_str());
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_FALSE(Exists(Copies(file) + "access2.log"));
+  EXPECT_EQ(Records(p), 40 + 120 + 10);
+}
+
+TEST_F(RemoteLogs, FtpTransferCutShortIsLeftOutAndFetchedAgain) {
+  ASSERT_FALSE(Ini("port").empty());
+  const std::string dir = FtpRoot() + "site2";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  WriteFile(dir + "\\cut.log", Log(1, 200, "c"));
+  WriteFile(dir + "\\cut.log.cut", "");
+  WriteFile(dir + "\\whole.log", Log(2, 30, "w"));
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/site2/*.log"), Ini("user"), Ini("password"), &file);
+
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_FALSE(Exists(Copies(file) + "cut.log"));
+  EXPECT_EQ(Records(p), 30);
+  // The list keeps no listing line for the cut file, so it is not current.
+  DownloadList list;
+  ReadDownloadList(Data() + ProfileNameOf(file) + ".dir", list);
+  ASSERT_EQ(list.entries.size(), 2u);
+  for (const DownloadEntry& e : list.entries)
+    EXPECT_EQ(e.listing.empty(), e.remote == "/site2/cut.log") << e.remote;
+
+  MakeOld(Copies(file) + "whole.log");
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_EQ(ReadFile(Copies(file) + "cut.log"), ReadFile(dir + "\\cut.log"));
+  EXPECT_TRUE(IsOld(Copies(file) + "whole.log"));
+  EXPECT_EQ(Records(p), 230);
+}
+
+TEST_F(RemoteLogs, FtpCancelLeavesNoHalfCopy) {
+  ASSERT_FALSE(Ini("slow_port").empty());
+  const std::string dir = FtpRoot() + "site3";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  WriteFile(dir + "\\big.log", Log(1, 40000, "big"));  // about 2.5 MB at 256 KB/s
+  std::string file;
+  AnalysisProfile* p =
+      Profile(LOGPROTOCOL_FTP, FtpPath("slow_port", "/site3/big.log"), Ini("user"), Ini("password"), &file);
+  const std::string copy = Copies(file) + "big.log";
+  // Cancel once some of the file has arrived.
+  EXPECT_NE(Fetch(file, p, [&] { return Url().done > 32 * 1024; }), 0);
+  EXPECT_FALSE(Exists(copy));
+  EXPECT_EQ(Records(p), -1);
+  DownloadList list;
+  ReadDownloadList(Data() + ProfileNameOf(file) + ".dir", list);
+  ASSERT_EQ(list.entries.size(), 1u);
+  EXPECT_EQ(list.entries[0].listing, "");
+}
+
+TEST_F(RemoteLogs, FtpFailuresSayWhy) {
+  ASSERT_FALSE(Ini("port").empty());
+  std::string file;
+  Profile(LOGPROTOCOL_FTP, FtpPath("port", "/*.log"), Ini("user"), "wrong", &file);
+  HGLOBAL handle = nullptr;
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  char error[URL_ERROR_TEXT_LEN] = "";
+  RIR_GetURLErrMsg(error);
+  EXPECT_STREQ(error, "Server rejected the username/password");
+
+  Profile(LOGPROTOCOL_FTP, FtpPath("port", "/nothing-here/*.log"), Ini("user"), Ini("password"), &file);
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  RIR_GetURLErrMsg(error);
+  EXPECT_STREQ(error, "Server can not open file.");
+
+  // Two servers in one remote profile are refused at once.
+  AnalysisProfile* two = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/a.log"), "", "", &file);
+  ServerList_AddServer(&two->Servers, "", FtpPath("port", "/b.log").c_str(), "", "");
+  ASSERT_EQ(RIR_UpdateCyberEntry(two), 0);
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  // A name that is not a file of the data folder is refused.
+  EXPECT_EQ(RIR_OpenURL(status_, "..\\..\\x.wlp", &handle), 0xFFFF);
+}
+
+TEST_F(RemoteLogs, FtpUploadDeliversEveryFileWhole) {
+  ASSERT_FALSE(Ini("port").empty());
+  CreateDirectoryA((FtpRoot() + "reports").c_str(), nullptr);
+  std::string binary(300000, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131 + i / 977) & 255);
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"index.htm", "<html><body>Report\r\n</body></html>\n"}, {"chart1.gif", binary}, {"empty.htm", ""}};
+  for (const auto& f : files) {
+    const std::string local = program_.write(f.first, f.second);
+    HGLOBAL handle = nullptr;
+    const std::string url = "ftp://" + FtpPath("port", "/reports/" + f.first);
+    ASSERT_EQ(RIR_Cre8URL(status_, url.c_str(), Ini("user").c_str(), Ini("password").c_str(), local.c_str(), &handle),
+              0)
+        << f.first;
+    const DWORD start = GetTickCount();
+    while (RIR_PeekURL() == 0 && GetTickCount() - start < 30000) vxtest::pump_messages(20);
+    char error[URL_ERROR_TEXT_LEN] = "x";
+    RIR_GetURLErrMsg(error);
+    EXPECT_STREQ(error, "") << f.first;
+    RIR_CloseFTP(status_, handle, nullptr);
+    EXPECT_EQ(ReadFile(FtpRoot() + "reports\\" + f.first), f.second) << f.first;
+  }
+  // Only ftp:// URLs are uploaded to.
+  HGLOBAL handle = nullptr;
+  EXPECT_EQ(RIR_Cre8URL(status_, "http://127.0.0.1/x", "", "", program_.file("index.htm").c_str(), &handle), 0xFFFF);
+}
+
+// ---- HTTP ---------------------------------------------------------------
+
+// A web server with one growing log, a missing page, a redirect and a log
+// whose first answer is cut off. Range requests get 206 answers.
+class LogServer {
+ public:
+  LogServer()
+      : server_([this](SOCKET s) {
+          std::string request = vxtest::LoopbackServer::receive(s);
+          std::string answer;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(request);
+            answer = Answer(request);
+          }
+          vxtest::LoopbackServer::send_all(s, answer);
+        }, 64) {}
+
+  std::string url(const std::string& path) const { return "127.0.0.1:" + std::to_string(server_.port()) + path; }
+  void set_log(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_ = text;
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  bool cut_next = false;
+
+ private:
+  std::string Answer(const std::string& request) {
+    if (request.rfind("GET /missing.log ", 0) == 0) return "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
+    if (request.rfind("GET /moved.log ", 0) == 0)
+      return "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/logs/access.log\r\nContent-Length: 0\r\n\r\n";
+    if (request.rfind("GET /logs/access.log ", 0) != 0) return "HTTP/1.0 404 Not Found\r\n\r\n";
+    size_t range = request.find("Range: bytes=");
+    if (range == std::string::npos) {
+      std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(log_.size()) + "\r\n\r\n";
+      if (cut_next) {
+        cut_next = false;
+        return head + log_.substr(0, log_.size() / 2);
+      }
+      return head + log_;
+    }
+    unsigned long first = strtoul(request.c_str() + range + 13, nullptr, 10);
+    const char* dash = strchr(request.c_str() + range + 13, '-');
+    unsigned long last = dash && isdigit(static_cast<unsigned char>(dash[1])) ? strtoul(dash + 1, nullptr, 10)
+                                                                              : log_.size() - 1;
+    if (last >= log_.size()) last = log_.size() - 1;
+    if (first > last) return "HTTP/1.0 416 Range Not Satisfiable\r\n\r\n";
+    return "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + std::to_string(log_.size()) +
+           "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n\r\n" +
+           log_.substr(first, last - first + 1);
+  }
+
+  std::mutex mutex_;
+  std::string log_;
+  std::vector<std::string> requests_;
+  vxtest::LoopbackServer server_;
+};
+
+TEST_F(RemoteLogs, HttpFetchesTheLogThenOnlyItsNewTail) {
+  LogServer server;
+  server.set_log(Log(1, 100, "h"));
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "site", "pw", &file);
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_EQ(Records(p), 100);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_NE(server.requests()[0].find("Authorization: Basic c2l0ZTpwdw==\r\n"), std::string::npos);
+  EXPECT_EQ(server.requests()[0].find("Range:"), std::string::npos);
+
+  const std::string grown = Log(1, 100, "h") + Log(2, 25, "h");
+  server.set_log(grown);
+  ASSERT_EQ(Fetch(file, p), 0);
+  ASSERT_EQ(server.requests().size(), 2u);
+  const size_t old = Log(1, 100, "h").size();
+  EXPECT_NE(server.requests()[1].find("Range: bytes=" + std::to_string(old - 1024) + "-\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(Copies(file) + "access.log"), grown);
+  EXPECT_EQ(Records(p), 125);
+}
+
+TEST_F(RemoteLogs, HttpCopyThatIsNoPrefixIsFetchedInTwoParts) {
+  LogServer server;
+  server.set_log(Log(1, 100, "h"));
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+  ASSERT_EQ(Fetch(file, p), 0);
+  // The log was rotated: same length and more, other contents.
+  const std::string other = Log(3, 130, "other");
+  server.set_log(other);
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_EQ(ReadFile(Copies(file) + "access.log"), other);
+  ASSERT_EQ(server.requests().size(), 3u);
+  EXPECT_NE(server.requests()[2].find("Range: bytes=0-"), std::string::npos);
+  EXPECT_EQ(Records(p), 130);
+}
+
+TEST_F(RemoteLogs, HttpErrorsRedirectsAndCutAnswersFail) {
+  LogServer server;
+  server.set_log(Log(1, 300, "h"));
+  std::string file;
+  for (const char* path : {"/missing.log", "/moved.log"}) {
+    AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url(path), "user", "secret", &file);
+    EXPECT_EQ(Fetch(file, p), 0xFFFF) << path;
+    EXPECT_EQ(Records(p), -1) << path;
+  }
+  // The redirect was not followed: one request each.
+  EXPECT_EQ(server.requests().size(), 2u);
+
+  server.cut_next = true;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+  EXPECT_EQ(Fetch(file, p), 0xFFFF);
+  EXPECT_EQ(Records(p), -1);
+  ASSERT_EQ(Fetch(file, p), 0);
+  EXPECT_EQ(ReadFile(Copies(file) + "access.log"), Log(1, 300, "h"));
+  EXPECT_EQ(Records(p), 300);
+}
+
+// ---- Download lists -----------------------------------------------------
+
+class DownloadLists : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Registered::Begin(); }
+  static void TearDownTestSuite() { Registered::End(); }
+  void SetUp() override { ASSERT_GE(Registered::client, 0); }
+  vxtest::TempFolder& program_ = *Registered::program;
+};
+
+TEST_F(DownloadLists, LocalNamesAreShortSafeAndUnique) {
+  DownloadList list;
+  for (const char* remote : {"/logs/access.log", "/old/access.log", "/x/../../evil.log", "/x/CON.log",
+                             "/y/stream:data.log", "/z/readme", "/w/very.long.name.extension"}) {
+    DownloadEntry e;
+    e.remote = remote;
+    list.entries.push_back(e);
+  }
+  MakeDownloadFileName("prof.wlp", list);
+  const std::string folder = Engine_DataFolder() + "prof.ftp\\";
+  const char* const expected[] = {"access.log", "acce0000.log", "evil.log", "_CON.log",
+                                  "stream_d.log", "readme", "very.ext"};
+  for (size_t k = 0; k < list.entries.size(); ++k) {
+    EXPECT_EQ(list.entries[k].local, folder + expected[k]) << list.entries[k].remote;
+    EXPECT_TRUE(IsDownloadCopy(list.entries[k].local, folder));
+  }
+}
+
+TEST_F(DownloadLists, ListingLineSizes) {
+  EXPECT_EQ(ListingLineSize("03-04-24  10:15PM              1234567 access.log"), 1234567u);
+  EXPECT_EQ(ListingLineSize("-rw-r--r--   1 owner    group       98765 Mar 04 10:00 access.log"), 98765u);
+  EXPECT_EQ(ListingLineSize("drwxr-xr-x 2 a b x y"), 0u);
+  EXPECT_EQ(ListingLineSize(""), 0u);
+}
+
+TEST_F(DownloadLists, ListFileRoundTripsAndDropsATruncatedEntry) {
+  const std::string path = Engine_DataFolder() + "t.dir";
+  DownloadList list;
+  list.base = "/logs/*.log|/logs/old/*.log";
+  list.entries.push_back({0, "C:\\a\\x.log", "/logs/x.log", "-rw 1 a b 10 Mar 04 10:00 x.log"});
+  list.entries.push_back({1, "C:\\a\\y.log", "/logs/y.log", ""});
+  ASSERT_TRUE(WriteDownloadList(path, list));
+  DownloadList back;
+  ReadDownloadList(path, back);
+  EXPECT_EQ(back.base, list.base);
+  ASSERT_EQ(back.entries.size(), 2u);
+  EXPECT_EQ(back.entries[1].skip, 0u);
+  EXPECT_EQ(back.entries[0].listing, list.entries[0].listing);
+  // A last entry without its remote path line is lost.
+  WriteFile(path, "/logs/*.log\nC:\\a\\x.log\n/logs/x.log\nL\nC:\\a\\y.log\n");
+  ReadDownloadList(path, back);
+  EXPECT_EQ(back.entries.size(), 1u);
+}
+
+// The FTP listing a builder sees, by directory.
+struct FakeLister : FtpLister {
+  std::string cwd = "/home/u";
+  std::vector<std::string> cwds;
+  bool Pwd(std::string& dir) override {
+    dir = "/home/u";
+    return true;
+  }
+  void Cwd(const std::string& dir) override {
+    cwd = dir;
+    cwds.push_back(dir);
+  }
+  void Dir(const std::string& pattern, const std::string& file, bool long_form) override {
+    std::string text;
+    auto add = [&](const char* name, int size) {
+      text += long_form ? "-rw-r--r-- 1 o g " + std::to_string(size) + " Mar 04 10:00 " + name + "\r\n"
+                        : std::string(name) + "\r\n";
+    };
+    if (cwd == "/home/u/logs" && pattern == "*.log") {
+      add("a.log", 10);
+      add("b.log", 20);
+    } else if (cwd == "/home/u/logs/old" && pattern == "*.log") {
+      add("a.log", 5);
+    } else if (cwd == "/home/u/logs" && pattern == "a.log") {
+      add("a.log", 10);
+    }
+    WriteFile(file, text);
+  }
+};
+
+TEST_F(DownloadLists, FtpListsEveryPathOnceAndKeepsCurrentCopies) {
+  const std::string folder = Engine_DataFolder() + "p.ftp\\";
+  CreateDirectoryA(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+  FakeLister ftp;
+  DownloadList list, none;
+  // Relative to the login folder, two directories, one file named twice.
+  FtpBuildFileList("p.wlp", "logs/*.log|logs/old/*.log logs/a.log", list, none, kDownloadDetect, ftp);
+  MakeDownloadFileName("p.wlp", list);
+  ASSERT_EQ(list.entries.size(), 3u);
+  EXPECT_EQ(list.entries[0].remote, "/home/u/logs/a.log");
+  EXPECT_EQ(list.entries[1].remote, "/home/u/logs/b.log");
+  EXPECT_EQ(list.entries[2].remote, "/home/u/logs/old/a.log");
+  EXPECT_EQ(list.entries[2].local, folder + "a0000.log");
+  EXPECT_EQ(ListingLineSize(list.entries[1].listing.c_str()), 20u);
+
+  // Next time: a current copy is skipped; a previous entry naming a file
+  // outside the folder is neither taken over nor deleted.
+  WriteFile(list.entries[0].local, "x");
+  WriteFile(list.entries[2].local, "old");
+  const std::string outside = program_.write("keep.log", "keep");
+  DownloadList previous = list;
+  previous.entries[1].local = outside;
+  previous.entries.push_back({0, folder + "gone.log", "/home/u/logs/gone.log", "L"});
+  WriteFile(folder + "gone.log", "g");
+  previous.entries[2].listing = "changed";
+  DownloadList next;
+  FtpBuildFileList("p.wlp", "logs/*.log|logs/old/*.log", next, previous, kDownloadDetect, ftp);
+  MakeDownloadFileName("p.wlp", next);
+  ASSERT_EQ(next.entries.size(), 3u);
+  EXPECT_EQ(next.entries[0].skip, 1u);
+  EXPECT_EQ(next.entries[1].skip, 0u);
+  EXPECT_EQ(next.entries[1].local, folder + "b.log");
+  EXPECT_EQ(next.entries[2].skip, 0u);
+  EXPECT_FALSE(Exists(folder + "gone.log"));
+  EXPECT_TRUE(Exists(outside));
+  // Every time: nothing is skipped.
+  FtpBuildFileList("p.wlp", "logs/*.log", next, previous, kDownloadEveryTime, ftp);
+  for (const DownloadEntry& e : next.entries) EXPECT_EQ(e.skip, 0u);
+}
+
+}  // namespace
