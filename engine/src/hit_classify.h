@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "quillan_filter.h"
 #include "quillan_record.h"
@@ -113,11 +115,19 @@ struct AgentNames {
 // browsers and platforms.
 AgentNames ClassifyAgent(RirRecord* hit, const char* others);
 // The same, remembered by agent text: a log repeats a few thousand agents
-// over millions of hits. The answer stays valid until the next call on the
-// thread.
-const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others);
-// Lets go of the calling thread's remembered agents.
-void ClassifyAgent_ForgetCache();
+// over millions of hits. An answer stays valid until the next Classify.
+class AgentNameCache {
+ public:
+  const AgentNames& Classify(RirRecord* hit, const char* others);
+
+ private:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::string others_;
+  std::unordered_map<std::string, AgentNames, KeyHash, std::equal_to<>> names_;
+};
 std::string ExplorerVersionName(const char* agent);
 std::string NetscapeVersionName(const char* agent);
 

@@ -8,12 +8,14 @@
 #include "per_hit_analysis.h"
 #include "report_sections.h"
 
+struct AnalysisRunCaches;
 struct CompanyRecord;
 
 struct HitState {
   const HitContext* context;
   AnalysisTables* tables;
   RirRecord* record;
+  AnalysisRunCaches* caches;
   uint16_t slot;
   uint32_t time;
   uint32_t newVisit;          // the hit opened a visit
@@ -26,11 +28,7 @@ struct HitState {
 };
 
 inline bool Selected(int section) { return ReportSectionList[section].Selected != 0; }
-// Written only when it changes: the section list is read by every counting
-// thread, and a store on each hit would pull its lines from core to core.
-inline void ClearEmpty(int section) {
-  if (ReportSectionList[section].Empty) ReportSectionList[section].Empty = 0;
-}
+inline void ClearEmpty(int section) { ReportSectionList[section].Empty = 0; }
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }
@@ -39,12 +37,8 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 // memory. *number receives the item number.
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
 
-// The steps of a hit that need neither its visitor nor the page state of
-// the thread that built its page name, in groups that share no table and no
-// other state, so that a session's workers may each count one group.
+// The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.
-constexpr int kSectionGroups = 2;
-int CountSectionGroup(HitState& s, int group);
 int CountSectionSteps(HitState& s);
 
 // The section steps: 1, or 0 when an insertion failed.

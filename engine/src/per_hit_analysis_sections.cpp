@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "analysis_run_caches.h"
 #include "engine_settings.h"
 #include "hit_classify.h"
 #include "company_names.h"
@@ -322,7 +323,7 @@ int AnalyzeAgent(HitState& s) {
   if (!AnySelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
                     SECTION_TopExplorer}))
     return 1;
-  const AgentNames& names = ClassifyAgentCached(s.record, GenericText(s.tables, kGenericOthers));
+  const AgentNames& names = s.caches->agents.Classify(s.record, GenericText(s.tables, kGenericOthers));
   const char* agent = s.record->lpszUserAgent;
   if (agent && *agent && strcmp(agent, "-") != 0) {
     ClearEmpty(SECTION_TopBrowsers);
