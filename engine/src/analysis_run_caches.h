@@ -35,6 +35,11 @@ struct AnalysisRunCaches {
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;
   CompanyRecord company{};  // the company of the hit at hand
+  // Item number + 1 of each fixed label in its section (CountLabelHinted).
+  uint32_t hourItems[24] = {};
+  uint32_t weekdayItems[7] = {};
+  uint32_t serverItems[64] = {};    // bandwidth, by server number
+  uint32_t formResultItems[2] = {};  // failed, successful
 };
 
 // The tables' caches, made at the first call; null when out of memory.

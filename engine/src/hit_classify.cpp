@@ -549,7 +549,7 @@ constexpr size_t kAgentCacheLimit = 8192;
 
 }  // namespace
 
-const AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
+AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
   const char* otherText = others ? others : "";
   if (others_ != otherText) {
     names_.clear();

@@ -109,6 +109,9 @@ struct AgentNames {
   std::string explorerVersion; // "Explorer 4.x" for Explorer agents, else empty
   std::string netscapeVersion; // "Netscape 3.x" for Netscape agents, else empty
   std::string platform;
+  // Where the analysis counted these names last: item number + 1 in the
+  // spider, browser, Explorer, Netscape and platform sections; 0 unknown.
+  uint32_t items[5] = {};
 };
 // Cuts the hit's agent at its first two consecutive blanks (in the record)
 // and classifies it. `others` is the report language's text for unknown
@@ -118,7 +121,7 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others);
 // over millions of hits. An answer stays valid until the next Classify.
 class AgentNameCache {
  public:
-  const AgentNames& Classify(RirRecord* hit, const char* others);
+  AgentNames& Classify(RirRecord* hit, const char* others);
 
  private:
   struct KeyHash {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <iterator>
 
 #include "analysis_run_caches.h"
 #include "analysis_tables_report.h"
@@ -102,7 +103,9 @@ int CountBandwidth(HitState& s) {
   ClearEmpty(SECTION_TopBandwidth);
   char server[SERVERINFO_NAME_LEN] = "";
   if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
-  NameTable* item = CountLabel(s.tables, SECTION_TopBandwidth, server);
+  uint32_t index = s.record->wServerIndex, unhinted = 0;
+  uint32_t* hint = index < std::size(s.caches->serverItems) ? &s.caches->serverItems[index] : &unhinted;
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopBandwidth, server, hint);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   if (s.record->dwStatus == 304 || s.record->dwBytes == 0) return 1;
@@ -238,6 +241,23 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
   if (!n) return nullptr;
   if (number) *number = n - 1;
   return table->ItemArray[n - 1];
+}
+
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint) {
+  SummaryTable* table = Section(tables, section);
+  uint32_t n = *hint;
+  if (label && n && n <= table->vxCount + table->DeleteCount && n <= table->ChunkSize && table->ItemArray) {
+    NameTable* item = table->ItemArray[n - 1];
+    // Tables kept with a time-out (overflow item 0) move items around.
+    const NameTable* first = table->ItemArray[0];
+    if (item && first && !first->vxOverflow && !item->vxDeleted && !item->vxTopFlag && item->vxString &&
+        strcmp(item->vxString, label) == 0)
+      return item;
+  }
+  uint32_t number = 0;
+  NameTable* item = CountLabel(tables, section, label, &number);
+  if (item) *hint = number + 1;
+  return item;
 }
 
 uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time) {

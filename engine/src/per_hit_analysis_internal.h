@@ -36,6 +36,10 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 // Finds or adds the label in the section; the item, or null when out of
 // memory. *number receives the item number.
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
+// The same for a label that hits repeat, with *hint the item number + 1
+// where it was counted last: a plain table's item keeps its number, so the
+// look-up is skipped while that item still carries the label.
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint);
 
 // The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.
