@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "company_names.h"
 #include "hit_classify.h"
@@ -40,6 +41,7 @@ struct AnalysisRunCaches {
   uint32_t weekdayItems[7] = {};
   uint32_t serverItems[64] = {};    // bandwidth, by server number
   uint32_t formResultItems[2] = {};  // failed, successful
+  std::vector<uint32_t> topUserItems;  // by visitor item number
 };
 
 // The tables' caches, made at the first call; null when out of memory.

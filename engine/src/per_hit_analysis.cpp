@@ -9,6 +9,8 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <new>
+#include <vector>
 #include <iterator>
 
 #include "analysis_run_caches.h"
@@ -81,6 +83,7 @@ int CountVisitor(HitState& s) {
                                     s.time, tables->CachedTime, 0, 0);
   if (number == 0) return 0;
   s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
+  s.visitorNumber = number;
   s.newVisit = created;
   NameTable* visitor = s.visitor;
   if (created || record->wLogFormat == 7) {
@@ -163,12 +166,29 @@ int CountFailedHit(HitState& s) {
   return CountErrorLabel(s, SECTION_TopClientErrors, label);
 }
 
+// Every hit of a visitor asks for the same row: the row's number is kept by
+// visitor item.
 int CountTopUser(HitState& s) {
   ClearEmpty(SECTION_TopUsers);
-  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, Section(s.tables, SECTION_TopUsers), s.record->szHostName,
-                                    nullptr, s.time, 0, 0, s.tables->MaxTopCount);
-  if (!number) return 0;
-  CountIntervalHitAndUser(Section(s.tables, SECTION_TopUsers)->ItemArray[number - 1], s.slot, s.newVisit);
+  SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+  std::vector<uint32_t>& rows = s.caches->topUserItems;
+  uint32_t* hint = nullptr;
+  if (s.visitorNumber) {
+    try {
+      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, 0);
+      hint = &rows[s.visitorNumber - 1];
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  NameTable* item = hint ? HintedItem(table, s.record->szHostName, *hint) : nullptr;
+  if (!item) {
+    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, s.record->szHostName, nullptr, s.time, 0, 0,
+                                      s.tables->MaxTopCount);
+    if (!number) return 0;
+    item = table->ItemArray[number - 1];
+    if (hint) *hint = number;
+  }
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
 }
 
@@ -243,17 +263,20 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
   return table->ItemArray[n - 1];
 }
 
+NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint) {
+  if (!label || !hint || hint > table->vxCount + table->DeleteCount || hint > table->ChunkSize || !table->ItemArray)
+    return nullptr;
+  NameTable* item = table->ItemArray[hint - 1];
+  // Tables kept with a time-out (overflow item 0) move items around.
+  const NameTable* first = table->ItemArray[0];
+  if (item && first && !first->vxOverflow && !item->vxDeleted && !item->vxTopFlag && item->vxString &&
+      strcmp(item->vxString, label) == 0)
+    return item;
+  return nullptr;
+}
+
 NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint) {
-  SummaryTable* table = Section(tables, section);
-  uint32_t n = *hint;
-  if (label && n && n <= table->vxCount + table->DeleteCount && n <= table->ChunkSize && table->ItemArray) {
-    NameTable* item = table->ItemArray[n - 1];
-    // Tables kept with a time-out (overflow item 0) move items around.
-    const NameTable* first = table->ItemArray[0];
-    if (item && first && !first->vxOverflow && !item->vxDeleted && !item->vxTopFlag && item->vxString &&
-        strcmp(item->vxString, label) == 0)
-      return item;
-  }
+  if (NameTable* item = HintedItem(Section(tables, section), label, *hint)) return item;
   uint32_t number = 0;
   NameTable* item = CountLabel(tables, section, label, &number);
   if (item) *hint = number + 1;

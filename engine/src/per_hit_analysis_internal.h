@@ -20,6 +20,7 @@ struct HitState {
   uint32_t time;
   uint32_t newVisit;          // the hit opened a visit
   NameTable* visitor;         // successful hits only
+  uint32_t visitorNumber;     // its item number + 1
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
   int pathPos;
@@ -40,6 +41,9 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
 // where it was counted last: a plain table's item keeps its number, so the
 // look-up is skipped while that item still carries the label.
 NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint);
+// The item at *hint (number + 1) of a plain table when it carries exactly
+// `label`, else null.
+NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint);
 
 // The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.
