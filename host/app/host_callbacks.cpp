@@ -8,6 +8,7 @@
 #include <new>
 
 #include "host_state.h"
+#include "progress_panes.h"
 #include "script_runner.h"
 #include "vx_scheduler.h"
 #include "vx_ui.h"
@@ -15,17 +16,21 @@
 namespace vxh {
 namespace {
 
-INT_PTR set_status_line(int index, const char* text) {
-  host().status_lines[index] = text ? text : "";
+INT_PTR VX_PROTOCOL_CALL HostSetStatusLine1(const char* text) {
+  SetProgressLine1(text);
+  return MR_Done;
+}
+INT_PTR VX_PROTOCOL_CALL HostSetStatusLine2(const char* text) {
+  SetProgressLine2(text);
+  return MR_Done;
+}
+INT_PTR VX_PROTOCOL_CALL HostSetStatusLine3(const char* text) {
+  SetProgressLine3(text);
   return MR_Done;
 }
 
-INT_PTR VX_PROTOCOL_CALL HostSetStatusLine1(const char* text) { return set_status_line(0, text); }
-INT_PTR VX_PROTOCOL_CALL HostSetStatusLine2(const char* text) { return set_status_line(1, text); }
-INT_PTR VX_PROTOCOL_CALL HostSetStatusLine3(const char* text) { return set_status_line(2, text); }
-
 INT_PTR VX_PROTOCOL_CALL HostSetProgressPosition(INT32 position) {
-  host().progress_position = std::clamp(position & 0xFFFF, 0, 100);
+  SetProgressBarPosition(static_cast<WORD>(position & 0xFFFF));
   return MR_Done;
 }
 
@@ -66,9 +71,13 @@ INT_PTR VX_PROTOCOL_CALL HostAddScheduledEvent(SCHEDULE_EVENT* event) {
 
 INT_PTR VX_PROTOCOL_CALL HostRealtimeProgress(PROFILE* profile, const char* text, INT32 count, INT32 percent,
                                               INT32 rate) {
-  // The progress window that shows real-time passes is not part of the
-  // program yet; the pass is never cancelled from here.
-  return MR_Done;
+  int index = -1;
+  const auto& list = host().profiles;
+  if (profile) {
+    auto at = std::find(list.begin(), list.end(), profile);
+    if (at != list.end()) index = static_cast<int>(at - list.begin());
+  }
+  return RealtimeAnalysisCallback(index, text, count, percent, rate) ? MR_Cancel : MR_Done;
 }
 
 INT_PTR VX_PROTOCOL_CALL HostFindScheduledEvent(INT_PTR key, SCHEDULE_EVENT** out) {

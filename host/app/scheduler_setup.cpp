@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "modules.h"
+#include "progress_panes.h"
 #include "vx_scheduler.h"
 
 namespace vxh {
@@ -13,6 +14,7 @@ void attach_scheduler(HANDLE scheduler_mutex) {
   s.AttachMutex(scheduler_mutex);
   SchedulerHooks hooks;
   hooks.module_function = [](INT32 kind, INT32 number) { return GetModuleFunction(kind, number); };
+  hooks.restart_realtime_countdown = ResetRealtimeCountdown;
   s.SetHooks(hooks);
 }
 

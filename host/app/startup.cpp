@@ -8,10 +8,12 @@
 #include "host_state.h"
 #include "language.h"
 #include "modules.h"
+#include "progress_bar.h"
 #include "scheduler_setup.h"
 #include "script_runner.h"
 #include "vx_base_settings.h"
 #include "vx_handles.h"
+#include "vx_host_message.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
 #include "vx_program_folder.h"
@@ -89,6 +91,8 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   attach_scheduler(h.scheduler_mutex);
   ReadAuthorAndCompany(h.author, sizeof h.author, h.company, sizeof h.company);
   h.cpu_usage = ReadCPUUsage();
+  SetThrottleCpuUsage(h.cpu_usage);
+  SetUnattendedRun(h.service_mode != 0);  // the service's messages go to the log
   h.display_colours = VXUI_GetNumSysColors();
   call_ctlkit(CTLKIT4_ORDINAL_INITIALIZE);
 
@@ -106,6 +110,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   SetProductResourceModule(h.product.module);
   SetResourceMessageSink(show_message);
   h.help_path = GetProgramFolderPath() + "HELP\\" + language + "\\PRODUCT.HLP";
+  if (!RegisterProgressBarClass(instance)) return -1;
 
   h.splash = h.product.CreateSplash(h.main_window);
   if (!IsWindow(h.splash)) {

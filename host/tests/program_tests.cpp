@@ -118,7 +118,8 @@ TEST_F(Program, RunsInFrenchWithTheEnglishLanguageLibrary) {
 TEST(ProgramFile, ExportsItsEntriesByName) {
   HMODULE exe = LoadLibraryExA(vxtest::product_file("VEXLANE.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(exe, nullptr);
-  for (const char* name : {"MainWndProc", "StartScript", "PeekMessageCallback"})
+  for (const char* name : {"MainWndProc", "StartScript", "PeekMessageCallback", "RealtimeAnalysisCallback",
+                           "RealtimeReportCallback", "PleaseWaitDlg", "ChangeProgressToCreatingOutput", "DdeCallBack"})
     EXPECT_NE(GetProcAddress(exe, name), nullptr) << name;
   FreeLibrary(exe);
 }

@@ -1,0 +1,443 @@
+// The report driver: from a profile and the settings the report dialogs
+// chose to a written report, through the engine, with the progress dialog,
+// cancel and "Stop Here", and every failure said where the run's user sees
+// it (a box, or the scheduler log or status file of an unattended run).
+#include "report_run.h"
+
+#include <direct.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "language.h"
+#include "log_ids.h"
+#include "module_state.h"
+#include "progress_dialog.h"
+#include "vx_messages.h"
+#include "vx_ui.h"
+
+namespace vxlog {
+namespace {
+
+// How often the analysis loop lets the window system in when the engine
+// has no progress to show: often enough for the dialog to answer, rarely
+// enough that pumping (a server round trip under Wine) costs nothing.
+constexpr ULONGLONG kPumpIntervalMs = 20;
+
+constexpr DWORD kStatusFileSize = 1971;
+constexpr DWORD kStatusOffset = 101;
+constexpr DWORD kStatusErrorOffset = 103;
+constexpr DWORD kStatusErrorLen = 301;
+
+struct RunState {
+  ReportRunContext* context = nullptr;
+  AnalysisProfile* profile = nullptr;
+  std::string last_error;
+  std::vector<std::string> output_files;
+  BOOL module_cancel = 0;
+};
+RunState g_run;
+
+std::string Format(const char* pattern, const char* argument) {
+  char text[1200];
+  snprintf(text, sizeof text, pattern, argument ? argument : "");
+  return text;
+}
+
+std::string ProfileFileName(const AnalysisProfile* p) { return std::string(p->szFileName) + "." + p->szFileExt; }
+
+bool IsScheduled(const ReportRunContext* c) { return c && c->event; }
+
+bool IsDirectory(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates every folder along the path, then the folder itself.
+bool CreateFolderPath(const std::string& folder) {
+  size_t first = folder.find_first_of("\\/");
+  if (first == std::string::npos) return false;
+  for (size_t at = folder.find_first_of("\\/", first + 1); at != std::string::npos;
+       at = folder.find_first_of("\\/", at + 1))
+    _mkdir(folder.substr(0, at).c_str());
+  return _mkdir(folder.c_str()) == 0 || IsDirectory(folder);
+}
+
+// The output folder exists, or was made: false ends the run.
+bool EnsureOutputFolder(HWND owner, const std::string& output, const ReportRunContext* context) {
+  const size_t slash = output.find_last_of('\\');
+  if (slash == std::string::npos) return true;  // the current folder
+  const std::string folder = output.substr(0, slash);
+  if (folder.size() == 2 && folder[1] == ':') return true;  // a drive root
+  if (IsDirectory(folder)) return true;
+  if (!UnattendedRun() && context->mode != kRunRealtimeReport) {
+    const std::string question = Format("Directory %s does not exist, do you want to create it?", folder.c_str());
+    if (MessageBoxA(owner, question.c_str(), "Creating Report", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+  }
+  if (CreateFolderPath(folder)) return true;
+  DisplayReportError(owner, "Creating Report", Format("Directory %s cannot be created!", folder.c_str()).c_str(), 0,
+                     0, FALSE);
+  return false;
+}
+
+// The message of a status word for a run that got no session.
+void ShowCreateStatus(HWND owner, WORD status, const AnalysisProfile* profile) {
+  switch (status) {
+    case REPORT_STATUS_NO_DATA:
+      DisplayReportError(owner, nullptr, nullptr, IDS_DATE_RANGE_CAPTION, IDS_DATE_RANGE_TEXT, FALSE);
+      return;
+    case REPORT_STATUS_OVERLAP_DATABASE:
+      DisplayReportError(owner, nullptr, Format(LoadLngString(IDS_DISABLE_DB_SERVERS, 2), profile->Description).c_str(),
+                         IDS_DISABLE_DB_CAPTION, 0, FALSE);
+      DisplayReportError(owner, nullptr, nullptr, IDS_NO_DATA_CAPTION, IDS_NO_DATA_TEXT, FALSE);
+      return;
+    case REPORT_STATUS_MACHINES_SERVER:
+      DisplayReportError(owner, nullptr, nullptr, IDS_TOO_MANY_SERVERS_CAPTION, IDS_TOO_MANY_SERVERS_TEXT, FALSE);
+      return;
+    case REPORT_STATUS_MACHINES_PROFILE:
+      DisplayReportError(owner, nullptr, nullptr, IDS_NEED_CLUSTER_CAPTION, IDS_NEED_CLUSTER_TEXT, FALSE);
+      return;
+    default:
+      DisplayReportError(owner, nullptr, nullptr, IDS_NO_DATA_CAPTION, IDS_NO_DATA_TEXT, FALSE);
+  }
+}
+
+void LogCancelled(const ReportRunContext* context) {
+  if (IsScheduled(context)) WriteSchedulerLog(std::string("\t") + LoadLngString(IDS_CANCELLED_BY_USER, 2));
+  g_run.last_error = LoadLngString(IDS_CANCELLED_BY_USER, 2);
+}
+
+// A remote request's status file gets the run's end and its error text.
+void FinishRemoteStatus(const ReportRunContext* context, bool success) {
+  if (!context || !context->event || context->event->Remote == kOrdinaryEvent) return;
+  std::string target = context->event->SaveAsFilename;
+  CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
+  const size_t slash = target.find_last_of('\\');
+  const std::string path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "status.rep";
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  char record[kStatusFileSize] = {};
+  DWORD got = 0;
+  if (ReadFile(f, record, kStatusFileSize, &got, nullptr) && got == kStatusFileSize) {
+    const WORD status = success ? 100 : 110;
+    memcpy(record + kStatusOffset, &status, sizeof status);
+    memset(record + kStatusErrorOffset, 0, kStatusErrorLen);
+    lstrcpynA(record + kStatusErrorOffset, g_run.last_error.c_str(), kStatusErrorLen);
+    DWORD put = 0;
+    SetFilePointer(f, 0, nullptr, FILE_BEGIN);
+    WriteFile(f, record, kStatusFileSize, &put, nullptr);
+  }
+  CloseHandle(f);
+}
+
+// The run against the profile's database (the database option is on).
+// Returns -1 when the run should go on to a session, else its result.
+int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
+                    const std::string& output, const std::string& style, bool* cancelled) {
+  WORD status = 0;
+  RIR_CheckFileOverLap(profile, static_cast<DWORD>(request.start), static_cast<DWORD>(request.stop), &status);
+  if (status == REPORT_STATUS_OVERLAP_DATABASE) {
+    const WORD text = profile->Servers.count > 1 ? IDS_DISABLE_DB_SERVERS : IDS_DISABLE_DB_ONE_SERVER;
+    DisplayReportError(owner, nullptr, Format(LoadLngString(text, 2), profile->Description).c_str(),
+                       IDS_DISABLE_DB_CAPTION, 0, FALSE);
+    return 0;
+  }
+  auto realtime = [&](DWORD check_only) {
+    return RIR_DoRealtime(profile, output.c_str(), style.c_str(), SummaryPeekMessageCallback, UpdateStatusCallback,
+                          context->mode, request.start, request.stop, nullptr, request.language.c_str(),
+                          request.sections, request.section_count, request.title.c_str(), check_only, 0);
+  };
+  if (context->mode == kRunRealtimeReport) return realtime(0) == REALTIME_REPORT_DONE ? 1 : 0;
+  SetStatusDialogCaption(LoadLngString(IDS_TITLE_BUILDING, 2));
+  g_run.module_cancel = 0;
+  if (request.stop - request.start + 1 < 86400) {
+    // A short span is tried from the database first; the logs serve when
+    // it holds nothing for it.
+    const WORD answer = realtime(1);
+    if (answer == REALTIME_REPORT_CANCELLED) {
+      *cancelled = true;
+      LogCancelled(context);
+      return 0;
+    }
+    return -1;
+  }
+  const WORD answer = realtime(0);
+  if (answer == REALTIME_REPORT_DONE) return 1;
+  if (answer == REALTIME_REPORT_NO_DATA) {
+    DisplayReportError(owner, nullptr, nullptr, IDS_NO_DATA_CAPTION, IDS_NO_DATA_TEXT, FALSE);
+  } else if (answer == REALTIME_REPORT_CANCELLED) {
+    *cancelled = true;
+    LogCancelled(context);
+  } else {
+    DisplayReportError(owner, nullptr, LoadLngString(IDS_REALTIME_FAILED, 2), 0, 0, FALSE);
+  }
+  return 0;
+}
+
+// Reads the session to its end, pumping messages only when there is
+// progress to show or the last pump is a little while ago. Answers the
+// peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
+WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
+  const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
+  ULONGLONG last_pump = GetTickCount64();
+  WORD answer = REPORT_PEEK_AGAIN;
+  while (*cancel == 0) {
+    DWORD updated = 0;
+    WORD record = 0;
+    answer = RIR_PeekReport(session, &updated, &record);
+    if (answer != REPORT_PEEK_AGAIN) break;
+    const ULONGLONG now = GetTickCount64();
+    if (!updated && now - last_pump < kPumpIntervalMs) continue;
+    if (updated) {
+      const DWORD percent = ADT_GetReportDonePercent(session);
+      UpdateReportProgress(static_cast<WORD>(percent));
+      if (percent) EnableProgressButton(IDB_PROGRESS_STOP_HERE, true, true);
+      char text[80];
+      snprintf(text, sizeof text, lines, static_cast<long>(ADT_GetReportRecCount(session)));
+      SetStatusDialogText(text);
+    }
+    PeekMessageCallback();
+    last_pump = now;
+  }
+  return answer;
+}
+
+// The summary of what the session read; true when it was written.
+bool WriteSummary(HWND owner, ReportSession* session) {
+  UpdateReportProgress(0);
+  SetStatusDialogCaption(LoadLngString(IDS_BUILDING_SUMMARY, 2));
+  SetStatusDialogText(LoadLngString(IDS_CREATING_OUTPUT, 2));
+  EnableProgressButton(IDB_PROGRESS_CANCEL, false, false);
+  PeekMessageCallback();
+  if (RIR_DoSummary(session, SummaryPeekMessageCallback, UpdateStatusCallback)) {
+    UpdateReportProgress(100);
+    return true;
+  }
+  EndProgressDialog();
+  char engine_text[kSummaryErrMsgSize] = "";
+  RIR_GetSummaryErrMsg(engine_text);
+  std::string text =
+      engine_text[0] ? std::string(engine_text) + LoadLngString(IDS_DOCUMENT_IN_USE, 2) : LoadLngString(IDS_SUMMARY_FAILED, 2);
+  DisplayReportError(owner, nullptr, text.c_str(), IDS_REPORT_TERMINATED, 0, FALSE);
+  return false;
+}
+
+}  // namespace
+
+BOOL* ModuleCancelFlag() { return &g_run.module_cancel; }
+const ReportRunContext* CurrentRunContext() { return g_run.context; }
+const std::string& LastRunError() { return g_run.last_error; }
+
+bool UnattendedRun() {
+  const ReportRunContext* c = g_run.context;
+  return c && (c->event || c->mode == kRunRealtimeReport);
+}
+
+void WriteSchedulerLog(const std::string& line) {
+  VXUI_WriteSchedulerLogFile(module().instance, line.c_str(), nullptr);
+}
+
+void WriteRemoteStatusWord(const std::string& target, WORD value) {
+  const size_t slash = target.find_last_of('\\');
+  const std::string path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "status.rep";
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD put = 0;
+  if (SetFilePointer(f, kStatusOffset, nullptr, FILE_BEGIN) == kStatusOffset) WriteFile(f, &value, sizeof value, &put, nullptr);
+  FlushFileBuffers(f);
+  CloseHandle(f);
+}
+
+int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile) {
+  if (module().winsock) return 1;
+  const bool http = profile->Servers.protocol == LOGPROTOCOL_HTTP || _strnicmp(profile->HomePageBaseDir, "http://", 7) == 0;
+  const bool ftp = profile->Servers.protocol == LOGPROTOCOL_FTP || _strnicmp(profile->HomePageBaseDir, "ftp://", 6) == 0;
+  if (http) {
+    DisplayReportError(owner, nullptr, nullptr, IDS_NO_WINSOCK_CAPTION, IDS_NO_WINSOCK_HTTP, FALSE);
+    return 0;
+  }
+  if (ftp) {
+    DisplayReportError(owner, nullptr, nullptr, IDS_NO_WINSOCK_FTP_CAPTION, IDS_NO_WINSOCK_FTP, FALSE);
+    return 0;
+  }
+  if (profile->DNSLookup == 1)
+    DisplayReportError(owner, nullptr, nullptr, IDS_NO_WINSOCK_DNS_CAPTION, IDS_NO_WINSOCK_DNS, FALSE);
+  return 1;
+}
+
+int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
+                    bool* cancelled) {
+  *cancelled = false;
+  const std::string style = request.style.empty() ? "(Default)" : request.style;
+  g_run.context = context;
+  g_run.profile = profile;
+  g_run.last_error.clear();
+  g_run.output_files.clear();
+  const std::string file_name = ProfileFileName(profile);
+  int result = 0;
+  bool dialog = false;
+
+  if (request.destination != kDestFile) {
+    // Sending by FTP or mail needs the hand-off that comes with the report
+    // dialogs; a run never claims a report it cannot deliver.
+    DisplayReportError(owner, "Creating Report",
+                       Format("The report cannot be sent to %s from here; choose a file as its destination.",
+                              request.output.c_str())
+                           .c_str(),
+                       0, 0, FALSE);
+  } else if (EnsureOutputFolder(owner, request.output, context)) {
+    const bool database = profile->BrisklaneFlag != 0;
+    const WORD title = database && profile->RealtimeAnalysis ? IDS_TITLE_BUILDING : IDS_TITLE_COLLECTING;
+    BOOL local_cancel = 0;
+    BOOL* cancel = database ? &g_run.module_cancel : &local_cancel;
+    *cancel = 0;
+    dialog = StartProgressDialog(owner, cancel, LoadLngString(title, 2), SW_SHOW) != nullptr;
+    PeekMessageCallback();
+    UpdateReportProgress(0);
+    HCURSOR old_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+
+    // The logs are local files (remote ones are fetched by the engine as it
+    // opens them); they must hold something to report on.
+    FileInfo_AddServerList(ProgressWindow(), file_name.c_str(), profile->ODBCDataSource, &profile->Servers,
+                           &profile->LogSources, TRUE, nullptr);
+    const bool has_times = profile->dwLogSizeKB || profile->tLogStart || profile->tLogEnd || profile->tDatabaseStart ||
+                           profile->tDatabaseEnd;
+    SetCursor(old_cursor);
+    int database_result = -1;
+    if (*cancel == 2) {
+      *cancelled = true;
+      LogCancelled(context);
+    } else if (!has_times) {
+      EndProgressDialog();
+      DisplayReportError(owner, nullptr, nullptr, IDS_INVALID_LOG_CAPTION, IDS_INVALID_LOG_TEXT, FALSE);
+    } else if (request.stop < request.start) {
+      EndProgressDialog();
+      DisplayReportError(owner, nullptr, nullptr, IDS_RANGE_INVALID_CAPTION, IDS_RANGE_INVALID_TEXT, FALSE);
+    } else if (database && (database_result = RunFromDatabase(owner, profile, request, context, request.output, style,
+                                                              cancelled)) >= 0) {
+      result = database_result;
+    } else {
+      *cancel = 0;
+      const WORD range = profile->bSourcesReady == 1 ? 1 : request.range;
+      WORD status = 0;
+      ReportSession* session =
+          RIR_Cre8Report(ProgressWindow(), profile, file_name.c_str(), profile->Description, request.output.c_str(),
+                         76, range, static_cast<DWORD>(request.start), static_cast<DWORD>(request.stop),
+                         REPORT_KIND_ANALYSIS, 0, style.c_str(), request.language.c_str(), request.title.c_str(),
+                         request.sections, request.section_count, 0, &status);
+      if (!session) {
+        EndProgressDialog();
+        ShowCreateStatus(owner, status, profile);
+      } else {
+        EnableProgressButton(IDB_PROGRESS_CANCEL, true, false);
+        const WORD answer = AnalyseSession(session, cancel);
+        if (*cancel == 2) {
+          EndProgressDialog();
+          PeekMessageCallback();
+          *cancelled = true;
+          LogCancelled(context);
+        } else if (answer == REPORT_PEEK_FAILED) {
+          // Records were lost on the way: a report of the rest would
+          // pass for the whole.
+          EndProgressDialog();
+          DisplayReportError(owner, nullptr, nullptr, IDS_REPORT_TERMINATED, IDS_SUMMARY_FAILED, FALSE);
+        } else {
+          result = WriteSummary(owner, session) ? 1 : 0;
+        }
+        RIR_CloseReport(session, &status);
+      }
+    }
+  }
+  if (dialog) EndProgressDialog();
+  PeekMessageCallback();
+
+  // Clean-up of every road.
+  FinishRemoteStatus(context, result == 1);
+  RemoteADT_CloseReport(profile);
+  RIR_DeleteTempZIPFiles(file_name.c_str());
+  g_run.output_files.clear();
+  g_run.context = nullptr;
+  g_run.profile = nullptr;
+  return result;
+}
+
+}  // namespace vxlog
+
+using namespace vxlog;
+
+extern "C" BOOL WINAPI PeekMessageCallback(void) {
+  MSG m;
+  BOOL any = FALSE;
+  while ((any = PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) != FALSE) {
+    if (m.message == WM_QUIT) {
+      // Left for the loop that owns the thread.
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    HWND dialog = ProgressWindow();
+    if (dialog && IsDialogMessageA(dialog, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return any;
+}
+
+extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
+  if (percent != -1 && percent != 65535) UpdateReportProgress(static_cast<WORD>(percent));
+  PeekMessageCallback();
+  if (g_run.module_cancel) {
+    g_run.module_cancel = 0;
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" int WINAPI UpdateStatusCallback(int is_file, const char* text, int kind) {
+  if (is_file && text) {
+    const char* name = text;
+    for (const char* p = text; *p; ++p)
+      if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+    g_run.output_files.push_back(std::string(kind == 1 ? "+" : "-") + name);
+  } else if (!is_file && text) {
+    if (kind) GetStatusDialogCaption(const_cast<char*>(text));
+    else SetStatusDialogText(text);
+  }
+  return PeekMessageCallback();
+}
+
+extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const char* text, UINT caption_id,
+                                          UINT text_id, BOOL quiet) {
+  if (module().enumerating) return;
+  char title[96];
+  if (caption && caption[0]) lstrcpynA(title, caption, sizeof title);
+  else if (caption_id && LoadLngString(static_cast<WORD>(caption_id), 1)[0])
+    lstrcpynA(title, LoadLngString(static_cast<WORD>(caption_id), 1), sizeof title);
+  else lstrcpynA(title, kMessageCaption, sizeof title);
+  char message[496];
+  if (text && text[0]) lstrcpynA(message, text, sizeof message);
+  else if (text_id && LoadLngString(static_cast<WORD>(text_id), 0)[0])
+    lstrcpynA(message, LoadLngString(static_cast<WORD>(text_id), 0), sizeof message);
+  else lstrcpynA(message, "Report failed", sizeof message);
+
+  const ReportRunContext* context = g_run.context;
+  if (context && context->event) {
+    if (context->event->Remote == kOrdinaryEvent) {
+      WriteSchedulerLog(std::string("\t") + title + ": " + message);
+    } else if (!quiet) {
+      HANDLE f = CreateFileA(context->event->SaveAsFilename, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (f != INVALID_HANDLE_VALUE) {
+        DWORD put = 0;
+        WriteFile(f, message, static_cast<DWORD>(strlen(message)), &put, nullptr);
+        WriteFile(f, "\r\n", 3, &put, nullptr);  // with its terminating zero
+        CloseHandle(f);
+      }
+    }
+  } else if (context && context->mode == kRunRealtimeReport) {
+    WriteSchedulerLog(std::string("\t") + title + ": " + message);
+  } else {
+    MessageBoxA(owner, message, title, MB_OK | MB_ICONEXCLAMATION);
+  }
+  g_run.last_error = message;
+}

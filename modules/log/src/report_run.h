@@ -1,0 +1,83 @@
+// The road from a chosen profile to a finished report: the context a run
+// carries, the report driver over the engine with its progress dialog and
+// cancel, the callbacks the engine calls during a summary, and the error
+// display that sends each message where the run's user can see it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "quillan.h"
+#include "schedule_event.h"
+
+namespace vxlog {
+
+enum RunMode : WORD { kRunInteractive = 1, kRunScheduled = 2, kRunRealtimeReport = 3, kRunViewLog = 4 };
+
+struct ReportRunContext {
+  LogScheduleEvent* event = nullptr;  // a private copy for a scheduled run, else null
+  AnalysisProfile* profile = nullptr; // the working copy the run uses
+  WORD mode = kRunInteractive;
+};
+
+// Destination kinds of a report's output.
+enum DestinationKind : WORD { kDestFile = 0, kDestFtp = 1, kDestMail = 3 };
+
+// What the report dialogs hand the driver.
+struct ReportRequest {
+  WORD range = 0;                 // report range choice; 0 all of the logs, 1 custom
+  time_t start = 0;               // the range's times
+  time_t stop = 0;
+  WORD destination = kDestFile;
+  std::string output;             // the output name, by destination kind
+  std::string ftp_user;
+  std::string ftp_password;
+  std::string style;              // "" means "(Default)"
+  std::string language;
+  std::string title;              // the report title
+  HGLOBAL sections = nullptr;     // TemplateSectionEntry array; kept by the caller
+  WORD section_count = 0;
+};
+
+// The report driver: 1 when the report was written, 0 on failure or cancel
+// (the reason already shown or logged). *cancelled tells the two apart.
+int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
+                    bool* cancelled);
+
+// The last error text of the running (or last) run.
+const std::string& LastRunError();
+
+// 1 to go on; asks the user when the engine lacks WinSock for this profile.
+int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile);
+
+// True while a scheduled, batch or remote run is under way: no box may
+// wait for an answer then.
+bool UnattendedRun();
+
+// Writes a line to the scheduler log ("\r\n" is added when missing).
+void WriteSchedulerLog(const std::string& line);
+
+// The module cancel flag, which the database runs hand the engine.
+BOOL* ModuleCancelFlag();
+
+// The context of the run under way, or null.
+const ReportRunContext* CurrentRunContext();
+
+// Writes the status word of a remote request's status file, the file
+// "status.rep" beside `target` (the request's output); a missing file is
+// left alone.
+void WriteRemoteStatusWord(const std::string& target, WORD value);
+
+}  // namespace vxlog
+
+extern "C" {
+// The engine's callbacks during a summary, and the module's error display
+// (also handed to the engine at registration).
+__declspec(dllexport) int WINAPI SummaryPeekMessageCallback(int percent);
+__declspec(dllexport) int WINAPI UpdateStatusCallback(int is_file, const char* text, int kind);
+__declspec(dllexport) void WINAPI DisplayReportError(HWND owner, const char* caption, const char* text,
+                                                     UINT caption_id, UINT text_id, BOOL quiet);
+__declspec(dllexport) BOOL WINAPI PeekMessageCallback(void);
+}

@@ -1,0 +1,157 @@
+#include "schedule_files.h"
+
+#include <io.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "module_state.h"
+
+namespace vxlog {
+namespace {
+
+constexpr char kEventPrefix[] = "log";
+constexpr char kEventExtension[] = ".las";
+
+std::string NumberedName(const std::string& folder, const char* prefix, int n, const char* extension) {
+  char name[MAX_PATH];
+  snprintf(name, sizeof name, "%s%s%04d%s", folder.c_str(), prefix, n, extension);
+  return name;
+}
+
+// The keys of an event file, in the order they are written: numbers
+// first, then texts with the most characters read back.
+struct NumberKey {
+  const char* key;
+  size_t offset;
+  size_t size;
+};
+#define VX_NUMBER(field) {#field, offsetof(LogScheduleEvent, field), sizeof(LogScheduleEvent::field)}
+const NumberKey kNumbers[] = {VX_NUMBER(Version),         VX_NUMBER(Immediate),  VX_NUMBER(Active),
+                              VX_NUMBER(Time),            VX_NUMBER(RepeatIncrement), VX_NUMBER(RepeatType),
+                              VX_NUMBER(Remote),          VX_NUMBER(ActivityType),    VX_NUMBER(SaveAsFileType)};
+#undef VX_NUMBER
+
+struct TextKey {
+  const char* key;
+  size_t offset;
+  size_t size;
+  DWORD limit;  // characters read back
+};
+#define VX_TEXT(field, limit) {#field, offsetof(LogScheduleEvent, field), sizeof(LogScheduleEvent::field), limit}
+const TextKey kTexts[] = {VX_TEXT(Memorized, 40),      VX_TEXT(Server, 39),         VX_TEXT(SetName, 14),
+                          VX_TEXT(SetExtension, 3),    VX_TEXT(SetDescription, 79), VX_TEXT(SaveAsFilename, 259),
+                          VX_TEXT(SaveAsUsername, 40), VX_TEXT(SaveAsPassword, 40)};
+#undef VX_TEXT
+
+uint32_t GetNumber(const LogScheduleEvent& e, const NumberKey& k) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&e) + k.offset;
+  if (k.size == 1) return *p;
+  if (k.size == 2) {
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+  }
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+void SetNumber(LogScheduleEvent* e, const NumberKey& k, uint32_t value) {
+  auto* p = reinterpret_cast<unsigned char*>(e) + k.offset;
+  if (k.size == 1) *p = static_cast<unsigned char>(value);
+  else if (k.size == 2) {
+    const auto v = static_cast<uint16_t>(value);
+    memcpy(p, &v, 2);
+  } else {
+    memcpy(p, &value, 4);
+  }
+}
+
+}  // namespace
+
+std::string GetScheduleDataFolder() { return module().program_folder + "vxm_log\\datfiles\\"; }
+std::string GetLocalSubPath() { return module().program_folder + "vxm_log\\"; }
+std::string GetOldScheduleListPath() { return GetLocalSubPath() + "logsched.dat"; }
+
+std::string MakeNewModuleFileName(const std::string& folder, const char* prefix, const char* extension) {
+  for (int n = 0;; ++n) {
+    std::string name = NumberedName(folder, prefix, n, extension);
+    if (_access(name.c_str(), 0) != 0) return name;
+  }
+}
+
+std::vector<std::string> ListScheduleFiles(const std::string& folder, const char* pattern) {
+  std::vector<std::string> out;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + pattern).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(folder + found.cFileName);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return out;
+}
+
+bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* e, const char* section) {
+  if (GetPrivateProfileIntA(section, "Version", 0xFFFF, file) == 0xFFFF) return false;
+  for (const NumberKey& k : kNumbers) SetNumber(e, k, GetPrivateProfileIntA(section, k.key, 0, file));
+  for (const TextKey& k : kTexts) {
+    char text[300] = "";
+    GetPrivateProfileStringA(section, k.key, "", text, sizeof text, file);
+    text[k.limit] = '\0';
+    lstrcpynA(reinterpret_cast<char*>(e) + k.offset, text, static_cast<int>(k.size));
+  }
+  CopyField(e->EventFile, file);
+  return true;
+}
+
+bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const char* section) {
+  bool ok = true;
+  for (const NumberKey& k : kNumbers) {
+    char text[16];
+    snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(GetNumber(e, k)));
+    ok &= WritePrivateProfileStringA(section, k.key, text, file) != FALSE;
+  }
+  for (const TextKey& k : kTexts)
+    ok &= WritePrivateProfileStringA(section, k.key, reinterpret_cast<const char*>(&e) + k.offset, file) != FALSE;
+  return ok;
+}
+
+void ConvertOldScheduleList() {
+  const std::string old_list = GetOldScheduleListPath();
+  if (GetFileAttributesA(old_list.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  CopyFileA(old_list.c_str(), (old_list + ".bak").c_str(), FALSE);
+  FILE* in = fopen(old_list.c_str(), "r");
+  if (!in) return;
+  const std::string folder = GetScheduleDataFolder();
+  FILE* out = nullptr;
+  bool complete = true;
+  int section = 0;
+  char line[2001];
+  while (fgets(line, sizeof line, in)) {
+    if (line[0] == '[') {
+      if (out) fclose(out);
+      out = nullptr;
+      // A name already taken keeps its event: the section goes to the next
+      // free number instead of over it.
+      std::string name = NumberedName(folder, kEventPrefix, section++, kEventExtension);
+      if (_access(name.c_str(), 0) == 0) name = MakeNewModuleFileName(folder, kEventPrefix, kEventExtension);
+      out = fopen(name.c_str(), "w");
+      if (!out) {
+        complete = false;
+        break;
+      }
+      fprintf(out, "[%s]\n", "Main");
+    } else if (out) {
+      fputs(line, out);
+    }
+  }
+  if (out && fclose(out) != 0) complete = false;
+  fclose(in);
+  // The old list goes only once every section has its file.
+  if (complete) DeleteFileA(old_list.c_str());
+}
+
+}  // namespace vxlog

@@ -1,0 +1,38 @@
+// Small pieces several of the module's dialogs share: the checked reading
+// of an edit field, a list-view row from tab-separated text, and the
+// log-server login dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+namespace vxlog {
+
+// Checks of GetCheckedDlgItemText.
+enum FieldCheck : int { kNoBlanks = 1, kNoCommas = 2, kRequired = 4 };
+
+// Reads a field (at most 255 characters) into out and checks it: too long
+// (more than max_length), blanks or commas where forbidden, or empty where
+// required. 1 when it passes; 0 after telling the user the first failure
+// and putting the focus on the field.
+int GetCheckedDlgItemText(HWND dialog, int control, char* out, int max_length, int checks);
+
+// Appends a row whose columns are the tab-separated parts of the text (runs
+// of tabs count as one); the new row's index, -1 when none was added.
+int AddTabbedListRow(HWND list, const char* text);
+
+// The login record the login dialog edits.
+struct LoginRecord {
+  uint16_t kind;  // 1 FTP, any other HTTP
+  char user[41];
+  char password[41];
+  char* remote_path;  // the FTP folder the browse button starts from; may be null
+};
+
+}  // namespace vxlog
+
+// Template 810 (FTP) or 820 (HTTP), parameter a LoginRecord: 1 when the
+// record took the entries, 2 when cancelled.
+extern "C" __declspec(dllexport) INT_PTR CALLBACK RaruvOzeruZov(HWND dialog, UINT message, WPARAM wparam,
+                                                                LPARAM lparam);

@@ -1,0 +1,590 @@
+// The web-log module as the host loads it: from a copy of the installed
+// product, through the host's own module loader, merged profile list and
+// scheduler, over logs written by the tests. The engine's exports are
+// bound from the very library the module loaded, so the test's own
+// sessions run on the same engine and folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_state.h"
+#include "modules.h"
+#include "profile_list.h"
+#include "quillan.h"
+#include "vx_scheduler.h"
+#include "vx_testkit.h"
+
+namespace {
+
+#define VX_EXPORT(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(GetProcAddress(dll, #name)))
+
+// The engine the module loaded, bound by name.
+struct Engine {
+  explicit Engine(HMODULE library) : dll(library) {}
+  HMODULE dll;
+  VX_EXPORT(AnalysisProfile_New);
+  VX_EXPORT(AnalysisProfile_Free);
+  VX_EXPORT(ServerList_AddServer);
+  VX_EXPORT(RIR_CreateCyberEntry);
+  VX_EXPORT(FileInfo_AddServerList);
+  VX_EXPORT(RIR_GetTemplatePath);
+  VX_EXPORT(RIR_GetTemplateFilename);
+  VX_EXPORT(RIR_ReadTemplateSectionList);
+  VX_EXPORT(LogFastRefresh);
+  VX_EXPORT(RIR_Cre8Report);
+  VX_EXPORT(RIR_PeekReport);
+  VX_EXPORT(RIR_DoSummary);
+  VX_EXPORT(RIR_CloseReport);
+  VX_EXPORT(RemoteADT_CloseReport);
+};
+#undef VX_EXPORT
+
+int WINAPI Peek(int) { return 1; }
+int WINAPI Status(int, const char*, int) { return 1; }
+
+constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
+
+// `count` hits spread over three days from Monday 01:00, in time order,
+// from a handful of visitors, pages and browsers.
+std::string SiteLog(int count, time_t* first, time_t* last) {
+  static const char* const kAgents[] = {"Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:125.0) Gecko/20100101 Firefox/125.0",
+                                        "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"};
+  static const int kStatus[] = {200, 200, 200, 304, 404};
+  std::string log;
+  log.reserve(static_cast<size_t>(count) * 160);
+  const time_t step = count > 1 ? 3 * 86400 / count : 1;
+  for (int k = 0; k < count; ++k) {
+    const time_t t = kMonday + 3600 + k * (step ? step : 1);
+    char when[40];
+    strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
+    char line[400];
+    snprintf(line, sizeof line, "198.51.100.%d - - [%s] \"GET /dir%d/page%02d.html HTTP/1.1\" %d %d \"-\" \"%s\"\n",
+             10 + k % 23, when, k % 4, k % 17, kStatus[k % 5], 1000 + k % 700, kAgents[k % 2]);
+    log += line;
+    if (k == 0) *first = t;
+    *last = t;
+  }
+  return log;
+}
+
+// The cells of the table rows of an HTML fragment, tags and blanks removed.
+std::vector<std::vector<std::string>> Rows(const std::string& html) {
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(tolower(c)); });
+  std::vector<std::vector<std::string>> rows;
+  size_t from = 0;
+  for (size_t end = lower.find("</tr>"); end != std::string::npos; from = end + 5, end = lower.find("</tr>", from)) {
+    std::vector<std::string> cells;
+    for (size_t c = lower.find("<td", from); c != std::string::npos && c < end; c = lower.find("<td", c + 3)) {
+      const size_t open = lower.find('>', c), close = lower.find("</td>", open);
+      if (open == std::string::npos || close == std::string::npos || close > end) break;
+      std::string text;
+      bool tag = false;
+      for (char ch : html.substr(open + 1, close - open - 1)) {
+        if (ch == '<') tag = true;
+        else if (ch == '>') tag = false;
+        else if (!tag) text += ch;
+      }
+      const size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+      cells.push_back(b == std::string::npos ? "" : text.substr(b, e - b + 1));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The label and value rows of the General Statistics chapter of a report
+// folder's pages.
+std::vector<std::vector<std::string>> GeneralStatistics(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
+  std::string chapter;
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      FILE* f = fopen((folder + "\\" + found.cFileName).c_str(), "rb");
+      if (!f) continue;
+      std::string page;
+      char buffer[65536];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) page.append(buffer, n);
+      fclose(f);
+      const size_t at = page.find("<a name=\"GeneralStats\">");
+      if (at == std::string::npos) continue;
+      const size_t next = page.find("<a name=\"", at + 10);
+      chapter = page.substr(at, (next == std::string::npos ? page.size() : next) - at);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (auto& cells : Rows(chapter))
+    if (cells.size() == 2) rows.push_back(cells);
+  return rows;
+}
+
+std::string ReadAll(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The module is loaded once, as the host loads it once: the engine it
+// pulls in stays for the process (its chart server starts only once).
+// Each test leaves no profile, event or log line behind.
+class LogModule : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    start_boxes_ = new vxtest::MessageBoxCatcher;
+    shared_folder_ = new vxtest::TempFolder;
+    shared_folder_->copy_product();
+    vxh::host().profiles.clear();
+    if (!vxh::LoadModules(shared_folder_->path())) return;
+    shared_module_ = vxh::FindModuleByKind(MK_WebLog);
+    if (HMODULE engine = GetModuleHandleA("Quillan.dll")) shared_engine_ = new Engine(engine);
+  }
+  static void TearDownTestSuite() {
+    vxh::host().profiles.clear();
+    vxh::ShutDownModules();
+    delete shared_engine_;
+    delete shared_folder_;
+    delete start_boxes_;
+    shared_engine_ = nullptr;
+    shared_folder_ = nullptr;
+    start_boxes_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(shared_module_, nullptr);
+    ASSERT_NE(shared_engine_, nullptr);
+    EXPECT_STREQ(module_->display_name, "Web Log Analysis");
+    char path[MAX_PATH];
+    GetModuleFileNameA(shared_engine_->dll, path, MAX_PATH);
+    ASSERT_EQ(lstrcmpiA(path, folder_.file("Quillan.dll").c_str()), 0) << path;
+  }
+  void TearDown() override {
+    auto remove = module_->function<FN_VXM_DeleteProfile>();
+    vxh::RebuildProfileList(nullptr);
+    for (PROFILE* p : vxh::host().profiles) remove(nullptr, p);
+    vxh::RebuildProfileList(nullptr);
+    DeleteFileA(folder_.file("SCHEDULE.LOG").c_str());
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(folder_.file("vxm_log\\datfiles\\*.las").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do DeleteFileA(folder_.file(std::string("vxm_log\\datfiles\\") + found.cFileName).c_str());
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+
+  // Writes a profile file over one log, as the profile sheet would; its
+  // "name.ext".
+  std::string AddProfile(const std::string& description, const std::string& log, const std::string& report) {
+    AnalysisProfile* p = engine_->AnalysisProfile_New();
+    lstrcpynA(p->Description, description.c_str(), sizeof p->Description);
+    lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
+    lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
+    lstrcpynA(p->ReportSaveToPath, report.c_str(), sizeof p->ReportSaveToPath);
+    p->DNSLookup = 0;  // no look-ups: the addresses are documentation ones
+    engine_->ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
+    std::string name;
+    if (engine_->RIR_CreateCyberEntry(p) == 0) name = std::string(p->szFileName) + "." + p->szFileExt;
+    engine_->AnalysisProfile_Free(p);
+    return name;
+  }
+
+  PROFILE* Listed(const std::string& name) {
+    for (PROFILE* p : vxh::host().profiles)
+      if (name == p->Name) return p;
+    return nullptr;
+  }
+
+  // The standard template's section list as the engine reads it, or null.
+  HGLOBAL TemplateSections(uint16_t* count) {
+    char templates[MAX_PATH], header[kTemplateHeaderSize];
+    engine_->RIR_GetTemplatePath(templates);
+    HGLOBAL sections = nullptr;
+    *count = 0;
+    const std::string path = std::string(templates) + engine_->RIR_GetTemplateFilename();
+    return engine_->RIR_ReadTemplateSectionList(path.c_str(), count, &sections, header) == 1 ? sections : nullptr;
+  }
+
+  std::string SchedulerLog() { return ReadAll(folder_.file("SCHEDULE.LOG")); }
+
+  // The module's event list is read once per load: a test that writes its
+  // own event files loads the module again, as the host would at its next
+  // start.
+  void ReloadModule() {
+    vxh::host().profiles.clear();
+    vxh::ShutDownModules();
+    ASSERT_TRUE(vxh::LoadModules(folder_.path()));
+    shared_module_ = vxh::FindModuleByKind(MK_WebLog);
+    ASSERT_NE(shared_module_, nullptr);
+  }
+
+  static vxtest::MessageBoxCatcher* start_boxes_;
+  static vxtest::TempFolder* shared_folder_;
+  static const vxh::ModuleEntry* shared_module_;
+  static Engine* shared_engine_;
+  vxtest::TempFolder& folder_ = *shared_folder_;
+  const vxh::ModuleEntry*& module_ = shared_module_;
+  Engine*& engine_ = shared_engine_;
+};
+vxtest::MessageBoxCatcher* LogModule::start_boxes_ = nullptr;
+vxtest::TempFolder* LogModule::shared_folder_ = nullptr;
+const vxh::ModuleEntry* LogModule::shared_module_ = nullptr;
+Engine* LogModule::shared_engine_ = nullptr;
+
+TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\list.log", SiteLog(300, &first, &last));
+  const std::string a = AddProfile("www.example.com", log, "");
+  const std::string b = AddProfile("Another site", log, "");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  PROFILE* site = Listed("www.example.com");
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(vxh::host().profiles[0], Listed("Another site"));  // sorted by name
+  EXPECT_EQ(site->Kind, MK_WebLog);
+  EXPECT_EQ(site->ModuleText2, a);
+  EXPECT_NE(std::string(site->Detail).find("list.log"), std::string::npos) << site->Detail;
+  EXPECT_EQ(site->Running, 0);
+
+  // A refresh reads the logs' size and span into the record.
+  vxh::RefreshAllProfiles(nullptr);
+  EXPECT_GT(site->ListSize, 0);
+  EXPECT_EQ(site->ListStart, first);
+  EXPECT_EQ(site->ListEnd, last);
+
+  // The numbers the module does not serve are not offered; 34 answers 0.
+  EXPECT_EQ(module_->is_function_supported(33), nullptr);
+  auto hidden = as_module_function<FN_VXM_IsHiddenFromPanel>(module_->is_function_supported(FN_VXM_IsHiddenFromPanel));
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden(), 0);
+  EXPECT_EQ(module_->supply_callback(CB_HostFindScheduledEvent, nullptr), 0);
+  EXPECT_EQ(module_->supply_callback(18, nullptr), 0);
+
+  // Deleting one removes its file; the next list lacks it.
+  auto remove = module_->function<FN_VXM_DeleteProfile>();
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove(nullptr, site), MR_Done);
+  EXPECT_FALSE(Exists(folder_.file("vxm_log\\datfiles\\" + a)));
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  EXPECT_EQ(Listed("www.example.com"), nullptr);
+}
+
+TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\stats.log", SiteLog(2000, &first, &last));
+  const std::string report = folder_.file("out\\module\\site.htm");
+  const std::string name = AddProfile("www.example.com", log, report);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  ASSERT_NE(generate, nullptr);
+  // The output folder does not exist yet: the module asks, and makes it.
+  boxes.set_answer(IDYES);
+  EXPECT_EQ(generate(nullptr, Listed("www.example.com"), 1), MR_Done);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("does not exist"), std::string::npos) << boxes.boxes()[0].text;
+  ASSERT_TRUE(Exists(report));
+
+  // The same log through the engine alone, as its own tests run it.
+  AnalysisProfile* p = engine_->AnalysisProfile_New();
+  lstrcpynA(p->Description, "www.example.com", sizeof p->Description);
+  lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
+  lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
+  p->DNSLookup = 0;
+  engine_->ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
+  ASSERT_EQ(engine_->RIR_CreateCyberEntry(p), 0);
+  const std::string own_name = std::string(p->szFileName) + "." + p->szFileExt;
+  uint16_t count = 0;
+  HGLOBAL sections = TemplateSections(&count);
+  ASSERT_NE(sections, nullptr);
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+  for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
+  GlobalUnlock(sections);
+  CreateDirectoryA(folder_.file("out\\engine").c_str(), nullptr);
+  engine_->FileInfo_AddServerList(nullptr, p->szFileName, "", &p->Servers, &p->LogSources, TRUE, nullptr);
+  WORD status = 0;
+  ReportSession* session = engine_->RIR_Cre8Report(
+      nullptr, p, own_name.c_str(), p->Description, folder_.file("out\\engine\\site.htm").c_str(), 76, 0,
+      static_cast<DWORD>(first), static_cast<DWORD>(last), REPORT_KIND_ANALYSIS, 0, "(Default)", "ENGLISH",
+      p->Description, sections, count, 0, &status);
+  ASSERT_NE(session, nullptr) << status;
+  while (engine_->RIR_PeekReport(session, nullptr, nullptr) == REPORT_PEEK_AGAIN) {
+  }
+  EXPECT_NE(engine_->RIR_DoSummary(session, Peek, Status), 0u);
+  engine_->RIR_CloseReport(session, &status);
+  engine_->RemoteADT_CloseReport(p);
+  engine_->AnalysisProfile_Free(p);
+  GlobalFree(sections);
+
+  auto ours = GeneralStatistics(folder_.file("out\\module"));
+  auto own = GeneralStatistics(folder_.file("out\\engine"));
+  ASSERT_GT(own.size(), 5u);
+  ASSERT_EQ(ours.size(), own.size());
+  int compared = 0;
+  for (size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(ours[i][0], own[i][0]);
+    if (own[i][0].find("made on") != std::string::npos) continue;  // the time each was written
+    EXPECT_EQ(ours[i][1], own[i][1]) << own[i][0];
+    ++compared;
+  }
+  EXPECT_GT(compared, 5);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\big.log", SiteLog(200000, &first, &last));
+  CreateDirectoryA(folder_.file("out").c_str(), nullptr);
+  const std::string report = folder_.file("out\\site.htm");
+  AddProfile("Big site", log, report);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+
+  // Cancel is pressed as soon as the progress dialog shows.
+  std::atomic<bool> pressed{false};
+  std::thread user([&] {
+    vxtest::WindowQuery query;
+    query.title = "Collecting Summary Data...";
+    query.process_id = GetCurrentProcessId();
+    if (HWND dialog = vxtest::wait_for_window(query, 60000)) {
+      vxtest::take_screenshot("log_progress_dialog");
+      pressed = vxtest::post_command(dialog, 8254);
+    }
+  });
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  const INT_PTR result = generate(nullptr, Listed("Big site"), 1);
+  user.join();
+  ASSERT_TRUE(pressed.load());
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_FALSE(Exists(report));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  vxtest::WindowQuery query;
+  query.title = "Collecting Summary Data...";
+  query.process_id = GetCurrentProcessId();
+  EXPECT_EQ(vxtest::find_window(query), nullptr);
+  // The session's working template went with it.
+  WIN32_FIND_DATAA found;
+  HANDLE left = FindFirstFileA(folder_.file("vxm_log\\template\\TEMP*.HTM").c_str(), &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE);
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
+}
+
+TEST_F(LogModule, AnOldScheduleListIsSplitIntoEventFilesWithoutOverwritingOne) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\access.log", SiteLog(10, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
+  auto section = [&](const char* memorized) {
+    return std::string("[Event]\nVersion=256\nActive=1\nTime=1735725600\nActivityType=3\nMemorized=") + memorized +
+           "\nSetName=" + base + "\nSetExtension=" + ext + "\n";
+  };
+  folder_.write("vxm_log\\logsched.dat", "; old list\n" + section("First") + section("Second") + section("Third"));
+  const std::string kept = "[Main]\nVersion=256\nActivityType=3\nMemorized=Kept\nSetName=" + base + "\nSetExtension=" + ext + "\n";
+  folder_.write("vxm_log\\datfiles\\log0001.las", kept);
+
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  std::vector<std::string> found;
+  SCHEDULE_EVENT* event = nullptr;
+  SCHEDULE_EVENT* last_found = nullptr;
+  for (int i = 0; i < 10 && find(nullptr, event, &event) == MR_Done; ++i) {
+    found.emplace_back(reinterpret_cast<const char*>(event->ModulePart));
+    last_found = event;
+  }
+  EXPECT_EQ(found.size(), 4u);
+  EXPECT_EQ(ReadAll(folder_.file("vxm_log\\datfiles\\log0001.las")), kept);
+  for (const char* file : {"log0000.las", "log0002.las", "log0003.las"})
+    EXPECT_TRUE(Exists(folder_.file(std::string("vxm_log\\datfiles\\") + file))) << file;
+  const std::string migrated = ReadAll(folder_.file("vxm_log\\datfiles\\log0000.las"));
+  EXPECT_EQ(migrated.rfind("[Main]", 0), 0u) << migrated;
+  EXPECT_NE(migrated.find("Memorized=First"), std::string::npos) << migrated;
+  EXPECT_FALSE(Exists(folder_.file("vxm_log\\logsched.dat")));
+  EXPECT_TRUE(Exists(folder_.file("vxm_log\\logsched.dat.bak")));
+
+  // Deleting an event removes its file.
+  auto remove = module_->function<FN_PSL_DeleteScheduledEvent>();
+  ASSERT_NE(remove, nullptr);
+  ASSERT_FALSE(found.empty());
+  const std::string path = found.back();
+  EXPECT_EQ(remove(nullptr, last_found), MR_Done);
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(LogModule, AScheduledDailyReportRunsThroughTheHostsSchedulerEachDay) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  ReloadModule();
+  const std::string log = folder_.write("logs\\daily.log", SiteLog(500, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string report = folder_.file("daily\\site.htm");  // a folder the run makes itself
+  const time_t start = 1735725600;  // 2025-01-01 10:00 UTC
+  const std::string las = folder_.file("vxm_log\\datfiles\\log0000.las");
+  const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
+  folder_.write("vxm_log\\datfiles\\log0000.las",
+                "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
+                    "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
+                    "Memorized=Daily traffic\r\nSetName=" + base + "\r\nSetExtension=" + ext +
+                    "\r\nSetDescription=www.example.com\r\nSaveAsFilename=file:///" + report + "\r\n");
+
+  time_t now = start - 60;
+  vxh::Scheduler& scheduler = vxh::scheduler();
+  vxh::SchedulerHooks hooks;
+  hooks.now = [&] { return now; };
+  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+  std::vector<std::string> host_lines;
+  hooks.write_log = [&](const std::string& line) {
+    host_lines.push_back(line);
+    return true;
+  };
+  scheduler.SetHooks(hooks);
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {find}), 1);
+  scheduler.RescheduleEvents(false);
+  EXPECT_FALSE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+
+  for (int day = 0; day < 2; ++day) {
+    now = start + day * 86400;
+    DeleteFileA(report.c_str());
+    ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr)) << "day " << day;
+    EXPECT_TRUE(Exists(report)) << "day " << day;
+    now += 3600;  // nothing more that day
+    EXPECT_FALSE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  }
+  EXPECT_EQ(host_lines.size(), 2u);
+  const std::string lines = SchedulerLog();
+  size_t successes = 0;
+  for (size_t at = lines.find("\tSuccess"); at != std::string::npos; at = lines.find("\tSuccess", at + 1)) ++successes;
+  EXPECT_EQ(successes, 2u) << lines;
+  EXPECT_NE(lines.find("Daily traffic"), std::string::npos);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  scheduler.LoadScheduledEvents(nullptr, {});
+  scheduler.SetHooks({});
+}
+
+TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\access.log", SiteLog(10, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  auto batch = module_->function<FN_VXM_RunBatchCommand>();
+  ASSERT_NE(batch, nullptr);
+  const struct {
+    std::string line;
+    const char* why;
+  } cases[] = {
+      {"/R", "Two options exist: /r and /rf."},
+      {"/rf \"" + name + "\" \"Monthly\"", "Syntax: /rf"},
+      {"/r \"www.example.com\" \"Monthly\" trailing", "Syntax: /r "},
+  };
+  for (const auto& c : cases) {
+    DeleteFileA(folder_.file("SCHEDULE.LOG").c_str());
+    EXPECT_EQ(batch(nullptr, c.line.c_str()), MR_Failed) << c.line;
+    const std::string lines = SchedulerLog();
+    EXPECT_NE(lines.find("Command Line Scheduled Report"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\tFailed\r\n\t" + c.line), std::string::npos) << lines;
+    EXPECT_NE(lines.find(c.why), std::string::npos) << lines;
+  }
+}
+
+// Every page of a report folder, one after another.
+std::string ReportPages(const std::string& folder) {
+  std::string pages;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return pages;
+  do pages += ReadAll(folder + "\\" + found.cFileName);
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  return pages;
+}
+
+TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\batch.log", SiteLog(300, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+
+  // A memorized report as Create Report writes it, with only the general
+  // statistics and activity chapters, and its password from an older file.
+  uint16_t count = 0;
+  HGLOBAL list = TemplateSections(&count);
+  ASSERT_NE(list, nullptr);
+  std::string sections;
+  int chosen = 0;
+  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
+  for (uint16_t k = 0; k < count; ++k) {
+    const std::string marker = entries[k].markerName;
+    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
+    const std::string n = std::to_string(chosen++);
+    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
+                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
+                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
+  }
+  GlobalUnlock(list);
+  GlobalFree(list);
+  ASSERT_GT(chosen, 0);
+  const std::string mss = folder_.write(
+      "vxm_log\\DATFILES\\00000001.MSS",
+      "[General]\r\nDescription=Monthly\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=0\r\n\r\n"
+      "[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n"
+      "[SaveAs]\r\nSaveReportAs=.\\batch\\%yyyy%-site\r\nSaveToUserName=anna\r\nSaveToPassword=clear\r\n\r\n"
+      "[Content]\r\nContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Traffic by batch\r\n" + sections);
+
+  vxh::Scheduler& scheduler = vxh::scheduler();
+  vxh::SchedulerHooks hooks;
+  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+  hooks.write_log = [](const std::string&) { return true; };
+  scheduler.SetHooks(hooks);
+  scheduler.LoadScheduledEvents(nullptr, {});
+  auto batch = module_->function<FN_VXM_RunBatchCommand>();
+
+  // "/r": the memorized report by its description, written where it says
+  // (relative to the reports folder, dated, ".HTM" added).
+  char year[8];
+  const time_t now = time(nullptr);
+  strftime(year, sizeof year, "%Y", localtime(&now));
+  const std::string folder = folder_.file("Reports\\Web Analysis\\batch");
+  const std::string report = folder + "\\" + year + "-site.HTM";
+  ASSERT_EQ(batch(nullptr, "/r \"www.example.com\" \"monthly\""), MR_Done) << SchedulerLog();
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(Exists(report)) << SchedulerLog();
+  const std::string pages = ReportPages(folder);
+  EXPECT_NE(pages.find("Traffic by batch"), std::string::npos);
+  EXPECT_NE(pages.find("<a name=\"GeneralStats\">"), std::string::npos);
+  EXPECT_EQ(pages.find("<a name=\"TopHours\">"), std::string::npos) << "a chapter the report leaves out";
+  EXPECT_GT(GeneralStatistics(folder).size(), 5u);
+
+  // "/rf": the memorized report by its file, to the output the line gives.
+  const std::string given = folder_.file("given\\site.htm");
+  const std::string line = "/rf \"" + name + "\" \"00000001.mss\" \"" + given + "\"";
+  ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << SchedulerLog();
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(Exists(given)) << SchedulerLog();
+
+  const std::string lines = SchedulerLog();
+  size_t successes = 0;
+  for (size_t at = lines.find("\tSuccess"); at != std::string::npos; at = lines.find("\tSuccess", at + 1)) ++successes;
+  EXPECT_EQ(successes, 2u) << lines;
+  EXPECT_EQ(lines.find("clear"), std::string::npos) << lines;
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  DeleteFileA(mss.c_str());
+  scheduler.LoadScheduledEvents(nullptr, {});
+  scheduler.SetHooks({});
+}
+
+}  // namespace
