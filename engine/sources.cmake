@@ -47,12 +47,9 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/safe_numbers.h
   ${QUILLAN_SRC}/core/settings_reader.cpp
   ${QUILLAN_SRC}/core/settings_reader.h
-  ${QUILLAN_SRC}/core/spin_wait.h
   ${QUILLAN_SRC}/core/system_info.cpp
   ${QUILLAN_SRC}/core/system_info.h
   ${QUILLAN_SRC}/core/text_field.h
-  ${QUILLAN_SRC}/core/thread_heap.cpp
-  ${QUILLAN_SRC}/core/thread_heap.h
   ${QUILLAN_SRC}/core/y2k_time.cpp
   ${QUILLAN_SRC}/core/y2k_time.h
 )
@@ -77,8 +74,6 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_time_search.cpp
   ${QUILLAN_SRC}/input/log_timespan.cpp
   ${QUILLAN_SRC}/input/log_timespan.h
-  ${QUILLAN_SRC}/input/record_prefetch.cpp
-  ${QUILLAN_SRC}/input/record_prefetch.h
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/record_reader.h
   ${QUILLAN_SRC}/input/server_list.cpp
@@ -159,6 +154,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/ad_views.cpp
   ${QUILLAN_SRC}/analysis/ad_views.h
   ${QUILLAN_SRC}/analysis/analysis_hook.cpp
+  ${QUILLAN_SRC}/analysis/analysis_run_caches.cpp
+  ${QUILLAN_SRC}/analysis/analysis_run_caches.h
   ${QUILLAN_SRC}/analysis/analysis_settings.cpp
   ${QUILLAN_SRC}/analysis/analysis_settings.h
   ${QUILLAN_SRC}/analysis/analysis_settings_language.cpp
@@ -173,8 +170,6 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/company_names.h
   ${QUILLAN_SRC}/analysis/hit_classify.cpp
   ${QUILLAN_SRC}/analysis/hit_classify.h
-  ${QUILLAN_SRC}/analysis/hit_pipeline.cpp
-  ${QUILLAN_SRC}/analysis/hit_pipeline.h
   ${QUILLAN_SRC}/analysis/per_hit_analysis.cpp
   ${QUILLAN_SRC}/analysis/per_hit_analysis.h
   ${QUILLAN_SRC}/analysis/per_hit_analysis_internal.h

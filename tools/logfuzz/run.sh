@@ -3,6 +3,7 @@
 # and adds up their totals. A process that crashed or hung is started again
 # after the seed that did it; every finding is kept in the run's log.
 #   tools/logfuzz/run.sh [PROCESSES] [MINUTES] [FIRST_SEED]
+# VX_WINEDEBUG sets Wine's debug channels of the run (warn+heap: heap checks).
 # Build first (scripts/test or cmake --build build).
 set -u
 cd "$(dirname "$0")/../.."
@@ -23,6 +24,7 @@ rm -f "$out"/*.log
 cp "$exe" "$out/vxlogfuzz.exe"
 exe="$out/vxlogfuzz.exe"
 VX_BUILD_DIR="$out" vx_start_runtime
+[ -z "${VX_WINEDEBUG:-}" ] || export WINEDEBUG=$VX_WINEDEBUG
 export WINEPATH
 WINEPATH=$(winepath -w "$product")
 

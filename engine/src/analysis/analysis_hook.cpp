@@ -7,12 +7,9 @@
 
 #include "analysis_settings.h"
 #include "engine_register.h"
-#include "hit_pipeline.h"
 #include "per_hit_analysis.h"
 #include "report_frame.h"
 #include "report_session.h"
-#include "spin_wait.h"
-#include "thread_heap.h"
 
 namespace {
 
@@ -62,7 +59,6 @@ int CloneAnalysisSettings(ReportSession* session, ReportSession* source, int tab
 
 int ReleaseSessionTables(ReportSession* session) {
   if (!session) return 1;
-  EndSessionHits(session);
   auto* tables = static_cast<AnalysisTables*>(session->tables);
   ReleaseAnalysisTables(&session->tablesHandle, &tables);
   session->tables = nullptr;
@@ -79,25 +75,5 @@ int AnalyzeSessionHit(ReportSession* session, RirRecord* record) {
   }
   context.overrideMultiHome = session->overrideMultiHome;
   context.topFolder = session->topFolder;
-  return AnalyzeHitOn(context, static_cast<AnalysisTables*>(session->tables), record, session->pipeline);
-}
-
-int AnalyzeSessionHitInRun(ReportSession* session, RirRecord* record) {
-  if (session && !session->hitRunBegun) {
-    session->hitRunBegun = true;
-    ThreadHeap_Begin();
-    // The session's thread, two workers and the read-ahead.
-    if (ProcessorsFor(4)) session->pipeline = HitPipeline_Start();
-  }
-  return AnalyzeSessionHit(session, record);
-}
-
-bool EndSessionHits(ReportSession* session) {
-  if (!session || !session->hitRunBegun) return true;
-  session->hitRunBegun = false;
-  bool counted = HitPipeline_Settle(session->pipeline);
-  HitPipeline_Stop(session->pipeline);
-  session->pipeline = nullptr;
-  ThreadHeap_End();
-  return counted;
+  return AnalyzeHit(context, static_cast<AnalysisTables*>(session->tables), record);
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "analysis_run_caches.h"
 #include "per_hit_analysis.h"
 #include "release_entries.h"
 #include "report_sections.h"
@@ -65,7 +66,7 @@ void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
   FreeCountedPointerList(tables->SuffixNames, suffixes);
   // A fresh block holds 0 here, a loaded one without the file the invalid handle.
   if (tables->CompanyFile && tables->CompanyFile != INVALID_HANDLE_VALUE) {
-    ForgetCompanyLookups();
+    if (tables->RunCaches) tables->RunCaches->companies.Forget();
     CloseHandle(tables->CompanyFile);
   }
   tables->CompanyFile = INVALID_HANDLE_VALUE;
@@ -140,6 +141,7 @@ void FreeAnalysisTables(HGLOBAL handle) {
     return;
   }
   FreeAnalysisSettingsLists(tables, 1);
+  AnalysisRunCaches_Free(tables);
   TemplateTable& summary = tables->Template;
   if (summary.TopTablesPtr) {
     for (uint32_t section = 0; section < summary.TopTablesCount; ++section) {

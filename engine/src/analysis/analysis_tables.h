@@ -235,6 +235,7 @@ struct AnalysisTables {
   uint32_t SortColumn;                  /* style's "Sort By": 2 orders by user sessions */
   char TempPagePath[TABLES_PATH_LEN];   /* temporary first page in Base\Images\ */
   ReportOutputFields Report;            /* style and page fields of the report writer */
+  struct AnalysisRunCaches* RunCaches;  /* made at the first hit, see analysis_run_caches.h */
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */

@@ -43,18 +43,6 @@ NameTable* ItemOf(SummaryTable* table, uint32_t number) {
   return item && !item->vxDeleted ? item : nullptr;
 }
 
-// Per thread, in a slot of the system's own: a compiler thread-local costs a
-// library call with a lock on every use, and this one is read per hit.
-DWORD VisitEndSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
-}
-
-std::string* CapturedVisitEnds() {
-  DWORD slot = VisitEndSlot();
-  return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<std::string*>(TlsGetValue(slot));
-}
-
 // A label into a section as one visit of the slot.
 void CountVisitEndNow(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
   SummaryTable* table = &tables->Template.TopTablesPtr[section];
@@ -75,8 +63,7 @@ bool PathsPastCutoff(AnalysisTables* tables) {
 }
 
 // The visit's path as one row of the paths table. Paths are not kept per
-// interval: they all count in slot 0. Counted on the calling thread, which
-// owns the table, so that the cut-off sees every row as it is added.
+// interval: they all count in slot 0.
 void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
   if (PathsPastCutoff(tables)) return;
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
@@ -92,32 +79,7 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
 }  // namespace
 
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot) {
-  if (!label) return;
-  if (std::string* ends = CapturedVisitEnds()) {
-    // One byte of section, two of slot, the label and its terminator.
-    ends->push_back(static_cast<char>(section));
-    ends->append(reinterpret_cast<const char*>(&slot), sizeof slot);
-    ends->append(label, strlen(label) + 1);
-    return;
-  }
-  CountVisitEndNow(tables, section, label, slot);
-}
-
-void CaptureVisitEnds(std::string* ends) {
-  DWORD slot = VisitEndSlot();
-  if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, ends);
-}
-
-void CountCapturedVisitEnds(AnalysisTables* tables, const std::string& ends) {
-  size_t at = 0;
-  while (at + 3 < ends.size()) {
-    int section = static_cast<unsigned char>(ends[at]);
-    uint16_t slot;
-    memcpy(&slot, ends.data() + at + 1, sizeof slot);
-    const char* label = ends.data() + at + 3;
-    CountVisitEndNow(tables, section, label, slot);
-    at += 3 + strlen(label) + 1;
-  }
+  if (label) CountVisitEndNow(tables, section, label, slot);
 }
 
 void UpdateDailySummary(AnalysisTables* tables, uint32_t time) {

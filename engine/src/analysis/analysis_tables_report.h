@@ -8,8 +8,6 @@
 
 #include <stdint.h>
 
-#include <string>
-
 struct AnalysisTables;
 
 /* Closes the current day into the busiest/quietest days and the weekday and
@@ -22,12 +20,6 @@ void FinishVisit(AnalysisTables* tables, uint32_t visitor);
 /* Counts a label into a section as one visit of the slot (what an ended
    visit leaves in the exit and single-page sections). */
 void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint16_t slot);
-/* While set on a thread, the visit ends it makes are appended to `ends`
-   (section, slot and label) instead of counted, for a
-   section worker to count in order. Null counts them again. */
-void CaptureVisitEnds(std::string* ends);
-/* Counts the captured visit ends of `ends` in order. */
-void CountCapturedVisitEnds(AnalysisTables* tables, const std::string& ends);
 /* Closes the last day and ends every visit still open. */
 void FinishAnalysis(AnalysisTables* tables);
 /* The `Generic` `Others` text of the report language; never null. */

@@ -544,28 +544,16 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
 
 namespace {
 
-struct AgentKeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-struct AgentCache {
-  std::string others;
-  std::unordered_map<std::string, AgentNames, AgentKeyHash, std::equal_to<>> names;
-};
 // Enough for the agents of a busy site; past it the cache starts again.
 constexpr size_t kAgentCacheLimit = 8192;
-thread_local AgentCache* t_agents = nullptr;
 
 }  // namespace
 
-const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others) {
-  if (!t_agents) t_agents = new AgentCache;
-  AgentCache& cache = *t_agents;
+AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
   const char* otherText = others ? others : "";
-  if (cache.others != otherText) {
-    cache.names.clear();
-    cache.others = otherText;
+  if (others_ != otherText) {
+    names_.clear();
+    others_ = otherText;
   }
   char* agentText = hit ? hit->lpszUserAgent : nullptr;
   size_t length = 0;
@@ -576,15 +564,10 @@ const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others) {
     if (agentText[length]) agentText[length] = '\0';
   }
   std::string_view agent(agentText ? agentText : "", length);
-  auto found = cache.names.find(agent);
-  if (found != cache.names.end()) return found->second;
-  if (cache.names.size() >= kAgentCacheLimit) cache.names.clear();
-  return cache.names.emplace(std::string(agent), ClassifyAgent(hit, others)).first->second;
-}
-
-void ClassifyAgent_ForgetCache() {
-  delete t_agents;
-  t_agents = nullptr;
+  auto found = names_.find(agent);
+  if (found != names_.end()) return found->second;
+  if (names_.size() >= kAgentCacheLimit) names_.clear();
+  return names_.emplace(std::string(agent), ClassifyAgent(hit, others)).first->second;
 }
 
 // ---- Intranet names, domain suffixes, countries

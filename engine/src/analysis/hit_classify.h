@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "quillan_filter.h"
 #include "quillan_record.h"
@@ -107,17 +109,28 @@ struct AgentNames {
   std::string explorerVersion; // "Explorer 4.x" for Explorer agents, else empty
   std::string netscapeVersion; // "Netscape 3.x" for Netscape agents, else empty
   std::string platform;
+  // Where the analysis counted these names last: item number + 1 in the
+  // spider, browser, Explorer, Netscape and platform sections; 0 unknown.
+  uint32_t items[5] = {};
 };
 // Cuts the hit's agent at its first two consecutive blanks (in the record)
 // and classifies it. `others` is the report language's text for unknown
 // browsers and platforms.
 AgentNames ClassifyAgent(RirRecord* hit, const char* others);
 // The same, remembered by agent text: a log repeats a few thousand agents
-// over millions of hits. The answer stays valid until the next call on the
-// thread.
-const AgentNames& ClassifyAgentCached(RirRecord* hit, const char* others);
-// Lets go of the calling thread's remembered agents.
-void ClassifyAgent_ForgetCache();
+// over millions of hits. An answer stays valid until the next Classify.
+class AgentNameCache {
+ public:
+  AgentNames& Classify(RirRecord* hit, const char* others);
+
+ private:
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::string others_;
+  std::unordered_map<std::string, AgentNames, KeyHash, std::equal_to<>> names_;
+};
 std::string ExplorerVersionName(const char* agent);
 std::string NetscapeVersionName(const char* agent);
 

@@ -2,20 +2,23 @@
 // closing, the visit, intranet names, summary counters and the page steps
 // that note what the visitor saw; then the sections that need only the hit
 // (bandwidth, errors, users, search words, company, the other page steps of
-// per_hit_analysis_sections.cpp), which a session may count on its worker.
+// per_hit_analysis_sections.cpp).
 #include "per_hit_analysis.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <initializer_list>
+#include <new>
+#include <vector>
+#include <iterator>
 
+#include "analysis_run_caches.h"
 #include "analysis_tables_report.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
 #include "filter_eval.h"
 #include "hit_classify.h"
-#include "hit_pipeline.h"
 #include "per_hit_analysis_internal.h"
 #include "realtime_slots.h"
 #include "report_language.h"
@@ -50,7 +53,7 @@ bool AllSelected(std::initializer_list<int> sections) {
 
 // Keeps referrer-only and agent-only logs apart from the others. False
 // when the hit is skipped.
-bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record, HitPipeline* pipeline) {
+bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record) {
   uint16_t format = record->wLogFormat;
   if (format == 7 || format == 8) {
     if (tables->LogFormatCode != 1 && tables->LogFormatCode != format) return false;
@@ -59,16 +62,13 @@ bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record, HitPipeline
                           : AllSelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders,
                                          SECTION_TopNetscape, SECTION_TopExplorer});
     if (on) return true;
-    // The workers read the selection: they finish what they hold first.
-    HitPipeline_Settle(pipeline);
     if (format == 7)
       TurnOnReferrerSections();
     else
       TurnOnAgentSections();
     return true;
   }
-  // Stored only when it changes (the workers read the tables' settings).
-  if (tables->LogFormatCode != format) tables->LogFormatCode = format;
+  tables->LogFormatCode = format;
   return true;
 }
 
@@ -83,6 +83,7 @@ int CountVisitor(HitState& s) {
                                     s.time, tables->CachedTime, 0, 0);
   if (number == 0) return 0;
   s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
+  s.visitorNumber = number;
   s.newVisit = created;
   NameTable* visitor = s.visitor;
   if (created || record->wLogFormat == 7) {
@@ -105,7 +106,9 @@ int CountBandwidth(HitState& s) {
   ClearEmpty(SECTION_TopBandwidth);
   char server[SERVERINFO_NAME_LEN] = "";
   if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
-  NameTable* item = CountLabel(s.tables, SECTION_TopBandwidth, server);
+  uint32_t index = s.record->wServerIndex, unhinted = 0;
+  uint32_t* hint = index < std::size(s.caches->serverItems) ? &s.caches->serverItems[index] : &unhinted;
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopBandwidth, server, hint);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   if (s.record->dwStatus == 304 || s.record->dwBytes == 0) return 1;
@@ -163,12 +166,29 @@ int CountFailedHit(HitState& s) {
   return CountErrorLabel(s, SECTION_TopClientErrors, label);
 }
 
+// Every hit of a visitor asks for the same row: the row's number is kept by
+// visitor item.
 int CountTopUser(HitState& s) {
   ClearEmpty(SECTION_TopUsers);
-  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, Section(s.tables, SECTION_TopUsers), s.record->szHostName,
-                                    nullptr, s.time, 0, 0, s.tables->MaxTopCount);
-  if (!number) return 0;
-  CountIntervalHitAndUser(Section(s.tables, SECTION_TopUsers)->ItemArray[number - 1], s.slot, s.newVisit);
+  SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+  std::vector<uint32_t>& rows = s.caches->topUserItems;
+  uint32_t* hint = nullptr;
+  if (s.visitorNumber) {
+    try {
+      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, 0);
+      hint = &rows[s.visitorNumber - 1];
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  NameTable* item = hint ? HintedItem(table, s.record->szHostName, *hint) : nullptr;
+  if (!item) {
+    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, s.record->szHostName, nullptr, s.time, 0, 0,
+                                      s.tables->MaxTopCount);
+    if (!number) return 0;
+    item = table->ItemArray[number - 1];
+    if (hint) *hint = number;
+  }
+  CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
 }
 
@@ -216,8 +236,7 @@ bool BuildHitPage(HitState& s) {
   return true;
 }
 
-// The page steps that note what the visitor saw (or read state of the page
-// name's own thread): they stay with the visitor table.
+// The page steps that note what the visitor saw.
 int VisitPageSteps(HitState& s) {
   if (s.record->bSuccess) {
     if (!AnalyzeAds(s)) return 0;
@@ -242,6 +261,26 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
   if (!n) return nullptr;
   if (number) *number = n - 1;
   return table->ItemArray[n - 1];
+}
+
+NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint) {
+  if (!label || !hint || hint > table->vxCount + table->DeleteCount || hint > table->ChunkSize || !table->ItemArray)
+    return nullptr;
+  NameTable* item = table->ItemArray[hint - 1];
+  // Tables kept with a time-out (overflow item 0) move items around.
+  const NameTable* first = table->ItemArray[0];
+  if (item && first && !first->vxOverflow && !item->vxDeleted && !item->vxTopFlag && item->vxString &&
+      strcmp(item->vxString, label) == 0)
+    return item;
+  return nullptr;
+}
+
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint) {
+  if (NameTable* item = HintedItem(Section(tables, section), label, *hint)) return item;
+  uint32_t number = 0;
+  NameTable* item = CountLabel(tables, section, label, &number);
+  if (item) *hint = number + 1;
+  return item;
 }
 
 uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time) {
@@ -271,23 +310,21 @@ void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int
   snprintf(buffer, size, "%s\t%s", shownURL, shownReferrer);
 }
 
-int CountSectionGroup(HitState& s, int group) {
+int CountSectionSteps(HitState& s) {
   RirRecord* record = s.record;
   bool pageSteps = s.page && record->bSuccess;
-  if (group == 0) {
-    if (record->bSuccess) {
-      if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
-    } else if (!CountFailedHit(s)) {
-      return 0;
-    }
-    if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
-    if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
-    if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) ||
-                       Selected(SECTION_TopStates) || Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
-      s.company = LookupVisitorCompany(s);
-    return pageSteps ? AnalyzeVisitorOrigin(s) : 1;
+  if (record->bSuccess) {
+    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
+  } else if (!CountFailedHit(s)) {
+    return 0;
   }
+  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
+  if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
+  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) ||
+                     Selected(SECTION_TopStates) || Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
+    s.company = LookupVisitorCompany(s);
   if (!pageSteps) return 1;
+  if (!AnalyzeVisitorOrigin(s)) return 0;
   if (s.newVisit && !CountEntryPage(s)) return 0;
   if (!s.put && !AnalyzeExtension(s)) return 0;
   int (*steps[])(HitState&) = {AnalyzeReferrer, AnalyzeAuthUser, AnalyzeAgent,  AnalyzeSuffix,
@@ -297,29 +334,22 @@ int CountSectionGroup(HitState& s, int group) {
   return 1;
 }
 
-int CountSectionSteps(HitState& s) {
-  for (int group = 0; group < kSectionGroups; ++group)
-    if (!CountSectionGroup(s, group)) return 0;
-  return 1;
-}
-
-int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline) {
+int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record) {
   if (!tables || !record || !tables->Template.TopTablesPtr || !tables->Template.TopUsersPtr) return 0;
   if (record->dwFromReader == 0) return 1;
   HitState s{};
   s.context = &context;
   s.tables = tables;
   s.record = record;
+  s.caches = AnalysisRunCaches_Of(tables);
+  if (!s.caches) return 0;
   s.time = static_cast<uint32_t>(record->tHitTime);
   s.slot = AnalysisIntervalSlot(tables, s.time);
-  if (!CheckLogFormat(tables, record, pipeline)) return 1;
+  if (!CheckLogFormat(tables, record)) return 1;
   UpdateDailySummary(tables, s.time);
 
   if (record->bSuccess) {
-    // Visits that the hit's time ends are counted by a worker when there is one.
-    if (pipeline) CaptureVisitEnds(HitPipeline_VisitEnds(pipeline, tables));
     int visit = CountVisitor(s);
-    if (pipeline) CaptureVisitEnds(nullptr);
     if (visit != 1) return visit == 2 ? 1 : 0;
   }
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
@@ -327,11 +357,5 @@ int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* r
   CountTemplateHit(tables->Template, record, s.slot);
   if (record->wMethod != RIR_METHOD_OTHER && (!BuildHitPage(s) || !VisitPageSteps(s))) return 0;
 
-  if (!pipeline) return CountSectionSteps(s);
-  HitHandOff hit{s.slot, s.time, s.newVisit, s.page, s.pathPos, s.extension, s.form, s.document, s.put};
-  return HitPipeline_Post(pipeline, context, tables, record, hit) ? 1 : 0;
-}
-
-int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record) {
-  return AnalyzeHitOn(context, tables, record, nullptr);
+  return CountSectionSteps(s);
 }

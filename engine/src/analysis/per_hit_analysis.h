@@ -23,10 +23,6 @@ struct HitContext {
 // 1 when the hit was counted or skipped by rule, 0 when an insertion ran out
 // of memory (the counts made before stay).
 int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* record);
-// The same, with the report sections that need no visitor handed to the
-// session's workers (hit_pipeline.h); null counts them here.
-class HitPipeline;
-int AnalyzeHitOn(const HitContext& context, AnalysisTables* tables, RirRecord* record, HitPipeline* pipeline);
 
 // Interval slot of a time: month slots for ranges reported by months, else
 // the interval arithmetic folded into the range (unsigned 32-bit).
@@ -35,8 +31,6 @@ uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time);
 void TurnOnReferrerSections();
 void TurnOnAgentSections();
 
-// Drops the kept answers of the company file; called when it is closed.
-void ForgetCompanyLookups();
 
 // The error-page label of a 404: URL, tab, referrer ("(no URL)" and
 // "(no referrer)" for empty ones), cut to size.

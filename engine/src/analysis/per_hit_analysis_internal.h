@@ -8,16 +8,19 @@
 #include "per_hit_analysis.h"
 #include "report_sections.h"
 
+struct AnalysisRunCaches;
 struct CompanyRecord;
 
 struct HitState {
   const HitContext* context;
   AnalysisTables* tables;
   RirRecord* record;
+  AnalysisRunCaches* caches;
   uint16_t slot;
   uint32_t time;
   uint32_t newVisit;          // the hit opened a visit
   NameTable* visitor;         // successful hits only
+  uint32_t visitorNumber;     // its item number + 1
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
   int pathPos;
@@ -26,11 +29,7 @@ struct HitState {
 };
 
 inline bool Selected(int section) { return ReportSectionList[section].Selected != 0; }
-// Written only when it changes: the section list is read by every counting
-// thread, and a store on each hit would pull its lines from core to core.
-inline void ClearEmpty(int section) {
-  if (ReportSectionList[section].Empty) ReportSectionList[section].Empty = 0;
-}
+inline void ClearEmpty(int section) { ReportSectionList[section].Empty = 0; }
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }
@@ -38,13 +37,16 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 // Finds or adds the label in the section; the item, or null when out of
 // memory. *number receives the item number.
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
+// The same for a label that hits repeat, with *hint the item number + 1
+// where it was counted last: a plain table's item keeps its number, so the
+// look-up is skipped while that item still carries the label.
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint);
+// The item at *hint (number + 1) of a plain table when it carries exactly
+// `label`, else null.
+NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint);
 
-// The steps of a hit that need neither its visitor nor the page state of
-// the thread that built its page name, in groups that share no table and no
-// other state, so that a session's workers may each count one group.
+// The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.
-constexpr int kSectionGroups = 2;
-int CountSectionGroup(HitState& s, int group);
 int CountSectionSteps(HitState& s);
 
 // The section steps: 1, or 0 when an insertion failed.

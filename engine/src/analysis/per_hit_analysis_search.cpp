@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include <string>
-#include <unordered_map>
 
+#include "analysis_run_caches.h"
 #include "company_names.h"
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
@@ -13,11 +13,6 @@
 #include "top_lists.h"
 
 namespace {
-
-// What the word step found, for the phrase step of the same hit; per thread,
-// as the section steps may run on a session's worker.
-thread_local SearchTerms g_terms;
-thread_local bool g_termsFound = false;
 
 // The engine list hangs on the report-language record and is loaded at the
 // first hit that needs it (again while the list stays empty).
@@ -56,7 +51,8 @@ bool SearchSelected(int a, int b) { return Selected(a) || Selected(b); }
 }  // namespace
 
 int AnalyzeSearchKeywords(HitState& s) {
-  g_termsFound = false;
+  SearchTerms& terms = s.caches->terms;
+  s.caches->termsFound = false;
   const char* referrer = s.record->lpszReferrer;
   if (!referrer || !*referrer || !strchr(referrer, '?')) return 1;
   if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords) &&
@@ -64,44 +60,30 @@ int AnalyzeSearchKeywords(HitState& s) {
     return 1;
   SearchEngine* list = SearchEngineList(s);
   if (list == reinterpret_cast<SearchEngine*>(-1)) return 0;
-  if (!list || !ReadSearchTerms(list, referrer, &g_terms)) return 1;
-  g_termsFound = true;
+  if (!list || !ReadSearchTerms(list, referrer, &terms)) return 1;
+  s.caches->termsFound = true;
   if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords)) return 1;
-  NameTable* engineItem = CountEngine(s, SECTION_TopSearchKeywords, g_terms.engine);
-  for (const std::string& word : g_terms.words) CountTerm(s, SECTION_TopSearchEngines, word, engineItem);
+  NameTable* engineItem = CountEngine(s, SECTION_TopSearchKeywords, terms.engine);
+  for (const std::string& word : terms.words) CountTerm(s, SECTION_TopSearchEngines, word, engineItem);
   return 1;
 }
 
 int AnalyzeSearchPhrase(HitState& s) {
-  if (!g_termsFound || !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines)) return 1;
-  g_termsFound = false;
-  NameTable* engineItem = CountEngine(s, SECTION_TopSearchPhraseEngines, g_terms.engine);
-  if (!g_terms.phrase.empty()) CountTerm(s, SECTION_TopSearchKeyPhrases, g_terms.phrase, engineItem);
+  const SearchTerms& terms = s.caches->terms;
+  if (!s.caches->termsFound || !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines)) return 1;
+  s.caches->termsFound = false;
+  NameTable* engineItem = CountEngine(s, SECTION_TopSearchPhraseEngines, terms.engine);
+  if (!terms.phrase.empty()) CountTerm(s, SECTION_TopSearchKeyPhrases, terms.phrase, engineItem);
   return 1;
 }
 
 namespace {
 
-// Answers of the company file by domain. Every new visit asks, and a file
-// search is a dozen seeks and reads, so the answers of the open file are
-// kept (numeric clients all ask for the same key).
-struct CompanyAnswers {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  int64_t size = -1;
-  struct Answer {
-    bool found;
-    CompanyRecord record;
-  };
-  std::unordered_map<std::string, Answer> answers;
-};
-// Per thread, like the other hit-step state.
-thread_local CompanyAnswers g_companyAnswers;
 constexpr size_t kMaxCompanyAnswers = 65536;
 
-bool LookupCompanyKept(HANDLE file, int64_t size, const char* domain, CompanyRecord* out) {
-  CompanyAnswers& kept = g_companyAnswers;
+bool LookupCompanyKept(CompanyAnswers& kept, HANDLE file, int64_t size, const char* domain, CompanyRecord* out) {
   if (kept.file != file || kept.size != size) {
-    ForgetCompanyLookups();
+    kept.Forget();
     kept.file = file;
     kept.size = size;
   }
@@ -124,14 +106,8 @@ bool LookupCompanyKept(HANDLE file, int64_t size, const char* domain, CompanyRec
 
 }  // namespace
 
-void ForgetCompanyLookups() {
-  std::unordered_map<std::string, CompanyAnswers::Answer>().swap(g_companyAnswers.answers);
-  g_companyAnswers.file = INVALID_HANDLE_VALUE;
-  g_companyAnswers.size = -1;
-}
-
 const CompanyRecord* LookupVisitorCompany(HitState& s) {
-  thread_local CompanyRecord record;
+  CompanyRecord& record = s.caches->company;
   const AnalysisTables* tables = s.tables;
   const char* domain = s.record->szDomain;
   if (!*domain) return nullptr;
@@ -143,7 +119,7 @@ const CompanyRecord* LookupVisitorCompany(HitState& s) {
   }
   HANDLE file = tables->CompanyFile;
   if (!file || file == INVALID_HANDLE_VALUE) return nullptr;
-  return LookupCompanyKept(file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
+  return LookupCompanyKept(s.caches->companies, file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
 }
 
 const char* CompanyCountry(const CompanyRecord* company) { return company ? company->Country : nullptr; }

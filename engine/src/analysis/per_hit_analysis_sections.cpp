@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "analysis_run_caches.h"
 #include "engine_settings.h"
 #include "hit_classify.h"
 #include "company_names.h"
@@ -322,7 +323,7 @@ int AnalyzeAgent(HitState& s) {
   if (!AnySelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
                     SECTION_TopExplorer}))
     return 1;
-  const AgentNames& names = ClassifyAgentCached(s.record, GenericText(s.tables, kGenericOthers));
+  AgentNames& names = s.caches->agents.Classify(s.record, GenericText(s.tables, kGenericOthers));
   const char* agent = s.record->lpszUserAgent;
   if (agent && *agent && strcmp(agent, "-") != 0) {
     ClearEmpty(SECTION_TopBrowsers);
@@ -331,15 +332,16 @@ int AnalyzeAgent(HitState& s) {
   struct {
     int section;
     const std::string& name;
-  } counts[] = {{SECTION_TopSpiders, names.spider},
-                {SECTION_TopBrowsers, names.browser},
-                {SECTION_TopExplorer, names.explorerVersion},
-                {SECTION_TopNetscape, names.netscapeVersion},
-                {SECTION_TopPlatforms, names.platform}};
+    uint32_t& hint;
+  } counts[] = {{SECTION_TopSpiders, names.spider, names.items[0]},
+                {SECTION_TopBrowsers, names.browser, names.items[1]},
+                {SECTION_TopExplorer, names.explorerVersion, names.items[2]},
+                {SECTION_TopNetscape, names.netscapeVersion, names.items[3]},
+                {SECTION_TopPlatforms, names.platform, names.items[4]}};
   for (const auto& c : counts) {
     if (c.name.empty() || !Selected(c.section)) continue;
     if (c.section != SECTION_TopBrowsers && c.section != SECTION_TopPlatforms) ClearEmpty(c.section);
-    NameTable* item = CountLabel(s.tables, c.section, c.name.c_str());
+    NameTable* item = CountLabelHinted(s.tables, c.section, c.name.c_str(), &c.hint);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
   }
@@ -452,7 +454,7 @@ int AnalyzeHour(HitState& s) {
   memcpy(label, "00:00-00:59", 12);
   label[0] = label[6] = static_cast<char>('0' + hour / 10);
   label[1] = label[7] = static_cast<char>('0' + hour % 10);
-  NameTable* item = CountLabel(s.tables, SECTION_TopHours, label);
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopHours, label, &s.caches->hourItems[hour]);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -472,7 +474,7 @@ int AnalyzeWeekday(HitState& s) {
   }
   // 1 January 1970 was a Thursday.
   int day = static_cast<int>((s.time / 86400u + 4) % 7);
-  NameTable* item = CountLabel(s.tables, SECTION_TopWeekdays, name(day));
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopWeekdays, name(day), &s.caches->weekdayItems[day]);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -502,7 +504,8 @@ int AnalyzeForm(HitState& s) {
   if (Selected(SECTION_TopFormErrors)) {
     ClearEmpty(SECTION_TopFormErrors);
     const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
-    NameTable* item = CountLabel(s.tables, SECTION_TopFormErrors, label);
+    NameTable* item =
+        CountLabelHinted(s.tables, SECTION_TopFormErrors, label, &s.caches->formResultItems[s.record->bSuccess ? 1 : 0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
   }

@@ -134,6 +134,15 @@ bool FindEntries(const SummaryTable* table, const TopListIndex* index, const cha
   return true;
 }
 
+// The same for the label of item `number`.
+bool FindEntriesOf(const SummaryTable* table, const TopListIndex* index, uint32_t number, Entries* out) {
+  const char* label = table->ItemArray[number]->vxString;
+  if (!label) return false;
+  if (!index) return FindEntries(table, index, label, out);
+  index->FindItem(table, number, &out->first, &out->second);
+  return out->first != kNoItem;
+}
+
 void RemoveSortEntry(SummaryTable* table, uint32_t position);
 
 // Takes `item`, whose entry is at `position` of the array, out of the order.
@@ -188,18 +197,32 @@ int Resolve(const SummaryTable* table, const TopListIndex* index, const char* te
 int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   int32_t victim = table->TopTableListHead;
   if (victim < 0 || !ItemAt(table, victim)) return -1;
-  uint32_t steps = SlotsInUse(table);
-  for (int32_t i = victim; i >= 0 && steps-- > 0;) {
-    NameTable* item = ItemAt(table, i);
-    if (!item) return -1;
-    if (item->vxTotalByHits < table->ItemArray[victim]->vxTotalByHits) victim = i;
-    i = item->vxNextLink;
+  const std::vector<uint32_t>* order = table->Lookup ? table->Lookup->TopOrder(table) : nullptr;
+  if (order) {
+    // Head last: the first of equals from the head is the last from the back.
+    uint32_t least = table->ItemArray[victim]->vxTotalByHits;
+    for (size_t k = order->size(); k-- > 0;) {
+      uint32_t i = (*order)[k];
+      uint32_t hits = table->ItemArray[i]->vxTotalByHits;
+      if (hits < least) {
+        least = hits;
+        victim = static_cast<int32_t>(i);
+      }
+    }
+  } else {
+    uint32_t steps = SlotsInUse(table);
+    for (int32_t i = victim; i >= 0 && steps-- > 0;) {
+      NameTable* item = ItemAt(table, i);
+      if (!item) return -1;
+      if (item->vxTotalByHits < table->ItemArray[victim]->vxTotalByHits) victim = i;
+      i = item->vxNextLink;
+    }
   }
   NameTable* item = table->ItemArray[victim];
   _UnlinkItemFromTopTableList(table, victim);
   MergeCounters(table->ItemArray[0], item);
   Entries found;
-  if (!item->vxString || !FindEntries(table, index, item->vxString, &found) ||
+  if (!FindEntriesOf(table, index, static_cast<uint32_t>(victim), &found) ||
       found.first != static_cast<uint32_t>(victim))
     return -1;
   RemoveEntry(table, index, found.position, found.first);
@@ -219,7 +242,7 @@ bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, TopLis
     if (finish == 1) FinishVisit(tables, oldest);
     FreeItemTopNames(table, oldest);
     Entries entries;
-    if (!item->vxString || !FindEntries(table, index, item->vxString, &entries)) return false;
+    if (!FindEntriesOf(table, index, oldest, &entries)) return false;
     uint32_t found = entries.first;
     NameTable* match = ItemAt(table, found);
     if (!match) return false;
@@ -581,11 +604,16 @@ void _InsertTopItemIntoList(SummaryTable* table, uint32_t number) {
   if (table->TopTableListHead >= 0) table->ItemArray[table->TopTableListHead]->vxPrevLink = self;
   table->TopTableListHead = self;
   if (table->TopTableListTail < 0) table->TopTableListTail = self;
+  if (table->Lookup) table->Lookup->TopInserted(number);
   CheckLinkList(table, "end of _InsertTopItemIntoList");
 }
 
 void _UnlinkItemFromTopTableList(SummaryTable* table, uint32_t number) {
   CheckLinkList(table, "start of _UnlinkItemFromTopTableList");
+  // Unlink leaves an item that is in no list alone.
+  NameTable* item = table->ItemArray[number];
+  bool listed = item->vxPrevLink >= 0 || table->TopTableListHead == static_cast<int32_t>(number);
   Unlink(table, number, table->TopTableListHead, table->TopTableListTail);
+  if (listed && table->Lookup) table->Lookup->TopRemoved(number);
   CheckLinkList(table, "end of _UnlinkItemFromTopTableList");
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "top_lists.h"
@@ -101,6 +102,7 @@ TopListIndex* TopListIndex::Build(const SummaryTable* table) {
   if (index->base_ && table->SortIndex[0] != 0) return unusable();
   try {
     index->flags_.assign(slots, 0);
+    index->hashes_.assign(slots, 0);
     index->Grow(static_cast<size_t>(count) * 2);
   } catch (const std::bad_alloc&) {
     delete index;
@@ -113,7 +115,8 @@ TopListIndex* TopListIndex::Build(const SummaryTable* table) {
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
     if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
     index->flags_[item] = kInArray;
-    index->Insert(HashLabel(entry->vxString), item);
+    index->hashes_[item] = HashLabel(entry->vxString);
+    index->Insert(index->hashes_[item], item, entry->vxString);
   }
   index->synced_ = count;
   return index;
@@ -143,32 +146,44 @@ bool TopListIndex::Grow(size_t wanted) {
   size_t capacity = 16;
   while (capacity < wanted) capacity *= 2;
   if (capacity <= slots_.size()) return true;
-  std::vector<Slot> old(capacity, Slot{0, kNone});
+  std::vector<Slot> old(capacity, Slot{0, kNone, nullptr});
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)
-    if (slot.item != kNone) Insert(slot.hash, slot.item);
+    if (slot.item != kNone) Insert(slot.hash, slot.item, slot.label);
   return true;
 }
 
-void TopListIndex::Insert(uint32_t hash, uint32_t item) {
+void TopListIndex::Insert(uint32_t hash, uint32_t item, const char* label) {
   size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at].item != kNone) at = (at + 1) & mask;
-  slots_[at] = Slot{hash, item};
+  slots_[at] = Slot{hash, item, label};
   ++used_;
 }
 
 void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const {
   *first = *second = kNone;
   if (slots_.empty()) return;
-  uint32_t hash = HashLabel(label);
+  FindHashed(table, label, HashLabel(label), first, second);
+}
+
+void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const {
+  *first = *second = kNone;
+  if (slots_.empty()) return;
+  const char* label = LabelOf(table, item);
+  bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
+  FindHashed(table, label, known ? hashes_[item] : HashLabel(label), first, second);
+}
+
+void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
+                              uint32_t* second) const {
   size_t mask = slots_.size() - 1;
   uint32_t found[2] = {kNone, kNone};
   int count = 0;
   for (size_t at = hash & mask; slots_[at].item != kNone; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.hash != hash || !SameLabel(LabelOf(table, slot.item), label)) continue;
+    if (slot.hash != hash || !SameLabel(slot.label, label)) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
   }
@@ -180,6 +195,7 @@ void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* 
 bool TopListIndex::Reserve(uint32_t slots) {
   try {
     if (flags_.size() < slots) flags_.resize(slots, 0);
+    if (hashes_.size() < slots) hashes_.resize(slots, 0);
     if (pending_.size() == pending_.capacity()) pending_.reserve(pending_.size() * 2 + 16);
     if ((used_ + 1) * 2 > slots_.size()) Grow((used_ + 1) * 2);
   } catch (const std::bad_alloc&) {
@@ -189,7 +205,9 @@ bool TopListIndex::Reserve(uint32_t slots) {
 }
 
 void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
-  Insert(HashLabel(LabelOf(table, item)), item);
+  const char* label = LabelOf(table, item);
+  hashes_[item] = HashLabel(label);
+  Insert(hashes_[item], item, label);
   flags_[item] |= kPending;
   if (!(flags_[item] & kQueued)) {
     flags_[item] |= kQueued;
@@ -200,7 +218,8 @@ void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
 
 void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   if (slots_.empty()) return;
-  uint32_t hash = HashLabel(LabelOf(table, item));
+  bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
+  uint32_t hash = known ? hashes_[item] : HashLabel(LabelOf(table, item));
   size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
   while (slots_[at].item != kNone && slots_[at].item != item) at = (at + 1) & mask;
@@ -215,7 +234,7 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
       at = next;
     }
   }
-  slots_[at] = Slot{0, kNone};
+  slots_[at] = Slot{0, kNone, nullptr};
   --used_;
   if (flags_[item] & kPending)
     flags_[item] &= static_cast<uint8_t>(~kPending);
@@ -259,4 +278,44 @@ void TopListIndex::Sync(const SummaryTable* table) {
   synced_ = kept + static_cast<uint32_t>(fresh);
   pending_.clear();
   dirty_ = false;
+}
+
+const std::vector<uint32_t>* TopListIndex::TopOrder(const SummaryTable* table) {
+  if (topKnown_) return &top_;
+  top_.clear();
+  uint32_t slots = table->vxCount + table->DeleteCount;
+  try {
+    for (int32_t i = table->TopTableListHead; i >= 0;) {
+      if (static_cast<uint32_t>(i) >= slots || static_cast<uint32_t>(i) >= table->ChunkSize || !table->ItemArray ||
+          !table->ItemArray[i] || top_.size() >= slots)
+        return nullptr;
+      top_.push_back(static_cast<uint32_t>(i));
+      i = table->ItemArray[i]->vxNextLink;
+    }
+  } catch (const std::bad_alloc&) {
+    top_.clear();
+    return nullptr;
+  }
+  std::reverse(top_.begin(), top_.end());
+  topKnown_ = true;
+  return &top_;
+}
+
+void TopListIndex::TopInserted(uint32_t item) {
+  if (!topKnown_) return;
+  try {
+    top_.push_back(item);
+  } catch (const std::bad_alloc&) {
+    topKnown_ = false;
+  }
+}
+
+void TopListIndex::TopRemoved(uint32_t item) {
+  if (!topKnown_) return;
+  auto at = std::find(top_.rbegin(), top_.rend(), item);
+  if (at == top_.rend()) {
+    topKnown_ = false;
+    return;
+  }
+  top_.erase(std::next(at).base());
 }

@@ -32,6 +32,8 @@ class TopListIndex {
   // The entries labelled `label`: the first (a top item when there is one)
   // and the one after it with the same label, or kNone.
   void Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const;
+  // The same for the label of `item`, whose hash the index keeps.
+  void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
   // Room for one more entry and item slots up to `slots`; false when out of
   // memory (nothing changed then).
   bool Reserve(uint32_t slots);
@@ -42,16 +44,29 @@ class TopListIndex {
   // Writes the sort order into the table's SortIndex.
   void Sync(const SummaryTable* table);
 
+  // The items of the top list in list order, head last, read from the list
+  // at the first ask and then kept with it: finding the top item with the
+  // fewest hits reads this array instead of following the links from item
+  // to item. Null when the list is inconsistent or memory ran out.
+  const std::vector<uint32_t>* TopOrder(const SummaryTable* table);
+  void TopInserted(uint32_t item);  // at the head
+  void TopRemoved(uint32_t item);
+
  private:
+  // The label rides along so that a probe reads it without going through
+  // the item (Add and Remove are made with the label the item keeps).
   struct Slot {
     uint32_t hash;
     uint32_t item;
+    const char* label;
   };
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
   bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
+  void FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
+                  uint32_t* second) const;
   bool Grow(size_t capacity);
-  void Insert(uint32_t hash, uint32_t item);
+  void Insert(uint32_t hash, uint32_t item, const char* label);
 
   bool legacy_ = false;
   uint32_t base_ = 0;  // 1 when position 0 holds the overflow item
@@ -63,9 +78,12 @@ class TopListIndex {
   std::vector<Slot> slots_;  // open addressing, linear probing
   size_t used_ = 0;
   std::vector<uint8_t> flags_;     // by item number
+  std::vector<uint32_t> hashes_;   // label hash by item number, while indexed
   std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
   uint32_t synced_ = 0;            // entries of the array as last written
   bool dirty_ = false;
+  std::vector<uint32_t> top_;      // TopOrder, valid while topKnown_
+  bool topKnown_ = false;
 };
 
 #endif /* QUILLAN_TOP_LISTS_INDEX_H */

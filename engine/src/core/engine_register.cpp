@@ -143,5 +143,4 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
   DnsQueue_Free();
   RecordBlocks_Release();
-  ClassifyAgent_ForgetCache();
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "thread_heap.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ RirRecord* RecordBlock_New() {
     Hold hold;
     if (g_recordCount > 0) record = g_records[--g_recordCount];
   }
-  if (!record) return static_cast<RirRecord*>(CrtCalloc(1, sizeof(RirRecord)));
+  if (!record) return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
   memset(record, 0, sizeof *record);
   return record;
 }
@@ -65,7 +64,7 @@ void RecordBlock_Give(RirRecord* record) {
       return;
     }
   }
-  CrtFree(record);
+  free(record);
 }
 
 char* LineBuffer_Take(size_t bytes) {
@@ -79,7 +78,7 @@ char* LineBuffer_Take(size_t bytes) {
       return block;
     }
   }
-  return static_cast<char*>(CrtMalloc(LineBuffer_Room(bytes)));
+  return static_cast<char*>(malloc(LineBuffer_Room(bytes)));
 }
 
 size_t LineBuffer_Room(size_t bytes) {
@@ -89,12 +88,12 @@ size_t LineBuffer_Room(size_t bytes) {
 
 void LineBuffer_Give(char* buffer) {
   if (!buffer) return;
-  size_t capacity = CrtSize(buffer);
+  size_t capacity = _msize(buffer);
   // Cached rooms are whole steps, so that a buffer handed out for a line
   // always has the room LineBuffer_Room gives that line (see GiveRoom).
   capacity = capacity == static_cast<size_t>(-1) ? 0 : capacity / kBufferStep * kBufferStep;
   if (capacity < kSmallestBuffer) {
-    CrtFree(buffer);
+    free(buffer);
     return;
   }
   LineBuffer_GiveRoom(buffer, capacity);
@@ -109,11 +108,11 @@ void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
       return;
     }
   }
-  CrtFree(buffer);
+  free(buffer);
 }
 
 void RecordBlocks_Release() {
   Hold hold;
-  while (g_recordCount > 0) CrtFree(g_records[--g_recordCount]);
-  while (g_bufferCount > 0) CrtFree(g_buffers[--g_bufferCount].block);
+  while (g_recordCount > 0) free(g_records[--g_recordCount]);
+  while (g_bufferCount > 0) free(g_buffers[--g_bufferCount].block);
 }

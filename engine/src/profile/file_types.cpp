@@ -9,7 +9,6 @@
 
 #include "report_language_paths.h"
 #include "safe_numbers.h"
-#include "thread_heap.h"
 
 static_assert(sizeof(FileType) == 304, "FileType is 304 bytes");
 
@@ -89,7 +88,7 @@ QUILLAN_API FileType* WINAPI FileTypeHeaderStringToStruct(char* word) {
 QUILLAN_API char* WINAPI FileTypeHeaderStructToString(const FileType* record) {
   if (!record || record->kind >= 4) return nullptr;
   size_t size = strnlen(record->name, sizeof record->name) + 10;
-  char* text = static_cast<char*>(CrtMalloc(size));  // the caller free()s it
+  char* text = static_cast<char*>(malloc(size));  // the caller free()s it
   if (text) snprintf(text, size, "{%.*s,%u}", static_cast<int>(sizeof record->name - 1), record->name, record->kind);
   return text;
 }

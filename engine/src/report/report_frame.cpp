@@ -304,6 +304,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   run.status = status;
   ReportPageFields& page = tables->Report.page;
   page.topOfFileGroup[0] = page.topOfFileName[0] = '\0';
+  tables->Report.totals = ReportSectionTotals{};
 
   Engine_EnsureProgramFolder();
   const std::string moduleIni = ReportFiles_ModuleIniPath();

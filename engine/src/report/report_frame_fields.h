@@ -57,7 +57,18 @@ struct ReportPageFields {
   void* titleCache[2];                  // the page-title fetcher's cache
 };
 
+// Totals of the section whose variables are being answered, summed at the
+// first variable that needs each and kept while the table stays as it was.
+struct ReportSectionTotals {
+  uintptr_t table;  // the table they were summed over; 0 none
+  uint32_t count, deleted, firstRow, shownEnd;
+  uint32_t known;   // SectionTotal bits of the sums below that are set
+  uint32_t allHits, shownHits, shownUsers;
+  double shownBytes, shownSlotBytes;
+};
+
 struct ReportOutputFields {
   ReportStyle style;
   ReportPageFields page;
+  ReportSectionTotals totals;
 };

@@ -63,87 +63,128 @@ uint32_t TotalHits(const SummaryTable* table) { return table ? SumHits(table, ta
 
 }  // namespace
 
+namespace {
+
+// One header variable and what its handlers need.
+struct HeaderVar {
+  AnalysisTables* t;
+  const char* name;
+  std::string& out;
+  int* flag;
+  RIR_STATUS_CALLBACK status;
+  const TemplateTable& s;
+};
+
+// Answers 1; a handler answers through Marker when it removes its block.
+int Set(HeaderVar& v, const std::string& text) {
+  v.out = text;
+  return 1;
+}
+
+int RemovedOr(HeaderVar& v, const std::string& text) {
+  return RefOrAgentLog(v.t) ? Marker(v.out, v.flag, kRemove) : Set(v, text);
+}
+
+uint32_t SuccessfulHits(const HeaderVar& v) {
+  return SumSlots(v.t, v.s.IntervalHits) - SumSlots(v.t, v.s.IntervalFailedHits);
+}
+
+int VexlanesPathRow(HeaderVar& v) {
+  std::string path = v.t->TempPagePath[0] ? v.t->TempPagePath : ReportFiles_ProgramFolder() + "Base\\Images\\TEMP0.HTM";
+  size_t cut = path.find_last_of(":\\");
+  path = cut == std::string::npos ? "" : path.substr(0, cut + 1);
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return Set(v, PageText(v.t, path));
+}
+
+int ProgressWindowRow(HeaderVar& v) {
+  static char text[8192];
+  text[0] = '\0';
+  if (v.status) v.status(0, text, 1);
+  text[sizeof text - 1] = '\0';
+  return Set(v, text);
+}
+
+int UsersPercentRow(HeaderVar& v, const uint32_t* part) {
+  if (RefOrAgentLog(v.t)) return Marker(v.out, v.flag, kRemove);
+  return Set(v, FormatPercent(SumSlots(v.t, part), SumSlots(v.t, v.s.IntervalVisits)));
+}
+
+// The averages per day of the period; the period's days are noted in the
+// tables for the other day figures.
+int PerDayRow(HeaderVar& v, uint32_t total, bool visits) {
+  uint32_t days = PeriodDays(v.t);
+  v.t->Template.DaysCounted = days;
+  if (visits && RefOrAgentLog(v.t)) return Marker(v.out, v.flag, kRemove);
+  return Set(v, days ? Thousands(total / days) : "0");
+}
+
+struct HeaderRow {
+  const char* name;
+  bool prefix;  // the name begins with it (an interval row), else is it
+  int (*handler)(HeaderVar& v);
+};
+
+const HeaderRow kHeaderRows[] = {
+    {"VexlanesPath", false, VexlanesPathRow},
+    {"VexlanesINIFile", false, [](HeaderVar& v) { return Set(v, PageText(v.t, ReportFiles_ModuleIniPath())); }},
+    {"MSWordAutoExitOrNot", false, [](HeaderVar& v) { return Set(v, ""); }},
+    {"MSWordAutoPrintOrNot", false, [](HeaderVar& v) { return *v.flag = 1, 1; }},
+    {"MSWordProgressWindow", false, ProgressWindowRow},
+    {"TitleLogDescription", false, [](HeaderVar& v) { return Set(v, PageText(v.t, v.t->LogDescription)); }},
+    {"HeaderWebDomain", false, [](HeaderVar& v) { return Set(v, PageText(v.t, v.t->WebDomain)); }},
+    {"HeaderGeneratedOn", false, [](HeaderVar& v) { return Set(v, PageText(v.t, v.t->ReportCreatedText)); }},
+    {"HeaderReportRange", false, [](HeaderVar& v) { return RemovedOr(v, PageText(v.t, v.t->ReportPeriodText)); }},
+    {"HeaderHomePagePath", false, [](HeaderVar& v) { return RemovedOr(v, PageText(v.t, v.t->HomePageURL)); }},
+    {"HeaderCountry", false,
+     [](HeaderVar& v) { return Set(v, PageText(v.t, LookupCountryName(v.t->Language, v.t->HomeCountry))); }},
+    {"HeaderHomePageHits", false,
+     [](HeaderVar& v) {
+       uint32_t sum = SumSlots(v.t, v.s.IntervalHomePageHits);
+       return Set(v, sum ? Thousands(sum) : "N/A");
+     }},
+    {"HeaderPageTotalPageImpressions", false, [](HeaderVar& v) { return Set(v, Thousands(v.s.DocumentHits)); }},
+    {"HeaderTotalHits", false, [](HeaderVar& v) { return Set(v, Thousands(SuccessfulHits(v))); }},
+    {"HeaderIntervalHits", true,
+     [](HeaderVar& v) {
+       uint32_t i;
+       if (Slot(v.name, &i)) v.out = Thousands(v.s.IntervalHits[i] - v.s.IntervalFailedHits[i]);
+       return 1;
+     }},
+    {"HeaderTotalUsers", false, [](HeaderVar& v) { return RemovedOr(v, Thousands(SumSlots(v.t, v.s.IntervalVisits))); }},
+    {"HeaderIntervalUsers", true,
+     [](HeaderVar& v) {
+       if (RefOrAgentLog(v.t)) return Marker(v.out, v.flag, kRemove);
+       uint32_t i;
+       if (Slot(v.name, &i)) v.out = Thousands(v.s.IntervalVisits[i]);
+       return 1;
+     }},
+    {"HeaderUSAUsersPercent", false, [](HeaderVar& v) { return UsersPercentRow(v, v.s.IntervalDomesticVisits); }},
+    {"HeaderInternationalUsersPercent", false,
+     [](HeaderVar& v) { return UsersPercentRow(v, v.s.IntervalInternationalVisits); }},
+    {"HeaderOriginUnknownUsersPercent", false,
+     [](HeaderVar& v) { return UsersPercentRow(v, v.s.IntervalUnresolvedVisits); }},
+    {"HeaderAveragePageImprPerDay", false, [](HeaderVar& v) { return PerDayRow(v, v.s.DocumentHits, false); }},
+    {"HeaderAverageHitsPerDay", false, [](HeaderVar& v) { return PerDayRow(v, SuccessfulHits(v), false); }},
+    {"HeaderAverageUsersPerDay", false,
+     [](HeaderVar& v) { return PerDayRow(v, SumSlots(v.t, v.s.IntervalVisits), true); }},
+    {"CurrentTime", false, [](HeaderVar& v) { return Set(v, std::to_string(static_cast<long>(time(nullptr)))); }},
+    {"HeaderAverageUsersTime", false,
+     [](HeaderVar& v) {
+       const TemplateTable& s = v.s;
+       uint32_t average = s.UserSessionsTime && s.UserSessionsTimeCount ? s.UserSessionsTime / s.UserSessionsTimeCount : 0;
+       return RemovedOr(v, average ? FormatDuration(average) : "N/A");
+     }},
+};
+
+}  // namespace
+
 int ResolveHeaderVariable(ReportSession*, AnalysisTables* t, const char* name, std::string& out, int* flag,
                           RIR_STATUS_CALLBACK status) {
-  const TemplateTable& s = t->Template;
-  if (Is(name, "VexlanesPath")) {
-    std::string path = t->TempPagePath[0] ? t->TempPagePath
-                                                      : ReportFiles_ProgramFolder() + "Base\\Images\\TEMP0.HTM";
-    size_t cut = path.find_last_of(":\\");
-    path = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-    if (!path.empty() && path.back() == '\\') path.pop_back();
-    out = PageText(t, path);
-  } else if (Is(name, "VexlanesINIFile")) {
-    out = PageText(t, ReportFiles_ModuleIniPath());
-  } else if (Is(name, "MSWordAutoExitOrNot")) {
-    out.clear();
-  } else if (Is(name, "MSWordAutoPrintOrNot")) {
-    *flag = 1;
-  } else if (Is(name, "MSWordProgressWindow")) {
-    static char text[8192];
-    text[0] = '\0';
-    if (status) status(0, text, 1);
-    text[sizeof text - 1] = '\0';
-    out = text;
-  } else if (Is(name, "TitleLogDescription")) {
-    out = PageText(t, t->LogDescription);
-  } else if (Is(name, "HeaderWebDomain")) {
-    out = PageText(t, t->WebDomain);
-  } else if (Is(name, "HeaderGeneratedOn")) {
-    out = PageText(t, t->ReportCreatedText);
-  } else if (Is(name, "HeaderReportRange")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    out = PageText(t, t->ReportPeriodText);
-  } else if (Is(name, "HeaderHomePagePath")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    out = PageText(t, t->HomePageURL);
-  } else if (Is(name, "HeaderCountry")) {
-    out = PageText(t, LookupCountryName(t->Language, t->HomeCountry));
-  } else if (Is(name, "HeaderHomePageHits")) {
-    uint32_t sum = SumSlots(t, s.IntervalHomePageHits);
-    out = sum ? Thousands(sum) : "N/A";
-  } else if (Is(name, "HeaderPageTotalPageImpressions")) {
-    out = Thousands(s.DocumentHits);
-  } else if (Is(name, "HeaderTotalHits")) {
-    out = Thousands(SumSlots(t, s.IntervalHits) - SumSlots(t, s.IntervalFailedHits));
-  } else if (Starts(name, "HeaderIntervalHits")) {
-    uint32_t i;
-    if (Slot(name, &i)) out = Thousands(s.IntervalHits[i] - s.IntervalFailedHits[i]);
-  } else if (Is(name, "HeaderTotalUsers")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    out = Thousands(SumSlots(t, s.IntervalVisits));
-  } else if (Starts(name, "HeaderIntervalUsers")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    uint32_t i;
-    if (Slot(name, &i)) out = Thousands(s.IntervalVisits[i]);
-  } else if (Is(name, "HeaderUSAUsersPercent") || Is(name, "HeaderInternationalUsersPercent") ||
-             Is(name, "HeaderOriginUnknownUsersPercent")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    const uint32_t* part = Is(name, "HeaderUSAUsersPercent")             ? s.IntervalDomesticVisits
-                           : Is(name, "HeaderInternationalUsersPercent") ? s.IntervalInternationalVisits
-                                                                         : s.IntervalUnresolvedVisits;
-    out = FormatPercent(SumSlots(t, part), SumSlots(t, s.IntervalVisits));
-  } else if (Is(name, "HeaderAveragePageImprPerDay") || Is(name, "HeaderAverageHitsPerDay") ||
-             Is(name, "HeaderAverageUsersPerDay")) {
-    uint32_t days = PeriodDays(t);
-    t->Template.DaysCounted = days;
-    uint32_t total = Is(name, "HeaderAveragePageImprPerDay") ? s.DocumentHits
-                     : Is(name, "HeaderAverageHitsPerDay")
-                         ? SumSlots(t, s.IntervalHits) - SumSlots(t, s.IntervalFailedHits)
-                         : SumSlots(t, s.IntervalVisits);
-    if (Is(name, "HeaderAverageUsersPerDay") && RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    out = days ? Thousands(total / days) : "0";
-  } else if (Is(name, "CurrentTime")) {
-    out = std::to_string(static_cast<long>(time(nullptr)));
-  } else if (Is(name, "HeaderAverageUsersTime")) {
-    if (RefOrAgentLog(t)) return Marker(out, flag, kRemove);
-    uint32_t average =
-        s.UserSessionsTime && s.UserSessionsTimeCount ? s.UserSessionsTime / s.UserSessionsTimeCount : 0;
-    out = average ? FormatDuration(average) : "N/A";
-  } else {
-    return -1;
-  }
-  return 1;
+  HeaderVar v{t, name, out, flag, status, t->Template};
+  for (const HeaderRow& row : kHeaderRows)
+    if (row.prefix ? Starts(name, row.name) : Is(name, row.name)) return row.handler(v);
+  return -1;
 }
 
 int ResolveStatisticsVariable(ReportSession* session, AnalysisTables* t, const char* name, std::string& out,

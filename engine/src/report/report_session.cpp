@@ -16,9 +16,7 @@
 #include "log_paths.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
-#include "record_prefetch.h"
 #include "report_writer_pending.h"
-#include "spin_wait.h"
 #include "text_field.h"
 
 namespace {
@@ -34,22 +32,19 @@ constexpr DWORD kDrainPollMs = 10;
 int DispatchSessionRecord(void* context, RirRecord* record) {
   auto* session = static_cast<ReportSession*>(context);
   if (!HitPassesFilters(session->profile->lpFilters, record)) return 1;
-  if (session->kind == REPORT_KIND_ANALYSIS) return AnalyzeSessionHitInRun(session, record) ? 1 : 0;
+  if (session->kind == REPORT_KIND_ANALYSIS) return AnalyzeSessionHit(session, record) ? 1 : 0;
   if (session->kind == REPORT_KIND_READ_ONLY) return 1;
   return WriteDetailRecord(session, record);
 }
 
 bool IsDetailKind(uint32_t kind) { return kind != REPORT_KIND_READ_ONLY && kind != REPORT_KIND_ANALYSIS; }
 
-// Ends the read-ahead: the log sources are the caller's again.
-void StopPrefetch(ReportSession* session) {
-  RecordPrefetch_Stop(session->prefetch);
-  session->prefetch = nullptr;
-}
+// Whether a run refreshes its progress before the read that follows `count`
+// records: at the first and then every 500th.
+bool ProgressDueAt(UINT64 count) { return count == 0 || count % 500 == 499; }
 
 // The run ends because a record could not be handed on.
 WORD FailRun(ReportSession* session, DWORD* progressFlag) {
-  StopPrefetch(session);
   if (progressFlag) *progressFlag = 1;
   session->donePercent = 100;
   session->failed = 1;
@@ -164,30 +159,12 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   if (session->failed) return REPORT_PEEK_FAILED;
   FileInfo* info = &session->profile->LogSources;
 
-  // An analysis reads ahead on a thread of its own.
-  if (!session->prefetchTried && session->kind == REPORT_KIND_ANALYSIS) {
-    session->prefetchTried = true;
-    if (ProcessorsFor(4)) session->prefetch = RecordPrefetch_Start(info, session->profile);
+  if (ProgressDueAt(FileInfo_GetRecordCount(info))) {
+    if (info->wcNumOpen > 0) session->donePercent = FileInfo_GetDonePercent(info);
+    if (progressFlag) *progressFlag = 1;
   }
   RirRecord* record = nullptr;
-  WORD state;
-  if (session->prefetch) {
-    PrefetchedRead ahead;
-    RecordPrefetch_Next(session->prefetch, &ahead);
-    if (ahead.progressDue) {
-      if (ahead.percentKnown) session->donePercent = ahead.percent;
-      if (progressFlag) *progressFlag = 1;
-    }
-    state = ahead.state;
-    record = ahead.record;
-    if (state == FILEINFO_END) StopPrefetch(session);
-  } else {
-    if (ProgressDueAt(FileInfo_GetRecordCount(info))) {
-      if (info->wcNumOpen > 0) session->donePercent = FileInfo_GetDonePercent(info);
-      if (progressFlag) *progressFlag = 1;
-    }
-    state = FileInfo_ReadRecord(info, session->profile, &record);
-  }
+  WORD state = FileInfo_ReadRecord(info, session->profile, &record);
   if (state == FILEINFO_END) {
     // The last records may still wait for their host names.
     for (;;) {
@@ -196,7 +173,6 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
       if (answer != kDnsHeadWaits && answer != kDnsQueueFull) break;
       Sleep(kDrainPollMs);
     }
-    if (!EndSessionHits(session)) return FailRun(session, progressFlag);
     session->donePercent = 100;
     if (progressFlag) *progressFlag = 1;
     return REPORT_PEEK_DONE;
@@ -216,7 +192,6 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
 
 WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   if (!session) return 0;
-  StopPrefetch(session);
   FreeGSWLibrary(0);
   DNSFifo_OrphanEntries();
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);

@@ -56,10 +56,6 @@ struct ReportSession {
   HGLOBAL templateItems = nullptr;      // not owned
   uint16_t templateItemCount = 0;
   uint32_t failed = 0;                  // a record could not be handed on
-  class HitPipeline* pipeline = nullptr;  // section workers of an analysis run
-  bool hitRunBegun = false;            // the workers and block caches are set up
-  class RecordPrefetch* prefetch = nullptr;  // read-ahead of an analysis run
-  bool prefetchTried = false;
 };
 
 // The template item list of the latest session, for the report output.
@@ -69,12 +65,6 @@ uint16_t ReportSession_TemplateItemCount();
 // Counts a hit that passed the filters into the session's tables. 1
 // counted or skipped, 0 out of memory (the run ends).
 int AnalyzeSessionHit(ReportSession* session, RirRecord* record);
-// The same for a run of RIR_PeekReport: the sections that need no visitor
-// are counted on the session's workers, started at the first hit.
-int AnalyzeSessionHitInRun(ReportSession* session, RirRecord* record);
-// Waits for the hits the workers still hold and ends them. False when one of
-// them could not be counted.
-bool EndSessionHits(ReportSession* session);
 
 // Whether a remote (FTP or HTTP) log download has completed and not yet
 // been used by a run; the transfer code sets it, a run's close consumes it.

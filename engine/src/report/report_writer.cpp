@@ -104,8 +104,6 @@ int CopyReportFile(const char* sourceRef, const char* fileName, const char* dest
 
 HGLOBAL FinishSessionTables(ReportSession* session) {
   if (!session || !session->tablesHandle) return nullptr;
-  // A summary asked for before the run ended takes the hits counted so far.
-  EndSessionHits(session);
   auto* tables = static_cast<AnalysisTables*>(session->tables);
   if (tables) {
     FinishAnalysis(tables);

@@ -1,5 +1,5 @@
-// ResolveSectionVariable: the suffixes of a section's variables, tested in
-// a fixed order; the first that matches answers.
+// ResolveSectionVariable: the suffixes of a section's variables, in a table
+// tested in a fixed order; the first that matches answers.
 #include "section_driver.h"
 
 #include <cstdio>
@@ -137,83 +137,282 @@ std::string ConvertFileLink(const std::string& label, const std::string& dataFol
   return text;
 }
 
-int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::string& out, const char* name,
-                           const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
-                           int* flag, RIR_STATUS_CALLBACK status) {
-  out.clear();
-  const int bottom = Starts(name, "TopBottom") ? 1 : 0;
-  if (status && strcmp(g_announced, section) != 0) {
-    snprintf(g_announced, sizeof g_announced, "%s", section);
-    char text[300];
-    snprintf(text, sizeof text, CheckedFormat(EngineText(kTextSection), EngineBuiltInText(kTextSection)), section);
-    status(0, text, 0);
-  }
-  const char* suffix = name + (strlen(name) >= strlen(section) ? strlen(section) : strlen(name));
-  auto is = [suffix](const char* s) { return Starts(suffix, s); };
-  const ReportSection* entry = sectionNumber < REPORT_SECTION_COUNT ? &ReportSectionList[sectionNumber] : nullptr;
-  const bool empty = entry ? entry->Empty == 1 : true;
+namespace {
 
-  if (is("BeginSection")) return out = "%%BookMark%%", *flag = 1, 0;
-  if (is("EndSection")) return out = empty ? "%%Remove%%" : "%%Keep%%", *flag = 1, 0;
-  if (is("BeginChapter")) return out = "%%BookMarkChapter%%", *flag = 1, 0;
-  if (is("EndChapter")) return out = empty ? "%%RemoveChapter%%" : "%%Keep%%", *flag = 1, 0;
-  if (!table) return Flagged(out, flag);
+// One variable of a section and what its handlers share. The section's
+// totals are summed once (ReportSectionTotals), not per variable.
+struct SectionVar {
+  ReportSession* session;
+  AnalysisTables* t;
+  std::string& out;
+  const char* name;
+  const char* section;
+  SummaryTable* table;
+  uint16_t sectionNumber;
+  uint32_t firstRow;
+  int* flag;
+  RIR_STATUS_CALLBACK status;
+  int bottom;
+  const ReportSection* entry;
+  bool empty;
+  // Set for sections with a table:
+  uint32_t N = 0, M = 0, count = 0, shownEnd = 0;
+  std::string label;
+  const AnalysisProfile* profile = nullptr;
+  uint32_t servers = 0;
 
-  const uint32_t N = ParseBracketNumber(name), M = ParseBracketSecondNumber(name);
-  const uint32_t count = table->vxCount;
-  const uint32_t h = entry ? entry->RowCount : 0;
-  const uint32_t shownEnd = h + 1 < count ? h + 1 : count;
-  const uint32_t allHits = SumHits(table, count, 0);
-  // Requests without an extension count in a file-type row with no label;
-  // the report names it in the report language.
-  const bool unnamedType =
-      Starts(name, "TopExtensions") && TableRow(table, bottom, N) && ItemLabel(table, bottom, N).empty();
-  const std::string label =
-      unnamedType ? LanguageGenericText(t->Language, kGenericNoExtension) : ItemLabel(table, bottom, N);
-  const AnalysisProfile* profile = session ? session->profile : nullptr;
-  const uint32_t servers = profile ? ServerList_Count(&profile->Servers) : 0;
-
+  int Flag() { return Flagged(out, flag); }
   // A computed 0 shows as a value only for a row that exists.
-  auto zeroRule = [&](uint32_t value, const std::string& text) {
-    if (value == 0 && label.empty()) return Flagged(out, flag);
+  int ZeroRule(uint32_t value, const std::string& text) {
+    if (value == 0 && label.empty()) return Flag();
     out = text;
     return 0;
-  };
-  auto serverName = [&](int index) {
-    if (index < 0 || static_cast<uint32_t>(index) >= servers) return Flagged(out, flag);
+  }
+  int ServerName(int index) {
+    if (index < 0 || static_cast<uint32_t>(index) >= servers) return Flag();
     char text[SERVERINFO_NAME_LEN * 2] = "";
     ServerList_GetServerName(&profile->Servers, static_cast<UINT32>(index), text);
     out = PageText(t, text);
     return 0;
-  };
-  auto flaggedIfEmpty = [&](const std::string& text, bool wordBreaks = false) {
-    if (text.empty()) return Flagged(out, flag);
+  }
+  int FlaggedIfEmpty(const std::string& text, bool wordBreaks = false) {
+    if (text.empty()) return Flag();
     out = PageText(t, text, wordBreaks);
     return 0;
-  };
-
-  if (is("Title")) {
-    if (IsPageSection(name)) {
-      if (label.empty() || label.size() >= 260) return Flagged(out, flag);
-      if (t->Report.page.titleFetchStop == 0) {
-        std::string title;
-        GetPageTitleForURL(t, PageAddress(label, t->HomePageURL).c_str(), title, status);
-        out = PageText(t, title);
-      }
-      return 0;
-    }
-    if (Starts(name, "TopCompanies")) {
-      if (label.empty()) return Flagged(out, flag);
-      out = PageText(t, CompanyTitle(t, label));
-      return 0;
-    }
-    return flaggedIfEmpty(label);
   }
+  uint32_t ServerCount(uint32_t server) const { return ItemServerCount(table, bottom, N, server); }
 
-  // Search details: rows of one table carry the other table's entries.
+  enum : uint32_t { kAllHits = 1, kShownHits = 2, kShownUsers = 4, kShownBytes = 8, kShownSlotBytes = 16 };
+  ReportSectionTotals& Totals(uint32_t bit) {
+    ReportSectionTotals& k = t->Report.totals;
+    const auto key = reinterpret_cast<uintptr_t>(table);
+    if (k.table != key || k.count != count || k.deleted != table->DeleteCount || k.firstRow != firstRow ||
+        k.shownEnd != shownEnd) {
+      k = ReportSectionTotals{};
+      k.table = key;
+      k.count = count;
+      k.deleted = table->DeleteCount;
+      k.firstRow = firstRow;
+      k.shownEnd = shownEnd;
+    }
+    if (!(k.known & bit)) {
+      switch (bit) {
+        case kAllHits: k.allHits = SumHits(table, count, 0); break;
+        case kShownHits: k.shownHits = SumHits(table, shownEnd, firstRow); break;
+        case kShownUsers: k.shownUsers = SumUsers(table, shownEnd, firstRow); break;
+        case kShownBytes: k.shownBytes = SumBytes(table, shownEnd, firstRow); break;
+        default: k.shownSlotBytes = SumSlotBytesTotals(table, shownEnd, firstRow); break;
+      }
+      k.known |= bit;
+    }
+    return k;
+  }
+  uint32_t AllHits() { return Totals(kAllHits).allHits; }
+};
+
+using SuffixHandler = int (*)(SectionVar& v);
+struct SuffixRow {
+  const char* suffix;
+  SuffixHandler handler;
+};
+
+int Answer(SectionVar& v, const std::string& text) {
+  v.out = text;
+  return 0;
+}
+
+// The section's markers, answered with or without a table.
+const SuffixRow kMarkerRows[] = {
+    {"BeginSection", [](SectionVar& v) { return v.out = "%%BookMark%%", *v.flag = 1, 0; }},
+    {"EndSection", [](SectionVar& v) { return v.out = v.empty ? "%%Remove%%" : "%%Keep%%", *v.flag = 1, 0; }},
+    {"BeginChapter", [](SectionVar& v) { return v.out = "%%BookMarkChapter%%", *v.flag = 1, 0; }},
+    {"EndChapter", [](SectionVar& v) { return v.out = v.empty ? "%%RemoveChapter%%" : "%%Keep%%", *v.flag = 1, 0; }},
+};
+
+int TitleRow(SectionVar& v) {
+  if (IsPageSection(v.name)) {
+    if (v.label.empty() || v.label.size() >= 260) return v.Flag();
+    if (v.t->Report.page.titleFetchStop == 0) {
+      std::string title;
+      GetPageTitleForURL(v.t, PageAddress(v.label, v.t->HomePageURL).c_str(), title, v.status);
+      v.out = PageText(v.t, title);
+    }
+    return 0;
+  }
+  if (Starts(v.name, "TopCompanies")) {
+    if (v.label.empty()) return v.Flag();
+    v.out = PageText(v.t, CompanyTitle(v.t, v.label));
+    return 0;
+  }
+  return v.FlaggedIfEmpty(v.label);
+}
+
+int XlateDescRow(SectionVar& v) {
+  if (IsPageSection(v.name) || Starts(v.name, "TopDownloads") || Starts(v.name, "TopDirectory")) {
+    std::string text = ConvertFileLink(v.label, Engine_DataFolder());
+    if (v.t->Report.page.titleFetchStop == 0) {
+      std::string view;
+      ResolveDominoView(text.c_str(), view, v.status);
+      text = view;
+    }
+    v.out = PageText(v.t, text, true);
+    return 0;
+  }
+  return v.FlaggedIfEmpty(v.label);
+}
+
+int DescRow(SectionVar& v) {
+  const char* name = v.name;
+  if (Starts(name, "TopCountries") || Starts(name, "TopVisitors") || Starts(name, "TopStates")) {
+    if (v.label.empty()) return v.Flag();
+    std::string code = v.label.substr(0, 39);
+    return v.FlaggedIfEmpty(Starts(name, "TopStates") ? LookupUSStateName(v.t->Language, code.c_str())
+                                                      : LookupCountryName(v.t->Language, code.c_str()));
+  }
+  if (Starts(name, "TopPaths")) return v.FlaggedIfEmpty(ItemPathText(v.t, v.table, v.bottom, v.N));
+  if (IsPageSection(name)) return v.FlaggedIfEmpty(ConvertFileLink(v.label, Engine_DataFolder()));
+  return v.FlaggedIfEmpty(v.label);
+}
+
+int ServerHitsSortedRow(SectionVar& v) {
+  int index = NthLargestServer(v.table, v.N, v.bottom, v.M);
+  uint32_t value = index < 0 ? 0 : v.ServerCount(static_cast<uint32_t>(index));
+  if (value == 0 && Starts(v.name, "TopCountriesServerHitsSorted")) return 0;
+  return v.ZeroRule(value, FormatThousands(value));
+}
+
+int ServerHitsRow(SectionVar& v) {
+  uint32_t value = v.ServerCount(v.M);
+  if (value == 0 && Starts(v.name, "Top404ErrorsServerHits")) return 0;
+  return v.ZeroRule(value, FormatThousands(value));
+}
+
+int TimeRow(SectionVar& v) {
+  uint32_t seconds = ItemAverageTime(v.table, v.bottom, v.N);
+  const NameTable* row = TableRow(v.table, v.bottom, v.N);
+  if (seconds) v.out = FormatDuration(seconds);
+  else if (!row) *v.flag = 1;
+  // A page that no other page followed within its visits has no time
+  // on it; one left within its second has.
+  else v.out = row->vxTimeOnPagesCount ? FormatDuration(0) : "N/A";
+  return 0;
+}
+
+int DebugElemNameSizeRow(SectionVar& v) {
+  uint64_t size = 0;
+  const SummaryTable* table = v.table;
+  for (uint32_t r = 0; table->ItemArray && r < v.count; ++r)
+    if (table->ItemArray[r] && table->ItemArray[r]->vxString) size += strlen(table->ItemArray[r]->vxString) + 1;
+  return Answer(v, FormatThousands(static_cast<double>(size)));
+}
+
+int GraphRow(SectionVar& v) {
+  return DrawSectionChart(v.session, v.t, v.out, v.name, v.section, v.table, v.sectionNumber, v.firstRow, v.flag,
+                          v.status),
+         0;
+}
+
+// Tested in this order: the first suffix the name's suffix begins with
+// answers ("Desc2" before "Desc", "ServerHits2" before "ServerHits").
+const SuffixRow kRows[] = {
+    {"Title", TitleRow},
+    {"XlateDesc", XlateDescRow},
+    {"DescURL",
+     [](SectionVar& v) { return v.label.empty() ? v.Flag() : Answer(v, PageText(v.t, v.label.substr(0, v.label.find('\t')))); }},
+    {"DescReferrer",
+     [](SectionVar& v) {
+       size_t tab = v.label.find('\t');
+       if (tab != std::string::npos) v.out = PageText(v.t, v.label.substr(tab + 1));
+       return 0;
+     }},
+    {"Desc2", [](SectionVar& v) { return v.FlaggedIfEmpty(ItemLabel(v.table, v.bottom, v.M)); }},
+    {"Desc", DescRow},
+    {"Path",
+     [](SectionVar& v) {
+       std::string pathText = ItemPathText(v.t, v.table, v.bottom, v.N);
+       if (pathText.empty()) return v.Flag();
+       return Answer(v, PathAnswer(v.t, pathText, v.status));
+     }},
+    {"ServerHits2", [](SectionVar& v) { return v.ZeroRule(v.ServerCount(v.M), FormatThousands(v.ServerCount(v.M))); }},
+    {"ServerHitsSorted", ServerHitsSortedRow},
+    {"ServerHits", ServerHitsRow},
+    {"Hits",
+     [](SectionVar& v) {
+       uint32_t value = ItemHits(v.table, v.bottom, v.N);
+       return v.ZeroRule(value, FormatThousands(value));
+     }},
+    {"ServerAsPercent",
+     [](SectionVar& v) { return v.ZeroRule(v.ServerCount(v.M), FormatPercent(v.ServerCount(v.M), v.AllHits())); }},
+    {"AsPercent",
+     [](SectionVar& v) {
+       uint32_t value = ItemHits(v.table, v.bottom, v.N);
+       return v.ZeroRule(value, FormatPercent(value, v.AllHits()));
+     }},
+    {"Users",
+     [](SectionVar& v) {
+       uint32_t value = ItemUsers(v.table, v.bottom, v.N);
+       return v.ZeroRule(value, FormatThousands(value));
+     }},
+    {"ServerName2Sorted", [](SectionVar& v) { return v.ServerName(NthLargestServer(v.table, v.N, v.bottom, v.M)); }},
+    {"ServerName2", [](SectionVar& v) { return v.ServerName(static_cast<int>(v.M)); }},
+    {"IntervalHits", [](SectionVar& v) { return Answer(v, FormatThousands(SumIntervalHits(v.table, v.N, v.firstRow))); }},
+    {"IntervalUsers",
+     [](SectionVar& v) { return Answer(v, FormatThousands(SumIntervalUsers(v.table, v.N, v.firstRow))); }},
+    {"Time", TimeRow},
+    {"TotalHits", [](SectionVar& v) { return Answer(v, FormatThousands(v.Totals(SectionVar::kShownHits).shownHits)); }},
+    {"TotalUsers",
+     [](SectionVar& v) { return Answer(v, FormatThousands(v.Totals(SectionVar::kShownUsers).shownUsers)); }},
+    {"TotalAsPercent",
+     [](SectionVar& v) {
+       uint32_t shown = v.Totals(SectionVar::kShownHits).shownHits;
+       return Answer(v, FormatPercent(shown, v.AllHits()));
+     }},
+    {"Bytes",
+     [](SectionVar& v) {
+       double bytes = ItemBytes(v.table, v.bottom, v.N);
+       return v.ZeroRule(bytes > 0 ? 1 : 0, KB(bytes));
+     }},
+    {"TotalBytes", [](SectionVar& v) { return Answer(v, KB(v.Totals(SectionVar::kShownBytes).shownBytes)); }},
+    {"NonCachedAsPercent",
+     [](SectionVar& v) {
+       uint32_t value = ItemNonCachedHits(v.table, v.bottom, v.N);
+       return v.ZeroRule(value, FormatPercent(value, ItemHits(v.table, v.bottom, v.N)));
+     }},
+    {"NonCachedBytes",
+     [](SectionVar& v) {
+       double bytes = ItemSlotBytesTotal(v.table, v.bottom, v.N);
+       return v.ZeroRule(bytes > 0 ? 1 : 0, KB(bytes));
+     }},
+    {"TotalNonCachedBytes",
+     [](SectionVar& v) { return Answer(v, KB(v.Totals(SectionVar::kShownSlotBytes).shownSlotBytes)); }},
+    {"DebugTableName",
+     [](SectionVar& v) { return Answer(v, Starts(v.section, "DebugTable") ? v.section + 10 : v.section); }},
+    {"DebugElemCount", [](SectionVar& v) { return Answer(v, FormatThousands(v.table->vxCount)); }},
+    {"DebugElemTopCount", [](SectionVar& v) { return Answer(v, FormatThousands(v.table->TopCount)); }},
+    {"DebugElemDelCount", [](SectionVar& v) { return Answer(v, FormatThousands(v.table->DeleteCount)); }},
+    {"DebugElemNameSize", DebugElemNameSizeRow},
+    {"DebugElemSize",
+     [](SectionVar& v) { return Answer(v, FormatThousands(v.table->ItemArray ? 348.0 * v.count : 0)); }},
+    {"Graph", GraphRow},
+    {"NoeditGraph", GraphRow},
+};
+
+template <size_t n>
+const SuffixRow* FindRow(const SuffixRow (&rows)[n], const char* suffix) {
+  for (const SuffixRow& row : rows)
+    if (Starts(suffix, row.suffix)) return &row;
+  return nullptr;
+}
+
+// Search details: rows of one table carry the other table's entries. -1
+// when the name is none of them.
+int SearchDetailRow(SectionVar& v) {
+  const char* name = v.name;
   const char* const kEngineRows[] = {"TopSearchEnginesKeywordDetail", "TopSearchEnginesKeyPhraseDetail"};
   const char* const kKeywordRows[] = {"TopSearchKeywordsEngineDetail", "TopSearchKeyPhrasesEngineDetail"};
   const char* const kRowNames[2][2] = {{"EngineName", "EngineName"}, {"KeywordName", "KeyPhraseName"}};
+  SummaryTable* table = v.table;
+  const uint32_t N = v.N, M = v.M;
   for (int engine = 1; engine >= 0; --engine)
     for (int phrase = 0; phrase < 2; ++phrase) {
       const std::string base = engine ? kEngineRows[phrase] : kKeywordRows[phrase];
@@ -223,138 +422,63 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
       if (Starts(name, own.c_str())) {
         std::string text = engine ? PrepareEngineDetailRow(table, N, M) : PrepareKeywordDetailRow(table, N, M);
         if (text.empty()) {
-          if (M == 0) *flag = 1;
+          if (M == 0) *v.flag = 1;
           return 0;
         }
-        out = PageText(t, text);
+        v.out = PageText(v.t, text);
         return 0;
       }
       if (Starts(name, other.c_str()))
-        return flaggedIfEmpty(engine ? EngineDetailName(table, N, M) : KeywordDetailName(table, N, M));
+        return v.FlaggedIfEmpty(engine ? EngineDetailName(table, N, M) : KeywordDetailName(table, N, M));
       const bool hits = Starts(name, (base + "Hits").c_str()), percent = Starts(name, (base + "AsPercent").c_str()),
                  users = Starts(name, (base + "Users").c_str());
       if (!hits && !percent && !users) continue;
       uint32_t value = users ? (engine ? EngineDetailUsers(table, N, M) : KeywordDetailUsers(table, N, M))
                              : (engine ? EngineDetailHits(table, N, M) : KeywordDetailHits(table, N, M));
-      if (value == 0) return Flagged(out, flag);
-      out = percent ? FormatPercent(value, allHits) : FormatThousands(value);
+      if (value == 0) return v.Flag();
+      v.out = percent ? FormatPercent(value, v.AllHits()) : FormatThousands(value);
       return 0;
     }
+  return -1;
+}
 
-  if (is("XlateDesc")) {
-    if (IsPageSection(name) || Starts(name, "TopDownloads") || Starts(name, "TopDirectory")) {
-      std::string text = ConvertFileLink(label, Engine_DataFolder());
-      if (t->Report.page.titleFetchStop == 0) {
-        std::string view;
-        ResolveDominoView(text.c_str(), view, status);
-        text = view;
-      }
-      out = PageText(t, text, true);
-      return 0;
-    }
-    return flaggedIfEmpty(label);
-  }
-  if (is("DescURL")) {
-    if (label.empty()) return Flagged(out, flag);
-    out = PageText(t, label.substr(0, label.find('\t')));
-    return 0;
-  }
-  if (is("DescReferrer")) {
-    size_t tab = label.find('\t');
-    if (tab != std::string::npos) out = PageText(t, label.substr(tab + 1));
-    return 0;
-  }
-  if (is("Desc2")) return flaggedIfEmpty(ItemLabel(table, bottom, M));
-  if (is("Desc")) {
-    if (Starts(name, "TopCountries") || Starts(name, "TopVisitors") || Starts(name, "TopStates")) {
-      if (label.empty()) return Flagged(out, flag);
-      std::string code = label.substr(0, 39);
-      return flaggedIfEmpty(Starts(name, "TopStates") ? LookupUSStateName(t->Language, code.c_str())
-                                                      : LookupCountryName(t->Language, code.c_str()));
-    }
-    if (Starts(name, "TopPaths")) return flaggedIfEmpty(ItemPathText(t, table, bottom, N));
-    if (IsPageSection(name)) return flaggedIfEmpty(ConvertFileLink(label, Engine_DataFolder()));
-    return flaggedIfEmpty(label);
-  }
-  if (is("Path")) {
-    std::string pathText = ItemPathText(t, table, bottom, N);
-    if (pathText.empty()) return Flagged(out, flag);
-    out = PathAnswer(t, pathText, status);
-    return 0;
-  }
+}  // namespace
 
-  auto serverCount = [&](uint32_t server) { return ItemServerCount(table, bottom, N, server); };
-  if (is("ServerHits2")) return zeroRule(serverCount(M), FormatThousands(serverCount(M)));
-  if (is("ServerHitsSorted")) {
-    int index = NthLargestServer(table, N, bottom, M);
-    uint32_t value = index < 0 ? 0 : serverCount(static_cast<uint32_t>(index));
-    if (value == 0 && Starts(name, "TopCountriesServerHitsSorted")) return 0;
-    return zeroRule(value, FormatThousands(value));
+int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::string& out, const char* name,
+                           const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
+                           int* flag, RIR_STATUS_CALLBACK status) {
+  out.clear();
+  if (status && strcmp(g_announced, section) != 0) {
+    snprintf(g_announced, sizeof g_announced, "%s", section);
+    char text[300];
+    snprintf(text, sizeof text, CheckedFormat(EngineText(kTextSection), EngineBuiltInText(kTextSection)), section);
+    status(0, text, 0);
   }
-  if (is("ServerHits")) {
-    uint32_t value = serverCount(M);
-    if (value == 0 && Starts(name, "Top404ErrorsServerHits")) return 0;
-    return zeroRule(value, FormatThousands(value));
+  const char* suffix = name + (strlen(name) >= strlen(section) ? strlen(section) : strlen(name));
+  const ReportSection* entry = sectionNumber < REPORT_SECTION_COUNT ? &ReportSectionList[sectionNumber] : nullptr;
+  SectionVar v{session, t, out, name, section, table, sectionNumber, firstRow, flag, status,
+               Starts(name, "TopBottom") ? 1 : 0, entry, entry ? entry->Empty == 1 : true};
+  if (const SuffixRow* row = FindRow(kMarkerRows, suffix)) return row->handler(v);
+  if (!table) return Flagged(out, flag);
+
+  v.N = ParseBracketNumber(name);
+  v.M = ParseBracketSecondNumber(name);
+  v.count = table->vxCount;
+  const uint32_t h = entry ? entry->RowCount : 0;
+  v.shownEnd = h + 1 < v.count ? h + 1 : v.count;
+  // Requests without an extension count in a file-type row with no label;
+  // the report names it in the report language.
+  const bool unnamedType =
+      Starts(name, "TopExtensions") && TableRow(table, v.bottom, v.N) && ItemLabel(table, v.bottom, v.N).empty();
+  v.label = unnamedType ? LanguageGenericText(t->Language, kGenericNoExtension) : ItemLabel(table, v.bottom, v.N);
+  v.profile = session ? session->profile : nullptr;
+  v.servers = v.profile ? ServerList_Count(&v.profile->Servers) : 0;
+
+  // The search details are named by section, and come after the title.
+  if (!Starts(suffix, "Title")) {
+    int answered = SearchDetailRow(v);
+    if (answered >= 0) return answered;
   }
-  if (is("Hits")) {
-    uint32_t value = ItemHits(table, bottom, N);
-    return zeroRule(value, FormatThousands(value));
-  }
-  if (is("ServerAsPercent")) return zeroRule(serverCount(M), FormatPercent(serverCount(M), allHits));
-  if (is("AsPercent")) {
-    uint32_t value = ItemHits(table, bottom, N);
-    return zeroRule(value, FormatPercent(value, allHits));
-  }
-  if (is("Users")) {
-    uint32_t value = ItemUsers(table, bottom, N);
-    return zeroRule(value, FormatThousands(value));
-  }
-  if (is("ServerName2Sorted")) return serverName(NthLargestServer(table, N, bottom, M));
-  if (is("ServerName2")) return serverName(static_cast<int>(M));
-  if (is("IntervalHits")) return out = FormatThousands(SumIntervalHits(table, N, firstRow)), 0;
-  if (is("IntervalUsers")) return out = FormatThousands(SumIntervalUsers(table, N, firstRow)), 0;
-  if (is("Time")) {
-    uint32_t seconds = ItemAverageTime(table, bottom, N);
-    const NameTable* row = TableRow(table, bottom, N);
-    if (seconds) out = FormatDuration(seconds);
-    else if (!row) *flag = 1;
-    // A page that no other page followed within its visits has no time
-    // on it; one left within its second has.
-    else out = row->vxTimeOnPagesCount ? FormatDuration(0) : "N/A";
-    return 0;
-  }
-  if (is("TotalHits")) return out = FormatThousands(SumHits(table, shownEnd, firstRow)), 0;
-  if (is("TotalUsers")) return out = FormatThousands(SumUsers(table, shownEnd, firstRow)), 0;
-  if (is("TotalAsPercent")) return out = FormatPercent(SumHits(table, shownEnd, firstRow), allHits), 0;
-  if (is("Bytes")) {
-    double bytes = ItemBytes(table, bottom, N);
-    return zeroRule(bytes > 0 ? 1 : 0, KB(bytes));
-  }
-  if (is("TotalBytes")) return out = KB(SumBytes(table, shownEnd, firstRow)), 0;
-  if (is("NonCachedAsPercent")) {
-    uint32_t value = ItemNonCachedHits(table, bottom, N);
-    return zeroRule(value, FormatPercent(value, ItemHits(table, bottom, N)));
-  }
-  if (is("NonCachedBytes")) {
-    double bytes = ItemSlotBytesTotal(table, bottom, N);
-    return zeroRule(bytes > 0 ? 1 : 0, KB(bytes));
-  }
-  if (is("TotalNonCachedBytes")) return out = KB(SumSlotBytesTotals(table, shownEnd, firstRow)), 0;
-  if (is("DebugTableName")) {
-    out = Starts(section, "DebugTable") ? section + 10 : section;
-    return 0;
-  }
-  if (is("DebugElemCount")) return out = FormatThousands(table->vxCount), 0;
-  if (is("DebugElemTopCount")) return out = FormatThousands(table->TopCount), 0;
-  if (is("DebugElemDelCount")) return out = FormatThousands(table->DeleteCount), 0;
-  if (is("DebugElemNameSize")) {
-    uint64_t size = 0;
-    for (uint32_t r = 0; table->ItemArray && r < count; ++r)
-      if (table->ItemArray[r] && table->ItemArray[r]->vxString) size += strlen(table->ItemArray[r]->vxString) + 1;
-    return out = FormatThousands(static_cast<double>(size)), 0;
-  }
-  if (is("DebugElemSize")) return out = FormatThousands(table->ItemArray ? 348.0 * count : 0), 0;
-  if (is("Graph") || is("NoeditGraph"))
-    return DrawSectionChart(session, t, out, name, section, table, sectionNumber, firstRow, flag, status), 0;
+  if (const SuffixRow* row = FindRow(kRows, suffix)) return row->handler(v);
   return 0;
 }

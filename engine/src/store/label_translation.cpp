@@ -9,6 +9,7 @@
 #include "report_intervals.h"
 #include "report_language.h"
 #include "report_sections.h"
+#include "top_lists.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ int SetItemLabel(NameTable* row, const char* text) {
 
 int TranslateTableItemLabels(SummaryTable* table, char* const* oldTexts, char* const* newTexts, int count) {
   if (!table || !table->ItemArray) return 1;
+  // The label index knows the labels as they were.
+  UpdateSortIndex(table);
+  FreeTopListIndex(table);
   for (uint32_t r = 0; r < table->vxCount; ++r) {
     NameTable* row = table->ItemArray[r];
     if (!row || !row->vxString) continue;

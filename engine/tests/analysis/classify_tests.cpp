@@ -231,19 +231,19 @@ TEST(Agents, BrowsersVersionsPlatformsSpiders) {
 TEST(AgentClassification, RememberedAnswersMatchFreshOnes) {
   // Twice each, so the second answer comes from the remembered one; a
   // padded agent is still cut in its own record on a repeat.
+  AgentNameCache cache;
   for (const char* others : {"Others", "Autres"}) {
     for (int pass = 0; pass < 2; ++pass) {
       std::string padded = "Lynx/2.8  trailing padding", unknown = "NoSuchAgent/1.0";
       RirRecord r{};
       r.lpszUserAgent = padded.data();
-      EXPECT_EQ(ClassifyAgentCached(&r, others).browser, "Lynx");
+      EXPECT_EQ(cache.Classify(&r, others).browser, "Lynx");
       EXPECT_STREQ(r.lpszUserAgent, "Lynx/2.8");
       r.lpszUserAgent = unknown.data();
       // The platform of an unknown agent is the caller's text of the moment.
-      EXPECT_EQ(ClassifyAgentCached(&r, others).platform, others);
+      EXPECT_EQ(cache.Classify(&r, others).platform, others);
     }
   }
-  ClassifyAgent_ForgetCache();
 }
 
 TEST(Intranet, HostPatternsSubnetsAndRanges) {

@@ -23,7 +23,6 @@
 #include "log_timespan.h"
 #include "quillan.h"
 #include "quillan_realtime.h"
-#include "thread_heap.h"
 #include "vx_protocol.h"
 #include "vx_testkit.h"
 
@@ -475,10 +474,7 @@ TEST_F(SessionLeaks, ASecondRunLeavesNothingBehind) {
   ASSERT_FALSE(program_.read("report\\site.htm").empty());
   for (Kind kind : {Kind::Report, Kind::NoReport, Kind::Detail, Kind::Realtime}) {
     uint64_t before = live::mark();
-    long workerBlocks = ThreadHeap_PrivateBlocks();
     RunOnce(kind);
     EXPECT_EQ(live::survivors(before), "") << "after " << Name(kind);
-    // The section workers' blocks come from heaps of their own.
-    EXPECT_EQ(ThreadHeap_PrivateBlocks(), workerBlocks) << "worker blocks left after " << Name(kind);
   }
 }

@@ -1,0 +1,22 @@
+// The caches of an analysis, made at the first hit and freed with the tables.
+#include "analysis_run_caches.h"
+
+#include <new>
+
+#include "analysis_tables.h"
+
+void CompanyAnswers::Forget() {
+  std::unordered_map<std::string, Answer>().swap(answers);
+  file = INVALID_HANDLE_VALUE;
+  size = -1;
+}
+
+AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables) {
+  if (!tables->RunCaches) tables->RunCaches = new (std::nothrow) AnalysisRunCaches;
+  return tables->RunCaches;
+}
+
+void AnalysisRunCaches_Free(AnalysisTables* tables) {
+  delete tables->RunCaches;
+  tables->RunCaches = nullptr;
+}

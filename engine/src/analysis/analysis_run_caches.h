@@ -1,0 +1,49 @@
+// What an analysis remembers from hit to hit: the classified agents, the
+// company file's answers and the search terms of the hit at hand. The
+// caches belong to the analysis tables and go with them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "company_names.h"
+#include "hit_classify.h"
+#include "search_engines.h"
+
+struct AnalysisTables;
+
+// Answers of the company file by domain. Every new visit asks, and a file
+// search is a dozen seeks and reads, so the answers of the open file are
+// kept (numeric clients all ask for the same key).
+struct CompanyAnswers {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  int64_t size = -1;
+  struct Answer {
+    bool found;
+    CompanyRecord record;
+  };
+  std::unordered_map<std::string, Answer> answers;
+  void Forget();
+};
+
+struct AnalysisRunCaches {
+  AgentNameCache agents;
+  CompanyAnswers companies;
+  SearchTerms terms;        // what the word step found, for the phrase step
+  bool termsFound = false;
+  CompanyRecord company{};  // the company of the hit at hand
+  // Item number + 1 of each fixed label in its section (CountLabelHinted).
+  uint32_t hourItems[24] = {};
+  uint32_t weekdayItems[7] = {};
+  uint32_t serverItems[64] = {};    // bandwidth, by server number
+  uint32_t formResultItems[2] = {};  // failed, successful
+  std::vector<uint32_t> topUserItems;  // by visitor item number
+};
+
+// The tables' caches, made at the first call; null when out of memory.
+AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables);
+void AnalysisRunCaches_Free(AnalysisTables* tables);
