@@ -17,6 +17,7 @@
 #include "hit_classify.h"
 #include "host_classify.h"
 #include "network_libs.h"
+#include "odbc_api.h"
 #include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
@@ -64,6 +65,7 @@ WORD ACP_DeRegister(WORD) {
   // otherwise outlive the program.
   FreeGSWLibrary(1);
   ReleaseNetworkLibraries();
+  UnloadODBCLibrary();
   g_network_started = 0;
   return 0;
 }
