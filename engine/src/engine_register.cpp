@@ -18,6 +18,7 @@
 #include "host_classify.h"
 #include "network_libs.h"
 #include "odbc_api.h"
+#include "odbc_log_source.h"
 #include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
@@ -100,6 +101,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  OdbcLogSource_Install();
   DayMerge_SetMonthSlotFinders(FindRealtimeSlot12, FindRealtimeSlot24);
   ++g_registrations;
 

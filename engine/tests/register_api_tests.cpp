@@ -46,7 +46,7 @@ const char* const kExports[] = {
     "LogGetNextProfile", "MakeCopyOfFilter", "MakeCopyOfFilterList", "MakeCopyOfZAZidiro", "NormalizeLogPath",
     "OLD_UpdateRealtime", "RIR_AbortRealtimeAnalysis", "RIR_CalculateRealtimeReportRange", "RIR_CheckFileOverLap",
     "RIR_CloseAdViewsDataFile", "RIR_CloseReport", "RIR_Cre8Report", "RIR_CreateCyberEntry", "RIR_DeRegister",
-    "RIR_CreateODBCTables", "RIR_DeleteFiles", "RIR_DeleteODBCDatabase", "RIR_DeleteRealtimeDatabase", "RIR_DoODBCTablesExist", "RIR_DeleteSet", "RIR_DeleteTempZIPFiles", "RIR_DoRealtime",
+    "RIR_CloseODBC", "RIR_CreateODBCTables", "RIR_DeleteFiles", "RIR_DeleteODBCDatabase", "RIR_DeleteRealtimeDatabase", "RIR_DoODBCTablesExist", "RIR_DeleteSet", "RIR_DeleteTempZIPFiles", "RIR_DoRealtime",
     "RIR_DoSummary", "RIR_DuplicateCyberEntry", "RIR_FlushDNSCache", "RIR_GetAdViewsEntry", "RIR_GetDatfilesPath",
     "RIR_GetExePath", "RIR_GetMainPath", "RIR_GetReportsPath", "RIR_GetSet", "RIR_GetSetString",
     "RIR_GetSummaryErrMsg", "RIR_GetTemplateFilename", "RIR_GetTemplatePath", "RIR_HTTP_Get", "RIR_InitApplicationPath",
