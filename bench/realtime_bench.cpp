@@ -18,7 +18,7 @@
 #include "bench_sampler.h"
 #include "analysis_settings.h"
 #include "analysis_tables.h"
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "brisklane_db.h"
 #include "engine_register.h"
 #include "folders.h"

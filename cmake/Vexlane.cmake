@@ -43,10 +43,10 @@ function(vx_product_file src rel)
 endfunction()
 
 # One GoogleTest executable, registered as one ctest test (starting Wine per
-# case is slow). Tests see the product folder as VX_PRODUCT_DIR (Windows path)
+# case is slow) unless NO_TEST says its caller registers it. Tests see the product folder as VX_PRODUCT_DIR (Windows path)
 # and their fixtures folder as VX_FIXTURES_DIR.
 function(vx_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_TEST" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -58,6 +58,9 @@ function(vx_add_gtest name)
     "VX_FIXTURES_DIR=\"${fixtures}\"")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VX_TEST_BIN_DIR})
   add_dependencies(${name} product_tree)
+  if(T_NO_TEST)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "WINEPATH=${VX_PRODUCT_DIR_WIN}")

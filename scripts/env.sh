@@ -34,7 +34,11 @@ vx_build() {
   # shellcheck disable=SC2086
   cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" $launcher \
     -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  cmake --build "$VX_BUILD_DIR" -j"$(nproc)"
+  # Given target names, only those are built (the demo needs no tests or
+  # benchmarks).
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$VX_BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }
 
 VX_STARTED_XVFB=""

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "CommonParsingFunctions.h"
+#include "common_parsing_functions.h"
 #include "brisklane_db.h"
 #include "folders.h"
 #include "quillan.h"

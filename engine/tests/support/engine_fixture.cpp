@@ -1,3 +1,4 @@
+// Set-up shared by the engine tests that link the static library.
 #include "engine_fixture.h"
 
 #include "engine_text_cache.h"

@@ -1,0 +1,288 @@
+# The engine's sources by stage, listed by hand so that another deliverable
+# can include this file and swap single files of a list for its own.
+# QUILLAN_SOURCES holds them all; QUILLAN_SOURCE_DIRS are the include folders
+# (engine sources include each other by bare file name).
+set(QUILLAN_SRC ${CMAKE_CURRENT_LIST_DIR}/src)
+
+
+# core: the hit record, text scanning, settings, registration, errors, progress
+set(QUILLAN_CORE_SOURCES
+  ${QUILLAN_SRC}/core/ascii_case.h
+  ${QUILLAN_SRC}/core/checked_format.cpp
+  ${QUILLAN_SRC}/core/checked_format.h
+  ${QUILLAN_SRC}/core/common_parsing_functions.cpp
+  ${QUILLAN_SRC}/core/common_parsing_functions.h
+  ${QUILLAN_SRC}/core/engine_instance.cpp
+  ${QUILLAN_SRC}/core/engine_instance.h
+  ${QUILLAN_SRC}/core/engine_register.cpp
+  ${QUILLAN_SRC}/core/engine_register.h
+  ${QUILLAN_SRC}/core/engine_settings.cpp
+  ${QUILLAN_SRC}/core/engine_settings.h
+  ${QUILLAN_SRC}/core/engine_text_cache.cpp
+  ${QUILLAN_SRC}/core/engine_text_cache.h
+  ${QUILLAN_SRC}/core/engine_text_defaults.cpp
+  ${QUILLAN_SRC}/core/engine_texts.cpp
+  ${QUILLAN_SRC}/core/engine_texts.h
+  ${QUILLAN_SRC}/core/error_display.cpp
+  ${QUILLAN_SRC}/core/error_display.h
+  ${QUILLAN_SRC}/core/file64.cpp
+  ${QUILLAN_SRC}/core/file64.h
+  ${QUILLAN_SRC}/core/file_text.cpp
+  ${QUILLAN_SRC}/core/file_text.h
+  ${QUILLAN_SRC}/core/folders.cpp
+  ${QUILLAN_SRC}/core/folders.h
+  ${QUILLAN_SRC}/core/http_client.cpp
+  ${QUILLAN_SRC}/core/http_client.h
+  ${QUILLAN_SRC}/core/http_get.cpp
+  ${QUILLAN_SRC}/core/ini_access.cpp
+  ${QUILLAN_SRC}/core/network_libs.cpp
+  ${QUILLAN_SRC}/core/network_libs.h
+  ${QUILLAN_SRC}/core/progress_hub.cpp
+  ${QUILLAN_SRC}/core/progress_hub.h
+  ${QUILLAN_SRC}/core/record_blocks.cpp
+  ${QUILLAN_SRC}/core/record_blocks.h
+  ${QUILLAN_SRC}/core/run_progress.cpp
+  ${QUILLAN_SRC}/core/run_progress.h
+  ${QUILLAN_SRC}/core/safe_numbers.cpp
+  ${QUILLAN_SRC}/core/safe_numbers.h
+  ${QUILLAN_SRC}/core/settings_reader.cpp
+  ${QUILLAN_SRC}/core/settings_reader.h
+  ${QUILLAN_SRC}/core/spin_wait.h
+  ${QUILLAN_SRC}/core/system_info.cpp
+  ${QUILLAN_SRC}/core/system_info.h
+  ${QUILLAN_SRC}/core/text_field.h
+  ${QUILLAN_SRC}/core/thread_heap.cpp
+  ${QUILLAN_SRC}/core/thread_heap.h
+  ${QUILLAN_SRC}/core/y2k_time.cpp
+  ${QUILLAN_SRC}/core/y2k_time.h
+)
+
+# input: log files, log sources, server lists, paths, time search, compressed logs, the record reader
+set(QUILLAN_INPUT_SOURCES
+  ${QUILLAN_SRC}/input/compressed_logs.cpp
+  ${QUILLAN_SRC}/input/compressed_logs.h
+  ${QUILLAN_SRC}/input/download_folders.cpp
+  ${QUILLAN_SRC}/input/download_folders.h
+  ${QUILLAN_SRC}/input/dunzip_library.cpp
+  ${QUILLAN_SRC}/input/file_info.cpp
+  ${QUILLAN_SRC}/input/file_info.h
+  ${QUILLAN_SRC}/input/log_file.cpp
+  ${QUILLAN_SRC}/input/log_file.h
+  ${QUILLAN_SRC}/input/log_handle.cpp
+  ${QUILLAN_SRC}/input/log_handle.h
+  ${QUILLAN_SRC}/input/log_paths.cpp
+  ${QUILLAN_SRC}/input/log_paths.h
+  ${QUILLAN_SRC}/input/log_time_search.cpp
+  ${QUILLAN_SRC}/input/log_timespan.cpp
+  ${QUILLAN_SRC}/input/log_timespan.h
+  ${QUILLAN_SRC}/input/record_prefetch.cpp
+  ${QUILLAN_SRC}/input/record_prefetch.h
+  ${QUILLAN_SRC}/input/record_reader.cpp
+  ${QUILLAN_SRC}/input/record_reader.h
+  ${QUILLAN_SRC}/input/server_list.cpp
+  ${QUILLAN_SRC}/input/server_list.h
+  ${QUILLAN_SRC}/input/unpack_index.cpp
+)
+
+# formats: format detection, one parser per format family, log dates
+set(QUILLAN_FORMATS_SOURCES
+  ${QUILLAN_SRC}/formats/format_clf.cpp
+  ${QUILLAN_SRC}/formats/format_clf.h
+  ${QUILLAN_SRC}/formats/format_detect.cpp
+  ${QUILLAN_SRC}/formats/format_detect.h
+  ${QUILLAN_SRC}/formats/format_iis.cpp
+  ${QUILLAN_SRC}/formats/format_iis.h
+  ${QUILLAN_SRC}/formats/format_misc.cpp
+  ${QUILLAN_SRC}/formats/format_misc.h
+  ${QUILLAN_SRC}/formats/format_parsers.h
+  ${QUILLAN_SRC}/formats/format_refagent.cpp
+  ${QUILLAN_SRC}/formats/format_refagent.h
+  ${QUILLAN_SRC}/formats/format_w3c.cpp
+  ${QUILLAN_SRC}/formats/format_w3c.h
+  ${QUILLAN_SRC}/formats/log_dates.cpp
+  ${QUILLAN_SRC}/formats/log_dates.h
+)
+
+# profile: the analysis profile, profile files, sets, filters, file types
+set(QUILLAN_PROFILE_SOURCES
+  ${QUILLAN_SRC}/profile/analysis_profile.cpp
+  ${QUILLAN_SRC}/profile/analysis_profile.h
+  ${QUILLAN_SRC}/profile/file_types.cpp
+  ${QUILLAN_SRC}/profile/file_types.h
+  ${QUILLAN_SRC}/profile/filter_eval.cpp
+  ${QUILLAN_SRC}/profile/filter_eval.h
+  ${QUILLAN_SRC}/profile/filter_options.cpp
+  ${QUILLAN_SRC}/profile/filter_records.cpp
+  ${QUILLAN_SRC}/profile/filter_text.cpp
+  ${QUILLAN_SRC}/profile/filters.h
+  ${QUILLAN_SRC}/profile/password_scramble.cpp
+  ${QUILLAN_SRC}/profile/password_scramble.h
+  ${QUILLAN_SRC}/profile/profile_file.h
+  ${QUILLAN_SRC}/profile/profile_file_names.cpp
+  ${QUILLAN_SRC}/profile/profile_file_names.h
+  ${QUILLAN_SRC}/profile/profile_file_read.cpp
+  ${QUILLAN_SRC}/profile/profile_file_text.cpp
+  ${QUILLAN_SRC}/profile/profile_file_text.h
+  ${QUILLAN_SRC}/profile/profile_file_write.cpp
+  ${QUILLAN_SRC}/profile/profile_sets.cpp
+  ${QUILLAN_SRC}/profile/profile_sets.h
+  ${QUILLAN_SRC}/profile/zazidiro_settings.cpp
+  ${QUILLAN_SRC}/profile/zazidiro_settings.h
+)
+
+# lookup: the DNS queue, look-ups, the DNS cache, host names
+set(QUILLAN_LOOKUP_SOURCES
+  ${QUILLAN_SRC}/lookup/dns_cache.cpp
+  ${QUILLAN_SRC}/lookup/dns_cache.h
+  ${QUILLAN_SRC}/lookup/dns_lookup.cpp
+  ${QUILLAN_SRC}/lookup/dns_lookup.h
+  ${QUILLAN_SRC}/lookup/dns_queue.cpp
+  ${QUILLAN_SRC}/lookup/dns_queue.h
+  ${QUILLAN_SRC}/lookup/host_classify.cpp
+  ${QUILLAN_SRC}/lookup/host_classify.h
+)
+
+# analysis: per-hit analysis, classification, search engines, companies, settings, tables, top lists, ordering
+set(QUILLAN_ANALYSIS_SOURCES
+  ${QUILLAN_SRC}/analysis/ad_views.cpp
+  ${QUILLAN_SRC}/analysis/ad_views.h
+  ${QUILLAN_SRC}/analysis/analysis_hook.cpp
+  ${QUILLAN_SRC}/analysis/analysis_settings.cpp
+  ${QUILLAN_SRC}/analysis/analysis_settings.h
+  ${QUILLAN_SRC}/analysis/analysis_settings_language.cpp
+  ${QUILLAN_SRC}/analysis/analysis_tables.cpp
+  ${QUILLAN_SRC}/analysis/analysis_tables.h
+  ${QUILLAN_SRC}/analysis/analysis_tables_counters.cpp
+  ${QUILLAN_SRC}/analysis/analysis_tables_records.cpp
+  ${QUILLAN_SRC}/analysis/analysis_tables_records.h
+  ${QUILLAN_SRC}/analysis/analysis_tables_report.cpp
+  ${QUILLAN_SRC}/analysis/analysis_tables_report.h
+  ${QUILLAN_SRC}/analysis/company_names.cpp
+  ${QUILLAN_SRC}/analysis/company_names.h
+  ${QUILLAN_SRC}/analysis/hit_classify.cpp
+  ${QUILLAN_SRC}/analysis/hit_classify.h
+  ${QUILLAN_SRC}/analysis/hit_pipeline.cpp
+  ${QUILLAN_SRC}/analysis/hit_pipeline.h
+  ${QUILLAN_SRC}/analysis/per_hit_analysis.cpp
+  ${QUILLAN_SRC}/analysis/per_hit_analysis.h
+  ${QUILLAN_SRC}/analysis/per_hit_analysis_internal.h
+  ${QUILLAN_SRC}/analysis/per_hit_analysis_search.cpp
+  ${QUILLAN_SRC}/analysis/per_hit_analysis_sections.cpp
+  ${QUILLAN_SRC}/analysis/release_entries.cpp
+  ${QUILLAN_SRC}/analysis/release_entries.h
+  ${QUILLAN_SRC}/analysis/search_engines.cpp
+  ${QUILLAN_SRC}/analysis/search_engines.h
+  ${QUILLAN_SRC}/analysis/settings_copy.cpp
+  ${QUILLAN_SRC}/analysis/settings_copy.h
+  ${QUILLAN_SRC}/analysis/table_ordering.cpp
+  ${QUILLAN_SRC}/analysis/table_ordering.h
+  ${QUILLAN_SRC}/analysis/top_lists.cpp
+  ${QUILLAN_SRC}/analysis/top_lists.h
+  ${QUILLAN_SRC}/analysis/top_lists_index.cpp
+  ${QUILLAN_SRC}/analysis/top_lists_index.h
+)
+
+# store: the file database, day merge, real-time update and report
+set(QUILLAN_STORE_SOURCES
+  ${QUILLAN_SRC}/store/brisklane_db.h
+  ${QUILLAN_SRC}/store/brisklane_db_days.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_io.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_io.h
+  ${QUILLAN_SRC}/store/brisklane_db_master.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_read.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_tables.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_write.cpp
+  ${QUILLAN_SRC}/store/day_merge.cpp
+  ${QUILLAN_SRC}/store/day_merge.h
+  ${QUILLAN_SRC}/store/label_translation.cpp
+  ${QUILLAN_SRC}/store/label_translation.h
+  ${QUILLAN_SRC}/store/realtime_report.cpp
+  ${QUILLAN_SRC}/store/realtime_report.h
+  ${QUILLAN_SRC}/store/realtime_report_range.cpp
+  ${QUILLAN_SRC}/store/realtime_slots.cpp
+  ${QUILLAN_SRC}/store/realtime_slots.h
+  ${QUILLAN_SRC}/store/realtime_update.cpp
+  ${QUILLAN_SRC}/store/realtime_update.h
+  ${QUILLAN_SRC}/store/realtime_update_day.cpp
+)
+
+# report: session, writer, frame, markers, templates, variables, sections, charts, language, activity detail
+set(QUILLAN_REPORT_SOURCES
+  ${QUILLAN_SRC}/report/activity_detail.cpp
+  ${QUILLAN_SRC}/report/activity_detail.h
+  ${QUILLAN_SRC}/report/activity_detail_files.cpp
+  ${QUILLAN_SRC}/report/chart_server.cpp
+  ${QUILLAN_SRC}/report/chart_server.h
+  ${QUILLAN_SRC}/report/chart_spec.cpp
+  ${QUILLAN_SRC}/report/chart_spec.h
+  ${QUILLAN_SRC}/report/graph_files.cpp
+  ${QUILLAN_SRC}/report/graph_files.h
+  ${QUILLAN_SRC}/report/interval_texts.cpp
+  ${QUILLAN_SRC}/report/interval_texts.h
+  ${QUILLAN_SRC}/report/language_vars.cpp
+  ${QUILLAN_SRC}/report/language_vars.h
+  ${QUILLAN_SRC}/report/path_text.cpp
+  ${QUILLAN_SRC}/report/path_text.h
+  ${QUILLAN_SRC}/report/report_frame.cpp
+  ${QUILLAN_SRC}/report/report_frame.h
+  ${QUILLAN_SRC}/report/report_frame_fields.h
+  ${QUILLAN_SRC}/report/report_frame_page.cpp
+  ${QUILLAN_SRC}/report/report_frame_page.h
+  ${QUILLAN_SRC}/report/report_frame_sections.cpp
+  ${QUILLAN_SRC}/report/report_frame_toc.cpp
+  ${QUILLAN_SRC}/report/report_header.cpp
+  ${QUILLAN_SRC}/report/report_intervals.cpp
+  ${QUILLAN_SRC}/report/report_intervals.h
+  ${QUILLAN_SRC}/report/report_language.cpp
+  ${QUILLAN_SRC}/report/report_language.h
+  ${QUILLAN_SRC}/report/report_language_paths.cpp
+  ${QUILLAN_SRC}/report/report_language_paths.h
+  ${QUILLAN_SRC}/report/report_language_tree.cpp
+  ${QUILLAN_SRC}/report/report_language_tree.h
+  ${QUILLAN_SRC}/report/report_markers.cpp
+  ${QUILLAN_SRC}/report/report_markers.h
+  ${QUILLAN_SRC}/report/report_sections.cpp
+  ${QUILLAN_SRC}/report/report_sections.h
+  ${QUILLAN_SRC}/report/report_session.cpp
+  ${QUILLAN_SRC}/report/report_session.h
+  ${QUILLAN_SRC}/report/report_session_sources.cpp
+  ${QUILLAN_SRC}/report/report_temp_files.cpp
+  ${QUILLAN_SRC}/report/report_temp_files.h
+  ${QUILLAN_SRC}/report/report_templates.cpp
+  ${QUILLAN_SRC}/report/report_templates.h
+  ${QUILLAN_SRC}/report/report_vars.cpp
+  ${QUILLAN_SRC}/report/report_vars.h
+  ${QUILLAN_SRC}/report/report_writer.cpp
+  ${QUILLAN_SRC}/report/report_writer.h
+  ${QUILLAN_SRC}/report/report_writer_pending.cpp
+  ${QUILLAN_SRC}/report/report_writer_pending.h
+  ${QUILLAN_SRC}/report/section_charts.cpp
+  ${QUILLAN_SRC}/report/section_charts.h
+  ${QUILLAN_SRC}/report/section_driver.cpp
+  ${QUILLAN_SRC}/report/section_driver.h
+  ${QUILLAN_SRC}/report/section_rows.cpp
+  ${QUILLAN_SRC}/report/summary_by_day.cpp
+  ${QUILLAN_SRC}/report/summary_by_day.h
+  ${QUILLAN_SRC}/report/table_access.cpp
+  ${QUILLAN_SRC}/report/table_access.h
+)
+
+set(QUILLAN_SOURCES
+  ${QUILLAN_CORE_SOURCES}
+  ${QUILLAN_INPUT_SOURCES}
+  ${QUILLAN_FORMATS_SOURCES}
+  ${QUILLAN_PROFILE_SOURCES}
+  ${QUILLAN_LOOKUP_SOURCES}
+  ${QUILLAN_ANALYSIS_SOURCES}
+  ${QUILLAN_STORE_SOURCES}
+  ${QUILLAN_REPORT_SOURCES}
+)
+set(QUILLAN_SOURCE_DIRS
+  ${QUILLAN_SRC}/core
+  ${QUILLAN_SRC}/input
+  ${QUILLAN_SRC}/formats
+  ${QUILLAN_SRC}/profile
+  ${QUILLAN_SRC}/lookup
+  ${QUILLAN_SRC}/analysis
+  ${QUILLAN_SRC}/store
+  ${QUILLAN_SRC}/report)

@@ -1,0 +1,299 @@
+// Search engines of keywords.ini, referrer matching and the word scan.
+#include "search_engines.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ascii_case.h"
+#include "common_parsing_functions.h"
+
+namespace {
+
+constexpr char kNoMore[] = "NoMore";
+constexpr size_t kValueSize = 260;
+constexpr size_t kReferrerSize = 300;
+constexpr size_t kWordSize = 200;
+constexpr size_t kPhraseSize = 2048;
+
+// The referrer being examined. After a match, text holds the site part, a
+// NUL, and the query text cut at the end of the indicated value; cursor
+// points at the next unread character of that value.
+struct MatchState {
+  char text[kReferrerSize];
+  bool matched;
+  char* cursor;
+};
+MatchState g_match;
+
+char* copy_text(const char* text) {
+  size_t n = strlen(text) + 1;
+  char* out = static_cast<char*>(malloc(n));
+  if (out) memcpy(out, text, n);
+  return out;
+}
+
+// Reads Key1, Key2, ... of a section until a missing key or "NoMore"; each
+// value goes to add(). 1, or 0 when add() ran out of memory.
+template <class Add>
+int read_series(const char* iniPath, const char* section, const char* key, Add add) {
+  for (int n = 1;; ++n) {
+    char name[64];
+    snprintf(name, sizeof name, "%s%d", key, n);
+    char value[kValueSize];
+    GetPrivateProfileStringA(section, name, kNoMore, value, sizeof value, iniPath);
+    if (strcmp(value, kNoMore) == 0) return 1;
+    if (!add(value)) return 0;
+  }
+}
+
+int push_front(SearchEngineText** list, const char* value) {
+  auto* node = static_cast<SearchEngineText*>(malloc(sizeof(SearchEngineText)));
+  if (!node) return 0;
+  node->Text = copy_text(value);
+  if (!node->Text) {
+    free(node);
+    return 0;
+  }
+  node->Next = *list;
+  *list = node;
+  return 1;
+}
+
+void free_texts(SearchEngineText* list) {
+  while (list) {
+    SearchEngineText* next = list->Next;
+    free(list->Text);
+    free(list);
+    list = next;
+  }
+}
+
+bool is_word_separator(char c) { return c == '"' || c == '=' || c == ' ' || c == '+'; }
+
+int compare_nocase(const char* a, const char* b) { return AsciiICompare(a, b); }
+
+// Copies a collected word out when it is usable.
+int finish_word(char* word, size_t length, char* out, size_t outSize) {
+  word[length] = '\0';
+  if (!length || !CleanSearchWord(word)) return 0;
+  if (outSize) {
+    strncpy(out, word, outSize - 1);
+    out[outSize - 1] = '\0';
+  }
+  return 1;
+}
+
+}  // namespace
+
+int ReadSearchEngineNames(const char* iniPath, SearchEngine** head) {
+  SearchEngine** tail = head;
+  while (*tail) tail = &(*tail)->Next;
+  return read_series(iniPath, "SearchEngines", "Engine", [&](const char* value) {
+    auto* engine = static_cast<SearchEngine*>(calloc(1, sizeof(SearchEngine)));
+    if (!engine) return 0;
+    engine->Name = copy_text(value);
+    if (!engine->Name) {
+      free(engine);
+      return 0;
+    }
+    *tail = engine;
+    tail = &engine->Next;
+    return 1;
+  });
+}
+
+int ReadSearchEngineIDs(const char* iniPath, SearchEngine* list) {
+  for (SearchEngine* e = list; e; e = e->Next) {
+    if (!read_series(iniPath, e->Name, "ID", [&](const char* v) { return push_front(&e->IDs, v); })) return 0;
+  }
+  return 1;
+}
+
+int ReadKeywordIndicators(const char* iniPath, SearchEngine* list) {
+  for (SearchEngine* e = list; e; e = e->Next) {
+    if (!read_series(iniPath, e->Name, "KeywordIndicator",
+                     [&](const char* v) { return push_front(&e->KeywordIndicators, v); }))
+      return 0;
+  }
+  return 1;
+}
+
+int LoadSearchEngineList(const char* topFolder, SearchEngine** head) {
+  if (*head) return 1;
+  std::string path = std::string(topFolder ? topFolder : "") + "keywords.ini";
+  if (ReadSearchEngineNames(path.c_str(), head) && ReadSearchEngineIDs(path.c_str(), *head) &&
+      ReadKeywordIndicators(path.c_str(), *head))
+    return 1;
+  FreeSearchEngineList(head);
+  return 0;
+}
+
+void FreeSearchEngineList(SearchEngine** head) {
+  SearchEngine* e = *head;
+  while (e) {
+    SearchEngine* next = e->Next;
+    free_texts(e->IDs);
+    free_texts(e->KeywordIndicators);
+    free(e->Name);
+    free(e);
+    e = next;
+  }
+  *head = nullptr;
+}
+
+void ReleaseSearchEngines(void* first) {
+  auto* head = static_cast<SearchEngine*>(first);
+  FreeSearchEngineList(&head);
+}
+
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer) {
+  MatchState& m = g_match;
+  m.matched = false;
+  m.cursor = nullptr;
+  strncpy(m.text, referrer ? referrer : "", kReferrerSize - 1);
+  m.text[kReferrerSize - 1] = '\0';
+
+  char* dot = strchr(m.text, '.');
+  char* slash = dot ? strchr(dot, '/') : nullptr;
+  if (!slash) return nullptr;
+  *slash = '\0';
+  const char* site = m.text;
+  char* query = strchr(slash + 1, '?');
+  if (!query) return nullptr;
+
+  for (const SearchEngine* e = list; e; e = e->Next) {
+    for (const SearchEngineText* id = e->IDs; id; id = id->Next) {
+      if (!strstr(site, id->Text)) continue;
+      for (const SearchEngineText* ind = e->KeywordIndicators; ind; ind = ind->Next) {
+        char* at = *ind->Text ? strstr(query, ind->Text) : nullptr;
+        if (!at || !at[strlen(ind->Text)]) continue;
+        m.cursor = at + strlen(ind->Text);
+        // Only the indicated value is read. Cut it at its first '&' before
+        // decoding it, once: an escaped "&" or "%" inside a word stays part
+        // of the word.
+        if (char* amp = strchr(m.cursor, '&')) *amp = '\0';
+        UnescapeURL(m.cursor);
+        m.matched = true;
+        return e;
+      }
+    }
+  }
+  return nullptr;
+}
+
+int NextSearchWord(char* out, size_t outSize) {
+  MatchState& m = g_match;
+  if (!m.matched || !m.cursor) return 0;
+  char word[kWordSize];
+  size_t length = 0;
+  char* p = m.cursor;
+  for (;;) {
+    char c = *p;
+    if (is_word_separator(c)) {
+      ++p;
+      if (finish_word(word, length, out, outSize)) {
+        m.cursor = p;
+        return 1;
+      }
+      length = 0;
+    } else if (c == '\0') {
+      m.cursor = p;
+      return finish_word(word, length, out, outSize);
+    } else if (length == kWordSize - 1) {
+      // A 200th character is dropped and ends the word.
+      m.cursor = p + 1;
+      return finish_word(word, length, out, outSize);
+    } else {
+      word[length++] = c;
+      ++p;
+    }
+  }
+}
+
+int CleanSearchWord(char* word) {
+  const char* start = word;
+  while (*start == ' ' || *start == '"') ++start;
+  if (!*start) return 0;
+  size_t n = strlen(start);
+  while (n && (start[n - 1] == ' ' || start[n - 1] == '"')) --n;
+  if (n == 1) return 0;
+  memmove(word, start, n);
+  word[n] = '\0';
+  return 1;
+}
+
+int PrepareSearchTerm(char* text) {
+  for (char* p = text; *p; ++p) *p = static_cast<char>(AsciiLower(static_cast<unsigned char>(*p)));
+  return strcmp(text, "and") != 0 && strcmp(text, "or") != 0;
+}
+
+int ReadSearchTerms(const SearchEngine* list, const char* referrer, SearchTerms* out) {
+  out->engine = MatchSearchEngine(list, referrer);
+  out->words.clear();
+  out->phrase.clear();
+  if (!out->engine) return 0;
+  try {
+    char word[kWordSize];
+    while (NextSearchWord(word, sizeof word)) {
+      size_t n = strlen(word);
+      if (out->phrase.size() + 1 + n < kPhraseSize) {
+        if (!out->phrase.empty()) out->phrase += ' ';
+        out->phrase += word;
+      }
+      if (PrepareSearchTerm(word)) out->words.emplace_back(word);
+    }
+    if (!PrepareSearchTerm(out->phrase.data())) out->phrase.clear();
+  } catch (const std::bad_alloc&) {
+    // Count what was collected; the rest of this hit is lost.
+  }
+  return 1;
+}
+
+SearchDetail* FindOrAddSearchDetail(uint32_t* count, void** details, const char* text) {
+  auto* array = static_cast<SearchDetail**>(*details);
+  SearchDetail** end = array + *count;
+  SearchDetail** at = std::lower_bound(
+      array, end, text, [](const SearchDetail* d, const char* t) { return compare_nocase(d->Text, t) < 0; });
+  if (at != end && compare_nocase((*at)->Text, text) == 0) return *at;
+
+  size_t index = static_cast<size_t>(at - array);
+  auto* detail = static_cast<SearchDetail*>(calloc(1, sizeof(SearchDetail)));
+  if (!detail) return nullptr;
+  detail->Text = copy_text(text);
+  auto* grown = detail->Text ? static_cast<SearchDetail**>(realloc(array, (*count + 1) * sizeof(SearchDetail*)))
+                             : nullptr;
+  if (!grown) {
+    free(detail->Text);
+    free(detail);
+    return nullptr;
+  }
+  memmove(grown + index + 1, grown + index, (*count - index) * sizeof(SearchDetail*));
+  grown[index] = detail;
+  *details = grown;
+  ++*count;
+  return detail;
+}
+
+int CountSearchDetail(uint32_t* count, void** details, const char* text, int newVisit) {
+  SearchDetail* d = FindOrAddSearchDetail(count, details, text);
+  if (!d) return 0;
+  ++d->Hits;
+  if (newVisit) ++d->Sessions;
+  return 1;
+}
+
+void FreeSearchDetails(uint32_t* count, void** details) {
+  auto* array = static_cast<SearchDetail**>(*details);
+  for (uint32_t i = 0; array && i < *count; ++i) {
+    free(array[i]->Text);
+    free(array[i]);
+  }
+  free(array);
+  *details = nullptr;
+  *count = 0;
+}

@@ -1,9 +1,0 @@
-#include "engine_instance.h"
-
-namespace {
-HINSTANCE g_own_instance = nullptr;
-}
-
-void Engine_SetOwnInstance(HINSTANCE instance) { g_own_instance = instance; }
-
-HINSTANCE Engine_OwnInstance() { return g_own_instance ? g_own_instance : GetModuleHandleA(nullptr); }

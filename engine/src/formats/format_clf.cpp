@@ -1,0 +1,447 @@
+// Common and combined log lines: client, ident, user, [date], "request",
+// status, bytes, then whatever servers append (quoted referrer, browser and
+// cookie; an unquoted referrer or virtual host; bracketed extras; a
+// "browser | referrer" tail; a second line carrying browser and referrer).
+// Fields are cut in place in the record's line buffer.
+#include "format_clf.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "common_parsing_functions.h"
+
+namespace {
+
+bool IsEol(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Letters, digits and punctuation.
+bool IsGraphic(char c) { return c > ' ' && c < 127; }
+
+// Index of the first blank at or after i, or of the line end.
+int BlankOrEol(const char* b, int i) {
+  while (!IsEol(b[i]) && b[i] != ' ') ++i;
+  return i;
+}
+
+// Index of the first ch on this line at or after i; -1 when the line ends.
+int FindOnLine(const char* b, int i, char ch) {
+  for (; !IsEol(b[i]); ++i)
+    if (b[i] == ch) return i;
+  return -1;
+}
+
+int LineEnd(const char* b, int i) {
+  while (!IsEol(b[i])) ++i;
+  return i;
+}
+
+// Index of the first byte at or after i that is a CR, LF or zero, or one of
+// the two extra bytes; 16 bytes a step while they lie inside [0, limit) (the
+// record's counted buffer), then byte by byte as the plain loops do.
+int NextStop(const char* b, int i, int limit, char extra1, char extra2) {
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  const __m128i x1 = _mm_set1_epi8(extra1), x2 = _mm_set1_epi8(extra2);
+  for (; i + 16 <= limit; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, x1), _mm_cmpeq_epi8(v, x2))));
+    if (int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  while (!IsEol(b[i]) && b[i] != extra1 && b[i] != extra2) ++i;
+  return i;
+}
+
+// LineEnd over long stretches.
+int LineEndFast(const char* b, int i, int limit) { return NextStop(b, i, limit, '\0', '\0'); }
+
+// Start of the line after the break at lineEnd (CR and LF skipped), or
+// lineEnd itself at the end of the buffer.
+int NextLineStart(const char* b, int lineEnd) {
+  if (b[lineEnd] == '\0') return lineEnd;
+  int i = lineEnd + 1;
+  while (b[i] == '\r' || b[i] == '\n') ++i;
+  return i;
+}
+
+// Closing quote of a quoted field whose text starts at i; a backslash
+// escapes the next character (servers write \" inside the field). An
+// unclosed field runs to the line end, whose index is returned.
+int ClosingQuote(const char* b, int i, int limit) {
+  for (;;) {
+    i = NextStop(b, i, limit, '"', '\\');
+    if (b[i] != '\\') return i;  // the quote or the line end
+    i += IsEol(b[i + 1]) ? 1 : 2;
+  }
+}
+
+char* ServerFromIdent(char* ident) {
+  if (!*ident || (ident[0] == '-' && !ident[1]) || strchr(ident, '/')) return RirEmpty();
+  return ident;
+}
+
+char* DashOrText(char* text) {
+  char* field = text;
+  DashToEmpty(text, &field);
+  return field;
+}
+
+// Length afterwards.
+size_t CleanURL(char* url) {
+  LimitURLLength(url);
+  return UnescapeURLLength(url);
+}
+
+// Cuts a quoted field whose opening quote is at q; returns the index after
+// the closing quote (or the line end).
+int CutQuoted(char* b, int q, int limit, char** field) {
+  int close = ClosingQuote(b, q + 1, limit);
+  bool atEol = IsEol(b[close]);
+  b[close] = '\0';
+  *field = b + q + 1;
+  return atEol ? close : close + 1;
+}
+
+struct LineBounds {
+  int end;   // index of the line's CR, LF or terminating zero
+  int next;  // start of the following line
+};
+
+// "... | referrer" after the fields: a short bracketed text may come first.
+void ParsePipeTail(char* b, int from, int lineEnd, RirRecord* record) {
+  for (int t = from; t < lineEnd; ++t) {
+    if (b[t] == '[') {
+      int close = -1;
+      for (int k = t + 1; k < lineEnd; ++k)
+        if (b[k] == ']') { close = k; break; }
+      if (close < 0 || close - t >= 18) return;
+      t = close;
+      continue;
+    }
+    if (b[t] == ']') return;
+    if (b[t] != '|') continue;
+    int s = from;
+    while (s < t && b[s] == ' ') ++s;
+    int r = t + 1;
+    while (r < lineEnd && b[r] == ' ') ++r;
+    int re = r;
+    while (re < lineEnd && b[re] != '|') ++re;
+    b[re] = '\0';
+    EndFieldAt(b, t);
+    record->lpszUserAgent = b + s;
+    record->lpszReferrer = b + r;
+    LimitURLLength(record->lpszReferrer);
+    return;
+  }
+}
+
+// "/path w2 w3 browser words referrer" on the line after the record.
+bool ParseSecondLine(char* b, int start, int lineEnd, RirRecord* record) {
+  if (b[start] != '/') return false;
+  int blanks = 0, fourth = -1, lastBlank = -1;
+  for (int k = start; k < lineEnd; ++k) {
+    if (b[k] != ' ') continue;
+    lastBlank = k;
+    if (++blanks == 3) fourth = SkipBlankRun(b, k) + 1;
+  }
+  if (blanks < 3) return false;
+  record->lpszReferrer = b + lastBlank + 1;
+  b[lineEnd] = '\0';
+  LimitURLLength(record->lpszReferrer);
+  if (fourth < lastBlank) {
+    EndFieldAt(b, lastBlank);
+    record->lpszUserAgent = b + fourth;
+  } else {
+    b[lastBlank] = '\0';
+    record->lpszUserAgent = RirEmpty();
+  }
+  return true;
+}
+
+// Bytes used: up to the start of the next line, never past the line itself.
+DWORD BytesUsed(const RirRecord* record, int next) {
+  DWORD lineLength = record->dwBufferSize > RIR_LINE_SLACK - 1 ? record->dwBufferSize - (RIR_LINE_SLACK - 1) : 0;
+  return static_cast<DWORD>(next) < lineLength ? static_cast<DWORD>(next) : lineLength;
+}
+
+}  // namespace
+
+DWORD ParseCommonLine(RirRecord* record, int* badLine) {
+  int dummy = 0;
+  if (!badLine) badLine = &dummy;
+  *badLine = 0;
+  auto bad = [&]() -> DWORD {
+    *badLine = 1;
+    return 0;
+  };
+  if (!record || !record->lpBuffer) return bad();
+  char* b = record->lpBuffer;
+  const int limit = static_cast<int>(record->dwBufferSize);
+
+  // Where the line ends, read before any terminator is written into it.
+  LineBounds line;
+  line.end = LineEndFast(b, 0, limit);
+  line.next = NextLineStart(b, line.end);
+
+  // 1-3: client, ident (a virtual host on some servers), user.
+  int e = BlankOrEol(b, 0);
+  if (IsEol(b[e])) return bad();
+  record->lpszClientHost = b;
+  int blank[3], blanks = 0;
+  for (int k = 0; blanks < 3 && k < line.end; ++k)
+    if (b[k] == ' ') blank[blanks++] = k;
+  int dateOpen;
+  if (blanks == 3 && b[blank[2] + 1] == '[') {
+    for (int k : blank) b[k] = '\0';
+    record->lpszServer = ServerFromIdent(b + blank[0] + 1);
+    char* user = b + blank[1] + 1;
+    record->lpszUserName = *user ? DashOrText(user) : RirEmpty();
+    dateOpen = blank[2] + 1;
+  } else {
+    EndFieldAt(b, e);
+    int s = SkipBlankRun(b, e) + 1;
+    e = BlankOrEol(b, s);
+    if (IsEol(b[e])) return bad();
+    EndFieldAt(b, e);
+    record->lpszServer = ServerFromIdent(b + s);
+    s = SkipBlankRun(b, e) + 1;
+    if (b[s] != '[') {
+      // A user name may hold blanks: it runs to the blank before the '['.
+      int k = s;
+      for (; !(b[k] == '[' && b[k - 1] == ' ' && k > s); ++k)
+        if (IsEol(b[k])) return bad();
+      EndFieldAt(b, k - 1);
+      record->lpszUserName = DashOrText(b + s);
+      s = k;
+    }
+    dateOpen = s;
+  }
+
+  // 4: [date], then perhaps an unquoted virtual host.
+  int close = FindOnLine(b, dateOpen + 1, ']');
+  if (close < 0) return bad();
+  EndFieldAt(b, close);
+  record->lpszDateTime = b + dateOpen + 1;
+  int i = SkipBlankRun(b, close) + 1;
+  if (b[i] != '"') {
+    e = BlankOrEol(b, i);
+    if (IsEol(b[e]) || e == i) return bad();
+    EndFieldAt(b, e);
+    record->lpszServer = DashOrText(b + i);
+    i = SkipBlankRun(b, e) + 1;
+  }
+
+  // 5-7: "method URL protocol"
+  if (b[i] != '"') return bad();
+  int s = i + 1;
+  e = BlankOrEol(b, s);
+  if (IsEol(b[e])) return bad();
+  EndFieldAt(b, e);
+  record->lpszMethod = b + s;
+  s = SkipBlankRun(b, e) + 1;
+  int k = s;
+  while (!IsEol(b[k]) && b[k] != ' ' && b[k] != '"') ++k;
+  if (IsEol(b[k])) return bad();
+  if (b[k] == ' ' && k > s && b[k - 1] == ',') {
+    if (!ParseCommaRequestTail(record, k - 1, s)) return bad();
+    return BytesUsed(record, line.next);
+  }
+  // The ':' (no letter) settles most URLs without the CRT's caseless compare.
+  const bool absolute = b[s + 4] == ':' && _strnicmp(b + s, "http://", 7) == 0;
+  const bool hasProtocol = b[k] == ' ';
+  EndFieldAt(b, k);
+  record->lpszURL = b + s;
+  size_t urlLen = CleanURL(record->lpszURL);
+  if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
+  if (hasProtocol) {
+    s = SkipBlankRun(b, k) + 1;
+    for (k = s;; ++k) {
+      if (IsEol(b[k])) return bad();
+      if (b[k] != '"') continue;
+      if (!IsGraphic(b[k + 1])) break;
+      s = k + 1;  // a quote inside the request: the protocol starts after it
+    }
+    EndFieldAt(b, k);
+    record->lpszProtocol = b + s;
+  }
+
+  // 8-9: status and bytes.
+  s = SkipBlankRun(b, k) + 1;
+  e = BlankOrEol(b, s);
+  if (IsEol(b[e])) return bad();
+  EndFieldAt(b, e);
+  record->lpszStatus = b + s;
+  s = e + 1;
+  while (!IsEol(b[s]) && !IsDigit(b[s]) && b[s] != '-') ++s;
+  if (IsEol(b[s])) return bad();
+  e = BlankOrEol(b, s);
+  record->lpszBytesSent = b + s;
+
+  // 10-12: whatever the server appended.
+  int fieldsEnd = e;
+  enum class Next { Done, Referrer, Browser };
+  Next next = Next::Done;
+  if (!IsEol(b[e])) {
+    EndFieldAt(b, e);
+    i = SkipBlankRun(b, e) + 1;
+    fieldsEnd = i;
+    if (b[i] == '[') {
+      // Up to two bracketed extras; an unclosed one spoils the line.
+      for (int pair = 0; pair < 2 && b[i] == '['; ++pair) {
+        int c = FindOnLine(b, i + 1, ']');
+        if (c < 0) return bad();
+        i = c + 1;
+        while (b[i] == ' ') ++i;
+      }
+      fieldsEnd = i;
+    } else if (b[i] == '"') {
+      next = Next::Referrer;
+    } else if (!IsEol(b[i])) {
+      int we = BlankOrEol(b, i);
+      char* word = b + i;
+      const bool dash = word[0] == '-' && we == i + 1;
+      bool hasColon = false;
+      for (int c = i; c < we; ++c) hasColon |= b[c] == ':';
+      bool dashReferrer = false;
+      if (dash) {
+        // "-" then exactly one quoted field that ends the line.
+        int quotes = 0, lastQuote = -1;
+        for (int c = we; c < line.end; ++c)
+          if (b[c] == '"') { ++quotes; lastQuote = c; }
+        dashReferrer = quotes == 2 && lastQuote + 1 == line.end;
+      }
+      enum class Word { Ignored, Referrer, DashReferrer, Server } kind;
+      if (absolute || word[0] == '(') kind = Word::Ignored;
+      else if (hasColon && !dash) kind = Word::Referrer;
+      else if (dashReferrer) kind = Word::DashReferrer;
+      else if (FindOnLine(b, i, '|') >= 0) kind = Word::Ignored;  // the start of a "browser | referrer" tail
+      else kind = Word::Server;
+      if (kind == Word::Ignored) {
+        fieldsEnd = i;
+      } else {
+        const bool eol = IsEol(b[we]);
+        if (eol) b[we] = '\0';
+        else EndFieldAt(b, we);
+        if (kind == Word::Referrer) {
+          record->lpszReferrer = word;
+          CleanURL(word);
+        } else if (kind == Word::DashReferrer) {
+          record->lpszReferrer = RirEmpty();
+        } else {
+          record->lpszServer = DashOrText(word);
+        }
+        fieldsEnd = eol ? we : SkipBlankRun(b, we) + 1;
+        if (!eol && b[fieldsEnd] == '"') next = kind == Word::Server ? Next::Referrer : Next::Browser;
+      }
+    }
+  } else {
+    b[e] = '\0';
+  }
+
+  if (next == Next::Referrer) {
+    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszReferrer);
+    CleanURL(record->lpszReferrer);
+    fieldsEnd = after;
+    if (after < line.end) {
+      fieldsEnd = SkipBlankRun(b, after - 1) + 1;
+      if (b[fieldsEnd] == '"') next = Next::Browser;
+    }
+  }
+  if (next == Next::Browser) {
+    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszUserAgent);
+    fieldsEnd = after;
+    if (after < line.end) {
+      int q = SkipBlankRun(b, after - 1) + 1;
+      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, limit, &record->lpszCookie);
+    }
+  }
+
+  // A second line carrying browser and referrer, or a "| referrer" tail.
+  int used = line.next;
+  if (line.next > line.end) {
+    int end2 = LineEnd(b, line.next);
+    int next2 = NextLineStart(b, end2);
+    if (ParseSecondLine(b, line.next, end2, record)) used = next2;
+  }
+  if (fieldsEnd < line.end) ParsePipeTail(b, fieldsEnd, line.end, record);
+  b[line.end] = '\0';
+
+  if (!RirRecord_CommonEnd(record, 2)) return bad();
+  return BytesUsed(record, used);
+}
+
+int ParseCommaRequestTail(RirRecord* record, int comma, int urlStart) {
+  char* b = record->lpBuffer;
+  EndFieldAt(b, comma);
+  record->lpszURL = b + urlStart;
+  CleanURL(record->lpszURL);
+
+  // browser | referrer ,
+  int browser = SkipBlankRun(b, comma) + 1;
+  int pipe = FindOnLine(b, browser, '|');
+  if (pipe < 0) return 0;
+  int referrer = SkipBlankRun(b, pipe) + 1;
+  int refEnd = FindOnLine(b, referrer, ',');
+  if (refEnd < 0) return 0;
+  EndFieldAt(b, pipe);
+  EndFieldAt(b, refEnd);
+  record->lpszUserAgent = b + browser;
+  record->lpszReferrer = b + referrer;
+  CleanURL(record->lpszReferrer);
+
+  // [?query] protocol"
+  int s = SkipBlankRun(b, refEnd) + 1;
+  int quote = FindOnLine(b, s, '"');
+  if (quote < 0) return 0;
+  int query = -1, protocol = s;
+  if (b[s] == '?') {
+    query = s;
+    int lastBlank = -1;
+    for (int k = s; k < quote; ++k)
+      if (b[k] == ' ') lastBlank = k;
+    if (lastBlank > s) {
+      b[lastBlank] = '\0';
+      protocol = lastBlank + 1;
+    } else {
+      protocol = quote;  // the query runs to the quote: no protocol
+    }
+  }
+  EndFieldAt(b, quote);
+  record->lpszProtocol = b + protocol;
+
+  // status bytes
+  s = SkipBlankRun(b, quote) + 1;
+  int e = BlankOrEol(b, s);
+  if (IsEol(b[e])) return 0;
+  EndFieldAt(b, e);
+  record->lpszStatus = b + s;
+  s = SkipBlankRun(b, e) + 1;
+  e = LineEnd(b, s);
+  EndFieldAt(b, e);
+  record->lpszBytesSent = b + s;
+
+  if (query >= 0) {
+    // URL and query joined; browser and referrer move behind them. The
+    // joined texts are never longer than the span they came from.
+    UnescapeURL(b + query);
+    try {
+      std::string agent = record->lpszUserAgent, ref = record->lpszReferrer;
+      char* url = record->lpszURL;
+      size_t urlLen = strlen(url), queryLen = strlen(b + query);
+      char* p = url + urlLen;
+      memmove(p, b + query, queryLen + 1);
+      p += queryLen + 1;
+      memcpy(p, agent.c_str(), agent.size() + 1);
+      record->lpszUserAgent = p;
+      p += agent.size() + 1;
+      memcpy(p, ref.c_str(), ref.size() + 1);
+      record->lpszReferrer = p;
+      LimitURLLength(url);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+  }
+  return RirRecord_CommonEnd(record, 2);
+}

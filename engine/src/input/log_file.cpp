@@ -1,0 +1,357 @@
+// Line access to a log source: buffer fill and shift, the periodic reopen,
+// over-long lines, and the backward line-start search.
+#include "log_file.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine_settings.h"
+
+namespace {
+
+// memchr(p, '\n', n), 32 bytes a step: the CRT's memchr under Wine costs a
+// third of the line reader's time.
+const char* FindLineFeed(const char* p, size_t n) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; n >= 32; p += 32, n -= 32) {
+    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf);
+    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), lf);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) | (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+    if (mask) return p + __builtin_ctz(mask);
+  }
+  for (; n; ++p, --n)
+    if (*p == '\n') return p;
+  return nullptr;
+}
+
+bool IsOpen(const LogFile* f) { return f && f->handle != LOG_INVALID_HANDLE && f->handle; }
+
+DWORD AccessHint(uint32_t mode) {
+  return FILE_ATTRIBUTE_NORMAL | (mode == LOGFILE_SEQUENTIAL ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS);
+}
+
+// Servers keep writing, rotating and deleting their logs while we read.
+LogHandle* OpenHandle(const char* path, uint32_t mode) {
+  return LogHandle_Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, AccessHint(mode), nullptr);
+}
+
+void DropBuffer(LogFile* f) {
+  f->bufferStart = kNothingBuffered;
+  f->buffered = 0;
+  f->remaining = 0;
+  f->linePointer = f->buffer;
+}
+
+// Long reads through one handle are cut by reopening the file now and then,
+// so that a server that renames or recreates its log is followed.
+bool ReopenIfDue(LogFile* f) {
+  if (f->bytesSinceOpen <= f->reloadSize) return true;
+  LogHandle_Close(f->handle);
+  f->handle = OpenHandle(f->path, f->mode);
+  if (f->handle == LOG_INVALID_HANDLE) return false;
+  f->bytesSinceOpen = 0;
+  LogFile_ScanW3CHeader(f);
+  return true;
+}
+
+// Makes position p the current line start, reading from the source when p
+// is not buffered.
+bool Fill(LogFile* f, uint64_t p) {
+  if (f->bufferStart != kNothingBuffered && p >= f->bufferStart && p < f->bufferStart + f->buffered) {
+    uint32_t off = static_cast<uint32_t>(p - f->bufferStart);
+    f->linePointer = f->buffer + off;
+    f->remaining = f->buffered - off;
+    return true;
+  }
+  if (p >= f->size) return false;
+  DropBuffer(f);
+  if (!ReopenIfDue(f)) return false;
+  LogHandle_Seek(f->handle, static_cast<int64_t>(p), FILE_BEGIN);
+  DWORD got = 0;
+  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr) || got == 0) return false;
+  f->bufferStart = p;
+  f->buffered = f->remaining = got;
+  f->bytesSinceOpen += got;
+  return true;
+}
+
+// Drops the consumed bytes before linePointer and reads behind the kept ones
+// until the buffer is full. Returns the count read; 0 when nothing more.
+DWORD Refill(LogFile* f) {
+  uint32_t consumed = static_cast<uint32_t>(f->linePointer - f->buffer);
+  uint32_t keep = f->remaining;
+  if (consumed) {
+    memmove(f->buffer, f->linePointer, keep);
+    f->bufferStart += consumed;
+    f->buffered = keep;
+    f->linePointer = f->buffer;
+  }
+  uint32_t room = f->bufferSize - keep;
+  if (room == 0) return 0;
+  if (!ReopenIfDue(f)) {
+    DropBuffer(f);
+    return 0;
+  }
+  LogHandle_Seek(f->handle, static_cast<int64_t>(f->bufferStart + keep), FILE_BEGIN);
+  DWORD got = 0;
+  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) got = 0;
+  f->buffered = keep + got;
+  f->remaining = f->buffered;
+  f->bytesSinceOpen += got;
+  return got;
+}
+
+// Zero and other control bytes; a line feed is never met here.
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
+
+// Offset of the first byte that is no control byte, or n.
+uint32_t ControlRun(const char* p, uint32_t n) {
+  uint32_t i = 0;
+  while (i < n && IsControl(p[i])) ++i;
+  return i;
+}
+
+// The line at `start` fills the whole buffer without a line feed. Reads on
+// to its line feed and reports the whole line as skipped, so one overlong
+// line costs that line only, not the rest of the source. A run of control
+// bytes (the zero fill a crash leaves) that ends in text is skipped alone:
+// a server that restarted wrote its next line right behind it.
+WORD SkipLongLine(LogFile* f, uint64_t start, char** line, DWORD* length) {
+  constexpr uint64_t kMaxReport = 0x7FFFFFFF;
+  bool controlOnly = ControlRun(f->buffer, f->buffered) == f->buffered;
+  uint64_t pos = f->bufferStart + f->buffered;
+  for (;;) {
+    DropBuffer(f);
+    // No line feed before the end: like any last line without one, it is
+    // not delivered.
+    if (!Fill(f, pos)) return LOGREAD_END;
+    const char* lf = static_cast<const char*>(memchr(f->buffer, '\n', f->buffered));
+    const uint32_t scan = lf ? static_cast<uint32_t>(lf - f->buffer) : f->buffered;
+    if (controlOnly) {
+      const uint32_t run = ControlRun(f->buffer, scan);
+      if (run < scan) {
+        *length = static_cast<DWORD>(std::min<uint64_t>(pos + run - start, kMaxReport));
+        return LOGREAD_SKIPPED;
+      }
+    }
+    if (lf) {
+      *length = static_cast<DWORD>(std::min<uint64_t>(pos + (lf - f->buffer) + 1 - start, kMaxReport));
+      return LOGREAD_SKIPPED;
+    }
+    pos += f->buffered;
+    if (pos - start > kMaxReport) {
+      *length = static_cast<DWORD>(pos - start);
+      return LOGREAD_SKIPPED;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+LogFile* WINAPI LogFile_New(void) {
+  auto* f = static_cast<LogFile*>(::operator new(sizeof(LogFile), std::nothrow));
+  if (f) LogFile_Init(f);
+  return f;
+}
+
+void WINAPI LogFile_Init(LogFile* f) {
+  if (!f) return;
+  memset(f, 0, sizeof *f);
+  f->handle = LOG_INVALID_HANDLE;
+  f->linePointer = f->buffer;
+}
+
+void WINAPI LogFile_Delete(LogFile* f) {
+  if (!f) return;
+  LogFile_Close(f);
+  ::operator delete(f);
+}
+
+int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) {
+  if (!f || !path) return 0;
+  // A cut path would reopen another file later on.
+  if (strlen(path) >= sizeof f->path) return 0;
+  if (IsOpen(f)) LogFile_Close(f);
+  LogHandle* h = OpenHandle(path, mode);
+  if (h == LOG_INVALID_HANDLE) return 0;
+  f->handle = h;
+  strcpy(f->path, path);
+  f->size = LogHandle_GetSize(h);
+  DropBuffer(f);
+  f->bufferSize = kLogBufferSize;
+  f->bytesSinceOpen = 0;
+  long reload = Engine_Settings().logFileReloadSize;
+  f->reloadSize = reload > 0 ? static_cast<uint32_t>(reload) : 1000000;
+  f->headerFormat = headerFormat;
+  f->recordFormat = 0;
+  f->mode = mode;
+  f->w3cFields = nullptr;
+  LogFile_ScanW3CHeader(f);
+  return 1;
+}
+
+void WINAPI LogFile_Close(LogFile* f) {
+  if (!f) return;
+  if (IsOpen(f)) LogHandle_Close(f->handle);
+  f->handle = LOG_INVALID_HANDLE;
+  DropBuffer(f);
+  // A field map can also come from data lines of a file without a header.
+  if (f->w3cFields) W3C_FreeState(f);
+}
+
+int WINAPI LogFile_IsOpen(const LogFile* f) { return IsOpen(f) ? 1 : 0; }
+
+int WINAPI LogFile_GetKind(const LogFile* f) { return f ? LogHandle_GetKind(f->handle) : -1; }
+
+ULONGLONG WINAPI LogFile_GetSize(const LogFile* f) {
+  if (!f) return ~0ull;
+  return IsOpen(f) ? f->size : 0;
+}
+
+ULONGLONG WINAPI LogFile_Seek(LogFile* f, LONGLONG offset, DWORD origin) {
+  if (!f) return ~0ull;
+  return LogHandle_Seek(f->handle, offset, origin);
+}
+
+BOOL WINAPI LogFile_ReadAt(LogFile* f, ULONGLONG position, void* buffer, DWORD count, DWORD* bytesRead) {
+  if (bytesRead) *bytesRead = 0;
+  if (!IsOpen(f) || !buffer) return FALSE;
+  LogHandle_Seek(f->handle, static_cast<int64_t>(position), FILE_BEGIN);
+  return LogHandle_Read(f->handle, buffer, count, bytesRead, nullptr);
+}
+
+WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD* length) {
+  char* dummyLine;
+  DWORD dummyLength;
+  if (!line) line = &dummyLine;
+  if (!length) length = &dummyLength;
+  *line = nullptr;
+  *length = 0;
+  if (!IsOpen(f)) return LOGREAD_END;
+
+  if (f->handle->kind == LOGHANDLE_ODBC) {
+    const LogOdbcOps* ops = LogHandle_OdbcOps();
+    if (!ops || !ops->readLine) return LOGREAD_END;
+    DropBuffer(f);
+    WORD status = ops->readLine(f->handle, position, f->buffer, f->bufferSize);
+    if (status == LOGREAD_LINE) {
+      f->buffer[f->bufferSize - 1] = 0;
+      *line = f->buffer;
+      *length = static_cast<DWORD>(strlen(f->buffer));
+    }
+    return status;
+  }
+
+  if (!Fill(f, position)) return LOGREAD_END;
+  uint32_t scanned = 0;
+  for (;;) {
+    const char* lf = FindLineFeed(f->linePointer + scanned, f->remaining - scanned);
+    if (lf) {
+      *line = f->linePointer;
+      *length = static_cast<DWORD>(lf - f->linePointer + 1);
+      return LOGREAD_LINE;
+    }
+    if (f->remaining >= f->bufferSize) return SkipLongLine(f, position, line, length);
+    scanned = f->remaining;
+    if (Refill(f) == 0) return LOGREAD_END;
+  }
+}
+
+DWORD WINAPI LogFile_GetLines(LogFile* f, ULONGLONG position, DWORD wanted, char** first, DWORD* length) {
+  if (first) *first = nullptr;
+  if (length) *length = ~0u;
+  if (!IsOpen(f) || f->handle->kind == LOGHANDLE_ODBC || !Fill(f, position)) return 0;
+  DWORD lines = 0;
+  uint32_t end = 0;
+  for (uint32_t i = 0; i < f->remaining && lines < wanted; ++i) {
+    if (f->linePointer[i] == '\n') {
+      ++lines;
+      end = i + 1;
+    }
+  }
+  if (first) *first = f->linePointer;
+  if (length) *length = lines < wanted ? f->remaining : end;
+  return lines;
+}
+
+void WINAPI LogFile_Advance(LogFile* f, DWORD count) {
+  if (!f) return;
+  count = std::min<DWORD>(count, f->remaining);
+  f->linePointer += count;
+  f->remaining -= count;
+}
+
+ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
+  if (!IsOpen(f)) return 0;
+  if (f->handle->kind == LOGHANDLE_ODBC) {
+    const LogOdbcOps* ops = LogHandle_OdbcOps();
+    return ops && ops->lineStartBefore ? ops->lineStartBefore(f->handle, position) : 0;
+  }
+
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  const uint64_t reach = static_cast<uint64_t>(si.dwAllocationGranularity) + 4096;
+  constexpr uint32_t kBlock = 8192;
+  char block[kBlock];
+
+  uint64_t p = std::min<uint64_t>(position, LogHandle_GetSize(f->handle));
+  for (int restarts = 0; restarts < 4; ++restarts) {
+    const uint64_t limit = p > reach ? p - reach : 0;
+    bool visible = false;
+    bool shrunk = false;
+    uint64_t end = p;
+    char following = 0;  // the byte after the one looked at, below p
+    while (end > limit && !shrunk) {
+      uint64_t start = end > kBlock ? end - kBlock : 0;
+      DWORD want = static_cast<DWORD>(end - start), got = 0;
+      LogHandle_Seek(f->handle, static_cast<int64_t>(start), FILE_BEGIN);
+      if (!LogHandle_Read(f->handle, block, want, &got, nullptr)) return 0;
+      if (got < want) {  // the file was cut while we searched: start again from its end
+        shrunk = true;
+        break;
+      }
+      for (DWORD i = got; i-- > 0;) {
+        uint64_t at = start + i;
+        if (at < limit) return 0;
+        char c = block[i];
+        // The carriage return of a CR LF pair: the line starts after the LF.
+        if (c == '\r' && following == '\n') {
+          following = c;
+          continue;
+        }
+        following = c;
+        if (c == '\r' || c == '\n') {
+          // A break right before p still belongs to the line that ends there.
+          if (visible && at + 3 < p) return at + 1;
+        } else if (c != ' ' && c != '\0') {
+          visible = true;
+        }
+      }
+      end = start;
+    }
+    if (!shrunk) return 0;
+    p = std::min<uint64_t>(p, LogHandle_GetSize(f->handle));
+  }
+  return 0;
+}
+
+DWORD WINAPI LogFile_GetHeaderFormat(const LogFile* f) { return f ? f->headerFormat : 0; }
+void WINAPI LogFile_SetHeaderFormat(LogFile* f, DWORD format) {
+  if (f) f->headerFormat = format;
+}
+DWORD WINAPI LogFile_GetRecordFormat(const LogFile* f) { return f ? f->recordFormat : 0; }
+void WINAPI LogFile_SetRecordFormat(LogFile* f, DWORD format) {
+  if (f) f->recordFormat = format;
+}
+void* WINAPI LogFile_GetW3CFields(const LogFile* f) { return f ? f->w3cFields : nullptr; }
+void WINAPI LogFile_SetW3CFields(LogFile* f, void* fields) {
+  if (f) f->w3cFields = fields;
+}
+
+}  // extern "C"

@@ -1,0 +1,202 @@
+// Writing a profile file: the text of its sections and the whole-file
+// replacement.
+#include <windows.h>
+
+#include <string>
+
+#include "server_list.h"
+#include "filters.h"
+#include "password_scramble.h"
+#include "profile_file.h"
+#include "profile_file_names.h"
+#include "zazidiro_settings.h"
+
+namespace {
+
+// Size of the buffer each criterion text form is made in.
+constexpr int kCriterionBuffer = 400;
+
+class SectionWriter {
+ public:
+  explicit SectionWriter(std::string& out) : out_(out) {}
+  void Header(const std::string& name) { out_ += "[" + name + "]\r\n"; }
+  // A line break inside a value would start a key of its own.
+  void Text(const std::string& key, std::string value) {
+    for (char& c : value)
+      if (c == '\r' || c == '\n') c = ' ';
+    out_ += key + "=" + value + "\r\n";
+  }
+  void Number(const std::string& key, long long value) { Text(key, std::to_string(value)); }
+  void Flag(const std::string& key, bool on) { Number(key, on ? 1 : 0); }
+  // Only written when not empty.
+  void OptionalText(const std::string& key, const char* value) {
+    if (value && *value) Text(key, value);
+  }
+  void Scrambled(const std::string& key, const char* value) {
+    std::string copy = value ? value : "";
+    for (char& c : copy)
+      if (c == '\r' || c == '\n') c = ' ';
+    ScrambleProfileString(copy.data());
+    Text(key, copy);
+  }
+
+ private:
+  std::string& out_;
+};
+
+void WriteProfileSection(SectionWriter& w, const AnalysisProfile& p) {
+  w.Header("Profile");
+  w.Number("Version", PROFILE_VERSION);
+  w.Text("Description", p.Description);
+  const ServerList& servers = p.Servers;
+  w.Flag("IsServerCluster", servers.isCluster != 0);
+  const std::string prefix = ProtocolToPrefix(servers.protocol);
+  for (UINT32 i = 0; i < servers.count; ++i) {
+    const ServerInfo* s = servers.servers[i];
+    if (!s) continue;
+    const std::string n = i == 0 ? "" : std::to_string(i + 1);
+    w.Text("ServerName" + n, s->name);
+    w.Text("LogFilePath" + n, prefix + s->path);
+    w.Scrambled("LogFileUsername" + n, s->username);
+    w.Scrambled("LogFilePassword" + n, s->password);
+  }
+  w.Flag("DontShowOverlapMsg", p.DontShowOverlapMsg != 0);
+  w.Text("ReportSaveToPath", p.ReportSaveToPath);
+  w.Text("LogOwner", p.LogOwner);
+  w.Text("HomePageDefaults", p.HomePageDefaults);
+  w.Text("HomePageBaseDir", p.HomePageBaseDir);
+  w.Scrambled("HomePageUsername", p.HomePageUsername);
+  w.Scrambled("HomePagePassword", p.HomePagePassword);
+  w.Text("ODBCDataSource", p.ODBCDataSource);
+  w.Text("ODBCBrisklane", p.ODBCBrisklane);
+  w.Text("BrisklaneRepository", p.BrisklaneRepository);
+  w.Number("DNSLookup", p.DNSLookup);
+  w.Number("OverrideMultiHome", p.OverrideMultiHome);
+  w.Number("BrisklaneFlag", p.BrisklaneFlag);
+  w.Number("RealtimeAnalysis", p.RealtimeAnalysis);
+  w.Number("IncrementalUpdate", p.IncrementalUpdate);
+  w.Number("RealtimeReportFrequency", p.RealtimeReportFrequency);
+  w.Number("RealtimeReportInterval", p.RealtimeReportInterval);
+  w.Number("RealtimeReports", p.RealtimeReports);
+  w.Number("LogFileFormat", p.LogFileFormat);
+}
+
+template <typename Writer>
+std::string Form(Writer writer) {
+  char buffer[kCriterionBuffer] = "";
+  writer(buffer, kCriterionBuffer);
+  return buffer;
+}
+
+std::string Patterns(const FilterString* list) {
+  return Form([list](char* b, int n) { FilterStructToString(list, b, n); });
+}
+
+void WriteFilterSection(SectionWriter& w, const Filter& f, int number) {
+  const UINT32 flags = f.dwFlags;
+  auto on = [flags](UINT32 bit) { return (flags & bit) != 0; };
+  auto text = [&w](const char* key, const std::string& value) { w.OptionalText(key, value.c_str()); };
+
+  w.Header("Filter" + std::to_string(number));
+  w.Text("Name", f.Name);
+  w.Text("FilterType", f.FilterType == FILTER_EXCLUDE ? "exclude" : "include");
+  w.Flag("DefaultOveride", on(ENABLE_DEFAULT));
+  text("ReturnCodes", Form([&f](char* b, int n) { ReturnCodeStructToString(&f, b, n); }));
+  w.Flag("ReturnCodesEnabled", on(FILTER_RETURNCODES));
+  text("Users", Patterns(f.Users));
+  text("AddressRange", Form([&f](char* b, int n) { AddressRangeStructToString(f.AddressRanges, b, n); }));
+  text("Subnet", Form([&f](char* b, int n) { SubnetStructToString(f.Subnets, b, n); }));
+  w.Flag("UsersEnabled", on(FILTER_USERS));
+  text("MultiHomeDomain", Patterns(f.MultiHomeDomain));
+  w.Flag("MultiHomeDomainEnabled", on(FILTER_MULTIHOME));
+  text("Directory", Patterns(f.Directory));
+  w.Flag("IncludeSubDirs", f.IncludeSubDirs != 0);
+  w.Flag("DirectoryCaseSensitive", f.DirectoryCaseSensitive != 0);
+  w.Flag("DirectoryEnabled", on(FILTER_DIRECTORY));
+  text("Files", Patterns(f.Files));
+  w.Flag("FilesCaseSensitive", f.FilesCaseSensitive != 0);
+  w.Flag("IncludeDefaultPages", f.IncludeDefaultPages != 0);
+  w.Flag("FilesEnabled", on(FILTER_FILES));
+  text("Referrer", Patterns(f.Referrer));
+  w.Flag("ReferrerEnabled", on(FILTER_REFERRER));
+  text("EntryPage", Form([&f](char* b, int n) { EntryPageFilter_ToString(f.EntryPage, b, n); }));
+  w.Flag("EntryPageEnabled", on(FILTER_ENTRYPAGE));
+  w.Flag("EntryPageCaseSensitive", f.EntryPageCaseSensitive != 0);
+  text("AdClick", Patterns(f.AdClick));
+  text("AdView", Patterns(f.AdView));
+  w.Flag("AdsEnabled", on(FILTER_ADS));
+  text("SearchKeywords", Patterns(f.SearchKeywords));
+  w.Flag("SearchKeywordsEnabled", on(FILTER_SEARCHKEYWORDS));
+  text("Username", Patterns(f.Username));
+  w.Flag("UsernameCaseSensitive", f.UsernameCaseSensitive != 0);
+  w.Flag("UsernameAll", f.UsernameAll != 0);
+  w.Flag("UsernameEnabled", on(FILTER_USERNAME));
+  text("Browser", Patterns(f.Browser));
+  w.Flag("BrowserEnabled", on(FILTER_BROWSER));
+  text("Days", Form([&f](char* b, int n) { DayMaskToString(f.DayMask, b, n); }));
+  w.Flag("DaysEnabled", on(FILTER_DAYS));
+  w.Number("HourBegin", f.HourBegin);
+  w.Number("HourEnd", f.HourEnd);
+  w.Flag("HourAll/None", f.HourAllNone != 0);
+  w.Flag("HourEnabled", on(FILTER_HOURS));
+  text("DominoDb", Patterns(f.DominoDb));
+  w.Flag("DominoDbEnabled", on(FILTER_DOMINO_DB));
+  text("DominoView", Patterns(f.DominoView));
+  w.Flag("DominoViewEnabled", on(FILTER_DOMINO_VIEW));
+  text("DominoDoc", Patterns(f.DominoDoc));
+  w.Flag("DominoDocEnabled", on(FILTER_DOMINO_DOC));
+  text("DominoCmd", Patterns(f.DominoCmd));
+  w.Flag("DominoCmdEnabled", on(FILTER_DOMINO_CMD));
+  text("DominoArg", Patterns(f.DominoArg));
+  w.Flag("DominoArgEnabled", on(FILTER_DOMINO_CMD));
+}
+
+struct Handle {
+  HANDLE h;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+}  // namespace
+
+std::string ProfileFileText(const AnalysisProfile& profile) {
+  std::string text;
+  SectionWriter w(text);
+  WriteProfileSection(w, profile);
+  int number = 1;
+  for (const Filter* f = profile.lpFilters; f; f = f->next) WriteFilterSection(w, *f, number++);
+  if (profile.lpZAZidiroIP) text += ZAZidiro_SectionText(*profile.lpZAZidiroIP, "ZAZidiroIP");
+  if (profile.lpZAZidiroAuthUser) text += ZAZidiro_SectionText(*profile.lpZAZidiroAuthUser, "ZAZidiroAuthUser");
+  return text;
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
+  size_t slash = path.find_last_of("\\/");
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  char temp[MAX_PATH];
+  if (!GetTempFileNameA(folder.c_str(), "wlp", 0, temp)) return false;
+  bool written = false;
+  {
+    Handle file(CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    if (file.h != INVALID_HANDLE_VALUE) {
+      DWORD done = 0;
+      written = WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+                done == bytes.size() && FlushFileBuffers(file.h);
+    }
+  }
+  if (written && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  DeleteFileA(temp);
+  return false;
+}
+
+int WriteProfileFile(const AnalysisProfile* profile) {
+  if (!profile) return 0;
+  std::string path = ProfileFilePath(profile->szFileName, profile->szFileExt);
+  if (path.empty()) return 0;
+  return ReplaceFileWhole(path, ProfileFileText(*profile)) ? 1 : 0;
+}
