@@ -37,6 +37,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/ini_access.cpp
   ${QUILLAN_SRC}/core/network_libs.cpp
   ${QUILLAN_SRC}/core/network_libs.h
+  ${QUILLAN_SRC}/core/odbc_api.cpp
+  ${QUILLAN_SRC}/core/odbc_api.h
   ${QUILLAN_SRC}/core/progress_hub.cpp
   ${QUILLAN_SRC}/core/progress_hub.h
   ${QUILLAN_SRC}/core/record_blocks.cpp
@@ -75,6 +77,8 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_time_search.cpp
   ${QUILLAN_SRC}/input/log_timespan.cpp
   ${QUILLAN_SRC}/input/log_timespan.h
+  ${QUILLAN_SRC}/input/odbc_log_source.cpp
+  ${QUILLAN_SRC}/input/odbc_log_source.h
   ${QUILLAN_SRC}/input/record_prefetch.cpp
   ${QUILLAN_SRC}/input/record_prefetch.h
   ${QUILLAN_SRC}/input/record_reader.cpp
@@ -140,6 +144,8 @@ set(QUILLAN_LOOKUP_SOURCES
   ${QUILLAN_SRC}/lookup/dns_queue.h
   ${QUILLAN_SRC}/lookup/host_classify.cpp
   ${QUILLAN_SRC}/lookup/host_classify.h
+  ${QUILLAN_SRC}/lookup/zazidiro_lookup.cpp
+  ${QUILLAN_SRC}/lookup/zazidiro_lookup.h
 )
 
 # analysis: per-hit analysis, classification, search engines, companies, settings, tables, top lists, ordering
@@ -196,6 +202,11 @@ set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/day_merge.h
   ${QUILLAN_SRC}/store/label_translation.cpp
   ${QUILLAN_SRC}/store/label_translation.h
+  ${QUILLAN_SRC}/store/odbc_day_read.cpp
+  ${QUILLAN_SRC}/store/odbc_day_write.cpp
+  ${QUILLAN_SRC}/store/odbc_master.cpp
+  ${QUILLAN_SRC}/store/odbc_mirror.h
+  ${QUILLAN_SRC}/store/odbc_mirror_tables.cpp
   ${QUILLAN_SRC}/store/realtime_report.cpp
   ${QUILLAN_SRC}/store/realtime_report.h
   ${QUILLAN_SRC}/store/realtime_report_range.cpp

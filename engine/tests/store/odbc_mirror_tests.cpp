@@ -151,15 +151,17 @@ void ExpectSameDay(const TemplateTable& a, const TemplateTable& b) {
   ExpectSameTable(*a.TopUsersPtr, *b.TopUsersPtr, 0, true);
 }
 
-struct Backend {
-  const char* name;
-  bool postgres;
-};
-
 // Two profiles over one log: one keeps its days in files, the other in the
 // data source under test.
-class OdbcMirror : public ::testing::TestWithParam<Backend> {
+class OdbcMirror : public ::testing::Test {
  protected:
+  explicit OdbcMirror(bool postgres) : postgres_(postgres) {}
+  void DaysAndReportMatchTheFileDatabase();
+  void TablesAreCreatedOnceAndDroppedWhole();
+  void DayListGrowsAtBothEndsAndWalksInOrder();
+  void BrokenWriteLeavesThePreviousDayWhole();
+
+  bool postgres_;
   // The engine takes few registrations per process: one for the suite.
   static enginetest::ProgramFolder* program;
   static void SetUpTestSuite() {
@@ -180,7 +182,7 @@ class OdbcMirror : public ::testing::TestWithParam<Backend> {
   std::string connect;
 
   void SetUp() override {
-    connect = GetParam().postgres ? odbctest::PostgresConnect() : odbctest::SqliteConnect(folder.file("mirror.db"));
+    connect = postgres_ ? odbctest::PostgresConnect(VX_PG_STATE_DIR) : odbctest::SqliteConnect(folder.file("mirror.db"));
     ASSERT_FALSE(connect.empty()) << "no PostgreSQL cluster";
     static const TimeSpanHooks hooks{KeepProfile, GetDatabaseTimeSpan};
     TimeSpan_SetHooks(&hooks);
@@ -259,7 +261,7 @@ class OdbcMirror : public ::testing::TestWithParam<Backend> {
   }
 };
 
-TEST_P(OdbcMirror, DaysAndReportMatchTheFileDatabase) {
+void OdbcMirror::DaysAndReportMatchTheFileDatabase() {
   Update(mirror);
   Update(files);
   std::vector<Tables> fromFiles = LoadDays(files), fromMirror = LoadDays(mirror);
@@ -293,7 +295,7 @@ TEST_P(OdbcMirror, DaysAndReportMatchTheFileDatabase) {
   ReleaseSessionTables(b.get());
 }
 
-TEST_P(OdbcMirror, TablesAreCreatedOnceAndDroppedWhole) {
+void OdbcMirror::TablesAreCreatedOnceAndDroppedWhole() {
   // SetUp created them: they exist now, and creating again reports that.
   EXPECT_EQ(RIR_DoODBCTablesExist(mirror), 1);
   EXPECT_EQ(RIR_CreateODBCTables(mirror), 0);
@@ -306,7 +308,7 @@ TEST_P(OdbcMirror, TablesAreCreatedOnceAndDroppedWhole) {
   EXPECT_EQ(RIR_DoODBCTablesExist(mirror), 1);
 }
 
-TEST_P(OdbcMirror, DayListGrowsAtBothEndsAndWalksInOrder) {
+void OdbcMirror::DayListGrowsAtBothEndsAndWalksInOrder() {
   const uint32_t mar10 = 1710028800;  // 2024-03-10 00:00:00 UTC
   MasterDB* db = MasterDB_Open(mirror, "mirror", mar10, mar10 + 3 * 86400 - 1, 1);
   ASSERT_NE(db, nullptr);
@@ -363,7 +365,7 @@ bool BreakAt(void* context, uint32_t rows) {
   return true;
 }
 
-TEST_P(OdbcMirror, BrokenWriteLeavesThePreviousDayWhole) {
+void OdbcMirror::BrokenWriteLeavesThePreviousDayWhole() {
   Update(mirror);
   std::vector<Tables> before = LoadDays(mirror);
   ASSERT_GE(before.size(), 1u);
@@ -384,7 +386,7 @@ TEST_P(OdbcMirror, BrokenWriteLeavesThePreviousDayWhole) {
 
   // Broken off in the middle, the write leaves the old rows.
   ASSERT_EQ(LoadIntervalFile(&record, db, day0.get()), kIntervalLoaded);
-  Breaker breaker{40, GetParam().postgres, connect};
+  Breaker breaker{40, postgres_, connect};
   if (breaker.postgres) {
     OdbcStatement stmt;
     ASSERT_TRUE(stmt.Alloc(MirrorOf(db)->dbc));
@@ -413,8 +415,24 @@ TEST_P(OdbcMirror, BrokenWriteLeavesThePreviousDayWhole) {
 
 enginetest::ProgramFolder* OdbcMirror::program = nullptr;
 
-INSTANTIATE_TEST_SUITE_P(Sources, OdbcMirror, ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+class SqliteMirror : public OdbcMirror {
+ protected:
+  SqliteMirror() : OdbcMirror(false) {}
+};
+class PostgresMirror : public OdbcMirror {
+ protected:
+  PostgresMirror() : OdbcMirror(true) {}
+};
+
+TEST_F(SqliteMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheFileDatabase(); }
+TEST_F(SqliteMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
+TEST_F(SqliteMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
+TEST_F(SqliteMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
+
+TEST_F(PostgresMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheFileDatabase(); }
+TEST_F(PostgresMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
+TEST_F(PostgresMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
+TEST_F(PostgresMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
 
 TEST(OdbcTexts, DoublesPasswordsAndIdentifiers) {
   vxtest::MessageBoxCatcher boxes;

@@ -1,6 +1,5 @@
 // Data sources for the ODBC tests: a SQLite file in a test's folder, or the
-// throw-away PostgreSQL cluster that the ctest fixture started (its
-// connection text in VX_PG_STATE_DIR\connect.txt).
+// throw-away PostgreSQL cluster that the ctest fixture started.
 #pragma once
 
 #include <windows.h>
@@ -32,16 +31,13 @@ inline std::string SqliteConnect(const std::string& windowsFile) {
   return "DRIVER=SQLite3;Database=" + UnixPath(windowsFile) + ";";
 }
 
-// Empty when the cluster is not running.
-inline std::string PostgresConnect() {
-#ifdef VX_PG_STATE_DIR
-  std::ifstream in(std::string(VX_PG_STATE_DIR) + "\\connect.txt");
+// The connection text the cluster script left in its state folder; empty
+// when the cluster is not running.
+inline std::string PostgresConnect(const std::string& stateDir) {
+  std::ifstream in(stateDir + "\\connect.txt");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-#else
-  return std::string();
-#endif
 }
 
 // A connection of the test's own, beside the engine's.
