@@ -37,6 +37,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/ini_access.cpp
   ${QUILLAN_SRC}/core/network_libs.cpp
   ${QUILLAN_SRC}/core/network_libs.h
+  ${QUILLAN_SRC}/core/odbc_api.cpp
+  ${QUILLAN_SRC}/core/odbc_api.h
   ${QUILLAN_SRC}/core/progress_hub.cpp
   ${QUILLAN_SRC}/core/progress_hub.h
   ${QUILLAN_SRC}/core/record_blocks.cpp
@@ -74,6 +76,8 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_time_search.cpp
   ${QUILLAN_SRC}/input/log_timespan.cpp
   ${QUILLAN_SRC}/input/log_timespan.h
+  ${QUILLAN_SRC}/input/odbc_log_source.cpp
+  ${QUILLAN_SRC}/input/odbc_log_source.h
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/record_reader.h
   ${QUILLAN_SRC}/input/server_list.cpp
@@ -147,6 +151,8 @@ set(QUILLAN_LOOKUP_SOURCES
   ${QUILLAN_SRC}/lookup/page_titles.h
   ${QUILLAN_SRC}/lookup/title_cache.cpp
   ${QUILLAN_SRC}/lookup/title_cache.h
+  ${QUILLAN_SRC}/lookup/zazidiro_lookup.cpp
+  ${QUILLAN_SRC}/lookup/zazidiro_lookup.h
 )
 
 # analysis: per-hit analysis, classification, search engines, companies, settings, tables, top lists, ordering
@@ -203,6 +209,11 @@ set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/day_merge.h
   ${QUILLAN_SRC}/store/label_translation.cpp
   ${QUILLAN_SRC}/store/label_translation.h
+  ${QUILLAN_SRC}/store/odbc_day_read.cpp
+  ${QUILLAN_SRC}/store/odbc_day_write.cpp
+  ${QUILLAN_SRC}/store/odbc_master.cpp
+  ${QUILLAN_SRC}/store/odbc_mirror.h
+  ${QUILLAN_SRC}/store/odbc_mirror_tables.cpp
   ${QUILLAN_SRC}/store/realtime_report.cpp
   ${QUILLAN_SRC}/store/realtime_report.h
   ${QUILLAN_SRC}/store/realtime_report_range.cpp

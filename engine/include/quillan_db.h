@@ -24,6 +24,15 @@ QUILLAN_API void WINAPI ConvertCyberFileToRealTimeDir(const AnalysisProfile* pro
 /* Deletes the profile's whole database when it keeps one. */
 QUILLAN_API void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile);
 
+/* Databases kept in ODBC tables (BrisklaneFlag 2), in the data source that
+   the profile's ODBCBrisklane connection text names. Creating answers 1 when
+   all eleven tables and their indexes were created, 0 otherwise (also when a
+   table already existed); the existence test runs the same creation and
+   answers 1 when the tables were there already. Deleting drops them all. */
+QUILLAN_API int WINAPI RIR_CreateODBCTables(AnalysisProfile* profile);
+QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile);
+QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile);
+
 #ifdef __cplusplus
 }
 #endif

@@ -115,6 +115,10 @@ QUILLAN_API void WINAPI LogFile_SetRecordFormat(LogFile* lpFile, DWORD format);
 QUILLAN_API void* WINAPI LogFile_GetW3CFields(const LogFile* lpFile);
 QUILLAN_API void WINAPI LogFile_SetW3CFields(LogFile* lpFile, void* fields);
 
+/* Ends the ODBC log source after a report: frees the rows it indexed, so
+   the next "odbc:" source is read afresh. The handle is not needed. */
+QUILLAN_API void WINAPI RIR_CloseODBC(void* handle);
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,6 +18,8 @@
 #include "http_client.h"
 #include "host_classify.h"
 #include "network_libs.h"
+#include "odbc_api.h"
+#include "odbc_log_source.h"
 #include "quillan_charts.h"
 #include "realtime_slots.h"
 #include "record_blocks.h"
@@ -68,6 +70,7 @@ WORD ACP_DeRegister(WORD) {
   // otherwise outlive the program.
   FreeGSWLibrary(1);
   ReleaseNetworkLibraries();
+  UnloadODBCLibrary();
   g_network_started = 0;
   return 0;
 }
@@ -102,6 +105,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  OdbcLogSource_Install();
   DayMerge_SetMonthSlotFinders(FindRealtimeSlot12, FindRealtimeSlot24);
   ++g_registrations;
 

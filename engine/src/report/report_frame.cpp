@@ -16,6 +16,7 @@
 #include "graph_files.h"
 #include "report_temp_files.h"
 #include "report_writer_pending.h"
+#include "zazidiro_lookup.h"
 #include "table_access.h"
 
 namespace {

@@ -209,3 +209,5 @@ HWND WINAPI RIR_SetProgressHWND(HWND window) { return g_progress_window = window
 BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) { return g_cancel_flag = cancel; }
 
 }  // extern "C"
+
+HWND Session_ProgressWindow() { return g_progress_window; }

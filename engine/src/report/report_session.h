@@ -74,3 +74,6 @@ void RemoteLog_SetDownloadReady(bool ready);
 // The source checks of a run over the profile's open sources: 0, 0x8003,
 // 0x8005, 0x8007 or 0x8008.
 WORD CheckOpenSources(const AnalysisProfile* profile, const FileInfo* info);
+
+// The progress window handed over with RIR_SetProgressHWND, or null.
+HWND Session_ProgressWindow();

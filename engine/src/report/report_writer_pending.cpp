@@ -40,16 +40,3 @@ void CopyMonthName(int i, const AnalysisTables* tables, std::string& out) {
 // The month flags of the real-time range the report is drawn for.
 int RealtimeRangeIs12Months() { return Realtime_MonthTables().byMonths ? 1 : 0; }
 int RealtimeRangeIs24Months() { return Realtime_MonthTables().twoYears ? 1 : 0; }
-
-int ZAZidiro_Connect(ZAZidiro*) { return 0; }
-int ZAZidiro_PrepareIPQuery(AnalysisProfile*) { return 0; }
-int ZAZidiro_PrepareAuthUserQuery(AnalysisProfile*) { return 0; }
-int ZAZidiro_LookupIP(AnalysisProfile*, const char*, std::string& result) {
-  result.clear();
-  return 0;
-}
-int ZAZidiro_LookupAuthUser(AnalysisProfile*, const char*, std::string& result) {
-  result.clear();
-  return 0;
-}
-void ZAZidiro_Disconnect() {}

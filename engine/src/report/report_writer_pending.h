@@ -27,10 +27,3 @@ void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);
 // Whether the current real-time report covers the last 12 or 24 months.
 int RealtimeRangeIs12Months();
 int RealtimeRangeIs24Months();
-// ZAZidiro joins over ODBC. Pending: the data source cannot be reached.
-int ZAZidiro_Connect(ZAZidiro* block);
-int ZAZidiro_PrepareIPQuery(AnalysisProfile* profile);
-int ZAZidiro_PrepareAuthUserQuery(AnalysisProfile* profile);
-int ZAZidiro_LookupIP(AnalysisProfile* profile, const char* key, std::string& result);
-int ZAZidiro_LookupAuthUser(AnalysisProfile* profile, const char* key, std::string& result);
-void ZAZidiro_Disconnect();

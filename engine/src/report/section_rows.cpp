@@ -10,6 +10,7 @@
 #include "report_session.h"
 #include "report_vars.h"
 #include "report_writer_pending.h"
+#include "zazidiro_lookup.h"
 #include "section_driver.h"
 #include "table_access.h"
 

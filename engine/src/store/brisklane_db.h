@@ -17,8 +17,8 @@
  * record written back (MasterDB_RewriteRecord or MasterDB_WriteRecord);
  * then MasterDB_Close. One database is open at a time in the process.
  *
- * Only file databases (kind 1) are handled here; the ODBC kind (2) is
- * refused until the ODBC mirror plugs in.
+ * Databases of kind 2 live in ODBC tables: the same calls reach them through
+ * the ODBC mirror (odbc_mirror.h).
  */
 #ifndef QUILLAN_BRISKLANE_DB_H
 #define QUILLAN_BRISKLANE_DB_H
@@ -181,6 +181,12 @@ void SelectAllReportSections();
    (out holds the record and its new tables), 0 when the image is not a
    sound interval file (out untouched). */
 int RebuildTemplateTables(const uint8_t* image, size_t size, TemplateTable* out);
+/* Checks shared by the readers of stored days: whether a stored list link
+   names one of `used` items (or none), and the capacity a table read back
+   gets for `used` items and its stored ChunkSize. */
+bool IsStoredLink(int32_t link, uint64_t used);
+uint32_t StoredTableCapacity(uint32_t chunkSize, uint64_t used);
+
 /* Writes the template's tables and record from offset 512 of an open file
    whose first 512 bytes are written. 1 with *templateOffset set, 0 after a
    failed write. The tables stay; the caller frees them. */

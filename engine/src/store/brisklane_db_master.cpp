@@ -10,6 +10,8 @@
 #include "brisklane_db_io.h"
 #include "error_display.h"
 #include "log_handle.h"
+#include "odbc_mirror.h"
+#include "quillan_db.h"
 #include "profile_file.h"
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
@@ -105,6 +107,7 @@ MasterDB* MasterDB_Current() { return g_current; }
 
 void MasterDB_Close(MasterDB* db) {
   if (!db) return;
+  OdbcMirror_Close(db);
   if (db->master && db->master != INVALID_HANDLE_VALUE) CloseHandle(db->master);
   if (g_current == db) g_current = nullptr;
   delete db;
@@ -112,10 +115,29 @@ void MasterDB_Close(MasterDB* db) {
 
 void MasterDB_CloseCurrent() { MasterDB_Close(g_current); }
 
+namespace {
+
+MasterDB* OpenOdbcDatabase(AnalysisProfile* profile, uint32_t firstTime, uint32_t lastTime, int ensure) {
+  auto* db = new (std::nothrow) MasterDB{};
+  if (!db) return nullptr;
+  db->kind = BRISKLANE_ODBC;
+  db->profile = profile;
+  db->master = INVALID_HANDLE_VALUE;
+  if (!OdbcMirror_Open(db, firstTime, lastTime, ensure)) {
+    delete db;
+    return nullptr;
+  }
+  g_current = db;
+  SetCloseHook();
+  return db;
+}
+
+}  // namespace
+
 MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint32_t firstTime, uint32_t lastTime,
-                        int /*ensure*/) {
+                        int ensure) {
   MasterDB_CloseCurrent();
-  // Databases kept in ODBC tables are opened by the ODBC mirror, not here.
+  if (profile && profile->BrisklaneFlag == BRISKLANE_ODBC) return OpenOdbcDatabase(profile, firstTime, lastTime, ensure);
   if (!profile || profile->BrisklaneFlag != BRISKLANE_FILES) return nullptr;
 
   auto* db = new (std::nothrow) MasterDB{};
@@ -147,12 +169,14 @@ MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint3
 }
 
 int MasterDB_ReadRecord(MasterDB* db, MasterRecord* record) {
+  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_ReadNext(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
   DWORD got = 0;
   return ReadFileChecked(db->master, record, kRecordSize, &got, nullptr) && got == kRecordSize ? 1 : 0;
 }
 
 void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
+  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_Seek(db, n);
   if (!db || db->kind != BRISKLANE_FILES) return;
   LARGE_INTEGER at;
   at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * n;
@@ -160,6 +184,7 @@ void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
 }
 
 void MasterDB_StepBack(MasterDB* db) {
+  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_StepBack(db);
   if (!db || db->kind != BRISKLANE_FILES) return;
   LARGE_INTEGER back;
   back.QuadPart = -static_cast<LONGLONG>(kRecordSize);
@@ -167,11 +192,14 @@ void MasterDB_StepBack(MasterDB* db) {
 }
 
 int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
+  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
   return WriteAll(db->master, record, kRecordSize) ? 1 : 0;
 }
 
 int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {
+  // The day's master row is found by its StartTime.
+  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES) return 0;
   MasterDB_StepBack(db);
   return MasterDB_WriteRecord(db, record);
@@ -194,6 +222,10 @@ int MasterDB_FindUpdateRecord(MasterDB* db, const AnalysisProfile* profile, Mast
 
 void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile) {
   if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE) return;
+  if (profile->BrisklaneFlag == BRISKLANE_ODBC) {
+    RIR_DeleteODBCDatabase(profile);
+    return;
+  }
   char profilePath[MAX_PATH];
   GenerateCyberFilePath(profilePath, profile);
   MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),

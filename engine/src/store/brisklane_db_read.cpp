@@ -13,6 +13,7 @@
 
 #include "brisklane_db.h"
 #include "log_handle.h"
+#include "odbc_mirror.h"
 #include "report_sections.h"
 #include "search_engines.h"
 
@@ -65,10 +66,6 @@ class Image {
   size_t size_;
 };
 
-bool IsLink(int32_t link, uint64_t used) {
-  // A table that never received an item keeps its list heads at 0.
-  return link == -1 || (link >= 0 && static_cast<uint64_t>(link) < used) || (used == 0 && link == 0);
-}
 
 bool IsSearchSection(uint32_t section) {
   return section == SECTION_TopSearchEngines || section == SECTION_TopSearchKeywords ||
@@ -154,16 +151,6 @@ bool CopyDetailArray(const Image& image, uint32_t offset, uint32_t count, uint32
   return true;
 }
 
-uint32_t Capacity(uint32_t chunkSize, uint64_t used) {
-  uint64_t capacity = chunkSize;
-  // Tables of older files grew by hundreds.
-  if (chunkSize == 100) capacity = ((used + 1) / 100 + 1) * 100;
-  if (capacity < used) capacity = used;
-  // A stored capacity far beyond what the analysis ever grows to is damage,
-  // not a reason to allocate it.
-  if (capacity > used * 2 + 256) capacity = used * 2 + 256;
-  return static_cast<uint32_t>(capacity);
-}
 
 // One SummaryTable with its items, into *out (zeroed by the caller, and
 // freed by the caller on failure: everything allocated hangs on it).
@@ -174,11 +161,11 @@ bool RebuildTable(const Image& image, const SummaryTableRecord& record, uint32_t
   uint64_t used = uint64_t{record.vxCount} + record.DeleteCount;
   for (int32_t link : {record.DeleteListHead, record.DateListHead, record.DateListTail, record.TopTableListHead,
                        record.TopTableListTail})
-    if (!IsLink(link, used)) return false;
+    if (!IsStoredLink(link, used)) return false;
   if (used == 0) return true;
   if (record.ItemArray == 0 || !image.Has(record.ItemArray, used * sizeof(NameTableRecord))) return false;
 
-  uint32_t capacity = Capacity(record.ChunkSize, used);
+  uint32_t capacity = StoredTableCapacity(record.ChunkSize, used);
   out->ItemArray = static_cast<NameTable**>(calloc(capacity, sizeof(NameTable*)));
   out->SortIndex = static_cast<uint32_t*>(calloc(capacity, sizeof(uint32_t)));
   if (!out->ItemArray || !out->SortIndex) return false;
@@ -202,7 +189,7 @@ bool RebuildTable(const Image& image, const SummaryTableRecord& record, uint32_t
     if (!item) return false;
     NameTableFromRecord(stored, item);
     out->ItemArray[i] = item;
-    if (!IsLink(item->vxPrevLink, used) || !IsLink(item->vxNextLink, used)) return false;
+    if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     if (!image.Text(stored.vxString, &item->vxString)) return false;
     if (visitors && !item->vxString && !(item->vxString = static_cast<char*>(calloc(1, 1)))) return false;
     if (!CopyDetailArray(image, stored.vxTopNames, stored.vxTopNamesCount, section, visitors, item)) return false;
@@ -261,6 +248,22 @@ bool MoveOldBandwidth(const TemplateTableRecord& record, TemplateTable* out) {
 
 }  // namespace
 
+bool IsStoredLink(int32_t link, uint64_t used) {
+  // A table that never received an item keeps its list heads at 0.
+  return link == -1 || (link >= 0 && static_cast<uint64_t>(link) < used) || (used == 0 && link == 0);
+}
+
+uint32_t StoredTableCapacity(uint32_t chunkSize, uint64_t used) {
+  uint64_t capacity = chunkSize;
+  // Tables of older files grew by hundreds.
+  if (chunkSize == 100) capacity = ((used + 1) / 100 + 1) * 100;
+  if (capacity < used) capacity = used;
+  // A stored capacity far beyond what the analysis ever grows to is damage,
+  // not a reason to allocate it.
+  if (capacity > used * 2 + 256) capacity = used * 2 + 256;
+  return static_cast<uint32_t>(capacity);
+}
+
 int RebuildTemplateTables(const uint8_t* data, size_t size, TemplateTable* out) {
   Image image(data, size);
   IntervalFileHeader header;
@@ -285,7 +288,8 @@ int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* t
   if (!record || !db || !tables) return kIntervalReadError;
   SelectAllReportSections();
   if (record->CurrentTime == 0) return kIntervalNothingStored;
-  if (db->kind != BRISKLANE_FILES) return db->kind == BRISKLANE_ODBC ? kIntervalReadError : kIntervalNoFile;
+  if (db->kind == BRISKLANE_ODBC) return OdbcMirror_LoadDay(db, record, tables);
+  if (db->kind != BRISKLANE_FILES) return kIntervalNoFile;
 
   std::string path = std::string(db->intervalFolder) + "\\" + IntervalFileName(record->StartTime);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -28,6 +28,7 @@
 #include "top_lists.h"
 #include "brisklane_db_io.h"
 #include "error_display.h"
+#include "odbc_mirror.h"
 #include "report_sections.h"
 
 namespace {
@@ -215,7 +216,7 @@ int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* tem
 
 int SaveIntervalData(const MasterRecord* record, MasterDB* db, AnalysisTables* tables) {
   if (!db || !record || !tables) return kIntervalFileError;
-  if (db->kind == BRISKLANE_ODBC) return kIntervalOdbcError;
+  if (db->kind == BRISKLANE_ODBC) return OdbcMirror_SaveDay(db, record, &tables->Template);
   if (db->kind != BRISKLANE_FILES) return kIntervalSaved;
 
   // The day goes to a temporary file first: a failed save leaves the day's

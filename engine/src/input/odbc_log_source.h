@@ -1,0 +1,32 @@
+// A web server's log kept in an ODBC table (the 14 columns of the IIS ODBC
+// logging table: client, user, time, service, machine, server address,
+// processing time, bytes received, bytes sent, status, Windows status,
+// operation, target, parameters), read as a log file of comma-separated IIS
+// lines in time order at a virtual position of 100 bytes per row.
+//
+// Life: the first open of an "odbc:" path indexes the table (every row read
+// once, lines sorted by time) and caches it; every later open of an "odbc:"
+// path reads that cached source, whatever the path says, until
+// RIR_CloseODBC. One source per process.
+#pragma once
+
+#include <windows.h>
+#include <sql.h>
+
+#include <ctime>
+#include <string>
+
+// Installs the source's operations into the log handle layer; called at
+// registration.
+void OdbcLogSource_Install();
+// Indexes the source of a connection text; 1 indexed or already cached, 0
+// failed (reported) or cancelled.
+int ODBCLog_OpenSource(const char* connectText);
+
+// "%d/%d/%d, %d:%d:%d" in the engine's date order (0 m/d/y, 1 d/m/y,
+// 2 y/m/d).
+std::string FormatODBCDateTime(const SQL_TIMESTAMP_STRUCT& stamp, int dateOrder);
+// The same from the text form of MS Access sources ("2024-01-05 2:30:00 PM").
+std::string FormatAccessDateTime(const char* text, int dateOrder);
+
+#include "quillan_logfile.h"

@@ -1,0 +1,293 @@
+// The mirror's eleven tables: their definitions, statement texts, row
+// buffers, creation, removal, and the database open and close of kind 2.
+#include <string.h>
+
+#include <new>
+
+#include "ascii_case.h"
+#include "odbc_api.h"
+#include "odbc_mirror.h"
+#include "profile_file.h"
+#include "quillan_profile_file.h"
+
+namespace {
+
+const MirrorTable kTables[kMirrorTableCount] = {
+    {"VXLogMasterTable", {{"StartTime", 0}, {"CurrentTime", 0}, {"EndTime", 0}, {"Today", 60}}, 1},
+    {"VXLogTemplateTable",
+     {{"StartTime", 0},        {"TodayDateTime", 0},         {"Today", 60},           {"TodaysHits", 0},
+      {"TodaysUsers", 0},      {"UserSessionsTimeCount", 0}, {"UserSessionsTime", 0}, {"DocumentHits", 0},
+      {"FormHits", 0},         {"FailedFormHits", 0},        {"Failed500", 0},        {"Failed501", 0},
+      {"Failed502", 0},        {"Failed503", 0},             {"Failed400", 0},        {"Failed401", 0},
+      {"Failed402", 0},        {"Failed403", 0},             {"Failed404", 0},        {"TopTablesCount", 0},
+      {"TopTablesPtr", 0},     {"TopUsersPtr", 0}},
+     1},
+    {"VXLogSummaryTable",
+     {{"StartTime", 0}, {"SummaryTableType", 0}, {"TopCount", 0}, {"vxCount", 0}, {"DeleteCount", 0},
+      {"DeleteListHead", 0}, {"DateListHead", 0}, {"DateListTail", 0}, {"TopTableListHead", 0},
+      {"TopTableListTail", 0}, {"ChunkSize", 0}, {"SortIndexCount", 0}},
+     2},
+    {"VXLogNameTable",
+     {{"StartTime", 0},          {"SummaryTableType", 0},  {"vxArrayOrder", 0},       {"vxOverflow", 0},
+      {"vxTopFlag", 0},          {"vxDeleted", 0},         {"vxPrevLink", 0},         {"vxNextLink", 0},
+      {"vxLastDateTime", 0},     {"vxOriginalIndex", 0},   {"vxTotalByHits", 0},      {"vxTotalByUsers", 0},
+      {"vxNonCachedTotalByHits", 0}, {"vxTotalBytes", 30}, {"vxLastPageWasForm", 0},  {"vxLastPageTime", 0},
+      {"vxLastPageEntryItem", 0}, {"vxTimeOnPages", 0},    {"vxTimeOnPagesCount", 0}, {"vxTopNamesCount", 0},
+      {"vxString", 250},         {"vxBanned", 0}},
+     2},
+    {"VXLogTopNameTable", {{"StartTime", 0}, {"NameTableIndex", 0}, {"NameTableType", 0}, {"TopNameValue", 0}}, 3},
+    {"VXLogDwordIntervalTable",
+     {{"StartTime", 0}, {"SummaryTableType", 0}, {"vxArrayOrder", 0}, {"DataType", 0}, {"IntervalNumber", 0},
+      {"intervalValue", 0}},
+     4},
+    {"VXLogDoubleIntervalTable",
+     {{"StartTime", 0}, {"SummaryTableType", 0}, {"vxArrayOrder", 0}, {"DataType", 0}, {"IntervalNumber", 0},
+      {"intervalValue", 30}},
+     4},
+    {"VXLogSortIndexTable", {{"StartTime", 0}, {"SummaryTableType", 0}, {"vxArrayOrder", 0}, {"SortIndex", 0}}, 2},
+    {"VXLogSearchEngine",
+     {{"StartTime", 0}, {"Engine", 250}, {"Keyword", 250}, {"vxHits", 0}, {"vxSessions", 0}}, 2},
+    {"VXLogSearchKeyword",
+     {{"StartTime", 0}, {"Keyword", 250}, {"Engine", 250}, {"vxHits", 0}, {"vxSessions", 0}}, 2},
+    {"VXServerCounts",
+     {{"StartTime", 0}, {"NameTableType", 0}, {"NameTableIndex", 0}, {"vxServerCountIndex", 0},
+      {"vxServerCountValue", 0}},
+     3},
+};
+
+// Declared text widths stay within what every driver takes.
+const int kMaxDeclaredWidth = 254;
+
+std::string ColumnList(const MirrorTable& table) {
+  std::string list;
+  for (const MirrorColumn& c : table.columns) {
+    if (!list.empty()) list += ", ";
+    list += c.name;
+  }
+  return list;
+}
+
+// The data source's name of an SQL type, from its type catalogue.
+std::string TypeName(SQLHDBC dbc, SQLSMALLINT sqlType) {
+  OdbcStatement stmt;
+  if (!stmt.Alloc(dbc)) return std::string();
+  const OdbcApi& api = Odbc();
+  char name[256] = {};
+  SQLLEN length = 0;
+  ReportODBCError(api.SQLBindCol(stmt.get(), 1, SQL_C_CHAR, name, sizeof name, &length), "SQLBindCol", dbc,
+                  stmt.get());
+  if (!OdbcOk(api.SQLGetTypeInfo(stmt.get(), sqlType))) return std::string();
+  if (!OdbcOk(api.SQLFetch(stmt.get()))) return std::string();
+  name[sizeof name - 1] = 0;
+  return name;
+}
+
+bool Execute(SQLHDBC dbc, const std::string& text, OdbcDiagnostic* error) {
+  OdbcStatement stmt;
+  if (!stmt.Alloc(dbc)) {
+    error->message = "SQLAllocStmt";
+    return false;
+  }
+  SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+  if (OdbcOk(r) || r == SQL_NO_DATA) return true;
+  *error = OdbcLastError(OdbcSharedEnv(), dbc, stmt.get());
+  return false;
+}
+
+bool StateIs(const OdbcDiagnostic& d, std::initializer_list<const char*> states) {
+  for (const char* s : states)
+    if (AsciiIEquals(d.state, s)) return true;
+  return false;
+}
+
+// Whether the table can be selected from: drivers differ in how they report
+// "already exists", so a failed CREATE is checked this way as well.
+bool TableExists(SQLHDBC dbc, const MirrorTable& table) {
+  OdbcDiagnostic ignored;
+  return Execute(dbc, std::string("SELECT ") + table.columns[0].name + " FROM " + table.name + " WHERE 1 = 0", &ignored);
+}
+
+int CreateTable(SQLHDBC dbc, const MirrorTable& table, const std::string& textType, const std::string& intType) {
+  OdbcDiagnostic error;
+  if (!Execute(dbc, MirrorCreateTableText(table, textType, intType), &error)) {
+    bool exists = StateIs(error, {"S0001", "42S01", "42P07"}) || (StateIs(error, {"S1000"}) && error.native == 955) ||
+                  TableExists(dbc, table);
+    if (exists) return kMirrorTableExisted;
+    ShowOdbcMessage(HideConnectionPasswords(error.message).c_str());
+    return kMirrorCreateFailed;
+  }
+  if (!Execute(dbc, MirrorCreateIndexText(table), &error) && !StateIs(error, {"S0011", "42S11", "42P07"})) {
+    ShowOdbcMessage(HideConnectionPasswords(error.message).c_str());
+    return kMirrorCreateFailed;
+  }
+  return kMirrorAllCreated;
+}
+
+// The profile's mirror connected on a handle of its own; r as
+// OdbcMirror_CreateAllTables, kMirrorCreateFailed when it cannot connect.
+int ConnectAndCreateTables(AnalysisProfile* profile) {
+  if (!profile || !EnsureOdbcBound()) return kMirrorCreateFailed;
+  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "Error allocating SQL connection",
+                            "Error connecting to driver");
+  if (!dbc) return kMirrorCreateFailed;
+  int r = OdbcMirror_CreateAllTables(dbc);
+  OdbcDisconnect(dbc);
+  return r;
+}
+
+}  // namespace
+
+const MirrorTable& MirrorTableDef(int id) { return kTables[id]; }
+
+std::string MirrorCreateTableText(const MirrorTable& table, const std::string& textType, const std::string& intType) {
+  std::string text = std::string("CREATE TABLE ") + table.name + " (";
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    const MirrorColumn& c = table.columns[i];
+    if (i) text += ", ";
+    text += std::string(c.name) + " ";
+    if (c.width)
+      text += textType + "(" + std::to_string(c.width < kMaxDeclaredWidth ? c.width : kMaxDeclaredWidth) + ")";
+    else
+      text += intType;
+  }
+  return text + ")";
+}
+
+std::string MirrorCreateIndexText(const MirrorTable& table) {
+  std::string text = std::string("CREATE INDEX IDX") + table.name + " ON " + table.name + " (";
+  for (size_t i = 0; i < table.indexColumns; ++i) text += std::string(i ? ", " : "") + table.columns[i].name + " ASC";
+  return text + ")";
+}
+
+std::string MirrorInsertText(const MirrorTable& table) {
+  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table) + ") VALUES (";
+  for (size_t i = 0; i < table.columns.size(); ++i) text += i ? ", ?" : "?";
+  return text + ")";
+}
+
+std::string MirrorSelectText(const MirrorTable& table, size_t keys) {
+  std::string text = "SELECT " + ColumnList(table) + " FROM " + table.name;
+  for (size_t i = 0; i < keys; ++i) text += std::string(i ? " AND " : " WHERE ") + table.columns[i].name + " = ?";
+  return text;
+}
+
+MirrorRow::MirrorRow(const MirrorTable& table) : table_(table), cells_(table.columns.size()) {
+  for (size_t i = 0; i < cells_.size(); ++i)
+    if (table.columns[i].width) cells_[i].text.assign(table.columns[i].width, '\0');
+}
+
+void MirrorRow::SetText(size_t column, const char* text) {
+  std::vector<char>& buffer = cells_[column].text;
+  size_t n = text ? strnlen(text, buffer.size() - 1) : 0;
+  if (n) memcpy(buffer.data(), text, n);
+  buffer[n] = '\0';
+  cells_[column].indicator = SQL_NTS;
+}
+
+const char* MirrorRow::Text(size_t column) const {
+  const Cell& cell = cells_[column];
+  return cell.indicator == SQL_NULL_DATA ? "" : cell.text.data();
+}
+
+bool MirrorRow::BindParameters(SQLHSTMT stmt, size_t count) {
+  const OdbcApi& api = Odbc();
+  for (size_t i = 0; i < count && i < cells_.size(); ++i) {
+    Cell& cell = cells_[i];
+    auto n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN r;
+    if (cell.text.empty()) {
+      cell.indicator = 0;
+      r = api.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &cell.value, 0,
+                               &cell.indicator);
+    } else {
+      cell.indicator = SQL_NTS;
+      r = api.SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, cell.text.size() - 1, 0,
+                               cell.text.data(), static_cast<SQLLEN>(cell.text.size()), &cell.indicator);
+    }
+    if (!OdbcOk(r)) return false;
+  }
+  return true;
+}
+
+bool MirrorRow::BindColumns(SQLHSTMT stmt) {
+  const OdbcApi& api = Odbc();
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    Cell& cell = cells_[i];
+    auto n = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN r = cell.text.empty()
+                      ? api.SQLBindCol(stmt, n, SQL_C_SLONG, &cell.value, 0, &cell.indicator)
+                      : api.SQLBindCol(stmt, n, SQL_C_CHAR, cell.text.data(),
+                                       static_cast<SQLLEN>(cell.text.size()), &cell.indicator);
+    if (!OdbcOk(r)) return false;
+  }
+  return true;
+}
+
+OdbcMirror* MirrorOf(MasterDB* db) {
+  return db && db->kind == BRISKLANE_ODBC ? static_cast<OdbcMirror*>(db->odbc) : nullptr;
+}
+
+int OdbcMirror_CreateAllTables(SQLHDBC dbc) {
+  std::string textType = TypeName(dbc, SQL_VARCHAR);
+  std::string intType = TypeName(dbc, SQL_INTEGER);
+  if (textType.empty()) textType = "VARCHAR2";
+  if (intType.empty()) intType = "NUMBER(10,0)";
+  for (const MirrorTable& table : kTables) {
+    int r = CreateTable(dbc, table, textType, intType);
+    if (r != kMirrorAllCreated) return r;
+  }
+  return kMirrorAllCreated;
+}
+
+void OdbcMirror_DropAllTables(SQLHDBC dbc) {
+  OdbcDiagnostic ignored;
+  // Missing tables are no error.
+  for (const MirrorTable& table : kTables) Execute(dbc, std::string("DROP TABLE ") + table.name, &ignored);
+}
+
+bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure) {
+  if (!db || !db->profile || !EnsureOdbcBound()) return false;
+  auto* mirror = new (std::nothrow) OdbcMirror;
+  if (!mirror) return false;
+  mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
+  if (!mirror->dbc) {
+    delete mirror;
+    return false;
+  }
+  db->odbc = mirror;
+  // A database opened without the ensure flag has no day list.
+  if (ensure && !OdbcMaster_EnsureRange(mirror, firstTime, lastTime)) {
+    OdbcMirror_Close(db);
+    return false;
+  }
+  return true;
+}
+
+void OdbcMirror_Close(MasterDB* db) {
+  if (!db || db->kind != BRISKLANE_ODBC) return;
+  auto* mirror = static_cast<OdbcMirror*>(db->odbc);
+  if (!mirror) return;
+  OdbcDisconnect(mirror->dbc);
+  delete mirror;
+  db->odbc = nullptr;
+}
+
+extern "C" {
+
+QUILLAN_API int WINAPI RIR_CreateODBCTables(AnalysisProfile* profile) {
+  return ConnectAndCreateTables(profile) == kMirrorAllCreated ? 1 : 0;
+}
+
+QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile) {
+  return ConnectAndCreateTables(profile) == kMirrorTableExisted ? 1 : 0;
+}
+
+QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile) {
+  if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE || !EnsureOdbcBound()) return;
+  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
+  if (!dbc) return;
+  OdbcMirror_DropAllTables(dbc);
+  OdbcDisconnect(dbc);
+}
+
+}  // extern "C"
