@@ -27,6 +27,9 @@ class ProgramCopy : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.copy_product();
+    // The host's own behaviour is under test: the product's modules stay
+    // out, so no engine or chart server starts beside the recorder.
+    DeleteFileA(folder_.file("vxm_log.dll").c_str());
     ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder_.file("vxm_testrec.dll").c_str(), FALSE));
   }
   std::string exe() const { return folder_.file("VEXLANE.exe"); }
