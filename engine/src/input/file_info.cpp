@@ -438,9 +438,13 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
     bool located = LogFile_ReadFirstRecord(&e->file, &first, &at) && LogFile_ReadLastRecord(&e->file, &last, &at) &&
                    LogFile_FindRange(&e->file, windowStart, windowEnd, &start, &end, &firstTime, &lastTime,
                                      cancelFlag, cancel);
+    // The format settled at the window's start carries over: a damaged first
+    // line there reads as the lines before it did, not by detection alone.
+    const DWORD startFormat = LogFile_GetRecordFormat(&e->file);
     LogFile_Close(&e->file);
     // Read sequentially from here on.
     if (located && LogFile_Open(&e->file, e->path, format, LOGFILE_SEQUENTIAL)) {
+      if (start > 0) LogFile_SetRecordFormat(&e->file, startFormat);
       if (U(first->tHitTime) < U(info->firstRecordTime)) {
         info->firstRecordTime = first->tHitTime;
         info->firstRecordSource = i;

@@ -229,6 +229,9 @@ int WINAPI LogFile_FindRange(LogFile* f, time_t windowStart, time_t windowEnd, U
       return 0;
     first = static_cast<time_t>(t);
   }
+  // The reads near the end may settle on another format (damage there can
+  // read as one); the source is read on from the start under its own.
+  const auto startFormat = f->recordFormat;
 
   rec = nullptr;
   if (!LogFile_ReadLastRecord(f, &rec, &at)) return 0;
@@ -246,6 +249,7 @@ int WINAPI LogFile_FindRange(LogFile* f, time_t windowStart, time_t windowEnd, U
     *endPosition = end;
     last = static_cast<time_t>(t);
   }
+  f->recordFormat = startFormat;
   if (firstTime) *firstTime = first;
   if (lastTime) *lastTime = last;
   return 1;

@@ -2,6 +2,7 @@
 // merged in time order, time windows, and the sources that give nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -317,6 +318,30 @@ TEST(LogSourcesDamage, W3CWindowAcrossAFieldListChange) {
   ASSERT_EQ(hits.size(), 40u);
   EXPECT_EQ(hits.front().url, "/a10");
   EXPECT_EQ(hits.back().url, "/b19");
+}
+
+// A line whose damage only the format already settled reads past (a year
+// cut to two digits, the blank before the URL lost): at a window's start it counts as it does when the log
+// is read from its beginning.
+TEST(LogSourcesDamage, WindowStartingAtALineDetectionAloneRejects) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    char line[128];
+    snprintf(line, sizeof line, "Mon Jan 01 17:%02d:%02d %s WWW1 10.0.0.%d %s/p%d.html HTTP/1.0\r\n", 10 + i / 60,
+             i % 60, i == 20 ? "24" : "2024", i + 1, i == 20 ? "GET" : "GET ", i);
+    text += line;
+  }
+  vxtest::TempFolder dir;
+  std::string path = dir.write("space.log", text);
+  std::vector<time_t> t = TimesOf(path);
+  ASSERT_EQ(t.size(), 40u);
+  Sources s;
+  s.server(path);
+  s.add();
+  ASSERT_EQ(s.open(t[20], t[30]), 1);
+  std::vector<Hit> hits = s.readAll();
+  ASSERT_EQ(hits.size(), 11u);
+  EXPECT_EQ(hits.front().time, t[20]);
 }
 
 TEST(LogSourcesDamage, LastRecordBeforeAnUnendedTail) {
