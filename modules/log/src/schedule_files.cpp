@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "module_state.h"
+#include "vx_ui.h"
 
 namespace vxlog {
 namespace {
@@ -42,8 +43,12 @@ struct TextKey {
 #define VX_TEXT(field, limit) {#field, offsetof(LogScheduleEvent, field), sizeof(LogScheduleEvent::field), limit}
 const TextKey kTexts[] = {VX_TEXT(Memorized, 40),      VX_TEXT(Server, 39),         VX_TEXT(SetName, 14),
                           VX_TEXT(SetExtension, 3),    VX_TEXT(SetDescription, 79), VX_TEXT(SaveAsFilename, 259),
-                          VX_TEXT(SaveAsUsername, 40), VX_TEXT(SaveAsPassword, 40)};
+                          VX_TEXT(SaveAsUsername, 40)};
 #undef VX_TEXT
+// The upload password is stored scrambled; older files hold it in the clear
+// and still read.
+constexpr char kPasswordKey[] = "SaveAsPassword";
+constexpr DWORD kPasswordLimit = 40;
 
 uint32_t GetNumber(const LogScheduleEvent& e, const NumberKey& k) {
   const auto* p = reinterpret_cast<const unsigned char*>(&e) + k.offset;
@@ -103,6 +108,14 @@ bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* e, const char* sec
     text[k.limit] = '\0';
     lstrcpynA(reinterpret_cast<char*>(e) + k.offset, text, static_cast<int>(k.size));
   }
+  char stored[VXUI_PASSWORD_LEN * 2 + 8] = "";
+  GetPrivateProfileStringA(section, kPasswordKey, "", stored, sizeof stored, file);
+  char clear[VXUI_PASSWORD_LEN] = "";
+  if (stored[0]) VXUI_DecryptPassword(stored, clear, sizeof clear);
+  clear[kPasswordLimit] = '\0';
+  CopyField(e->SaveAsPassword, clear);
+  SecureZeroMemory(clear, sizeof clear);
+  SecureZeroMemory(stored, sizeof stored);
   CopyField(e->EventFile, file);
   return true;
 }
@@ -116,6 +129,10 @@ bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const ch
   }
   for (const TextKey& k : kTexts)
     ok &= WritePrivateProfileStringA(section, k.key, reinterpret_cast<const char*>(&e) + k.offset, file) != FALSE;
+  char stored[VXUI_PASSWORD_LEN * 2 + 8] = "";
+  if (e.SaveAsPassword[0]) ok &= VXUI_EncryptPassword(e.SaveAsPassword, stored, sizeof stored) != FALSE;
+  ok &= WritePrivateProfileStringA(section, kPasswordKey, stored, file) != FALSE;
+  SecureZeroMemory(stored, sizeof stored);
   return ok;
 }
 

@@ -12,6 +12,7 @@
 #include "memorized_reports.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "schedule_files.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -182,6 +183,29 @@ TEST_F(MemorizedReports, ReportsAreFoundByDescriptionOrFileAndNewNamesCountOnInH
   }
   EXPECT_EQ(ReadMemorizedDescription(Datfile("00000002.MSS").c_str()), "Weekly");
   EXPECT_EQ(ReadMemorizedSaveAs(Datfile("00000002.MSS").c_str()), "ftp://ftp.example.com/reports/month.htm");
+}
+
+using ScheduleFiles = ProgramFolder;
+
+// The upload password of a scheduled event is stored scrambled; an older
+// event file with a clear one still reads.
+TEST_F(ScheduleFiles, EventPasswordIsStoredScrambledAndOldClearOnesRead) {
+  LogScheduleEvent e = {};
+  e.Version = kEventVersion;
+  lstrcpynA(e.SaveAsUsername, "webmaster", sizeof e.SaveAsUsername);
+  lstrcpynA(e.SaveAsPassword, "s3cret=pass word", sizeof e.SaveAsPassword);
+  lstrcpynA(e.SaveAsFilename, "ftp://ftp.example.com/daily.htm", sizeof e.SaveAsFilename);
+  const std::string file = folder_.file("log0000.las");
+  ASSERT_TRUE(WriteLogScheduleEvent(file.c_str(), e, "Event"));
+  EXPECT_EQ(folder_.read("log0000.las").find("s3cret"), std::string::npos);
+  LogScheduleEvent back = {};
+  ASSERT_TRUE(ReadLogScheduleEvent(file.c_str(), &back, "Event"));
+  EXPECT_STREQ(back.SaveAsPassword, "s3cret=pass word");
+  EXPECT_STREQ(back.SaveAsUsername, "webmaster");
+
+  folder_.write("old.las", "[Event]\r\nVersion=256\r\nSaveAsPassword=plain old\r\n");
+  ASSERT_TRUE(ReadLogScheduleEvent(folder_.file("old.las").c_str(), &back, "Event"));
+  EXPECT_STREQ(back.SaveAsPassword, "plain old");
 }
 
 TEST_F(OutputNames, DateMacrosExpandOnTheLocalDateWithDaysBack) {
