@@ -151,13 +151,16 @@ int RecordVisitorPage(AnalysisTables* tables, int form, NameTable* visitor, uint
 }
 
 int AnalyzeDocument(HitState& s) {
-  if (s.put || !AnySelected({SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
-                             SECTION_TopSinglePage, SECTION_TopBottom}))
+  if (s.put) return 1;
+  // Page views are a general statistic: counted whichever sections a
+  // report chose, not only with the page sections.
+  ++s.tables->Template.DocumentHits;
+  if (!AnySelected({SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths, SECTION_TopSinglePage,
+                    SECTION_TopBottom}))
     return 1;
   ClearEmpty(SECTION_TopDocuments);
   ClearEmpty(SECTION_TopBottom);
   if (Selected(SECTION_TopPaths)) ClearEmpty(SECTION_TopPaths);  // off once past the cut-off
-  ++s.tables->Template.DocumentHits;
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, SECTION_TopDocuments, s.page, &number);
   if (!item) return 0;

@@ -232,6 +232,17 @@ TEST_F(Analysis, EighteenHundredSecondsKeepAVisitAndOneMoreStartsOne) {
   EXPECT_EQ(tables_->Template.DocumentHits, 3u);
 }
 
+// A report without the page sections still shows how many pages were seen.
+TEST_F(Analysis, PageViewsAreCountedWithoutThePageSections) {
+  for (int section : {SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths, SECTION_TopSinglePage,
+                      SECTION_TopBottom})
+    ReportSectionList[section].Selected = 0;
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 60, "/b.html"));
+  EXPECT_EQ(tables_->Template.DocumentHits, 2u);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/a.html"), -1);
+}
+
 TEST_F(Analysis, ACookieKeepsTheVisitAcrossAddresses) {
   Feed(Hit("198.51.100.1", kMonday, "/a.html"));
   Feed(Hit("198.51.100.1", kMonday + 10, "/b.html").Cookie("id=7"));
