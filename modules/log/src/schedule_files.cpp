@@ -108,7 +108,7 @@ bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* e, const char* sec
     text[k.limit] = '\0';
     lstrcpynA(reinterpret_cast<char*>(e) + k.offset, text, static_cast<int>(k.size));
   }
-  char stored[VXUI_PASSWORD_LEN * 2 + 8] = "";
+  char stored[VXUI_PASSWORD_LEN] = "";
   GetPrivateProfileStringA(section, kPasswordKey, "", stored, sizeof stored, file);
   char clear[VXUI_PASSWORD_LEN] = "";
   if (stored[0]) VXUI_DecryptPassword(stored, clear, sizeof clear);
@@ -129,7 +129,7 @@ bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const ch
   }
   for (const TextKey& k : kTexts)
     ok &= WritePrivateProfileStringA(section, k.key, reinterpret_cast<const char*>(&e) + k.offset, file) != FALSE;
-  char stored[VXUI_PASSWORD_LEN * 2 + 8] = "";
+  char stored[VXUI_PASSWORD_LEN] = "";
   if (e.SaveAsPassword[0]) ok &= VXUI_EncryptPassword(e.SaveAsPassword, stored, sizeof stored) != FALSE;
   ok &= WritePrivateProfileStringA(section, kPasswordKey, stored, file) != FALSE;
   SecureZeroMemory(stored, sizeof stored);
