@@ -142,7 +142,11 @@ int CancelRealtimeAnalyses(HWND panel, INT_PTR argument) {
     g.first_delay = g.countdown = 10;
     if (scheduler().InScheduledRun() || g.pass_running) g.cancelled = true;
   }
-  return scheduler().InScheduledRun() || g.pass_running ? 1 : 0;
+  if (scheduler().InScheduledRun() || g.pass_running) return 1;
+  // Nothing to stop: a request left pending would cancel the next run at
+  // its first callback, perhaps hours later.
+  g.cancel_requested = false;
+  return 0;
 }
 
 int TickRealtimeCountdown(HWND) {

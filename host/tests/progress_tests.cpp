@@ -162,8 +162,13 @@ TEST_F(Progress, CancelAsksModulesOnceAndTheNextCallbackConsumesIt) {
   EXPECT_FALSE(vxh::RealtimeRunCancelled());
   EXPECT_EQ(vxh::CancelRealtimeAnalyses(panel_, 0), 0);
   EXPECT_EQ(g_aborts, 2);
+  // With nothing running there was nothing to stop: the next run goes on.
+  EXPECT_EQ(RealtimeReportCallback(0, "report", 50), 0);
+  vxh::BeginRealtimePass();
+  EXPECT_EQ(vxh::CancelRealtimeAnalyses(panel_, 0), 1);
   EXPECT_EQ(RealtimeReportCallback(0, "report", 50), 1);
   EXPECT_EQ(RealtimeReportCallback(0, "report", 50), 0);
+  vxh::EndRealtimePass();
 }
 
 TEST_F(Progress, CountDownShowsTheLastTenSecondsThenCallsForAPass) {
