@@ -199,8 +199,6 @@ set(QUILLAN_ANALYSIS_SOURCES
 set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/brisklane_db.h
   ${QUILLAN_SRC}/store/brisklane_db_days.cpp
-  ${QUILLAN_SRC}/store/brisklane_db_io.cpp
-  ${QUILLAN_SRC}/store/brisklane_db_io.h
   ${QUILLAN_SRC}/store/brisklane_db_master.cpp
   ${QUILLAN_SRC}/store/brisklane_db_read.cpp
   ${QUILLAN_SRC}/store/brisklane_db_tables.cpp
