@@ -90,7 +90,7 @@ TEST(BoundedCopy, CutsToTheBufferAndAlwaysTerminates) {
     const char* expect;
     bool fits;
   };
-  const Case cases[] = {{"abc", "abc", true}, {"abcde", "abcd", false}, {"abcd", "abcd", false},
+  const Case cases[] = {{"abc", "abc", true}, {"abcde", "abcd", false}, {"abcd", "abcd", true},
                         {"", "", true},       {nullptr, "", true}};
   for (const Case& c : cases) {
     char buffer[5];
