@@ -25,6 +25,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/engine_texts.h
   ${QUILLAN_SRC}/core/error_display.cpp
   ${QUILLAN_SRC}/core/error_display.h
+  ${QUILLAN_SRC}/core/export_barrier.cpp
+  ${QUILLAN_SRC}/core/export_barrier.h
   ${QUILLAN_SRC}/core/file64.cpp
   ${QUILLAN_SRC}/core/file64.h
   ${QUILLAN_SRC}/core/file_text.cpp

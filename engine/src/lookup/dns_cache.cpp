@@ -27,6 +27,7 @@
 #include "quillan_dns.h"
 #include "quillan_ini.h"
 #include "vx_win_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ void OpenDNSCache(const std::string& folder) { DNSCache_Open(folder); }
 void CloseDNSCache() { DNSCache_Close(); }
 const std::string& Engine_DnsCacheFolder() { return g_cache.folder; }
 
-extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) {
+extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) try {
   std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
   std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
   g_cache.text.reset();
@@ -218,4 +219,4 @@ extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) {
   DeleteFileA(index_path(g_cache.folder).c_str());
   DNSCache_Open(g_cache.folder);
   return 1;
-}
+} QUILLAN_BARRIER(0)

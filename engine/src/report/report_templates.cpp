@@ -15,6 +15,7 @@
 #include "report_language_paths.h"
 #include "safe_numbers.h"
 #include "vx_win_file.h"
+#include "export_barrier.h"
 
 static_assert(sizeof(TemplateSectionEntry) == 274, "TemplateSectionEntry is 274 bytes");
 static_assert(sizeof(TemplateItem) == 552, "TemplateItem is 552 bytes");
@@ -462,9 +463,9 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
 
 extern "C" {
 
-QUILLAN_API const char* WINAPI RIR_GetTemplateFilename(void) { return "template.var"; }
+QUILLAN_API const char* WINAPI RIR_GetTemplateFilename(void) try { return "template.var"; } QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries, char* header) {
+QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries, char* header) try {
   if (!count || !entries) return 0;
   *count = 0;
   *entries = nullptr;
@@ -509,10 +510,10 @@ QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* c
   }
   *count = static_cast<uint16_t>(done.size());
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API int WINAPI RIR_ReadTemplateItemList(const char* basePath, const char* userPath, uint16_t* count,
-                                                HGLOBAL* items, char* header) {
+                                                HGLOBAL* items, char* header) try {
   if (!count || !items) return 0;
   if (!LoadTemplateFile(basePath, count, items, header)) return 0;
   auto* base = static_cast<TemplateItem*>(GlobalLock(*items));
@@ -552,9 +553,9 @@ QUILLAN_API int WINAPI RIR_ReadTemplateItemList(const char* basePath, const char
   GlobalFree(user_block);
   GlobalUnlock(*items);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items, const char* header) {
+QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items, const char* header) try {
   if (!path || !items || count == 0) return 0;  // no first or last item to take head and tail from
   const auto* list = static_cast<const TemplateItem*>(GlobalLock(items));
   if (!list) return 0;
@@ -619,6 +620,6 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
   const TemplateItem& last = list[count - 1];
   if (!stretch(result, last.sourceFile, static_cast<size_t>(last.start) + last.length, std::string::npos)) return 0;
   return vxw::ReplaceFileWhole(path, result) ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

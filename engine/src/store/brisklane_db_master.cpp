@@ -15,6 +15,7 @@
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "vx_win_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -248,9 +249,9 @@ void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile) {
   RemoveDirectoryA(base);
 }
 
-extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) {
+extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) try {
   if (profile && profile->BrisklaneFlag != BRISKLANE_NONE) DeleteRealtimeDatabaseFiles(profile);
-}
+} QUILLAN_BARRIER()
 
 void GetDatabaseTimeSpan(AnalysisProfile* profile) {
   if (!profile) return;
