@@ -35,3 +35,7 @@ void SetLastErrorFromException(const char* function) noexcept;
     on_failure(__func__);                   \
     return __VA_ARGS__;                     \
   }
+
+// The barrier of our libraries' exports: the caller reads the reason with
+// GetLastError, as after any failed system call.
+#define VXW_BARRIER(...) VXW_EXPORT_BARRIER(vxw::SetLastErrorFromException, __VA_ARGS__)
