@@ -529,7 +529,9 @@ void WINAPI FileInfo_CloseAll(FileInfo* info) try {
 
 WORD WINAPI FileInfo_GetSourceCount(const FileInfo* info) try { return info ? info->count : 0; } QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_GetServerCount(const FileInfo* info) try { return info ? info->serverCount : 0; } QUILLAN_BARRIER(0)
+WORD WINAPI FileInfo_GetServerCount(const FileInfo* info) try {
+  return info ? info->serverCount : 0;
+} QUILLAN_BARRIER(0)
 
 WORD WINAPI FileInfo_GetServerIndex(const FileInfo* info, WORD index) try {
   if (!info || index >= info->count) return FILEINFO_NO_SOURCE;
@@ -575,7 +577,9 @@ WORD WINAPI FileInfo_GetDonePercent(const FileInfo* info) try {
   return static_cast<WORD>(FileInfo_GetBytesRead(info) * 100 / info->totalBytes);
 } QUILLAN_BARRIER(0)
 
-UINT64 WINAPI FileInfo_GetRecordCount(const FileInfo* info) try { return info ? info->recordCount : 0; } QUILLAN_BARRIER(0)
+UINT64 WINAPI FileInfo_GetRecordCount(const FileInfo* info) try {
+  return info ? info->recordCount : 0;
+} QUILLAN_BARRIER(0)
 
 int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_t* start, time_t* end) try {
   FI_ASSERT(info);

@@ -95,7 +95,9 @@ SERVERINFO_ACCESSORS(Username, username)
 SERVERINFO_ACCESSORS(Password, password)
 #undef SERVERINFO_ACCESSORS
 
-ServerList* WINAPI ServerList_New(void) try { return static_cast<ServerList*>(calloc(1, sizeof(ServerList))); } QUILLAN_BARRIER(nullptr)
+ServerList* WINAPI ServerList_New(void) try {
+  return static_cast<ServerList*>(calloc(1, sizeof(ServerList)));
+} QUILLAN_BARRIER(nullptr)
 
 void WINAPI ServerList_Init(ServerList* list) try {
   if (list) memset(list, 0, sizeof *list);

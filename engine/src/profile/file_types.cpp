@@ -61,7 +61,9 @@ char** LoadLanguageDefaults(const char* iniPath, void*, uint16_t* count, const c
 
 extern "C" {
 
-QUILLAN_API FileType* WINAPI CreateFileType(void) try { return static_cast<FileType*>(calloc(1, sizeof(FileType))); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API FileType* WINAPI CreateFileType(void) try {
+  return static_cast<FileType*>(calloc(1, sizeof(FileType)));
+} QUILLAN_BARRIER(nullptr)
 
 QUILLAN_API void WINAPI FreeFileType(FileType* record) try { free(record); } QUILLAN_BARRIER()
 

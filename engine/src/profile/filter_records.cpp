@@ -43,7 +43,9 @@ bool CopyNodes(const Node* src, Node** dst) {
 
 extern "C" {
 
-Filter* WINAPI AllocateBlankFilter(void) try { return static_cast<Filter*>(calloc(1, sizeof(Filter))); } QUILLAN_BARRIER(nullptr)
+Filter* WINAPI AllocateBlankFilter(void) try {
+  return static_cast<Filter*>(calloc(1, sizeof(Filter)));
+} QUILLAN_BARRIER(nullptr)
 
 Filter* WINAPI CreateNewIncludeFilter(void) try {
   Filter* f = AllocateBlankFilter();

@@ -103,7 +103,9 @@ short WINAPI RIR_CreateCyberEntry(AnalysisProfile* profile) try {
   return WriteProfileFile(profile) ? 0 : -1;
 } QUILLAN_BARRIER(-1)
 
-short WINAPI RIR_UpdateCyberEntry(AnalysisProfile* profile) try { return WriteProfileFile(profile) ? 0 : -1; } QUILLAN_BARRIER(-1)
+short WINAPI RIR_UpdateCyberEntry(AnalysisProfile* profile) try {
+  return WriteProfileFile(profile) ? 0 : -1;
+} QUILLAN_BARRIER(-1)
 
 short WINAPI RIR_PutSet(AnalysisProfile* profile) try { return WriteProfileFile(profile) ? 0 : -1; } QUILLAN_BARRIER(-1)
 
@@ -148,7 +150,8 @@ short WINAPI RIR_QuerySetListChange(DWORD* last_seen, BOOL* changed, WORD) try {
   return 0;
 } QUILLAN_BARRIER(0)
 
-AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count, RIR_PROFILE_PROGRESS_PROC progress) try {
+AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count,
+                                          RIR_PROFILE_PROGRESS_PROC progress) try {
   std::string name;
   while (NextFoundFile(name)) {
     DWORD_PTR link = 0;

@@ -31,9 +31,13 @@ int Number(const SectionLookup& lookup, const std::string& key) {
 
 extern "C" {
 
-ZAZidiro* WINAPI AllocZAZidiro(void) try { return static_cast<ZAZidiro*>(calloc(1, sizeof(ZAZidiro))); } QUILLAN_BARRIER(nullptr)
+ZAZidiro* WINAPI AllocZAZidiro(void) try {
+  return static_cast<ZAZidiro*>(calloc(1, sizeof(ZAZidiro)));
+} QUILLAN_BARRIER(nullptr)
 
-ZAZidiroData* WINAPI AllocZAZidiroData(void) try { return static_cast<ZAZidiroData*>(calloc(1, sizeof(ZAZidiroData))); } QUILLAN_BARRIER(nullptr)
+ZAZidiroData* WINAPI AllocZAZidiroData(void) try {
+  return static_cast<ZAZidiroData*>(calloc(1, sizeof(ZAZidiroData)));
+} QUILLAN_BARRIER(nullptr)
 
 void WINAPI FreeZAZidiroColumns(ZAZidiroData* first) try {
   while (first) {

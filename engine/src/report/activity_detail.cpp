@@ -437,7 +437,9 @@ const char* WINAPI ADT_GetViewReportDescPtr(ReportSession* s, DWORD index) try {
   return s && s->views && index < s->viewCount ? s->views[index]->key : nullptr;
 } QUILLAN_BARRIER(nullptr)
 
-DWORD WINAPI ADT_SetViewReportBuffer(ReportSession* s, DWORD index) try { return ShowBuffer(s, index); } QUILLAN_BARRIER(0)
+DWORD WINAPI ADT_SetViewReportBuffer(ReportSession* s, DWORD index) try {
+  return ShowBuffer(s, index);
+} QUILLAN_BARRIER(0)
 
 DWORD WINAPI ADT_NextViewReportBuffer(ReportSession* s) try {
   if (!s || !s->viewCount) return 0;

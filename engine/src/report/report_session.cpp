@@ -203,8 +203,12 @@ WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) try {
   return 0;
 } QUILLAN_BARRIER(0)
 
-DWORD WINAPI ADT_GetReportDonePercent(ReportSession* session) try { return session ? session->donePercent : 0; } QUILLAN_BARRIER(0)
-DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) try { return session ? session->recordCount : 0; } QUILLAN_BARRIER(0)
+DWORD WINAPI ADT_GetReportDonePercent(ReportSession* session) try {
+  return session ? session->donePercent : 0;
+} QUILLAN_BARRIER(0)
+DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) try {
+  return session ? session->recordCount : 0;
+} QUILLAN_BARRIER(0)
 
 HWND WINAPI RIR_SetProgressHWND(HWND window) try { return g_progress_window = window; } QUILLAN_BARRIER(nullptr)
 BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try { return g_cancel_flag = cancel; } QUILLAN_BARRIER(nullptr)

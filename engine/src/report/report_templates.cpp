@@ -465,7 +465,8 @@ extern "C" {
 
 QUILLAN_API const char* WINAPI RIR_GetTemplateFilename(void) try { return "template.var"; } QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries, char* header) try {
+QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries,
+                                                   char* header) try {
   if (!count || !entries) return 0;
   *count = 0;
   *entries = nullptr;
@@ -555,7 +556,8 @@ QUILLAN_API int WINAPI RIR_ReadTemplateItemList(const char* basePath, const char
   return 1;
 } QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items, const char* header) try {
+QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items,
+                                                 const char* header) try {
   if (!path || !items || count == 0) return 0;  // no first or last item to take head and tail from
   const auto* list = static_cast<const TemplateItem*>(GlobalLock(items));
   if (!list) return 0;

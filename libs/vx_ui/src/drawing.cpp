@@ -43,7 +43,8 @@ BOOL StretchFrom(HDC dc, HBITMAP bitmap, Blt blt) {
 
 extern "C" {
 
-void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark, BOOL raised) try {
+void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark,
+                                   BOOL raised) try {
   if (!dc || !rect || width <= 0) return;
   HBRUSH top = CreateSolidBrush(raised ? light : dark), bottom = CreateSolidBrush(raised ? dark : light);
   const int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
