@@ -81,20 +81,10 @@ extern "C" {
 
 QUILLAN_API void WINAPI RIR_InitApplicationPath(HINSTANCE module) try { set_from_module(module); } QUILLAN_BARRIER()
 
-QUILLAN_API char* WINAPI RIR_GetExePath(char* buffer) try {
-  return put(buffer, g_program_folder);
-} QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) try {
-  return put(buffer, g_program_folder + kModuleFolder);
-} QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) try {
-  return put(buffer, g_program_folder + kDatfilesFolder);
-} QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) try {
-  return put(buffer, g_program_folder + kTemplateFolder);
-} QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) try {
-  return put(buffer, g_program_folder + kReportsFolder);
-} QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetExePath(char* buffer) try { return put(buffer, g_program_folder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) try { return put(buffer, g_program_folder + kModuleFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) try { return put(buffer, g_program_folder + kDatfilesFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) try { return put(buffer, g_program_folder + kTemplateFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) try { return put(buffer, g_program_folder + kReportsFolder); } QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"
