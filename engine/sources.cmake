@@ -25,6 +25,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/engine_texts.h
   ${QUILLAN_SRC}/core/error_display.cpp
   ${QUILLAN_SRC}/core/error_display.h
+  ${QUILLAN_SRC}/core/export_barrier.cpp
+  ${QUILLAN_SRC}/core/export_barrier.h
   ${QUILLAN_SRC}/core/file64.cpp
   ${QUILLAN_SRC}/core/file64.h
   ${QUILLAN_SRC}/core/file_text.cpp
@@ -199,8 +201,6 @@ set(QUILLAN_ANALYSIS_SOURCES
 set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/brisklane_db.h
   ${QUILLAN_SRC}/store/brisklane_db_days.cpp
-  ${QUILLAN_SRC}/store/brisklane_db_io.cpp
-  ${QUILLAN_SRC}/store/brisklane_db_io.h
   ${QUILLAN_SRC}/store/brisklane_db_master.cpp
   ${QUILLAN_SRC}/store/brisklane_db_read.cpp
   ${QUILLAN_SRC}/store/brisklane_db_tables.cpp

@@ -8,6 +8,7 @@
 
 #include "error_display.h"
 #include "report_language_paths.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ void cut_at(char* line, const char* pair) {
 extern "C" {
 
 // Readers never write the file, so a write-protected file still reads.
-QUILLAN_API FILE* WINAPI RIR_OpenAdViewsDataFile(void) {
+QUILLAN_API FILE* WINAPI RIR_OpenAdViewsDataFile(void) try {
   return fopen((ReportFiles_ProgramFolder() + "ADVIEWS.TXT").c_str(), "rb");
-}
+} QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API int WINAPI RIR_GetAdViewsEntry(FILE* stream, char* description, char* view, char* click) {
+QUILLAN_API int WINAPI RIR_GetAdViewsEntry(FILE* stream, char* description, char* view, char* click) try {
   if (!stream) return 0;
   char line[1024] = {};
   if (!fgets(line, sizeof line, stream)) return 0;
@@ -57,10 +58,10 @@ QUILLAN_API int WINAPI RIR_GetAdViewsEntry(FILE* stream, char* description, char
   if (click) copy_field(click, fields[1], lengths[1]);
   if (description) copy_field(description, fields[2], lengths[2]);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API void WINAPI RIR_CloseAdViewsDataFile(FILE* stream) {
+QUILLAN_API void WINAPI RIR_CloseAdViewsDataFile(FILE* stream) try {
   if (stream) fclose(stream);
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -21,6 +21,7 @@
 #include "report_language_paths.h"
 #include "report_sections.h"
 #include "vx_ui.h"
+#include "vx_win_text.h"
 
 namespace {
 
@@ -30,18 +31,9 @@ constexpr uint32_t kMarker = 0xFFFFFFFF;
 constexpr int kIntlDayFormat = 3;
 const char* const kDomainTypes[8] = {"gov", "mil", "net", "org", "int", "arpa", "edu", "com"};
 
-void CopyField(char* field, size_t size, const char* text) {
-  size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) memcpy(field, text, n);
-  field[n] = '\0';
-}
+void CopyField(char* field, size_t size, const char* text) { vxw::CopyBounded(field, size, text); }
 
-char* CopyText(const char* text) {
-  size_t n = strlen(text ? text : "") + 1;
-  char* copy = static_cast<char*>(malloc(n));
-  if (copy) memcpy(copy, text ? text : "", n);
-  return copy;
-}
+char* CopyText(const char* text) { return vxw::DuplicateText(text ? text : ""); }
 
 // Module INI [Defaults] limit: the default unless the text is not empty.
 uint32_t ReadLimit(const char* iniPath, const char* key, uint32_t fallback) {

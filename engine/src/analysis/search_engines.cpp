@@ -11,6 +11,7 @@
 
 #include "ascii_case.h"
 #include "common_parsing_functions.h"
+#include "vx_win_text.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ struct MatchState {
 };
 MatchState g_match;
 
-char* copy_text(const char* text) {
-  size_t n = strlen(text) + 1;
-  char* out = static_cast<char*>(malloc(n));
-  if (out) memcpy(out, text, n);
-  return out;
-}
-
 // Reads Key1, Key2, ... of a section until a missing key or "NoMore"; each
 // value goes to add(). 1, or 0 when add() ran out of memory.
 template <class Add>
@@ -54,7 +48,7 @@ int read_series(const char* iniPath, const char* section, const char* key, Add a
 int push_front(SearchEngineText** list, const char* value) {
   auto* node = static_cast<SearchEngineText*>(malloc(sizeof(SearchEngineText)));
   if (!node) return 0;
-  node->Text = copy_text(value);
+  node->Text = vxw::DuplicateText(value);
   if (!node->Text) {
     free(node);
     return 0;
@@ -96,7 +90,7 @@ int ReadSearchEngineNames(const char* iniPath, SearchEngine** head) {
   return read_series(iniPath, "SearchEngines", "Engine", [&](const char* value) {
     auto* engine = static_cast<SearchEngine*>(calloc(1, sizeof(SearchEngine)));
     if (!engine) return 0;
-    engine->Name = copy_text(value);
+    engine->Name = vxw::DuplicateText(value);
     if (!engine->Name) {
       free(engine);
       return 0;
@@ -264,7 +258,7 @@ SearchDetail* FindOrAddSearchDetail(uint32_t* count, void** details, const char*
   size_t index = static_cast<size_t>(at - array);
   auto* detail = static_cast<SearchDetail*>(calloc(1, sizeof(SearchDetail)));
   if (!detail) return nullptr;
-  detail->Text = copy_text(text);
+  detail->Text = vxw::DuplicateText(text);
   auto* grown = detail->Text ? static_cast<SearchDetail**>(realloc(array, (*count + 1) * sizeof(SearchDetail*)))
                              : nullptr;
   if (!grown) {

@@ -8,15 +8,9 @@
 #include "analysis_tables_report.h"
 #include "ascii_case.h"
 #include "top_lists_index.h"
+#include "vx_win_text.h"
 
 namespace {
-
-char* CopyText(const char* text) {
-  size_t size = strlen(text) + 1;
-  auto* copy = static_cast<char*>(malloc(size));
-  if (copy) memcpy(copy, text, size);
-  return copy;
-}
 
 uint32_t SlotsInUse(const SummaryTable* table) { return table->vxCount + table->DeleteCount; }
 
@@ -426,7 +420,7 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   table->ItemArray = static_cast<NameTable**>(calloc(TOP_LIST_CHUNK, sizeof(NameTable*)));
   table->SortIndex = static_cast<uint32_t*>(calloc(TOP_LIST_CHUNK, sizeof(uint32_t)));
   auto* overflow = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
-  char* label = CopyText(AnalysisOthersLabel(tables));
+  char* label = vxw::DuplicateText(AnalysisOthersLabel(tables));
   if (!table->ItemArray || !table->SortIndex || !overflow || !label) {
     free(table->ItemArray);
     free(table->SortIndex);
@@ -474,7 +468,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
       found = Resolve(table, index, label, firstPosition, &number, &labelPosition) == 1;
       if (found && hasAlt) {
         if (index && !index->Reserve(SlotsInUse(table))) return 0;
-        char* copy = CopyText(altLabel);
+        char* copy = vxw::DuplicateText(altLabel);
         if (!copy) return 0;
         if (index) index->Remove(table, number);  // under its old label
         free(table->ItemArray[number]->vxString);
@@ -500,7 +494,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
 
   // A new item. The label is copied first so that a failure changes nothing.
   if (index && !index->Reserve(SlotsInUse(table) + 1)) return 0;
-  char* copy = CopyText(hasAlt ? altLabel : label);
+  char* copy = vxw::DuplicateText(hasAlt ? altLabel : label);
   if (!copy) return 0;
   uint32_t number;
   NameTable* item;

@@ -13,6 +13,7 @@
 #include "log_dates.h"
 #include "record_blocks.h"
 #include "safe_numbers.h"
+#include "export_barrier.h"
 
 const char g_RirEmptyText[1] = {'\0'};
 
@@ -433,7 +434,7 @@ int IsValidLogTime(const struct tm* tm) {
 
 // ---------------------------------------------------------------- exports
 
-extern "C" int WINAPI IsItAnIPAddr(const char* text) {
+extern "C" int WINAPI IsItAnIPAddr(const char* text) try {
   if (!text) return 0;
   int dots = 0;
   for (; *text; ++text) {
@@ -441,10 +442,10 @@ extern "C" int WINAPI IsItAnIPAddr(const char* text) {
     else if (!IsDigit(*text)) return 0;
   }
   return dots == 3 ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
 extern "C" void WINAPI SplitURLPath(const char* url, char* directory, int directorySize, char* baseName,
-                                    int baseNameSize, char* extension, int extensionSize) {
+                                    int baseNameSize, char* extension, int extensionSize) try {
   if (!url || !*url) return;
   const char* slash = strrchr(url, '/');
   const char* name = slash ? slash + 1 : url;
@@ -467,4 +468,4 @@ extern "C" void WINAPI SplitURLPath(const char* url, char* directory, int direct
   put(directory, directorySize, url, dirLen, false);
   put(baseName, baseNameSize, name, baseLen, true);
   put(extension, extensionSize, ext, extLen, true);
-}
+} QUILLAN_BARRIER()

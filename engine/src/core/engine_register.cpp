@@ -27,6 +27,7 @@
 #include "settings_reader.h"
 #include "title_cache.h"
 #include "url_transfer.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ WORD ACP_DeRegister(WORD) {
 extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD timeout, WORD client_id,
                                                  RIR_PEEK_MESSAGE_PROC pump, DWORD* network_started,
                                                  HINSTANCE resources, HANDLE logon_token,
-                                                 RIR_DISPLAY_ERROR_PROC display_error) {
+                                                 RIR_DISPLAY_ERROR_PROC display_error) try {
   // The limit is checked before anything is replaced, so a refused client
   // cannot disturb the clients already registered.
   bool first = g_registrations == kNeverRegistered;
@@ -125,9 +126,9 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
   texts.numericIP = EngineText(5614);
   texts.unknown = EngineText(5616);
   return static_cast<short>(index);
-}
+} QUILLAN_BARRIER(-1)
 
-extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
+extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) try {
   // Look-up threads write into queue slots and call WinSock: they end
   // before either goes away.
   DnsQueue_StopLookups();
@@ -147,4 +148,4 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) {
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
   DnsQueue_Free();
   RecordBlocks_Release();
-}
+} QUILLAN_BARRIER()

@@ -10,6 +10,7 @@
 
 #include "engine_instance.h"
 #include "quillan_register.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void Engine_ClearTextCache() {
   for (auto& s : g_cache) s.reset();
 }
 
-extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int size) {
+extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int size) try {
   if (!buffer || size <= 0) return 0;
   lstrcpynA(buffer, "Undefined Error", size);
   char text[512];
@@ -79,4 +80,4 @@ extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int 
   if (n <= 0) return 0;
   lstrcpynA(buffer, text, size);
   return n < size ? n : size - 1;
-}
+} QUILLAN_BARRIER(0)

@@ -4,6 +4,7 @@
 
 #include "engine_instance.h"
 #include "quillan_ini.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -78,12 +79,12 @@ SessionFolders Engine_SessionFolders(const std::string& data_folder) {
 
 extern "C" {
 
-QUILLAN_API void WINAPI RIR_InitApplicationPath(HINSTANCE module) { set_from_module(module); }
+QUILLAN_API void WINAPI RIR_InitApplicationPath(HINSTANCE module) try { set_from_module(module); } QUILLAN_BARRIER()
 
-QUILLAN_API char* WINAPI RIR_GetExePath(char* buffer) { return put(buffer, g_program_folder); }
-QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) { return put(buffer, g_program_folder + kModuleFolder); }
-QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) { return put(buffer, g_program_folder + kDatfilesFolder); }
-QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) { return put(buffer, g_program_folder + kTemplateFolder); }
-QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) { return put(buffer, g_program_folder + kReportsFolder); }
+QUILLAN_API char* WINAPI RIR_GetExePath(char* buffer) try { return put(buffer, g_program_folder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) try { return put(buffer, g_program_folder + kModuleFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) try { return put(buffer, g_program_folder + kDatfilesFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) try { return put(buffer, g_program_folder + kTemplateFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) try { return put(buffer, g_program_folder + kReportsFolder); } QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"

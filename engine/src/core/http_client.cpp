@@ -12,6 +12,7 @@
 #include "network_libs.h"
 #include "quillan_http.h"
 #include "quillan_parsing.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -201,11 +202,11 @@ void ResolveHostAt(const char* name, uint32_t* address, DWORD now) {
   *address = found;
 }
 
-extern "C" QUILLAN_API void WINAPI GetHostByName(const char* host, DWORD* address) {
+extern "C" QUILLAN_API void WINAPI GetHostByName(const char* host, DWORD* address) try {
   uint32_t found = INADDR_NONE;
   ResolveHostAt(host, &found, GetTickCount());
   if (address) *address = found;
-}
+} QUILLAN_BARRIER()
 
 bool ChooseHttpTarget(const char* host, unsigned short port, sockaddr_in* out, bool* via_proxy) {
   *via_proxy = proxy_address(out);

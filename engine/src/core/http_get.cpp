@@ -10,6 +10,7 @@
 #include "log_paths.h"
 #include "network_libs.h"
 #include "quillan_http.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ bool split_url(const char* url, std::string* host, std::string* path, unsigned s
 
 extern "C" QUILLAN_API int WINAPI RIR_HTTP_Get(const char* url, const char* out_path, const char* user,
                                                const char* password, const char* referrer, const char* user_agent,
-                                               HWND notify_window, UINT notify_message) {
+                                               HWND notify_window, UINT notify_message) try {
   const WinsockApi& ws = Engine_Winsock();
   if (!ws.module || !url || !out_path) return 0;
   std::string host, path;
@@ -160,9 +161,9 @@ extern "C" QUILLAN_API int WINAPI RIR_HTTP_Get(const char* url, const char* out_
   // transfer time-out without traffic.
   SetTimer(g_window, reinterpret_cast<UINT_PTR>(g_requests), timeout_ms(), nullptr);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-extern "C" QUILLAN_API LRESULT WINAPI HttpGetWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+extern "C" QUILLAN_API LRESULT WINAPI HttpGetWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) try {
   if (message == kHttpGetSocketMessage) {
     HttpGetRequest* r = find(static_cast<SOCKET>(wparam));
     if (r) {
@@ -190,7 +191,7 @@ extern "C" QUILLAN_API LRESULT WINAPI HttpGetWndProc(HWND window, UINT message, 
     }
   }
   return DefWindowProcA(window, message, wparam, lparam);
-}
+} QUILLAN_BARRIER(0)
 
 void HttpGet_CancelAll() {
   // Each finish unlinks its request and posts the caller its end.

@@ -4,6 +4,7 @@
 
 #include "folders.h"
 #include "quillan_ini.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -32,38 +33,38 @@ BOOL write_int(const std::string& file, const char* section, const char* key, in
 
 extern "C" {
 
-QUILLAN_API int WINAPI GetBaseProfileInt(const char* section, const char* key, int default_value) {
+QUILLAN_API int WINAPI GetBaseProfileInt(const char* section, const char* key, int default_value) try {
   return static_cast<int>(GetPrivateProfileIntA(section, key, default_value, base_ini().c_str()));
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API DWORD WINAPI GetBaseProfileString(const char* section, const char* key, const char* default_value,
-                                              char* buffer, DWORD size) {
+                                              char* buffer, DWORD size) try {
   return GetPrivateProfileStringA(section, key, default_value, buffer, size, base_ini().c_str());
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API BOOL WINAPI WriteBaseProfileInt(const char* section, const char* key, int value) {
+QUILLAN_API BOOL WINAPI WriteBaseProfileInt(const char* section, const char* key, int value) try {
   return write_int(base_ini(), section, key, value);
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API BOOL WINAPI WriteBaseProfileString(const char* section, const char* key, const char* text) {
+QUILLAN_API BOOL WINAPI WriteBaseProfileString(const char* section, const char* key, const char* text) try {
   return WritePrivateProfileStringA(section, key, text, base_ini().c_str());
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI GetModuleProfileInt(const char* section, const char* key, int default_value) {
+QUILLAN_API int WINAPI GetModuleProfileInt(const char* section, const char* key, int default_value) try {
   return static_cast<int>(GetPrivateProfileIntA(section, key, default_value, module_ini().c_str()));
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API DWORD WINAPI GetModuleProfileString(const char* section, const char* key, const char* default_value,
-                                                char* buffer, DWORD size) {
+                                                char* buffer, DWORD size) try {
   return GetPrivateProfileStringA(section, key, default_value, buffer, size, module_ini().c_str());
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API BOOL WINAPI WriteModuleProfileInt(const char* section, const char* key, int value) {
+QUILLAN_API BOOL WINAPI WriteModuleProfileInt(const char* section, const char* key, int value) try {
   return write_int(module_ini(), section, key, value);
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API BOOL WINAPI WriteModuleProfileString(const char* section, const char* key, const char* text) {
+QUILLAN_API BOOL WINAPI WriteModuleProfileString(const char* section, const char* key, const char* text) try {
   return WritePrivateProfileStringA(section, key, text, module_ini().c_str());
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include "progress_hub.h"
 
 #include "quillan_dns.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ void EndRealtimeAnalysis() {
 
 void ProgressHub_SetCloseDatabaseHook(void (*close_current)()) { g_close_database = close_current; }
 
-extern "C" QUILLAN_API DWORD WINAPI RIR_AbortRealtimeAnalysis(RIR_ABORT_PROC on_ended) {
+extern "C" QUILLAN_API DWORD WINAPI RIR_AbortRealtimeAnalysis(RIR_ABORT_PROC on_ended) try {
   g_stop = 1;
   // With nothing running the callback would never be called, so it is not
   // kept; the answer 0 tells the caller so.
   if (g_running) g_abort_callback = on_ended;
   return g_running;
-}
+} QUILLAN_BARRIER(0)

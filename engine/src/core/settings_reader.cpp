@@ -13,6 +13,7 @@
 #include "quillan_register.h"
 #include "title_cache.h"
 #include "vx_ui.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -117,10 +118,10 @@ void ReadOptionSettings(EngineSettings& s) {
   s.titleCacheLifespan = module_int(kDefaults, "TitleCacheLifespan", 86400);
 }
 
-extern "C" QUILLAN_API WORD WINAPI RIR_NotifyIniFileChanged(WORD) {
+extern "C" QUILLAN_API WORD WINAPI RIR_NotifyIniFileChanged(WORD) try {
   // The cache is made again with the new size and lifespan.
   TitleCache_Save(Engine_DataFolder());
   ReadOptionSettings(Engine_Settings());
   TitleCache_Load(Engine_DataFolder());
   return 0;
-}
+} QUILLAN_BARRIER(0)

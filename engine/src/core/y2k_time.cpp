@@ -8,6 +8,7 @@
 
 #include "engine_settings.h"
 #include "engine_text_cache.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -93,21 +94,21 @@ int Pick(int v, int lo, int hi) { return v < lo || v > hi ? lo : v; }
 
 }  // namespace
 
-extern "C" time_t WINAPI Y2K_mktime(struct tm* tm) {
+extern "C" time_t WINAPI Y2K_mktime(struct tm* tm) try {
   if (!tm) return static_cast<time_t>(-1);
   if (tm->tm_year < 70) tm->tm_year += 100;
   return mktime(tm);
-}
+} QUILLAN_BARRIER(-1)
 
-extern "C" time_t WINAPI Y2K_mkGMT(struct tm* tm) {
+extern "C" time_t WINAPI Y2K_mkGMT(struct tm* tm) try {
   time_t t = Y2K_mktime(tm);
   if (t == static_cast<time_t>(-1)) return t;
   // mktime has run the zone set-up, so _timezone is current.
   return t - _timezone;
-}
+} QUILLAN_BARRIER(-1)
 
 extern "C" time_t WINAPI Y2K_mktimeEx(WORD hour, WORD minute, WORD second, WORD month, WORD day, WORD year,
-                                      time_t* out) {
+                                      time_t* out) try {
   memset(&g_exTm, 0, sizeof g_exTm);
   g_exTm.tm_hour = hour;
   g_exTm.tm_min = minute;
@@ -119,15 +120,15 @@ extern "C" time_t WINAPI Y2K_mktimeEx(WORD hour, WORD minute, WORD second, WORD 
   time_t t = Y2K_mkGMT(&g_exTm);
   if (out) *out = t;
   return t;
-}
+} QUILLAN_BARRIER(-1)
 
-extern "C" struct tm* WINAPI GetLocalTm(const time_t* t) {
+extern "C" struct tm* WINAPI GetLocalTm(const time_t* t) try {
   return FillOrEpoch(&g_localTm, t ? localtime(t) : nullptr);
-}
+} QUILLAN_BARRIER(nullptr)
 
-extern "C" struct tm* WINAPI GetGmTm(const time_t* t) {
+extern "C" struct tm* WINAPI GetGmTm(const time_t* t) try {
   return FillOrEpoch(&g_gmTm, t ? gmtime(t) : nullptr);
-}
+} QUILLAN_BARRIER(nullptr)
 
 long LocalClockShift(const struct tm& utcFields) {
   struct tm probe = utcFields;
@@ -137,7 +138,7 @@ long LocalClockShift(const struct tm& utcFields) {
 }
 
 extern "C" int WINAPI FormatIntlDateTime(char* out, int size, const char* format, const struct tm* tm,
-                                         const struct ReportLanguage* language) {
+                                         const struct ReportLanguage* language) try {
   if (!out || size <= 0) return 0;
   out[0] = '\0';
   if (!format || !tm) return 0;
@@ -209,4 +210,4 @@ extern "C" int WINAPI FormatIntlDateTime(char* out, int size, const char* format
     }
   }
   return o.finish();
-}
+} QUILLAN_BARRIER(0)

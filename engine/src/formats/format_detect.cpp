@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "log_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ bool EndsInLog(const char* text, size_t brace) {
 
 }  // namespace
 
-extern "C" WORD WINAPI DetectLogFormat(const LogFile* lpFile, const char* line, DWORD start, DWORD length) {
+extern "C" WORD WINAPI DetectLogFormat(const LogFile* lpFile, const char* line, DWORD start, DWORD length) try {
   if (!line) return LOGFMT_NONE;
   const char* text = line + start;
   const size_t n = length;
@@ -143,7 +144,7 @@ extern "C" WORD WINAPI DetectLogFormat(const LogFile* lpFile, const char* line, 
   }
   if (agent == 4 && (result == LOGFMT_NONE || (!bracket && result == LOGFMT_COMMON))) return LOGFMT_AGENT;
   return result;
-}
+} QUILLAN_BARRIER(0)
 
 void StripBracketPrefix(char** line, DWORD* length, WORD* format) {
   char* text = *line;

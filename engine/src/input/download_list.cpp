@@ -12,6 +12,7 @@
 #include "engine_register.h"
 #include "profile_file.h"
 #include "profile_file_names.h"
+#include "vx_win_file.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ bool WriteDownloadList(const std::string& path, const DownloadList& list) {
   std::string text = Cut(list.base, kDownloadPathLen - 1) + "\n";
   for (const DownloadEntry& e : list.entries)
     text += e.local + "\n" + e.remote + "\n" + Cut(e.listing, kDownloadListingLen - 1) + "\n";
-  return ReplaceFileWhole(path, text);
+  return vxw::ReplaceFileWhole(path, text);
 }
 
 void DownloadList_Free(DownloadList& list) { list = DownloadList{}; }

@@ -17,6 +17,7 @@
 #include "log_handle.h"
 #include "record_blocks.h"
 #include "record_reader.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -264,34 +265,34 @@ int FileInfo_CompressionType(const char* path) { return GetLogCompressionType(pa
 
 extern "C" {
 
-FileInfo* WINAPI FileInfo_New(void) {
+FileInfo* WINAPI FileInfo_New(void) try {
   auto* info = static_cast<FileInfo*>(calloc(1, sizeof(FileInfo)));
   if (info) FileInfo_Init(info);
   return info;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI FileInfo_Init(FileInfo* info) {
+void WINAPI FileInfo_Init(FileInfo* info) try {
   if (!info) return;
   memset(info, 0, sizeof *info);
   info->firstRecordTime = static_cast<time_t>(-1);
   info->firstRecordSource = FILEINFO_NO_SOURCE;
   info->lastRecordSource = FILEINFO_NO_SOURCE;
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FileInfo_FreeContents(FileInfo* info) {
+void WINAPI FileInfo_FreeContents(FileInfo* info) try {
   if (!info) return;
   for (WORD i = 0; i < info->count; ++i) FreeEntry(info->sources[i]);
   free(info->sources);
   FileInfo_Init(info);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FileInfo_Free(FileInfo* info) {
+void WINAPI FileInfo_Free(FileInfo* info) try {
   if (!info) return;
   FileInfo_FreeContents(info);
   free(info);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FileInfo_Copy(FileInfo* dst, const FileInfo* src) {
+void WINAPI FileInfo_Copy(FileInfo* dst, const FileInfo* src) try {
   if (!dst || dst == src) return;
   FileInfo_FreeContents(dst);
   if (!src) return;
@@ -315,10 +316,10 @@ void WINAPI FileInfo_Copy(FileInfo* dst, const FileInfo* src) {
   dst->totalKB = src->totalKB;
   dst->earliestFileTime = src->earliestFileTime;
   dst->latestFileTime = src->latestFileTime;
-}
+} QUILLAN_BARRIER()
 
 FileInfo* WINAPI FileInfo_AddSource(FileInfo* info, const char* path, time_t fileTime, UINT64 size,
-                                    WORD serverIndex) {
+                                    WORD serverIndex) try {
   if (!info || !path || strlen(path) >= FILEINFO_PATH_LEN) return nullptr;
   FileInfoSource* e = NewEntry(path, fileTime, size, serverIndex);
   if (!e) return nullptr;
@@ -327,18 +328,18 @@ FileInfo* WINAPI FileInfo_AddSource(FileInfo* info, const char* path, time_t fil
     return nullptr;
   }
   return info;
-}
+} QUILLAN_BARRIER(nullptr)
 
-int WINAPI FileInfo_ContainsPath(const FileInfo* info, const char* path) {
+int WINAPI FileInfo_ContainsPath(const FileInfo* info, const char* path) try {
   if (!info || !path) return 0;
   for (WORD i = 0; i < info->count; ++i)
     if (_stricmp(info->sources[i]->path, path) == 0) return 1;
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
 void WINAPI FileInfo_AddServerList(HWND progress, const char* profileFileName, const char* odbcSource,
                                    const ServerList* servers, FileInfo* info, BOOL openFlag,
-                                   FileInfoPathCallback expand) {
+                                   FileInfoPathCallback expand) try {
   FI_ASSERT(info);
   FileInfo_FreeContents(info);
   if (!servers) return;
@@ -365,10 +366,10 @@ void WINAPI FileInfo_AddServerList(HWND progress, const char* profileFileName, c
     if (info->earliestFileTime == 0 || e->fileTime < info->earliestFileTime) info->earliestFileTime = e->fileTime;
     if (info->latestFileTime == 0 || e->fileTime > info->latestFileTime) info->latestFileTime = e->fileTime;
   }
-}
+} QUILLAN_BARRIER()
 
 void WINAPI FileInfo_AddLogPath(HWND progress, const char* profileFileName, const char* odbcSource,
-                                const char* logPath, FileInfo* info, BOOL openFlag, FileInfoPathCallback expand) {
+                                const char* logPath, FileInfo* info, BOOL openFlag, FileInfoPathCallback expand) try {
   FI_ASSERT(info);
   static const struct {
     const char* prefix;
@@ -398,10 +399,10 @@ void WINAPI FileInfo_AddLogPath(HWND progress, const char* profileFileName, cons
   ServerList_AddServer(&one, "", path, "", "");
   FileInfo_AddServerList(progress, profileFileName, odbcSource, &one, info, openFlag, expand);
   ServerList_FreeContents(&one);
-}
+} QUILLAN_BARRIER()
 
 WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windowStart, time_t windowEnd,
-                          char* firstPath, BOOL* cancelFlag, LogCancelTest cancel) {
+                          char* firstPath, BOOL* cancelFlag, LogCancelTest cancel) try {
   FI_ASSERT(info && info->wcNumOpen == 0);
   info->recordCount = 0;
   info->skippedLines = info->skippedBytes = 0;
@@ -483,9 +484,9 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
     info->next = Earliest(info, info->current);
   }
   return info->wcNumOpen;
-}
+} QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** record) {
+WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** record) try {
   FI_ASSERT(info != NULL);
   if (record) *record = nullptr;
   FileInfoSource* cur = info->current;
@@ -512,9 +513,9 @@ WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** re
     RirRecord_Free(out);
   }
   return status;
-}
+} QUILLAN_BARRIER(FILEINFO_END)
 
-void WINAPI FileInfo_CloseAll(FileInfo* info) {
+void WINAPI FileInfo_CloseAll(FileInfo* info) try {
   if (!info) return;
   for (WORD i = 0; i < info->count; ++i) {
     FileInfoSource* e = info->sources[i];
@@ -524,37 +525,39 @@ void WINAPI FileInfo_CloseAll(FileInfo* info) {
   }
   info->wcNumOpen = 0;
   info->current = info->next = nullptr;
-}
+} QUILLAN_BARRIER()
 
-WORD WINAPI FileInfo_GetSourceCount(const FileInfo* info) { return info ? info->count : 0; }
+WORD WINAPI FileInfo_GetSourceCount(const FileInfo* info) try { return info ? info->count : 0; } QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_GetServerCount(const FileInfo* info) { return info ? info->serverCount : 0; }
+WORD WINAPI FileInfo_GetServerCount(const FileInfo* info) try {
+  return info ? info->serverCount : 0;
+} QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_GetServerIndex(const FileInfo* info, WORD index) {
+WORD WINAPI FileInfo_GetServerIndex(const FileInfo* info, WORD index) try {
   if (!info || index >= info->count) return FILEINFO_NO_SOURCE;
   return info->sources[index]->serverIndex;
-}
+} QUILLAN_BARRIER(FILEINFO_NO_SOURCE)
 
-LogFile* WINAPI FileInfo_GetLogFile(FileInfo* info, WORD index) {
+LogFile* WINAPI FileInfo_GetLogFile(FileInfo* info, WORD index) try {
   if (!info || index >= info->count) return nullptr;
   return &info->sources[index]->file;
-}
+} QUILLAN_BARRIER(nullptr)
 
-int WINAPI FileInfo_IsSourceOpen(const FileInfo* info, WORD index) {
+int WINAPI FileInfo_IsSourceOpen(const FileInfo* info, WORD index) try {
   if (!info || index >= info->count) return 0;
   return IsOpen(info->sources[index]) ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_GetPendingRecord(const FileInfo* info, WORD index, RirRecord** record) {
+WORD WINAPI FileInfo_GetPendingRecord(const FileInfo* info, WORD index, RirRecord** record) try {
   if (!info || index >= info->count) {
     if (record) *record = nullptr;
     return FILEINFO_END;
   }
   if (record) *record = info->sources[index]->pending;
   return info->sources[index]->readState;
-}
+} QUILLAN_BARRIER(0)
 
-UINT64 WINAPI FileInfo_GetBytesRead(const FileInfo* info) {
+UINT64 WINAPI FileInfo_GetBytesRead(const FileInfo* info) try {
   FI_ASSERT(info && info->wcNumOpen > 0);
   UINT64 bytes = 0;
   for (WORD i = 0; i < info->count; ++i) {
@@ -566,17 +569,19 @@ UINT64 WINAPI FileInfo_GetBytesRead(const FileInfo* info) {
     if (at > e->startPosition) bytes += at - e->startPosition;
   }
   return bytes;
-}
+} QUILLAN_BARRIER(0)
 
-WORD WINAPI FileInfo_GetDonePercent(const FileInfo* info) {
+WORD WINAPI FileInfo_GetDonePercent(const FileInfo* info) try {
   FI_ASSERT(info && info->wcNumOpen > 0);
   if (info->totalBytes == 0) return 100;
   return static_cast<WORD>(FileInfo_GetBytesRead(info) * 100 / info->totalBytes);
-}
+} QUILLAN_BARRIER(0)
 
-UINT64 WINAPI FileInfo_GetRecordCount(const FileInfo* info) { return info ? info->recordCount : 0; }
+UINT64 WINAPI FileInfo_GetRecordCount(const FileInfo* info) try {
+  return info ? info->recordCount : 0;
+} QUILLAN_BARRIER(0)
 
-int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_t* start, time_t* end) {
+int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_t* start, time_t* end) try {
   FI_ASSERT(info);
   if (info->wcNumOpen > 0) {
     if (start) *start = info->firstRecordTime;
@@ -611,9 +616,9 @@ int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_
   if (start) *start = static_cast<time_t>(first);
   if (end) *end = static_cast<time_t>(last);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-void WINAPI FileInfo_CheckOverlap(const FileInfo* info, WORD* serverCount, BOOL* overlap, DWORD toleranceSeconds) {
+void WINAPI FileInfo_CheckOverlap(const FileInfo* info, WORD* serverCount, BOOL* overlap, DWORD toleranceSeconds) try {
   if (overlap) *overlap = FALSE;
   if (serverCount) *serverCount = info ? info->serverCount : 0;
   if (!info) return;
@@ -631,6 +636,6 @@ void WINAPI FileInfo_CheckOverlap(const FileInfo* info, WORD* serverCount, BOOL*
       }
     }
   }
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine_settings.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -154,26 +155,26 @@ WORD SkipLongLine(LogFile* f, uint64_t start, char** line, DWORD* length) {
 
 extern "C" {
 
-LogFile* WINAPI LogFile_New(void) {
+LogFile* WINAPI LogFile_New(void) try {
   auto* f = static_cast<LogFile*>(::operator new(sizeof(LogFile), std::nothrow));
   if (f) LogFile_Init(f);
   return f;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI LogFile_Init(LogFile* f) {
+void WINAPI LogFile_Init(LogFile* f) try {
   if (!f) return;
   memset(f, 0, sizeof *f);
   f->handle = LOG_INVALID_HANDLE;
   f->linePointer = f->buffer;
-}
+} QUILLAN_BARRIER()
 
-void WINAPI LogFile_Delete(LogFile* f) {
+void WINAPI LogFile_Delete(LogFile* f) try {
   if (!f) return;
   LogFile_Close(f);
   ::operator delete(f);
-}
+} QUILLAN_BARRIER()
 
-int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) {
+int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) try {
   if (!f || !path) return 0;
   // A cut path would reopen another file later on.
   if (strlen(path) >= sizeof f->path) return 0;
@@ -194,39 +195,39 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->w3cFields = nullptr;
   LogFile_ScanW3CHeader(f);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-void WINAPI LogFile_Close(LogFile* f) {
+void WINAPI LogFile_Close(LogFile* f) try {
   if (!f) return;
   if (IsOpen(f)) LogHandle_Close(f->handle);
   f->handle = LOG_INVALID_HANDLE;
   DropBuffer(f);
   // A field map can also come from data lines of a file without a header.
   if (f->w3cFields) W3C_FreeState(f);
-}
+} QUILLAN_BARRIER()
 
-int WINAPI LogFile_IsOpen(const LogFile* f) { return IsOpen(f) ? 1 : 0; }
+int WINAPI LogFile_IsOpen(const LogFile* f) try { return IsOpen(f) ? 1 : 0; } QUILLAN_BARRIER(0)
 
-int WINAPI LogFile_GetKind(const LogFile* f) { return f ? LogHandle_GetKind(f->handle) : -1; }
+int WINAPI LogFile_GetKind(const LogFile* f) try { return f ? LogHandle_GetKind(f->handle) : -1; } QUILLAN_BARRIER(0)
 
-ULONGLONG WINAPI LogFile_GetSize(const LogFile* f) {
+ULONGLONG WINAPI LogFile_GetSize(const LogFile* f) try {
   if (!f) return ~0ull;
   return IsOpen(f) ? f->size : 0;
-}
+} QUILLAN_BARRIER(0)
 
-ULONGLONG WINAPI LogFile_Seek(LogFile* f, LONGLONG offset, DWORD origin) {
+ULONGLONG WINAPI LogFile_Seek(LogFile* f, LONGLONG offset, DWORD origin) try {
   if (!f) return ~0ull;
   return LogHandle_Seek(f->handle, offset, origin);
-}
+} QUILLAN_BARRIER(0)
 
-BOOL WINAPI LogFile_ReadAt(LogFile* f, ULONGLONG position, void* buffer, DWORD count, DWORD* bytesRead) {
+BOOL WINAPI LogFile_ReadAt(LogFile* f, ULONGLONG position, void* buffer, DWORD count, DWORD* bytesRead) try {
   if (bytesRead) *bytesRead = 0;
   if (!IsOpen(f) || !buffer) return FALSE;
   LogHandle_Seek(f->handle, static_cast<int64_t>(position), FILE_BEGIN);
   return LogHandle_Read(f->handle, buffer, count, bytesRead, nullptr);
-}
+} QUILLAN_BARRIER(0)
 
-WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD* length) {
+WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD* length) try {
   char* dummyLine;
   DWORD dummyLength;
   if (!line) line = &dummyLine;
@@ -261,9 +262,9 @@ WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD*
     scanned = f->remaining;
     if (Refill(f) == 0) return LOGREAD_END;
   }
-}
+} QUILLAN_BARRIER(LOGREAD_END)
 
-DWORD WINAPI LogFile_GetLines(LogFile* f, ULONGLONG position, DWORD wanted, char** first, DWORD* length) {
+DWORD WINAPI LogFile_GetLines(LogFile* f, ULONGLONG position, DWORD wanted, char** first, DWORD* length) try {
   if (first) *first = nullptr;
   if (length) *length = ~0u;
   if (!IsOpen(f) || f->handle->kind == LOGHANDLE_ODBC || !Fill(f, position)) return 0;
@@ -278,16 +279,16 @@ DWORD WINAPI LogFile_GetLines(LogFile* f, ULONGLONG position, DWORD wanted, char
   if (first) *first = f->linePointer;
   if (length) *length = lines < wanted ? f->remaining : end;
   return lines;
-}
+} QUILLAN_BARRIER(0)
 
-void WINAPI LogFile_Advance(LogFile* f, DWORD count) {
+void WINAPI LogFile_Advance(LogFile* f, DWORD count) try {
   if (!f) return;
   count = std::min<DWORD>(count, f->remaining);
   f->linePointer += count;
   f->remaining -= count;
-}
+} QUILLAN_BARRIER()
 
-ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
+ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) try {
   if (!IsOpen(f)) return 0;
   if (f->handle->kind == LOGHANDLE_ODBC) {
     const LogOdbcOps* ops = LogHandle_OdbcOps();
@@ -339,19 +340,19 @@ ULONGLONG WINAPI LogFile_LineStartBefore(LogFile* f, ULONGLONG position) {
     p = std::min<uint64_t>(p, LogHandle_GetSize(f->handle));
   }
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-DWORD WINAPI LogFile_GetHeaderFormat(const LogFile* f) { return f ? f->headerFormat : 0; }
-void WINAPI LogFile_SetHeaderFormat(LogFile* f, DWORD format) {
+DWORD WINAPI LogFile_GetHeaderFormat(const LogFile* f) try { return f ? f->headerFormat : 0; } QUILLAN_BARRIER(0)
+void WINAPI LogFile_SetHeaderFormat(LogFile* f, DWORD format) try {
   if (f) f->headerFormat = format;
-}
-DWORD WINAPI LogFile_GetRecordFormat(const LogFile* f) { return f ? f->recordFormat : 0; }
-void WINAPI LogFile_SetRecordFormat(LogFile* f, DWORD format) {
+} QUILLAN_BARRIER()
+DWORD WINAPI LogFile_GetRecordFormat(const LogFile* f) try { return f ? f->recordFormat : 0; } QUILLAN_BARRIER(0)
+void WINAPI LogFile_SetRecordFormat(LogFile* f, DWORD format) try {
   if (f) f->recordFormat = format;
-}
-void* WINAPI LogFile_GetW3CFields(const LogFile* f) { return f ? f->w3cFields : nullptr; }
-void WINAPI LogFile_SetW3CFields(LogFile* f, void* fields) {
+} QUILLAN_BARRIER()
+void* WINAPI LogFile_GetW3CFields(const LogFile* f) try { return f ? f->w3cFields : nullptr; } QUILLAN_BARRIER(nullptr)
+void WINAPI LogFile_SetW3CFields(LogFile* f, void* fields) try {
   if (f) f->w3cFields = fields;
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

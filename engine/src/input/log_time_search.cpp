@@ -9,6 +9,7 @@
 #include "format_w3c.h"
 #include "record_blocks.h"
 #include "record_reader.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool ProbeTime(LogFile* f, uint64_t at, uint64_t* time) {
 
 extern "C" {
 
-int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* position) {
+int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* position) try {
   if (!LogFile_IsOpen(f) || !record) return 0;
   RirRecord* rec = NewRecord();
   if (!rec) return 0;
@@ -101,9 +102,9 @@ int WINAPI LogFile_ReadFirstRecord(LogFile* f, RirRecord** record, ULONGLONG* po
   *record = rec;
   if (position) *position = next;
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* position) {
+int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* position) try {
   if (!LogFile_IsOpen(f) || !record) return 0;
   RirRecord* rec = NewRecord();
   if (!rec) return 0;
@@ -139,10 +140,10 @@ int WINAPI LogFile_ReadLastRecord(LogFile* f, RirRecord** record, ULONGLONG* pos
   }
   RirRecord_Free(rec);
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
 int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t target, ULONGLONG* position,
-                             ULONGLONG low, ULONGLONG high, BOOL* cancelFlag, LogCancelTest cancel) {
+                             ULONGLONG low, ULONGLONG high, BOOL* cancelFlag, LogCancelTest cancel) try {
   if (!LogFile_IsOpen(f) || !rec || !position) return 0;
   const uint64_t t = static_cast<uint64_t>(target);
   const uint64_t initialHigh = high;
@@ -201,11 +202,11 @@ int WINAPI LogFile_ScanRange(LogFile* f, int forward, RirRecord* rec, time_t tar
       return 1;
     }
   }
-}
+} QUILLAN_BARRIER(0)
 
 int WINAPI LogFile_FindRange(LogFile* f, time_t windowStart, time_t windowEnd, ULONGLONG* startPosition,
                              ULONGLONG* endPosition, time_t* firstTime, time_t* lastTime, BOOL* cancelFlag,
-                             LogCancelTest cancel) {
+                             LogCancelTest cancel) try {
   if (!LogFile_IsOpen(f) || !startPosition || !endPosition) return 0;
   if (Cancelled(cancelFlag, cancel)) return 0;
   const uint64_t s = static_cast<uint64_t>(windowStart), e = static_cast<uint64_t>(windowEnd);
@@ -253,7 +254,7 @@ int WINAPI LogFile_FindRange(LogFile* f, time_t windowStart, time_t windowEnd, U
   if (firstTime) *firstTime = first;
   if (lastTime) *lastTime = last;
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
 static int FirstOrLastTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position, bool last) {
   LogFile* f = LogFile_New();
@@ -270,12 +271,12 @@ static int FirstOrLastTime(const char* path, DWORD headerFormat, time_t* time, U
   return ok;
 }
 
-int WINAPI LogFile_GetFirstRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) {
+int WINAPI LogFile_GetFirstRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) try {
   return FirstOrLastTime(path, headerFormat, time, position, false);
-}
+} QUILLAN_BARRIER(0)
 
-int WINAPI LogFile_GetLastRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) {
+int WINAPI LogFile_GetLastRecordTime(const char* path, DWORD headerFormat, time_t* time, ULONGLONG* position) try {
   return FirstOrLastTime(path, headerFormat, time, position, true);
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

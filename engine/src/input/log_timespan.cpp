@@ -9,6 +9,7 @@
 #include "log_dates.h"
 #include "log_paths.h"
 #include "quillan_profile_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ int RefreshLogSet(AnalysisProfile* profile, const ServerList* servers) {
   return result;
 }
 
-extern "C" int WINAPI LogFastRefresh(AnalysisProfile* profile, DWORD_PTR, DWORD_PTR, LogFastRefreshStatus status) {
+extern "C" int WINAPI LogFastRefresh(AnalysisProfile* profile, DWORD_PTR, DWORD_PTR, LogFastRefreshStatus status) try {
   if (!profile) return 1;
   if (status) status(profile->Description);
   profile->bSourcesReady = RefreshLogSet(profile, &profile->Servers) ? 1 : 0;
@@ -209,4 +210,4 @@ extern "C" int WINAPI LogFastRefresh(AnalysisProfile* profile, DWORD_PTR, DWORD_
   if (profile->tLogEnd && profile->tDatabaseEnd && profile->tDatabaseEnd > profile->tLogEnd)
     profile->tLogEnd = profile->tDatabaseEnd;
   return 1;
-}
+} QUILLAN_BARRIER(0)

@@ -17,6 +17,7 @@
 #include "progress_hub.h"
 #include "quillan_logfile.h"
 #include "report_session.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -223,8 +224,8 @@ std::string FormatAccessDateTime(const char* text, int order) {
   return date + ", " + std::to_string(hour) + rest;
 }
 
-extern "C" void WINAPI RIR_CloseODBC(void* handle) {
+extern "C" void WINAPI RIR_CloseODBC(void* handle) try {
   // The rows are held in memory; the handle keeps nothing of its own.
   (void)handle;
   g_source = Source{};
-}
+} QUILLAN_BARRIER()

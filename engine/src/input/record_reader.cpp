@@ -12,6 +12,7 @@
 #include "format_detect.h"
 #include "format_parsers.h"
 #include "record_blocks.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -156,9 +157,9 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
 }
 
 extern "C" WORD WINAPI ReadLogRecord(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window,
-                                     BOOL probe) {
+                                     BOOL probe) try {
   return ReadLogRecordCounting(f, position, rec, next, window, probe, nullptr);
-}
+} QUILLAN_BARRIER(LOGREAD_END)
 
 WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
                          RecordSkips* skips) {
@@ -176,6 +177,6 @@ WORD ReadLogRecordOnward(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLO
 }
 
 extern "C" WORD WINAPI ReadLogRecordAt(void*, LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next,
-                                       DWORD window, BOOL probe) {
+                                       DWORD window, BOOL probe) try {
   return ReadLogRecord(f, position, rec, next, window, probe);
-}
+} QUILLAN_BARRIER(LOGREAD_END)

@@ -15,6 +15,7 @@
 #include "folders.h"
 #include "profile_file_names.h"
 #include "quillan_compressed.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ bool RecordUnpackedFile(const char* profileFileName, const char* archive, const 
                                     unpackedPath.c_str(), (folder + kIndexFile).c_str()) != FALSE;
 }
 
-extern "C" QUILLAN_API int WINAPI RIR_DeleteFiles(const char* folder, const char* pattern) {
+extern "C" QUILLAN_API int WINAPI RIR_DeleteFiles(const char* folder, const char* pattern) try {
   if (!folder || !pattern) return -1;
   const std::string dir = folder;
   WIN32_FIND_DATAA found;
@@ -124,11 +125,11 @@ extern "C" QUILLAN_API int WINAPI RIR_DeleteFiles(const char* folder, const char
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   return FindClose(search);
-}
+} QUILLAN_BARRIER(-1)
 
 // Only the index and the files named by the unpacking are deleted: the
 // folder is the engine's, but anything else put there is not.
-extern "C" QUILLAN_API int WINAPI RIR_DeleteTempZIPFiles(const char* profileFileName) {
+extern "C" QUILLAN_API int WINAPI RIR_DeleteTempZIPFiles(const char* profileFileName) try {
   const std::string folder = BuildUnzipFolder(profileFileName);
   if (folder.empty()) return -1;
   WIN32_FIND_DATAA found;
@@ -140,4 +141,4 @@ extern "C" QUILLAN_API int WINAPI RIR_DeleteTempZIPFiles(const char* profileFile
       DeleteFileA((folder + found.cFileName).c_str());
   } while (FindNextFileA(search, &found));
   return FindClose(search);
-}
+} QUILLAN_BARRIER(-1)

@@ -5,6 +5,7 @@
 #include "engine_text_cache.h"
 #include "quillan_url.h"
 #include "url_transfer.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -57,6 +58,6 @@ void SetURLErrorText(int code) {
   }
 }
 
-extern "C" QUILLAN_API void WINAPI RIR_GetURLErrMsg(char* buffer) {
+extern "C" QUILLAN_API void WINAPI RIR_GetURLErrMsg(char* buffer) try {
   if (buffer) snprintf(buffer, URL_ERROR_TEXT_LEN, "%s", Url().error);
-}
+} QUILLAN_BARRIER()

@@ -19,6 +19,7 @@
 #include "quillan_profile_file.h"
 #include "quillan_url.h"
 #include "report_session.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ void UrlTransfer_Shutdown() {
 
 extern "C" {
 
-QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) try {
   UrlTransfer& t = Url();
   switch (message) {
     case WM_CREATE:
@@ -401,9 +402,9 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
       return 0;
   }
   return DefWindowProcA(window, message, wparam, lparam);
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOBAL* handle) {
+QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOBAL* handle) try {
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
   // One transfer at a time: the state is the process's.
@@ -499,14 +500,14 @@ QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOB
     return 0xFFFF;
   }
   return 0;
-}
+} QUILLAN_BARRIER(0xFFFF)
 
-QUILLAN_API WORD WINAPI RIR_PeekURL(void) {
+QUILLAN_API WORD WINAPI RIR_PeekURL(void) try {
   const UrlTransfer& t = Url();
   return !t.running && t.done >= t.total ? 0xFFFF : 0;
-}
+} QUILLAN_BARRIER(0xFFFF)
 
-QUILLAN_API WORD WINAPI RIR_GetURLDonePercent(HGLOBAL handle) {
+QUILLAN_API WORD WINAPI RIR_GetURLDonePercent(HGLOBAL handle) try {
   UrlTransfer& t = Url();
   if (t.done != t.lastReported) {
     t.lastReported = t.done;
@@ -516,9 +517,9 @@ QUILLAN_API WORD WINAPI RIR_GetURLDonePercent(HGLOBAL handle) {
   }
   if (t.total == 0) return 0;
   return static_cast<WORD>(t.done * 100 / t.total);
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfile* profile) {
+QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfile* profile) try {
   UrlTransfer& t = Url();
   t.status = status;
   const UINT32 protocol = profile ? ServerList_GetProtocol(&profile->Servers) : static_cast<UINT32>(t.protocol);
@@ -545,9 +546,9 @@ QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfil
   // The server's credentials are not kept past the transfer.
   SecureZeroMemory(Http_Download().credentials, sizeof Http_Download().credentials);
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, AnalysisProfile* profile) {
+QUILLAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, AnalysisProfile* profile) try {
   RIR_CloseFTP(status, handle, profile);
   if (!profile) return 0;
   const UINT32 protocol = ServerList_GetProtocol(&profile->Servers);
@@ -563,19 +564,19 @@ QUILLAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, AnalysisProfil
   ServerList_FreeContents(&copy);
   profile->bSourcesReady = ok ? 1 : 0;
   return ok ? 0 : 0xFFFF;
-}
+} QUILLAN_BARRIER(0xFFFF)
 
-QUILLAN_API WORD WINAPI RIR_FreeURL(AnalysisProfile* profile) {
+QUILLAN_API WORD WINAPI RIR_FreeURL(AnalysisProfile* profile) try {
   if (profile) {
     FileInfo_CloseAll(&profile->LogSources);
     FileInfo_FreeContents(&profile->LogSources);
   }
   SetFilesReady(false);
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* user, const char* password,
-                                    const char* local_path, HGLOBAL* handle) {
+                                    const char* local_path, HGLOBAL* handle) try {
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
   if (t.running || t.connectionOpen) return 0xFFFF;
@@ -623,6 +624,6 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
   t.done = 0;
   *handle = NewHandle(status);
   return 0;
-}
+} QUILLAN_BARRIER(0xFFFF)
 
 }  // extern "C"

@@ -26,6 +26,8 @@
 
 #include "quillan_dns.h"
 #include "quillan_ini.h"
+#include "vx_win_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -39,18 +41,7 @@ constexpr int kMaxEntries = 4000000;
 constexpr int kNameField = 100;  // the record's host-name fields
 constexpr DWORD kLineReadSize = 100;
 
-struct FileHandle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  FileHandle() = default;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { close(); }
-  bool open() const { return h != INVALID_HANDLE_VALUE; }
-  void close() {
-    if (open()) CloseHandle(h);
-    h = INVALID_HANDLE_VALUE;
-  }
-};
+using vxw::FileHandle;
 
 struct Cache {
   std::string folder;
@@ -59,7 +50,7 @@ struct Cache {
   std::vector<DinWord> addresses;
   std::vector<DinWord> offsets;
   bool arrays = false;
-  bool is_open() const { return text.open() && index.open() && arrays; }
+  bool is_open() const { return text && index && arrays; }
 };
 
 Cache g_cache;
@@ -78,11 +69,6 @@ bool read_at(HANDLE file, int64_t offset, void* buffer, DWORD size, DWORD* got) 
   *got = 0;
   if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
   return ReadFile(file, buffer, size, got, nullptr) != 0;
-}
-
-bool write_all(HANDLE file, const void* data, DWORD size) {
-  DWORD written = 0;
-  return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
 void release_arrays() {
@@ -105,34 +91,31 @@ int entry_count(int64_t index_size) {
 // Writes the index to a temporary file beside it and moves it into place,
 // so a failed write leaves the last good index.
 void write_index() {
-  const std::string& folder = g_cache.folder;
-  char temp[MAX_PATH];
-  if (!GetTempFileNameA(folder.c_str(), "din", 0, temp)) return;
-  HANDLE out = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool ok = out != INVALID_HANDLE_VALUE;
   DWORD bytes = static_cast<DWORD>(g_cache.addresses.size() * sizeof(DinWord));
-  if (ok) ok = write_all(out, g_cache.addresses.data(), bytes) && write_all(out, g_cache.offsets.data(), bytes);
-  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-  if (!ok || !MoveFileExA(temp, index_path(folder).c_str(), MOVEFILE_REPLACE_EXISTING)) DeleteFileA(temp);
+  vxw::TempFile out;
+  if (!out.Create(index_path(g_cache.folder))) return;
+  if (vxw::WriteAll(out.handle(), g_cache.addresses.data(), bytes) &&
+      vxw::WriteAll(out.handle(), g_cache.offsets.data(), bytes))
+    out.Commit();
 }
 
 }  // namespace
 
 int DNSCache_Open(const std::string& folder) {
-  if (g_cache.text.open() || g_cache.index.open()) DNSCache_Close();
+  if (g_cache.text || g_cache.index) DNSCache_Close();
   g_cache.folder = folder;
   // No folder would put the files wherever the current folder happens to be.
   if (folder.empty()) return 0;
-  g_cache.text.h = open_shared_read(text_path(folder));
-  if (!g_cache.text.open()) return 0;
-  g_cache.index.h = open_shared_read(index_path(folder));
-  if (!g_cache.index.open()) {
-    g_cache.text.close();
+  g_cache.text.reset(open_shared_read(text_path(folder)));
+  if (!g_cache.text) return 0;
+  g_cache.index.reset(open_shared_read(index_path(folder)));
+  if (!g_cache.index) {
+    g_cache.text.reset();
     return 0;
   }
 
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(g_cache.index.h, &size)) size.QuadPart = 0;
+  if (!GetFileSizeEx(g_cache.index.get(), &size)) size.QuadPart = 0;
   size_t n = static_cast<size_t>(entry_count(size.QuadPart));
   try {
     g_cache.addresses.assign(n, 0);
@@ -140,8 +123,8 @@ int DNSCache_Open(const std::string& folder) {
     g_cache.arrays = true;
   } catch (const std::bad_alloc&) {
     release_arrays();
-    g_cache.text.close();
-    g_cache.index.close();
+    g_cache.text.reset();
+    g_cache.index.reset();
     return 1;
   }
   if (size.QuadPart == 0) return 1;
@@ -149,8 +132,8 @@ int DNSCache_Open(const std::string& folder) {
   // An index of another size or a short file starts the cache empty; the
   // text lines stay.
   DWORD bytes = static_cast<DWORD>(n * sizeof(DinWord)), got_a = 0, got_o = 0;
-  bool ok = read_at(g_cache.index.h, 0, g_cache.addresses.data(), bytes, &got_a) && got_a == bytes &&
-            read_at(g_cache.index.h, size.QuadPart / 2, g_cache.offsets.data(), bytes, &got_o) && got_o == bytes;
+  bool ok = read_at(g_cache.index.get(), 0, g_cache.addresses.data(), bytes, &got_a) && got_a == bytes &&
+            read_at(g_cache.index.get(), size.QuadPart / 2, g_cache.offsets.data(), bytes, &got_o) && got_o == bytes;
   if (!ok) {
     std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
     std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
@@ -170,7 +153,7 @@ int DNSCache_Lookup(char* text, uint32_t* address) {
     if (a != converted) continue;
     char line[kLineReadSize + 1] = {};
     DWORD got = 0;
-    read_at(g_cache.text.h, g_cache.offsets[i], line, kLineReadSize, &got);
+    read_at(g_cache.text.get(), g_cache.offsets[i], line, kLineReadSize, &got);
     size_t len = strcspn(line, "\r\n, ");
     if (got == 0 || len == 0) {
       // A line that is gone ends later searches here, until newer results
@@ -193,12 +176,12 @@ void DNSCache_AddEntry(const char* name, uint32_t address) {
   int len = snprintf(line, sizeof line, "%.*s %d.%d.%d.%d %lX\r\n", kNameField - 1, name ? name : "", b[0], b[1],
                      b[2], b[3], static_cast<unsigned long>(time(nullptr)));
   LARGE_INTEGER zero{}, end{};
-  bool ok = len > 0 && SetFilePointerEx(g_cache.text.h, zero, &end, FILE_END) &&
-            write_all(g_cache.text.h, line, static_cast<DWORD>(len));
+  bool ok = len > 0 && SetFilePointerEx(g_cache.text.get(), zero, &end, FILE_END) &&
+            vxw::WriteAll(g_cache.text.get(), line, static_cast<DWORD>(len));
   if (!ok) {
     // The index on disk keeps what was last written whole.
-    g_cache.text.close();
-    g_cache.index.close();
+    g_cache.text.reset();
+    g_cache.index.reset();
     release_arrays();
     return;
   }
@@ -210,9 +193,9 @@ void DNSCache_AddEntry(const char* name, uint32_t address) {
 }
 
 void DNSCache_Close() {
-  g_cache.text.close();
-  if (g_cache.index.open()) {
-    g_cache.index.close();
+  g_cache.text.reset();
+  if (g_cache.index) {
+    g_cache.index.reset();
     if (g_cache.arrays) write_index();
   }
   release_arrays();
@@ -224,11 +207,11 @@ void OpenDNSCache(const std::string& folder) { DNSCache_Open(folder); }
 void CloseDNSCache() { DNSCache_Close(); }
 const std::string& Engine_DnsCacheFolder() { return g_cache.folder; }
 
-extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) {
+extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) try {
   std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
   std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
-  g_cache.text.close();
-  g_cache.index.close();
+  g_cache.text.reset();
+  g_cache.index.reset();
   release_arrays();
   // Without a folder there is nothing of ours to delete.
   if (g_cache.folder.empty()) return 1;
@@ -236,4 +219,4 @@ extern "C" QUILLAN_API WORD WINAPI RIR_FlushDNSCache(DWORD) {
   DeleteFileA(index_path(g_cache.folder).c_str());
   DNSCache_Open(g_cache.folder);
   return 1;
-}
+} QUILLAN_BARRIER(0)

@@ -16,6 +16,7 @@
 #include "progress_hub.h"
 #include "quillan_dns.h"
 #include "system_info.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ int CreateDNSWindow() {
   return 1;
 }
 
-extern "C" QUILLAN_API LRESULT WINAPI DNSWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+extern "C" QUILLAN_API LRESULT WINAPI DNSWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) try {
   switch (message) {
     case WM_DESTROY:
       return 0;
@@ -228,4 +229,4 @@ extern "C" QUILLAN_API LRESULT WINAPI DNSWndProc(HWND window, UINT message, WPAR
     default:
       return DefWindowProcA(window, message, wparam, lparam);
   }
-}
+} QUILLAN_BARRIER(0)

@@ -23,6 +23,7 @@
 #include "quillan_url.h"
 #include "report_frame.h"
 #include "title_cache.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -423,7 +424,7 @@ void TitleFetch_Shutdown() {
 
 extern "C" {
 
-QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) try {
   TitleFetch& f = g_fetch;
   switch (message) {
     case WM_CREATE:
@@ -463,10 +464,10 @@ QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wp
       return 0;
   }
   return DefWindowProcA(window, message, wparam, lparam);
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const char* user, const char* password,
-                                         char* title, RIR_STATUS_CALLBACK progress, UINT* failed) {
+                                         char* title, RIR_STATUS_CALLBACK progress, UINT* failed) try {
   if (title) title[0] = '\0';
   if (!title || !url || Report_Switches().noHtmlTitles == 1) return 0;
   // Only pages of the profile's own site are fetched, never a host or a
@@ -514,6 +515,6 @@ QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const ch
   snprintf(title, kTitleMax + 1, "%s", found.c_str());
   TitleCache_Store(url, title);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

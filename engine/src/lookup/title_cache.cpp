@@ -12,6 +12,7 @@
 
 #include "engine_settings.h"
 #include "profile_file.h"
+#include "vx_win_file.h"
 
 namespace {
 
@@ -113,6 +114,6 @@ void TitleCache_Save(const std::string& data_folder) {
     text += FirstLine(e.key) + "\r\r\n" + FirstLine(e.title) + "\r\r\n" + std::to_string(e.expiry) + "\r\r\n";
   }
   // A file that cannot be written leaves the cache in memory.
-  if (!data_folder.empty() && !ReplaceFileWhole(FilePath(data_folder), text)) return;
+  if (!data_folder.empty() && !vxw::ReplaceFileWhole(FilePath(data_folder), text)) return;
   g_cache.reset();
 }

@@ -1,28 +1,29 @@
 // The analysis profile: defaults, freeing what it owns, and the copy that a
 // report run and the module's list exchange.
 #include "analysis_profile.h"
+#include "export_barrier.h"
 
 #include <cstdlib>
 #include <cstring>
 
 extern "C" {
 
-AnalysisProfile* WINAPI AnalysisProfile_New(void) {
+AnalysisProfile* WINAPI AnalysisProfile_New(void) try {
   auto* profile = static_cast<AnalysisProfile*>(calloc(1, sizeof(AnalysisProfile)));
   if (profile) AnalysisProfile_Init(profile);
   return profile;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI AnalysisProfile_Init(AnalysisProfile* profile) {
+void WINAPI AnalysisProfile_Init(AnalysisProfile* profile) try {
   if (!profile) return;
   memset(profile, 0, sizeof *profile);
   profile->wVersion = PROFILE_VERSION;
   ServerList_Init(&profile->Servers);
   FileInfo_Init(&profile->LogSources);
   profile->wLogSourceOptions = LOGSOURCE_FILE;
-}
+} QUILLAN_BARRIER()
 
-void WINAPI AnalysisProfile_FreeInternals(AnalysisProfile* profile) {
+void WINAPI AnalysisProfile_FreeInternals(AnalysisProfile* profile) try {
   if (!profile) return;
   FreeFiltersForProfile(profile);
   FreeZAZidiro(profile->lpZAZidiroIP);
@@ -31,15 +32,15 @@ void WINAPI AnalysisProfile_FreeInternals(AnalysisProfile* profile) {
   profile->lpZAZidiroAuthUser = nullptr;
   FileInfo_FreeContents(&profile->LogSources);
   ServerList_FreeContents(&profile->Servers);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI AnalysisProfile_Free(AnalysisProfile* profile) {
+void WINAPI AnalysisProfile_Free(AnalysisProfile* profile) try {
   if (!profile) return;
   AnalysisProfile_FreeInternals(profile);
   free(profile);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI AnalysisProfile_CopyNonRuntime(AnalysisProfile* dst, const AnalysisProfile* src) {
+void WINAPI AnalysisProfile_CopyNonRuntime(AnalysisProfile* dst, const AnalysisProfile* src) try {
   // Onto itself, freeing the destination first would free the source.
   if (!dst || !src || dst == src) return;
   AnalysisProfile_FreeInternals(dst);
@@ -53,6 +54,6 @@ void WINAPI AnalysisProfile_CopyNonRuntime(AnalysisProfile* dst, const AnalysisP
   dst->lpZAZidiroAuthUser = src->lpZAZidiroAuthUser ? MakeCopyOfZAZidiro(src->lpZAZidiroAuthUser) : nullptr;
   dst->dwClientLink = 0;
   FileInfo_Init(&dst->LogSources);
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

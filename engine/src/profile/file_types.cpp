@@ -9,6 +9,7 @@
 
 #include "report_language_paths.h"
 #include "safe_numbers.h"
+#include "export_barrier.h"
 
 static_assert(sizeof(FileType) == 304, "FileType is 304 bytes");
 
@@ -60,11 +61,13 @@ char** LoadLanguageDefaults(const char* iniPath, void*, uint16_t* count, const c
 
 extern "C" {
 
-QUILLAN_API FileType* WINAPI CreateFileType(void) { return static_cast<FileType*>(calloc(1, sizeof(FileType))); }
+QUILLAN_API FileType* WINAPI CreateFileType(void) try {
+  return static_cast<FileType*>(calloc(1, sizeof(FileType)));
+} QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API void WINAPI FreeFileType(FileType* record) { free(record); }
+QUILLAN_API void WINAPI FreeFileType(FileType* record) try { free(record); } QUILLAN_BARRIER()
 
-QUILLAN_API FileType* WINAPI FileTypeHeaderStringToStruct(char* word) {
+QUILLAN_API FileType* WINAPI FileTypeHeaderStringToStruct(char* word) try {
   if (!word) return nullptr;
   FileType* record = CreateFileType();
   if (!record) return nullptr;
@@ -83,23 +86,23 @@ QUILLAN_API FileType* WINAPI FileTypeHeaderStringToStruct(char* word) {
     copy_name(record->name, word, strlen(word));
   }
   return record;
-}
+} QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API char* WINAPI FileTypeHeaderStructToString(const FileType* record) {
+QUILLAN_API char* WINAPI FileTypeHeaderStructToString(const FileType* record) try {
   if (!record || record->kind >= 4) return nullptr;
   size_t size = strnlen(record->name, sizeof record->name) + 10;
   char* text = static_cast<char*>(malloc(size));  // the caller free()s it
   if (text) snprintf(text, size, "{%.*s,%u}", static_cast<int>(sizeof record->name - 1), record->name, record->kind);
   return text;
-}
+} QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API void WINAPI FreeFileTypesArray(FileType** array, uint16_t count) {
+QUILLAN_API void WINAPI FreeFileTypesArray(FileType** array, uint16_t count) try {
   if (!array) return;
   for (uint16_t i = 0; i < count && i < kWordListSlots; ++i) FreeFileType(array[i]);
   free(array);
-}
+} QUILLAN_BARRIER()
 
-QUILLAN_API FileType** WINAPI GetFileTypesFromIniFile(uint16_t* count, const char* key, const char* defaultValue) {
+QUILLAN_API FileType** WINAPI GetFileTypesFromIniFile(uint16_t* count, const char* key, const char* defaultValue) try {
   *count = 0;
   char value[kFileTypeTextMax + 1] = "";
   GetPrivateProfileStringA("Defaults", key, defaultValue ? defaultValue : "", value, sizeof value,
@@ -118,9 +121,9 @@ QUILLAN_API FileType** WINAPI GetFileTypesFromIniFile(uint16_t* count, const cha
     return nullptr;
   }
   return array;
-}
+} QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API int WINAPI WriteFileTypesToIniFile(uint16_t count, FileType** array, const char* key) {
+QUILLAN_API int WINAPI WriteFileTypesToIniFile(uint16_t count, FileType** array, const char* key) try {
   std::string text;
   for (uint16_t i = 0; array && i < count; ++i) {
     char* word = FileTypeHeaderStructToString(array[i]);
@@ -134,6 +137,6 @@ QUILLAN_API int WINAPI WriteFileTypesToIniFile(uint16_t count, FileType** array,
   }
   if (!text.empty()) text.pop_back();
   return WritePrivateProfileStringA("Defaults", key, text.c_str(), ReportFiles_ModuleIniPath().c_str()) ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "engine_text_cache.h"
 #include "quillan_filter.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<std::string> Lines(const char* text) {
 
 }  // namespace
 
-short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buffer, WORD* count, WORD* status) {
+short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buffer, WORD* count, WORD* status) try {
   if (!buffer) return -1;
   const OptionTexts texts = TextsOfKind(item);
   // Alternating lines: label, then pattern; a label without its pattern is
@@ -77,4 +78,4 @@ short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buff
   GlobalUnlock(block);
   if (count) *count = static_cast<WORD>(pairs < 0xFFFF ? pairs : 0xFFFF);
   return 0;
-}
+} QUILLAN_BARRIER(0)

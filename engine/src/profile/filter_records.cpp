@@ -6,6 +6,7 @@
 
 #include "filters.h"
 #include "quillan_profile.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -42,9 +43,11 @@ bool CopyNodes(const Node* src, Node** dst) {
 
 extern "C" {
 
-Filter* WINAPI AllocateBlankFilter(void) { return static_cast<Filter*>(calloc(1, sizeof(Filter))); }
+Filter* WINAPI AllocateBlankFilter(void) try {
+  return static_cast<Filter*>(calloc(1, sizeof(Filter)));
+} QUILLAN_BARRIER(nullptr)
 
-Filter* WINAPI CreateNewIncludeFilter(void) {
+Filter* WINAPI CreateNewIncludeFilter(void) try {
   Filter* f = AllocateBlankFilter();
   if (!f) return nullptr;
   f->FilterType = FILTER_INCLUDE;
@@ -63,9 +66,9 @@ Filter* WINAPI CreateNewIncludeFilter(void) {
     return nullptr;
   }
   return f;
-}
+} QUILLAN_BARRIER(nullptr)
 
-Filter* WINAPI CreateNewExcludeFilter(void) {
+Filter* WINAPI CreateNewExcludeFilter(void) try {
   Filter* f = AllocateBlankFilter();
   if (!f) return nullptr;
   f->FilterType = FILTER_EXCLUDE;
@@ -74,32 +77,32 @@ Filter* WINAPI CreateNewExcludeFilter(void) {
   f->HourBegin = 8;
   f->HourEnd = 17;
   return f;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI FreeOneFilter(Filter* filter) {
+void WINAPI FreeOneFilter(Filter* filter) try {
   if (!filter) return;
   for (auto member : kStringLists) FreeFilterStrings(filter->*member);
   FreeAddressRanges(filter->AddressRanges);
   FreeSubnets(filter->Subnets);
   EntryPageFilter_Free(filter->EntryPage);
   free(filter);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FreeFilters(Filter* first) {
+void WINAPI FreeFilters(Filter* first) try {
   while (first) {
     Filter* next = first->next;
     FreeOneFilter(first);
     first = next;
   }
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FreeFiltersForProfile(AnalysisProfile* profile) {
+void WINAPI FreeFiltersForProfile(AnalysisProfile* profile) try {
   if (!profile) return;
   FreeFilters(profile->lpFilters);
   profile->lpFilters = nullptr;
-}
+} QUILLAN_BARRIER()
 
-Filter* WINAPI MakeCopyOfFilter(const Filter* filter) {
+Filter* WINAPI MakeCopyOfFilter(const Filter* filter) try {
   if (!filter) return nullptr;
   Filter* copy = AllocateBlankFilter();
   if (!copy) return nullptr;
@@ -123,9 +126,9 @@ Filter* WINAPI MakeCopyOfFilter(const Filter* filter) {
     return nullptr;
   }
   return copy;
-}
+} QUILLAN_BARRIER(nullptr)
 
-Filter* WINAPI MakeCopyOfFilterList(const Filter* first) {
+Filter* WINAPI MakeCopyOfFilterList(const Filter* first) try {
   Filter* head = nullptr;
   Filter** tail = &head;
   for (; first; first = first->next) {
@@ -138,9 +141,9 @@ Filter* WINAPI MakeCopyOfFilterList(const Filter* first) {
     tail = &copy->next;
   }
   return head;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI AddFilterToProfile(Filter* filter, AnalysisProfile* profile, INT32 position) {
+void WINAPI AddFilterToProfile(Filter* filter, AnalysisProfile* profile, INT32 position) try {
   if (!filter || !profile) return;
   Filter** link = &profile->lpFilters;
   if (position < 0) {
@@ -150,9 +153,9 @@ void WINAPI AddFilterToProfile(Filter* filter, AnalysisProfile* profile, INT32 p
   }
   filter->next = *link;
   *link = filter;
-}
+} QUILLAN_BARRIER()
 
-FilterString* WINAPI CopyStringStruct(const FilterString* list) {
+FilterString* WINAPI CopyStringStruct(const FilterString* list) try {
   FilterString* head = nullptr;
   FilterString** tail = &head;
   for (; list; list = list->next) {
@@ -169,23 +172,23 @@ FilterString* WINAPI CopyStringStruct(const FilterString* list) {
     tail = &node->next;
   }
   return head;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI FreeOneFilterString(FilterString* node) {
+void WINAPI FreeOneFilterString(FilterString* node) try {
   if (!node) return;
   free(node->text);
   free(node);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FreeFilterStrings(FilterString* list) {
+void WINAPI FreeFilterStrings(FilterString* list) try {
   while (list) {
     FilterString* next = list->next;
     FreeOneFilterString(list);
     list = next;
   }
-}
+} QUILLAN_BARRIER()
 
-FilterString* WINAPI SearchFilterStrings(FilterString* list, const char* key, FilterStringCompare compare) {
+FilterString* WINAPI SearchFilterStrings(FilterString* list, const char* key, FilterStringCompare compare) try {
   for (; list; list = list->next) {
     if (!key) {
       if (!list->text) return list;
@@ -194,6 +197,6 @@ FilterString* WINAPI SearchFilterStrings(FilterString* list, const char* key, Fi
     }
   }
   return nullptr;
-}
+} QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"

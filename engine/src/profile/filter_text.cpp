@@ -10,6 +10,7 @@
 #include "filters.h"
 #include "safe_numbers.h"
 #include "vx_ui.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ void SplitEntryPagePath(const char* url, char* directory, char* baseName, char* 
 
 extern "C" {
 
-void WINAPI FilterStringToStruct(const char* text, FilterString** list, INT32 split) {
+void WINAPI FilterStringToStruct(const char* text, FilterString** list, INT32 split) try {
   if (!text || !list) return;
   FilterString** tail = Tail(list);
   if (!split) {
@@ -223,18 +224,18 @@ void WINAPI FilterStringToStruct(const char* text, FilterString** list, INT32 sp
     }
     if (end > start && !AppendString(&tail, start, end - start)) break;
   }
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FilterStructToString(const FilterString* list, char* buffer, INT32 size) {
+void WINAPI FilterStructToString(const FilterString* list, char* buffer, INT32 size) try {
   BoundedText out(buffer, size);
   for (; list; list = list->next) {
     if (!list->text) continue;
     if (!out.Add(QuoteItem(list->text) + ' ')) break;
   }
   out.DropFinalBlank();
-}
+} QUILLAN_BARRIER()
 
-void WINAPI ReturnCodeStringToStruct(const char* text, Filter* filter) {
+void WINAPI ReturnCodeStringToStruct(const char* text, Filter* filter) try {
   if (!filter) return;
   memset(filter->ReturnCodes, 0, sizeof filter->ReturnCodes);
   if (!text) return;
@@ -256,9 +257,9 @@ void WINAPI ReturnCodeStringToStruct(const char* text, Filter* filter) {
     // hide the codes after it.
     if (int code = SafeAtoi(piece)) filter->ReturnCodes[slot++] = code;
   }
-}
+} QUILLAN_BARRIER()
 
-void WINAPI ReturnCodeStructToString(const Filter* filter, char* buffer, INT32 size) {
+void WINAPI ReturnCodeStructToString(const Filter* filter, char* buffer, INT32 size) try {
   BoundedText out(buffer, size);
   if (!filter) return;
   if (filter->ReturnCodes[0] == -1) {
@@ -268,9 +269,9 @@ void WINAPI ReturnCodeStructToString(const Filter* filter, char* buffer, INT32 s
   for (int i = 0; i < FILTER_RETURNCODE_SLOTS && filter->ReturnCodes[i]; ++i)
     if (!out.Add(std::to_string(filter->ReturnCodes[i]) + ' ')) break;
   out.DropFinalBlank();
-}
+} QUILLAN_BARRIER()
 
-void WINAPI UserFilterStringToStruct(FilterString** users, FilterAddressRange** ranges, FilterSubnet** subnets) {
+void WINAPI UserFilterStringToStruct(FilterString** users, FilterAddressRange** ranges, FilterSubnet** subnets) try {
   if (!users || !ranges || !subnets) return;
   FilterAddressRange** rangeTail = Tail(ranges);
   FilterSubnet** subnetTail = Tail(subnets);
@@ -302,9 +303,9 @@ void WINAPI UserFilterStringToStruct(FilterString** users, FilterAddressRange** 
       link = &node->next;
     }
   }
-}
+} QUILLAN_BARRIER()
 
-void WINAPI UserFiltersStructsToString(const Filter* filter, char* buffer, INT32 size) {
+void WINAPI UserFiltersStructsToString(const Filter* filter, char* buffer, INT32 size) try {
   if (!buffer || size <= 0) return;
   buffer[0] = '\0';
   if (!filter) return;
@@ -319,18 +320,18 @@ void WINAPI UserFiltersStructsToString(const Filter* filter, char* buffer, INT32
   };
   appendPart([&](char* out, int room) { AddressRangeStructToString(filter->AddressRanges, out, room); });
   appendPart([&](char* out, int room) { SubnetStructToString(filter->Subnets, out, room); });
-}
+} QUILLAN_BARRIER()
 
-void WINAPI UpdateUserFilters(Filter* filter) {
+void WINAPI UpdateUserFilters(Filter* filter) try {
   if (!filter) return;
   FreeAddressRanges(filter->AddressRanges);
   FreeSubnets(filter->Subnets);
   filter->AddressRanges = nullptr;
   filter->Subnets = nullptr;
   UserFilterStringToStruct(&filter->Users, &filter->AddressRanges, &filter->Subnets);
-}
+} QUILLAN_BARRIER()
 
-EntryPageFilter* WINAPI EntryPageFilter_New(const char* text) {
+EntryPageFilter* WINAPI EntryPageFilter_New(const char* text) try {
   FilterString* items = nullptr;
   FilterStringToStruct(text, &items, 1);
   EntryPageFilter* first = nullptr;
@@ -344,9 +345,9 @@ EntryPageFilter* WINAPI EntryPageFilter_New(const char* text) {
   }
   FreeFilterStrings(items);
   return first;
-}
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI EntryPageFilter_ToString(const EntryPageFilter* list, char* buffer, INT32 size) {
+void WINAPI EntryPageFilter_ToString(const EntryPageFilter* list, char* buffer, INT32 size) try {
   FilterString* items = nullptr;
   FilterString** tail = &items;
   for (; list; list = list->next) {
@@ -358,14 +359,14 @@ void WINAPI EntryPageFilter_ToString(const EntryPageFilter* list, char* buffer, 
   }
   FilterStructToString(items, buffer, size);
   FreeFilterStrings(items);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI EntryPageFilter_Free(EntryPageFilter* list) {
+void WINAPI EntryPageFilter_Free(EntryPageFilter* list) try {
   while (list) {
     EntryPageFilter* next = list->next;
     free(list);
     list = next;
   }
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -14,7 +14,3 @@ std::string ProfileFileText(const AnalysisProfile& profile);
 // it, then moved over the old one, so a failed write leaves the old file.
 // 1 written, 0 failed (also for a file name that is not a plain name).
 int WriteProfileFile(const AnalysisProfile* profile);
-
-// Replaces the file at path with bytes, through a temporary file in the
-// same folder. False when anything failed; the old file is then untouched.
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes);

@@ -13,6 +13,7 @@
 #include "profile_file_text.h"
 #include "vx_ui.h"
 #include "zazidiro_settings.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ ZAZidiro* ReadZAZidiro(const ProfileText& text, const char* name) {
 
 }  // namespace
 
-extern "C" QUILLAN_API WORD WINAPI ReadCyberFile(const char* path, AnalysisProfile* profile) {
+extern "C" QUILLAN_API WORD WINAPI ReadCyberFile(const char* path, AnalysisProfile* profile) try {
   if (!path || !profile) return 0;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return 0;
@@ -287,4 +288,4 @@ extern "C" QUILLAN_API WORD WINAPI ReadCyberFile(const char* path, AnalysisProfi
   profile->lpZAZidiroAuthUser = ReadZAZidiro(text, "ZAZidiroAuthUser");
   profile->wVersion = PROFILE_VERSION;
   return PROFILE_VERSION;
-}
+} QUILLAN_BARRIER(0)

@@ -9,6 +9,7 @@
 #include "password_scramble.h"
 #include "profile_file.h"
 #include "profile_file_names.h"
+#include "vx_win_file.h"
 #include "zazidiro_settings.h"
 
 namespace {
@@ -151,16 +152,6 @@ void WriteFilterSection(SectionWriter& w, const Filter& f, int number) {
   w.Flag("DominoArgEnabled", on(FILTER_DOMINO_CMD));
 }
 
-struct Handle {
-  HANDLE h;
-  explicit Handle(HANDLE handle) : h(handle) {}
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
-
 }  // namespace
 
 std::string ProfileFileText(const AnalysisProfile& profile) {
@@ -174,29 +165,9 @@ std::string ProfileFileText(const AnalysisProfile& profile) {
   return text;
 }
 
-bool ReplaceFileWhole(const std::string& path, const std::string& bytes) {
-  size_t slash = path.find_last_of("\\/");
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  char temp[MAX_PATH];
-  if (!GetTempFileNameA(folder.c_str(), "wlp", 0, temp)) return false;
-  bool written = false;
-  {
-    Handle file(CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (file.h != INVALID_HANDLE_VALUE) {
-      DWORD done = 0;
-      written = WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
-                done == bytes.size() && FlushFileBuffers(file.h);
-    }
-  }
-  if (written && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  DeleteFileA(temp);
-  return false;
-}
-
 int WriteProfileFile(const AnalysisProfile* profile) {
   if (!profile) return 0;
   std::string path = ProfileFilePath(profile->szFileName, profile->szFileExt);
   if (path.empty()) return 0;
-  return ReplaceFileWhole(path, ProfileFileText(*profile)) ? 1 : 0;
+  return vxw::ReplaceFileWhole(path, ProfileFileText(*profile)) ? 1 : 0;
 }

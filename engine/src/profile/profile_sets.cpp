@@ -14,6 +14,7 @@
 #include "profile_file_names.h"
 #include "quillan_db.h"
 #include "vx_ui.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ DWORD ProfileSets_ChangeCounter() { return g_change_counter; }
 
 extern "C" {
 
-short WINAPI RIR_CreateCyberEntry(AnalysisProfile* profile) {
+short WINAPI RIR_CreateCyberEntry(AnalysisProfile* profile) try {
   if (!profile) return -1;
   GiveUniqueName(profile);
   if (!profile->lpFilters) {
@@ -100,22 +101,24 @@ short WINAPI RIR_CreateCyberEntry(AnalysisProfile* profile) {
     AddFilterToProfile(everything, profile, -1);
   }
   return WriteProfileFile(profile) ? 0 : -1;
-}
+} QUILLAN_BARRIER(-1)
 
-short WINAPI RIR_UpdateCyberEntry(AnalysisProfile* profile) { return WriteProfileFile(profile) ? 0 : -1; }
+short WINAPI RIR_UpdateCyberEntry(AnalysisProfile* profile) try {
+  return WriteProfileFile(profile) ? 0 : -1;
+} QUILLAN_BARRIER(-1)
 
-short WINAPI RIR_PutSet(AnalysisProfile* profile) { return WriteProfileFile(profile) ? 0 : -1; }
+short WINAPI RIR_PutSet(AnalysisProfile* profile) try { return WriteProfileFile(profile) ? 0 : -1; } QUILLAN_BARRIER(-1)
 
-short WINAPI RIR_DuplicateCyberEntry(AnalysisProfile* source, AnalysisProfile* copy) {
+short WINAPI RIR_DuplicateCyberEntry(AnalysisProfile* source, AnalysisProfile* copy) try {
   if (!source || !copy) return -1;
   std::string from = ProfileFilePath(source->szFileName, source->szFileExt);
   if (from.empty()) return -1;
   char to[MAX_PATH];
   __BuildUniqueCyberFileName(to, copy->szFileName, copy->szFileExt);
   return CopyFileA(from.c_str(), to, FALSE) ? 0 : -1;
-}
+} QUILLAN_BARRIER(-1)
 
-AnalysisProfile* WINAPI RIR_GetSet(const char* file_name) {
+AnalysisProfile* WINAPI RIR_GetSet(const char* file_name) try {
   if (!IsPlainFileName(file_name)) return nullptr;
   AnalysisProfile* profile = AnalysisProfile_New();
   if (!profile) return nullptr;
@@ -124,9 +127,9 @@ AnalysisProfile* WINAPI RIR_GetSet(const char* file_name) {
     return nullptr;
   }
   return profile;
-}
+} QUILLAN_BARRIER(nullptr)
 
-short WINAPI RIR_DeleteSet(AnalysisProfile* profile, const char* file_name, WORD delete_database, void*) {
+short WINAPI RIR_DeleteSet(AnalysisProfile* profile, const char* file_name, WORD delete_database, void*) try {
   if (!IsPlainFileName(file_name)) return -1;
   const std::string path = ProfileDataFolder() + file_name;
   if (delete_database == 1 && profile) RIR_DeleteRealtimeDatabase(profile);
@@ -138,16 +141,17 @@ short WINAPI RIR_DeleteSet(AnalysisProfile* profile, const char* file_name, WORD
     DeleteDownloadFolder(path.substr(0, dot) + ".DIR");
   ++g_change_counter;
   return gone ? 0 : -1;
-}
+} QUILLAN_BARRIER(-1)
 
-short WINAPI RIR_QuerySetListChange(DWORD* last_seen, BOOL* changed, WORD) {
+short WINAPI RIR_QuerySetListChange(DWORD* last_seen, BOOL* changed, WORD) try {
   if (!last_seen || !changed) return 0;
   *changed = *last_seen != g_change_counter;
   if (*changed) *last_seen = g_change_counter;
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count, RIR_PROFILE_PROGRESS_PROC progress) {
+AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count,
+                                          RIR_PROFILE_PROGRESS_PROC progress) try {
   std::string name;
   while (NextFoundFile(name)) {
     DWORD_PTR link = 0;
@@ -164,9 +168,9 @@ AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count,
     }
   }
   return nullptr;
-}
+} QUILLAN_BARRIER(nullptr)
 
-short WINAPI RIR_GetSetString(UINT id, char* buffer, int size) {
+short WINAPI RIR_GetSetString(UINT id, char* buffer, int size) try {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';
   for (const SetText& t : kSetTextTable) {
@@ -177,21 +181,21 @@ short WINAPI RIR_GetSetString(UINT id, char* buffer, int size) {
   }
   snprintf(buffer, size, "Unknown StringID=%x", id);
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-void WINAPI GenerateCyberFilePath(char* buffer, const AnalysisProfile* profile) {
+void WINAPI GenerateCyberFilePath(char* buffer, const AnalysisProfile* profile) try {
   if (!buffer) return;
   Engine_EnsureProgramFolder();
   std::string path = Engine_ProgramFolder() + "vxm_log\\datfiles\\";
   if (profile) path += std::string(profile->szFileName) + "." + profile->szFileExt;
   VXUI_BufCopy(buffer, path.c_str(), MAX_PATH);
-}
+} QUILLAN_BARRIER()
 
-void WINAPI BuildLogProfileFilename(char* buffer, const AnalysisProfile* profile) {
+void WINAPI BuildLogProfileFilename(char* buffer, const AnalysisProfile* profile) try {
   if (!buffer) return;
   std::string path = ProfileDataFolder();
   if (profile) path += std::string(profile->szFileName) + "." + profile->szFileExt;
   VXUI_BufCopy(buffer, path.c_str(), MAX_PATH);
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 
 #include "safe_numbers.h"
 #include "vx_ui.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -30,26 +31,30 @@ int Number(const SectionLookup& lookup, const std::string& key) {
 
 extern "C" {
 
-ZAZidiro* WINAPI AllocZAZidiro(void) { return static_cast<ZAZidiro*>(calloc(1, sizeof(ZAZidiro))); }
+ZAZidiro* WINAPI AllocZAZidiro(void) try {
+  return static_cast<ZAZidiro*>(calloc(1, sizeof(ZAZidiro)));
+} QUILLAN_BARRIER(nullptr)
 
-ZAZidiroData* WINAPI AllocZAZidiroData(void) { return static_cast<ZAZidiroData*>(calloc(1, sizeof(ZAZidiroData))); }
+ZAZidiroData* WINAPI AllocZAZidiroData(void) try {
+  return static_cast<ZAZidiroData*>(calloc(1, sizeof(ZAZidiroData)));
+} QUILLAN_BARRIER(nullptr)
 
-void WINAPI FreeZAZidiroColumns(ZAZidiroData* first) {
+void WINAPI FreeZAZidiroColumns(ZAZidiroData* first) try {
   while (first) {
     ZAZidiroData* next = first->next;
     free(first->lpValue);
     free(first);
     first = next;
   }
-}
+} QUILLAN_BARRIER()
 
-void WINAPI FreeZAZidiro(ZAZidiro* block) {
+void WINAPI FreeZAZidiro(ZAZidiro* block) try {
   if (!block) return;
   FreeZAZidiroColumns(block->lpColumns);
   free(block);
-}
+} QUILLAN_BARRIER()
 
-ZAZidiro* WINAPI MakeCopyOfZAZidiro(const ZAZidiro* block) {
+ZAZidiro* WINAPI MakeCopyOfZAZidiro(const ZAZidiro* block) try {
   ZAZidiro* copy = AllocZAZidiro();
   if (!copy || !block) return copy;
   memcpy(copy, block, sizeof *copy);
@@ -69,7 +74,7 @@ ZAZidiro* WINAPI MakeCopyOfZAZidiro(const ZAZidiro* block) {
     tail = &column->next;
   }
   return copy;
-}
+} QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"
 

@@ -13,6 +13,7 @@
 #include "engine_instance.h"
 #include "engine_text_cache.h"
 #include "quillan_time.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -429,37 +430,39 @@ int WriteDetailRecord(ReportSession* s, const RirRecord* r) {
 
 extern "C" {
 
-DWORD WINAPI ADT_ViewReportCount(ReportSession* s) { return s ? s->viewCount : 0; }
-DWORD WINAPI ADT_GetViewReportBufferNum(ReportSession* s) { return s ? s->shownBuffer : 0; }
+DWORD WINAPI ADT_ViewReportCount(ReportSession* s) try { return s ? s->viewCount : 0; } QUILLAN_BARRIER(0)
+DWORD WINAPI ADT_GetViewReportBufferNum(ReportSession* s) try { return s ? s->shownBuffer : 0; } QUILLAN_BARRIER(0)
 
-const char* WINAPI ADT_GetViewReportDescPtr(ReportSession* s, DWORD index) {
+const char* WINAPI ADT_GetViewReportDescPtr(ReportSession* s, DWORD index) try {
   return s && s->views && index < s->viewCount ? s->views[index]->key : nullptr;
-}
+} QUILLAN_BARRIER(nullptr)
 
-DWORD WINAPI ADT_SetViewReportBuffer(ReportSession* s, DWORD index) { return ShowBuffer(s, index); }
+DWORD WINAPI ADT_SetViewReportBuffer(ReportSession* s, DWORD index) try {
+  return ShowBuffer(s, index);
+} QUILLAN_BARRIER(0)
 
-DWORD WINAPI ADT_NextViewReportBuffer(ReportSession* s) {
+DWORD WINAPI ADT_NextViewReportBuffer(ReportSession* s) try {
   if (!s || !s->viewCount) return 0;
   return ShowBuffer(s, s->shownBuffer + 1 < s->viewCount ? s->shownBuffer + 1 : 0);
-}
+} QUILLAN_BARRIER(0)
 
-DWORD WINAPI ADT_PreviousViewReportBuffer(ReportSession* s) {
+DWORD WINAPI ADT_PreviousViewReportBuffer(ReportSession* s) try {
   if (!s || !s->viewCount) return 0;
   return ShowBuffer(s, s->shownBuffer > 0 ? s->shownBuffer - 1 : s->viewCount - 1);
-}
+} QUILLAN_BARRIER(0)
 
-DWORD WINAPI ADT_AttachLongToReport(ReportSession* s, DWORD value) {
+DWORD WINAPI ADT_AttachLongToReport(ReportSession* s, DWORD value) try {
   if (ViewReportBuffer* v = ShownView(s)) v->attached = value;
   return value;
-}
+} QUILLAN_BARRIER(0)
 
-HANDLE WINAPI ADT_GetReportASCII_fh(ReportSession* s) {
+HANDLE WINAPI ADT_GetReportASCII_fh(ReportSession* s) try {
   if (!ShownView(s)) return INVALID_HANDLE_VALUE;
   ViewFile_EnsureOpen(s, static_cast<WORD>(s->shownBuffer));
   return s->views[s->shownBuffer]->file;
-}
+} QUILLAN_BARRIER(nullptr)
 
-char* WINAPI ADT_GetReportASCII_Filename(ReportSession* s, char* buffer) {
+char* WINAPI ADT_GetReportASCII_Filename(ReportSession* s, char* buffer) try {
   if (!buffer) return nullptr;
   buffer[0] = '\0';
   ViewReportBuffer* v = ShownView(s);
@@ -469,6 +472,6 @@ char* WINAPI ADT_GetReportASCII_Filename(ReportSession* s, char* buffer) {
                                                                     : std::string(v->fileName);
   snprintf(buffer, MAX_PATH, "%s", path.c_str());
   return buffer;
-}
+} QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "folders.h"
 #include "quillan_charts.h"
 #include "system_info.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ HANDLE ChartServerLogonToken() { return g_token; }
 
 void ChartServer_Override(const ChartServerCalls* calls) { g_override = calls; }
 
-extern "C" QUILLAN_API void WINAPI InitGSWLibrary(int mode, HANDLE logonToken) {
+extern "C" QUILLAN_API void WINAPI InitGSWLibrary(int mode, HANDLE logonToken) try {
   if (!mode_acts(mode)) return;
   g_token = logonToken;
   // The server program is started as the process itself, not as the user
@@ -92,12 +93,12 @@ extern "C" QUILLAN_API void WINAPI InitGSWLibrary(int mode, HANDLE logonToken) {
   HWND server = FindWindowA("GS_Server", "Graphics Server");
   if (server && IsIconic(server)) ShowWindow(server, SW_HIDE);
   gsw->attach();
-}
+} QUILLAN_BARRIER()
 
-extern "C" QUILLAN_API void WINAPI FreeGSWLibrary(int mode) {
+extern "C" QUILLAN_API void WINAPI FreeGSWLibrary(int mode) try {
   if (!mode_acts(mode) || !g_started) return;
   const ChartServerCalls* gsw = ChartServer();
   gsw->detach();
   gsw->stop();
   g_started = false;
-}
+} QUILLAN_BARRIER()

@@ -10,6 +10,7 @@
 
 #include "quillan_report_files.h"
 #include "report_language_paths.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -120,12 +121,12 @@ void LanguageVars_Reset() {
 
 extern "C" {
 
-QUILLAN_API int WINAPI fetchvar_ReadVarData(char* path) {
+QUILLAN_API int WINAPI fetchvar_ReadVarData(char* path) try {
   if (!path) return 0;
   return LanguageVars_Load(path) ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI fetchvar_GetVarData(const char* name, char* out) {
+QUILLAN_API int WINAPI fetchvar_GetVarData(const char* name, char* out) try {
   if (!out) return 0;
   out[0] = '\0';
   std::string value;
@@ -134,6 +135,6 @@ QUILLAN_API int WINAPI fetchvar_GetVarData(const char* name, char* out) {
   value.copy(out, n);
   out[n] = '\0';
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

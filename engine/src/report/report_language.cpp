@@ -10,6 +10,7 @@
 #include "language_vars.h"
 #include "safe_numbers.h"
 #include "y2k_time.h"
+#include "vx_win_text.h"
 
 // Real reason phrases: a report must not call a 503 a gateway time-out.
 const LanguageKeyRow kReturnCodeRows[21] = {
@@ -62,11 +63,7 @@ namespace {
 
 constexpr size_t kValueSize = 300;
 
-char* heap_copy(const std::string& text) {
-  char* copy = static_cast<char*>(malloc(text.size() + 1));
-  if (copy) memcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
+char* heap_copy(const std::string& text) { return vxw::DuplicateText(text.c_str()); }
 
 // Reads a REPORT.INI value and expands its references.
 std::string read_expanded(const char* path, const char* section, const char* key, const char* fallback,

@@ -18,6 +18,7 @@
 #include "record_blocks.h"
 #include "report_writer_pending.h"
 #include "text_field.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
                                      const char* description, const char* reportPath, DWORD lineWidth,
                                      WORD realtimeOption, DWORD startTime, DWORD endTime, DWORD kind,
                                      DWORD detailView, const char* styleName, const char* language, const char* reportTitle,
-                                     HGLOBAL templateItems, WORD templateItemCount, WORD, WORD* status) {
+                                     HGLOBAL templateItems, WORD templateItemCount, WORD, WORD* status) try {
   if (!profile) return nullptr;
   auto* session = new (std::nothrow) ReportSession;
   if (!session) return nullptr;
@@ -149,9 +150,9 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
     }
   }
   return session;
-}
+} QUILLAN_BARRIER(nullptr)
 
-WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* recordFlag) {
+WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* recordFlag) try {
   WORD ignored = 0;
   if (!recordFlag) recordFlag = &ignored;
   *recordFlag = 0;
@@ -188,9 +189,9 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   if (CheckDNS(&session->queue) == kDnsDispatchFailed) return FailRun(session, progressFlag);
   ++session->recordCount;
   return REPORT_PEEK_AGAIN;
-}
+} QUILLAN_BARRIER(REPORT_PEEK_FAILED)
 
-WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
+WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) try {
   if (!session) return 0;
   FreeGSWLibrary(0);
   DNSFifo_OrphanEntries();
@@ -200,13 +201,17 @@ WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) {
   // Recycled record blocks serve a run; they need not outlive it.
   RecordBlocks_Release();
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-DWORD WINAPI ADT_GetReportDonePercent(ReportSession* session) { return session ? session->donePercent : 0; }
-DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) { return session ? session->recordCount : 0; }
+DWORD WINAPI ADT_GetReportDonePercent(ReportSession* session) try {
+  return session ? session->donePercent : 0;
+} QUILLAN_BARRIER(0)
+DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) try {
+  return session ? session->recordCount : 0;
+} QUILLAN_BARRIER(0)
 
-HWND WINAPI RIR_SetProgressHWND(HWND window) { return g_progress_window = window; }
-BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) { return g_cancel_flag = cancel; }
+HWND WINAPI RIR_SetProgressHWND(HWND window) try { return g_progress_window = window; } QUILLAN_BARRIER(nullptr)
+BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try { return g_cancel_flag = cancel; } QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"
 

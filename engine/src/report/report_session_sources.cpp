@@ -10,6 +10,7 @@
 #include "network_libs.h"
 #include "progress_hub.h"
 #include "report_session.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ WORD CheckOpenSources(const AnalysisProfile* profile, const FileInfo* info) {
 extern "C" {
 
 WORD WINAPI RemoteADT_Cre8Report(AnalysisProfile* profile, const char*, DWORD startTime, DWORD endTime, DWORD,
-                                 DWORD, char* firstLogPath, DWORD, DWORD* dnsLookupMode, WORD, WORD* status) {
+                                 DWORD, char* firstLogPath, DWORD, DWORD* dnsLookupMode, WORD, WORD* status) try {
   WORD ignored = 0;
   if (!status) status = &ignored;
   *status = 0;
@@ -100,15 +101,15 @@ WORD WINAPI RemoteADT_Cre8Report(AnalysisProfile* profile, const char*, DWORD st
   }
   if (dnsLookupMode) *dnsLookupMode = mode;
   return 0;
-}
+} QUILLAN_BARRIER(0xFFFF)
 
-WORD WINAPI RemoteADT_CloseReport(AnalysisProfile* profile) {
+WORD WINAPI RemoteADT_CloseReport(AnalysisProfile* profile) try {
   if (profile) CloseSources(&profile->LogSources);
   RemoteLog_SetDownloadReady(false);
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
-void WINAPI RIR_CheckFileOverLap(AnalysisProfile* profile, DWORD startTime, DWORD endTime, WORD* status) {
+void WINAPI RIR_CheckFileOverLap(AnalysisProfile* profile, DWORD startTime, DWORD endTime, WORD* status) try {
   WORD ignored = 0;
   if (!status) status = &ignored;
   *status = 0;
@@ -122,6 +123,6 @@ void WINAPI RIR_CheckFileOverLap(AnalysisProfile* profile, DWORD startTime, DWOR
   *status = opened == 0 ? REPORT_STATUS_NO_DATA : CheckOpenSources(profile, info);
   FileInfo_CloseAll(info);
   FileInfo_Free(info);
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -14,6 +14,8 @@
 #include "profile_file.h"
 #include "report_language_paths.h"
 #include "safe_numbers.h"
+#include "vx_win_file.h"
+#include "export_barrier.h"
 
 static_assert(sizeof(TemplateSectionEntry) == 274, "TemplateSectionEntry is 274 bytes");
 static_assert(sizeof(TemplateItem) == 552, "TemplateItem is 552 bytes");
@@ -62,26 +64,11 @@ size_t line_end(const std::string& text, size_t pos) {
   return lf == std::string::npos ? text.size() : lf + 1;
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~FileHandle() { close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return h_; }
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  void close() {
-    if (ok()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
+using vxw::FileHandle;
 
 bool read_file(const char* path, std::string& text) {
   FileHandle f(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return f.ok() && ReadWholeFile(f.get(), text);
+  return f && ReadWholeFile(f.get(), text);
 }
 
 bool write_all(HANDLE file, const std::string& text) {
@@ -338,24 +325,24 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
   const std::string path = ReportFiles_TemplateFolder() + templateName;
   DWORD error = 0;
   FileHandle in(open_with_retries(path.c_str(), GENERIC_READ, &error));
-  if (!in.ok()) {
+  if (!in) {
     show_error("Can't load template file (err = %d)", error, "Load");
     return 0;
   }
   FileHandle out(CreateFileA(outputPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.ok()) {
+  if (!out) {
     show_error("Can't Save template file (err = %d)", GetLastError(), "Save");
     return 0;
   }
   std::string text;
   if (!ReadWholeFile(in.get(), text)) {
     show_error("Can't load template file (err = %d)", GetLastError(), "Load");
-    out.close();
+    out.reset();
     DeleteFileA(outputPath);
     return 0;
   }
-  in.close();
+  in.reset();
 
   const bool debug_style = session.styleName.find("DebugStats") != std::string::npos;
   auto find_entry = [&](const std::string& name, uint16_t kind) -> const TemplateSectionEntry* {
@@ -426,7 +413,7 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
 
   if (!write_all(out.get(), result) || !FlushFileBuffers(out.get())) {
     DWORD e = GetLastError();
-    out.close();
+    out.reset();
     DeleteFileA(outputPath);
     show_error("Can't Save template file (err = %d)", e, "Save");
     return 0;
@@ -443,8 +430,8 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
   std::string text;
   {
     FileHandle in(open_with_retries(path, GENERIC_READ, &error));
-    if (!in.ok() || !ReadWholeFile(in.get(), text)) {
-      show_error("Can't load template file (err = %d)", in.ok() ? GetLastError() : error, "Load");
+    if (!in || !ReadWholeFile(in.get(), text)) {
+      show_error("Can't load template file (err = %d)", in ? GetLastError() : error, "Load");
       return 0;
     }
   }
@@ -467,7 +454,7 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
     pos = close + 1;
   }
   result.append(text, pos, std::string::npos);
-  if (!ReplaceFileWhole(path, result)) {
+  if (!vxw::ReplaceFileWhole(path, result)) {
     show_error("Can't Save template file (err = %d)", GetLastError(), "Save");
     return 0;
   }
@@ -476,9 +463,10 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
 
 extern "C" {
 
-QUILLAN_API const char* WINAPI RIR_GetTemplateFilename(void) { return "template.var"; }
+QUILLAN_API const char* WINAPI RIR_GetTemplateFilename(void) try { return "template.var"; } QUILLAN_BARRIER(nullptr)
 
-QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries, char* header) {
+QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* count, HGLOBAL* entries,
+                                                   char* header) try {
   if (!count || !entries) return 0;
   *count = 0;
   *entries = nullptr;
@@ -523,10 +511,10 @@ QUILLAN_API int WINAPI RIR_ReadTemplateSectionList(const char* path, uint16_t* c
   }
   *count = static_cast<uint16_t>(done.size());
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API int WINAPI RIR_ReadTemplateItemList(const char* basePath, const char* userPath, uint16_t* count,
-                                                HGLOBAL* items, char* header) {
+                                                HGLOBAL* items, char* header) try {
   if (!count || !items) return 0;
   if (!LoadTemplateFile(basePath, count, items, header)) return 0;
   auto* base = static_cast<TemplateItem*>(GlobalLock(*items));
@@ -566,9 +554,10 @@ QUILLAN_API int WINAPI RIR_ReadTemplateItemList(const char* basePath, const char
   GlobalFree(user_block);
   GlobalUnlock(*items);
   return 1;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items, const char* header) {
+QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t count, HGLOBAL items,
+                                                 const char* header) try {
   if (!path || !items || count == 0) return 0;  // no first or last item to take head and tail from
   const auto* list = static_cast<const TemplateItem*>(GlobalLock(items));
   if (!list) return 0;
@@ -632,7 +621,7 @@ QUILLAN_API int WINAPI RIR_WriteTemplateItemList(const char* path, uint16_t coun
   }
   const TemplateItem& last = list[count - 1];
   if (!stretch(result, last.sourceFile, static_cast<size_t>(last.start) + last.length, std::string::npos)) return 0;
-  return ReplaceFileWhole(path, result) ? 1 : 0;
-}
+  return vxw::ReplaceFileWhole(path, result) ? 1 : 0;
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

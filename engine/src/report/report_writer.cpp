@@ -28,6 +28,7 @@
 #include "report_writer_pending.h"
 #include "settings_copy.h"
 #include "table_ordering.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ HGLOBAL FinishSessionTables(ReportSession* session) {
 
 extern "C" {
 
-QUILLAN_API DWORD WINAPI RIR_DoSummary(ReportSession* session, RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status) {
+QUILLAN_API DWORD WINAPI RIR_DoSummary(ReportSession* session, RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status) try {
   if (!session) {
     SetSummaryErrorId(kTextOutOfMemory);
     return 0;
@@ -146,13 +147,13 @@ QUILLAN_API DWORD WINAPI RIR_DoSummary(ReportSession* session, RIR_PEEK_CALLBACK
   }
   ProgressHub_RestorePump();
   return result;
-}
+} QUILLAN_BARRIER(0)
 
 QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* reportPath, const char* styleName,
                                        RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status, WORD, time_t startTime,
                                        time_t endTime, RIR_BEFORE_WRITE_PROC beforeWrite, const char* language,
                                        HGLOBAL templateSections, WORD templateSectionCount, const char* reportTitle,
-                                       DWORD checkOnly, DWORD) {
+                                       DWORD checkOnly, DWORD) try {
   auto session = std::make_unique<ReportSession>();
   session->templateItems = templateSections;
   session->templateItemCount = templateSectionCount;
@@ -211,11 +212,11 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   uint32_t written = WriteHtmlReport(session.get(), tables, status);
   ReleaseSessionTables(session.get());
   return written ? REALTIME_REPORT_DONE : REALTIME_REPORT_FAILED;
-}
+} QUILLAN_BARRIER(REALTIME_REPORT_FAILED)
 
-QUILLAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer) {
+QUILLAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer) try {
   if (!buffer) return;
   snprintf(buffer, kSummaryErrMsgSize, "%s", g_lastError.c_str());
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "brisklane_db.h"
 #include "vx_ui.h"
+#include "export_barrier.h"
 
 uint32_t DayStart(uint32_t t) { return t - t % SECONDS_PER_DAY; }
 
@@ -48,7 +49,7 @@ uint32_t ToStoredTime(time_t t) {
 }
 
 extern "C" void WINAPI ConvertCyberFileToRealTimeDir(const AnalysisProfile* profile, const char* profilePath,
-                                                     char* base, char* interval, WORD index) {
+                                                     char* base, char* interval, WORD index) try {
   static const char* const kFolderWords[] = {"daily", "weekly", "monthly", "quartrly", "yearly"};
   if (!base) return;
   std::string folder;
@@ -66,4 +67,4 @@ extern "C" void WINAPI ConvertCyberFileToRealTimeDir(const AnalysisProfile* prof
     const char* word = kFolderWords[index < 5 ? index : 0];
     VXUI_BufCopy(interval, (folder + "\\" + word).c_str(), MAX_PATH);
   }
-}
+} QUILLAN_BARRIER()

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "brisklane_db.h"
-#include "brisklane_db_io.h"
 #include "error_display.h"
 #include "log_handle.h"
 #include "odbc_mirror.h"
@@ -15,6 +14,8 @@
 #include "profile_file.h"
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
+#include "vx_win_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int MasterDB_CreateFile(const char* path, uint32_t firstTime, uint32_t lastTime)
       if (records.back().EndTime >= lastTime) break;
     }
   }
-  return ReplaceFileWhole(path, MasterBytes(NewHeader(), records)) ? 1 : 0;
+  return vxw::ReplaceFileWhole(path, MasterBytes(NewHeader(), records)) ? 1 : 0;
 }
 
 int MasterDB_EnsureRange(const char* path, uint32_t firstTime, uint32_t lastTime) {
@@ -100,7 +101,7 @@ int MasterDB_EnsureRange(const char* path, uint32_t firstTime, uint32_t lastTime
     changed = true;
   }
   if (!changed) return 1;
-  return ReplaceFileWhole(path, MasterBytes(header, records)) ? 1 : 0;
+  return vxw::ReplaceFileWhole(path, MasterBytes(header, records)) ? 1 : 0;
 }
 
 MasterDB* MasterDB_Current() { return g_current; }
@@ -194,7 +195,7 @@ void MasterDB_StepBack(MasterDB* db) {
 int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
   if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
-  return WriteAll(db->master, record, kRecordSize) ? 1 : 0;
+  return vxw::WriteAll(db->master, record, kRecordSize) ? 1 : 0;
 }
 
 int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {
@@ -248,9 +249,9 @@ void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile) {
   RemoveDirectoryA(base);
 }
 
-extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) {
+extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) try {
   if (profile && profile->BrisklaneFlag != BRISKLANE_NONE) DeleteRealtimeDatabaseFiles(profile);
-}
+} QUILLAN_BARRIER()
 
 void GetDatabaseTimeSpan(AnalysisProfile* profile) {
   if (!profile) return;

@@ -26,7 +26,7 @@
 
 #include "brisklane_db.h"
 #include "top_lists.h"
-#include "brisklane_db_io.h"
+#include "vx_win_file.h"
 #include "error_display.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
@@ -55,7 +55,7 @@ class IntervalStream {
   }
 
   bool Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = WriteAll(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()));
+    if (ok_ && !buffer_.empty()) ok_ = vxw::WriteAll(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()));
     buffer_.clear();
     return ok_;
   }
@@ -222,21 +222,16 @@ int SaveIntervalData(const MasterRecord* record, MasterDB* db, AnalysisTables* t
   // The day goes to a temporary file first: a failed save leaves the day's
   // old file as it was.
   std::string folder = db->intervalFolder;
-  std::string temp;
-  HANDLE file = CreateTempFileIn(folder, &temp);
-  bool ok = file != INVALID_HANDLE_VALUE;
+  vxw::TempFile temp;
+  bool ok = temp.Create(folder + "\\" + IntervalFileName(record->StartTime));
   if (ok) {
+    HANDLE file = temp.handle();
     IntervalFileHeader header{};
     uint32_t offset = 0;
-    ok = WriteAll(file, &header, sizeof header) && WriteTemplateTables(file, &tables->Template, &offset);
+    ok = vxw::WriteAll(file, &header, sizeof header) && WriteTemplateTables(file, &tables->Template, &offset);
     header.TemplateOffset = offset;
-    ok = ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && WriteAll(file, &header.TemplateOffset, 4);
-    ok = CloseHandle(file) && ok;
-    if (ok) {
-      ok = ReplaceWithTemp(temp, folder + "\\" + IntervalFileName(record->StartTime));
-    } else {
-      DeleteFileA(temp.c_str());
-    }
+    ok = ok && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && vxw::WriteAll(file, &header.TemplateOffset, 4);
+    ok = ok && temp.Commit();
     if (!ok) ReportDiskWriteError();
   }
   FreeTemplateTables(&tables->Template);

@@ -9,6 +9,7 @@
 #include "odbc_mirror.h"
 #include "profile_file.h"
 #include "quillan_profile_file.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -274,20 +275,20 @@ void OdbcMirror_Close(MasterDB* db) {
 
 extern "C" {
 
-QUILLAN_API int WINAPI RIR_CreateODBCTables(AnalysisProfile* profile) {
+QUILLAN_API int WINAPI RIR_CreateODBCTables(AnalysisProfile* profile) try {
   return ConnectAndCreateTables(profile) == kMirrorAllCreated ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile) {
+QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile) try {
   return ConnectAndCreateTables(profile) == kMirrorTableExisted ? 1 : 0;
-}
+} QUILLAN_BARRIER(0)
 
-QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile) {
+QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile) try {
   if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE || !EnsureOdbcBound()) return;
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
   if (!dbc) return;
   OdbcMirror_DropAllTables(dbc);
   OdbcDisconnect(dbc);
-}
+} QUILLAN_BARRIER()
 
 }  // extern "C"

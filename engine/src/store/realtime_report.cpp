@@ -22,6 +22,7 @@
 #include "report_session.h"
 #include "table_access.h"
 #include "y2k_time.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
 }
 
 extern "C" QUILLAN_API DWORD WINAPI GetLogFileStartAndEndTimes(AnalysisProfile* profile, ServerList* servers,
-                                                               DWORD* start, DWORD* end) {
+                                                               DWORD* start, DWORD* end) try {
   if (!profile || !servers) return 0;
   char profilePath[MAX_PATH] = "";
   GenerateCyberFilePath(profilePath, profile);
@@ -299,4 +300,4 @@ extern "C" QUILLAN_API DWORD WINAPI GetLogFileStartAndEndTimes(AnalysisProfile* 
   if (start) *start = ToStoredTime(first);
   if (end) *end = ToStoredTime(last);
   return 1;
-}
+} QUILLAN_BARRIER(0)

@@ -5,6 +5,7 @@
 #include "realtime_report.h"
 #include "realtime_slots.h"
 #include "y2k_time.h"
+#include "export_barrier.h"
 
 namespace {
 
@@ -164,9 +165,9 @@ void CalculateRealtimeRange(uint16_t kind, uint32_t* start, uint32_t* end, time_
   }
 }
 
-extern "C" QUILLAN_API void WINAPI RIR_CalculateRealtimeReportRange(WORD kind, DWORD* start, DWORD* end) {
+extern "C" QUILLAN_API void WINAPI RIR_CalculateRealtimeReportRange(WORD kind, DWORD* start, DWORD* end) try {
   uint32_t s = start ? *start : 0, e = end ? *end : 0;
   CalculateRealtimeRange(kind, &s, &e, time(nullptr));
   if (start) *start = s;
   if (end) *end = e;
-}
+} QUILLAN_BARRIER()

@@ -8,6 +8,7 @@
 #include "quillan_profile_file.h"
 #include "realtime_update.h"
 #include "record_blocks.h"
+#include "export_barrier.h"
 
 static_assert(std::is_same_v<RIR_REALTIME_PROGRESS_PROC, HostRealtimeProgressProc>,
               "the host hands its own callback over");
@@ -111,7 +112,7 @@ int RealtimeUpdatePass(ServerList* servers, AnalysisProfile* profile, const PROF
 
 extern "C" {
 
-DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REALTIME_PROGRESS_PROC progress) {
+DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REALTIME_PROGRESS_PROC progress) try {
   EnterCall(progress);
   bool cancelled = false;
   if (!profile) {
@@ -136,11 +137,11 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
   if (cancelled) return REALTIME_CANCELLED;
   if (!profile || profile->dwRealtimeUpdate == 1) return REALTIME_UP_TO_DATE;
   return REALTIME_CALL_AGAIN;
-}
+} QUILLAN_BARRIER(REALTIME_UP_TO_DATE)
 
 // No program of the suite calls this form. It has no host records, so each
 // profile's own real-time settings decide, and its array index is the key.
-WORD WINAPI OLD_UpdateRealtime(WORD count, AnalysisProfile** profiles, RIR_REALTIME_PROGRESS_PROC progress) {
+WORD WINAPI OLD_UpdateRealtime(WORD count, AnalysisProfile** profiles, RIR_REALTIME_PROGRESS_PROC progress) try {
   EnterCall(progress);
   bool stop = false;
   for (DWORD round = 0; !stop && !ProgressHub_StopFlag(); ++round) {
@@ -171,6 +172,6 @@ WORD WINAPI OLD_UpdateRealtime(WORD count, AnalysisProfile** profiles, RIR_REALT
   }
   LeaveCall();
   return 0;
-}
+} QUILLAN_BARRIER(0)
 
 }  // extern "C"

@@ -1,60 +1,18 @@
-// Owners for the Win32 handles the host and the modules keep: each closes
-// its handle with the right call when it dies.
+// The handle owners of the Windows layer under the host's names, and
+// typed binding of exports.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "vx_win_handle.h"
 
 namespace vxh {
 
-template <typename H, typename Traits>
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(H h) : h_(h) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Traits::invalid())) {}
-  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.h_, Traits::invalid()));
-    return *this;
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-
-  H get() const { return h_; }
-  explicit operator bool() const { return h_ != Traits::invalid(); }
-  H release() { return std::exchange(h_, Traits::invalid()); }
-  void reset(H h = Traits::invalid()) {
-    if (h_ != Traits::invalid()) Traits::close(h_);
-    h_ = h;
-  }
-
- private:
-  H h_ = Traits::invalid();
-};
-
-struct KernelTraits {
-  static HANDLE invalid() { return nullptr; }
-  static void close(HANDLE h) { CloseHandle(h); }
-};
-struct FileTraits {
-  static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(HANDLE h) { CloseHandle(h); }
-};
-struct LibraryTraits {
-  static HMODULE invalid() { return nullptr; }
-  static void close(HMODULE h) { FreeLibrary(h); }
-};
-struct ServiceTraits {
-  static SC_HANDLE invalid() { return nullptr; }
-  static void close(SC_HANDLE h) { CloseServiceHandle(h); }
-};
-
-using Handle = UniqueHandle<HANDLE, KernelTraits>;
-using FileHandle = UniqueHandle<HANDLE, FileTraits>;
-using Library = UniqueHandle<HMODULE, LibraryTraits>;
-using ServiceHandle = UniqueHandle<SC_HANDLE, ServiceTraits>;
+using vxw::FileHandle;
+using vxw::Handle;
+using vxw::Library;
+using vxw::ServiceHandle;
+using vxw::UniqueHandle;
 
 // Binds an export by name, typed by the declared prototype so that the
 // compiler checks every call: bind<decltype(&RunScript)>(lib, "RunScript").

@@ -8,14 +8,9 @@
 #include "vx_host_message.h"
 #include "vx_language_resources.h"
 #include "vx_paths.h"
+#include "vx_win_file.h"
 
 namespace vxh {
-namespace {
-bool write_all(HANDLE file, const char* data, DWORD size) {
-  DWORD written = 0;
-  return WriteFile(file, data, size, &written, nullptr) && written == size;
-}
-}  // namespace
 
 bool CopyFileBlockwise(const char* source, const char* destination) {
   FileHandle in(CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -28,7 +23,7 @@ bool CopyFileBlockwise(const char* source, const char* destination) {
   for (LONGLONG left = total.QuadPart; left > 0;) {
     const DWORD want = left < kCopyBlock ? static_cast<DWORD>(left) : kCopyBlock;
     DWORD got = 0;
-    if (!ReadFile(in.get(), block, want, &got, nullptr) || got != want || !write_all(out.get(), block, got)) {
+    if (!ReadFile(in.get(), block, want, &got, nullptr) || got != want || !vxw::WriteAll(out.get(), block, got)) {
       out.reset();
       DeleteFileA(destination);
       return false;
@@ -39,29 +34,16 @@ bool CopyFileBlockwise(const char* source, const char* destination) {
 }
 
 bool WriteFileBlockwise(const char* file_name, const void* data, DWORD size) {
-  // Written beside the file and renamed into place, so a failed write
-  // leaves the old file.
-  const std::string temp = std::string(file_name) + ".tmp";
-  {
-    FileHandle out(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    if (!out) return false;
-    const char* p = static_cast<const char*>(data);
-    for (DWORD left = size; left > 0;) {
-      const DWORD n = left < kWriteBlock ? left : kWriteBlock;
-      if (!write_all(out.get(), p, n)) {
-        out.reset();
-        DeleteFileA(temp.c_str());
-        return false;
-      }
-      p += n;
-      left -= n;
-    }
+  vxw::TempFile out;
+  if (!out.Create(file_name)) return false;
+  const char* p = static_cast<const char*>(data);
+  for (DWORD left = size; left > 0;) {
+    const DWORD n = left < kWriteBlock ? left : kWriteBlock;
+    if (!vxw::WriteAll(out.handle(), p, n)) return false;
+    p += n;
+    left -= n;
   }
-  if (!MoveFileExA(temp.c_str(), file_name, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp.c_str());
-    return false;
-  }
-  return true;
+  return out.Commit();
 }
 
 char* ReadWholeFile(const char* file_name, HGLOBAL* memory, bool warn, DWORD share, DWORD* size) {

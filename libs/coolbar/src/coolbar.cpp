@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buttons.h"
+#include "vx_win_barrier.h"
 
 namespace coolbar {
 namespace {
@@ -232,21 +233,21 @@ using namespace coolbar;
 
 extern "C" {
 
-HWND WINAPI Coolbar_CreateSubsetCoolbar(HWND panel, const UINT* ids, UINT) {
+HWND WINAPI Coolbar_CreateSubsetCoolbar(HWND panel, const UINT* ids, UINT) try {
   if (!IsWindow(panel)) return nullptr;
   return create(panel, to_vector(ids));
-}
+} VXW_BARRIER(nullptr)
 
-HWND WINAPI Coolbar_CreateDefaultCoolbar(HWND panel, UINT) {
+HWND WINAPI Coolbar_CreateDefaultCoolbar(HWND panel, UINT) try {
   if (!IsWindow(panel)) return nullptr;
   size_t count = 0;
   const ButtonInfo* all = default_buttons(&count);
   std::vector<UINT> list;
   for (size_t i = 0; i < count; ++i) list.push_back(all[i].command);
   return create(panel, list);
-}
+} VXW_BARRIER(nullptr)
 
-BOOL WINAPI Coolbar_ChangeButtonText(HWND panel, UINT command, UINT text_id, UINT tip_id, HINSTANCE strings) {
+BOOL WINAPI Coolbar_ChangeButtonText(HWND panel, UINT command, UINT text_id, UINT tip_id, HINSTANCE strings) try {
   Bar* bar = bar_of(panel);
   if (!bar || !find_button(command)) return FALSE;
   char text[256];
@@ -254,30 +255,30 @@ BOOL WINAPI Coolbar_ChangeButtonText(HWND panel, UINT command, UINT text_id, UIN
   if (tip_id && LoadStringA(strings, tip_id, text, sizeof text) > 0) bar->tips[command] = text;
   if (button_shown(*bar, command)) show_list(*bar, bar->shown);  // the strings are the tool bar's own copies
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI Coolbar_MatchButtons(HWND panel, const UINT* ids) {
+BOOL WINAPI Coolbar_MatchButtons(HWND panel, const UINT* ids) try {
   Bar* bar = bar_of(panel);
   if (!bar) return FALSE;
   std::vector<UINT> list = to_vector(ids);
   if (list != bar->shown) show_list(*bar, list);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-HWND WINAPI Coolbar_GetToolbarHWND(HWND panel) {
+HWND WINAPI Coolbar_GetToolbarHWND(HWND panel) try {
   Bar* bar = bar_of(panel);
   return bar && IsWindow(bar->toolbar) ? bar->toolbar : nullptr;
-}
+} VXW_BARRIER(nullptr)
 
-LRESULT WINAPI Coolbar_Command(HWND panel, WPARAM wparam) {
+LRESULT WINAPI Coolbar_Command(HWND panel, WPARAM wparam) try {
   UINT command = LOWORD(wparam);
   if (command == COOLBAR_SEPARATOR) return 1;
   Bar* bar = bar_of(panel);
   if (!bar || !button_shown(*bar, command)) return 0;
   return SendMessageA(bar->toolbar, TB_ISBUTTONENABLED, command, 0) ? 0 : 1;
-}
+} VXW_BARRIER(0)
 
-int WINAPI Coolbar_Resize(HWND panel) {
+int WINAPI Coolbar_Resize(HWND panel) try {
   Bar* bar = bar_of(panel);
   if (!bar) return 0;
   RECT client = {};
@@ -285,9 +286,9 @@ int WINAPI Coolbar_Resize(HWND panel) {
   int height = static_cast<int>(SendMessageA(bar->rebar, RB_GETBARHEIGHT, 0, 0));
   SetWindowPos(bar->rebar, nullptr, 0, 0, client.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
   return static_cast<int>(SendMessageA(bar->rebar, RB_GETBARHEIGHT, 0, 0));
-}
+} VXW_BARRIER(0)
 
-void WINAPI Coolbar_Initmenu(HWND panel, HMENU menu) {
+void WINAPI Coolbar_Initmenu(HWND panel, HMENU menu) try {
   Bar* bar = bar_of(panel);
   if (!bar || !menu) return;
   for (UINT command : bar->shown) {
@@ -295,22 +296,22 @@ void WINAPI Coolbar_Initmenu(HWND panel, HMENU menu) {
     bool on = SendMessageA(bar->toolbar, TB_ISBUTTONENABLED, command, 0) != 0;
     EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
   }
-}
+} VXW_BARRIER()
 
-LRESULT WINAPI Coolbar_Palette(HWND panel, UINT message, WPARAM wparam) {
+LRESULT WINAPI Coolbar_Palette(HWND panel, UINT message, WPARAM wparam) try {
   Bar* bar = bar_of(panel);
   if (!bar) return 0;
   // The pictures use no palette of their own: a redraw is all they need.
   if (message == WM_QUERYNEWPALETTE || (message == WM_PALETTECHANGED && reinterpret_cast<HWND>(wparam) != panel))
     RedrawWindow(bar->rebar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   return 0;
-}
+} VXW_BARRIER(0)
 
-void WINAPI Coolbar_DestroyCoolbar(HWND panel) {
+void WINAPI Coolbar_DestroyCoolbar(HWND panel) try {
   auto it = bars().find(panel);
   if (it == bars().end()) return;
   if (IsWindow(it->second->rebar)) DestroyWindow(it->second->rebar);
   bars().erase(it);
-}
+} VXW_BARRIER()
 
 }  // extern "C"

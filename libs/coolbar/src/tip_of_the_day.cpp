@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coolbar.h"
+#include "vx_win_barrier.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string settings_file(const std::string& folder) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI Coolbar_TipOfTheDay(HWND panel) {
+extern "C" BOOL WINAPI Coolbar_TipOfTheDay(HWND panel) try {
   std::string folder = program_folder();
   if (folder.empty()) return FALSE;
   std::string ini = settings_file(folder);
@@ -47,4 +48,4 @@ extern "C" BOOL WINAPI Coolbar_TipOfTheDay(HWND panel) {
   MessageBoxA(panel, tips[next].c_str(), "Tip of the Day", MB_OK | MB_ICONINFORMATION);
   WritePrivateProfileStringA("Coolbar", "NextTip", std::to_string((next + 1) % tips.size()).c_str(), ini.c_str());
   return TRUE;
-}
+} VXW_BARRIER(0)

@@ -1,6 +1,7 @@
 // Initialisation and release, counted per calling instance. The common
 // controls that our dialogs place are registered with the first caller.
 #include "ctlkit4.h"
+#include "vx_win_barrier.h"
 
 #include <commctrl.h>
 
@@ -12,7 +13,7 @@ std::mutex g_lock;
 std::map<HINSTANCE, int> g_callers;
 }  // namespace
 
-extern "C" BOOL WINAPI CtlKitInitialize(HINSTANCE instance) {
+extern "C" BOOL WINAPI CtlKitInitialize(HINSTANCE instance) try {
   std::lock_guard<std::mutex> lock(g_lock);
   if (g_callers.empty()) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
@@ -20,12 +21,12 @@ extern "C" BOOL WINAPI CtlKitInitialize(HINSTANCE instance) {
   }
   ++g_callers[instance];
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-extern "C" BOOL WINAPI CtlKitRelease(HINSTANCE instance) {
+extern "C" BOOL WINAPI CtlKitRelease(HINSTANCE instance) try {
   std::lock_guard<std::mutex> lock(g_lock);
   auto it = g_callers.find(instance);
   if (it == g_callers.end()) return FALSE;
   if (--it->second == 0) g_callers.erase(it);
   return TRUE;
-}
+} VXW_BARRIER(0)

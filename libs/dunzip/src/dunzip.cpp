@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zip_archive.h"
+#include "vx_win_barrier.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void FillInfo(DUNZIP_INFO& info, const ZipMember& m) {
 
 }  // namespace
 
-extern "C" DUNZIP_API int WINAPI dunzip(DUNZIP_CMD* command) {
+extern "C" DUNZIP_API int WINAPI dunzip(DUNZIP_CMD* command) try {
   if (!command || command->structSize != sizeof(DUNZIP_CMD) || !command->archive) return DUNZIP_BAD_COMMAND;
   DUNZIP_CMD& cmd = *command;
   switch (cmd.function) {
@@ -146,4 +147,4 @@ extern "C" DUNZIP_API int WINAPI dunzip(DUNZIP_CMD* command) {
     default:
       return ExtractToMemory(zip, *member, cmd);
   }
-}
+} VXW_BARRIER(DUNZIP_NO_MEMORY)

@@ -6,6 +6,7 @@
 
 #include "session.h"
 #include "transfer.h"
+#include "vx_win_barrier.h"
 
 namespace ftp4w {
 
@@ -76,7 +77,7 @@ using namespace ftp4w;
 
 extern "C" {
 
-int WINAPI FtpInit(HWND) {
+int WINAPI FtpInit(HWND) try {
   Session& s = session();
   Lock lock(s.api);
   if (s.initialized) return FTP4W_OK;
@@ -84,9 +85,9 @@ int WINAPI FtpInit(HWND) {
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return FTP4W_NO_RESOURCES;
   s.initialized = true;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpRelease(void) {
+int WINAPI FtpRelease(void) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_RELEASE_WITHOUT_INIT;
@@ -97,54 +98,54 @@ int WINAPI FtpRelease(void) {
   WSACleanup();
   s.initialized = false;
   return was_open ? FTP4W_RELEASE_WITHOUT_CLOSE : FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSetDefaultPort(int port) {
+int WINAPI FtpSetDefaultPort(int port) try {
   Session& s = session();
   Lock lock(s.api);
   if (port <= 0 || port > 65535) return FTP4W_BAD_PARAMETERS;
   s.port = port;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSetDefaultTimeOut(int seconds) {
+int WINAPI FtpSetDefaultTimeOut(int seconds) try {
   Session& s = session();
   Lock lock(s.api);
   if (seconds <= 0 || seconds > 24 * 3600) return FTP4W_BAD_PARAMETERS;
   s.timeout_ms = seconds * 1000;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSetPassiveMode(BOOL on) {
+int WINAPI FtpSetPassiveMode(BOOL on) try {
   Session& s = session();
   Lock lock(s.api);
   s.passive = on != FALSE;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSetAsynchronousMode(void) {
+int WINAPI FtpSetAsynchronousMode(void) try {
   Session& s = session();
   Lock lock(s.api);
   s.asynchronous = true;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSetSynchronousMode(void) {
+int WINAPI FtpSetSynchronousMode(void) try {
   Session& s = session();
   Lock lock(s.api);
   s.asynchronous = false;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpOpenConnection(const char* host) {
+int WINAPI FtpOpenConnection(const char* host) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
   if (s.control.is_open()) return FTP4W_SESSION_USED;
   return connect_to(s, text(host));
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpLogin(const char* host, const char* user, const char* password, HWND, UINT) {
+int WINAPI FtpLogin(const char* host, const char* user, const char* password, HWND, UINT) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
@@ -160,9 +161,9 @@ int WINAPI FtpLogin(const char* host, const char* user, const char* password, HW
   }
   s.logged_in = true;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpCloseConnection(void) {
+int WINAPI FtpCloseConnection(void) try {
   Session& s = session();
   Lock lock(s.api);
   stop_worker(s, false);
@@ -172,18 +173,18 @@ int WINAPI FtpCloseConnection(void) {
   s.control.close();
   s.logged_in = false;
   return rc;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpLocalClose(void) {
+int WINAPI FtpLocalClose(void) try {
   Session& s = session();
   Lock lock(s.api);
   stop_worker(s, true);
   s.control.close();
   s.logged_in = false;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpPWD(char* buffer, UINT size) {
+int WINAPI FtpPWD(char* buffer, UINT size) try {
   Session& s = session();
   Lock lock(s.api);
   if (!buffer || size == 0) return FTP4W_BAD_PARAMETERS;
@@ -213,9 +214,9 @@ int WINAPI FtpPWD(char* buffer, UINT size) {
   memcpy(buffer, dir.data(), n);
   buffer[n] = '\0';
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpCWD(const char* directory) {
+int WINAPI FtpCWD(const char* directory) try {
   Session& s = session();
   Lock lock(s.api);
   int rc = ready(s);
@@ -225,39 +226,39 @@ int WINAPI FtpCWD(const char* directory) {
   rc = s.control.exchange(std::string("CWD ") + directory, r, s.timeout_ms);
   if (rc != FTP4W_OK) return rc;
   return r.code / 100 == 2 ? FTP4W_OK : FTP4W_ACTION_NOT_TAKEN;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpDir(const char* pattern, const char* local_file, BOOL long_form, HWND, UINT) {
+int WINAPI FtpDir(const char* pattern, const char* local_file, BOOL long_form, HWND, UINT) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
   return list_files(s, text(pattern), text(local_file), long_form != FALSE);
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpRecvFile(const char* remote, const char* local, char type, int notify, HWND window, UINT message) {
+int WINAPI FtpRecvFile(const char* remote, const char* local, char type, int notify, HWND window, UINT message) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
   return start_transfer(s, false, text(remote), text(local), type, notify ? Notify{window, message} : Notify{});
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-int WINAPI FtpSendFile(const char* local, const char* remote, char type, int notify, HWND window, UINT message) {
+int WINAPI FtpSendFile(const char* local, const char* remote, char type, int notify, HWND window, UINT message) try {
   Session& s = session();
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
   return start_transfer(s, true, text(remote), text(local), type, notify ? Notify{window, message} : Notify{});
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
-long WINAPI FtpBytesToBeTransferred(void) {
+long WINAPI FtpBytesToBeTransferred(void) try {
   // The interface is 32-bit; a size beyond it is reported as unknown.
   long long n = session().to_transfer.load();
   return n > 0x7fffffffLL ? 0 : static_cast<long>(n);
-}
+} VXW_BARRIER(0)
 
-int WINAPI FtpAbort(void) {
+int WINAPI FtpAbort(void) try {
   Session& s = session();
   if (s.busy.load()) s.abort = true;
   return FTP4W_OK;
-}
+} VXW_BARRIER(FTP4W_NO_MEMORY)
 
 }  // extern "C"

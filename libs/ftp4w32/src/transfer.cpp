@@ -11,6 +11,7 @@
 
 #include "ftp4w32.h"
 #include "listing.h"
+#include "vx_win_handle.h"
 
 namespace ftp4w {
 
@@ -20,12 +21,7 @@ constexpr size_t kChunk = 1024 * 1024;
 constexpr size_t kMaxListing = 64u << 20;  // a longer listing is refused
 constexpr ULONGLONG kProgressEveryMs = 100;
 
-struct HandleCloser {
-  void operator()(void* h) const {
-    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
+using vxw::FileHandle;
 
 // Opens the data connection as the session's mode says: connected (passive)
 // or a listener the server will connect to (active).

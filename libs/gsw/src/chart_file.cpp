@@ -6,20 +6,13 @@
 #include <vector>
 
 #include "chart.h"
+#include "vx_win_file.h"
 
 namespace gsw {
 namespace {
 
 bool write_replacing(const char* path, const std::vector<uint8_t>& bytes) {
-  std::string temp = std::string(path) + ".~gsw";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
-  ok = CloseHandle(h) && ok;
-  if (ok) ok = MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileA(temp.c_str());
-  return ok;
+  return vxw::ReplaceFileWhole(path, bytes.data(), bytes.size());
 }
 
 template <typename T>

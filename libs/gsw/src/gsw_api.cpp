@@ -10,6 +10,7 @@
 
 #include "chart.h"
 #include "server_link.h"
+#include "vx_win_barrier.h"
 
 using gsw::Chart;
 
@@ -94,15 +95,15 @@ std::vector<std::string> texts_of(int count, const char* const* texts, int limit
 
 #define GSW_EXPORT extern "C" __declspec(dllexport)
 
-GSW_EXPORT int WINAPI GSW_Start(const char* /*options*/, const char* /*mode*/) {
+GSW_EXPORT int WINAPI GSW_Start(const char* /*options*/, const char* /*mode*/) try {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (!find_server() && !launch_server()) return 1;
   ++lib.starts;
   return 0;
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT int WINAPI GSW_Stop() {
+GSW_EXPORT int WINAPI GSW_Stop() try {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (lib.starts <= 0) return 1;
@@ -112,26 +113,26 @@ GSW_EXPORT int WINAPI GSW_Stop() {
     tell_server(gsw::kMsgStop, ok);  // the server stays while others use it
   }
   return 0;
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT int WINAPI GSW_Attach() {
+GSW_EXPORT int WINAPI GSW_Attach() try {
   bool ok = false;
   tell_server(gsw::kMsgAttach, ok);
   return ok ? 0 : 1;
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT int WINAPI GSW_Detach() {
+GSW_EXPORT int WINAPI GSW_Detach() try {
   bool ok = false;
   tell_server(gsw::kMsgDetach, ok);
   return ok ? 0 : 1;
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT double WINAPI GSW_ScreenWidth() { return double(GetSystemMetrics(SM_CXSCREEN)); }
-GSW_EXPORT double WINAPI GSW_ScreenHeight() { return double(GetSystemMetrics(SM_CYSCREEN)); }
+GSW_EXPORT double WINAPI GSW_ScreenWidth() try { return double(GetSystemMetrics(SM_CXSCREEN)); } VXW_BARRIER(0.0)
+GSW_EXPORT double WINAPI GSW_ScreenHeight() try { return double(GetSystemMetrics(SM_CYSCREEN)); } VXW_BARRIER(0.0)
 
 // Width and height are pixels; the other arguments are accepted as given.
 GSW_EXPORT int WINAPI GSW_OpenGraph(int, int, int, int, double width, double height, double /*scale*/, int, int,
-                                    const char*) {
+                                    const char*) try {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (lib.starts <= 0) return 0;
@@ -144,17 +145,17 @@ GSW_EXPORT int WINAPI GSW_OpenGraph(int, int, int, int, double width, double hei
   lib.charts[id] = std::move(chart);
   lib.current = id;
   return id;
-}
+} VXW_BARRIER(0)
 
-GSW_EXPORT int WINAPI GSW_CloseGraph(int chart) {
+GSW_EXPORT int WINAPI GSW_CloseGraph(int chart) try {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (!lib.charts.erase(chart)) return 1;
   if (lib.current == chart) lib.current = 0;
   return 0;
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT int WINAPI GSW_Refresh() { return 0; }
+GSW_EXPORT int WINAPI GSW_Refresh() try { return 0; } VXW_BARRIER(1)
 
 // Applies a change to the current chart; 1 when there is none.
 template <typename F>
@@ -167,57 +168,57 @@ int with_chart(F change) {
   return 0;
 }
 
-GSW_EXPORT int WINAPI GSW_SetFrame(int on) {
+GSW_EXPORT int WINAPI GSW_SetFrame(int on) try {
   return with_chart([&](Chart& c) { c.frame = on != 0; });
-}
-GSW_EXPORT int WINAPI GSW_SetColours(int count) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetColours(int count) try {
   return with_chart([&](Chart& c) { c.colours = std::clamp(count, 1, 15); });
-}
-GSW_EXPORT int WINAPI GSW_SetTextStyle(int element, int family, int flags, int scale) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetTextStyle(int element, int family, int flags, int scale) try {
   if (element < 0 || element > 3) return 1;
   return with_chart([&](Chart& c) {
     c.text[element].family = family;
     c.text[element].bold = (flags & GSW_TEXT_BOLD) != 0;
     c.text[element].scale = scale > 0 ? scale : 100;
   });
-}
-GSW_EXPORT int WINAPI GSW_SetTitle(const char* title) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetTitle(const char* title) try {
   return with_chart([&](Chart& c) { c.title = text_of(title); });
-}
-GSW_EXPORT int WINAPI GSW_SetBottomTitle(const char* title) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetBottomTitle(const char* title) try {
   return with_chart([&](Chart& c) { c.bottom_title = text_of(title); });
-}
-GSW_EXPORT int WINAPI GSW_SetLeftTitle(const char* title) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetLeftTitle(const char* title) try {
   return with_chart([&](Chart& c) { c.left_title = text_of(title); });
-}
-GSW_EXPORT int WINAPI GSW_SetLabels(int count, const char* const* labels) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetLabels(int count, const char* const* labels) try {
   return with_chart([&](Chart& c) { c.labels = texts_of(count, labels, 1000); });
-}
-GSW_EXPORT int WINAPI GSW_SetLegends(int count, const char* const* texts) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetLegends(int count, const char* const* texts) try {
   return with_chart([&](Chart& c) { c.legends = texts_of(count, texts, GSW_MAX_LEGENDS); });
-}
-GSW_EXPORT int WINAPI GSW_SetLegendStyle(int, int /*position*/, int scale, int max_entries, int) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetLegendStyle(int, int /*position*/, int scale, int max_entries, int) try {
   return with_chart([&](Chart& c) {
     c.legend_scale = scale > 0 ? scale : 100;
     if (max_entries > 0 && size_t(max_entries) < c.legends.size()) c.legends.resize(max_entries);
   });
-}
-GSW_EXPORT int WINAPI GSW_SetData(int points, int series, const double* values) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetData(int points, int series, const double* values) try {
   if (points < 0 || series < 0 || (points > 0 && series > 0 && !values) || int64_t(points) * series > 1000000) return 1;
   return with_chart([&](Chart& c) {
     c.points = points;
     c.series = series;
     c.values.assign(values, values + size_t(points) * series);
   });
-}
-GSW_EXPORT int WINAPI GSW_SetStyle(int style, int flags, int) {
+} VXW_BARRIER(1)
+GSW_EXPORT int WINAPI GSW_SetStyle(int style, int flags, int) try {
   return with_chart([&](Chart& c) {
     c.style = style;
     c.flags = flags;
   });
-}
+} VXW_BARRIER(1)
 
-GSW_EXPORT int WINAPI GSW_SaveGraph(int, int, int, int, int, int, int, int, int format, int, const char* path) {
+GSW_EXPORT int WINAPI GSW_SaveGraph(int, int, int, int, int, int, int, int, int format, int, const char* path) try {
   if (!path || !*path) return 1;
   Chart copy;
   {
@@ -231,4 +232,4 @@ GSW_EXPORT int WINAPI GSW_SaveGraph(int, int, int, int, int, int, int, int, int 
             : format == GSW_FORMAT_BITMAP ? gsw::save_bitmap(copy, path)
                                           : false;
   return ok ? 0 : 1;
-}
+} VXW_BARRIER(1)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "raster.h"
+#include "vx_win_barrier.h"
 
 using namespace vic;
 
@@ -49,15 +50,15 @@ int parse_header(const std::vector<uint8_t>& f, BITMAPINFOHEADER& h, bool& top_d
 
 }  // namespace
 
-extern "C" VIC32_API int WINAPI bmpinfo(const char* file_name, BITMAPINFOHEADER* header) {
+extern "C" VIC32_API int WINAPI bmpinfo(const char* file_name, BITMAPINFOHEADER* header) try {
   if (!file_name || !header) return VIC_BAD_ARGUMENT;
   std::vector<uint8_t> f;
   if (!read_file(file_name, f)) return VIC_OPEN_FAILED;
   bool top_down = false;
   return parse_header(f, *header, top_down);
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API int WINAPI loadbmp(const char* file_name, ImageDescriptor* desc) {
+extern "C" VIC32_API int WINAPI loadbmp(const char* file_name, ImageDescriptor* desc) try {
   if (!file_name) return VIC_BAD_ARGUMENT;
   if (!image_holds(desc)) return VIC_NO_IMAGE;
   std::vector<uint8_t> f;
@@ -107,4 +108,4 @@ extern "C" VIC32_API int WINAPI loadbmp(const char* file_name, ImageDescriptor* 
     }
   }
   return raster_to_image(r, *desc);
-}
+} VXW_BARRIER(VIC_NO_MEMORY)

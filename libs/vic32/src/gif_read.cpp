@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "raster.h"
+#include "vx_win_barrier.h"
 
 using namespace vic;
 
@@ -146,7 +147,7 @@ int load(const char* file_name, GifFile& g, std::vector<uint8_t>& f) {
 
 }  // namespace
 
-extern "C" VIC32_API int WINAPI gifinfo(const char* file_name, GifInfo* info) {
+extern "C" VIC32_API int WINAPI gifinfo(const char* file_name, GifInfo* info) try {
   if (!info) return VIC_BAD_ARGUMENT;
   GifFile g;
   std::vector<uint8_t> f;
@@ -162,9 +163,9 @@ extern "C" VIC32_API int WINAPI gifinfo(const char* file_name, GifInfo* info) {
   info->version = g.version;
   info->bitcount = 8;
   return VIC_OK;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API int WINAPI loadgif(const char* file_name, ImageDescriptor* desc) {
+extern "C" VIC32_API int WINAPI loadgif(const char* file_name, ImageDescriptor* desc) try {
   if (!image_holds(desc)) return VIC_NO_IMAGE;
   GifFile g;
   std::vector<uint8_t> f;
@@ -195,4 +196,4 @@ extern "C" VIC32_API int WINAPI loadgif(const char* file_name, ImageDescriptor* 
     if (x < r.width && y < r.height) r.pixels[size_t(y) * r.width + x] = indexes[i] < r.palette.size() ? indexes[i] : fill;
   }
   return raster_to_image(r, *desc);
-}
+} VXW_BARRIER(VIC_NO_MEMORY)

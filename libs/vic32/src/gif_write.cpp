@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "raster.h"
+#include "vx_win_barrier.h"
 
 using namespace vic;
 
@@ -98,7 +99,7 @@ void put16(std::vector<uint8_t>& out, int v) {
 
 }  // namespace
 
-extern "C" VIC32_API int WINAPI savegif(const char* file_name, ImageDescriptor* desc) {
+extern "C" VIC32_API int WINAPI savegif(const char* file_name, ImageDescriptor* desc) try {
   if (!file_name) return VIC_BAD_ARGUMENT;
   if (!image_holds(desc)) return VIC_NO_IMAGE;
   Raster r = raster_from_image(*desc);
@@ -131,4 +132,4 @@ extern "C" VIC32_API int WINAPI savegif(const char* file_name, ImageDescriptor* 
   lzw_encode(r.pixels, min_code_size, out);
   out.push_back(0x3B);
   return write_file_replacing(file_name, out) ? VIC_OK : VIC_WRITE_FAILED;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)

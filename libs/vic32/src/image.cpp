@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "raster.h"
+#include "vx_win_barrier.h"
 
 using namespace vic;
 
-extern "C" VIC32_API int WINAPI allocimage(ImageDescriptor* desc, int width, int height, int bitcount) {
+extern "C" VIC32_API int WINAPI allocimage(ImageDescriptor* desc, int width, int height, int bitcount) try {
   if (!desc) return VIC_BAD_ARGUMENT;
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || int64_t(width) * height > kMaxPixels)
     return VIC_BAD_ARGUMENT;
@@ -47,21 +48,21 @@ extern "C" VIC32_API int WINAPI allocimage(ImageDescriptor* desc, int width, int
   desc->bmh = bmh;
   desc->hBitmap = bitmap;
   return VIC_OK;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API void WINAPI freeimage(ImageDescriptor* desc) {
+extern "C" VIC32_API void WINAPI freeimage(ImageDescriptor* desc) try {
   if (!desc) return;
   if (desc->hBitmap) DeleteObject(desc->hBitmap);
   free(desc->bmh);
   *desc = ImageDescriptor{};
-}
+} VXW_BARRIER()
 
-extern "C" VIC32_API int WINAPI copyimage(ImageDescriptor* src, ImageDescriptor* dst) {
+extern "C" VIC32_API int WINAPI copyimage(ImageDescriptor* src, ImageDescriptor* dst) try {
   if (!image_holds(src) || !image_holds(dst)) return VIC_NO_IMAGE;
   return raster_to_image(raster_from_image(*src), *dst);
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API int WINAPI victowinpal(ImageDescriptor* desc, HPALETTE* palette) {
+extern "C" VIC32_API int WINAPI victowinpal(ImageDescriptor* desc, HPALETTE* palette) try {
   if (!palette) return VIC_BAD_ARGUMENT;
   *palette = nullptr;
   if (!image_holds(desc)) return VIC_NO_IMAGE;
@@ -76,4 +77,4 @@ extern "C" VIC32_API int WINAPI victowinpal(ImageDescriptor* desc, HPALETTE* pal
     lp->palPalEntry[i] = PALETTEENTRY{r.palette[i].r, r.palette[i].g, r.palette[i].b, 0};
   *palette = CreatePalette(lp);
   return *palette ? VIC_OK : VIC_NO_MEMORY;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "raster.h"
+#include "vx_win_barrier.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -40,7 +41,7 @@ int read_jpeg(const char* file_name, std::vector<uint8_t>& f, int& w, int& h, in
 
 }  // namespace
 
-extern "C" VIC32_API int WINAPI jpeginfo(const char* file_name, JpegInfo* info) {
+extern "C" VIC32_API int WINAPI jpeginfo(const char* file_name, JpegInfo* info) try {
   if (!info) return VIC_BAD_ARGUMENT;
   std::vector<uint8_t> f;
   int w = 0, h = 0, comps = 0;
@@ -52,9 +53,9 @@ extern "C" VIC32_API int WINAPI jpeginfo(const char* file_name, JpegInfo* info) 
   info->comps = comps;
   info->bitcount = comps == 1 ? 8 : 24;
   return VIC_OK;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API int WINAPI loadjpg(const char* file_name, ImageDescriptor* desc) {
+extern "C" VIC32_API int WINAPI loadjpg(const char* file_name, ImageDescriptor* desc) try {
   if (!image_holds(desc)) return VIC_NO_IMAGE;
   std::vector<uint8_t> f;
   int w = 0, h = 0, comps = 0;
@@ -77,13 +78,13 @@ extern "C" VIC32_API int WINAPI loadjpg(const char* file_name, ImageDescriptor* 
   }
   stbi_image_free(pixels);
   return raster_to_image(r, *desc);
-}
+} VXW_BARRIER(VIC_NO_MEMORY)
 
-extern "C" VIC32_API int WINAPI savejpg(const char* file_name, ImageDescriptor* desc, int quality) {
+extern "C" VIC32_API int WINAPI savejpg(const char* file_name, ImageDescriptor* desc, int quality) try {
   if (!file_name || quality < 1 || quality > 100) return VIC_BAD_ARGUMENT;
   if (!image_holds(desc)) return VIC_NO_IMAGE;
   Raster r = to_rgb(raster_from_image(*desc));
   std::vector<uint8_t> out;
   if (!stbi_write_jpg_to_func(append, &out, r.width, r.height, 3, r.pixels.data(), quality)) return VIC_WRITE_FAILED;
   return write_file_replacing(file_name, out) ? VIC_OK : VIC_WRITE_FAILED;
-}
+} VXW_BARRIER(VIC_NO_MEMORY)

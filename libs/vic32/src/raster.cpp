@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "vx_win_file.h"
+
 namespace vic {
 
 Rgb Raster::at(int x, int y) const {
@@ -117,29 +119,20 @@ Raster to_rgb(const Raster& raster) {
 }
 
 bool read_file(const char* path, std::vector<uint8_t>& bytes) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  vxw::FileHandle h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return false;
   LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (int64_t(1) << 30);
+  bool ok = GetFileSizeEx(h.get(), &size) && size.QuadPart < (int64_t(1) << 30);
   if (ok) {
     bytes.resize(size_t(size.QuadPart));
     DWORD got = 0;
-    ok = bytes.empty() || (ReadFile(h, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
+    ok = bytes.empty() || (ReadFile(h.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
   }
-  CloseHandle(h);
   return ok;
 }
 
 bool write_file_replacing(const char* path, const std::vector<uint8_t>& bytes) {
-  std::string temp = std::string(path) + ".~vic";
-  HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size();
-  ok = CloseHandle(h) && ok;
-  if (ok) ok = MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!ok) DeleteFileA(temp.c_str());
-  return ok;
+  return vxw::ReplaceFileWhole(path, bytes.data(), bytes.size());
 }
 
 }  // namespace vic

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 bool parse_dotted(const std::string& s, UINT32* out) {
@@ -78,23 +79,23 @@ void dotted(UINT32 a, char* out, size_t cap) {
 
 extern "C" {
 
-BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address) {
+BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address) try {
   UINT32 a;
   if (!parse_dotted(trim(text), &a)) return FALSE;
   if (address) *address = a;
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_IsAddressRangeString(const char* text) { return parse_range(text, nullptr); }
-BOOL WINAPI VXUI_IsSubnetString(const char* text) { return parse_subnet(text, nullptr); }
-BOOL WINAPI VXUI_ParseAddressRangeString(const char* text, VXUI_ADDRESS_PAIR* range) {
+BOOL WINAPI VXUI_IsAddressRangeString(const char* text) try { return parse_range(text, nullptr); } VXW_BARRIER(0)
+BOOL WINAPI VXUI_IsSubnetString(const char* text) try { return parse_subnet(text, nullptr); } VXW_BARRIER(0)
+BOOL WINAPI VXUI_ParseAddressRangeString(const char* text, VXUI_ADDRESS_PAIR* range) try {
   return range && parse_range(text, range);
-}
-BOOL WINAPI VXUI_ParseSubnetString(const char* text, VXUI_ADDRESS_PAIR* subnet) {
+} VXW_BARRIER(0)
+BOOL WINAPI VXUI_ParseSubnetString(const char* text, VXUI_ADDRESS_PAIR* subnet) try {
   return subnet && parse_subnet(text, subnet);
-}
+} VXW_BARRIER(0)
 
-void WINAPI VXUI_AddressRangeToString(const VXUI_ADDRESS_PAIR* range, char* out) {
+void WINAPI VXUI_AddressRangeToString(const VXUI_ADDRESS_PAIR* range, char* out) try {
   if (!out) return;
   out[0] = '\0';
   if (!range) return;
@@ -102,9 +103,9 @@ void WINAPI VXUI_AddressRangeToString(const VXUI_ADDRESS_PAIR* range, char* out)
   dotted(range->first, a, sizeof a);
   dotted(range->second, b, sizeof b);
   snprintf(out, 32, "%s-%s", a, b);
-}
+} VXW_BARRIER()
 
-void WINAPI VXUI_SubnetToString(const VXUI_ADDRESS_PAIR* subnet, char* out) {
+void WINAPI VXUI_SubnetToString(const VXUI_ADDRESS_PAIR* subnet, char* out) try {
   if (!out) return;
   out[0] = '\0';
   if (!subnet) return;
@@ -112,20 +113,20 @@ void WINAPI VXUI_SubnetToString(const VXUI_ADDRESS_PAIR* subnet, char* out) {
   dotted(subnet->first, a, sizeof a);
   dotted(subnet->second, m, sizeof m);
   snprintf(out, 32, "%s/%s", a, m);
-}
+} VXW_BARRIER()
 
-BOOL WINAPI VXUI_IsAddressInSubnet(UINT32 address, const VXUI_ADDRESS_PAIR* subnet) {
+BOOL WINAPI VXUI_IsAddressInSubnet(UINT32 address, const VXUI_ADDRESS_PAIR* subnet) try {
   return subnet && (address & subnet->second) == (subnet->first & subnet->second);
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_IsAddressStringInSubnet(const char* address, const VXUI_ADDRESS_PAIR* subnet) {
+BOOL WINAPI VXUI_IsAddressStringInSubnet(const char* address, const VXUI_ADDRESS_PAIR* subnet) try {
   UINT32 a;
   return VXUI_ParseDottedAddress(address, &a) && VXUI_IsAddressInSubnet(a, subnet);
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, const VXUI_ADDRESS_PAIR* range) {
+BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, const VXUI_ADDRESS_PAIR* range) try {
   UINT32 a;
   return range && VXUI_ParseDottedAddress(address, &a) && range->first <= a && a <= range->second;
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace {
 std::mutex g_lock;
@@ -65,22 +66,22 @@ LRESULT CALLBACK FancyBitmapProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 extern "C" {
 
-HBITMAP WINAPI VXUI_GetBitmapHandleFromCache(HWND, UINT id, HINSTANCE instance) {
+HBITMAP WINAPI VXUI_GetBitmapHandleFromCache(HWND, UINT id, HINSTANCE instance) try {
   std::lock_guard<std::mutex> hold(g_lock);
   HBITMAP& bm = g_cache[{instance, id}];
   if (!bm) bm = LoadBitmapResource(instance, id);
   return bm;
-}
+} VXW_BARRIER(nullptr)
 
-BOOL WINAPI VXUI_SubclassFancyBitmap(HWND control, UINT bitmap_id, HINSTANCE instance) {
+BOOL WINAPI VXUI_SubclassFancyBitmap(HWND control, UINT bitmap_id, HINSTANCE instance) try {
   HBITMAP bm = VXUI_GetBitmapHandleFromCache(nullptr, bitmap_id, instance);
   if (!bm || !vxui::Subclass(control, FancyBitmapProc)) return FALSE;
   SetPropA(control, vxui::kBitmap, bm);
   InvalidateRect(control, nullptr, TRUE);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_DisplayDlgBmp(HWND dialog, int control_id, HINSTANCE instance, UINT bitmap_id) {
+BOOL WINAPI VXUI_DisplayDlgBmp(HWND dialog, int control_id, HINSTANCE instance, UINT bitmap_id) try {
   HWND control = GetDlgItem(dialog, control_id);
   if (!control) return FALSE;
   HBITMAP bm;
@@ -100,22 +101,22 @@ BOOL WINAPI VXUI_DisplayDlgBmp(HWND dialog, int control_id, HINSTANCE instance, 
   // The control would otherwise paint its own background over the picture.
   ValidateRect(control, nullptr);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-void WINAPI VXUI_DestroyDlgBmp(HWND dialog, int control_id) {
+void WINAPI VXUI_DestroyDlgBmp(HWND dialog, int control_id) try {
   std::lock_guard<std::mutex> hold(g_lock);
   auto it = g_dialogBitmaps.find({dialog, control_id});
   if (it == g_dialogBitmaps.end()) return;
   if (it->second) DeleteObject(it->second);
   g_dialogBitmaps.erase(it);
-}
+} VXW_BARRIER()
 
 }  // extern "C"
 
-extern "C" BOOL WINAPI VXUI_GetBitmapSize(HBITMAP bitmap, int* width, int* height) {
+extern "C" BOOL WINAPI VXUI_GetBitmapSize(HBITMAP bitmap, int* width, int* height) try {
   BITMAP info{};
   if (!bitmap || GetObjectA(bitmap, sizeof info, &info) != sizeof info) return FALSE;
   if (width) *width = info.bmWidth;
   if (height) *height = info.bmHeight;
   return TRUE;
-}
+} VXW_BARRIER(0)

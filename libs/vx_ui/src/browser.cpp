@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 bool HasWebScheme(const char* doc) {
@@ -26,7 +27,7 @@ bool BrowserProgram(std::string& exe) {
 }
 }  // namespace
 
-extern "C" BOOL WINAPI VXUI_ShowHTMDocument(HWND owner, const char* document) {
+extern "C" BOOL WINAPI VXUI_ShowHTMDocument(HWND owner, const char* document) try {
   if (!document || !*document) return FALSE;
   if (!HasWebScheme(document) && GetFileAttributesA(document) == INVALID_FILE_ATTRIBUTES) return FALSE;
   std::string exe;
@@ -46,4 +47,4 @@ extern "C" BOOL WINAPI VXUI_ShowHTMDocument(HWND owner, const char* document) {
   const char* ext = PathFindExtensionA(document);
   if (!HasWebScheme(document) && _stricmp(ext, ".htm") != 0 && _stricmp(ext, ".html") != 0) return FALSE;
   return reinterpret_cast<INT_PTR>(ShellExecuteA(owner, "open", document, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
-}
+} VXW_BARRIER(0)

@@ -7,6 +7,7 @@
 
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace {
 // The caller's own sheet callback, chained from ours while a child sheet is
@@ -52,13 +53,13 @@ bool StillOurs(HFONT font, const LOGFONTA& wanted) {
 
 extern "C" {
 
-LPCDLGTEMPLATEA WINAPI VXUI_LANGDLGBOX_MAKEINTRESOURCE(UINT id, HINSTANCE module) {
+LPCDLGTEMPLATEA WINAPI VXUI_LANGDLGBOX_MAKEINTRESOURCE(UINT id, HINSTANCE module) try {
   HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG));
   HGLOBAL data = res ? LoadResource(module, res) : nullptr;
   return data ? static_cast<LPCDLGTEMPLATEA>(LockResource(data)) : nullptr;
-}
+} VXW_BARRIER(nullptr)
 
-INT_PTR WINAPI VXUI_PropertySheet(LPCPROPSHEETHEADERA header) {
+INT_PTR WINAPI VXUI_PropertySheet(LPCPROPSHEETHEADERA header) try {
   if (!header) return -1;
   bool child = (header->dwFlags & PSH_MODELESS) || vxui::IsCWindow(header->hwndParent);
   if (!child) return PropertySheetA(header);
@@ -69,14 +70,14 @@ INT_PTR WINAPI VXUI_PropertySheet(LPCPROPSHEETHEADERA header) {
   INT_PTR sheet = PropertySheetA(&h);
   t_callerCallback = nullptr;
   return sheet;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI IsPropertySheetMessage(HWND sheet, MSG* message) {
+BOOL WINAPI IsPropertySheetMessage(HWND sheet, MSG* message) try {
   if (!sheet || !message || !IsWindow(sheet)) return FALSE;
   return static_cast<BOOL>(SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(message)));
-}
+} VXW_BARRIER(0)
 
-void WINAPI VXUI_CenterDialog(HWND window) {
+void WINAPI VXUI_CenterDialog(HWND window) try {
   if (!IsWindow(window)) return;
   RECT me, area, over;
   GetWindowRect(window, &me);
@@ -101,9 +102,9 @@ void WINAPI VXUI_CenterDialog(HWND window) {
     x = p.x, y = p.y;
   }
   SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
+} VXW_BARRIER()
 
-HFONT WINAPI VXUI_GetBoldFaceFont(HWND window) {
+HFONT WINAPI VXUI_GetBoldFaceFont(HWND window) try {
   HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
   if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   LOGFONTA lf;
@@ -116,13 +117,13 @@ HFONT WINAPI VXUI_GetBoldFaceFont(HWND window) {
   // handle.
   if (!bold || !StillOurs(bold, lf)) bold = CreateFontIndirectA(&lf);
   return bold;
-}
+} VXW_BARRIER(nullptr)
 
-BOOL WINAPI VXUI_GetChildClientPosition(HWND child, RECT* rect) {
+BOOL WINAPI VXUI_GetChildClientPosition(HWND child, RECT* rect) try {
   if (!rect || !IsWindow(child)) return FALSE;
   if (!GetWindowRect(child, rect)) return FALSE;
   MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(rect), 2);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

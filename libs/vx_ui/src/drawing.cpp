@@ -1,5 +1,6 @@
 // GDI helpers: 3-D frames, transparent and stretched bitmaps, display depth.
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 void Fill(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
@@ -42,7 +43,8 @@ BOOL StretchFrom(HDC dc, HBITMAP bitmap, Blt blt) {
 
 extern "C" {
 
-void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark, BOOL raised) {
+void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF light, COLORREF dark,
+                                   BOOL raised) try {
   if (!dc || !rect || width <= 0) return;
   HBRUSH top = CreateSolidBrush(raised ? light : dark), bottom = CreateSolidBrush(raised ? dark : light);
   const int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
@@ -56,34 +58,34 @@ void WINAPI VXUI_DrawKarstPolygons(HDC dc, const RECT* rect, int width, COLORREF
   }
   DeleteObject(top);
   DeleteObject(bottom);
-}
+} VXW_BARRIER()
 
 BOOL WINAPI VXUI_DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y, int w, int h, int src_x, int src_y,
-                                       int src_w, int src_h, COLORREF transparent) {
+                                       int src_w, int src_h, COLORREF transparent) try {
   if (w <= 0 || h <= 0 || src_w <= 0 || src_h <= 0) return FALSE;
   return StretchFrom(dc, bitmap, [&](HDC src) {
     return TransparentBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, transparent);
   });
-}
+} VXW_BARRIER(0)
 
 BOOL WINAPI VXUI_Stretch256ColorBitmapWithOffsets(HDC dc, int x, int y, int w, int h, HBITMAP bitmap, int src_x,
-                                                  int src_y, int src_w, int src_h, DWORD rop) {
+                                                  int src_y, int src_w, int src_h, DWORD rop) try {
   return StretchFrom(dc, bitmap,
                      [&](HDC src) { return StretchBlt(dc, x, y, w, h, src, src_x, src_y, src_w, src_h, rop); });
-}
+} VXW_BARRIER(0)
 
-HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height) {
+HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height) try {
   if (!dc || width <= 0 || height <= 0) return nullptr;
   return CreateCompatibleBitmap(dc, width, height);
-}
+} VXW_BARRIER(nullptr)
 
-DWORD WINAPI VXUI_GetNumSysColors(void) {
+DWORD WINAPI VXUI_GetNumSysColors(void) try {
   HDC screen = GetDC(nullptr);
   int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   ReleaseDC(nullptr, screen);
   if (bits <= 1) return 2;
   if (bits >= 24) return 1u << 24;
   return 1u << bits;
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

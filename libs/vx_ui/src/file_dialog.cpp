@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 // "Text|*.txt|All|*.*" or a '\0'-separated list ending in "\0\0" become the
@@ -31,7 +32,7 @@ std::string DialogFilter(const char* filter) {
 }  // namespace
 
 extern "C" BOOL WINAPI VXUI_GetFilename(HWND owner, HINSTANCE instance, char* path, const char* folder,
-                                        const char* name, const char* filter, const char* title, BOOL open) {
+                                        const char* name, const char* filter, const char* title, BOOL open) try {
   if (!path) return FALSE;
   char file[VXUI_PATH_LEN] = "";
   VXUI_BufCopy(file, path[0] ? path : name, sizeof file);
@@ -52,4 +53,4 @@ extern "C" BOOL WINAPI VXUI_GetFilename(HWND owner, HINSTANCE instance, char* pa
   BOOL chosen = open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn);
   if (chosen) VXUI_BufCopy(path, file, VXUI_PATH_LEN);
   return chosen;
-}
+} VXW_BARRIER(0)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 std::mutex g_lock;
@@ -32,20 +33,20 @@ const char* NameOf(LANGID id) {
 
 extern "C" {
 
-BOOL WINAPI VXUI_Register(LANGID language) {
+BOOL WINAPI VXUI_Register(LANGID language) try {
   std::lock_guard<std::mutex> hold(g_lock);
   g_registered.push_back(language);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_Unregister(void) {
+BOOL WINAPI VXUI_Unregister(void) try {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_registered.empty()) return FALSE;
   g_registered.pop_back();
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-const char* WINAPI VXUI_ReadRuntimeLanguage(void) {
+const char* WINAPI VXUI_ReadRuntimeLanguage(void) try {
   std::lock_guard<std::mutex> hold(g_lock);
   std::string name;
   if (!g_registered.empty()) {
@@ -59,6 +60,6 @@ const char* WINAPI VXUI_ReadRuntimeLanguage(void) {
   }
   // Callers keep the pointer, even past a change of language.
   return g_names.insert(name).first->c_str();
-}
+} VXW_BARRIER(nullptr)
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 // The message pump that long loops call between steps.
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
-extern "C" BOOL WINAPI VXUI_MyPeekMessage(void) {
+extern "C" BOOL WINAPI VXUI_MyPeekMessage(void) try {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -13,4 +14,4 @@ extern "C" BOOL WINAPI VXUI_MyPeekMessage(void) {
     DispatchMessageA(&msg);
   }
   return FALSE;
-}
+} VXW_BARRIER(0)

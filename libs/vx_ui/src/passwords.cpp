@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 const char kMarker = '~';
@@ -51,7 +52,7 @@ BOOL Put(const std::string& text, char* out, int size) {
 
 extern "C" {
 
-BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size) {
+BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size) try {
   static const char kHex[] = "0123456789ABCDEF";
   std::string stored(1, kMarker);
   for (size_t i = 0; plain && plain[i]; ++i) {
@@ -60,13 +61,13 @@ BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size) {
     stored += kHex[b & 15];
   }
   return Put(stored, out, size);
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_DecryptPassword(const char* stored, char* out, int size) {
+BOOL WINAPI VXUI_DecryptPassword(const char* stored, char* out, int size) try {
   std::string plain;
   // Not our form: a password written in the clear by an older file.
   if (!Decode(stored, plain)) plain = stored ? stored : "";
   return Put(plain, out, size);
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 void append_if_missing(char* text, char c) {
@@ -21,16 +22,16 @@ void put(char* out, const std::string& s) {
 
 extern "C" {
 
-void WINAPI VXUI_EnsureEndBackslash(char* text) { append_if_missing(text, '\\'); }
-void WINAPI VXUI_EnsureEndSlash(char* text) { append_if_missing(text, '/'); }
+void WINAPI VXUI_EnsureEndBackslash(char* text) try { append_if_missing(text, '\\'); } VXW_BARRIER()
+void WINAPI VXUI_EnsureEndSlash(char* text) try { append_if_missing(text, '/'); } VXW_BARRIER()
 
-void WINAPI VXUI_StripEndSlash(char* text) {
+void WINAPI VXUI_StripEndSlash(char* text) try {
   if (!text) return;
   size_t n = strlen(text);
   if (n > 0 && text[n - 1] == '/') text[n - 1] = '\0';
-}
+} VXW_BARRIER()
 
-void WINAPI VXUI_ParsePath(const char* path, void*, char* directory, char* file_name, char* extension) {
+void WINAPI VXUI_ParsePath(const char* path, void*, char* directory, char* file_name, char* extension) try {
   std::string p = path ? path : "";
   // A query or fragment is not part of the file name.
   size_t q = p.find_first_of("?#");
@@ -43,9 +44,9 @@ void WINAPI VXUI_ParsePath(const char* path, void*, char* directory, char* file_
   put(directory, dir);
   put(file_name, name);
   put(extension, ext);
-}
+} VXW_BARRIER()
 
-char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out) {
+char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out) try {
   if (!out) return out;
   std::string f = folder ? folder : "", n = name ? name : "";
   while (!n.empty() && (n[0] == '\\' || n[0] == '/')) n.erase(0, 1);
@@ -54,9 +55,9 @@ char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, ch
   joined += n;
   put(out, joined);  // copies through a temporary: out may be folder
   return out;
-}
+} VXW_BARRIER(nullptr)
 
-char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer) {
+char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer) try {
   if (!buffer) return buffer;
   char path[MAX_PATH] = "";
   DWORD n = GetModuleFileNameA(module, path, sizeof path);
@@ -64,9 +65,9 @@ char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer) {
   size_t slash = p.find_last_of("\\/:");
   put(buffer, slash == std::string::npos ? std::string() : p.substr(0, slash + 1));
   return buffer;
-}
+} VXW_BARRIER(nullptr)
 
-BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path, const char* rest) {
+BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path, const char* rest) try {
   if (!out) return FALSE;
   std::string url;
   if (scheme && *scheme) url = std::string(scheme) + "://";
@@ -77,9 +78,9 @@ BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const
   if (rest) url += rest;
   put(out, url);
   return url.size() < VXUI_PATH_LEN;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest) {
+BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest) try {
   std::string u = url ? url : "";
   std::string sch, hst, tail;
   size_t sep = u.find("://");
@@ -104,6 +105,6 @@ BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest)
   put(host, hst);
   put(rest, tail);
   return !hst.empty();
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

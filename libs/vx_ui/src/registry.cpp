@@ -1,8 +1,9 @@
 // Registry look-ups.
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 extern "C" BOOL WINAPI VXUI_FindRegistryStringData(HKEY root, const char* key, const char* value_name,
-                                                   char* buffer, DWORD size) {
+                                                   char* buffer, DWORD size) try {
   if (!buffer || size == 0) return FALSE;
   buffer[0] = '\0';
   HKEY h;
@@ -24,4 +25,4 @@ extern "C" BOOL WINAPI VXUI_FindRegistryStringData(HKEY root, const char* key, c
   }
   buffer[got] = '\0';
   return TRUE;
-}
+} VXW_BARRIER(0)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 // Appends in one write on a handle opened for appending, so lines written at
@@ -24,20 +25,20 @@ HANDLE OpenLog(HINSTANCE module, DWORD creation) {
 
 extern "C" {
 
-char* WINAPI VXUI_GetScheduleLogFilename(HINSTANCE module, char* out) {
+char* WINAPI VXUI_GetScheduleLogFilename(HINSTANCE module, char* out) try {
   if (!out) return out;
   char folder[VXUI_PATH_LEN];
   return VXUI_ConstructFullFilename(VXUI_GetLocalDirectory(module, folder), "SCHEDULE.LOG", out);
-}
+} VXW_BARRIER(nullptr)
 
-BOOL WINAPI VXUI_CreateSchedulerLogFile(HINSTANCE module) {
+BOOL WINAPI VXUI_CreateSchedulerLogFile(HINSTANCE module) try {
   HANDLE h = OpenLog(module, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return FALSE;
   CloseHandle(h);
   return TRUE;
-}
+} VXW_BARRIER(0)
 
-BOOL WINAPI VXUI_WriteSchedulerLogFile(HINSTANCE module, const char* source_or_text, const char* text) {
+BOOL WINAPI VXUI_WriteSchedulerLogFile(HINSTANCE module, const char* source_or_text, const char* text) try {
   // The source name is not written: a module's lines follow the program's
   // line for the same run, which names the profile.
   const char* line = text ? text : source_or_text;
@@ -50,6 +51,6 @@ BOOL WINAPI VXUI_WriteSchedulerLogFile(HINSTANCE module, const char* source_or_t
   BOOL ok = WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &put, nullptr) && put == out.size();
   CloseHandle(h);
   return ok;
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

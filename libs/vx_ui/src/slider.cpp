@@ -1,6 +1,7 @@
 // A labelled 0-100 slider that callers drive with two private messages.
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace {
 const char kClass[] = "VXUI_Slider";
@@ -45,7 +46,7 @@ LRESULT CALLBACK SliderProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 }  // namespace
 
-extern "C" HWND WINAPI VXUI_CreateSliderControl(HWND parent, int id, const RECT* rect, const char* label) {
+extern "C" HWND WINAPI VXUI_CreateSliderControl(HWND parent, int id, const RECT* rect, const char* label) try {
   if (!parent || !rect) return nullptr;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
@@ -53,4 +54,4 @@ extern "C" HWND WINAPI VXUI_CreateSliderControl(HWND parent, int id, const RECT*
   return CreateWindowExA(WS_EX_CONTROLPARENT, kClass, label ? label : "", WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                          rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), vxui::Self(), nullptr);
-}
+} VXW_BARRIER(nullptr)

@@ -5,6 +5,7 @@
 
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace {
 const char kClass[] = "VXUI_ClickableWindow";
@@ -83,9 +84,9 @@ LRESULT CALLBACK ClickableProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 extern "C" HWND WINAPI VXUI_CreateClickableWindow(const VXUI_CLICKABLE_INFO* info, const char* title, DWORD style,
-                                                  int x, int y, int width, int height, HWND parent) {
+                                                  int x, int y, int width, int height, HWND parent) try {
   if (!info || !vxui::RegisterOnce(kClass, ClickableProc, GetSysColorBrush(COLOR_BTNFACE))) return nullptr;
   // Always a top-level window of its own, kept off the task bar.
   return CreateWindowExA(WS_EX_TOOLWINDOW, kClass, title ? title : "", style & ~WS_CHILD, x, y, width, height, parent,
                          nullptr, vxui::Self(), const_cast<VXUI_CLICKABLE_INFO*>(info));
-}
+} VXW_BARRIER(nullptr)

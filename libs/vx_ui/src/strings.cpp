@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 namespace {
 std::mutex g_lock;
@@ -23,7 +24,7 @@ std::string Load(UINT id, HINSTANCE module) {
 }
 }  // namespace
 
-extern "C" const char* WINAPI VXUI_GetString(UINT id, HINSTANCE module, char* buffer) {
+extern "C" const char* WINAPI VXUI_GetString(UINT id, HINSTANCE module, char* buffer) try {
   if (!module) module = GetModuleHandleA(nullptr);
   if (buffer) {
     VXUI_BufCopy(buffer, Load(id, module).c_str(), VXUI_STRING_LEN);
@@ -34,4 +35,4 @@ extern "C" const char* WINAPI VXUI_GetString(UINT id, HINSTANCE module, char* bu
   auto it = g_strings.find(key);
   if (it == g_strings.end()) it = g_strings.emplace(key, Load(id, module)).first;
   return it->second.c_str();
-}
+} VXW_BARRIER(nullptr)

@@ -2,6 +2,7 @@
 // procedures and find the one before it.
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace vxui {
 
@@ -29,11 +30,11 @@ LRESULT CallOld(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 }  // namespace vxui
 
-extern "C" BOOL WINAPI VXUI_UnsubclassWindow(HWND control) {
+extern "C" BOOL WINAPI VXUI_UnsubclassWindow(HWND control) try {
   bool done = vxui::Unsubclass(control);
   if (done) InvalidateRect(control, nullptr, TRUE);
   return done;
-}
+} VXW_BARRIER(0)
 
 namespace vxui {
 

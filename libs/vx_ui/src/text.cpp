@@ -3,18 +3,19 @@
 #include <cstring>
 
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 
 extern "C" {
 
-void WINAPI VXUI_BufCopy(char* dst, const char* src, int capacity) {
+void WINAPI VXUI_BufCopy(char* dst, const char* src, int capacity) try {
   if (!dst || capacity <= 0) return;
   if (!src) src = "";
   size_t n = strnlen(src, static_cast<size_t>(capacity) - 1);
   memmove(dst, src, n);
   dst[n] = '\0';
-}
+} VXW_BARRIER()
 
-int WINAPI VXUI_stricmpf(const char* a, const char* b) {
+int WINAPI VXUI_stricmpf(const char* a, const char* b) try {
   if (!a) a = "";
   if (!b) b = "";
   for (;; ++a, ++b) {
@@ -26,6 +27,6 @@ int WINAPI VXUI_stricmpf(const char* a, const char* b) {
     if (ca != cb) return ca - cb;
     if (ca == 0) return 0;
   }
-}
+} VXW_BARRIER(0)
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 
 #include "vx_ui.h"
 #include "window_props.h"
+#include "vx_win_barrier.h"
 
 namespace {
 const char kClass[] = "VXUI_ToolbarWindow";
@@ -137,9 +138,9 @@ LRESULT CALLBACK ToolbarProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 extern "C" HWND WINAPI VXUI_CreateToolbarWindow(const VXUI_TOOLBAR_INFO* info, DWORD style, int x, int y,
-                                                HWND parent, int id) {
+                                                HWND parent, int id) try {
   if (!info || !vxui::RegisterOnce(kClass, ToolbarProc, nullptr)) return nullptr;
   return CreateWindowExA(0, kClass, "", style, x, y, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), vxui::Self(),
                          const_cast<VXUI_TOOLBAR_INFO*>(info));
-}
+} VXW_BARRIER(nullptr)

@@ -15,6 +15,7 @@
 #include "fixed_field.h"
 #include "module_state.h"
 #include "vx_ui.h"
+#include "vx_win_file.h"
 
 namespace vxlog {
 namespace {
@@ -156,18 +157,9 @@ std::string MakeNewMemorizedFileName(int kind) {
 bool WriteMemorizedReport(const char* path, const MemorizedReportSettings& settings) {
   std::string text = FileText(settings);
   if (text.size() >= kMemorizedFileBuffer) return false;  // the reader could not take it whole
-  const std::string temporary = std::string(path) + ".tmp";
-  HANDLE f = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  const bool written = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+  const bool written = vxw::ReplaceFileWhole(path, text);
   SecureZeroMemory(text.data(), text.size());
-  const bool closed = CloseHandle(f) != FALSE;
-  if (!written || !closed || !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(temporary.c_str());
-    return false;
-  }
-  return true;
+  return written;
 }
 
 bool GetMssString(const char* text, const char* section, const char* key, std::string* out) {
