@@ -64,6 +64,10 @@ vx_start_runtime() {
   # The first program in a new prefix finishes setting it up; doing that
   # once here keeps parallel tests from racing through it.
   timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
+  # The desktop process lives as long as the wineserver and keeps the
+  # output handles of the program that started it. Started by a test, it
+  # would hold that test's output pipe open and the test would never end.
+  timeout 120 wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 || true
   trap vx_stop_runtime EXIT
 }
 
