@@ -261,6 +261,7 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_markers.h
   ${QUILLAN_SRC}/report/report_sections.cpp
   ${QUILLAN_SRC}/report/report_sections.h
+  ${QUILLAN_SRC}/report/run_context.h
   ${QUILLAN_SRC}/report/report_session.cpp
   ${QUILLAN_SRC}/report/report_session.h
   ${QUILLAN_SRC}/report/report_session_sources.cpp

@@ -457,7 +457,6 @@ int CloneAnalysisSettingsFrom(const AnalysisTables* source, const char* topFolde
   tables->DefaultPageIsDocument = source->DefaultPageIsDocument;
   memcpy(tables->ReportPath, source->ReportPath, sizeof tables->ReportPath);
   memcpy(tables->TemplatePath, source->TemplatePath, sizeof tables->TemplatePath);
-  if (tables->TemplatePath[0]) LoadSectionSelection(tables->TemplatePath);
   tables->MaxTopCount = source->MaxTopCount;
   tables->MaxCachedCount = source->MaxCachedCount;
   tables->CachedTime = source->CachedTime;

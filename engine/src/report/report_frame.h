@@ -69,7 +69,8 @@ int IsSeparateFilesMode(const AnalysisTables* tables, const char* mode);
 // read or holds no anchor).
 void BuildTocScript(const std::vector<std::string>& pages, std::string& out);
 void MapColumnHeaderId(void* session, const char* name, std::string& out);
-void ForceSectionsForLogFormat(uint16_t logFormat);
+struct RunContext;
+void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat);
 
 std::string FormatPercent(uint32_t part, uint32_t whole);
 std::string FormatThousands(double value);

@@ -13,6 +13,7 @@
 #include "report_language.h"
 #include "report_sections.h"
 #include "report_session.h"
+#include "run_context.h"
 #include "report_vars.h"
 #include "report_writer.h"
 #include "report_writer_pending.h"
@@ -455,7 +456,8 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
     status(0, text, 0);
   }
   const char* suffix = name + (strlen(name) >= strlen(section) ? strlen(section) : strlen(name));
-  const ReportSection* entry = sectionNumber < REPORT_SECTION_COUNT ? &ReportSectionList[sectionNumber] : nullptr;
+  const ReportSection* entry =
+      sectionNumber < REPORT_SECTION_COUNT && t ? &AnalysisTables_Run(t).sections[sectionNumber] : nullptr;
   SectionVar v{session, t, out, name, section, table, sectionNumber, firstRow, flag, status,
                Starts(name, "TopBottom") ? 1 : 0, entry, entry ? entry->Empty == 1 : true};
   if (const SuffixRow* row = FindRow(kMarkerRows, suffix)) return row->handler(v);
