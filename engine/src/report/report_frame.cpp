@@ -1,6 +1,7 @@
 // WriteHtmlReport and the frame of a report: files, style, pages, frames.
 #include "report_frame.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -306,6 +307,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   ReportPageFields& page = tables->Report.page;
   page.topOfFileGroup[0] = page.topOfFileName[0] = '\0';
   tables->Report.totals = ReportSectionTotals{};
+  session->run->announced[0] = '\0';  // each report names its sections anew
 
   Engine_EnsureProgramFolder();
   const std::string moduleIni = ReportFiles_ModuleIniPath();
@@ -406,6 +408,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   size_t head = WritePageHead(run.page);
   run.lineCount = static_cast<int64_t>(head);
 
+  assert(!g_run && "one report is written at a time");
   g_run = &run;
   bool ok = head != 0 && RunPageWriter(run, text);
   g_run = nullptr;

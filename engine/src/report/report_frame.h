@@ -43,7 +43,9 @@ struct ReportRun {
   bool skipLine = false;
   bool stopped = false;
 };
-// The run in progress, or null.
+// The page writer at work, or null. The engine writes one report at a time:
+// the look-ups that a page triggers reach the writer through this, and a
+// debug build stops a second writer that starts while one is at work.
 ReportRun* CurrentReportRun();
 
 // 1 written; 0 failed with the last error text set.

@@ -1,7 +1,9 @@
 // The state of one report run: which sections the report holds, which of
-// them received data, how far each is shown. The session that runs the
-// report owns it and hands it down with its tables, so nothing of a run is
-// left in the engine for the next one.
+// them received data, how far each is shown, what the writer announced.
+// The session that runs the report owns it and hands it down with its
+// tables, so nothing of a run is left in the engine for the next one. The
+// engine still runs one report at a time: the page writer at work is one
+// for the whole engine (CurrentReportRun, report_frame.h).
 #pragma once
 
 #include "report_sections.h"
@@ -16,6 +18,9 @@ struct RunContext {
   void ClearSelection();
 
   ReportSection sections[REPORT_SECTION_COUNT];
+  // The section the writer last named in a status line: each is named once
+  // as the writer reaches it.
+  char announced[128] = "";
 };
 
 struct AnalysisTables;

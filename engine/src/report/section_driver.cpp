@@ -24,8 +24,6 @@
 
 namespace {
 
-char g_announced[128] = "";
-
 bool IsPageSection(const char* name) {
   return Starts(name, "TopDocuments") || Starts(name, "TopBottom") || Starts(name, "TopEntry") ||
          Starts(name, "TopExit") || Starts(name, "TopSinglePage");
@@ -449,8 +447,9 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
                            const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
                            int* flag, RIR_STATUS_CALLBACK status) {
   out.clear();
-  if (status && strcmp(g_announced, section) != 0) {
-    snprintf(g_announced, sizeof g_announced, "%s", section);
+  RunContext* run = session ? session->run : nullptr;
+  if (status && run && strcmp(run->announced, section) != 0) {
+    snprintf(run->announced, sizeof run->announced, "%s", section);
     char text[300];
     snprintf(text, sizeof text, CheckedFormat(EngineText(kTextSection), EngineBuiltInText(kTextSection)), section);
     status(0, text, 0);

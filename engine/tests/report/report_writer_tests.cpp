@@ -36,8 +36,10 @@ namespace {
 const char* const kHostile = "/<script>alert(1)</script>.html";
 
 std::vector<std::string> g_status;
+std::vector<std::string> g_sectionLines;  // the writer naming the section it reached
 int WINAPI Status(int flag, const char* text, int kind) {
   if (flag == 1) g_status.push_back(std::string(text) + (kind ? " (copy)" : ""));
+  if (flag == 0) g_sectionLines.push_back(text);
   return 1;
 }
 int WINAPI Peek(int) { return 1; }
@@ -201,6 +203,25 @@ TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
   ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
   EXPECT_EQ(Body("site.htm"),
             "A\nB\nkept\n<TR></TR>\n<TR><TD>y</TD></TR>\n<TD>h</TD>|\n stays\nline\r\nbreak\n");
+}
+
+// A report names each section it reaches, whatever the report before it
+// named last.
+TEST_F(Writer, EachReportNamesItsSectionsAnew) {
+  ReportPath("site.htm");
+  session_.run->sections[SECTION_TopDocuments].Empty = 0;
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 5, 1);
+  std::vector<std::string> first;
+  for (int report = 0; report < 2; ++report) {
+    SCOPED_TRACE(report);
+    OwnTemplate("%%TopDocumentsBeginSection%%\n%%TopDocumentsDesc[1]%%\n%%TopDocumentsEndSection%%\n");
+    g_sectionLines.clear();
+    ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
+    ASSERT_FALSE(g_sectionLines.empty());
+    EXPECT_NE(g_sectionLines.front().find("TopDocuments"), std::string::npos) << g_sectionLines.front();
+    if (report == 0) first = g_sectionLines;
+    EXPECT_EQ(g_sectionLines, first);
+  }
 }
 
 TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
