@@ -183,6 +183,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/per_hit_analysis_sections.cpp
   ${QUILLAN_SRC}/analysis/release_entries.cpp
   ${QUILLAN_SRC}/analysis/release_entries.h
+  ${QUILLAN_SRC}/analysis/report_language_cache.cpp
+  ${QUILLAN_SRC}/analysis/report_language_cache.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
