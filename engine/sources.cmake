@@ -123,6 +123,8 @@ set(QUILLAN_PROFILE_SOURCES
   ${QUILLAN_SRC}/profile/password_scramble.cpp
   ${QUILLAN_SRC}/profile/password_scramble.h
   ${QUILLAN_SRC}/profile/profile_file.h
+  ${QUILLAN_SRC}/profile/profile_file_keys.cpp
+  ${QUILLAN_SRC}/profile/profile_file_keys.h
   ${QUILLAN_SRC}/profile/profile_file_names.cpp
   ${QUILLAN_SRC}/profile/profile_file_names.h
   ${QUILLAN_SRC}/profile/profile_file_read.cpp
