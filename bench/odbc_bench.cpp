@@ -70,7 +70,6 @@ Result RunStore(const char* log, const std::string& work, const Store& store, HG
   }
   PROFILE host{};
   host.Realtime = 1;
-  SelectAllReportSections();
   double t0 = Seconds();
   DWORD answer = 0;
   for (int passes = 0; passes < 10000; ++passes)
@@ -155,8 +154,6 @@ int main(int argc, char** argv) {
          "bytes");
   std::vector<Result> results;
   for (const Store& store : stores) {
-    // Every store's run starts with the sections as a first run finds them.
-    for (ReportSection& section : ReportSectionList) section.Empty = 1;
     Result r = RunStore(log, work, store, sections, count);
     printf("%-12s %10.2f %10.2f %10.2f %12llu %10llu %16.0f%s\n", store.name, r.update, r.build, r.pages, r.hits,
            r.visits, r.bytes, r.ok ? "" : "  FAILED");

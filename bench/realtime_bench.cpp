@@ -121,6 +121,9 @@ unsigned long long Session(const char* log, WORD kind, Totals* totals) {
                                     nullptr, "", 0, 0, 0, &status);
   unsigned long long n = 0;
   if (s) {
+    // The database counts every section; the plain analysis is made to
+    // count the same.
+    s->run->SelectAll();
     WORD answer;
     while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN) {
     }
@@ -260,9 +263,6 @@ int main(int argc, char** argv) {
   }
   static const TimeSpanHooks hooks{KeepProfile, GetDatabaseTimeSpan};
   TimeSpan_SetHooks(&hooks);
-  // The database counts every section; the plain analysis is made to count
-  // the same.
-  SelectAllReportSections();
 
   uint16_t count = 0;
   HGLOBAL sections = nullptr;
@@ -292,12 +292,10 @@ int main(int argc, char** argv) {
     readOnlyLines = Session(log, REPORT_KIND_READ_ONLY, nullptr);
     double t1 = Seconds() - t0;
     readOnly = std::min(readOnly, t1);
-    SelectAllReportSections();
     t0 = Seconds();
     analysisLines = Session(log, REPORT_KIND_ANALYSIS, &whole);
     double t2 = Seconds() - t0;
     analysis = std::min(analysis, t2);
-    SelectAllReportSections();
     last = RealtimeRun(log, db, reportFolder, sections, count);
     printf("run %d: read only %.2f s, analysis %.2f s, update %.2f s, tables %.2f s, written %.2f s\n", round + 1,
            t1, t2, last.update, last.build, last.pages);

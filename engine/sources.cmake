@@ -125,6 +125,8 @@ set(QUILLAN_PROFILE_SOURCES
   ${QUILLAN_SRC}/profile/password_scramble.cpp
   ${QUILLAN_SRC}/profile/password_scramble.h
   ${QUILLAN_SRC}/profile/profile_file.h
+  ${QUILLAN_SRC}/profile/profile_file_keys.cpp
+  ${QUILLAN_SRC}/profile/profile_file_keys.h
   ${QUILLAN_SRC}/profile/profile_file_names.cpp
   ${QUILLAN_SRC}/profile/profile_file_names.h
   ${QUILLAN_SRC}/profile/profile_file_read.cpp
@@ -185,6 +187,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/per_hit_analysis_sections.cpp
   ${QUILLAN_SRC}/analysis/release_entries.cpp
   ${QUILLAN_SRC}/analysis/release_entries.h
+  ${QUILLAN_SRC}/analysis/report_language_cache.cpp
+  ${QUILLAN_SRC}/analysis/report_language_cache.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
@@ -261,6 +265,7 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_markers.h
   ${QUILLAN_SRC}/report/report_sections.cpp
   ${QUILLAN_SRC}/report/report_sections.h
+  ${QUILLAN_SRC}/report/run_context.h
   ${QUILLAN_SRC}/report/report_session.cpp
   ${QUILLAN_SRC}/report/report_session.h
   ${QUILLAN_SRC}/report/report_session_sources.cpp

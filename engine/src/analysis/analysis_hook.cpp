@@ -40,10 +40,11 @@ int LoadAnalysisSettings(ReportSession* session, int tableFlag, WorkingTemplate 
   AnalysisTables* tables = nullptr;
   int loaded = LoadAnalysisSettingsFrom(source, tableFlag, &session->tablesHandle, &tables);
   session->tables = tables;
+  if (tables) tables->Run = session->run;
   if (tables && working == WorkingTemplate::FromItems) {
     // Without items nothing is written and no section is selected.
     PrepareWorkingTemplate(session, tables);
-    LoadSectionSelection(tables->TemplatePath);
+    LoadSectionSelection(*session->run, tables->TemplatePath);
   }
   return loaded;
 }
@@ -54,6 +55,12 @@ int CloneAnalysisSettings(ReportSession* session, ReportSession* source, int tab
   int cloned = CloneAnalysisSettingsFrom(static_cast<AnalysisTables*>(source->tables), source->topFolder,
                                          tableFlag, &session->tablesHandle, &tables);
   session->tables = tables;
+  // A copy of a session's settings works for that session's run.
+  session->run = source->run;
+  if (tables) {
+    tables->Run = session->run;
+    if (tables->TemplatePath[0]) LoadSectionSelection(*session->run, tables->TemplatePath);
+  }
   return cloned;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "analysis_tables.h"
+#include "run_context.h"
 
 void CompanyAnswers::Forget() {
   std::unordered_map<std::string, Answer>().swap(answers);
@@ -19,4 +20,12 @@ AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables) {
 void AnalysisRunCaches_Free(AnalysisTables* tables) {
   delete tables->RunCaches;
   tables->RunCaches = nullptr;
+  if (tables->Run == tables->OwnRun) tables->Run = nullptr;
+  delete tables->OwnRun;
+  tables->OwnRun = nullptr;
+}
+
+RunContext& AnalysisTables_Run(AnalysisTables* tables) {
+  if (!tables->Run) tables->Run = tables->OwnRun = new RunContext;
+  return *tables->Run;
 }

@@ -18,6 +18,7 @@
 #include "realtime_slots.h"
 #include "report_intervals.h"
 #include "report_language.h"
+#include "report_language_cache.h"
 #include "report_language_paths.h"
 #include "report_sections.h"
 #include "vx_ui.h"
@@ -349,8 +350,8 @@ int LoadAnalysisSettingsFrom(const AnalysisSettingsSource& source, int tableFlag
   AnalysisTables* tables = *out;
   tables->CreationTime = static_cast<uint32_t>(time(nullptr));
   InitSummaryMarkers(tables);
-  if (!LoadReportLanguage(ReportFiles_ModuleFolder(), source.language ? source.language : "english",
-                          &tables->Language)) {
+  if (!LoadReportLanguageCached(ReportFiles_ModuleFolder(), source.language ? source.language : "english",
+                                &tables->Language)) {
     ReleaseAnalysisTables(handle, out);
     return 0;
   }
@@ -449,7 +450,6 @@ int CloneAnalysisSettingsFrom(const AnalysisTables* source, const char* topFolde
   tables->DefaultPageIsDocument = source->DefaultPageIsDocument;
   memcpy(tables->ReportPath, source->ReportPath, sizeof tables->ReportPath);
   memcpy(tables->TemplatePath, source->TemplatePath, sizeof tables->TemplatePath);
-  if (tables->TemplatePath[0]) LoadSectionSelection(tables->TemplatePath);
   tables->MaxTopCount = source->MaxTopCount;
   tables->MaxCachedCount = source->MaxCachedCount;
   tables->CachedTime = source->CachedTime;

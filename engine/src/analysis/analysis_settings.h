@@ -43,9 +43,10 @@ void ReleaseAnalysisTables(HGLOBAL* handle, AnalysisTables** tables);
 int AllocSummaryTables(AnalysisTables* tables);
 int AllocTopUsersTable(AnalysisTables* tables);
 
-// Section selection from a template's section lines; 1 read, 0 not opened
-// (every section unselected).
-int LoadSectionSelection(const char* templatePath);
+// The run's section selection from a template's section lines; 1 read, 0
+// not opened (every section unselected).
+struct RunContext;
+int LoadSectionSelection(RunContext& run, const char* templatePath);
 // Appends each word of text (split at blanks, ';' and ',') as a suffix key
 // with name beside it.
 void AddTokensToList(const char* name, AnalysisTables* tables, const char* text);

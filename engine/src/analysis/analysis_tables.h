@@ -236,6 +236,8 @@ struct AnalysisTables {
   char TempPagePath[TABLES_PATH_LEN];   /* temporary first page in Base\Images\ */
   ReportOutputFields Report;            /* style and page fields of the report writer */
   struct AnalysisRunCaches* RunCaches;  /* made at the first hit, see analysis_run_caches.h */
+  struct RunContext* Run;               /* the run counted for: its session's, or OwnRun */
+  struct RunContext* OwnRun;            /* made for tables without a session, freed with them */
 };
 
 /* Block life. AllocAnalysisTables answers an unlocked block, or null. */

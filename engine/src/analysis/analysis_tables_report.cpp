@@ -15,6 +15,7 @@
 #include "report_intervals.h"
 #include "report_language.h"
 #include "report_sections.h"
+#include "run_context.h"
 #include "top_lists.h"
 
 namespace {
@@ -57,8 +58,9 @@ bool PathsPastCutoff(AnalysisTables* tables) {
   if (tables->Template.TopTablesCount <= SECTION_TopPaths) return true;
   const SummaryTable& paths = tables->Template.TopTablesPtr[SECTION_TopPaths];
   if (paths.vxCount <= GetBigTableCutoff()) return false;
-  ReportSectionList[SECTION_TopPaths].Selected = 0;
-  ReportSectionList[SECTION_TopPaths].Empty = 1;
+  RunContext& run = AnalysisTables_Run(tables);
+  run.sections[SECTION_TopPaths].Selected = 0;
+  run.sections[SECTION_TopPaths].Empty = 1;
   return true;
 }
 
@@ -138,7 +140,8 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
   if (!lastPage) return;
 
-  if (ReportSectionList[SECTION_TopExit].Empty) ReportSectionList[SECTION_TopExit].Empty = 0;
+  RunContext& run = AnalysisTables_Run(tables);
+  if (run.sections[SECTION_TopExit].Empty) run.sections[SECTION_TopExit].Empty = 0;
   if (visitor->vxTimeOnPages > 0 && visitor->vxTimeOnPagesCount > 0) {
     summary.UserSessionsTime += visitor->vxTimeOnPages;
     ++summary.UserSessionsTimeCount;
@@ -157,7 +160,7 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments],
                              only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX);
     if (page) {
-      if (ReportSectionList[SECTION_TopSinglePage].Empty) ReportSectionList[SECTION_TopSinglePage].Empty = 0;
+      if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
       CountVisitEnd(tables, SECTION_TopSinglePage, page->vxString, slot);
     }
   }

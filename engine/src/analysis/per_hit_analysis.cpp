@@ -45,9 +45,9 @@ const char* ReturnCodeText(const AnalysisTables* tables, int index) {
   return kReturnCodeRows[index].text;
 }
 
-bool AllSelected(std::initializer_list<int> sections) {
+bool AllSelected(const RunContext& run, std::initializer_list<int> sections) {
   for (int section : sections)
-    if (!Selected(section)) return false;
+    if (!run.sections[section].Selected) return false;
   return true;
 }
 
@@ -58,14 +58,15 @@ bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record) {
   if (format == 7 || format == 8) {
     if (tables->LogFormatCode != 1 && tables->LogFormatCode != format) return false;
     if (tables->LogFormatCode != format) tables->LogFormatCode = format;
-    bool on = format == 7 ? AllSelected({SECTION_TopReferingSites, SECTION_TopReferers})
-                          : AllSelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders,
+    RunContext& run = AnalysisTables_Run(tables);
+    bool on = format == 7 ? AllSelected(run, {SECTION_TopReferingSites, SECTION_TopReferers})
+                          : AllSelected(run, {SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders,
                                          SECTION_TopNetscape, SECTION_TopExplorer});
     if (on) return true;
     if (format == 7)
-      TurnOnReferrerSections();
+      TurnOnReferrerSections(run);
     else
-      TurnOnAgentSections();
+      TurnOnAgentSections(run);
     return true;
   }
   tables->LogFormatCode = format;
@@ -103,7 +104,7 @@ int CountVisitor(HitState& s) {
 }
 
 int CountBandwidth(HitState& s) {
-  ClearEmpty(SECTION_TopBandwidth);
+  ClearEmpty(s, SECTION_TopBandwidth);
   char server[SERVERINFO_NAME_LEN] = "";
   if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
   uint32_t index = s.record->wServerIndex, unhinted = 0;
@@ -136,11 +137,11 @@ int CountFailedHit(HitState& s) {
   if (status >= 500 && status <= 503) {
     uint32_t* failed[] = {&summary.Failed500, &summary.Failed501, &summary.Failed502, &summary.Failed503};
     ++*failed[status - 500];
-    if (!Selected(SECTION_TopServerErrors)) return 1;
-    ClearEmpty(SECTION_TopServerErrors);
+    if (!Selected(s, SECTION_TopServerErrors)) return 1;
+    ClearEmpty(s, SECTION_TopServerErrors);
     return CountErrorLabel(s, SECTION_TopServerErrors, ReturnCodeText(s.tables, kReturnCode500 + (status - 500)));
   }
-  ClearEmpty(SECTION_TopClientErrors);
+  ClearEmpty(s, SECTION_TopClientErrors);
   char text[100];
   const char* label = text;
   if (status >= 400 && status <= 404) {
@@ -148,11 +149,11 @@ int CountFailedHit(HitState& s) {
                           &summary.Failed404};
     ++*failed[status - 400];
     label = ReturnCodeText(s.tables, kReturnCode400 + (status - 400));
-    if (status == 404 && Selected(SECTION_Top404Errors)) {
+    if (status == 404 && Selected(s, SECTION_Top404Errors)) {
       char page[kErrorTextLen];
       BuildErrorPageText(s.record->lpszURL, s.record->lpszReferrer, page, sizeof page);
       if (!CountErrorLabel(s, SECTION_Top404Errors, page)) return 0;
-      ClearEmpty(SECTION_Top404Errors);
+      ClearEmpty(s, SECTION_Top404Errors);
     }
   } else {
     // The language's format takes the code; a format without exactly one
@@ -162,14 +163,14 @@ int CountFailedHit(HitState& s) {
     if (!conv || strchr(conv + 1, '%') || !strpbrk(conv, "du")) format = kReturnCodeRows[kReturnCodeUndefined].text;
     snprintf(text, sizeof text, format, static_cast<int>(status));
   }
-  if (!Selected(SECTION_TopClientErrors)) return 1;
+  if (!Selected(s, SECTION_TopClientErrors)) return 1;
   return CountErrorLabel(s, SECTION_TopClientErrors, label);
 }
 
 // Every hit of a visitor asks for the same row: the row's number is kept by
 // visitor item.
 int CountTopUser(HitState& s) {
-  ClearEmpty(SECTION_TopUsers);
+  ClearEmpty(s, SECTION_TopUsers);
   SummaryTable* table = Section(s.tables, SECTION_TopUsers);
   std::vector<uint32_t>& rows = s.caches->topUserItems;
   uint32_t* hint = nullptr;
@@ -207,7 +208,7 @@ void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t 
 }
 
 int CountEntryPage(HitState& s) {
-  ClearEmpty(SECTION_TopEntry);
+  ClearEmpty(s, SECTION_TopEntry);
   char stripped[kPageNameLen];
   const char* label = s.page;
   if (s.form) {
@@ -292,15 +293,15 @@ uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time) {
   return static_cast<uint16_t>(((time - tables->IntervalBase) % span) / tables->IntervalLength);
 }
 
-void TurnOnReferrerSections() {
-  ReportSectionList[SECTION_TopReferingSites].Selected = 1;
-  ReportSectionList[SECTION_TopReferers].Selected = 1;
+void TurnOnReferrerSections(RunContext& run) {
+  run.sections[SECTION_TopReferingSites].Selected = 1;
+  run.sections[SECTION_TopReferers].Selected = 1;
 }
 
-void TurnOnAgentSections() {
+void TurnOnAgentSections(RunContext& run) {
   for (int section : {SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
                       SECTION_TopExplorer})
-    ReportSectionList[section].Selected = 1;
+    run.sections[section].Selected = 1;
 }
 
 void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int size) {
@@ -314,14 +315,14 @@ int CountSectionSteps(HitState& s) {
   RirRecord* record = s.record;
   bool pageSteps = s.page && record->bSuccess;
   if (record->bSuccess) {
-    if (Selected(SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
+    if (Selected(s, SECTION_TopBandwidth) && !CountBandwidth(s)) return 0;
   } else if (!CountFailedHit(s)) {
     return 0;
   }
-  if (record->bSuccess && Selected(SECTION_TopUsers) && !CountTopUser(s)) return 0;
+  if (record->bSuccess && Selected(s, SECTION_TopUsers) && !CountTopUser(s)) return 0;
   if (!AnalyzeSearchKeywords(s) || !AnalyzeSearchPhrase(s)) return 0;
-  if (s.newVisit && (Selected(SECTION_TopCountries) || Selected(SECTION_TopVisitors) ||
-                     Selected(SECTION_TopStates) || Selected(SECTION_TopCities) || Selected(SECTION_TopCompanies)))
+  if (s.newVisit && (Selected(s, SECTION_TopCountries) || Selected(s, SECTION_TopVisitors) ||
+                     Selected(s, SECTION_TopStates) || Selected(s, SECTION_TopCities) || Selected(s, SECTION_TopCompanies)))
     s.company = LookupVisitorCompany(s);
   if (!pageSteps) return 1;
   if (!AnalyzeVisitorOrigin(s)) return 0;
@@ -343,6 +344,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.record = record;
   s.caches = AnalysisRunCaches_Of(tables);
   if (!s.caches) return 0;
+  s.run = &AnalysisTables_Run(tables);
   s.time = static_cast<uint32_t>(record->tHitTime);
   s.slot = AnalysisIntervalSlot(tables, s.time);
   if (!CheckLogFormat(tables, record)) return 1;

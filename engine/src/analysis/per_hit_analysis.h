@@ -28,8 +28,9 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
 // the interval arithmetic folded into the range (unsigned 32-bit).
 uint16_t AnalysisIntervalSlot(const AnalysisTables* tables, uint32_t time);
 
-void TurnOnReferrerSections();
-void TurnOnAgentSections();
+struct RunContext;
+void TurnOnReferrerSections(RunContext& run);
+void TurnOnAgentSections(RunContext& run);
 
 
 // The error-page label of a 404: URL, tab, referrer ("(no URL)" and

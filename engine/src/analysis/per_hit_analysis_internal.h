@@ -7,6 +7,7 @@
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
 #include "report_sections.h"
+#include "run_context.h"
 
 struct AnalysisRunCaches;
 struct CompanyRecord;
@@ -16,6 +17,7 @@ struct HitState {
   AnalysisTables* tables;
   RirRecord* record;
   AnalysisRunCaches* caches;
+  RunContext* run;            // the run's section list
   uint16_t slot;
   uint32_t time;
   uint32_t newVisit;          // the hit opened a visit
@@ -28,8 +30,8 @@ struct HitState {
   int form, document, put;
 };
 
-inline bool Selected(int section) { return ReportSectionList[section].Selected != 0; }
-inline void ClearEmpty(int section) { ReportSectionList[section].Empty = 0; }
+inline bool Selected(const HitState& s, int section) { return s.run->sections[section].Selected != 0; }
+inline void ClearEmpty(HitState& s, int section) { s.run->sections[section].Empty = 0; }
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }

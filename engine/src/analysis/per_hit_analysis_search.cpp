@@ -29,7 +29,7 @@ SearchEngine* SearchEngineList(HitState& s) {
 
 NameTable* CountEngine(HitState& s, int section, const SearchEngine* engine) {
   if (!engine || !engine->Name) return nullptr;
-  ClearEmpty(section);
+  ClearEmpty(s, section);
   NameTable* item = CountLabel(s.tables, section, engine->Name);
   if (item) CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return item;
@@ -37,7 +37,7 @@ NameTable* CountEngine(HitState& s, int section, const SearchEngine* engine) {
 
 // Counts a word or phrase and links it with its engine both ways.
 void CountTerm(HitState& s, int section, const std::string& term, NameTable* engineItem) {
-  ClearEmpty(section);
+  ClearEmpty(s, section);
   NameTable* item = CountLabel(s.tables, section, term.c_str());
   if (!item) return;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
@@ -46,7 +46,7 @@ void CountTerm(HitState& s, int section, const std::string& term, NameTable* eng
   CountSearchDetail(&item->vxTopNamesCount, &item->vxTopNames, engineItem->vxString, s.newVisit);
 }
 
-bool SearchSelected(int a, int b) { return Selected(a) || Selected(b); }
+bool SearchSelected(const HitState& s, int a, int b) { return Selected(s, a) || Selected(s, b); }
 
 }  // namespace
 
@@ -55,14 +55,14 @@ int AnalyzeSearchKeywords(HitState& s) {
   s.caches->termsFound = false;
   const char* referrer = s.record->lpszReferrer;
   if (!referrer || !*referrer || !strchr(referrer, '?')) return 1;
-  if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords) &&
-      !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines))
+  if (!SearchSelected(s, SECTION_TopSearchEngines, SECTION_TopSearchKeywords) &&
+      !SearchSelected(s, SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines))
     return 1;
   SearchEngine* list = SearchEngineList(s);
   if (list == reinterpret_cast<SearchEngine*>(-1)) return 0;
   if (!list || !ReadSearchTerms(list, referrer, &terms)) return 1;
   s.caches->termsFound = true;
-  if (!SearchSelected(SECTION_TopSearchEngines, SECTION_TopSearchKeywords)) return 1;
+  if (!SearchSelected(s, SECTION_TopSearchEngines, SECTION_TopSearchKeywords)) return 1;
   NameTable* engineItem = CountEngine(s, SECTION_TopSearchKeywords, terms.engine);
   for (const std::string& word : terms.words) CountTerm(s, SECTION_TopSearchEngines, word, engineItem);
   return 1;
@@ -70,7 +70,7 @@ int AnalyzeSearchKeywords(HitState& s) {
 
 int AnalyzeSearchPhrase(HitState& s) {
   const SearchTerms& terms = s.caches->terms;
-  if (!s.caches->termsFound || !SearchSelected(SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines)) return 1;
+  if (!s.caches->termsFound || !SearchSelected(s, SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines)) return 1;
   s.caches->termsFound = false;
   NameTable* engineItem = CountEngine(s, SECTION_TopSearchPhraseEngines, terms.engine);
   if (!terms.phrase.empty()) CountTerm(s, SECTION_TopSearchKeyPhrases, terms.phrase, engineItem);

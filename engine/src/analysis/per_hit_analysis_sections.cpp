@@ -38,9 +38,9 @@ const char* LegendText(const AnalysisTables* tables, int index) {
   return kLegendRows[index].text;
 }
 
-bool AnySelected(std::initializer_list<int> sections) {
+bool AnySelected(const HitState& s, std::initializer_list<int> sections) {
   for (int section : sections)
-    if (Selected(section)) return true;
+    if (Selected(s, section)) return true;
   return false;
 }
 
@@ -56,7 +56,7 @@ void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number)
 }
 
 void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
-  if (!Selected(SECTION_TopPaths) || !s.visitor || !InitTopNames(s.visitor)) return;
+  if (!Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.visitor)) return;
   TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
   AppendPathStep(s.tables, &path.count, &path.pathSteps, number, kind);
 }
@@ -76,8 +76,8 @@ bool AllPatternsOccur(const char* patterns, uint16_t count, size_t area, const c
 }
 
 int CountAd(HitState& s, const char* name, int section, uint32_t type) {
-  ClearEmpty(SECTION_TopAds);
-  ClearEmpty(section);
+  ClearEmpty(s, SECTION_TopAds);
+  ClearEmpty(s, section);
   NameTable* ad = CountLabel(s.tables, SECTION_TopAds, name);
   if (!ad) return 0;
   CountIntervalHit(ad, s.slot);
@@ -92,7 +92,7 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
 }  // namespace
 
 int AnalyzeAds(HitState& s) {
-  if (!AnySelected({SECTION_TopAds, SECTION_TopAdClicks, SECTION_TopAdViews}) || !s.tables->AdViews) return 1;
+  if (!AnySelected(s, {SECTION_TopAds, SECTION_TopAdClicks, SECTION_TopAdViews}) || !s.tables->AdViews) return 1;
   char url[kUrlBufferLen];
   CopyCut(url, sizeof url, s.record->lpszURL);
   for (char* p = url; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
@@ -155,12 +155,12 @@ int AnalyzeDocument(HitState& s) {
   // Page views are a general statistic: counted whichever sections a
   // report chose, not only with the page sections.
   ++s.tables->Template.DocumentHits;
-  if (!AnySelected({SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths, SECTION_TopSinglePage,
+  if (!AnySelected(s, {SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths, SECTION_TopSinglePage,
                     SECTION_TopBottom}))
     return 1;
-  ClearEmpty(SECTION_TopDocuments);
-  ClearEmpty(SECTION_TopBottom);
-  if (Selected(SECTION_TopPaths)) ClearEmpty(SECTION_TopPaths);  // off once past the cut-off
+  ClearEmpty(s, SECTION_TopDocuments);
+  ClearEmpty(s, SECTION_TopBottom);
+  if (Selected(s, SECTION_TopPaths)) ClearEmpty(s, SECTION_TopPaths);  // off once past the cut-off
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, SECTION_TopDocuments, s.page, &number);
   if (!item) return 0;
@@ -176,7 +176,7 @@ namespace {
 // The hit's row of the section, counted with its visit; null when it
 // could not be added.
 NameTable* CountPageWithUser(HitState& s, int section, uint32_t type) {
-  ClearEmpty(section);
+  ClearEmpty(s, section);
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, section, s.page, &number);
   if (!item) return nullptr;
@@ -188,12 +188,12 @@ NameTable* CountPageWithUser(HitState& s, int section, uint32_t type) {
 }  // namespace
 
 int AnalyzeUpload(HitState& s) {
-  if (!Selected(SECTION_TopUploads)) return 1;
+  if (!Selected(s, SECTION_TopUploads)) return 1;
   return CountPageWithUser(s, SECTION_TopUploads, TOPNAME_UPLOADS) ? 1 : 0;
 }
 
 int AnalyzeDownload(HitState& s) {
-  if (!Selected(SECTION_TopDownloads) ||
+  if (!Selected(s, SECTION_TopDownloads) ||
       !MatchFileType(s.extension, s.tables->DownloadTypesCount, s.tables->DownloadTypes))
     return 1;
   NameTable* item = CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
@@ -205,7 +205,7 @@ int AnalyzeDownload(HitState& s) {
 
 int AnalyzeExtension(HitState& s) {
   if (s.record->dwStatus == 304) return 1;
-  ClearEmpty(SECTION_TopExtensions);
+  ClearEmpty(s, SECTION_TopExtensions);
   char text[VXUI_PATH_LEN + 1] = "";
   if (s.extension && *s.extension) {
     CopyCut(text, sizeof text, s.extension);
@@ -227,8 +227,8 @@ int AnalyzeExtension(HitState& s) {
 
 int AnalyzeDatabase(HitState& s) {
   const DominoParts& domino = LastDominoParts();
-  if (domino.database.empty() || !Selected(SECTION_TopDatabases)) return 1;
-  ClearEmpty(SECTION_TopDatabases);
+  if (domino.database.empty() || !Selected(s, SECTION_TopDatabases)) return 1;
+  ClearEmpty(s, SECTION_TopDatabases);
   char label[kPageNameLen];
   snprintf(label, sizeof label, "%s%s/%s", s.tables->HomePageURL, domino.pathPrefix.c_str(), domino.database.c_str());
   NameTable* item = CountLabel(s.tables, SECTION_TopDatabases, label);
@@ -238,11 +238,11 @@ int AnalyzeDatabase(HitState& s) {
 }
 
 int AnalyzeDirectory(HitState& s) {
-  if (!Selected(SECTION_TopDirectory) || (s.record->lpszURL && _strnicmp(s.record->lpszURL, "http://", 7) == 0))
+  if (!Selected(s, SECTION_TopDirectory) || (s.record->lpszURL && _strnicmp(s.record->lpszURL, "http://", 7) == 0))
     return 1;
   char directory[kPageNameLen];
   PageDirectoryInto(s.page, s.tables->HomePageURL, directory);
-  ClearEmpty(SECTION_TopDirectory);
+  ClearEmpty(s, SECTION_TopDirectory);
   uint32_t number = 0;
   NameTable* item = CountLabel(s.tables, SECTION_TopDirectory, directory, &number);
   if (!item) return 0;
@@ -274,15 +274,15 @@ void ReferringSite(const char* referrer, char* site, size_t size) {
 }  // namespace
 
 int AnalyzeReferrer(HitState& s) {
-  if (!AnySelected({SECTION_TopReferers, SECTION_TopReferingSites})) return 1;
+  if (!AnySelected(s, {SECTION_TopReferers, SECTION_TopReferingSites})) return 1;
   if (!s.newVisit && s.record->wLogFormat != 7) return 1;
   const char* referrer = s.record->lpszReferrer && strcmp(s.record->lpszReferrer, "-") != 0 ? s.record->lpszReferrer : "";
   const char* none = GenericText(s.tables, kGenericNoReferrer);
-  if (Selected(SECTION_TopReferers)) {
+  if (Selected(s, SECTION_TopReferers)) {
     char text[kUrlBufferLen];
     const char* label = none;
     if (*referrer) {
-      ClearEmpty(SECTION_TopReferers);
+      ClearEmpty(s, SECTION_TopReferers);
       CopyCut(text, sizeof text, referrer);
       if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
       label = text;
@@ -291,11 +291,11 @@ int AnalyzeReferrer(HitState& s) {
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
-  if (Selected(SECTION_TopReferingSites)) {
+  if (Selected(s, SECTION_TopReferingSites)) {
     char site[kReferringSiteLen];
     const char* label = none;
     if (*referrer) {
-      ClearEmpty(SECTION_TopReferingSites);
+      ClearEmpty(s, SECTION_TopReferingSites);
       ReferringSite(referrer, site, sizeof site);
       label = site;
     }
@@ -308,10 +308,10 @@ int AnalyzeReferrer(HitState& s) {
 
 int AnalyzeAuthUser(HitState& s) {
   const char* user = s.record->lpszUserName;
-  if (s.tables->Template.TopTablesCount <= SECTION_TopAuthUsers || !Selected(SECTION_TopAuthUsers) || !user ||
+  if (s.tables->Template.TopTablesCount <= SECTION_TopAuthUsers || !Selected(s, SECTION_TopAuthUsers) || !user ||
       !*user || strcmp(user, "-") == 0)
     return 1;
-  ClearEmpty(SECTION_TopAuthUsers);
+  ClearEmpty(s, SECTION_TopAuthUsers);
   NameTable* item = CountLabel(s.tables, SECTION_TopAuthUsers, user);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
@@ -323,14 +323,14 @@ int AnalyzeAuthUser(HitState& s) {
 }
 
 int AnalyzeAgent(HitState& s) {
-  if (!AnySelected({SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
+  if (!AnySelected(s, {SECTION_TopBrowsers, SECTION_TopPlatforms, SECTION_TopSpiders, SECTION_TopNetscape,
                     SECTION_TopExplorer}))
     return 1;
   AgentNames& names = s.caches->agents.Classify(s.record, GenericText(s.tables, kGenericOthers));
   const char* agent = s.record->lpszUserAgent;
   if (agent && *agent && strcmp(agent, "-") != 0) {
-    ClearEmpty(SECTION_TopBrowsers);
-    ClearEmpty(SECTION_TopPlatforms);
+    ClearEmpty(s, SECTION_TopBrowsers);
+    ClearEmpty(s, SECTION_TopPlatforms);
   }
   struct {
     int section;
@@ -342,8 +342,8 @@ int AnalyzeAgent(HitState& s) {
                 {SECTION_TopNetscape, names.netscapeVersion, names.items[3]},
                 {SECTION_TopPlatforms, names.platform, names.items[4]}};
   for (const auto& c : counts) {
-    if (c.name.empty() || !Selected(c.section)) continue;
-    if (c.section != SECTION_TopBrowsers && c.section != SECTION_TopPlatforms) ClearEmpty(c.section);
+    if (c.name.empty() || !Selected(s, c.section)) continue;
+    if (c.section != SECTION_TopBrowsers && c.section != SECTION_TopPlatforms) ClearEmpty(s, c.section);
     NameTable* item = CountLabelHinted(s.tables, c.section, c.name.c_str(), &c.hint);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
@@ -352,11 +352,11 @@ int AnalyzeAgent(HitState& s) {
 }
 
 int AnalyzeSuffix(HitState& s) {
-  if (!Selected(SECTION_TopSuffixes)) return 1;
+  if (!Selected(s, SECTION_TopSuffixes)) return 1;
   const char* name =
       LookupDomainSuffix(s.record->szDomain, s.tables->SuffixCount, s.tables->SuffixKeys, s.tables->SuffixNames);
   if (!name) return 1;
-  ClearEmpty(SECTION_TopSuffixes);
+  ClearEmpty(s, SECTION_TopSuffixes);
   NameTable* item = CountLabel(s.tables, SECTION_TopSuffixes, name);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
@@ -366,7 +366,7 @@ int AnalyzeSuffix(HitState& s) {
 namespace {
 
 int CountVisitLabel(HitState& s, int section, const char* label) {
-  ClearEmpty(section);
+  ClearEmpty(s, section);
   NameTable* item = CountLabel(s.tables, section, label);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, 1);
@@ -392,14 +392,14 @@ int AnalyzeVisitorOrigin(HitState& s) {
     else
       ++summary.IntervalInternationalVisits[s.slot];
   }
-  if (!country.empty() && Selected(SECTION_TopCountries)) {
-    ClearEmpty(SECTION_TopCountries);
+  if (!country.empty() && Selected(s, SECTION_TopCountries)) {
+    ClearEmpty(s, SECTION_TopCountries);
     NameTable* item = CountLabel(tables, SECTION_TopCountries, country.c_str());
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
     if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
   }
-  if (Selected(SECTION_TopVisitors)) {
+  if (Selected(s, SECTION_TopVisitors)) {
     const char* label;
     if (country.empty())
       label = LegendText(tables, kLegendUnknown);
@@ -413,10 +413,10 @@ int AnalyzeVisitorOrigin(HitState& s) {
     if (!CountVisitLabel(s, SECTION_TopVisitors, kept.c_str())) return 0;
   }
   const char* state = CompanyState(s.company);
-  if (Selected(SECTION_TopStates) && s.company && *state && (country == "US" || country == "CA"))
+  if (Selected(s, SECTION_TopStates) && s.company && *state && (country == "US" || country == "CA"))
     if (!CountVisitLabel(s, SECTION_TopStates, state)) return 0;
   const char* city = CompanyCity(s.company);
-  if (Selected(SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
+  if (Selected(s, SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
     char label[300];
     std::string countryName = LookupCountryName(tables->Language, country.c_str());
     if (*state)
@@ -430,8 +430,8 @@ int AnalyzeVisitorOrigin(HitState& s) {
 }
 
 int AnalyzeCompany(HitState& s) {
-  if (!AnySelected({SECTION_TopCompanies, SECTION_TopStates, SECTION_TopCities})) return 1;
-  ClearEmpty(SECTION_TopCompanies);
+  if (!AnySelected(s, {SECTION_TopCompanies, SECTION_TopStates, SECTION_TopCities})) return 1;
+  ClearEmpty(s, SECTION_TopCompanies);
   const char* label = s.record->szDomain;
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
@@ -443,10 +443,10 @@ int AnalyzeCompany(HitState& s) {
 }
 
 int AnalyzeHour(HitState& s) {
-  if (!Selected(SECTION_TopHours)) return 1;
+  if (!Selected(s, SECTION_TopHours)) return 1;
   char label[16];
-  if (ReportSectionList[SECTION_TopHours].Empty) {
-    ClearEmpty(SECTION_TopHours);
+  if (s.run->sections[SECTION_TopHours].Empty) {
+    ClearEmpty(s, SECTION_TopHours);
     for (int hour = 0; hour < 24; ++hour) {
       snprintf(label, sizeof label, "%02d:00-%02d:59", hour, hour);
       if (!CountLabel(s.tables, SECTION_TopHours, label)) return 0;
@@ -464,14 +464,14 @@ int AnalyzeHour(HitState& s) {
 }
 
 int AnalyzeWeekday(HitState& s) {
-  if (!Selected(SECTION_TopWeekdays)) return 1;
+  if (!Selected(s, SECTION_TopWeekdays)) return 1;
   static const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   auto name = [&](int day) {
     const ReportLanguage* language = s.tables->Language;
     return language && language->shortWeekdays[day] ? language->shortWeekdays[day] : kShortDays[day];
   };
-  if (ReportSectionList[SECTION_TopWeekdays].Empty) {
-    ClearEmpty(SECTION_TopWeekdays);
+  if (s.run->sections[SECTION_TopWeekdays].Empty) {
+    ClearEmpty(s, SECTION_TopWeekdays);
     for (int day = 0; day < 7; ++day)
       if (!CountLabel(s.tables, SECTION_TopWeekdays, name(day))) return 0;
   }
@@ -488,10 +488,10 @@ int AnalyzeForm(HitState& s) {
   ++summary.FormHits;
   if (!s.record->bSuccess) {
     ++summary.FailedFormHits;
-  } else if (AnySelected({SECTION_TopForms, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
+  } else if (AnySelected(s, {SECTION_TopForms, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths,
                           SECTION_TopSinglePage})) {
-    ClearEmpty(SECTION_TopForms);
-    if (Selected(SECTION_TopPaths)) ClearEmpty(SECTION_TopPaths);
+    ClearEmpty(s, SECTION_TopForms);
+    if (Selected(s, SECTION_TopPaths)) ClearEmpty(s, SECTION_TopPaths);
     char page[kPageNameLen];
     StripQueryUnlessDomino(s.page, page, sizeof page);
     uint32_t number = 0;
@@ -504,8 +504,8 @@ int AnalyzeForm(HitState& s) {
     }
     CountUserOnce(s, item, TOPNAME_FORMS, number);
   }
-  if (Selected(SECTION_TopFormErrors)) {
-    ClearEmpty(SECTION_TopFormErrors);
+  if (Selected(s, SECTION_TopFormErrors)) {
+    ClearEmpty(s, SECTION_TopFormErrors);
     const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
     NameTable* item =
         CountLabelHinted(s.tables, SECTION_TopFormErrors, label, &s.caches->formResultItems[s.record->bSuccess ? 1 : 0]);

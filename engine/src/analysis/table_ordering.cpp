@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report_sections.h"
+#include "run_context.h"
 #include "top_lists.h"
 
 namespace {
@@ -75,7 +76,6 @@ SummaryTable* SectionTable(AnalysisTables* tables, uint32_t section) {
   return &t.TopTablesPtr[section];
 }
 
-uint32_t TopCountOf(uint32_t section) { return ReportSectionList[section].TopCount; }
 
 }  // namespace
 
@@ -214,6 +214,8 @@ void SortSectionTables(AnalysisTables* tables, int merge) {
   SetOriginalIndexes(SectionTable(tables, SECTION_TopDocuments));
   SetOriginalIndexes(SectionTable(tables, SECTION_TopForms));
   const uint32_t k = tables->SortColumn == 2 ? ORDER_BY_USERS : ORDER_BY_HITS;
+  const RunContext& run = AnalysisTables_Run(tables);
+  auto TopCountOf = [&run](uint32_t section) { return run.sections[section].TopCount; };
 
   auto top = [&](uint32_t section, uint32_t kind) {
     SelectTopRowsOfTable(SectionTable(tables, section), kind, TopCountOf(section));

@@ -19,7 +19,7 @@ enum RowOrderKind : uint32_t {
   ORDER_BY_LABEL = 3,
 };
 
-// Orders every section table with the top counts of ReportSectionList;
+// Orders every section table with the top counts of the run's section list;
 // merge 1 folds duplicate company rows first (end of an analysis), 0 leaves
 // them (tables built from the file database).
 void SortSectionTables(AnalysisTables* tables, int merge);

@@ -10,6 +10,7 @@
 #include "filters.h"
 #include "password_scramble.h"
 #include "profile_file.h"
+#include "profile_file_keys.h"
 #include "profile_file_text.h"
 #include "vx_ui.h"
 #include "zazidiro_settings.h"
@@ -77,42 +78,50 @@ void ReadServers(const ProfileSection& s, ServerList& list) {
   }
 }
 
-void ReadProfileSection(const ProfileSection& s, AnalysisProfile& p) {
-  Copy(p.Description, sizeof p.Description, s.Text("Description", PROFILE_DESCRIPTION_LEN - 1));
-  ServerList_SetIsCluster(&p.Servers, s.Int("IsServerCluster"));
-  ReadServers(s, p.Servers);
-  p.DontShowOverlapMsg = s.Int("DontShowOverlapMsg");
-  Copy(p.ReportSaveToPath, sizeof p.ReportSaveToPath, s.Text("ReportSaveToPath", 254));
-  Copy(p.LogOwner, sizeof p.LogOwner, s.Text("LogOwner", 98));
+// A number field of the key table: 1 and 2 bytes unsigned, 4 signed.
+void SetNumber(char* field, size_t size, int value) {
+  if (size == 1) {
+    BYTE v = static_cast<BYTE>(value);
+    memcpy(field, &v, sizeof v);
+  } else if (size == 2) {
+    WORD v = static_cast<WORD>(value);
+    memcpy(field, &v, sizeof v);
+  } else {
+    INT32 v = value;
+    memcpy(field, &v, sizeof v);
+  }
+}
 
+void ReadProfileSection(const ProfileSection& s, AnalysisProfile& p) {
   // Older files hold one home page path in place of folder and page names.
   std::string old_home = s.Text("HomePageName", 254);
+  for (size_t i = 0; i < kProfileKeyCount; ++i) {
+    const ProfileKey& k = kProfileKeys[i];
+    if (k.homePage && !old_home.empty()) continue;
+    char* field = reinterpret_cast<char*>(&p) + k.offset;
+    switch (k.kind) {
+      case ProfileKeyKind::Servers:
+        ServerList_SetIsCluster(&p.Servers, s.Int("IsServerCluster"));
+        ReadServers(s, p.Servers);
+        break;
+      case ProfileKeyKind::Text: Copy(field, k.size, s.Text(k.key, k.readLimit)); break;
+      case ProfileKeyKind::Scrambled: {
+        std::string value = Unscrambled(s.Text(k.key, k.readLimit));
+        Copy(field, k.size, value);
+        SecureZeroMemory(value.data(), value.size());
+        break;
+      }
+      case ProfileKeyKind::Number:
+      case ProfileKeyKind::Flag: SetNumber(field, k.size, s.Int(k.key)); break;
+    }
+  }
   if (!old_home.empty()) {
     size_t sep = old_home.find_last_of("\\/:");
     if (sep != std::string::npos) {
       Copy(p.HomePageDefaults, sizeof p.HomePageDefaults, old_home.substr(sep + 1));
       Copy(p.HomePageBaseDir, sizeof p.HomePageBaseDir, old_home.substr(0, sep + 1));
     }
-  } else {
-    Copy(p.HomePageDefaults, sizeof p.HomePageDefaults, s.Text("HomePageDefaults", 258));
-    Copy(p.HomePageBaseDir, sizeof p.HomePageBaseDir, s.Text("HomePageBaseDir", 258));
   }
-  Copy(p.HomePageUsername, sizeof p.HomePageUsername, Unscrambled(s.Text("HomePageUsername", 39)));
-  std::string password = Unscrambled(s.Text("HomePagePassword", 39));
-  Copy(p.HomePagePassword, sizeof p.HomePagePassword, password);
-  SecureZeroMemory(password.data(), password.size());
-  Copy(p.ODBCDataSource, sizeof p.ODBCDataSource, s.Text("ODBCDataSource", 299));
-  Copy(p.ODBCBrisklane, sizeof p.ODBCBrisklane, s.Text("ODBCBrisklane", 299));
-  Copy(p.BrisklaneRepository, sizeof p.BrisklaneRepository, s.Text("BrisklaneRepository", 258));
-  p.DNSLookup = static_cast<BYTE>(s.Int("DNSLookup"));
-  p.OverrideMultiHome = s.Int("OverrideMultiHome");
-  p.BrisklaneFlag = static_cast<WORD>(s.Int("BrisklaneFlag"));
-  p.RealtimeAnalysis = s.Int("RealtimeAnalysis");
-  p.IncrementalUpdate = s.Int("IncrementalUpdate");
-  p.RealtimeReportFrequency = static_cast<WORD>(s.Int("RealtimeReportFrequency"));
-  p.RealtimeReportInterval = s.Int("RealtimeReportInterval");
-  p.RealtimeReports = s.Int("RealtimeReports");
-  p.LogFileFormat = s.Int("LogFileFormat");
 }
 
 // The base name after the last '\' or ':' without its last extension.

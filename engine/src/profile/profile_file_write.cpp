@@ -2,12 +2,14 @@
 // replacement.
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "server_list.h"
 #include "filters.h"
 #include "password_scramble.h"
 #include "profile_file.h"
+#include "profile_file_keys.h"
 #include "profile_file_names.h"
 #include "vx_win_file.h"
 #include "zazidiro_settings.h"
@@ -45,11 +47,7 @@ class SectionWriter {
   std::string& out_;
 };
 
-void WriteProfileSection(SectionWriter& w, const AnalysisProfile& p) {
-  w.Header("Profile");
-  w.Number("Version", PROFILE_VERSION);
-  w.Text("Description", p.Description);
-  const ServerList& servers = p.Servers;
+void WriteServers(SectionWriter& w, const ServerList& servers) {
   w.Flag("IsServerCluster", servers.isCluster != 0);
   const std::string prefix = ProtocolToPrefix(servers.protocol);
   for (UINT32 i = 0; i < servers.count; ++i) {
@@ -61,25 +59,35 @@ void WriteProfileSection(SectionWriter& w, const AnalysisProfile& p) {
     w.Scrambled("LogFileUsername" + n, s->username);
     w.Scrambled("LogFilePassword" + n, s->password);
   }
-  w.Flag("DontShowOverlapMsg", p.DontShowOverlapMsg != 0);
-  w.Text("ReportSaveToPath", p.ReportSaveToPath);
-  w.Text("LogOwner", p.LogOwner);
-  w.Text("HomePageDefaults", p.HomePageDefaults);
-  w.Text("HomePageBaseDir", p.HomePageBaseDir);
-  w.Scrambled("HomePageUsername", p.HomePageUsername);
-  w.Scrambled("HomePagePassword", p.HomePagePassword);
-  w.Text("ODBCDataSource", p.ODBCDataSource);
-  w.Text("ODBCBrisklane", p.ODBCBrisklane);
-  w.Text("BrisklaneRepository", p.BrisklaneRepository);
-  w.Number("DNSLookup", p.DNSLookup);
-  w.Number("OverrideMultiHome", p.OverrideMultiHome);
-  w.Number("BrisklaneFlag", p.BrisklaneFlag);
-  w.Number("RealtimeAnalysis", p.RealtimeAnalysis);
-  w.Number("IncrementalUpdate", p.IncrementalUpdate);
-  w.Number("RealtimeReportFrequency", p.RealtimeReportFrequency);
-  w.Number("RealtimeReportInterval", p.RealtimeReportInterval);
-  w.Number("RealtimeReports", p.RealtimeReports);
-  w.Number("LogFileFormat", p.LogFileFormat);
+}
+
+// A number field of the key table: 1 and 2 bytes unsigned, 4 signed.
+long long NumberOf(const char* field, size_t size) {
+  if (size == 1) return static_cast<unsigned char>(*field);
+  if (size == 2) {
+    WORD v;
+    memcpy(&v, field, sizeof v);
+    return v;
+  }
+  INT32 v;
+  memcpy(&v, field, sizeof v);
+  return v;
+}
+
+void WriteProfileSection(SectionWriter& w, const AnalysisProfile& p) {
+  w.Header("Profile");
+  w.Number("Version", PROFILE_VERSION);
+  for (size_t i = 0; i < kProfileKeyCount; ++i) {
+    const ProfileKey& k = kProfileKeys[i];
+    const char* field = reinterpret_cast<const char*>(&p) + k.offset;
+    switch (k.kind) {
+      case ProfileKeyKind::Servers: WriteServers(w, p.Servers); break;
+      case ProfileKeyKind::Text: w.Text(k.key, std::string(field, strnlen(field, k.size))); break;
+      case ProfileKeyKind::Scrambled: w.Scrambled(k.key, std::string(field, strnlen(field, k.size)).c_str()); break;
+      case ProfileKeyKind::Number: w.Number(k.key, NumberOf(field, k.size)); break;
+      case ProfileKeyKind::Flag: w.Flag(k.key, NumberOf(field, k.size) != 0); break;
+    }
+  }
 }
 
 template <typename Writer>

@@ -4,8 +4,10 @@
 // never copied.
 #include "zazidiro_settings.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "safe_numbers.h"
 #include "vx_ui.h"
@@ -25,6 +27,60 @@ std::string Text(const SectionLookup& lookup, const std::string& key) {
 int Number(const SectionLookup& lookup, const std::string& key) {
   auto value = lookup(key);
   return value ? SafeAtoi(value->c_str()) : 0;
+}
+
+// The keys of a block and of each of its data columns, in the order they
+// are written; the reader and the writer both walk these. A text is a
+// char field, a number an INT32.
+struct ZKey {
+  const char* key;
+  bool text;
+  size_t offset;
+  size_t size;
+};
+
+#define Z_TEXT(type, field) {#field, true, offsetof(type, field), sizeof(type::field)}
+#define Z_NUMBER(type, field) {#field, false, offsetof(type, field), sizeof(type::field)}
+
+const ZKey kBlockKeys[] = {
+    Z_NUMBER(ZAZidiro, ZAZidiroEnabled),     Z_TEXT(ZAZidiro, ZAZidiroDSN),
+    Z_TEXT(ZAZidiro, ZAZidiroTable),         Z_TEXT(ZAZidiro, ZAZidiroKeyColumn),
+    Z_TEXT(ZAZidiro, ZAZidiroReportTitle),   Z_NUMBER(ZAZidiro, ZAZidiroShowOnlyZAZidiro),
+};
+// Keys of the k-th column end in k; a column without a name ends the list.
+const ZKey kColumnKeys[] = {
+    Z_NUMBER(ZAZidiroData, ZAZidiroDataType),       Z_TEXT(ZAZidiroData, ZAZidiroDataColumn),
+    Z_NUMBER(ZAZidiroData, ZAZidiroColumnNumber),   Z_NUMBER(ZAZidiroData, ZAZidiroReportSequence),
+};
+
+static_assert(sizeof(ZAZidiro::ZAZidiroEnabled) == sizeof(INT32) &&
+              sizeof(ZAZidiroData::ZAZidiroDataType) == sizeof(INT32));
+
+template <size_t N>
+void ReadKeys(const SectionLookup& lookup, const ZKey (&keys)[N], const std::string& suffix, void* record) {
+  for (const ZKey& k : keys) {
+    char* field = static_cast<char*>(record) + k.offset;
+    if (k.text) {
+      VXUI_BufCopy(field, Text(lookup, k.key + suffix).c_str(), static_cast<int>(k.size));
+    } else {
+      INT32 value = Number(lookup, k.key + suffix);
+      memcpy(field, &value, sizeof value);
+    }
+  }
+}
+
+template <size_t N, class Line>
+void WriteKeys(const ZKey (&keys)[N], const std::string& suffix, const void* record, Line line) {
+  for (const ZKey& k : keys) {
+    const char* field = static_cast<const char*>(record) + k.offset;
+    if (k.text) {
+      line(k.key + suffix, std::string(field, strnlen(field, k.size)));
+    } else {
+      INT32 value;
+      memcpy(&value, field, sizeof value);
+      line(k.key + suffix, std::to_string(value));
+    }
+  }
 }
 
 }  // namespace
@@ -81,28 +137,18 @@ ZAZidiro* WINAPI MakeCopyOfZAZidiro(const ZAZidiro* block) try {
 ZAZidiro* ZAZidiro_ReadSection(const SectionLookup& lookup) {
   ZAZidiro* block = AllocZAZidiro();
   if (!block) return nullptr;
-  block->ZAZidiroEnabled = Number(lookup, "ZAZidiroEnabled");
-  VXUI_BufCopy(block->ZAZidiroDSN, Text(lookup, "ZAZidiroDSN").c_str(), sizeof block->ZAZidiroDSN);
-  VXUI_BufCopy(block->ZAZidiroTable, Text(lookup, "ZAZidiroTable").c_str(), sizeof block->ZAZidiroTable);
-  VXUI_BufCopy(block->ZAZidiroKeyColumn, Text(lookup, "ZAZidiroKeyColumn").c_str(), sizeof block->ZAZidiroKeyColumn);
-  VXUI_BufCopy(block->ZAZidiroReportTitle, Text(lookup, "ZAZidiroReportTitle").c_str(),
-               sizeof block->ZAZidiroReportTitle);
-  block->ZAZidiroShowOnlyZAZidiro = Number(lookup, "ZAZidiroShowOnlyZAZidiro");
+  ReadKeys(lookup, kBlockKeys, "", block);
 
   ZAZidiroData** tail = &block->lpColumns;
   for (int k = 1;; ++k) {
     const std::string n = std::to_string(k);
-    std::string name = Text(lookup, "ZAZidiroDataColumn" + n);
-    if (name.empty()) break;
+    if (Text(lookup, "ZAZidiroDataColumn" + n).empty()) break;
     ZAZidiroData* column = AllocZAZidiroData();
     if (!column) {
       FreeZAZidiro(block);
       return nullptr;
     }
-    column->ZAZidiroDataType = Number(lookup, "ZAZidiroDataType" + n);
-    VXUI_BufCopy(column->ZAZidiroDataColumn, name.c_str(), sizeof column->ZAZidiroDataColumn);
-    column->ZAZidiroColumnNumber = Number(lookup, "ZAZidiroColumnNumber" + n);
-    column->ZAZidiroReportSequence = Number(lookup, "ZAZidiroReportSequence" + n);
+    ReadKeys(lookup, kColumnKeys, n, column);
     *tail = column;
     tail = &column->next;
   }
@@ -117,19 +163,9 @@ std::string ZAZidiro_SectionText(const ZAZidiro& block, const char* sectionName)
       if (c == '\r' || c == '\n') c = ' ';
     text += key + "=" + value + "\r\n";
   };
-  line("ZAZidiroEnabled", std::to_string(block.ZAZidiroEnabled));
-  line("ZAZidiroDSN", block.ZAZidiroDSN);
-  line("ZAZidiroTable", block.ZAZidiroTable);
-  line("ZAZidiroKeyColumn", block.ZAZidiroKeyColumn);
-  line("ZAZidiroReportTitle", block.ZAZidiroReportTitle);
-  line("ZAZidiroShowOnlyZAZidiro", std::to_string(block.ZAZidiroShowOnlyZAZidiro));
+  WriteKeys(kBlockKeys, "", &block, line);
   int k = 1;
-  for (const ZAZidiroData* c = block.lpColumns; c && text.size() <= kSectionColumnLimit; c = c->next, ++k) {
-    const std::string n = std::to_string(k);
-    line("ZAZidiroDataType" + n, std::to_string(c->ZAZidiroDataType));
-    line("ZAZidiroDataColumn" + n, c->ZAZidiroDataColumn);
-    line("ZAZidiroColumnNumber" + n, std::to_string(c->ZAZidiroColumnNumber));
-    line("ZAZidiroReportSequence" + n, std::to_string(c->ZAZidiroReportSequence));
-  }
+  for (const ZAZidiroData* c = block.lpColumns; c && text.size() <= kSectionColumnLimit; c = c->next, ++k)
+    WriteKeys(kColumnKeys, std::to_string(k), c, line);
   return text;
 }

@@ -1,6 +1,7 @@
 // WriteHtmlReport and the frame of a report: files, style, pages, frames.
 #include "report_frame.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -277,12 +278,12 @@ void MapColumnHeaderId(void* sessionPointer, const char* name, std::string& out)
     out = std::string(name, strlen(name) - 2) + "ClusterTC";
 }
 
-void ForceSectionsForLogFormat(uint16_t logFormat) {
+void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat) {
   static const uint8_t kReferrer[] = {0, 1, 16, 17, 18, 19, 20, 21, 22, 25, 26, 27, 36, 37, 38, 41};
   static const uint8_t kAgent[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 14, 15, 16, 17, 18,
                                    19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31, 35, 36, 37, 38, 41};
-  auto force = [](const uint8_t* list, size_t n) {
-    for (size_t k = 0; k < n; ++k) ReportSectionList[list[k]].Empty = 1;
+  auto force = [&run](const uint8_t* list, size_t n) {
+    for (size_t k = 0; k < n; ++k) run.sections[list[k]].Empty = 1;
   };
   if (logFormat == 7) force(kReferrer, sizeof kReferrer);
   if (logFormat == 8) force(kAgent, sizeof kAgent);
@@ -306,6 +307,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   ReportPageFields& page = tables->Report.page;
   page.topOfFileGroup[0] = page.topOfFileName[0] = '\0';
   tables->Report.totals = ReportSectionTotals{};
+  session->run->announced[0] = '\0';  // each report names its sections anew
 
   Engine_EnsureProgramFolder();
   const std::string moduleIni = ReportFiles_ModuleIniPath();
@@ -349,7 +351,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
     run.firstPage = reportPath;
 
   if (tables->LogFormatCode == 7 || tables->LogFormatCode == 8) {
-    ForceSectionsForLogFormat(tables->LogFormatCode);
+    ForceSectionsForLogFormat(*session->run, tables->LogFormatCode);
     if (tables->TemplatePath[0]) DeleteFileA(tables->TemplatePath);
     PrepareWorkingTemplate(session, tables);
   }
@@ -406,6 +408,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   size_t head = WritePageHead(run.page);
   run.lineCount = static_cast<int64_t>(head);
 
+  assert(!g_run && "one report is written at a time");
   g_run = &run;
   bool ok = head != 0 && RunPageWriter(run, text);
   g_run = nullptr;

@@ -43,7 +43,9 @@ struct ReportRun {
   bool skipLine = false;
   bool stopped = false;
 };
-// The run in progress, or null.
+// The page writer at work, or null. The engine writes one report at a time:
+// the look-ups that a page triggers reach the writer through this, and a
+// debug build stops a second writer that starts while one is at work.
 ReportRun* CurrentReportRun();
 
 // 1 written; 0 failed with the last error text set.
@@ -69,7 +71,8 @@ int IsSeparateFilesMode(const AnalysisTables* tables, const char* mode);
 // read or holds no anchor).
 void BuildTocScript(const std::vector<std::string>& pages, std::string& out);
 void MapColumnHeaderId(void* session, const char* name, std::string& out);
-void ForceSectionsForLogFormat(uint16_t logFormat);
+struct RunContext;
+void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat);
 
 std::string FormatPercent(uint32_t part, uint32_t whole);
 std::string FormatThousands(double value);

@@ -6,14 +6,11 @@
 #include <string_view>
 
 #include "report_sections.h"
+#include "run_context.h"
 #include "table_access.h"
 
-int LoadSectionSelection(const char* templatePath) {
-  for (ReportSection& section : ReportSectionList) {
-    section.Empty = 1;
-    section.Selected = 0;
-    section.RowCount = 0;
-  }
+int LoadSectionSelection(RunContext& run, const char* templatePath) {
+  run.ClearSelection();
   HANDLE file = templatePath && *templatePath
                     ? CreateFileA(templatePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr)
@@ -32,7 +29,7 @@ int LoadSectionSelection(const char* templatePath) {
       size_t close = text.find("%%", at + 2);
       if (close == std::string::npos) break;
       const std::string name(text.substr(at + 2, close - at - 2));
-      for (ReportSection& section : ReportSectionList) {
+      for (ReportSection& section : run.sections) {
         if (HasPrefix(name.c_str(), section.Name) != 0) continue;
         section.Selected = 1;
         uint16_t row = ParseBracketNumber(name.c_str());
@@ -48,8 +45,9 @@ int LoadSectionSelection(const char* templatePath) {
     SetFilePointerEx(file, back, nullptr, FILE_CURRENT);
   }
   CloseHandle(file);
-  ReportSectionList[SECTION_ObsoleteTopPaths].Empty = 1;
-  ReportSectionList[SECTION_ObsoleteTopPaths].Selected = 0;
-  ReportSectionList[SECTION_ObsoleteTopPaths].RowCount = 0;
+  ReportSection& obsolete = run.sections[SECTION_ObsoleteTopPaths];
+  obsolete.Empty = 1;
+  obsolete.Selected = 0;
+  obsolete.RowCount = 0;
   return 1;
 }

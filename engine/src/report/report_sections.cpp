@@ -1,26 +1,38 @@
-// The process-wide report section list with its initial state: only the
-// three statistics sections start selected, every section starts empty.
+// The names of the report sections, in section-table order, and a run's
+// section list with its initial state.
 #include "report_sections.h"
+#include "run_context.h"
 
-#define SECTION(name) {#name, 0, 1, 0, 0, 0}
-#define STATS_SECTION(name) {#name, 1, 1, 0, 0, 0}
-
-ReportSection ReportSectionList[REPORT_SECTION_COUNT] = {
-    SECTION(TopWeekdays),        SECTION(TopHours),          SECTION(TopExtensions),
-    SECTION(TopSuffixes),        SECTION(TopCountries),      SECTION(TopForms),
-    SECTION(TopDownloads),       SECTION(TopDocuments),      SECTION(TopDirectory),
-    SECTION(TopCompanies),       SECTION(TopUsers),          SECTION(TopReferers),
-    SECTION(TopBrowsers),        SECTION(TopPlatforms),      SECTION(TopCities),
-    SECTION(TopStates),          SECTION(TopVisitors),       SECTION(TopServerErrors),
-    SECTION(TopClientErrors),    SECTION(TopFormErrors),     STATS_SECTION(GeneralStats),
-    STATS_SECTION(TechnicalStats), STATS_SECTION(ActivityStats), SECTION(TopReferingSites),
-    SECTION(TopBottom),          SECTION(TopEntry),          SECTION(TopExit),
-    SECTION(TopSinglePage),      SECTION(ObsoleteTopPaths),  SECTION(TopAds),
-    SECTION(TopAdClicks),        SECTION(TopAdViews),        SECTION(TopSpiders),
-    SECTION(TopNetscape),        SECTION(TopExplorer),       SECTION(TopUploads),
-    SECTION(TopAuthUsers),       SECTION(TopBandwidth),      SECTION(TopPaths),
-    SECTION(TopSearchEngines),   SECTION(TopSearchKeywords), SECTION(Top404Errors),
-    SECTION(TopDatabases),       SECTION(TopSearchKeyPhrases), SECTION(TopSearchPhraseEngines),
+const char* const kReportSectionNames[REPORT_SECTION_COUNT] = {
+    "TopWeekdays",      "TopHours",          "TopExtensions",     "TopSuffixes",
+    "TopCountries",     "TopForms",          "TopDownloads",      "TopDocuments",
+    "TopDirectory",     "TopCompanies",      "TopUsers",          "TopReferers",
+    "TopBrowsers",      "TopPlatforms",      "TopCities",         "TopStates",
+    "TopVisitors",      "TopServerErrors",   "TopClientErrors",   "TopFormErrors",
+    "GeneralStats",     "TechnicalStats",    "ActivityStats",     "TopReferingSites",
+    "TopBottom",        "TopEntry",          "TopExit",           "TopSinglePage",
+    "ObsoleteTopPaths", "TopAds",            "TopAdClicks",       "TopAdViews",
+    "TopSpiders",       "TopNetscape",       "TopExplorer",       "TopUploads",
+    "TopAuthUsers",     "TopBandwidth",      "TopPaths",          "TopSearchEngines",
+    "TopSearchKeywords", "Top404Errors",     "TopDatabases",      "TopSearchKeyPhrases",
+    "TopSearchPhraseEngines",
 };
 
-uint16_t ReportSectionCount = REPORT_SECTION_COUNT;
+RunContext::RunContext() {
+  for (uint32_t n = 0; n < REPORT_SECTION_COUNT; ++n) {
+    bool stats = n == SECTION_GeneralStats || n == SECTION_TechnicalStats || n == SECTION_ActivityStats;
+    sections[n] = ReportSection{kReportSectionNames[n], stats ? 1u : 0u, 1, 0, 0, 0};
+  }
+}
+
+void RunContext::SelectAll() {
+  for (ReportSection& section : sections) section.Selected = 1;
+}
+
+void RunContext::ClearSelection() {
+  for (ReportSection& section : sections) {
+    section.Empty = 1;
+    section.Selected = 0;
+    section.RowCount = 0;
+  }
+}

@@ -1,8 +1,7 @@
 /*
  * The report sections: 45 named sections, in the order of the section
- * tables of the analysis tables. One process-wide list says which sections
- * the current report holds and which of them received data; it admits one
- * analysis at a time.
+ * tables of the analysis tables. Which sections a report holds and which
+ * of them received data is the run's own (RunContext, run_context.h).
  */
 #ifndef QUILLAN_REPORT_SECTIONS_H
 #define QUILLAN_REPORT_SECTIONS_H
@@ -68,7 +67,6 @@ struct ReportSection {
   uint32_t TopCount;   /* the template's top count for the section */
 };
 
-extern ReportSection ReportSectionList[REPORT_SECTION_COUNT];
-extern uint16_t ReportSectionCount;
+extern const char* const kReportSectionNames[REPORT_SECTION_COUNT];
 
 #endif /* QUILLAN_REPORT_SECTIONS_H */

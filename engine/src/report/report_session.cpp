@@ -117,7 +117,7 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   g_template_items = session->templateItems;
   g_template_item_count = templateItemCount;
   // The top lists are ordered as far as the template shows them.
-  SetSectionTopCountsFromTemplate(templateItems, templateItemCount);
+  SetSectionTopCountsFromTemplate(*session->run, templateItems, templateItemCount);
 
   DWORD mode = 0;
   if (RemoteADT_Cre8Report(profile, profileFileName, startTime, endTime, 0, 0, session->firstLogPath, 0, &mode,

@@ -10,6 +10,7 @@
 #include "dns_queue.h"
 #include "quillan_profile.h"
 #include "quillan_session.h"
+#include "run_context.h"
 
 struct ViewReportBuffer;
 
@@ -56,6 +57,10 @@ struct ReportSession {
   HGLOBAL templateItems = nullptr;      // not owned
   uint16_t templateItemCount = 0;
   uint32_t failed = 0;                  // a record could not be handed on
+  // The state of the run: its own, or the run's of the session it serves
+  // (a day of a database report works for the report's session).
+  RunContext ownRun;
+  RunContext* run = &ownRun;
 };
 
 // The template item list of the latest session, for the report output.

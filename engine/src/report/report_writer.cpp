@@ -159,7 +159,7 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   session->templateItemCount = templateSectionCount;
   session->profile = profile;
   ResetZAZidiroRowState();
-  SetSectionTopCountsFromTemplate(templateSections, templateSectionCount);
+  SetSectionTopCountsFromTemplate(*session->run, templateSections, templateSectionCount);
   ProgressHub_InstallSummary(peek);
   ProgressHub_ClearStop();
   struct Restore {

@@ -14,13 +14,14 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "report_templates.h"
+#include "run_context.h"
 #include "table_access.h"
 
-void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count) {
+void SetSectionTopCountsFromTemplate(RunContext& run, HGLOBAL sections, uint16_t count) {
   if (!sections) return;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(sections));
   if (!entries) return;
-  for (ReportSection& section : ReportSectionList) {
+  for (ReportSection& section : run.sections) {
     std::string marker = std::string(section.Name) + "BeginSection";
     uint32_t top = 0;
     for (uint16_t k = 0; k < count; ++k)

@@ -18,7 +18,8 @@
 struct ReportLanguage;
 
 // Top count of each section from the template's section list.
-void SetSectionTopCountsFromTemplate(HGLOBAL sections, uint16_t count);
+struct RunContext;
+void SetSectionTopCountsFromTemplate(RunContext& run, HGLOBAL sections, uint16_t count);
 // The URL with a Domino view identifier replaced by "<B>", the view's name
 // and "</B>"; else the URL unchanged.
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);

@@ -13,6 +13,7 @@
 #include "report_language.h"
 #include "report_sections.h"
 #include "report_session.h"
+#include "run_context.h"
 #include "report_vars.h"
 #include "report_writer.h"
 #include "report_writer_pending.h"
@@ -22,8 +23,6 @@
 #include "vx_ui.h"
 
 namespace {
-
-char g_announced[128] = "";
 
 bool IsPageSection(const char* name) {
   return Starts(name, "TopDocuments") || Starts(name, "TopBottom") || Starts(name, "TopEntry") ||
@@ -448,14 +447,16 @@ int ResolveSectionVariable(ReportSession* session, AnalysisTables* t, std::strin
                            const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
                            int* flag, RIR_STATUS_CALLBACK status) {
   out.clear();
-  if (status && strcmp(g_announced, section) != 0) {
-    snprintf(g_announced, sizeof g_announced, "%s", section);
+  RunContext* run = session ? session->run : nullptr;
+  if (status && run && strcmp(run->announced, section) != 0) {
+    snprintf(run->announced, sizeof run->announced, "%s", section);
     char text[300];
     snprintf(text, sizeof text, CheckedFormat(EngineText(kTextSection), EngineBuiltInText(kTextSection)), section);
     status(0, text, 0);
   }
   const char* suffix = name + (strlen(name) >= strlen(section) ? strlen(section) : strlen(name));
-  const ReportSection* entry = sectionNumber < REPORT_SECTION_COUNT ? &ReportSectionList[sectionNumber] : nullptr;
+  const ReportSection* entry =
+      sectionNumber < REPORT_SECTION_COUNT && t ? &AnalysisTables_Run(t).sections[sectionNumber] : nullptr;
   SectionVar v{session, t, out, name, section, table, sectionNumber, firstRow, flag, status,
                Starts(name, "TopBottom") ? 1 : 0, entry, entry ? entry->Empty == 1 : true};
   if (const SuffixRow* row = FindRow(kMarkerRows, suffix)) return row->handler(v);

@@ -8,6 +8,7 @@
 #include "report_frame.h"
 #include "report_sections.h"
 #include "report_session.h"
+#include "run_context.h"
 #include "report_vars.h"
 #include "report_writer_pending.h"
 #include "zazidiro_lookup.h"
@@ -182,7 +183,7 @@ int ResolveAds(ReportSession* s, AnalysisTables* t, const char* name, std::strin
   const SummaryTable* clicks = GetSummaryTable(t, 30);
   const SummaryTable* views = GetSummaryTable(t, 31);
   const uint32_t all = ads ? ads->vxCount : 0;
-  const uint32_t shown = ReportSectionList[SECTION_TopAds].RowCount + 1u;
+  const uint32_t shown = (t ? AnalysisTables_Run(t).sections[SECTION_TopAds].RowCount : 0u) + 1u;
   const uint32_t viewHits = SumHitsByLabel(ads, shown, 0, views), viewUsers = SumUsersByLabel(ads, shown, 0, views);
   const uint32_t clickHits = SumHitsByLabel(ads, shown, 0, clicks), clickUsers = SumUsersByLabel(ads, shown, 0, clicks);
   const uint32_t allViewHits = SumHitsByLabel(ads, all, 0, views), allClickHits = SumHitsByLabel(ads, all, 0, clicks);

@@ -174,8 +174,6 @@ int InitEmptyTables(AnalysisTables* tables);
 /* Frees every section table and the top-users table hung on the template,
    with their items; keeps the host alive while it runs. */
 void FreeTemplateTables(TemplateTable* summary);
-/* Marks all report sections selected, as database work needs them all. */
-void SelectAllReportSections();
 
 /* Rebuilds a TemplateTable's tables from an interval file image. 1 done
    (out holds the record and its new tables), 0 when the image is not a

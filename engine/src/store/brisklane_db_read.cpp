@@ -15,6 +15,7 @@
 #include "log_handle.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
+#include "run_context.h"
 #include "search_engines.h"
 
 namespace {
@@ -286,7 +287,8 @@ int RebuildTemplateTables(const uint8_t* data, size_t size, TemplateTable* out) 
 
 int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* tables) {
   if (!record || !db || !tables) return kIntervalReadError;
-  SelectAllReportSections();
+  // Database work counts and merges every section.
+  if (tables->Run) tables->Run->SelectAll();
   if (record->CurrentTime == 0) return kIntervalNothingStored;
   if (db->kind == BRISKLANE_ODBC) return OdbcMirror_LoadDay(db, record, tables);
   if (db->kind != BRISKLANE_FILES) return kIntervalNoFile;

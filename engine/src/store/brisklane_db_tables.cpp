@@ -106,7 +106,3 @@ int InitEmptyTables(AnalysisTables* tables) {
   summary.TopUsersPtr = users;
   return 1;
 }
-
-void SelectAllReportSections() {
-  for (ReportSection& section : ReportSectionList) section.Selected = 1;
-}

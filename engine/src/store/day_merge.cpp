@@ -18,6 +18,7 @@
 #include "progress_hub.h"
 #include "report_intervals.h"
 #include "report_sections.h"
+#include "run_context.h"
 #include "search_engines.h"
 #include "top_lists.h"
 
@@ -57,9 +58,9 @@ uint32_t SlotCount(const AnalysisTables* tables) {
   return tables->IntervalCount < INTERVAL_SLOTS ? tables->IntervalCount : INTERVAL_SLOTS;
 }
 
-void TurnSectionOff(uint32_t section) {
-  ReportSectionList[section].Selected = 0;
-  ReportSectionList[section].Empty = 1;
+void TurnSectionOff(RunContext& run, uint32_t section) {
+  run.sections[section].Selected = 0;
+  run.sections[section].Empty = 1;
 }
 
 // Hours of the day in report slots: calls add(slot, hour) for each hour
@@ -363,13 +364,14 @@ int MergeIntervalTables(AnalysisTables* report, AnalysisTables* day, uint32_t da
     into.IntervalOtherMethodHits[slot] += from.IntervalOtherMethodHits[h];
   });
 
-  if (ReportSectionList[SECTION_TopServerErrors].Selected) {
+  RunContext& run = AnalysisTables_Run(report);
+  if (run.sections[SECTION_TopServerErrors].Selected) {
     into.Failed500 += from.Failed500;
     into.Failed501 += from.Failed501;
     into.Failed502 += from.Failed502;
     into.Failed503 += from.Failed503;
   }
-  if (ReportSectionList[SECTION_TopClientErrors].Selected) {
+  if (run.sections[SECTION_TopClientErrors].Selected) {
     into.Failed400 += from.Failed400;
     into.Failed401 += from.Failed401;
     into.Failed402 += from.Failed402;
@@ -391,7 +393,7 @@ int MergeIntervalTables(AnalysisTables* report, AnalysisTables* day, uint32_t da
     SummaryTable* dayTable = &from.TopTablesPtr[i];
     if (i == SECTION_TopCompanies || i == SECTION_TopUsers) {
       if (reportTable->vxCount > cutoff)
-        TurnSectionOff(i);
+        TurnSectionOff(run, i);
       else
         MergeTopTable(report, reportTable, dayTable, dayNumber, h0, firstHour, dayTime, i);
     } else if (i != SECTION_TopPaths) {
@@ -405,7 +407,7 @@ int MergeIntervalTables(AnalysisTables* report, AnalysisTables* day, uint32_t da
   SummaryTable* reportPaths = &into.TopTablesPtr[SECTION_TopPaths];
   SummaryTable* dayPaths = &from.TopTablesPtr[SECTION_TopPaths];
   if (reportPaths->vxCount > cutoff || ModuleIniNumber("DisableTopPathsThroughSite", 0) == 1) {
-    TurnSectionOff(SECTION_TopPaths);
+    TurnSectionOff(run, SECTION_TopPaths);
     return 1;
   }
   // The day's labels are rewritten to report numbers for the merge only.

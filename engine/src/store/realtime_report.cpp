@@ -134,7 +134,7 @@ void SelectSectionsForRealtime(ReportSession* session) {
   auto* tables = static_cast<AnalysisTables*>(session->tables);
   uint32_t cutoff = GetBigTableCutoff();
   for (uint32_t n = 0; n < REPORT_SECTION_COUNT; ++n) {
-    ReportSection& section = ReportSectionList[n];
+    ReportSection& section = session->run->sections[n];
     section.Selected = 1;
     section.Empty = 0;
     const SummaryTable* table = tables ? GetSummaryTable(tables, n) : nullptr;

@@ -26,6 +26,7 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "report_vars.h"
+#include "run_context.h"
 #include "top_lists.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
@@ -106,17 +107,18 @@ class Analysis : public ::testing::Test {
   static void TearDownTestSuite() { delete program_; }
 
   void SetUp() override {
-    for (ReportSection& s : ReportSectionList) {
+    for (ReportSection& s : run_.sections) {
       s.Selected = 1;
       s.Empty = 1;
     }
-    ReportSectionList[SECTION_ObsoleteTopPaths].Selected = 0;
+    run_.sections[SECTION_ObsoleteTopPaths].Selected = 0;
     AnalysisSettingsSource source;
     std::string top = program_->path() + "\\";
     source.topFolder = top.c_str();
     source.start = kMonday - 36000;  // the day's midnight
     source.end = source.start + 7 * 86400 - 1;
     ASSERT_EQ(LoadAnalysisSettingsFrom(source, 1, &handle_, &tables_), 1);
+    tables_->Run = &run_;
     context_.topFolder = program_->path().c_str();
     top_ = top;
     context_.topFolder = top_.c_str();
@@ -157,6 +159,7 @@ class Analysis : public ::testing::Test {
   static vxtest::TempFolder* program_;
   HGLOBAL handle_ = nullptr;
   AnalysisTables* tables_ = nullptr;
+  RunContext run_;
   HitContext context_;
   std::string top_;
 };
@@ -236,7 +239,7 @@ TEST_F(Analysis, EighteenHundredSecondsKeepAVisitAndOneMoreStartsOne) {
 TEST_F(Analysis, PageViewsAreCountedWithoutThePageSections) {
   for (int section : {SECTION_TopDocuments, SECTION_TopEntry, SECTION_TopExit, SECTION_TopPaths, SECTION_TopSinglePage,
                       SECTION_TopBottom})
-    ReportSectionList[section].Selected = 0;
+    run_.sections[section].Selected = 0;
   Feed(Hit("198.51.100.1", kMonday, "/a.html"));
   Feed(Hit("198.51.100.1", kMonday + 60, "/b.html"));
   EXPECT_EQ(tables_->Template.DocumentHits, 2u);
@@ -340,7 +343,7 @@ TEST_F(Analysis, BrowsersAndPlatformsOfRealAgents) {
   EXPECT_EQ(Hits(SECTION_TopPlatforms, "Windows 95"), 3) << Labels(SECTION_TopPlatforms);
   EXPECT_EQ(Hits(SECTION_TopExplorer, "Explorer 4.x"), 2);
   EXPECT_EQ(Hits(SECTION_TopNetscape, "Netscape 3.x"), 1);
-  EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Empty, 0u);
+  EXPECT_EQ(run_.sections[SECTION_TopBrowsers].Empty, 0u);
 }
 
 TEST_F(Analysis, DomainsCountriesAndIntranetEntries) {
@@ -470,8 +473,8 @@ TEST_F(Analysis, PathsStopAtTheCutOffDuringTheAnalysis) {
   FinishAnalysis(tables_);
   const SummaryTable& paths = tables_->Template.TopTablesPtr[SECTION_TopPaths];
   EXPECT_EQ(paths.vxCount, 10001u);
-  EXPECT_EQ(ReportSectionList[SECTION_TopPaths].Selected, 0u);
-  EXPECT_EQ(ReportSectionList[SECTION_TopPaths].Empty, 1u);
+  EXPECT_EQ(run_.sections[SECTION_TopPaths].Selected, 0u);
+  EXPECT_EQ(run_.sections[SECTION_TopPaths].Empty, 1u);
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, visits);
   uint32_t inSlot0 = 0, all = 0;
   for (uint32_t i = 0; i < paths.vxCount; ++i) {
@@ -499,7 +502,7 @@ TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {
   agent.r.wLogFormat = 8;
   Feed(agent);
   EXPECT_EQ(tables_->Template.IntervalHits[0], 3u);
-  EXPECT_EQ(ReportSectionList[SECTION_TopSpiders].Selected, 1u);
+  EXPECT_EQ(run_.sections[SECTION_TopSpiders].Selected, 1u);
   Hit w3c("198.51.100.1", kMonday + 3, "/a.html");
   w3c.r.wLogFormat = 11;
   Feed(w3c);
@@ -555,10 +558,10 @@ TEST(AnalysisSession, TheHourFilterAcrossMidnightKeepsAndDropsHits) {
                                     nullptr, nullptr, "Night", 0, 0, 0, &status);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->tables, nullptr);
-  LoadSectionSelection(templ.c_str());
-  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
-  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].RowCount, 10);
-  EXPECT_EQ(ReportSectionList[SECTION_TopBrowsers].Selected, 0u);
+  LoadSectionSelection(*s->run, templ.c_str());
+  EXPECT_EQ(s->run->sections[SECTION_TopDocuments].Selected, 1u);
+  EXPECT_EQ(s->run->sections[SECTION_TopDocuments].RowCount, 10);
+  EXPECT_EQ(s->run->sections[SECTION_TopBrowsers].Selected, 0u);
   WORD answer = 0;
   for (int call = 0; call < 1000 && (answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN; ++call) {
   }

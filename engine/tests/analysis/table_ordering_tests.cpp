@@ -10,6 +10,7 @@
 
 #include "analysis_tables.h"
 #include "report_sections.h"
+#include "run_context.h"
 #include "table_ordering.h"
 
 namespace {
@@ -150,7 +151,9 @@ TEST(TableOrdering, SectionTablesFollowTheSortColumnExceptWhereFixed) {
   sections[SECTION_TopDatabases] = databases.t;
   sections[SECTION_TopReferingSites] = referring.t;
   sections[SECTION_TopHours] = hours.t;
-  for (ReportSection& s : ReportSectionList) s.TopCount = 10;
+  RunContext run;
+  tables.Run = &run;
+  for (ReportSection& s : run.sections) s.TopCount = 10;
 
   struct Case {
     uint32_t sortColumn;
@@ -169,7 +172,6 @@ TEST(TableOrdering, SectionTablesFollowTheSortColumnExceptWhereFixed) {
     EXPECT_STREQ(sections[SECTION_TopDatabases].ItemArray[0]->vxString, "h") << c.sortColumn;
     EXPECT_STREQ(sections[SECTION_TopHours].ItemArray[0]->vxString, "00:00-00:59") << c.sortColumn;
   }
-  for (ReportSection& s : ReportSectionList) s.TopCount = 0;
 }
 
 TEST(TableOrdering, PositionsBeforeOrderingAreKeptForPaths) {
@@ -179,12 +181,13 @@ TEST(TableOrdering, PositionsBeforeOrderingAreKeptForPaths) {
   tables.Template.TopTablesCount = REPORT_SECTION_COUNT;
   Table docs({{"/a", 1, 0}, {"/b", 5, 0}, {"/c", 3, 0}});
   sections[SECTION_TopDocuments] = docs.t;
-  ReportSectionList[SECTION_TopDocuments].TopCount = 3;
+  RunContext run;
+  tables.Run = &run;
+  run.sections[SECTION_TopDocuments].TopCount = 3;
   SortSectionTables(&tables, 0);
   NameTable** rows = sections[SECTION_TopDocuments].ItemArray;
   EXPECT_STREQ(rows[0]->vxString, "/b");
   EXPECT_EQ(rows[0]->vxOriginalIndex, 1u);
   EXPECT_EQ(rows[1]->vxOriginalIndex, 2u);
   EXPECT_EQ(rows[2]->vxOriginalIndex, 0u);
-  ReportSectionList[SECTION_TopDocuments].TopCount = 0;
 }

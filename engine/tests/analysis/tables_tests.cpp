@@ -10,6 +10,7 @@
 
 #include "analysis_tables.h"
 #include "report_sections.h"
+#include "run_context.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -332,16 +333,17 @@ TEST(AnalysisTables, SettingsListsLeaveCountsAtZero) {
 }
 
 TEST(ReportSections, FortyFiveNamedSectionsInTheirInitialState) {
-  ASSERT_EQ(ReportSectionCount, 45);
+  static_assert(REPORT_SECTION_COUNT == 45);
+  const RunContext run;  // each run starts from this state
   struct {
     int number;
     const char* name;
   } names[] = {{0, "TopWeekdays"},       {9, "TopCompanies"},       {16, "TopVisitors"},
                {20, "GeneralStats"},     {23, "TopReferingSites"},  {28, "ObsoleteTopPaths"},
                {37, "TopBandwidth"},     {41, "Top404Errors"},      {44, "TopSearchPhraseEngines"}};
-  for (const auto& n : names) EXPECT_STREQ(ReportSectionList[n.number].Name, n.name);
+  for (const auto& n : names) EXPECT_STREQ(run.sections[n.number].Name, n.name);
   for (int i = 0; i < REPORT_SECTION_COUNT; ++i) {
-    const ReportSection& s = ReportSectionList[i];
+    const ReportSection& s = run.sections[i];
     EXPECT_EQ(s.Selected, (i >= 20 && i <= 22) ? 1u : 0u) << s.Name;
     EXPECT_EQ(s.Empty, 1u) << s.Name;
     EXPECT_EQ(s.RowCount, 0);

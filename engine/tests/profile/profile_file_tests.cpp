@@ -272,6 +272,31 @@ TEST_F(ProfileFolder, FullProfileRoundTrip) {
   EXPECT_STREQ(back->lpZAZidiroAuthUser->lpColumns->ZAZidiroDataColumn, "full name");
 }
 
+// Every plain key of [Profile], restated by hand in the stored order and
+// form: read and written back, the section comes out byte for byte, so a
+// renamed, moved or resized key fails here.
+TEST_F(ProfileFolder, ProfileKeysReadAndWriteAsStored) {
+  auto scrambled = [](std::string text) {
+    ScrambleProfileString(text.data());
+    return text;
+  };
+  const std::string stored = "[Profile]\r\nVersion=4\r\nDescription=Main site\r\nIsServerCluster=0\r\n"
+                             "DontShowOverlapMsg=1\r\nReportSaveToPath=C:\\reports\r\nLogOwner=ann\r\n"
+                             "HomePageDefaults=index.htm default.htm\r\nHomePageBaseDir=C:\\site\\\r\n"
+                             "HomePageUsername=" + scrambled("webuser") + "\r\n"
+                             "HomePagePassword=" + scrambled("webpass") + "\r\n"
+                             "ODBCDataSource=weblogs\r\nODBCBrisklane=daily\r\nBrisklaneRepository=C:\\db\r\n"
+                             "DNSLookup=2\r\nOverrideMultiHome=1\r\nBrisklaneFlag=65535\r\nRealtimeAnalysis=1\r\n"
+                             "IncrementalUpdate=3\r\nRealtimeReportFrequency=7\r\nRealtimeReportInterval=-5\r\n"
+                             "RealtimeReports=9\r\nLogFileFormat=11\r\n";
+  ProfilePtr p = ReadText(stored);
+  ASSERT_TRUE(p);
+  EXPECT_STREQ(p->HomePagePassword, "webpass");
+  EXPECT_EQ(p->BrisklaneFlag, 65535);
+  EXPECT_EQ(p->RealtimeReportInterval, -5);
+  EXPECT_EQ(ProfileFileText(*p), stored);
+}
+
 TEST_F(ProfileFolder, KeysAreFoundOnlyAtLineStartsOfTheirSection) {
   ProfilePtr p = ReadText(
       "[Profile]\r\n"

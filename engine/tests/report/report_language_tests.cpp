@@ -10,6 +10,7 @@
 #include "quillan_report_files.h"
 #include "checked_format.h"
 #include "report_language.h"
+#include "report_language_cache.h"
 #include "report_language_paths.h"
 #include "report_language_tree.h"
 #include "vx_testkit.h"
@@ -195,6 +196,30 @@ TEST_F(LanguageFiles, ReportIniValuesAreExpandedAndSplit) {
   EXPECT_EQ(lang->usStates, nullptr);
   FreeReportLanguage(lang);
   FreeReportLanguage(nullptr);
+}
+
+// The language kept between analyses: each caller gets a copy of its own,
+// and a REPORT.INI that changed is read again.
+TEST_F(LanguageFiles, KeptLanguageIsCopiedAndReadAgainWhenItsFileChanges) {
+  dir.write("vxm_log\\Template\\test.RPL", "<Mon>{Mo}");
+  dir.write("vxm_log\\REPORT.INI", "[Weekdays]\r\nShort=<Mon>,Tu\r\n[Countries]\r\nCount=1\r\nItem1=Germany,de\r\n");
+  const std::string folder = dir.file("vxm_log\\");
+  ReportLanguage *first = nullptr, *second = nullptr, *changed = nullptr;
+  ASSERT_EQ(LoadReportLanguageCached(folder, "test", &first), 1);
+  ASSERT_EQ(LoadReportLanguageCached(folder, "test", &second), 1);
+  ASSERT_NE(first, second);
+  EXPECT_NE(first->countries, second->countries);
+  EXPECT_STREQ(first->shortWeekdays[0], "Mo");
+  FreeReportLanguage(first);
+  EXPECT_STREQ(second->shortWeekdays[1], "Tu");
+  EXPECT_STREQ(second->countries[0].name, "Germany");
+  FreeReportLanguage(second);
+
+  dir.write("vxm_log\\REPORT.INI", "[Weekdays]\r\nShort=Lu,Ma,Me\r\n");
+  ASSERT_EQ(LoadReportLanguageCached(folder, "test", &changed), 1);
+  EXPECT_STREQ(changed->shortWeekdays[0], "Lu");
+  EXPECT_EQ(changed->countryCount, 0);
+  FreeReportLanguage(changed);
 }
 
 TEST_F(LanguageFiles, WithoutReportIniTheBuiltInTextsHold) {

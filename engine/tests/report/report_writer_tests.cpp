@@ -36,8 +36,10 @@ namespace {
 const char* const kHostile = "/<script>alert(1)</script>.html";
 
 std::vector<std::string> g_status;
+std::vector<std::string> g_sectionLines;  // the writer naming the section it reached
 int WINAPI Status(int flag, const char* text, int kind) {
   if (flag == 1) g_status.push_back(std::string(text) + (kind ? " (copy)" : ""));
+  if (flag == 0) g_sectionLines.push_back(text);
   return 1;
 }
 int WINAPI Peek(int) { return 1; }
@@ -76,6 +78,7 @@ class Writer : public ::testing::Test {
     strcpy(session_.language, "english");
     session_.tablesHandle = handle_;
     session_.tables = tables_;
+    tables_->Run = session_.run;
     g_status.clear();
   }
   void TearDown() override {
@@ -107,7 +110,7 @@ class Writer : public ::testing::Test {
     std::string work = program_.file("vxm_log\\template\\TEMP0.HTM");
     ASSERT_EQ(TrimSections(work.c_str(), trim, "template.var"), 1);
     strcpy(tables_->TemplatePath, work.c_str());
-    LoadSectionSelection(work.c_str());
+    LoadSectionSelection(*session_.run, work.c_str());
   }
   SummaryTable* Table(uint32_t n) { return GetSummaryTable(tables_, n); }
   std::string Page(const std::string& name) { return program_.read("r\\" + name); }
@@ -183,8 +186,8 @@ TEST(ReportHelpers, NamesRowsAndLabels) {
 TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
   Style("Table Columns=02\r\n");
   ReportPath("site.htm");
-  ReportSectionList[SECTION_TopDocuments].Empty = 0;
-  ReportSectionList[SECTION_TopForms].Empty = 1;
+  session_.run->sections[SECTION_TopDocuments].Empty = 0;
+  session_.run->sections[SECTION_TopForms].Empty = 1;
   OwnTemplate(
       "A\n"
       "  %%TopFormsBeginSection%%\ngone\n  %%TopFormsEndSection%%\n"
@@ -200,6 +203,25 @@ TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
   ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
   EXPECT_EQ(Body("site.htm"),
             "A\nB\nkept\n<TR></TR>\n<TR><TD>y</TD></TR>\n<TD>h</TD>|\n stays\nline\r\nbreak\n");
+}
+
+// A report names each section it reaches, whatever the report before it
+// named last.
+TEST_F(Writer, EachReportNamesItsSectionsAnew) {
+  ReportPath("site.htm");
+  session_.run->sections[SECTION_TopDocuments].Empty = 0;
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 5, 1);
+  std::vector<std::string> first;
+  for (int report = 0; report < 2; ++report) {
+    SCOPED_TRACE(report);
+    OwnTemplate("%%TopDocumentsBeginSection%%\n%%TopDocumentsDesc[1]%%\n%%TopDocumentsEndSection%%\n");
+    g_sectionLines.clear();
+    ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
+    ASSERT_FALSE(g_sectionLines.empty());
+    EXPECT_NE(g_sectionLines.front().find("TopDocuments"), std::string::npos) << g_sectionLines.front();
+    if (report == 0) first = g_sectionLines;
+    EXPECT_EQ(g_sectionLines, first);
+  }
 }
 
 TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
@@ -295,8 +317,8 @@ TEST_F(Writer, VariablesAnswerFromTheTables) {
   docs->ItemArray[0]->vxTimeOnPages = 3725 * 2;
   docs->ItemArray[0]->vxTimeOnPagesCount = 2;
   docs->ItemArray[1]->vxTimeOnPagesCount = 1;
-  ReportSectionList[SECTION_TopDocuments].Empty = 0;
-  ReportSectionList[SECTION_TopDocuments].RowCount = 0;
+  session_.run->sections[SECTION_TopDocuments].Empty = 0;
+  session_.run->sections[SECTION_TopDocuments].RowCount = 0;
   tables_->Template.IntervalHits[0] = 3702;
   tables_->Template.IntervalFailedHits[0] = 2;
   tables_->Template.IntervalVisits[0] = 3;
@@ -439,8 +461,8 @@ TEST_F(Writer, FileTypeRowWithoutAnExtensionIsNamed) {
   SummaryTable* types = Table(SECTION_TopExtensions);
   AddRow(types, "html", 5);
   AddRow(types, "", 3);
-  ReportSectionList[SECTION_TopExtensions].Empty = 0;
-  ReportSectionList[SECTION_TopExtensions].RowCount = 9;
+  session_.run->sections[SECTION_TopExtensions].Empty = 0;
+  session_.run->sections[SECTION_TopExtensions].RowCount = 9;
   int flag = 0;
   EXPECT_EQ(Answer("TopExtensionsDesc[1]", &flag), "No Extension");
   EXPECT_EQ(flag, 0);
@@ -461,7 +483,7 @@ TEST_F(Writer, StandardTemplateEscapesLogTextOnEveryPage) {
   AddRow(Table(SECTION_TopReferers), "http://evil.example/<script>alert(1)</script>", 7, 1);
   AddRow(Table(SECTION_TopBrowsers), "Agent <script>alert(1)</script>", 9, 1);
   for (uint32_t s : {SECTION_TopDocuments, SECTION_TopReferers, SECTION_TopBrowsers})
-    ReportSectionList[s].Empty = 0;
+    session_.run->sections[s].Empty = 0;
   tables_->Template.IntervalHits[0] = 3702;
 
   ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
@@ -497,7 +519,7 @@ TEST_F(Writer, ReportForTheBrowserCheck) {
   AddRow(Table(SECTION_TopDocuments), "/index.html", 2468, 10);
   AddRow(Table(SECTION_TopDocuments), kHostile, 1234, 5);
   AddRow(Table(SECTION_TopBrowsers), "Agent <script>alert(1)</script>", 9, 1);
-  for (uint32_t s : {SECTION_TopDocuments, SECTION_TopBrowsers}) ReportSectionList[s].Empty = 0;
+  for (uint32_t s : {SECTION_TopDocuments, SECTION_TopBrowsers}) session_.run->sections[s].Empty = 0;
   tables_->Template.IntervalHits[0] = 3702;
   ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
 }

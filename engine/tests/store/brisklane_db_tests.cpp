@@ -15,6 +15,7 @@
 #include "report_sections.h"
 #include "search_engines.h"
 #include "top_lists.h"
+#include "run_context.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -420,10 +421,12 @@ TEST(Interval, WrittenAndReadBack) {
   Tables expected;
   expected.fill();
   Tables loaded;
+  RunContext run;  // the loading run's: a day serves every section
+  loaded.t->Run = &run;
   ASSERT_EQ(LoadIntervalFile(&day, handle, loaded.t.get()), kIntervalLoaded);
   ExpectSameTables(expected.t->Template, loaded.t->Template);
   EXPECT_EQ(loaded.section(SECTION_TopSpiders).ItemArray, nullptr);
-  for (const ReportSection& s : ReportSectionList) EXPECT_EQ(s.Selected, 1u) << s.Name;
+  for (const ReportSection& s : run.sections) EXPECT_EQ(s.Selected, 1u) << s.Name;
 }
 
 TEST(Interval, EmptyDaysLoadAsEmptyTables) {

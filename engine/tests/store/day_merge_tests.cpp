@@ -16,6 +16,7 @@
 #include "report_sections.h"
 #include "search_engines.h"
 #include "top_lists.h"
+#include "run_context.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -109,9 +110,11 @@ TEST(DayMerge, HoursGoToTheReportsSlots) {
 }
 
 TEST(DayMerge, SummaryOfTheDay) {
-  ReportSectionList[SECTION_TopServerErrors].Selected = 0;
-  ReportSectionList[SECTION_TopClientErrors].Selected = 1;
+  RunContext run;
+  run.sections[SECTION_TopServerErrors].Selected = 0;
+  run.sections[SECTION_TopClientErrors].Selected = 1;
   Tables report(86400, 7);
+  report.t->Run = &run;
   Tables busy, quiet, empty;
   auto set = [](Tables& d, const char* text, uint32_t time, uint32_t hits, uint32_t visits) {
     strcpy(d.summary().Today, text);
@@ -237,8 +240,10 @@ TEST(DayMerge, BigAndDisabledSectionsAreDropped) {
   day.add(SECTION_TopUsers, "newcomer");
   day.add(SECTION_TopCompanies, "example.com");
   day.add(SECTION_TopPaths, PathLabel({1}).c_str());
-  ReportSectionList[SECTION_TopUsers].Selected = 1;
-  ReportSectionList[SECTION_TopPaths].Selected = 1;
+  RunContext run;
+  report.t->Run = &run;
+  run.sections[SECTION_TopUsers].Selected = 1;
+  run.sections[SECTION_TopPaths].Selected = 1;
 
   vxtest::TempFolder program;
   program.write("vxm_log\\vxm_log.ini", "[Defaults]\r\nDisableTopPathsThroughSite=1\r\n");
@@ -249,10 +254,10 @@ TEST(DayMerge, BigAndDisabledSectionsAreDropped) {
 
   ASSERT_EQ(merged, 1);
   EXPECT_EQ(report.find(SECTION_TopUsers, "newcomer"), nullptr);
-  EXPECT_EQ(ReportSectionList[SECTION_TopUsers].Selected, 0u);
-  EXPECT_EQ(ReportSectionList[SECTION_TopUsers].Empty, 1u);
+  EXPECT_EQ(run.sections[SECTION_TopUsers].Selected, 0u);
+  EXPECT_EQ(run.sections[SECTION_TopUsers].Empty, 1u);
   EXPECT_NE(report.find(SECTION_TopCompanies, "example.com"), nullptr);
-  EXPECT_EQ(ReportSectionList[SECTION_TopPaths].Selected, 0u);
+  EXPECT_EQ(run.sections[SECTION_TopPaths].Selected, 0u);
   EXPECT_EQ(report.section(SECTION_TopPaths).vxCount, 0u);
 }
 

@@ -219,9 +219,6 @@ class OdbcMirror : public ::testing::Test {
   }
 
   void Update(AnalysisProfile* p) {
-    // Sections start empty, as for the first run of a process: the analysis
-    // fills the labels of an empty section's fixed items once.
-    for (ReportSection& section : ReportSectionList) section.Empty = 1;
     for (int i = 0; i < 20 && RIR_UpdateRealtime(&host, p, nullptr) == REALTIME_CALL_AGAIN; ++i) {
     }
   }

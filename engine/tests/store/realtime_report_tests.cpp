@@ -237,7 +237,7 @@ TEST_F(RealtimeReport, StoredDaysOfTheRangeMergeIntoOneReport) {
   EXPECT_EQ(DocumentHits(tables, "/a.html"), 1u);
   EXPECT_STREQ(tables->ReportPath, "report.htm");
   EXPECT_STREQ(session->styleName, "Style");
-  EXPECT_EQ(ReportSectionList[SECTION_TopDocuments].Selected, 1u);
+  EXPECT_EQ(session->run->sections[SECTION_TopDocuments].Selected, 1u);
   FreeTemplateTables(&tables->Template);
   ReleaseSessionTables(session.get());
 }
