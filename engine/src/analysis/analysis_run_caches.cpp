@@ -20,3 +20,12 @@ void AnalysisRunCaches_Free(AnalysisTables* tables) {
   delete tables->RunCaches;
   tables->RunCaches = nullptr;
 }
+
+uint32_t* AnalysisRunCaches_Hint(std::vector<uint32_t>& rows, uint32_t number) {
+  try {
+    if (rows.size() <= number) rows.resize(number + 1 + number / 2, 0);
+    return &rows[number];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
