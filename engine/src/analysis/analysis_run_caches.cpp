@@ -29,3 +29,12 @@ RunContext& AnalysisTables_Run(AnalysisTables* tables) {
   if (!tables->Run) tables->Run = tables->OwnRun = new RunContext;
   return *tables->Run;
 }
+
+uint32_t* AnalysisRunCaches_Hint(std::vector<uint32_t>& rows, uint32_t number) {
+  try {
+    if (rows.size() <= number) rows.resize(number + 1 + number / 2, 0);
+    return &rows[number];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

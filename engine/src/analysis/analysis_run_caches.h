@@ -41,8 +41,24 @@ struct AnalysisRunCaches {
   uint32_t weekdayItems[7] = {};
   uint32_t serverItems[64] = {};    // bandwidth, by server number
   uint32_t formResultItems[2] = {};  // failed, successful
-  std::vector<uint32_t> topUserItems;  // by visitor item number
+  // The top-users row of each visitor, by visitor item number: its number
+  // + 1, and the visitor's label when the row was found by the host name
+  // that found the visitor (null otherwise). Cleared when the number goes
+  // to a new visitor.
+  struct TopUserRow {
+    uint32_t item;
+    const char* visitorLabel;
+  };
+  std::vector<TopUserRow> topUserRows;
+  // The exit and single-page rows of a page, by its item number in the
+  // documents [0] or forms [1] section.
+  std::vector<uint32_t> exitItems[2];
+  std::vector<uint32_t> singlePageItems[2];
 };
+
+// The hint kept in rows for item `number` (grown as needed), or null when
+// memory ran out.
+uint32_t* AnalysisRunCaches_Hint(std::vector<uint32_t>& rows, uint32_t number);
 
 // The tables' caches, made at the first call; null when out of memory.
 AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables);

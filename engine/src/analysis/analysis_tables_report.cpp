@@ -9,8 +9,10 @@
 #include <time.h>
 #include <windows.h>
 
+#include "analysis_run_caches.h"
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
+#include "per_hit_analysis_internal.h"
 #include "quillan_time.h"
 #include "report_intervals.h"
 #include "report_language.h"
@@ -49,6 +51,22 @@ void CountVisitEndNow(AnalysisTables* tables, int section, const char* label, ui
   SummaryTable* table = &tables->Template.TopTablesPtr[section];
   uint32_t n = InsertTopItem(table, label);
   if (n) CountIntervalHitAndUser(table->ItemArray[n - 1], slot, 1);
+}
+
+// An ended visit's page (item `number` of the documents or forms section)
+// into the exit or single-page section. Visits end on few pages, so each
+// page keeps its row's number and the label is looked up once.
+void CountPageVisitEnd(AnalysisTables* tables, int section, const NameTable* page, bool form, uint32_t number,
+                       uint16_t slot) {
+  AnalysisRunCaches* caches = AnalysisRunCaches_Of(tables);
+  uint32_t* hint = nullptr;
+  if (caches && page->vxString) {
+    auto& rows = section == SECTION_TopExit ? caches->exitItems : caches->singlePageItems;
+    hint = AnalysisRunCaches_Hint(rows[form ? 1 : 0], number);
+  }
+  if (!hint) return CountVisitEnd(tables, section, page->vxString, slot);
+  NameTable* item = CountLabelHinted(tables, section, page->vxString, hint);
+  if (item) CountIntervalHitAndUser(item, slot, 1);
 }
 
 // Paths stop for good once their table has passed the cut-off: a big site
@@ -147,7 +165,9 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     ++summary.UserSessionsTimeCount;
   }
   uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
-  CountVisitEnd(tables, SECTION_TopExit, lastPage->vxString, slot);
+  if (lastPage->vxString)
+    CountPageVisitEnd(tables, SECTION_TopExit, lastPage, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem,
+                      slot);
 
   RecordVisitPath(tables, visitor);
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
@@ -157,11 +177,11 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
     bool form = forms == 1;
     const TopNameTable& only = entries[form ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
-    NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments],
-                             only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX);
+    uint32_t number = only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX;
+    NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments], number);
     if (page) {
       if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
-      CountVisitEnd(tables, SECTION_TopSinglePage, page->vxString, slot);
+      if (page->vxString) CountPageVisitEnd(tables, SECTION_TopSinglePage, page, form, number, slot);
     }
   }
 }

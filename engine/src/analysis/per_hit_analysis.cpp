@@ -85,6 +85,11 @@ int CountVisitor(HitState& s) {
   if (number == 0) return 0;
   s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
   s.visitorNumber = number;
+  // The top-users row kept for this number belongs to a former visitor, or
+  // to a label that a cookie may just have replaced.
+  auto& rows = s.caches->topUserRows;
+  if ((created || cookie) && number <= rows.size())
+    rows[number - 1] = {created ? 0 : rows[number - 1].item, nullptr};
   s.newVisit = created;
   NameTable* visitor = s.visitor;
   if (created || record->wLogFormat == 7) {
@@ -168,26 +173,42 @@ int CountFailedHit(HitState& s) {
 }
 
 // Every hit of a visitor asks for the same row: the row's number is kept by
-// visitor item.
+// visitor item. A visitor found by the hit's host name has that name as its
+// label (without case, as rows are found), so while the visitor keeps the
+// label it had when its row was found, the row is the host's without a look
+// at the row's label.
 int CountTopUser(HitState& s) {
   ClearEmpty(s, SECTION_TopUsers);
   SummaryTable* table = Section(s.tables, SECTION_TopUsers);
-  std::vector<uint32_t>& rows = s.caches->topUserItems;
-  uint32_t* hint = nullptr;
+  const char* host = s.record->szHostName;
+  const char* cookie = s.record->lpszCookie;
+  const bool byHost = !cookie || !*cookie || strcmp(cookie, "-") == 0;
+  AnalysisRunCaches::TopUserRow* row = nullptr;
   if (s.visitorNumber) {
+    auto& rows = s.caches->topUserRows;
     try {
-      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, 0);
-      hint = &rows[s.visitorNumber - 1];
+      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, {0, nullptr});
+      row = &rows[s.visitorNumber - 1];
     } catch (const std::bad_alloc&) {
     }
   }
-  NameTable* item = hint ? HintedItem(table, s.record->szHostName, *hint) : nullptr;
+  NameTable* item = nullptr;
+  if (row && row->item) {
+    if (byHost && row->visitorLabel && row->visitorLabel == s.visitor->vxString) {
+      uint32_t number = row->item - 1;
+      NameTable* kept = number < table->vxCount + table->DeleteCount && number < table->ChunkSize && table->ItemArray
+                            ? table->ItemArray[number]
+                            : nullptr;
+      if (kept && !kept->vxDeleted && !kept->vxTopFlag && !kept->vxOverflow) item = kept;
+    } else {
+      item = HintedItem(table, host, row->item);
+    }
+  }
   if (!item) {
-    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, s.record->szHostName, nullptr, s.time, 0, 0,
-                                      s.tables->MaxTopCount);
+    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
     if (!number) return 0;
     item = table->ItemArray[number - 1];
-    if (hint) *hint = number;
+    if (row) *row = {number, byHost ? s.visitor->vxString : nullptr};
   }
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;

@@ -145,7 +145,38 @@ void ReleaseSearchEngines(void* first) {
   FreeSearchEngineList(&head);
 }
 
-const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer) {
+namespace {
+
+constexpr size_t kMaxSites = 65536;
+
+bool SiteHasID(const SearchEngine* e, const char* site) {
+  for (const SearchEngineText* id = e->IDs; id; id = id->Next)
+    if (strstr(site, id->Text)) return true;
+  return false;
+}
+
+// The engines of the list whose IDs occur in the site, in list order; null
+// when memory ran out (the caller then walks the list).
+const std::vector<const SearchEngine*>* EnginesOfSite(SearchSites* sites, const SearchEngine* list, const char* site) {
+  try {
+    if (sites->list != list || sites->engines.size() >= kMaxSites) {
+      sites->engines.clear();
+      sites->list = list;
+    }
+    auto [at, added] = sites->engines.try_emplace(site);
+    if (added)
+      for (const SearchEngine* e = list; e; e = e->Next)
+        if (SiteHasID(e, site)) at->second.push_back(e);
+    return &at->second;
+  } catch (const std::bad_alloc&) {
+    sites->engines.clear();
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchSites* sites) {
   MatchState& m = g_match;
   m.matched = false;
   m.cursor = nullptr;
@@ -160,23 +191,30 @@ const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* refe
   char* query = strchr(slash + 1, '?');
   if (!query) return nullptr;
 
-  for (const SearchEngine* e = list; e; e = e->Next) {
-    for (const SearchEngineText* id = e->IDs; id; id = id->Next) {
-      if (!strstr(site, id->Text)) continue;
-      for (const SearchEngineText* ind = e->KeywordIndicators; ind; ind = ind->Next) {
-        char* at = *ind->Text ? strstr(query, ind->Text) : nullptr;
-        if (!at || !at[strlen(ind->Text)]) continue;
-        m.cursor = at + strlen(ind->Text);
-        // Only the indicated value is read. Cut it at its first '&' before
-        // decoding it, once: an escaped "&" or "%" inside a word stays part
-        // of the word.
-        if (char* amp = strchr(m.cursor, '&')) *amp = '\0';
-        UnescapeURL(m.cursor);
-        m.matched = true;
-        return e;
-      }
+  // The first engine of the list whose ID occurs in the site and whose
+  // indicator leads a value in the query.
+  auto indicated = [&](const SearchEngine* e) {
+    for (const SearchEngineText* ind = e->KeywordIndicators; ind; ind = ind->Next) {
+      char* at = *ind->Text ? strstr(query, ind->Text) : nullptr;
+      if (!at || !at[strlen(ind->Text)]) continue;
+      m.cursor = at + strlen(ind->Text);
+      // Only the indicated value is read. Cut it at its first '&' before
+      // decoding it, once: an escaped "&" or "%" inside a word stays part
+      // of the word.
+      if (char* amp = strchr(m.cursor, '&')) *amp = '\0';
+      UnescapeURL(m.cursor);
+      m.matched = true;
+      return true;
     }
+    return false;
+  };
+  if (const auto* engines = sites ? EnginesOfSite(sites, list, site) : nullptr) {
+    for (const SearchEngine* e : *engines)
+      if (indicated(e)) return e;
+    return nullptr;
   }
+  for (const SearchEngine* e = list; e; e = e->Next)
+    if (SiteHasID(e, site) && indicated(e)) return e;
   return nullptr;
 }
 
@@ -227,7 +265,7 @@ int PrepareSearchTerm(char* text) {
 }
 
 int ReadSearchTerms(const SearchEngine* list, const char* referrer, SearchTerms* out) {
-  out->engine = MatchSearchEngine(list, referrer);
+  out->engine = MatchSearchEngine(list, referrer, &out->sites);
   out->words.clear();
   out->phrase.clear();
   if (!out->engine) return 0;

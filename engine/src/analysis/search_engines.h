@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One text of an engine's ID or indicator list.
@@ -56,9 +57,18 @@ void FreeSearchEngineList(SearchEngine** head);
 // The same for a list held as void* (ReportLanguage::freeSearchEngines).
 void ReleaseSearchEngines(void* first);
 
+// The engines whose IDs occur in each site met so far, in list order: a
+// run's referrers come from few sites, so each site is held against the
+// whole list once.
+struct SearchSites {
+  const SearchEngine* list = nullptr;  // the list the answers are from
+  std::unordered_map<std::string, std::vector<const SearchEngine*>> engines;
+};
+
 // Matches a referrer against the list and keeps it in the process-wide
 // match state for NextSearchWord. The engine, or null (state cleared).
-const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer);
+// With sites, the site's engines are taken from there (and kept there).
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchSites* sites = nullptr);
 // The next word of the matched query value into out (cut to outSize). 1 with
 // a word; 0 when there is none left or nothing matched.
 int NextSearchWord(char* out, size_t outSize);
@@ -75,6 +85,7 @@ struct SearchTerms {
   const SearchEngine* engine = nullptr;
   std::vector<std::string> words;  // section 39, each linked with the engine
   std::string phrase;              // section 43 when not empty
+  SearchSites sites;               // kept from referrer to referrer
 };
 // 1 when the referrer comes from a known engine (even with no usable word:
 // the engine is still counted), 0 otherwise.

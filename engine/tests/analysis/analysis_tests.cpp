@@ -254,6 +254,14 @@ TEST_F(Analysis, ACookieKeepsTheVisitAcrossAddresses) {
   const NameTable* visitor = Item(-1, "id=7");
   ASSERT_NE(visitor, nullptr);
   EXPECT_EQ(visitor->vxTotalByHits, 3u);
+  // Top users go by address, also where a visitor's label is the address's
+  // name only since a cookie took its place.
+  Feed(Hit("id=7", kMonday + 30, "/d.html"));
+  Feed(Hit("id=7", kMonday + 40, "/e.html"));
+  EXPECT_EQ(visitor->vxTotalByHits, 5u);
+  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.1"), 2);
+  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.99"), 1);
+  EXPECT_EQ(Hits(SECTION_TopUsers, "id=7"), 2);
 }
 
 TEST_F(Analysis, VisitsEndInExitPagesPathsAndSinglePages) {

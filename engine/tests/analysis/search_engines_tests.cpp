@@ -226,12 +226,17 @@ TEST(SearchEngineFile, InstalledListFindsTheEnginesInUse) {
       {"https://www.startpage.com/do/search?query=quiet+search", "Startpage", "quiet search"},
       {"https://www.example.com/page?q=not+a+search", "", ""},
       {"https://www.google.com/", "", ""},
+      {"https://www.google.com/search?hl=en", "", ""},
   };
-  for (const auto& c : cases) {
-    SearchTerms t;
-    ReadSearchTerms(list, c.referrer, &t);
-    EXPECT_EQ(std::string(c.engine), t.engine ? t.engine->Name : "") << c.referrer;
-    EXPECT_EQ(std::string(c.phrase), t.phrase) << c.referrer;
+  // Twice through one SearchTerms: the second round answers from the sites
+  // the first one kept.
+  SearchTerms t;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      ReadSearchTerms(list, c.referrer, &t);
+      EXPECT_EQ(std::string(c.engine), t.engine ? t.engine->Name : "") << c.referrer;
+      EXPECT_EQ(std::string(c.phrase), t.phrase) << c.referrer;
+    }
   }
   ReleaseSearchEngines(list);
 }
