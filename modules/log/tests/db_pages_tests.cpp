@@ -461,14 +461,19 @@ class Script {
         ++s->next_;
         s->idle_ = 0;
       } else if (++s->idle_ > 250) {
-        s->next_ = s->steps_.size() + 1;  // stalled
-        for (const char* title : {"Select Data Source", "ZAZidiro Advanced SQL"})
-          if (HWND w = vxtest::find_window({"#32770", title, GetCurrentProcessId()})) PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-        if (HWND w = vxtest::find_window({"#32770", "Configure ZAZidiro", GetCurrentProcessId()}))
-          PostMessageA(w, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        s->next_ = s->steps_.size() + 1;  // stalled: close what this thread shows
+        EnumThreadWindows(GetCurrentThreadId(), CloseStalled, 0);
       }
     }
     s->running_ = false;
+  }
+  static BOOL CALLBACK CloseStalled(HWND window, LPARAM) {
+    ADD_FAILURE() << "left open: \"" << vxtest::window_text(window) << "\"";
+    if (PropSheet_GetCurrentPageHwnd(window))
+      PostMessageA(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    else if (vxtest::window_class(window) == "#32770")
+      PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
   }
   static inline Script* current_ = nullptr;
   std::vector<std::function<bool()>> steps_;
@@ -478,7 +483,18 @@ class Script {
   UINT_PTR timer_ = 0;
 };
 
-HWND ConfigureSheet() { return vxtest::find_window({"#32770", "Configure ZAZidiro", GetCurrentProcessId()}); }
+// The Configure ZAZidiro sheet: a wizard takes its current page's caption,
+// so it is known as this thread's sheet that is not the profile's.
+BOOL CALLBACK FindConfigureSheet(HWND window, LPARAM found) {
+  if (vxtest::window_text(window) == "Edit Web Log Profile" || !PropSheet_GetCurrentPageHwnd(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+HWND ConfigureSheet() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindConfigureSheet, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 // The sheet's current page when its caption is that text.
 HWND CurrentPage(const char* caption) {
   HWND sheet = ConfigureSheet();
@@ -608,7 +624,7 @@ class ZAZidiroPages : public DbPages {
     Click(zazidiro_page, IDB_ZAZIDIRO_IP_CONFIGURE);
     ASSERT_TRUE(script.finished()) << "stalled at step " << script.step();
     EXPECT_NE(std::find(sources.begin(), sources.end(), "vxtest"), sources.end());
-    EXPECT_EQ(tables, (std::vector<std::string>{"staff", "visitors"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"visitors", "staff"}));  // as the driver lists them
     EXPECT_EQ(keys, (std::vector<std::string>{"address", "owner", "city", "visits"}));
     EXPECT_EQ(displayed, (std::vector<std::string>{"owner", "city"}));
   }
@@ -746,8 +762,8 @@ TEST_F(ZAZidiroPages, AMissingTableGivesWayToTheFirstAndACancelledSheetAnswersZe
   });
   EXPECT_EQ(vxlog::ZAZidiroSheet(nullptr, FALSE, block, vxlog::kZAZidiroAuthUser), 0);
   ASSERT_TRUE(script.finished()) << "stalled at step " << script.step();
-  EXPECT_EQ(table, "staff");
-  EXPECT_STREQ(block->ZAZidiroTable, "staff");
+  EXPECT_EQ(table, "visitors");
+  EXPECT_STREQ(block->ZAZidiroTable, "visitors");
   EXPECT_STREQ(block->ZAZidiroStatement, "");  // another table, another statement
   FreeZAZidiro(block);
 }
