@@ -79,15 +79,10 @@ int BrowseForDatabaseFolder(HWND owner, char* folder) {
 
 INT_PTR CALLBACK AdvancedDatabasePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   using namespace vxlog;
+  if (CommonProfilePageMessage(page, message, lparam, {g_caption, true, 7016})) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       Start(page);
-      return TRUE;
-    case WM_DESTROY:
-      DestroyProfilePage(page, IDC_PAGE_PICTURE);
-      break;
-    case kMsgSetPageTitle:
-      if (db_pages_sheet().set_title) db_pages_sheet().set_title(page, g_caption);
       return TRUE;
     case WM_COMMAND:
       if (HIWORD(wparam) != BN_CLICKED) break;
@@ -110,13 +105,6 @@ INT_PTR CALLBACK AdvancedDatabasePageProc(HWND page, UINT message, WPARAM wparam
         case PSN_WIZFINISH:
         case PSN_APPLY:
           return AnswerStore(page, header->code, Store(page));
-        case PSN_RESET:
-          db_pages_sheet().result = 0;
-          SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-          return TRUE;
-        case PSN_HELP:
-          ShowPageHelp(page, true, 7016);
-          return TRUE;
       }
       break;
     }

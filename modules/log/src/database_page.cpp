@@ -259,13 +259,6 @@ INT_PTR Notify(HWND page, NMHDR* header) {
     case PSN_WIZFINISH:
     case PSN_APPLY:
       return AnswerStore(page, header->code, Store(page));
-    case PSN_RESET:
-      db_pages_sheet().result = 0;
-      SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-      return TRUE;
-    case PSN_HELP:
-      ShowPageHelp(page, false, 4007);
-      return TRUE;
     case UDN_DELTAPOS:
       if (header->idFrom == IDC_REALTIME_INTERVAL_SPIN) {
         StepInterval(page, reinterpret_cast<NMUPDOWN*>(header)->iDelta);
@@ -339,15 +332,10 @@ void ReadDatabaseKind(HWND page, AnalysisProfile* profile) {
 
 INT_PTR CALLBACK DatabasePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   using namespace vxlog;
+  if (CommonProfilePageMessage(page, message, lparam, {g_page.caption, false, 4007})) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       Start(page);
-      return TRUE;
-    case WM_DESTROY:
-      DestroyProfilePage(page, IDC_PAGE_PICTURE);
-      break;
-    case kMsgSetPageTitle:
-      if (db_pages_sheet().set_title) db_pages_sheet().set_title(page, g_page.caption);
       return TRUE;
     case kMsgDatabaseOn:
       DatabaseOn(page, wparam != 0);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "db_pages.h"
+#include "db_pages_ids.h"
 #include "language.h"
 #include "module_state.h"
 #include "vx_ui.h"
@@ -64,6 +65,32 @@ INT_PTR AnswerStore(HWND page, UINT code, bool accepted) {
   }
   SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
   return TRUE;
+}
+
+bool CommonProfilePageMessage(HWND page, UINT message, LPARAM lparam, const ProfilePageInfo& info) {
+  DbPagesSheet& sheet = db_pages_sheet();
+  switch (message) {
+    case WM_DESTROY:
+      DestroyProfilePage(page, IDC_PAGE_PICTURE);
+      return false;
+    case kMsgSetPageTitle:
+      if (sheet.set_title) sheet.set_title(page, info.caption);
+      return true;
+    case WM_NOTIFY: {
+      const UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
+      if (code == PSN_RESET) {
+        sheet.result = 0;
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+        return true;
+      }
+      if (code == PSN_HELP) {
+        ShowPageHelp(page, info.ent_help, info.help_topic);
+        return true;
+      }
+      return false;
+    }
+  }
+  return false;
 }
 
 void ShowPageHelp(HWND page, bool ent, DWORD topic) {

@@ -18,6 +18,16 @@ void ActivateProfilePage(HWND page, WORD template_id, DWORD wizard_buttons);
 INT_PTR AnswerStore(HWND page, UINT code, bool accepted);
 // Makes the page the sheet's current one.
 void MakePageCurrent(HWND page);
+// Answers what every page answers alike: removing the picture as the page
+// goes, the caption message, Cancel and Help. True when it answered.
+struct ProfilePageInfo {
+  char* caption;   // the page's caption buffer
+  bool ent_help;   // the topic is in vxm_ent.hlp
+  DWORD help_topic;
+};
+bool CommonProfilePageMessage(HWND page, UINT message, LPARAM lparam, const ProfilePageInfo& info);
+// Next, Finish and OK: the notifications that store a page.
+inline bool IsStoreNotification(UINT code) { return code == PSN_WIZNEXT || code == PSN_WIZFINISH || code == PSN_APPLY; }
 // Opens a topic of vxm_log.hlp (ent false) or vxm_ent.hlp.
 void ShowPageHelp(HWND page, bool ent, DWORD topic);
 // A message box of a page: a string formatted with one text argument.

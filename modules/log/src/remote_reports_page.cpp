@@ -110,15 +110,10 @@ void Store(HWND page) {
 
 INT_PTR CALLBACK RemoteReportsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   using namespace vxlog;
+  if (CommonProfilePageMessage(page, message, lparam, {g_caption, false, 4184})) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       Start(page);
-      return TRUE;
-    case WM_DESTROY:
-      DestroyProfilePage(page, IDC_PAGE_PICTURE);
-      break;
-    case kMsgSetPageTitle:
-      if (db_pages_sheet().set_title) db_pages_sheet().set_title(page, g_caption);
       return TRUE;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lparam);
@@ -135,13 +130,6 @@ INT_PTR CALLBACK RemoteReportsPageProc(HWND page, UINT message, WPARAM wparam, L
         case PSN_APPLY:
           Store(page);
           return AnswerStore(page, header->code, true);
-        case PSN_RESET:
-          db_pages_sheet().result = 0;
-          SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-          return TRUE;
-        case PSN_HELP:
-          ShowPageHelp(page, false, 4184);
-          return TRUE;
       }
       break;
     }

@@ -63,17 +63,14 @@ void Store(HWND page) {
 
 INT_PTR CALLBACK ZAZidiroPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   using namespace vxlog;
+  if (CommonProfilePageMessage(page, message, lparam, {g_caption, true, 7002})) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       Start(page);
       return TRUE;
     case WM_DESTROY:
-      DestroyProfilePage(page, IDC_PAGE_PICTURE);
       CloseOdbcConnection();
       break;
-    case kMsgSetPageTitle:
-      if (db_pages_sheet().set_title) db_pages_sheet().set_title(page, g_caption);
-      return TRUE;
     case WM_COMMAND:
       if (HIWORD(wparam) != BN_CLICKED) break;
       for (const auto& t : kTables) {
@@ -96,13 +93,6 @@ INT_PTR CALLBACK ZAZidiroPageProc(HWND page, UINT message, WPARAM wparam, LPARAM
           Store(page);
           if (!db_pages_sheet().adding) PropSheet_CancelToClose(GetParent(page));
           return AnswerStore(page, header->code, true);
-        case PSN_RESET:
-          db_pages_sheet().result = 0;
-          SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-          return TRUE;
-        case PSN_HELP:
-          ShowPageHelp(page, true, 7002);
-          return TRUE;
       }
       break;
     }

@@ -211,96 +211,85 @@ INT_PTR CALLBACK ZAZidiroSourcePageProc(HWND page, UINT message, WPARAM wparam, 
   return FALSE;
 }
 
-// ---- Table ---------------------------------------------------------------
+// ---- Table and Key ------------------------------------------------------
 
-INT_PTR CALLBACK ZAZidiroTablePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  ZAZidiroSheetState& sheet = zazidiro_sheet();
-  if (SheetPageMessage(page, message, lparam, 1, PSWIZB_BACK | PSWIZB_NEXT)) return TRUE;
-  HWND combo = GetDlgItem(page, IDC_ZAZIDIRO_TABLE);
-  auto list = [&] {
-    FillNames(combo, ListOdbcTables());
-    SelectByName(combo, sheet.block->ZAZidiroTable);
-    const std::string chosen = ComboText(combo);
-    if (!chosen.empty() && lstrcmpiA(chosen.c_str(), sheet.block->ZAZidiroTable) != 0) {
-      CopyField(sheet.block->ZAZidiroTable, chosen.c_str());
-      sheet.block->ZAZidiroStatement[0] = '\0';
-    }
-  };
-  switch (message) {
-    case WM_INITDIALOG:
-      list();
-      return TRUE;
-    case WM_NOTIFY: {
-      UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
-      if (code == PSN_SETACTIVE) {
-        list();
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-        return TRUE;
-      }
-      if (!IsStoreCode(lparam, &code)) break;
-      const std::string chosen = ComboText(combo);
-      if (chosen.empty()) {
-        MessageBoxA(page, LoadLngString(IDS_ZAZIDIRO_NO_TABLE, 0), kMessageCaption, MB_OK | MB_ICONINFORMATION);
-        return AnswerStore(page, code, false);
-      }
-      if (lstrcmpiA(chosen.c_str(), sheet.block->ZAZidiroTable) != 0) sheet.block->ZAZidiroStatement[0] = '\0';
-      CopyField(sheet.block->ZAZidiroTable, chosen.c_str());
-      StoredPage(page);
-      return AnswerStore(page, code, true);
-    }
-  }
-  (void)wparam;
-  return FALSE;
+namespace {
+
+// The Table and Key pages: one name of a catalog list goes into a field of
+// the block; a name that changes clears the block's own statement.
+struct NameChoice {
+  size_t row;
+  int combo;
+  char (ZAZidiro::*field)[ZAZIDIRO_TEXT_LEN];
+  WORD empty_message;
+  std::vector<std::string> (*names)(const ZAZidiro& block);
+};
+
+std::vector<std::string> TableNames(const ZAZidiro&) { return ListOdbcTables(); }
+std::vector<std::string> ColumnNames(const ZAZidiro& block) {
+  std::vector<std::string> names;
+  for (const OdbcColumn& column : ListOdbcColumns(block.ZAZidiroTable)) names.push_back(column.name);
+  return names;
 }
 
-// ---- Key -----------------------------------------------------------------
+const NameChoice kTableChoice = {1, IDC_ZAZIDIRO_TABLE, &ZAZidiro::ZAZidiroTable, IDS_ZAZIDIRO_NO_TABLE, TableNames};
+const NameChoice kKeyChoice = {2, IDC_ZAZIDIRO_KEY, &ZAZidiro::ZAZidiroKeyColumn, IDS_ZAZIDIRO_NO_KEY, ColumnNames};
 
-INT_PTR CALLBACK ZAZidiroKeyPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  ZAZidiroSheetState& sheet = zazidiro_sheet();
-  if (SheetPageMessage(page, message, lparam, 2, PSWIZB_BACK | PSWIZB_NEXT)) return TRUE;
-  HWND combo = GetDlgItem(page, IDC_ZAZIDIRO_KEY);
-  auto list = [&] {
-    std::vector<std::string> names;
-    for (const OdbcColumn& column : ListOdbcColumns(sheet.block->ZAZidiroTable)) names.push_back(column.name);
-    FillNames(combo, names);
-    SelectByName(combo, sheet.block->ZAZidiroKeyColumn);
-    const std::string chosen = ComboText(combo);
-    if (!chosen.empty() && lstrcmpiA(chosen.c_str(), sheet.block->ZAZidiroKeyColumn) != 0) {
-      CopyField(sheet.block->ZAZidiroKeyColumn, chosen.c_str());
-      sheet.block->ZAZidiroStatement[0] = '\0';
-    }
-  };
-  switch (message) {
-    case WM_INITDIALOG: {
-      const bool user = sheet.kind == kZAZidiroAuthUser;
-      SetDlgItemTextA(page, IDT_ZAZIDIRO_KEY_INTRO,
-                      LoadLngString(user ? IDS_ZAZIDIRO_USER_KEY_INTRO : IDS_ZAZIDIRO_IP_KEY_INTRO, 2));
-      SetDlgItemTextA(page, IDT_ZAZIDIRO_KEY_PROMPT,
-                      LoadLngString(user ? IDS_ZAZIDIRO_USER_KEY_PROMPT : IDS_ZAZIDIRO_IP_KEY_PROMPT, 2));
-      list();
-      return TRUE;
-    }
-    case WM_NOTIFY: {
-      UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
-      if (code == PSN_SETACTIVE) {
-        list();
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-        return TRUE;
-      }
-      if (!IsStoreCode(lparam, &code)) break;
-      const std::string chosen = ComboText(combo);
-      if (chosen.empty()) {
-        MessageBoxA(page, LoadLngString(IDS_ZAZIDIRO_NO_KEY, 0), kMessageCaption, MB_OK | MB_ICONINFORMATION);
-        return AnswerStore(page, code, false);
-      }
-      if (lstrcmpiA(chosen.c_str(), sheet.block->ZAZidiroKeyColumn) != 0) sheet.block->ZAZidiroStatement[0] = '\0';
-      CopyField(sheet.block->ZAZidiroKeyColumn, chosen.c_str());
-      StoredPage(page);
-      return AnswerStore(page, code, true);
-    }
+void TakeName(ZAZidiro& block, const NameChoice& choice, const std::string& name) {
+  if (lstrcmpiA(name.c_str(), block.*choice.field) != 0) block.ZAZidiroStatement[0] = '\0';
+  CopyField(block.*choice.field, name.c_str());
+}
+
+// Lists the names and selects the block's one, or the first, which the
+// block then takes.
+void ListNames(HWND page, const NameChoice& choice) {
+  ZAZidiro& block = *zazidiro_sheet().block;
+  HWND combo = GetDlgItem(page, choice.combo);
+  FillNames(combo, choice.names(block));
+  SelectByName(combo, block.*choice.field);
+  const std::string chosen = ComboText(combo);
+  if (!chosen.empty()) TakeName(block, choice, chosen);
+}
+
+INT_PTR NamePageProc(HWND page, UINT message, LPARAM lparam, const NameChoice& choice) {
+  if (SheetPageMessage(page, message, lparam, choice.row, PSWIZB_BACK | PSWIZB_NEXT)) return TRUE;
+  if (message == WM_INITDIALOG) {
+    ListNames(page, choice);
+    return TRUE;
   }
-  (void)wparam;
-  return FALSE;
+  if (message != WM_NOTIFY) return FALSE;
+  UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
+  if (code == PSN_SETACTIVE) {
+    ListNames(page, choice);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  if (!IsStoreCode(lparam, &code)) return FALSE;
+  const std::string chosen = ComboText(GetDlgItem(page, choice.combo));
+  if (chosen.empty()) {
+    MessageBoxA(page, LoadLngString(choice.empty_message, 0), kMessageCaption, MB_OK | MB_ICONINFORMATION);
+    return AnswerStore(page, code, false);
+  }
+  TakeName(*zazidiro_sheet().block, choice, chosen);
+  StoredPage(page);
+  return AnswerStore(page, code, true);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ZAZidiroTablePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  return NamePageProc(page, message, lparam, kTableChoice);
+}
+
+INT_PTR CALLBACK ZAZidiroKeyPageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    const bool user = zazidiro_sheet().kind == kZAZidiroAuthUser;
+    SetDlgItemTextA(page, IDT_ZAZIDIRO_KEY_INTRO,
+                    LoadLngString(user ? IDS_ZAZIDIRO_USER_KEY_INTRO : IDS_ZAZIDIRO_IP_KEY_INTRO, 2));
+    SetDlgItemTextA(page, IDT_ZAZIDIRO_KEY_PROMPT,
+                    LoadLngString(user ? IDS_ZAZIDIRO_USER_KEY_PROMPT : IDS_ZAZIDIRO_IP_KEY_PROMPT, 2));
+  }
+  return NamePageProc(page, message, lparam, kKeyChoice);
 }
 
 // ---- Reporting Options ---------------------------------------------------

@@ -141,7 +141,16 @@ std::vector<std::string> ListItems(HWND list) {
   }
   return items;
 }
-void Shot(const std::string& name) { vxtest::take_screenshot("db_pages_" + name); }
+// Every window of this thread is painted before the picture is taken.
+BOOL CALLBACK Paint(HWND window, LPARAM) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  return TRUE;
+}
+void Shot(const std::string& name) {
+  EnumThreadWindows(GetCurrentThreadId(), Paint, 0);
+  GdiFlush();
+  vxtest::take_screenshot("db_pages_" + name);
+}
 
 // Unix path of the ini that ctest names in ODBCINI, as a Windows path.
 std::string WindowsPathOfUnix(std::string unix_path) {
@@ -734,8 +743,9 @@ TEST_F(ZAZidiroPages, AStoredBlockReopensOnItsChoicesAndKeepsOnlyACustomStatemen
   EXPECT_EQ(table, "visitors");
   EXPECT_EQ(key, "address");
   EXPECT_EQ(displayed, (std::vector<std::string>{"city", "owner"}));
-  // Names from the catalog are quoted identifiers; the key stays a parameter.
-  EXPECT_EQ(offered, "SELECT * FROM \"VISITORS\" WHERE \"address\" = ?");
+  // Names take the catalog's spelling, since they go into the statement as
+  // quoted identifiers; the key stays a parameter.
+  EXPECT_EQ(offered, "SELECT * FROM \"visitors\" WHERE \"address\" = ?");
   EXPECT_EQ(block->ZAZidiroStatement, custom);
   FreeZAZidiro(block);
 }
