@@ -561,7 +561,7 @@ class ZAZidiroPages : public DbPages {
           return true;
         },
         [&] {
-          HWND chooser = vxtest::find_window({"#32770", "Select Data Source", GetCurrentProcessId()});
+          HWND chooser = vxtest::find_window({"#32770", "Select Data Source", GetCurrentProcessId(), true});
           if (!chooser) return false;
           sources = ListItems(GetDlgItem(chooser, IDL_ODBC_SOURCES));
           SendDlgItemMessageA(chooser, IDL_ODBC_SOURCES, LB_SELECTSTRING, static_cast<WPARAM>(-1),
@@ -723,7 +723,7 @@ TEST_F(ZAZidiroPages, AStoredBlockReopensOnItsChoicesAndKeepsOnlyACustomStatemen
         return true;
       },
       [&] {
-        HWND dialog = vxtest::find_window({"#32770", "ZAZidiro Advanced SQL", GetCurrentProcessId()});
+        HWND dialog = vxtest::find_window({"#32770", "ZAZidiro Advanced SQL", GetCurrentProcessId(), true});
         if (!dialog) return false;
         offered = Text(dialog, IDE_ZAZIDIRO_SQL);
         Shot("zazidiro_advanced_sql");
