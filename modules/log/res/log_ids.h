@@ -2,6 +2,8 @@
 // dialog templates with their controls, then strings grouped by use.
 #pragma once
 
+#include "db_pages_ids.h"
+
 // ---- Module's own resources (icons) -----------------------------------------
 #define IDI_LOG_MODULE 116
 #define IDI_LOG_STATE_FIRST 906  // 906 to 909
