@@ -175,6 +175,18 @@ VXUI_API BOOL WINAPI VXUI_MyPeekMessage(void);
 /* Shows a local file or a URL in the user's browser. Nonzero on success. */
 VXUI_API BOOL WINAPI VXUI_ShowHTMDocument(HWND owner, const char* document);
 
+/* ---- Mail ----------------------------------------------------------------- */
+
+/* Mails `count` files to `address` through Simple MAPI (the user's mail
+   program; with `interactive` it shows the message first). 0 sent, else one
+   of the failures below. */
+#define VXUI_MAIL_SENT 0
+#define VXUI_MAIL_FAILED (-1)
+#define VXUI_MAIL_CANCELLED (-2)
+#define VXUI_MAIL_NO_SYSTEM (-3) /* no mail program takes Simple MAPI */
+VXUI_API int WINAPI VXUI_SendMail(HWND progress, const char* address, WORD count, const char* const* files,
+                                  BOOL interactive);
+
 /* ---- Dialogs and property sheets ----------------------------------------- */
 
 /* Dialog template `id` of `module`, for DialogBoxIndirectParam and
