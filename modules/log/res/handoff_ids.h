@@ -1,7 +1,7 @@
 // Report hand-off to applications and the report tables for Excel.
 #pragma once
 
-// Document type names.
+// Document type names (their texts are the Create Report dialog's).
 #define IDS_DOCTYPE_HTML 32017
 #define IDS_DOCTYPE_WORD 32018
 #define IDS_DOCTYPE_EXCEL 32019

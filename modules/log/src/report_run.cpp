@@ -109,8 +109,11 @@ void LogCancelled(const ReportRunContext* context) {
   g_run.last_error = LoadLngString(IDS_CANCELLED_BY_USER, 2);
 }
 
-// A remote request's status file gets the run's end and its error text.
-void FinishRemoteStatus(const ReportRunContext* context, bool success) {
+constexpr DWORD kStatusMailOffset = 515;
+
+// A remote request's status file gets the run's end and its error text; a
+// report that succeeded is also mailed to the address the request named.
+void FinishRemoteStatus(const ReportRunContext* context, bool success, const std::string& output) {
   if (!context || !context->event || context->event->Remote == kOrdinaryEvent) return;
   std::string target = context->event->SaveAsFilename;
   CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
@@ -122,6 +125,10 @@ void FinishRemoteStatus(const ReportRunContext* context, bool success) {
   char record[kStatusFileSize] = {};
   DWORD got = 0;
   if (ReadFile(f, record, kStatusFileSize, &got, nullptr) && got == kStatusFileSize) {
+    const std::string address(record + kStatusMailOffset, strnlen(record + kStatusMailOffset,
+                                                                  kStatusFileSize - kStatusMailOffset));
+    if (success && !address.empty() && !output.empty())
+      success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_run.output_files, context) == 1;
     const WORD status = success ? 100 : 110;
     memcpy(record + kStatusOffset, &status, sizeof status);
     memset(record + kStatusErrorOffset, 0, kStatusErrorLen);
@@ -397,7 +404,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   PeekMessageCallback();
 
   // Clean-up of every road.
-  FinishRemoteStatus(context, result == 1);
+  FinishRemoteStatus(context, result == 1, output);
   RemoteADT_CloseReport(profile);
   RIR_DeleteTempZIPFiles(file_name.c_str());
   g_run.output_files.clear();

@@ -16,6 +16,7 @@
 #include "log_ids.h"
 #include "module_state.h"
 #include "progress_dialog.h"
+#include "quillan_register.h"
 #include "report_excel_tables.h"
 #include "report_handoff.h"
 #include "report_run.h"
@@ -420,6 +421,64 @@ TEST_F(Mail, WithoutAMailProgramTheUserIsToldAndEveryFileStays) {
   for (const std::string& f : files_) EXPECT_TRUE(program_.exists("Reports\\" + f.substr(1))) << f;
   EXPECT_FALSE(program_.exists("Mail\\mapi_recorder.txt"));
 
+}
+
+// Uploads go through the engine's FTP layer to the FTP library's test
+// servers on 127.0.0.1 (started by a ctest fixture, described in an INI file).
+std::string FtpIni(const char* key) {
+  char buf[300] = {};
+  GetPrivateProfileStringA("server", key, "", buf, sizeof buf, FTP_STATE_FILE);
+  return buf;
+}
+
+TEST_F(HandOff, FtpUploadSendsTheListedFilesAndKeepsThemWhenItFails) {
+  ASSERT_FALSE(FtpIni("port").empty()) << "FTP servers not started";
+  const std::string data = program_.file("vxm_log\\datfiles\\");
+  program_.write("vxm_log\\datfiles\\keep.txt", "");
+  DWORD network = 0;
+  const short client = RIR_Register(data.c_str(), 60, kEngineClientId, PeekMessageCallback, &network,
+                                    GetModuleHandleA(nullptr), nullptr, DisplayReportError);
+  ASSERT_GE(client, 0);
+  const std::string folder = "handoff" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA((FtpIni("root") + "\\" + folder).c_str(), nullptr);
+  const std::string target = "127.0.0.1:" + FtpIni("port") + "/" + folder + "/";
+  const std::string page = program_.write("Reports\\index.htm", "<html>report</html>");
+  program_.write("Reports\\chart1.gif", "GIF89a chart");
+  HWND progress = StartProgress();
+  {
+    // A wrong password: the user is told, and nothing is deleted.
+    vxtest::MessageBoxCatcher boxes;
+    std::vector<std::string> list = {"+index.htm", "-chart1.gif"};
+    EXPECT_EQ(UploadReportByFtp(nullptr, progress, &list, page.c_str(), target.c_str(), nullptr,
+                                FtpIni("user").c_str(), "not-the-password"),
+              0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "FTP Upload Failed");
+    EXPECT_EQ(boxes.boxes()[0].text.find("not-the-password"), std::string::npos);
+    EXPECT_TRUE(program_.exists("Reports\\chart1.gif"));
+  }
+  std::vector<std::string> list = {"+index.htm", "-chart1.gif", "+never-written.htm"};
+  EXPECT_EQ(UploadReportByFtp(nullptr, progress, &list, page.c_str(), target.c_str(), nullptr, FtpIni("user").c_str(),
+                              FtpIni("password").c_str()),
+            1);
+  auto uploaded = [&](const char* name) {
+    HANDLE f = CreateFileA((FtpIni("root") + "\\" + folder + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return std::string("<missing>");
+    char buf[256] = {};
+    DWORD got = 0;
+    ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+    CloseHandle(f);
+    return std::string(buf, got);
+  };
+  EXPECT_EQ(uploaded("index.htm"), "<html>report</html>");
+  EXPECT_EQ(uploaded("chart1.gif"), "GIF89a chart");
+  EXPECT_EQ(uploaded("never-written.htm"), "<missing>");
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(program_.exists("Reports\\index.htm"));
+  EXPECT_FALSE(program_.exists("Reports\\chart1.gif"));
+  EndProgressDialog();
+  RIR_DeRegister(client);
 }
 
 }  // namespace
