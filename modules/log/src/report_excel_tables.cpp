@@ -18,6 +18,7 @@
 #include "vx_file_blocks.h"
 #include "vx_handles.h"
 #include "vx_messages.h"
+#include "vx_paths.h"
 
 namespace vxlog {
 namespace {
@@ -81,15 +82,11 @@ std::vector<Item> CollectItems(const char* text, const char* end) {
   return items;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-std::string NameOf(const std::string& path) { return path.substr(FolderOf(path).size()); }
-std::string Stem(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of("\\/");
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+std::string FolderOf(const std::string& path) { return vxh::GetPathFolder(path); }
+std::string NameOf(const std::string& path) { return vxh::GetPathFileName(path); }
+std::string Stem(std::string path) {
+  vxh::StripExtension(path);
+  return path;
 }
 
 std::string Unsigned(unsigned long value) { return std::to_string(value); }

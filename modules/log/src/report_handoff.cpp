@@ -16,6 +16,7 @@
 #include "report_run.h"
 #include "vx_file_blocks.h"
 #include "vx_messages.h"
+#include "vx_paths.h"
 #include "vx_ui.h"
 
 namespace vxlog {
@@ -50,21 +51,16 @@ bool FileExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string FolderOf(const std::string& path) { return vxh::GetPathFolder(path); }
+
+std::string WithExtension(std::string path, const char* extension) {
+  vxh::ReplaceExtension(path, extension);
+  return path;
+}
+
 std::string Unquoted(std::string s) {
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
   return s;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string WithExtension(const std::string& path, const char* extension) {
-  const size_t dot = path.find_last_of('.');
-  const size_t slash = path.find_last_of("\\/");
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
-  return stem + extension;
 }
 
 std::string TemplateFile(const char* name) { return module().program_folder + "Base\\Template\\" + name; }
@@ -382,6 +378,7 @@ int SendReportByMail(HWND owner, HWND progress, const char* path, const char* ad
   std::vector<std::string> files;
   if (type == kDocHtml) files = OutputFiles(FolderOf(path), *output_list);
   else if (type <= kDocText) files.push_back(path);
+  if (files.empty()) return 1;  // nothing of a report to send
   std::vector<const char*> names;
   for (const std::string& f : files) names.push_back(f.c_str());
   const int failed = VXUI_SendMail(progress, address, static_cast<WORD>(names.size()), names.data(),
