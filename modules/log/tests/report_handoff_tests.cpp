@@ -312,6 +312,20 @@ TEST_F(HandOff, WordBuildsTheDocumentFromTheReportText) {
   EXPECT_EQ(ProgressResult(), 0);
 }
 
+TEST_F(HandOff, AWordRunThatFailsEndsTheWaitAndOpensNothing) {
+  Recorder("Word\\WINWORD.EXE");
+  RegistryValue bin_dir(HKEY_LOCAL_MACHINE, kWordKey, "BinDirPath", program_.file("Word"));
+  program_.write("Base\\Template\\VEXLANE.DOC", "doc");
+  program_.write("Base\\Template\\VX80.DOT", "macros");
+  std::string report = program_.write("Reports\\site.DOC", "text");
+  HWND progress = StartProgress();
+  MacroAnswer macro(progress, program_.file("Word\\url_recorder.txt"), false);
+  EXPECT_EQ(OpenReportByDocumentType(&report, progress, 1, kDestFile, ".TXT"), 0);
+  // Only the building run was started: no document is opened for viewing.
+  EXPECT_NE(Recorded("Word").find("/mVXCreateVexlanesReport"), std::string::npos);
+  EXPECT_EQ(ProgressResult(), 0);
+}
+
 TEST_F(HandOff, WordFailuresSayWhyAndKeepTheReport) {
   program_.write("Base\\Template\\VX80.DOT", "macros");
   const struct {
