@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ctlkit4.h"
+#include "custom_text.h"
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
@@ -63,6 +64,7 @@ void RegisterWindowClasses() {
     ShowStartError(IDS_PROGRESS_CLASS_FAILED);
     return;
   }
+  RegisterCustomTextClass(m.instance);
 }
 
 // Everything the module sets up before its first use. Runs once.
