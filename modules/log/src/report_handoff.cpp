@@ -42,6 +42,10 @@ constexpr char kWord97TemplatesKey[] = "SOFTWARE\\Microsoft\\Office\\8.0\\Common
 constexpr char kWord95TemplatesKey[] = "SOFTWARE\\Microsoft\\Microsoft Office\\95\\FileNew\\LocalTemplates";
 constexpr char kExcelAppPathKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\EXCEL.EXE";
 
+// VXUI_SendMail's answers besides 0 (sent) and -1 (failed).
+constexpr int kMailCancelled = -2;
+constexpr int kMailNoProgram = -3;
+
 // The hand-off waits this long after Word finished before it opens the
 // document for viewing, so Word has let go of the file.
 constexpr DWORD kWordViewDelayMs = 7000;
@@ -381,11 +385,13 @@ int SendReportByMail(HWND owner, HWND progress, const char* path, const char* ad
   if (files.empty()) return 1;  // nothing of a report to send
   std::vector<const char*> names;
   for (const std::string& f : files) names.push_back(f.c_str());
-  const int failed = VXUI_SendMail(progress, address, static_cast<WORD>(names.size()), names.data(),
-                                   Scheduled(context) ? FALSE : TRUE);
+  const int failed = VXUI_SendMail(progress, address, static_cast<int>(names.size()), names.data(),
+                                   Scheduled(context) ? 0 : 1);
+  // Nothing is deleted when the mail did not go: the user still has every
+  // file of the report.
+  if (failed == kMailCancelled) return 0;
   if (failed) {
-    // Nothing is deleted: the user still has every file of the report.
-    const WORD reason = failed == VXUI_MAIL_NO_SYSTEM ? IDS_NO_MAIL_SYSTEM : IDS_MAIL_FAILED;
+    const WORD reason = failed == kMailNoProgram ? IDS_NO_MAIL_SYSTEM : IDS_MAIL_FAILED;
     ShowSendFailure(owner, context, IDS_MAIL_FAILED_CAPTION, LoadLngString(reason, 3), path);
     return 0;
   }

@@ -22,6 +22,7 @@
 #include "report_run.h"
 #include "vx_language_resources.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -379,7 +380,8 @@ TEST_F(HandOff, AMailedCommaReportIsSentAsItsText) {
   EXPECT_EQ(report, program_.file("Reports\\list.TXT"));
 }
 
-// The mail program behind Simple MAPI is the test's recorder library.
+// The mail program behind Simple MAPI is the test's recorder library; the
+// program's mail settings (VEXLANE.INI beside the test) choose MAPI.
 class Mail : public HandOff {
  protected:
   void SetUp() override {
@@ -390,16 +392,22 @@ class Mail : public HandOff {
     client_ = std::make_unique<RegistryValue>(HKEY_LOCAL_MACHINE, kMailClients, nullptr, "Vexlane Test Mail");
     dll_ = std::make_unique<RegistryValue>(HKEY_LOCAL_MACHINE, std::string(kMailClients) + "\\Vexlane Test Mail",
                                            "DLLPath", library);
+    // The program's mail settings choose the mail program.
+    char folder[MAX_PATH] = "";
+    ini_ = std::string(VXUI_GetLocalDirectory(nullptr, folder)) + "VEXLANE.INI";
+    WritePrivateProfileStringA("eMail", "eMailType", "MAPI", ini_.c_str());
     files_ = {"+index.htm", "-chart1.gif", "+page2.htm", "-logo.gif"};
     for (const std::string& f : files_) program_.write("Reports\\" + f.substr(1), f);
   }
   void TearDown() override {
+    WritePrivateProfileStringA("eMail", nullptr, nullptr, ini_.c_str());
     dll_.reset();
     client_.reset();
     HandOff::TearDown();
   }
   std::unique_ptr<RegistryValue> client_, dll_;
   std::vector<std::string> files_;
+  std::string ini_;
 };
 
 TEST_F(Mail, AnHtmlReportGoesWithItsPagesFirstAndTheTemporaryFilesGo) {
