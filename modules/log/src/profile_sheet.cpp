@@ -230,8 +230,12 @@ void NoteProfileChanged(HWND page) {
   if (!g_state.adding) PropSheet_CancelToClose(SheetOf(page));
 }
 
-LRESULT RefuseStep(HWND page, WORD template_id, UINT code) {
-  PropSheet_SetCurSelByID(SheetOf(page), template_id);
+LRESULT RefuseStep(HWND page, WORD, UINT code) {
+  // Pages made from template copies have no resource id to select them
+  // by: the page that holds the bad field is selected by its window.
+  HWND sheet = SheetOf(page);
+  const LRESULT index = PropSheet_HwndToIndex(sheet, page);
+  if (index >= 0) PropSheet_SetCurSel(sheet, nullptr, index);
   // A wizard stays with -1; OK is refused with its own answer.
   return code == PSN_APPLY ? PSNRET_INVALID_NOCHANGEPAGE : -1;
 }

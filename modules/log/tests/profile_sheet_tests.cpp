@@ -153,7 +153,7 @@ std::string Text(HWND window) {
   return text;
 }
 
-// A visible dialog of this process whose caption begins with the prefix.
+// A visible dialog of this process whose caption holds the text.
 HWND FindDialog(const std::string& prefix) {
   struct Search {
     std::string prefix;
@@ -165,7 +165,7 @@ HWND FindDialog(const std::string& prefix) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
         if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) return TRUE;
-        if (Text(w).rfind(s->prefix, 0) != 0) return TRUE;
+        if (Text(w).find(s->prefix) == std::string::npos) return TRUE;
         s->found = w;
         return FALSE;
       },
@@ -444,6 +444,222 @@ TEST_F(ProfileSheet, AWizardMadeProfileWithAFolderFilterReportsOnlyThatFolder) {
   FindClose(h);
   EXPECT_NE(pages.find("/dir1/"), std::string::npos);
   for (const char* other : {"/dir0/", "/dir2/", "/dir3/"}) EXPECT_EQ(pages.find(other), std::string::npos) << other;
+}
+
+
+// Shows the tab of an open sheet that bears the caption.
+HWND ShowTab(HWND sheet, const char* caption) {
+  HWND tabs = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[64] = "";
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+    if (strcmp(text, caption) != 0) continue;
+    SendMessageA(sheet, PSM_SETCURSEL, i, 0);
+    HWND page = CurrentPage(sheet);
+    return page && Text(page) == caption ? page : nullptr;
+  }
+  return nullptr;
+}
+
+bool WaitBoxes(BoxCatcher& boxes, size_t count) {
+  for (int i = 0; i < 250 && boxes.boxes().size() < count; ++i) Sleep(20);
+  return boxes.boxes().size() >= count;
+}
+
+TEST_F(ProfileSheet, ACancelledSheetLeavesTheStoredProfileAsItWas) {
+  BoxCatcher boxes(IDYES);
+  time_t first = 0, last = 0;
+  const std::string log = folder_->write("logs\\edit.log", FolderLog(20, &first, &last));
+  const std::string name = AddProfile("Edit site", log);
+  ASSERT_FALSE(name.empty());
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string before = ReadAll(ProfileFile(name));
+  ASSERT_FALSE(before.empty());
+
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Web Log Profile");
+    STEP(sheet);
+    HWND page = ShowTab(sheet, "Title, URL");
+    STEP(page);
+    SetText(page, IDE_DESCRIPTION, "Changed site");
+    Shot(sheet, "profile_sheet_1_title_url");
+    STEP(ShowTab(sheet, "DNS Lookup"));
+    Shot(sheet, "profile_sheet_2_dns_lookup");
+    STEP(ShowTab(sheet, "Home Page"));
+    Shot(sheet, "profile_sheet_3_home_page");
+    page = ShowTab(sheet, "Filters");
+    STEP(page);
+    Shot(sheet, "profile_sheet_4_filters");
+    // Every criterion page of the filter's own sheet, then cancelled.
+    SendDlgItemMessageA(page, IDC_FILTER_LIST, LB_SETCURSEL, 0, 0);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_FILTER_EDIT, BN_CLICKED), 0);
+    HWND filter = WaitDialog("Include Filter");
+    STEP(filter);
+    HWND general = CurrentPage(filter);
+    STEP(general);
+    Shot(filter, "filter_sheet_01_general");
+    Click(general, IDR_FILTER_CRITERIA);
+    for (int box : {IDX_CRIT_RETURN_CODE, IDX_CRIT_DIRECTORY, IDX_CRIT_FILE, IDX_CRIT_ENTRY_PAGE, IDX_CRIT_REFERRER,
+                    IDX_CRIT_DAY, IDX_CRIT_HOUR, IDX_CRIT_USERNAME, IDX_CRIT_USER_ADDRESS, IDX_CRIT_DOMAIN,
+                    IDX_CRIT_ADVERTISING, IDX_CRIT_BROWSER, IDX_CRIT_NOTES_DB, IDX_CRIT_NOTES_VIEW, IDX_CRIT_NOTES_DOC,
+                    IDX_CRIT_DOMINO_ACTION})
+      Click(general, box);
+    HWND tabs = reinterpret_cast<HWND>(SendMessageA(filter, PSM_GETTABCONTROL, 0, 0));
+    const int pages = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    STEP(pages == 18);  // General, sixteen criteria, Summary
+    for (int i = 1; i < pages; ++i) {
+      SendMessageA(filter, PSM_SETCURSEL, i, 0);
+      HWND shown = CurrentPage(filter);
+      STEP(shown);
+      char picture[64];
+      snprintf(picture, sizeof picture, "filter_sheet_%02d_%s", i + 1, Text(shown).c_str());
+      for (char* c = picture; *c; ++c)
+        if (*c == ' ' || *c == '-') *c = '_';
+      Shot(filter, picture);
+    }
+    Press(filter, PSBTN_CANCEL);
+    STEP(vxtest::wait_window_gone(filter, 5000));
+    // The filter goes too; the sheet is then cancelled.
+    SendDlgItemMessageA(page, IDC_FILTER_LIST, LB_SETCURSEL, 0, 0);
+    Click(page, IDB_FILTER_DELETE);
+    STEP(SendDlgItemMessageA(page, IDC_FILTER_LIST, LB_GETCOUNT, 0, 0) == 0);
+    Press(sheet, PSBTN_CANCEL);
+    STEP(vxtest::wait_window_gone(sheet, 5000));
+    return true;
+  });
+  auto edit = module_->function<FN_VXM_EditProfile>();
+  PROFILE* record = Listed("Edit site");
+  ASSERT_NE(record, nullptr);
+  PROFILE* out = nullptr;
+  const INT_PTR result = edit(nullptr, record, &out);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_EQ(ReadAll(ProfileFile(name)), before);
+  EXPECT_STREQ(record->Name, "Edit site");
+  const auto* listed = static_cast<const AnalysisProfile*>(record->ModuleProfile);
+  ASSERT_NE(listed->lpFilters, nullptr);
+  EXPECT_STREQ(listed->lpFilters->Name, "Include Everything");
+  AnalysisProfile* saved = engine_->RIR_GetSet(name.c_str());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_STREQ(saved->Description, "Edit site");
+  ASSERT_NE(saved->lpFilters, nullptr);
+  EXPECT_STREQ(saved->lpFilters->Name, "Include Everything");
+  engine_->AnalysisProfile_Free(saved);
+}
+
+TEST_F(ProfileSheet, TheLogSourceIsCheckedBeforeTheSheetSavesIt) {
+  BoxCatcher boxes(IDNO);
+  time_t first = 0, last = 0;
+  const std::string log = folder_->write("logs\\check.log", FolderLog(20, &first, &last));
+  const std::string name = AddProfile("Checked site", log);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const struct {
+    int protocol;  // index in the combo box
+    const char* description;
+    const char* path;
+    const char* message;  // null: saved
+  } cases[] = {
+      {0, "", "site.log", "Please enter a description for your log file."},
+      {0, "Checked site", "", "Please specify a full path to your log file URL."},
+      {0, "Checked site", "C:\\Logs\\Site.NSF", "Log files with *.nsf file format are not supported.  Do you want to see the online Help to learn how to log in plain text format?"},
+      {1, "Checked site", "ftp.example.com\\logs\\a.log", "The URL path you supplied is invalid."},
+      {1, "Checked site", "/logs/a.log", "The URL path you supplied is invalid."},
+      {1, "Checked site", "ftp.example.com/logs/a.log", nullptr},
+  };
+  std::vector<std::string> seen;
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Web Log Profile");
+    STEP(sheet);
+    HWND page = ShowTab(sheet, "Title, URL");
+    STEP(page);
+    for (const auto& c : cases) {
+      const size_t had = boxes.boxes().size();
+      SendDlgItemMessageA(page, IDC_LOG_PROTOCOL, CB_SETCURSEL, c.protocol, 0);
+      SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_LOG_PROTOCOL, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_LOG_PROTOCOL)));
+      SetText(page, IDE_DESCRIPTION, c.description);
+      SetText(page, IDE_LOG_PATH, c.path);
+      Press(sheet, PSBTN_OK);
+      if (!c.message) break;
+      STEP(WaitBoxes(boxes, had + 1));
+      seen.push_back(boxes.boxes()[had].text);
+      STEP(IsWindow(sheet));
+    }
+    STEP(vxtest::wait_window_gone(sheet, 5000));
+    return true;
+  });
+  PROFILE* out = nullptr;
+  const INT_PTR result = module_->function<FN_VXM_EditProfile>()(nullptr, Listed("Checked site"), &out);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_EQ(result, MR_Done);
+  for (size_t i = 0; i + 1 < sizeof cases / sizeof cases[0]; ++i) {
+    ASSERT_LT(i, seen.size());
+    EXPECT_EQ(seen[i], cases[i].message) << i;
+  }
+  AnalysisProfile* saved = engine_->RIR_GetSet(name.c_str());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Servers.protocol, static_cast<UINT32>(LOGPROTOCOL_FTP));
+  EXPECT_STREQ(engine_->ServerList_Get(&saved->Servers, 0)->path, "ftp.example.com/logs/a.log");
+  EXPECT_EQ(saved->IncrementalUpdate, 1);
+  engine_->AnalysisProfile_Free(saved);
+}
+
+TEST_F(ProfileSheet, AClusterServerNeedsANameOfItsOwnAndMayShareAPath) {
+  BoxCatcher boxes(IDOK);
+  time_t first = 0, last = 0;
+  const std::string log = folder_->write("logs\\web1.log", FolderLog(20, &first, &last));
+  const std::string name = AddProfile("Cluster site", log, true);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Web Log Profile");
+    STEP(sheet);
+    HWND page = ShowTab(sheet, "List of Servers");
+    STEP(page);
+    STEP(Text(sheet).find("Edit Web Log Profile") == 0);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_SERVER_ADD, BN_CLICKED), 0);
+    HWND server = WaitDialog("Server's Log File(s) Location");
+    STEP(server);
+    SetText(server, IDE_SERVER_NAME, "WEB1");
+    SetText(server, IDE_LOG_PATH, log);
+    Shot(server, "profile_sheet_server_location");
+    PostMessageA(server, WM_COMMAND, IDOK, 0);
+    // The name is taken: the dialog comes again.
+    STEP(WaitBoxes(boxes, 1));
+    STEP(vxtest::wait_window_gone(server, 5000));
+    server = WaitDialog("Server's Log File(s) Location");
+    STEP(server);
+    SetText(server, IDE_SERVER_NAME, "web2");
+    SetText(server, IDE_LOG_PATH, log);
+    PostMessageA(server, WM_COMMAND, IDOK, 0);
+    STEP(WaitBoxes(boxes, 2));
+    STEP(vxtest::wait_window_gone(server, 5000));
+    for (int i = 0; i < 100 && ListView_GetItemCount(GetDlgItem(page, IDC_SERVER_LIST)) < 2; ++i) Sleep(20);
+    STEP(ListView_GetItemCount(GetDlgItem(page, IDC_SERVER_LIST)) == 2);
+    Shot(sheet, "profile_sheet_5_list_of_servers");
+    Press(sheet, PSBTN_OK);
+    STEP(vxtest::wait_window_gone(sheet, 5000));
+    return true;
+  });
+  PROFILE* out = nullptr;
+  const INT_PTR result = module_->function<FN_VXM_EditProfile>()(nullptr, Listed("Cluster site"), &out);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_EQ(result, MR_Done);
+  const auto seen = boxes.boxes();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].caption, "Duplicate Server Name");
+  EXPECT_EQ(seen[1].caption, "Duplicate Log File Path");
+  AnalysisProfile* saved = engine_->RIR_GetSet(name.c_str());
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(engine_->ServerList_Count(&saved->Servers), 2u);
+  EXPECT_STREQ(engine_->ServerList_Get(&saved->Servers, 1)->name, "web2");
+  EXPECT_STREQ(engine_->ServerList_Get(&saved->Servers, 1)->path, log.c_str());
+  EXPECT_EQ(saved->IncrementalUpdate, 0);
+  engine_->AnalysisProfile_Free(saved);
 }
 
 }  // namespace

@@ -595,10 +595,12 @@ INT_PTR CALLBACK FilterElementsPageProc(HWND page, UINT message, WPARAM wparam, 
       if (!filter_run().wizard) {
         SendDlgItemMessageA(page, IDE_FILTER_GENERAL_NAME, EM_LIMITTEXT, FILTER_NAME_LEN - 1, 0);
         LoadElements(page);
-        SyncFilterPages();
+        // Pages join the sheet once it has finished making itself.
+        PostMessageA(page, kMsgSyncFilterPages, 0, 0);
       }
       return TRUE;
     case kMsgFilterPageTitle: SetFilterPageTitle(page); return TRUE;
+    case kMsgSyncFilterPages: SyncFilterPages(); return TRUE;
     case WM_COMMAND:
       if (HIWORD(wparam) == BN_CLICKED) ElementsCommand(page, LOWORD(wparam));
       return FALSE;

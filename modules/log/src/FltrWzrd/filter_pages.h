@@ -19,6 +19,7 @@ enum FilterPageId {
 };
 constexpr int kMaxFilterPages = 20;
 constexpr UINT kMsgFilterPageTitle = 4124;
+constexpr UINT kMsgSyncFilterPages = 4125;
 constexpr int kFilterTextLen = 400;  // text fields take 399 characters
 
 struct FilterWizardPage {
