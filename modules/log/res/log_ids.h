@@ -152,4 +152,5 @@
 // Report output names and destinations.
 #define IDS_SAVE_AS_MISSING 10145
 #define IDS_MAIL_ADDRESS_MISSING 32005
+#include "schedule_ids.h"
 #include "sheet_ids.h"

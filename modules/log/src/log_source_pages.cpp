@@ -368,7 +368,7 @@ INT_PTR CALLBACK ServerListPageProc(HWND page, UINT message, WPARAM wparam, LPAR
     case kMsgRefreshServers: RefreshServers(page); return TRUE;
     case WM_DRAWITEM:
       if (wparam == IDC_SERVER_LIST) {
-        vxh::DrawListViewItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        DrawStateListViewItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         return TRUE;
       }
       return FALSE;

@@ -197,16 +197,14 @@ void InitProfilePage(HWND page, char* caption_buffer) {
   if (caption_buffer) caption_buffer[0] = '\0';
   PostMessageA(page, kMsgProfilePageTitle, 0, 0);
   BoldLabels(page);
-  // The page picture: the module's icon.
-  if (HWND picture = GetDlgItem(page, IDC_PAGE_PICTURE)) {
-    SetWindowLongPtrA(picture, GWL_STYLE,
-                      (GetWindowLongPtrA(picture, GWL_STYLE) & ~SS_TYPEMASK) | SS_ICON | SS_CENTERIMAGE);
-    SendMessageA(picture, STM_SETICON, reinterpret_cast<WPARAM>(module().icons[0]), 0);
-  }
+  if (HWND picture = GetDlgItem(page, IDC_PAGE_PICTURE))
+    VXUI_SubclassFancyBitmap(picture, VXUI_GetBitmapResource(11), VXUI_GetBitmapInstance());
   vxh::CenterDialog(SheetOf(page));
 }
 
-void DestroyProfilePage(HWND) {}
+void DestroyProfilePage(HWND page) {
+  if (HWND picture = GetDlgItem(page, IDC_PAGE_PICTURE)) VXUI_UnsubclassWindow(picture);
+}
 
 void ActivateProfilePage(HWND page, WORD template_id) {
   PostMessageA(page, kMsgProfilePageTitle, 0, 0);

@@ -14,6 +14,7 @@
 #include "FltrWzrd/filter_sheet.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "vx_ui.h"
 
 namespace vxlog {
 
@@ -77,7 +78,12 @@ INT32 Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CH
 void InitFilterPage(HWND page) {
   if (filter_run().bold_font)
     SendDlgItemMessageA(page, IDT_FILTER_LABEL, WM_SETFONT, reinterpret_cast<WPARAM>(filter_run().bold_font), 0);
-  if (HWND picture = GetDlgItem(page, IDC_FILTER_PICTURE)) {
+  HWND picture = GetDlgItem(page, IDC_FILTER_PICTURE);
+  // The library's picture 22 when it has one (it goes with the control),
+  // else the module's icon.
+  if (const UINT bitmap = picture ? VXUI_GetBitmapResource(22) : 0) {
+    VXUI_SubclassFancyBitmap(picture, bitmap, VXUI_GetBitmapInstance());
+  } else if (picture) {
     SetWindowLongPtrA(picture, GWL_STYLE,
                       (GetWindowLongPtrA(picture, GWL_STYLE) & ~SS_TYPEMASK) | SS_ICON | SS_CENTERIMAGE);
     SendMessageA(picture, STM_SETICON, reinterpret_cast<WPARAM>(module().icons[0]), 0);
