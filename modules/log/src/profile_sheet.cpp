@@ -185,6 +185,10 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
   g_state.bold_font = CreateFontIndirectA(&font);
   g_state.database_deleted = false;
 
+  // ---- Database, remote report and ZAZidiro pages: their shared state is
+  // filled here from g_state (profile, adding, profile list, stored copy,
+  // protocol, page flags, bold font, the last tab) when their rows are
+  // wired into g_pages.
   const INT_PTR ran = PropertySheetA(&header);
   ClearTemplateCopies();
   if (g_state.bold_font) DeleteObject(g_state.bold_font);

@@ -662,4 +662,56 @@ TEST_F(ProfileSheet, AClusterServerNeedsANameOfItsOwnAndMayShareAPath) {
   engine_->AnalysisProfile_Free(saved);
 }
 
+TEST_F(ProfileSheet, TheLoginDialogNeverShowsTheStoredPasswordAndAnEmptyOneKeepsIt) {
+  BoxCatcher boxes(IDOK);
+  time_t first = 0, last = 0;
+  const std::string log = folder_->write("logs\\login.log", FolderLog(20, &first, &last));
+  AnalysisProfile* p = engine_->AnalysisProfile_New();
+  lstrcpynA(p->Description, "Login site", sizeof p->Description);
+  lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
+  lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
+  lstrcpynA(p->HomePageUsername, "alice", sizeof p->HomePageUsername);
+  lstrcpynA(p->HomePagePassword, "secret", sizeof p->HomePagePassword);
+  engine_->ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
+  ASSERT_EQ(engine_->RIR_CreateCyberEntry(p), 0);
+  const std::string name = std::string(p->szFileName) + "." + p->szFileExt;
+  engine_->AnalysisProfile_Free(p);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"", "secret"}, {"changed", "changed"}};
+  for (const auto& c : cases) {
+    std::string shown = "unread";
+    Driver driver([&](std::string* why) {
+      HWND sheet = WaitDialog("Edit Web Log Profile");
+      STEP(sheet);
+      HWND page = ShowTab(sheet, "Home Page");
+      STEP(page);
+      PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_HOME_BROWSE, BN_CLICKED), 0);
+      HWND login = WaitDialog("HTTP Web Server Login Info...");
+      STEP(login);
+      shown = Text(GetDlgItem(login, IDE_LOGIN_PASSWORD));
+      STEP(Text(GetDlgItem(login, IDE_LOGIN_USER)) == "alice");
+      SetText(login, IDE_LOGIN_PASSWORD, c.typed);
+      PostMessageA(login, WM_COMMAND, IDB_LOGIN_OK, 0);
+      STEP(vxtest::wait_window_gone(login, 5000));
+      Press(sheet, PSBTN_OK);
+      STEP(vxtest::wait_window_gone(sheet, 5000));
+      return true;
+    });
+    PROFILE* out = nullptr;
+    const INT_PTR result = module_->function<FN_VXM_EditProfile>()(nullptr, Listed("Login site"), &out);
+    ASSERT_EQ(driver.Finish(), "") << c.typed;
+    EXPECT_EQ(result, MR_Done);
+    EXPECT_EQ(shown, "") << c.typed;
+    AnalysisProfile* saved = engine_->RIR_GetSet(name.c_str());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_STREQ(saved->HomePageUsername, "alice");
+    EXPECT_STREQ(saved->HomePagePassword, c.stored) << c.typed;
+    engine_->AnalysisProfile_Free(saved);
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 }  // namespace
