@@ -10,6 +10,7 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "sheet_pages.h"
 #include "vx_base_settings.h"
 #include "vx_url_text.h"
 #include "vx_windows.h"
@@ -163,13 +164,7 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
     if (row.template_id == IDD_TITLE_URL) g_state.title_url_index = static_cast<int>(pages.size());
     if (row.template_id == IDD_SERVER_LIST) g_state.server_list_index = static_cast<int>(pages.size());
     if (!g_state.adding && start_page < 0 && row.template_id == g_last_page) start = static_cast<int>(pages.size());
-    PROPSHEETPAGEA page = {};
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
-    page.hInstance = module().language;
-    page.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(row.template_copy.get());
-    page.pfnDlgProc = row.procedure;
-    pages.push_back(page);
+    pages.push_back(MakeTemplatePage(row.template_copy.get(), row.procedure, 0));
   }
   if (pages.empty()) return 0;
   if (start >= static_cast<int>(pages.size())) start = 0;
@@ -177,12 +172,7 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
   header.nStartPage = static_cast<UINT>(start);
   header.ppsp = pages.data();
 
-  LOGFONTA font = {};
-  HFONT parent_font = parent ? reinterpret_cast<HFONT>(SendMessageA(parent, WM_GETFONT, 0, 0)) : nullptr;
-  if (!parent_font || !GetObjectA(parent_font, sizeof font, &font))
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-  font.lfWeight = FW_BOLD;
-  g_state.bold_font = CreateFontIndirectA(&font);
+  g_state.bold_font = CreateBoldParentFont(parent);
   g_state.database_deleted = false;
 
   // ---- Database, remote report and ZAZidiro pages: their shared state is

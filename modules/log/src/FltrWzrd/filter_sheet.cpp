@@ -14,6 +14,7 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "sheet_pages.h"
 
 namespace vxlog {
 
@@ -58,13 +59,7 @@ struct FixedPage {
 HPROPSHEETPAGE CreatePage(FilterWizardPage& row) {
   row.template_copy = GetPageTemplateCopy(static_cast<WORD>(row.template_id), nullptr);
   if (!row.template_copy) return nullptr;
-  PROPSHEETPAGEA page = {};
-  page.dwSize = sizeof page;
-  page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
-  page.hInstance = module().language;
-  page.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(row.template_copy.get());
-  page.pfnDlgProc = row.procedure;
-  page.lParam = row.page_id;
+  PROPSHEETPAGEA page = MakeTemplatePage(row.template_copy.get(), row.procedure, row.page_id);
   return CreatePropertySheetPageA(&page);
 }
 
@@ -152,14 +147,7 @@ INT_PTR RunFilterSheet(HWND parent, Filter** filter, AnalysisProfile* profile, i
   for (FixedPage& f : fixed) {
     f.copy = GetPageTemplateCopy(f.template_id, nullptr);
     if (!f.copy) return 0;
-    PROPSHEETPAGEA page = {};
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
-    page.hInstance = module().language;
-    page.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(f.copy.get());
-    page.pfnDlgProc = f.procedure;
-    page.lParam = -1;
-    pages.push_back(page);
+    pages.push_back(MakeTemplatePage(f.copy.get(), f.procedure, -1));
   }
 
   char caption[kLngStringSize * 2] = "";
@@ -180,12 +168,7 @@ INT_PTR RunFilterSheet(HWND parent, Filter** filter, AnalysisProfile* profile, i
   header.ppsp = pages.data();
   header.pfnCallback = FilterSheetCallback;
 
-  LOGFONTA font = {};
-  HFONT parent_font = parent ? reinterpret_cast<HFONT>(SendMessageA(parent, WM_GETFONT, 0, 0)) : nullptr;
-  if (!parent_font || !GetObjectA(parent_font, sizeof font, &font))
-    GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-  font.lfWeight = FW_BOLD;
-  run.bold_font = CreateFontIndirectA(&font);
+  run.bold_font = CreateBoldParentFont(parent);
 
   const INT_PTR result = PropertySheetA(&header);
   if (run.bold_font) DeleteObject(run.bold_font);
