@@ -74,8 +74,11 @@ INT_PTR EditExisting(HWND owner, PROFILE* record, PROFILE** out) {
     MessageBoxById(owner, IDS_UPDATE_EDIT, IDS_UPDATE_EDIT_CAPTION, MB_OK | MB_ICONSTOP);
     return MR_Failed;
   }
-  // The listed record takes the saved values; its run-time parts stay.
+  // The listed record takes the saved values; its real-time event stays
+  // linked to it (the copy does not carry run-time links).
+  const DWORD_PTR event_link = listed->dwClientLink;
   AnalysisProfile_CopyNonRuntime(listed, edited.get());
+  listed->dwClientLink = event_link;
   ProfileList& list = profiles();
   LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
   FillProfileRecord(record, listed);
