@@ -156,3 +156,4 @@
 #define IDS_MAIL_ADDRESS_MISSING 32005
 #include "schedule_ids.h"
 #include "handoff_ids.h"
+#include "sheet_ids.h"

@@ -11,7 +11,9 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "FltrWzrd/filter_sheet.h"
 #include "profile_list.h"
+#include "profile_sheet.h"
 #include "progress_dialog.h"
 #include "quillan.h"
 #include "report_run.h"
@@ -110,6 +112,8 @@ void ReleaseModule() {
   ModuleState& m = module();
   if (!m.started) return;
   DestroyInfoPanel();
+  ReleaseFilterSheet();
+  ReleaseFilterClipboard();
   ScheduleList_FreeAll();
   FreeAllProfiles();
   vxh::ClearResourceCache();
@@ -172,10 +176,12 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   // The functions whose dialogs or settings are not part of the module yet
-  // (profile sheet, schedule dialog, view log, lists, options, remote
+  // (schedule dialog, view log, lists, options, remote
   // requests) are not offered, so the host leaves them out.
   switch (number) {
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
+    case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
+    case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);

@@ -38,6 +38,8 @@ extern "C" {
 INT_PTR WINAPI LogFindProfile(HWND owner, PROFILE* previous, PROFILE* old_at_position, PROFILE** out);
 INT_PTR WINAPI LogRefreshProfile(HWND owner, PROFILE* record);
 INT_PTR WINAPI VXM_DeleteProfile(HWND owner, PROFILE* record);
+INT_PTR WINAPI VXM_EditProfile(HWND owner, PROFILE* record, PROFILE** out);
+INT_PTR WINAPI VXM_CopyProfile(HWND owner, PROFILE* record, PROFILE** out);
 INT_PTR WINAPI LogGetProfileHelp(INT32 function, INT32 size);
 INT_PTR WINAPI VXM_IsHiddenFromPanel(void);
 INT_PTR WINAPI VXM_IsClusterProfile(PROFILE* record);
