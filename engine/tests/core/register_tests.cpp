@@ -51,9 +51,10 @@ class ProgramFolder {
 // Sets WIN.INI [intl] keys for a test and puts the old values back.
 class WinIniIntl {
  public:
+  // Newest first: a key set twice gets back what it had before the first.
   ~WinIniIntl() {
-    for (auto& [key, old] : saved_)
-      WriteProfileStringA("intl", key.c_str(), old ? old->c_str() : nullptr);
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      WriteProfileStringA("intl", it->first.c_str(), it->second ? it->second->c_str() : nullptr);
   }
   void set(const char* key, const char* value) {
     char text[64];

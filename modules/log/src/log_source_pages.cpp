@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "odbc_connection.h"
 #include "profile_sheet.h"
 #include "small_dialogs.h"
 #include "vx_list_view.h"
@@ -135,9 +137,22 @@ void TitleUrlBrowse(HWND page) {
       ServerInfo_SetPath(first, path);
       NoteProfileChanged(page);
     }
+  } else if (g_title_protocol == LOGPROTOCOL_ODBC) {
+    char connect[300] = "";
+    if (ChooseOdbcSource(page, connect, FALSE)) {
+      AnalysisProfile* p = sheet_state().profile;
+      lstrcpynA(p->ODBCDataSource, connect, sizeof p->ODBCDataSource);
+      // The name becomes the path only when further keywords follow it.
+      const char* dsn = StrStrIA(connect, "DSN=");
+      const char* end = dsn ? strchr(dsn + 4, ';') : nullptr;
+      if (end) {
+        std::string name(dsn + 4, end);
+        SetDlgItemTextA(page, IDE_LOG_PATH, name.c_str());
+        ServerInfo_SetPath(first, name.c_str());
+      }
+      NoteProfileChanged(page);
+    }
   }
-  // ODBC: the data source chooser of the ODBC set-up goes here; it fills
-  // ODBCDataSource and takes the "DSN=" name up to its ';' as the path.
 }
 
 LRESULT TitleUrlStore(HWND page, UINT code) {

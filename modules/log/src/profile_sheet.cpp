@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "db_pages.h"
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
@@ -43,12 +44,10 @@ ProfilePageEntry g_pages[] = {
     {DnsLookupPageProc, IDD_DNS_LOOKUP, 3, nullptr},
     {HomePagePageProc, IDD_HOME_PAGE, 4, nullptr},
     {FiltersPageProc, IDD_FILTERS, 5, nullptr},
-    // ---- Database, remote report and ZAZidiro pages ---------------------
-    // Rows 6 to 9 go here, in this order: DatabasePageProc (template
-    // kDatabaseTemplate, chosen below), RemoteReportsPageProc
-    // (kRemoteReportsTemplate), AdvancedDatabasePageProc
-    // (kAdvancedDatabaseTemplate), ZAZidiroPageProc (kZAZidiroTemplate).
-    // ShowPage and the wizard buttons already know them.
+    {DatabasePageProc, kDatabaseTemplate, 6, nullptr},
+    {RemoteReportsPageProc, kRemoteReportsTemplate, 7, nullptr},
+    {AdvancedDatabasePageProc, kAdvancedDatabaseTemplate, 8, nullptr},
+    {ZAZidiroPageProc, kZAZidiroTemplate, 9, nullptr},
 };
 
 ProfileSheetState g_state;
@@ -175,11 +174,23 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
   g_state.bold_font = CreateBoldParentFont(parent);
   g_state.database_deleted = false;
 
-  // ---- Database, remote report and ZAZidiro pages: their shared state is
-  // filled here from g_state (profile, adding, profile list, stored copy,
-  // protocol, page flags, bold font, the last tab) when their rows are
-  // wired into g_pages.
+  DbPagesSheet& db = db_pages_sheet();
+  db = DbPagesSheet{};
+  db.profile = profile;
+  db.adding = g_state.adding;
+  db.profiles = profiles;
+  db.profile_count = profile_count;
+  db.stored = stored;
+  db.protocol = g_state.protocol;
+  db.remote_reports_shown = g_state.remote_reports_shown;
+  db.advanced_shown = g_state.advanced_shown;
+  db.zazidiro_allowed = g_state.zazidiro_allowed;
+  db.bold_font = g_state.bold_font;
+  db.set_title = SetAddProfileTitle;
   const INT_PTR ran = PropertySheetA(&header);
+  if (!db.result) g_state.result = 0;
+  g_state.database_deleted |= db.database_deleted;
+  db.bold_font = nullptr;
   ClearTemplateCopies();
   if (g_state.bold_font) DeleteObject(g_state.bold_font);
   g_state.bold_font = nullptr;
