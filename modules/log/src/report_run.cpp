@@ -40,14 +40,16 @@ struct RunState {
 };
 RunState g_run;
 
-// Pumps when there is progress to show or the last pump is a little while
-// ago. The engine reports every step of its work; pumping (and painting)
-// for each costs far more than the step under Wine.
-void PumpWhenDue(bool flagged) {
+// True, with the time noted, when the last pump is a little while ago. The
+// engine flags progress every few hundred records and calls the summary's
+// pump for every step of its output; pumping and painting that often costs
+// more than the work itself under Wine, so progress is shown and messages
+// pumped at this pace only.
+bool PumpDue() {
   const ULONGLONG now = GetTickCount64();
-  if (!flagged && now - g_run.last_pump < kPumpIntervalMs) return;
+  if (now - g_run.last_pump < kPumpIntervalMs) return false;
   g_run.last_pump = now;
-  PeekMessageCallback();
+  return true;
 }
 
 std::string Format(const char* pattern, const char* argument) {
@@ -187,19 +189,23 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   return 0;
 }
 
-// Reads the session to its end, pumping messages only when there is
-// progress to show or the last pump is a little while ago. Answers the
+// Reads the session to its end, showing progress and pumping messages when
+// a pump is due (PumpDue). Answers the
 // peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
 WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
   g_run.last_pump = GetTickCount64();
   WORD answer = REPORT_PEEK_AGAIN;
+  bool progress = false;  // flagged since it was last shown
   while (*cancel == 0) {
     DWORD updated = 0;
     WORD record = 0;
     answer = RIR_PeekReport(session, &updated, &record);
     if (answer != REPORT_PEEK_AGAIN) break;
-    if (updated) {
+    progress |= updated != 0;
+    if (!PumpDue()) continue;
+    if (progress) {
+      progress = false;
       const DWORD percent = ADT_GetReportDonePercent(session);
       UpdateReportProgress(static_cast<WORD>(percent));
       if (percent) EnableProgressButton(IDB_PROGRESS_STOP_HERE, true, true);
@@ -207,7 +213,7 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
       snprintf(text, sizeof text, lines, static_cast<long>(ADT_GetReportRecCount(session)));
       SetStatusDialogText(text);
     }
-    PumpWhenDue(updated != 0);
+    PeekMessageCallback();
   }
   return answer;
 }
@@ -396,13 +402,14 @@ extern "C" BOOL WINAPI PeekMessageCallback(void) {
 
 extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
   // Called for every step of the summary's output: the bar moves when its
-  // value changes, and messages are pumped when due.
-  const bool moved = percent != -1 && percent != 65535 && percent != g_run.summary_percent;
-  if (moved) {
-    g_run.summary_percent = percent;
-    UpdateReportProgress(static_cast<WORD>(percent));
+  // value changed and a pump is due.
+  if (PumpDue()) {
+    if (percent != -1 && percent != 65535 && percent != g_run.summary_percent) {
+      g_run.summary_percent = percent;
+      UpdateReportProgress(static_cast<WORD>(percent));
+    }
+    PeekMessageCallback();
   }
-  PumpWhenDue(moved);
   if (g_run.module_cancel) {
     g_run.module_cancel = 0;
     return 0;
