@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine_client.h"
 #include "quillan.h"
 
 namespace {
-BOOL WINAPI Pump() { return FALSE; }
 int WINAPI SummaryPump(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
 }  // namespace
@@ -21,12 +21,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: batch_engine LOGFILE REPORTFILE\n");
     return 2;
   }
-  RIR_InitApplicationPath(GetModuleHandleA("Quillan.dll"));
   char data[MAX_PATH];
-  RIR_GetDatfilesPath(data);
-  CreateDirectoryA(data, nullptr);
-  DWORD network = 0;
-  const short client = RIR_Register(data, 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, nullptr);
+  const short client = vxtools::RegisterWithEngine(data, nullptr);
   if (client < 0) return 3;
   InitGSWLibrary(1, nullptr);  // as the web-log module does when it loads
 
