@@ -9,11 +9,11 @@
 #include <ctime>
 #include <string>
 
+#include "engine_client.h"
 #include "quillan.h"
 
 namespace {
 
-BOOL WINAPI Pump() { return FALSE; }
 void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
   fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
 }
@@ -74,12 +74,8 @@ HGLOBAL AllSections(uint16_t* count) {
 
 // The report run: 0 written, otherwise what failed.
 int WriteReport(const char* logPath, const LogSpan& span, const std::string& folder) {
-  RIR_InitApplicationPath(GetModuleHandleA("Quillan.dll"));
   char data[MAX_PATH];
-  RIR_GetDatfilesPath(data);
-  CreateDirectoryA(data, nullptr);
-  DWORD network = 0;
-  const short client = RIR_Register(data, 60, 1, Pump, &network, GetModuleHandleA(nullptr), nullptr, ShowError);
+  const short client = vxtools::RegisterWithEngine(data, ShowError);
   if (client < 0) {
     fprintf(stderr, "the engine refused the registration\n");
     return 3;

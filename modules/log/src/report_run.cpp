@@ -37,8 +37,22 @@ struct RunState {
   std::string last_error;
   std::vector<std::string> output_files;
   BOOL module_cancel = 0;
+  ULONGLONG last_pump = 0;      // when the run last let the window system in
+  int summary_percent = -1;     // what the progress bar shows while the summary runs
 };
 RunState g_run;
+
+// True, with the time noted, when the last pump is a little while ago. The
+// engine flags progress every few hundred records and calls the summary's
+// pump for every step of its output; pumping and painting that often costs
+// more than the work itself under Wine, so progress is shown and messages
+// pumped at this pace only.
+bool PumpDue() {
+  const ULONGLONG now = GetTickCount64();
+  if (now - g_run.last_pump < kPumpIntervalMs) return false;
+  g_run.last_pump = now;
+  return true;
+}
 
 std::string Format(const char* pattern, const char* argument) {
   char text[1200];
@@ -184,21 +198,23 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   return 0;
 }
 
-// Reads the session to its end, pumping messages only when there is
-// progress to show or the last pump is a little while ago. Answers the
+// Reads the session to its end, showing progress and pumping messages when
+// a pump is due (PumpDue). Answers the
 // peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
 WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
-  ULONGLONG last_pump = GetTickCount64();
+  g_run.last_pump = GetTickCount64();
   WORD answer = REPORT_PEEK_AGAIN;
+  bool progress = false;  // flagged since it was last shown
   while (*cancel == 0) {
     DWORD updated = 0;
     WORD record = 0;
     answer = RIR_PeekReport(session, &updated, &record);
     if (answer != REPORT_PEEK_AGAIN) break;
-    const ULONGLONG now = GetTickCount64();
-    if (!updated && now - last_pump < kPumpIntervalMs) continue;
-    if (updated) {
+    progress |= updated != 0;
+    if (!PumpDue()) continue;
+    if (progress) {
+      progress = false;
       const DWORD percent = ADT_GetReportDonePercent(session);
       UpdateReportProgress(static_cast<WORD>(percent));
       if (percent) EnableProgressButton(IDB_PROGRESS_STOP_HERE, true, true);
@@ -207,7 +223,6 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
       SetStatusDialogText(text);
     }
     PeekMessageCallback();
-    last_pump = now;
   }
   return answer;
 }
@@ -215,6 +230,7 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
 // The summary of what the session read; true when it was written.
 bool WriteSummary(HWND owner, ReportSession* session) {
   UpdateReportProgress(0);
+  g_run.summary_percent = 0;
   SetStatusDialogCaption(LoadLngString(IDS_BUILDING_SUMMARY, 2));
   SetStatusDialogText(LoadLngString(IDS_CREATING_OUTPUT, 2));
   EnableProgressButton(IDB_PROGRESS_CANCEL, false, false);
@@ -435,8 +451,15 @@ extern "C" BOOL WINAPI PeekMessageCallback(void) {
 }
 
 extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
-  if (percent != -1 && percent != 65535) UpdateReportProgress(static_cast<WORD>(percent));
-  PeekMessageCallback();
+  // Called for every step of the summary's output: the bar moves when its
+  // value changed and a pump is due.
+  if (PumpDue()) {
+    if (percent != -1 && percent != 65535 && percent != g_run.summary_percent) {
+      g_run.summary_percent = percent;
+      UpdateReportProgress(static_cast<WORD>(percent));
+    }
+    PeekMessageCallback();
+  }
   if (g_run.module_cancel) {
     g_run.module_cancel = 0;
     return 0;
