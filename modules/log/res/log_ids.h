@@ -152,3 +152,4 @@
 // Report output names and destinations.
 #define IDS_SAVE_AS_MISSING 10145
 #define IDS_MAIL_ADDRESS_MISSING 32005
+#include "create_ids.h"
