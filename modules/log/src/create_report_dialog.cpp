@@ -402,6 +402,8 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   }
   s.profile = AnalysisProfile_New();
   AnalysisProfile_CopyNonRuntime(s.profile, param->context->profile);
+  // The range page and the driver need the logs' current size and times.
+  LogFastRefresh(s.profile, 0, 0, nullptr);
   s.current = CurrentReportSettings();
 
   char last[40] = "";

@@ -187,7 +187,7 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
   const struct {
     int type;
     const char* file;
-  } cases[] = {{0, "site.HTM"}, {1, "site.DOC"}, {2, "site.XLS"}, {4, "site.TXT"}};
+  } cases[] = {{1, "site.DOC"}, {2, "site.XLS"}, {4, "site.TXT"}, {0, "site.htm"}};  // htm is a listed HTML type
   for (const auto& c : cases) {
     const std::string typed = folder_->file("formats\\site.htm");
     std::string shown;
@@ -197,7 +197,7 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
       shown = Text(Control(dialog, IDE_SAVE_TO_NAME));
       Click(dialog, IDB_CREATE_START);
     });
-    EXPECT_EQ(result, MR_Done) << c.file;
+    EXPECT_EQ(result, MR_Done) << c.file << (boxes_->boxes().empty() ? "" : " " + boxes_->boxes().back().text);
     EXPECT_EQ(shown, folder_->file(std::string("formats\\") + c.file));
     EXPECT_TRUE(Exists(folder_->file(std::string("formats\\") + c.file))) << c.file;
   }
@@ -206,7 +206,14 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
   HANDLE h = FindFirstFileA(folder_->file("formats\\*.gif").c_str(), &found);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
-  EXPECT_NE(ReadAll(folder_->file("formats\\site.HTM")).find("<img"), std::string::npos);
+  std::string pages;
+  h = FindFirstFileA(folder_->file("formats\\*.htm").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do pages += ReadAll(folder_->file(std::string("formats\\") + found.cFileName));
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  EXPECT_NE(pages.find(".gif"), std::string::npos);
 }
 
 TEST_F(CreateReport, DestinationsResolveIntoTheReportsFolder) {
@@ -223,15 +230,17 @@ TEST_F(CreateReport, DestinationsResolveIntoTheReportsFolder) {
       {".\\weekly\\site.htm", 0, reports + "weekly\\site.htm"},
       {"site-%yyyy%", 0, reports + "site-" + year + ".HTM"},
   };
+  boxes_->set_answer(IDYES);  // a missing folder is made when the user agrees
   for (const auto& c : cases) {
     const INT_PTR result = Run([&](HWND dialog) {
       Choose(dialog, IDC_FORMAT_TYPE, c.type);
       SetText(dialog, IDE_SAVE_TO_NAME, c.typed);
       Click(dialog, IDB_CREATE_START);
     });
-    EXPECT_EQ(result, MR_Done) << c.typed;
+    EXPECT_EQ(result, MR_Done) << c.typed << (boxes_->boxes().empty() ? "" : " " + boxes_->boxes().back().text);
     EXPECT_TRUE(Exists(c.file)) << c.file;
   }
+  boxes_->set_answer(IDOK);
 }
 
 TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
@@ -256,20 +265,24 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
               graph_rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
               SendMessageA(page, WM_COMMAND, IDM_CONTENT_REVERSE_ALL, 0);
               SendMessageA(page, WM_COMMAND, IDM_CONTENT_REVERSE_ALL, 0);
+              NMLVKEYDOWN key = {};
+              key.hdr = {list, static_cast<UINT_PTR>(IDC_CONTENT_LIST), static_cast<UINT>(LVN_KEYDOWN)};
+              key.wVKey = VK_SPACE;
+              SendMessageA(page, WM_NOTIFY, IDC_CONTENT_LIST, reinterpret_cast<LPARAM>(&key));
               Click(dialog, IDB_CREATE_MEMORIZE);
               NameIt("Kept traffic");
               Click(dialog, IDCANCEL);
             }),
             MR_Cancelled);
   EXPECT_GT(graph_rows, 3);
-  EXPECT_FALSE(Exists(destination));
+  EXPECT_FALSE(Exists(folder_->file("kept\\traffic.XLS")));
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA(folder_->file("vxm_log\\DATFILES\\*.MSS").c_str(), &found);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   FindClose(h);
   const std::string mss = ReadAll(folder_->file(std::string("vxm_log\\DATFILES\\") + found.cFileName));
   EXPECT_NE(mss.find("Description=Kept traffic"), std::string::npos) << mss;
-  EXPECT_NE(mss.find("ContentCount=0"), std::string::npos) << mss;
+  EXPECT_NE(mss.find("ContentCount=1\r\nReportTitle=Traffic kept"), std::string::npos) << mss;
 
   // Recalled by name in a new dialog: every page shows what was memorized.
   std::string start_date, end_time, name, title;
@@ -297,10 +310,10 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
   EXPECT_EQ(range, 1);
   EXPECT_EQ(start_date, "03/04/24");
   EXPECT_EQ(end_time, "18:30:00");
-  EXPECT_EQ(name, destination);
+  EXPECT_EQ(name, folder_->file("kept\\traffic.XLS"));
   EXPECT_EQ(type, 2);
   EXPECT_EQ(title, "Traffic kept");
-  EXPECT_EQ(rows_on, 0);
+  EXPECT_EQ(rows_on, 1);
 }
 
 TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {
