@@ -57,17 +57,18 @@ int RowState(const TemplateSectionEntry& s) {
 // The state images drawn once: a check box, then a small picture of the
 // section's kind (bars for a graph, lines for a table).
 HIMAGELIST MakeStateImages() {
-  HIMAGELIST list = ImageList_Create(kStateImageWidth, kStateImageHeight, ILC_COLOR24 | ILC_MASK, 5, 0);
+  // State image n of a row is image n - 1 of the list.
+  HIMAGELIST list = ImageList_Create(kStateImageWidth, kStateImageHeight, ILC_COLOR24 | ILC_MASK, 4, 0);
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  for (int image = 0; image < 5; ++image) {
+  for (int image = kGraphOff; image <= kOtherOn; ++image) {
     HBITMAP bitmap = CreateCompatibleBitmap(screen, kStateImageWidth, kStateImageHeight);
     HGDIOBJ old = SelectObject(dc, bitmap);
     RECT all = {0, 0, kStateImageWidth, kStateImageHeight};
     HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
     FillRect(dc, &all, magenta);
     DeleteObject(magenta);
-    if (image > 0) {
+    {
       RECT box = {2, 2, 14, 14};
       FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
