@@ -208,24 +208,23 @@ int ReadLimited(int id, int low, int high) {
   return cut;
 }
 
-void OnElementsChanged() {
+// An elements or sub-elements field edited: the number cut to its limits
+// goes into the focused section and its row.
+void OnNumberChanged(bool sub) {
   Locked lock;
   if (!lock.entries || g_page.focused < 0 || g_page.focused >= g_sections.count) return;
   TemplateSectionEntry& s = lock.entries[g_page.focused];
+  if (sub) {
+    const int value = ReadLimited(IDE_CONTENT_SUB, 1, 99);
+    if (s.kind != kContentList) return;
+    s.repeatInner = static_cast<uint16_t>(value);
+    SetRowColumn(g_page.focused, 2, value);
+    return;
+  }
   const int value = ReadLimited(IDE_CONTENT_ELEMENTS, 0, s.kind == kContentGraph ? kMaxGraphElements : kMaxListElements);
   if (s.kind != kContentGraph && s.kind != kContentList) return;
   s.topCount = static_cast<uint16_t>(value);
   SetRowColumn(g_page.focused, 1, value);
-}
-
-void OnSubChanged() {
-  Locked lock;
-  if (!lock.entries || g_page.focused < 0 || g_page.focused >= g_sections.count) return;
-  TemplateSectionEntry& s = lock.entries[g_page.focused];
-  const int value = ReadLimited(IDE_CONTENT_SUB, 1, 99);
-  if (s.kind != kContentList) return;
-  s.repeatInner = static_cast<uint16_t>(value);
-  SetRowColumn(g_page.focused, 2, value);
 }
 
 void OnGraphOrDepth() {
@@ -444,8 +443,8 @@ INT_PTR CALLBACK ContentPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
       else if (id == IDM_CONTENT_UNSELECT_ALL) ContentList_UnselectAll(page);
       else if (id == IDM_CONTENT_REVERSE_ALL) ContentList_ReverseAll(page);
       else if (g_page.filling) break;
-      else if (id == IDE_CONTENT_ELEMENTS && code == EN_CHANGE) OnElementsChanged();
-      else if (id == IDE_CONTENT_SUB && code == EN_CHANGE) OnSubChanged();
+      else if (id == IDE_CONTENT_ELEMENTS && code == EN_CHANGE) OnNumberChanged(false);
+      else if (id == IDE_CONTENT_SUB && code == EN_CHANGE) OnNumberChanged(true);
       else if (id == IDC_CONTENT_GRAPH && code == CBN_SELCHANGE) OnGraphOrDepth();
       else if ((id == IDB_CONTENT_3D || id == IDB_CONTENT_2D) && code == BN_CLICKED) OnGraphOrDepth();
       return TRUE;

@@ -69,18 +69,13 @@ bool LogTimesKnown(const AnalysisProfile* p) {
   return ProfileTimes(p, &first, &last) && first && last;
 }
 
+// A typed time and date as the engine makes report times; a text that
+// makes no time gives the current time.
 time_t ParsedTime(const std::string& time_text, const std::string& date_text) {
   int hour = 0, minute = 0, second = 0, month = 0, day = 1, year = 70;
   vxh::ParseDateTimeText(time_text.c_str(), date_text.c_str(), &hour, &minute, &second, &month, &day, &year);
-  struct tm when = {};
-  when.tm_hour = hour;
-  when.tm_min = minute;
-  when.tm_sec = second;
-  when.tm_mon = month;
-  when.tm_mday = day;
-  when.tm_year = year;
-  when.tm_isdst = -1;
-  const time_t t = mktime(&when);
+  const time_t t = Y2K_mktimeEx(static_cast<WORD>(hour), static_cast<WORD>(minute), static_cast<WORD>(second),
+                                static_cast<WORD>(month), static_cast<WORD>(day), static_cast<WORD>(year), nullptr);
   return t == static_cast<time_t>(-1) ? time(nullptr) : t;
 }
 
@@ -454,7 +449,7 @@ INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) 
         s.current.user.clear();
         s.current.password.clear();
         const int entry = ComboSelection(page, IDC_SAVE_TO_KIND);
-        s.current.kind = entry == 2 ? kDestMail : static_cast<WORD>(entry);
+        s.current.kind = static_cast<WORD>(entry == 2 ? kDestMail : entry);
         ShowDestinationHints(page, s.current.kind);
       } else if (id == IDE_SAVE_TO_NAME && code == EN_CHANGE) {
         s.current.destination = ItemText(page, IDE_SAVE_TO_NAME);

@@ -41,16 +41,6 @@ std::string SiteLog(int count) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ReadAll(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "";
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  fclose(f);
-  return text;
-}
-
 // A control of the dialog or of one of its pages, by id.
 HWND Control(HWND dialog, int id, int page_template_control = 0) {
   struct Search {
@@ -209,7 +199,7 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
   std::string pages;
   h = FindFirstFileA(folder_->file("formats\\*.htm").c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
-    do pages += ReadAll(folder_->file(std::string("formats\\") + found.cFileName));
+    do pages += folder_->read(std::string("formats\\") + found.cFileName);
     while (FindNextFileA(h, &found));
     FindClose(h);
   }
@@ -280,12 +270,13 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
   HANDLE h = FindFirstFileA(folder_->file("vxm_log\\DATFILES\\*.MSS").c_str(), &found);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   FindClose(h);
-  const std::string mss = ReadAll(folder_->file(std::string("vxm_log\\DATFILES\\") + found.cFileName));
+  const std::string mss = folder_->read(std::string("vxm_log\\DATFILES\\") + found.cFileName);
   EXPECT_NE(mss.find("Description=Kept traffic"), std::string::npos) << mss;
   EXPECT_NE(mss.find("ContentCount=1\r\nReportTitle=Traffic kept"), std::string::npos) << mss;
 
   // Recalled by name in a new dialog: every page shows what was memorized.
-  std::string start_date, end_time, name, title;
+  std::string start_date, end_time, name, title, refused;
+  bool still_open = false;
   int range = -1, type = -1, rows_on = -1;
   EXPECT_EQ(Run([&](HWND dialog) {
               HWND combo = Control(dialog, IDC_CREATE_MEMORIZED);
@@ -304,6 +295,21 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
                 const int state = static_cast<int>(SendMessageA(list, LVM_GETITEMSTATE, r, LVIS_STATEIMAGEMASK) >> 12);
                 if (state == 2 || state == 4) ++rows_on;
               }
+              // Another report may not take that name, whatever its case.
+              Choose(dialog, IDC_CREATE_MEMORIZED, 0);
+              Click(dialog, IDB_CREATE_MEMORIZE);
+              vxtest::WindowQuery query;
+              query.title = "Memorize Report...";
+              query.process_id = GetCurrentProcessId();
+              if (HWND box = vxtest::wait_for_window(query, 20000)) {
+                const size_t before = boxes_->boxes().size();
+                SetText(box, IDE_MEMORIZE_NAME, "KEPT TRAFFIC");
+                SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDB_MEMORIZE_SAVE, BN_CLICKED), 0);
+                refused = boxes_->boxes().size() > before ? boxes_->boxes().back().text : "";
+                still_open = IsWindow(box) != FALSE;
+                Click(box, IDB_MEMORIZE_CANCEL);
+                vxtest::wait_window_gone(box, 20000);
+              }
               Click(dialog, IDCANCEL);
             }),
             MR_Cancelled);
@@ -314,6 +320,8 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
   EXPECT_EQ(type, 2);
   EXPECT_EQ(title, "Traffic kept");
   EXPECT_EQ(rows_on, 1);
+  EXPECT_EQ(refused, "Sorry.  That memorized report name is already in use.  Please create a unique name.");
+  EXPECT_TRUE(still_open);
 }
 
 TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {
