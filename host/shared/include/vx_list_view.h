@@ -31,6 +31,10 @@ int EnsureListItemVisible(HWND list, int index);
 
 // WM_DRAWITEM of an owner-drawn report-style list view.
 void DrawListViewItem(const DRAWITEMSTRUCT* item);
+// The same for a list view with a state image list (check marks and the
+// like): the row's state picture in place of the icon. False when the
+// action asked for no drawing.
+bool DrawListViewStateItem(const DRAWITEMSTRUCT* item);
 
 // The module kind kept with the selected tab of the panel's tab control,
 // -1 when no tab is selected.

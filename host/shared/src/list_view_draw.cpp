@@ -28,20 +28,30 @@ std::string fit_text(HDC dc, std::string text, int width) {
   }
   return std::string();
 }
-}  // namespace
 
-void DrawListViewItem(const DRAWITEMSTRUCT* d) {
-  if (!d || !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) return;
+// One row: with state images the row's state picture (none for state 0)
+// takes the left of the first column and the focus rectangle starts after
+// it; otherwise the item's small icon does, where the column has room.
+bool draw_row(const DRAWITEMSTRUCT* d, bool state_images) {
+  if (!d || !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT | ODA_FOCUS))) return false;
   HWND list = d->hwndItem;
   HDC dc = d->hDC;
   RECT row = d->rcItem;
   FillRect(dc, &row, GetSysColorBrush(COLOR_WINDOW));
 
   int icon_space = 0;
-  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(
+      SendMessageA(list, LVM_GETIMAGELIST, state_images ? LVSIL_STATE : LVSIL_SMALL, 0));
   int icon_w = 0, icon_h = 0;
   int col0 = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
-  if (images && ImageList_GetIconSize(images, &icon_w, &icon_h) && col0 >= icon_w + 4) {
+  if (state_images && images && ImageList_GetIconSize(images, &icon_w, &icon_h)) {
+    const UINT state = static_cast<UINT>(SendMessageA(list, LVM_GETITEMSTATE, d->itemID, LVIS_STATEIMAGEMASK));
+    const int index = static_cast<int>(state >> 12);
+    if (index > 0)
+      ImageList_Draw(images, index - 1, dc, row.left + 2, row.top + (row.bottom - row.top - icon_h) / 2,
+                     ILD_TRANSPARENT);
+    icon_space = icon_w + 4;
+  } else if (!state_images && images && ImageList_GetIconSize(images, &icon_w, &icon_h) && col0 >= icon_w + 4) {
     LVITEMA it{};
     it.mask = LVIF_IMAGE;
     it.iItem = static_cast<int>(d->itemID);
@@ -81,9 +91,18 @@ void DrawListViewItem(const DRAWITEMSTRUCT* d) {
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     left += width;
   }
-  if (d->itemState & ODS_FOCUS) DrawFocusRect(dc, &row);
+  if (d->itemState & ODS_FOCUS) {
+    RECT focus = row;
+    if (state_images) focus.left += icon_space;
+    DrawFocusRect(dc, &focus);
+  }
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  return true;
 }
+}  // namespace
+
+void DrawListViewItem(const DRAWITEMSTRUCT* item) { draw_row(item, false); }
+bool DrawListViewStateItem(const DRAWITEMSTRUCT* item) { return draw_row(item, true); }
 
 int GetSelectedPanelTab() {
   HWND tabs = GetDlgItem(MainPanelWindow(), kPanelTabControl);

@@ -306,6 +306,52 @@ VXUI_API HBITMAP WINAPI VXUI_GetCompatibleBitmap(HDC dc, int width, int height);
    displays of more than 8 bits per pixel. */
 VXUI_API DWORD WINAPI VXUI_GetNumSysColors(void);
 
+/* ---- Numbered pictures and picture combo boxes ---------------------------- */
+
+/* The library's own instance, which holds its numbered pictures, and the
+   bitmap resource of picture `number` (1 to 20; 0 for any other), for
+   VXUI_SubclassFancyBitmap. */
+VXUI_API HINSTANCE WINAPI VXUI_GetBitmapInstance(void);
+VXUI_API UINT WINAPI VXUI_GetBitmapResource(int number);
+
+/* WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn combo box
+   (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS) whose item data is the item's icon
+   (null: none), drawn 16 pixels square left of the text. FALSE when the
+   record is not a combo box's. */
+VXUI_API BOOL WINAPI VXUI_MeasureCustomComboBox(HWND owner, MEASUREITEMSTRUCT* item);
+VXUI_API BOOL WINAPI VXUI_DrawCustomComboBox(const DRAWITEMSTRUCT* item);
+
+/* ---- Reports: mail, FTP folders, contents pages --------------------------- */
+
+/* Nonzero when the program's [eMail] settings in VEXLANE.INI are complete:
+   for SMTP (the default eMailType) SMTPServer, From and ReplyTo; for MAPI
+   MAPIProfile. */
+VXUI_API BOOL WINAPI VXUI_IsMailOptionsValid(void);
+/* Mails the files (full paths) as attachments of one message to `address`
+   (one or more addresses separated by ';' or ',') through SMTPServer
+   ("host" or "host:port"), from From with the [eMail] Subject (default
+   "Vexlanes Reports"). 0 when sent; -1 when it failed (settings, a file, the
+   server); -2 when there was nothing to send. Only SMTP is spoken. */
+VXUI_API int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const char* const* files,
+                                  int mode);
+
+/* Lets the user pick a folder on the FTP server of `path` ("ftp://host[:port]
+   /folder" or "host/folder"), logging in with the user name and password
+   (anonymous when the name is empty). Nonzero when a folder was chosen; it
+   is then written into path (VXUI_PATH_LEN bytes) as "ftp://host/folder/".
+   The login is left as given. */
+VXUI_API BOOL WINAPI VXUI_FtpBrowse(char* user, char* password, char* path);
+
+/* Writes `out`, the contents page of a framed report: for each page of
+   `pages` (paths each ended by a zero, the list by another zero; one path
+   with its zero and a second zero is a list of one) a link to it and links
+   to its marked places (<a name="A"><!--Chapter::Item--></a>), grouped by
+   chapter, opened in frame `frame`. The colours and font come from section
+   `style` of `style_ini` (TocBackground, TocText, TocLink, TocFont) when
+   given. Nonzero on success; a page that cannot be read fails it. */
+VXUI_API BOOL WINAPI VXUI_GenerateTocHtml(const char* pages, const char* frame, const char* style,
+                                          const char* style_ini, const char* out);
+
 #ifdef __cplusplus
 }
 

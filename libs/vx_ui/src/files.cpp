@@ -1,8 +1,9 @@
-// File look-ups and caller-owned blocks.
+// File look-ups, caller-owned blocks, and whole-file reads.
 #include <cstdlib>
 #include <string>
 
 #include "vx_ui.h"
+#include "whole_file.h"
 
 extern "C" {
 
@@ -30,3 +31,20 @@ void* WINAPI VXUI_MyAlloc(size_t size) { return size ? calloc(1, size) : nullptr
 void WINAPI VXUI_MyFree(void* block) { free(block); }
 
 }  // extern "C"
+
+namespace vxui {
+bool read_whole_file(const char* path, std::string* out, long long limit) {
+  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= limit;
+  if (ok) {
+    out->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = out->empty() ||
+         (ReadFile(f, &(*out)[0], static_cast<DWORD>(out->size()), &got, nullptr) && got == out->size());
+  }
+  CloseHandle(f);
+  return ok;
+}
+}  // namespace vxui

@@ -72,6 +72,14 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_MyFree),
       VXUI_EXPORT(VXUI_GetBitmapSize),
       VXUI_EXPORT(VXUI_CreateSliderControl),
+      VXUI_EXPORT(VXUI_GetBitmapInstance),
+      VXUI_EXPORT(VXUI_GetBitmapResource),
+      VXUI_EXPORT(VXUI_MeasureCustomComboBox),
+      VXUI_EXPORT(VXUI_DrawCustomComboBox),
+      VXUI_EXPORT(VXUI_IsMailOptionsValid),
+      VXUI_EXPORT(VXUI_SendMail),
+      VXUI_EXPORT(VXUI_FtpBrowse),
+      VXUI_EXPORT(VXUI_GenerateTocHtml),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

@@ -153,3 +153,4 @@
 #define IDS_SAVE_AS_MISSING 10145
 #define IDS_MAIL_ADDRESS_MISSING 32005
 #include "create_ids.h"
+#include "schedule_ids.h"

@@ -76,11 +76,6 @@ void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, 
 bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, const CurrentReportSettings& current,
                               const AnalysisProfile* profile, const char* description, bool with_destination);
 
-// Fills a combo with "<< None Selected >>" and the descriptions of the
-// memorized reports of a kind, selecting `select` when listed; true when a
-// file was listed.
-bool FillMemorizedReportList(HWND combo, int kind, const char* select);
-
 // The destination text of the Save As / Mail To page: false after telling
 // the user what is missing (focus on the field).
 bool ReadReportDestination(HWND page, WORD kind, std::string* out);

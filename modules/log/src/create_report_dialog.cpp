@@ -17,6 +17,7 @@
 #include "module_state.h"
 #include "output_names.h"
 #include "settings.h"
+#include "small_dialogs.h"
 #include "vx_keys_timers.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
@@ -68,9 +69,7 @@ bool MailChosen() {
   return page && _strnicmp(Text(page, IDC_SAVE_TO_KIND).c_str(), "mailto", 6) == 0;
 }
 
-// The mail settings check belongs to the user-interface library, which
-// does not offer it yet: until it does, the driver itself refuses mail.
-bool MailOptionsValid() { return true; }
+bool MailOptionsValid() { return VXUI_IsMailOptionsValid() != 0; }
 
 void ShowPage(int index) {
   if (g_state.shown >= 0 && g_state.pages[g_state.shown]) ShowWindow(g_state.pages[g_state.shown], SW_HIDE);
@@ -132,7 +131,8 @@ int TabPage(int tab) {
 }
 
 void FillMemorizedCombo(const char* select) {
-  FillMemorizedReportList(GetDlgItem(g_state.dialog, IDC_CREATE_MEMORIZED), kMemorizedSummary, select);
+  FillMemorizedReportList(GetDlgItem(g_state.dialog, IDC_CREATE_MEMORIZED), kMemorizedListNoneFirst, kMemorizedSummary,
+                          select);
 }
 
 void ApplyRecord(const MemorizedReportSettings& record) {
@@ -424,7 +424,7 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   GetWindowTextA(dialog, caption, 200);
   snprintf(caption + strlen(caption), sizeof caption - strlen(caption), " (%s)", s.profile->Description);
   SetWindowTextA(dialog, caption);
-  vxh::InstallTabKeyHook();
+  InstallThreadTabKeyHook();
   VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_CREATE_PICTURE), 19, nullptr);
 }
 

@@ -106,7 +106,7 @@ void ShowDestinationHints(HWND page, WORD kind) {
     ShowWindow(button, SW_HIDE);
     SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE, ".\\report.htm");
   } else {
-    SetWindowTextA(button, LoadLngString(kind == kDestFtp ? IDS_SAVE_TO_LOGIN : IDS_SAVE_TO_BROWSE, 4));
+    SetWindowTextA(button, LoadLngString(kind == kDestFtp ? IDS_LOGIN : IDS_BROWSE, 4));
     ShowWindow(button, SW_SHOW);
     SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE,
                     kind == kDestFtp ? "ftp.example.com/reports/report.htm" : "c:\\websrvr\\report.htm");
@@ -125,32 +125,6 @@ void ShowDestinationFields(HWND page, WORD kind, const std::string& destination)
   const size_t cut = destination.find_first_of("\\/");
   SetDlgItemTextA(page, IDE_SAVE_TO_MAIL, destination.substr(0, cut).c_str());
   SetDlgItemTextA(page, IDE_SAVE_TO_NAME, cut == std::string::npos ? "" : destination.substr(cut + 1).c_str());
-}
-
-// "Summarize To...": a report file in the reports folder.
-bool ChooseReportFile(HWND owner, std::string* name) {
-  char file[MAX_PATH];
-  std::string base = *name;
-  const size_t slash = base.find_last_of("\\/");
-  if (slash != std::string::npos) base = base.substr(slash + 1);
-  lstrcpynA(file, base.empty() ? "REPORT" : base.c_str(), sizeof file);
-  std::string filter = LoadLngString(IDS_SUMMARIZE_TO_FILTER, 4);
-  for (char& c : filter)
-    if (c == '|') c = 0;
-  filter.push_back(0);
-  const std::string folder = MakeReportsFolder();
-  OPENFILENAMEA dialog = {};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.lpstrFile = file;
-  dialog.nMaxFile = sizeof file;
-  dialog.lpstrInitialDir = folder.c_str();
-  dialog.lpstrTitle = LoadLngString(IDS_SUMMARIZE_TO_TITLE, 3);
-  dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-  if (!GetSaveFileNameA(&dialog)) return false;
-  *name = file;
-  return true;
 }
 
 void OnBrowse(HWND page) {
@@ -176,7 +150,7 @@ void OnBrowse(HWND page) {
   std::string name = ItemText(page, IDE_SAVE_TO_NAME);
   if (name.empty()) name = "REPORT";
   name = ResolveReportOutputPath(ResolveRelativeReportPath(name, kWebReportsSubfolder), ".HTM", kWebReportsSubfolder);
-  if (!ChooseReportFile(page, &name)) return;
+  if (!ChooseReportFileName(page, name, false, false, &name)) return;
   s.current.destination = name;
   SetDlgItemTextA(page, IDE_SAVE_TO_NAME, name.c_str());
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "fixed_field.h"
+#include "language.h"
+#include "log_ids.h"
 #include "module_state.h"
 #include "vx_ui.h"
 
@@ -289,6 +291,29 @@ std::string ReadMemorizedSaveAs(const char* path) {
   char text[261] = "";
   GetPrivateProfileStringA("SaveAs", "SaveReportAs", "", text, sizeof text, path);
   return text;
+}
+
+bool FillMemorizedReportList(HWND control, int style, int kind, const char* select) {
+  const bool list_box = style == kMemorizedListBox;
+  const UINT reset = list_box ? LB_RESETCONTENT : CB_RESETCONTENT;
+  const UINT add = list_box ? LB_ADDSTRING : CB_ADDSTRING;
+  SendMessageA(control, reset, 0, 0);
+  if (style == kMemorizedListNoneFirst)
+    SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(LoadLngString(IDS_NONE_SELECTED, 2)));
+  bool listed = false;
+  for (const std::string& path : KindFiles(kind, nullptr)) {
+    const std::string description = ReadMemorizedDescription(path.c_str());
+    if (description.empty()) continue;
+    SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(description.c_str()));
+    listed = true;
+  }
+  LRESULT at = select && *select
+                   ? SendMessageA(control, list_box ? LB_FINDSTRINGEXACT : CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>(select))
+                   : -1;
+  if (at < 0) at = 0;
+  SendMessageA(control, list_box ? LB_SETCURSEL : CB_SETCURSEL, at, 0);
+  return listed;
 }
 
 }  // namespace vxlog

@@ -74,6 +74,14 @@ int GetMssInt(const char* text, const char* section, const char* key);
 bool FindMemorizedReport(int kind, const char* server, char* name, MemorizedReportSettings* out,
                          std::string* path_out, bool by_file);
 
+// Styles of FillMemorizedReportList.
+enum MemorizedListStyle : int { kMemorizedListNoneFirst = 0, kMemorizedListBox = 1, kMemorizedListCombo = 2 };
+// Fills a combo box (style 0: "<< None Selected >>" first; style 2: the
+// descriptions alone) or a list box (style 1) with the Descriptions of the
+// memorized reports of a kind, and selects `select` (the first entry when it
+// is absent). True when at least one file was listed.
+bool FillMemorizedReportList(HWND control, int style, int kind, const char* select);
+
 // [General] Description and [SaveAs] SaveReportAs of a file ("" when absent).
 std::string ReadMemorizedDescription(const char* path);
 std::string ReadMemorizedSaveAs(const char* path);

@@ -132,30 +132,4 @@ bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, cons
   return true;
 }
 
-bool FillMemorizedReportList(HWND combo, int kind, const char* select) {
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(IDS_NONE_SELECTED, 4)));
-  std::string pattern;
-  const std::string folder = GetMemorizedFilesPattern(kind, &pattern);
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string description = ReadMemorizedDescription((folder + found.cFileName).c_str());
-      if (!description.empty()) names.push_back(description);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
-  for (const std::string& name : names) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  LRESULT at = 0;
-  if (select && select[0]) {
-    at = SendMessageA(combo, CB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>(select));
-    if (at < 0) at = 0;
-  }
-  SendMessageA(combo, CB_SETCURSEL, at, 0);
-  return !names.empty();
-}
-
 }  // namespace vxlog

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ctlkit4.h"
+#include "custom_text.h"
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
@@ -14,6 +15,7 @@
 #include "progress_dialog.h"
 #include "quillan.h"
 #include "report_run.h"
+#include "schedule_dialog.h"
 #include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"
@@ -63,6 +65,7 @@ void RegisterWindowClasses() {
     ShowStartError(IDS_PROGRESS_CLASS_FAILED);
     return;
   }
+  if (!RegisterCustomTextClass(m.instance)) ShowStartError(IDS_CUSTOM_TEXT_CLASS_FAILED);
 }
 
 // Everything the module sets up before its first use. Runs once.
@@ -175,6 +178,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);
     case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(PSL_DeleteScheduledEvent);
     case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(LogFindScheduleEvent);
     case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);

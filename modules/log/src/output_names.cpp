@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "vx_ui.h"
 
 namespace vxlog {
 namespace {
@@ -126,6 +128,23 @@ UINT MakeReportDestination(WORD kind, const std::string& save_as, const std::str
     *out = save_as;
   }
   return 0;
+}
+
+bool ChooseReportFileName(HWND owner, const std::string& name, bool make_relative, bool open, std::string* chosen) {
+  const std::string folder = MakeReportsFolder();
+  std::string start = name.substr(name.find_last_of("\\/:") == std::string::npos ? 0 : name.find_last_of("\\/:") + 1);
+  for (const char* macro : {"%month%", "%day%", "%year%", "%ymonth%", "%yday%", "%yyear%"})
+    if (name.find(macro) != std::string::npos) start.clear();
+  if (name.empty()) start = "REPORT";
+  char path[VXUI_PATH_LEN] = "";
+  char filter[256];
+  lstrcpynA(filter, LoadLngString(IDS_SUMMARIZE_FILTER, 2), sizeof filter);
+  if (!VXUI_GetFilename(owner, module().language, path, folder.c_str(), start.c_str(), filter,
+                        LoadLngString(IDS_SUMMARIZE_TO, 3), open ? TRUE : FALSE))
+    return false;
+  *chosen = path;
+  if (make_relative && _strnicmp(path, folder.c_str(), folder.size()) == 0) *chosen = "." + chosen->substr(folder.size());
+  return true;
 }
 
 }  // namespace vxlog

@@ -28,6 +28,12 @@ std::string ResolveReportOutputPath(const std::string& name, const char* default
 // (made when absent); other names stay.
 std::string ResolveRelativeReportPath(const std::string& name, const char* subfolder);
 
+// The "Summarize To..." file dialog over the reports folder, starting with
+// the file-name part of `name` ("REPORT" when empty; a name with date macros
+// starts empty). With make_relative a choice inside the reports folder comes
+// back as ".\<rest>". True with *chosen when a file was chosen.
+bool ChooseReportFileName(HWND owner, const std::string& name, bool make_relative, bool open, std::string* chosen);
+
 // The local report file of a file destination as a run writes it: dates
 // expanded, made absolute, ".HTM" when it has no extension.
 std::string LocalReportFile(const std::string& name);

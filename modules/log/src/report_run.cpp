@@ -35,8 +35,20 @@ struct RunState {
   std::string last_error;
   std::vector<std::string> output_files;
   BOOL module_cancel = 0;
+  ULONGLONG last_pump = 0;      // when the run last let the window system in
+  int summary_percent = -1;     // what the progress bar shows while the summary runs
 };
 RunState g_run;
+
+// Pumps when there is progress to show or the last pump is a little while
+// ago. The engine reports every step of its work; pumping (and painting)
+// for each costs far more than the step under Wine.
+void PumpWhenDue(bool flagged) {
+  const ULONGLONG now = GetTickCount64();
+  if (!flagged && now - g_run.last_pump < kPumpIntervalMs) return;
+  g_run.last_pump = now;
+  PeekMessageCallback();
+}
 
 std::string Format(const char* pattern, const char* argument) {
   char text[1200];
@@ -180,15 +192,13 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
 // peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
 WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
-  ULONGLONG last_pump = GetTickCount64();
+  g_run.last_pump = GetTickCount64();
   WORD answer = REPORT_PEEK_AGAIN;
   while (*cancel == 0) {
     DWORD updated = 0;
     WORD record = 0;
     answer = RIR_PeekReport(session, &updated, &record);
     if (answer != REPORT_PEEK_AGAIN) break;
-    const ULONGLONG now = GetTickCount64();
-    if (!updated && now - last_pump < kPumpIntervalMs) continue;
     if (updated) {
       const DWORD percent = ADT_GetReportDonePercent(session);
       UpdateReportProgress(static_cast<WORD>(percent));
@@ -197,8 +207,7 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
       snprintf(text, sizeof text, lines, static_cast<long>(ADT_GetReportRecCount(session)));
       SetStatusDialogText(text);
     }
-    PeekMessageCallback();
-    last_pump = now;
+    PumpWhenDue(updated != 0);
   }
   return answer;
 }
@@ -206,6 +215,7 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
 // The summary of what the session read; true when it was written.
 bool WriteSummary(HWND owner, ReportSession* session) {
   UpdateReportProgress(0);
+  g_run.summary_percent = 0;
   SetStatusDialogCaption(LoadLngString(IDS_BUILDING_SUMMARY, 2));
   SetStatusDialogText(LoadLngString(IDS_CREATING_OUTPUT, 2));
   EnableProgressButton(IDB_PROGRESS_CANCEL, false, false);
@@ -385,8 +395,14 @@ extern "C" BOOL WINAPI PeekMessageCallback(void) {
 }
 
 extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
-  if (percent != -1 && percent != 65535) UpdateReportProgress(static_cast<WORD>(percent));
-  PeekMessageCallback();
+  // Called for every step of the summary's output: the bar moves when its
+  // value changes, and messages are pumped when due.
+  const bool moved = percent != -1 && percent != 65535 && percent != g_run.summary_percent;
+  if (moved) {
+    g_run.summary_percent = percent;
+    UpdateReportProgress(static_cast<WORD>(percent));
+  }
+  PumpWhenDue(moved);
   if (g_run.module_cancel) {
     g_run.module_cancel = 0;
     return 0;

@@ -48,6 +48,13 @@ void ScheduleList_FreeAll() {
   g_list.event_cursor = g_list.profile_cursor = 0;
 }
 
+bool ScheduleList_Remove(const LogScheduleEvent* event) {
+  auto at = std::find_if(g_list.events.begin(), g_list.events.end(), [&](const auto& p) { return p.get() == event; });
+  if (at == g_list.events.end()) return false;
+  g_list.events.erase(at);
+  return true;
+}
+
 size_t ScheduleList_Count() { return g_list.events.size(); }
 
 void FillScheduleEvent(LogScheduleEvent* e, PROFILE* owner, int realtime, SCHEDULE_EVENT* out) {

@@ -13,6 +13,8 @@ LogScheduleEvent* ScheduleList_Add(const LogScheduleEvent& event);
 // Builds the list from the files (once per module life, or after FreeAll).
 void ScheduleList_Load();
 void ScheduleList_FreeAll();
+// Takes the event out of the list and frees it; false when it is not there.
+bool ScheduleList_Remove(const LogScheduleEvent* event);
 size_t ScheduleList_Count();
 
 // Fills a host record from an event (flag 1: a real-time update event,

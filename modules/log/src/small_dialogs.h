@@ -1,6 +1,6 @@
 // Small pieces several of the module's dialogs share: the checked reading
-// of an edit field, a list-view row from tab-separated text, and the
-// log-server login dialog.
+// of an edit field, a list-view row from tab-separated text, the owner-drawn
+// row, the Tab-key hook, and the log-server login dialog.
 #pragma once
 
 #include <windows.h>
@@ -22,12 +22,22 @@ int GetCheckedDlgItemText(HWND dialog, int control, char* out, int max_length, i
 // of tabs count as one); the new row's index, -1 when none was added.
 int AddTabbedListRow(HWND list, const char* text);
 
+// Installs the host's Tab-key hook for the calling thread (the controls it
+// cycles through are set with vxh::SetTabOrderList). 1 when installed now,
+// 0 when a hook was already set or could not be set.
+int InstallThreadTabKeyHook();
+
+// WM_DRAWITEM of an owner-drawn report list view with state pictures: 1
+// when it drew, 0 when the action asked for nothing.
+int DrawStateListViewItem(const DRAWITEMSTRUCT* item);
+
 // The login record the login dialog edits.
 struct LoginRecord {
   uint16_t kind;  // 1 FTP, any other HTTP
   char user[41];
   char password[41];
-  char* remote_path;  // the FTP folder the browse button starts from; may be null
+  char* remote_path;  // the FTP folder the browse button starts from and sets
+                      // (VXUI_PATH_LEN bytes); may be null
 };
 
 }  // namespace vxlog
