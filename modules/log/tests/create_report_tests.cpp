@@ -237,13 +237,16 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
   CreateDirectoryA(folder_->file("kept").c_str(), nullptr);
   const std::string destination = folder_->file("kept\\traffic.xls");
   int graph_rows = 0;
+  std::string typed_date, typed_time;
   // Memorize, then cancel: nothing runs.
   EXPECT_EQ(Run([&](HWND dialog) {
+              // A custom range in the regional form the page shows: the
+              // log's last day as start, its first hour as end time.
               Choose(dialog, IDC_RANGE_COMBO, 1);
-              SetText(dialog, IDE_RANGE_START_DATE, "03/04/24");
-              SetText(dialog, IDE_RANGE_START_TIME, "06:00:00");
-              SetText(dialog, IDE_RANGE_END_DATE, "03/05/24");
-              SetText(dialog, IDE_RANGE_END_TIME, "18:30:00");
+              typed_date = Text(Control(dialog, IDE_RANGE_END_DATE));
+              typed_time = Text(Control(dialog, IDE_RANGE_START_TIME));
+              SetText(dialog, IDE_RANGE_START_DATE, typed_date);
+              SetText(dialog, IDE_RANGE_END_TIME, typed_time);
               SetText(dialog, IDE_SAVE_TO_NAME, destination);
               Choose(dialog, IDC_FORMAT_TYPE, 2);
               SetText(dialog, IDE_STYLE_TITLE, "Traffic kept");
@@ -314,8 +317,9 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
             }),
             MR_Cancelled);
   EXPECT_EQ(range, 1);
-  EXPECT_EQ(start_date, "03/04/24");
-  EXPECT_EQ(end_time, "18:30:00");
+  EXPECT_FALSE(typed_date.empty());
+  EXPECT_EQ(start_date, typed_date);
+  EXPECT_EQ(end_time, typed_time);
   EXPECT_EQ(name, folder_->file("kept\\traffic.XLS"));
   EXPECT_EQ(type, 2);
   EXPECT_EQ(title, "Traffic kept");
