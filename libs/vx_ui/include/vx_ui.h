@@ -331,7 +331,10 @@ VXUI_API BOOL WINAPI VXUI_IsMailOptionsValid(void);
    (one or more addresses separated by ';' or ',') through SMTPServer
    ("host" or "host:port"), from From with the [eMail] Subject (default
    "Vexlanes Reports"). 0 when sent; -1 when it failed (settings, a file, the
-   server); -2 when there was nothing to send. Only SMTP is spoken. */
+   server); -2 when there was nothing to send. With eMailType MAPI the
+   message goes through Simple MAPI to the user's mail program instead (mode
+   1 shows it to the user first); -2 then also when the user cancelled it,
+   and -3 when no mail program takes Simple MAPI. */
 VXUI_API int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const char* const* files,
                                   int mode);
 

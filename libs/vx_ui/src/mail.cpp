@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "simple_mapi.h"
 #include "vx_ui.h"
 #include "whole_file.h"
 
@@ -225,12 +226,10 @@ BOOL WINAPI VXUI_IsMailOptionsValid(void) {
 }
 
 int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const char* const* files, int mode) {
-  (void)progress;
-  (void)mode;
   if (count <= 0 || !files) return -2;
   const MailSettings s = read_settings();
-  // Only SMTP is spoken; a MAPI set-up cannot send from here.
-  if (is_mapi(s) || s.server.empty() || !plain_address(s.from)) return -1;
+  if (is_mapi(s)) return vxui::send_simple_mapi(progress, address, count, files, mode == 1);
+  if (s.server.empty() || !plain_address(s.from)) return -1;
   const std::vector<std::string> to = split_addresses(address);
   if (to.empty()) return -1;
   for (const std::string& a : to)

@@ -186,8 +186,24 @@ TEST_F(Mail, FailuresAreReportedAndUnsafeAddressesNeverSent) {
   const int connections = peer.server.connections();
   EXPECT_EQ(VXUI_SendMail(nullptr, "a@example.com\r\nRCPT TO:<x@example.com>", 1, files, 2), -1);
   EXPECT_EQ(VXUI_SendMail(nullptr, "", 1, files, 2), -1);
+  // A MAPI set-up goes to the mail program behind Simple MAPI, never to the
+  // SMTP server; with none registered it says so.
   set("eMailType", "MAPI");
-  EXPECT_EQ(VXUI_SendMail(nullptr, "a@example.com", 1, files, 2), -1);
+  {
+    HKEY clients = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Clients\\Mail", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &clients,
+                    nullptr);
+    char old_client[256] = "";
+    DWORD size = sizeof old_client - 1;
+    const bool had = RegQueryValueExA(clients, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old_client), &size) ==
+                     ERROR_SUCCESS;
+    RegDeleteValueA(clients, nullptr);
+    EXPECT_EQ(VXUI_SendMail(nullptr, "a@example.com", 1, files, 2), -3);
+    if (had)
+      RegSetValueExA(clients, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_client),
+                     static_cast<DWORD>(strlen(old_client) + 1));
+    RegCloseKey(clients);
+  }
   EXPECT_EQ(peer.server.connections(), connections);
 }
 

@@ -154,3 +154,4 @@
 #define IDS_MAIL_ADDRESS_MISSING 32005
 #include "create_ids.h"
 #include "schedule_ids.h"
+#include "handoff_ids.h"

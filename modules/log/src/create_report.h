@@ -45,8 +45,6 @@ INT_PTR RunCreateReportDialog(HWND owner, CreateReportParam* param, bool* cancel
 // The five document types by their combo index, with their extensions.
 constexpr int kDocumentTypeCount = 5;
 const char* DocumentTypeExtension(int type);  // ".HTM", ".DOC", ".XLS", ".CMA", ".TXT"
-// The type of a name's extension, -1 when it is none of the five.
-int DocumentTypeOfName(const std::string& name);
 // 1 when the extension (with its dot) is listed in Defaults/DocumentTypes.
 int IsDocumentType(const char* extension);
 // A Save As name with the extension of document `type` as the Format page

@@ -14,6 +14,7 @@
 #include "language.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "report_handoff.h"
 #include "settings.h"
 #include "small_dialogs.h"
 #include "vx_dates.h"
@@ -30,7 +31,8 @@ const WORD kRangeStrings[] = {9330, 9331, 9396, 9397, 9399, 9491, 9492, 9493, 94
                               9407, 9343, 9408, 9402, 9403, 9404, 9405, 9398, 9406, 9409};
 constexpr WORD kCustomRange = 1;
 
-const WORD kDocumentNames[kDocumentTypeCount] = {IDS_DOC_HTML, IDS_DOC_WORD, IDS_DOC_EXCEL, IDS_DOC_COMMA, IDS_DOC_TEXT};
+const WORD kDocumentNames[kDocumentTypeCount] = {IDS_DOCTYPE_HTML, IDS_DOCTYPE_WORD, IDS_DOCTYPE_EXCEL, IDS_DOCTYPE_COMMA,
+                                                   IDS_DOCTYPE_TEXT};
 const char* const kExtensions[kDocumentTypeCount] = {".HTM", ".DOC", ".XLS", ".CMA", ".TXT"};
 const char* const kKindPrefixes[] = {"file:///", "ftp://", "mailto:"};
 
@@ -115,18 +117,6 @@ void ShowDestinationHints(HWND page, WORD kind) {
     ShowWindow(GetDlgItem(page, id), mail ? SW_SHOW : SW_HIDE);
 }
 
-// The name and e-mail fields of a destination (the part after its prefix).
-void ShowDestinationFields(HWND page, WORD kind, const std::string& destination) {
-  if (kind != kDestMail) {
-    SetDlgItemTextA(page, IDE_SAVE_TO_NAME, destination.c_str());
-    SetDlgItemTextA(page, IDE_SAVE_TO_MAIL, "");
-    return;
-  }
-  const size_t cut = destination.find_first_of("\\/");
-  SetDlgItemTextA(page, IDE_SAVE_TO_MAIL, destination.substr(0, cut).c_str());
-  SetDlgItemTextA(page, IDE_SAVE_TO_NAME, cut == std::string::npos ? "" : destination.substr(cut + 1).c_str());
-}
-
 void OnBrowse(HWND page) {
   CreateReportState& s = create_state();
   if (s.current.kind == kDestFtp) {
@@ -206,16 +196,6 @@ bool SelectText(HWND page, int id, const std::string& text) {
 
 const char* DocumentTypeExtension(int type) {
   return type >= 0 && type < kDocumentTypeCount ? kExtensions[type] : kExtensions[0];
-}
-
-int DocumentTypeOfName(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return -1;
-  const std::string ext = name.substr(dot);
-  for (int t = 0; t < kDocumentTypeCount; ++t)
-    if (lstrcmpiA(ext.c_str(), kExtensions[t]) == 0) return t;
-  if (_strnicmp(ext.c_str(), ".htm", 4) == 0) return 0;
-  return -1;
 }
 
 int IsDocumentType(const char* extension) {
@@ -363,8 +343,8 @@ INT_PTR CALLBACK RangePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lp
 }
 
 void DocTypePage_SelectByFileName(HWND page, const std::string& name) {
-  const int type = DocumentTypeOfName(name);
-  if (page && type >= 0) SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, type, 0);
+  const WORD type = GetDocumentType(name.c_str());
+  if (page && type < kDocumentTypeCount) SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, type, 0);
 }
 
 INT_PTR CALLBACK DocTypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
@@ -394,7 +374,7 @@ void SaveToPage_SetDestination(WORD kind, const CurrentReportSettings& current) 
   SendMessageA(page, WM_SAVE_TO_HINTS, kind, 0);
   std::string rest;
   vxh::SplitUrl(&rest, current.destination);
-  ShowDestinationFields(page, kind, rest);
+  SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), kind);
 }
 
 INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
@@ -411,7 +391,7 @@ INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) 
       s.current.kind = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
       SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, s.current.kind == kDestMail ? 2 : s.current.kind, 0);
       ShowDestinationHints(page, s.current.kind);
-      ShowDestinationFields(page, s.current.kind, rest);
+      SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), s.current.kind);
       return TRUE;
     }
     case WM_SAVE_TO_HINTS:

@@ -121,6 +121,7 @@ void OnWordStep(HWND dialog, WPARAM step, LPARAM count_word) {
 
 HWND ProgressWindow() { return g.dialog; }
 int ProgressResult() { return g.result; }
+void SetProgressResult(int value) { g.result = value; }
 
 void EnableProgressButton(int id, bool enable, bool show) {
   if (!g.dialog) return;

@@ -39,6 +39,8 @@ void EndProgressDialog();
 HWND ProgressWindow();
 // 2 or 3 once the dialog was closed by a command (the Word hand-off reads it).
 int ProgressResult();
+// The Office hand-off sets 1 while Word or Excel runs, 0 when it is done.
+void SetProgressResult(int value);
 
 void SetStatusDialogCaption(const char* text);
 void SetStatusDialogText(const char* text);

@@ -12,7 +12,9 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "output_names.h"
 #include "progress_dialog.h"
+#include "report_handoff.h"
 #include "vx_messages.h"
 #include "vx_ui.h"
 
@@ -119,8 +121,11 @@ void LogCancelled(const ReportRunContext* context) {
   g_run.last_error = LoadLngString(IDS_CANCELLED_BY_USER, 2);
 }
 
-// A remote request's status file gets the run's end and its error text.
-void FinishRemoteStatus(const ReportRunContext* context, bool success) {
+constexpr DWORD kStatusMailOffset = 515;
+
+// A remote request's status file gets the run's end and its error text; a
+// report that succeeded is also mailed to the address the request named.
+void FinishRemoteStatus(const ReportRunContext* context, bool success, const std::string& output) {
   if (!context || !context->event || context->event->Remote == kOrdinaryEvent) return;
   std::string target = context->event->SaveAsFilename;
   CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
@@ -132,6 +137,10 @@ void FinishRemoteStatus(const ReportRunContext* context, bool success) {
   char record[kStatusFileSize] = {};
   DWORD got = 0;
   if (ReadFile(f, record, kStatusFileSize, &got, nullptr) && got == kStatusFileSize) {
+    const std::string address(record + kStatusMailOffset, strnlen(record + kStatusMailOffset,
+                                                                  kStatusFileSize - kStatusMailOffset));
+    if (success && !address.empty() && !output.empty())
+      success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_run.output_files, context) == 1;
     const WORD status = success ? 100 : 110;
     memcpy(record + kStatusOffset, &status, sizeof status);
     memset(record + kStatusErrorOffset, 0, kStatusErrorLen);
@@ -233,6 +242,47 @@ bool WriteSummary(HWND owner, ReportSession* session) {
   return false;
 }
 
+// The output name of an FTP or e-mail destination split into the target
+// (the FTP folder with its closing separator, or the address) and the local
+// report file the engine writes before it is sent.
+std::string SplitSendTarget(WORD kind, const std::string& output, std::string* target) {
+  std::string name;
+  if (kind == kDestMail) {
+    const size_t at = output.find_first_of("\\/:");
+    *target = output.substr(0, at);
+    while (!target->empty() && (target->back() == '/' || target->back() == '\\')) target->pop_back();
+    name = at == std::string::npos ? std::string() : output.substr(at + 1);
+  } else {
+    const size_t at = output.find_last_of("\\/:");
+    *target = at == std::string::npos ? std::string() : output.substr(0, at + 1);
+    name = at == std::string::npos ? output : output.substr(at + 1);
+  }
+  return ResolveReportOutputPath(name, ".HTM", kWebReportsSubfolder);
+}
+
+// Hands the written report on; false when sending it failed.
+bool HandOffReport(HWND owner, const ReportRequest& request, const std::string& output, const std::string& target,
+                   ReportRunContext* context, bool end_dialog) {
+  std::string path = output;
+  int view = IsScheduled(context) || request.destination != kDestFile ? 0 : 1;
+  view = OpenReportByDocumentType(&path, ProgressWindow(), view, request.destination, ".TXT");
+  bool sent = true;
+  if (request.destination == kDestMail) {
+    sent = SendReportByMail(owner, ProgressWindow(), path.c_str(), target.c_str(), &g_run.output_files, context) == 1;
+    view = 0;
+  } else if (request.destination == kDestFtp) {
+    sent = UploadReportByFtp(owner, ProgressWindow(), &g_run.output_files, path.c_str(), target.c_str(), context,
+                             request.ftp_user.c_str(), request.ftp_password.c_str()) == 1;
+    view = 0;
+  }
+  if (end_dialog) {
+    EndProgressDialog();
+    PeekMessageCallback();
+  }
+  if (view == 1) ShowReportInBrowser(owner, 0, path.c_str(), "", context);
+  return sent;
+}
+
 }  // namespace
 
 BOOL* ModuleCancelFlag() { return &g_run.module_cancel; }
@@ -289,15 +339,11 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   int result = 0;
   bool dialog = false;
 
-  if (request.destination != kDestFile) {
-    // Sending by FTP or mail needs the hand-off that comes with the report
-    // dialogs; a run never claims a report it cannot deliver.
-    DisplayReportError(owner, "Creating Report",
-                       Format("The report cannot be sent to %s from here; choose a file as its destination.",
-                              request.output.c_str())
-                           .c_str(),
-                       0, 0, FALSE);
-  } else if (EnsureOutputFolder(owner, request.output, context)) {
+  std::string target;
+  const std::string output = request.destination == kDestFile
+                                 ? request.output
+                                 : SplitSendTarget(request.destination, request.output, &target);
+  if (EnsureOutputFolder(owner, output, context)) {
     const bool database = profile->BrisklaneFlag != 0;
     const WORD title = database && profile->RealtimeAnalysis ? IDS_TITLE_BUILDING : IDS_TITLE_COLLECTING;
     BOOL local_cancel = 0;
@@ -325,15 +371,18 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
     } else if (request.stop < request.start) {
       EndProgressDialog();
       DisplayReportError(owner, nullptr, nullptr, IDS_RANGE_INVALID_CAPTION, IDS_RANGE_INVALID_TEXT, FALSE);
-    } else if (database && (database_result = RunFromDatabase(owner, profile, request, context, request.output, style,
+    } else if (database && (database_result = RunFromDatabase(owner, profile, request, context, output, style,
                                                               cancelled)) >= 0) {
       result = database_result;
+      if (result == 1 && context->mode != kRunRealtimeReport &&
+          !HandOffReport(owner, request, output, target, context, false))
+        result = 0;
     } else {
       *cancel = 0;
       const WORD range = profile->bSourcesReady == 1 ? 1 : request.range;
       WORD status = 0;
       ReportSession* session =
-          RIR_Cre8Report(ProgressWindow(), profile, file_name.c_str(), profile->Description, request.output.c_str(),
+          RIR_Cre8Report(ProgressWindow(), profile, file_name.c_str(), profile->Description, output.c_str(),
                          76, range, static_cast<DWORD>(request.start), static_cast<DWORD>(request.stop),
                          REPORT_KIND_ANALYSIS, 0, style.c_str(), request.language.c_str(), request.title.c_str(),
                          request.sections, request.section_count, 0, &status);
@@ -355,6 +404,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
           DisplayReportError(owner, nullptr, nullptr, IDS_REPORT_TERMINATED, IDS_SUMMARY_FAILED, FALSE);
         } else {
           result = WriteSummary(owner, session) ? 1 : 0;
+          if (result == 1 && !HandOffReport(owner, request, output, target, context, true)) result = 0;
         }
         RIR_CloseReport(session, &status);
       }
@@ -364,7 +414,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   PeekMessageCallback();
 
   // Clean-up of every road.
-  FinishRemoteStatus(context, result == 1);
+  FinishRemoteStatus(context, result == 1, output);
   RemoteADT_CloseReport(profile);
   RIR_DeleteTempZIPFiles(file_name.c_str());
   g_run.output_files.clear();
