@@ -425,7 +425,7 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   snprintf(caption + strlen(caption), sizeof caption - strlen(caption), " (%s)", s.profile->Description);
   SetWindowTextA(dialog, caption);
   InstallThreadTabKeyHook();
-  VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_CREATE_PICTURE), 19, nullptr);
+  VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_CREATE_PICTURE), VXUI_GetBitmapResource(19), VXUI_GetBitmapInstance());
 }
 
 void OnDestroy() {

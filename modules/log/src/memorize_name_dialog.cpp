@@ -46,7 +46,8 @@ extern "C" INT_PTR CALLBACK GetMemorizeNameDlg(HWND dialog, UINT message, WPARAM
       }
       SendDlgItemMessageA(dialog, IDE_MEMORIZE_NAME, EM_LIMITTEXT, kNameLength, 0);
       SetDlgItemTextA(dialog, IDE_MEMORIZE_NAME, param->name);
-      VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_MEMORIZE_PICTURE), 9, nullptr);
+      VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_MEMORIZE_PICTURE), VXUI_GetBitmapResource(9),
+                               VXUI_GetBitmapInstance());
       vxh::CenterDialog(dialog);
       return TRUE;
     }
