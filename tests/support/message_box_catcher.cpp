@@ -50,6 +50,20 @@ void MessageBoxCatcher::on_activate(HWND box) {
   if (!GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES) &&
       !GetDlgItem(box, IDNO) && !GetDlgItem(box, IDABORT) && !GetDlgItem(box, IDRETRY))
     return;
+  // A dialog with fields of its own (an edit, a list, tabs) is a form the
+  // test drives, never a message box, even when it has a Cancel button.
+  bool form = false;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM found) -> BOOL {
+        char cls[32] = "";
+        GetClassNameA(child, cls, sizeof cls);
+        for (const char* kind : {"Edit", "ComboBox", "SysListView32", "SysTabControl32"})
+          if (lstrcmpiA(cls, kind) == 0) *reinterpret_cast<bool*>(found) = true;
+        return !*reinterpret_cast<bool*>(found);
+      },
+      reinterpret_cast<LPARAM>(&form));
+  if (form) return;
   // A box is activated again whenever a window of another program on the
   // same display (a test running beside this one) takes the focus from it.
   if (GetPropA(box, "vx_caught")) return;

@@ -154,6 +154,7 @@
 // Report output names and destinations.
 #define IDS_SAVE_AS_MISSING 10145
 #define IDS_MAIL_ADDRESS_MISSING 32005
+#include "create_ids.h"
 #include "schedule_ids.h"
 #include "handoff_ids.h"
 #include "sheet_ids.h"

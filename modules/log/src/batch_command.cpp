@@ -14,7 +14,6 @@
 #include "memorized_reports.h"
 #include "module_state.h"
 #include "profile_list.h"
-#include "report_request.h"
 #include "report_run.h"
 #include "schedule_events.h"
 #include "vx_dates.h"

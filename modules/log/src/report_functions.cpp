@@ -9,7 +9,7 @@
 #include "log_ids.h"
 #include "module_state.h"
 #include "profile_list.h"
-#include "report_request.h"
+#include "create_report.h"
 #include "report_run.h"
 #include "schedule_event.h"
 
@@ -30,19 +30,18 @@ struct WorkingCopy {
 
 enum class RunOutcome { kWritten, kCancelled, kFailed };
 
-// The run of one context with the settings the report dialogs would give.
-RunOutcome RunReport(HWND owner, ReportRunContext* context) {
-  if (!CheckWinsockForProfile(owner, context->profile)) return RunOutcome::kFailed;
-  ReportRequest request;
-  std::string why;
-  if (!PrepareReportRequest(*context, &request, &why)) {
-    DisplayReportError(owner, nullptr, why.c_str(), IDS_REPORT_TERMINATED, 0, FALSE);
-    return RunOutcome::kFailed;
-  }
+// The run of one context through the Create Report dialog: shown for a
+// run from the panel, hidden and started by itself for an event. *why
+// gets the reason a self-run was refused.
+RunOutcome RunReport(HWND owner, ReportRunContext* context, std::string* why = nullptr) {
+  CreateReportParam param;
+  param.context = context;
   bool cancelled = false;
-  const int written = RunWebLogReport(owner, context->profile, request, context, &cancelled);
-  ReleaseReportRequest(&request);
-  return written ? RunOutcome::kWritten : cancelled ? RunOutcome::kCancelled : RunOutcome::kFailed;
+  std::string refusal;
+  const INT_PTR written = RunCreateReportDialog(owner, &param, &cancelled, &refusal);
+  if (why) *why = refusal;
+  if (written == 1) return RunOutcome::kWritten;
+  return cancelled ? RunOutcome::kCancelled : RunOutcome::kFailed;
 }
 
 void SetStatusLine(const char* text) { SetHostStatusLine1(text); }
@@ -100,9 +99,10 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
   std::string reason;
   if (event.ActivityType == kActivitySummary) {
     SetStatusLine(LoadLngString(IDS_STATUS_SCHEDULED, 2));
-    ok = RunReport(owner, &context) == RunOutcome::kWritten;
+    std::string refusal;
+    ok = RunReport(owner, &context, &refusal) == RunOutcome::kWritten;
     SetStatusLine(LoadLngString(IDS_STATUS_COMPLETE, 2));
-    if (!ok) reason = LastRunError();
+    if (!ok) reason = refusal.empty() ? LastRunError() : refusal;
   }
   if (!ok && reason.empty()) reason = LoadLngString(IDS_SUMMARY_FAILED, 2);
 

@@ -139,6 +139,31 @@ std::string ReadAll(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The user's side of Create Report: waits for the dialog of the profile,
+// types the output name on its Save As page and presses Start.
+std::thread StartReportTo(const std::string& description, const std::string& output) {
+  return std::thread([description, output] {
+    vxtest::WindowQuery query;
+    query.title = "Create Report (" + description + ")";
+    query.process_id = GetCurrentProcessId();
+    query.visible_only = true;
+    HWND dialog = vxtest::wait_for_window(query, 30000);
+    if (!dialog) return;
+    std::pair<int, HWND> save_as = {9983, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM p) -> BOOL {
+          auto* wanted = reinterpret_cast<std::pair<int, HWND>*>(p);
+          if (GetDlgCtrlID(child) != wanted->first) return TRUE;
+          wanted->second = child;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&save_as));
+    if (save_as.second) SendMessageA(save_as.second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(output.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(9934, BN_CLICKED), 0);
+  });
+}
+
 // The module is loaded once, as the host loads it once: the engine it
 // pulls in stays for the process (its chart server starts only once).
 // Each test leaves no profile, event or log line behind.
@@ -293,7 +318,9 @@ TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
   ASSERT_NE(generate, nullptr);
   // The output folder does not exist yet: the module asks, and makes it.
   boxes.set_answer(IDYES);
+  std::thread user = StartReportTo("www.example.com", report);
   EXPECT_EQ(generate(nullptr, Listed("www.example.com"), 1), MR_Done);
+  user.join();
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_NE(boxes.boxes()[0].text.find("does not exist"), std::string::npos) << boxes.boxes()[0].text;
   ASSERT_TRUE(Exists(report));
@@ -355,6 +382,7 @@ TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
 
   // Cancel is pressed as soon as the progress dialog shows.
   std::atomic<bool> pressed{false};
+  std::thread start = StartReportTo("Big site", report);
   std::thread user([&] {
     vxtest::WindowQuery query;
     query.title = "Collecting Summary Data...";
@@ -366,6 +394,7 @@ TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
   });
   auto generate = module_->function<FN_PSL_GenerateReport>();
   const INT_PTR result = generate(nullptr, Listed("Big site"), 1);
+  start.join();
   user.join();
   ASSERT_TRUE(pressed.load());
   EXPECT_EQ(result, MR_Cancelled);
@@ -471,6 +500,44 @@ TEST_F(LogModule, AScheduledDailyReportRunsThroughTheHostsSchedulerEachDay) {
   EXPECT_EQ(successes, 2u) << lines;
   EXPECT_NE(lines.find("Daily traffic"), std::string::npos);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  scheduler.LoadScheduledEvents(nullptr, {});
+  scheduler.SetHooks({});
+}
+
+TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  ReloadModule();
+  const std::string log = folder_.write("logs\\nowhere.log", SiteLog(50, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const time_t start = 1735725600;
+  const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
+  // Neither the event nor a memorized report names where the report goes.
+  folder_.write("vxm_log\\datfiles\\log0000.las",
+                "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
+                    "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
+                    "Memorized=Gone away\r\nSetName=" + base + "\r\nSetExtension=" + ext +
+                    "\r\nSetDescription=www.example.com\r\nSaveAsFilename=\r\n");
+  time_t now = start;
+  vxh::Scheduler& scheduler = vxh::scheduler();
+  vxh::SchedulerHooks hooks;
+  hooks.now = [&] { return now; };
+  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+  hooks.write_log = [](const std::string&) { return true; };
+  scheduler.SetHooks(hooks);
+  ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {module_->function<FN_PSL_FindScheduledEvent>()}), 1);
+  scheduler.RescheduleEvents(false);
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  const std::string lines = SchedulerLog();
+  EXPECT_NE(lines.find("Failed"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Please enter a valid 'Save As:' filename."), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\tSuccess"), std::string::npos) << lines;
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  vxtest::WindowQuery query;
+  query.title = "Create Report";
+  query.process_id = GetCurrentProcessId();
+  EXPECT_EQ(vxtest::find_window(query), nullptr);
   scheduler.LoadScheduledEvents(nullptr, {});
   scheduler.SetHooks({});
 }

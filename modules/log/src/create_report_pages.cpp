@@ -1,0 +1,469 @@
+// The Range, Format, Save As / Mail To and Style pages of Create Report,
+// and the range helpers the SetReport dialog shares.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log_ids.h"
+#include "create_report_state.h"
+#include "language.h"
+#include "module_state.h"
+#include "output_names.h"
+#include "report_handoff.h"
+#include "settings.h"
+#include "small_dialogs.h"
+#include "vx_dates.h"
+#include "vx_url_text.h"
+#include "vx_windows.h"
+
+namespace vxlog {
+namespace {
+
+// The range names' string ids in range-code order.
+const WORD kRangeStrings[] = {9330, 9331, 9396, 9397, 9399, 9491, 9492, 9493, 9494, 9416, 9392, 9412, 9417,
+                              9495, 9496, 9418, 9497, 9498, 9413, 9414, 9499, 9502, 9500, 9613, 9415, 9332,
+                              9333, 9334, 9335, 9419, 9336, 9337, 9422, 9338, 9339, 9423, 9340, 9341, 9342,
+                              9407, 9343, 9408, 9402, 9403, 9404, 9405, 9398, 9406, 9409};
+constexpr WORD kCustomRange = 1;
+
+const WORD kDocumentNames[kDocumentTypeCount] = {IDS_DOCTYPE_HTML, IDS_DOCTYPE_WORD, IDS_DOCTYPE_EXCEL, IDS_DOCTYPE_COMMA,
+                                                   IDS_DOCTYPE_TEXT};
+const char* const kExtensions[kDocumentTypeCount] = {".HTM", ".DOC", ".XLS", ".CMA", ".TXT"};
+const char* const kKindPrefixes[] = {"file:///", "ftp://", "mailto:"};
+
+std::string ItemText(HWND window, int id) {
+  char text[301] = "";
+  GetDlgItemTextA(window, id, text, sizeof text);
+  return text;
+}
+
+int ComboSelection(HWND window, int id) {
+  const LRESULT at = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
+  return at < 0 ? 0 : static_cast<int>(at);
+}
+
+void BoldLabels(HWND page, std::initializer_list<int> ids) {
+  HFONT bold = create_state().bold;
+  if (!bold) return;
+  for (int id : ids) vxh::SwitchFontToBold(page, id, bold);
+}
+
+// The profile's first and last times: log times, widened by the database's.
+bool ProfileTimes(const AnalysisProfile* p, time_t* first, time_t* last) {
+  *first = p->tLogStart;
+  *last = p->tLogEnd;
+  if (!*first && !*last) {
+    *first = p->tDatabaseStart;
+    *last = p->tDatabaseEnd;
+  }
+  if (p->tDatabaseStart && p->tDatabaseStart < *first) *first = p->tDatabaseStart;
+  if (p->tDatabaseEnd > *last) *last = p->tDatabaseEnd;
+  return *first || *last;
+}
+
+bool LogTimesKnown(const AnalysisProfile* p) {
+  time_t first, last;
+  return ProfileTimes(p, &first, &last) && first && last;
+}
+
+// A typed time and date as the engine makes report times; a text that
+// makes no time gives the current time.
+time_t ParsedTime(const std::string& time_text, const std::string& date_text) {
+  int hour = 0, minute = 0, second = 0, month = 0, day = 1, year = 70;
+  vxh::ParseDateTimeText(time_text.c_str(), date_text.c_str(), &hour, &minute, &second, &month, &day, &year);
+  const time_t t = Y2K_mktimeEx(static_cast<WORD>(hour), static_cast<WORD>(minute), static_cast<WORD>(second),
+                                static_cast<WORD>(month), static_cast<WORD>(day), static_cast<WORD>(year), nullptr);
+  return t == static_cast<time_t>(-1) ? time(nullptr) : t;
+}
+
+void ShowTimes(HWND window, WORD range, time_t first, time_t last, bool known) {
+  char time_text[vxh::kDateTimeTextLen], date_text[vxh::kDateTimeTextLen];
+  const int ids[2][2] = {{IDE_RANGE_START_TIME, IDE_RANGE_START_DATE}, {IDE_RANGE_END_TIME, IDE_RANGE_END_DATE}};
+  const time_t times[2] = {first, last};
+  for (int k = 0; k < 2; ++k) {
+    if (!known) {
+      SetDlgItemTextA(window, ids[k][0], LoadLngString(IDS_NOT_AVAILABLE, 4));
+      SetDlgItemTextA(window, ids[k][1], LoadLngString(IDS_NOT_AVAILABLE, 4));
+      continue;
+    }
+    if (range == 0) vxh::FormatDateTimeUTC(time_text, date_text, times[k]);
+    else vxh::FormatDateTimeLocal(time_text, date_text, times[k]);
+    SetDlgItemTextA(window, ids[k][0], time_text);
+    SetDlgItemTextA(window, ids[k][1], date_text);
+  }
+}
+
+// ---- Save As / Mail To helpers
+
+void ShowDestinationHints(HWND page, WORD kind) {
+  const bool mail = kind == kDestMail;
+  HWND button = GetDlgItem(page, IDB_SAVE_TO_BROWSE);
+  if (mail) {
+    SetWindowTextA(button, "");
+    ShowWindow(button, SW_HIDE);
+    SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE, ".\\report.htm");
+  } else {
+    SetWindowTextA(button, LoadLngString(kind == kDestFtp ? IDS_LOGIN : IDS_BROWSE, 4));
+    ShowWindow(button, SW_SHOW);
+    SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE,
+                    kind == kDestFtp ? "ftp.example.com/reports/report.htm" : "c:\\websrvr\\report.htm");
+  }
+  for (int id : {IDT_SAVE_TO_MAIL_LABEL, IDT_SAVE_TO_MAIL_EXAMPLE, IDE_SAVE_TO_MAIL})
+    ShowWindow(GetDlgItem(page, id), mail ? SW_SHOW : SW_HIDE);
+}
+
+void OnBrowse(HWND page) {
+  CreateReportState& s = create_state();
+  if (s.current.kind == kDestFtp) {
+    LoginRecord login = {};
+    login.kind = 1;
+    lstrcpynA(login.user, s.current.user.c_str(), sizeof login.user);
+    lstrcpynA(login.password, s.current.password.c_str(), sizeof login.password);
+    char location[301];
+    lstrcpynA(location, ItemText(page, IDE_SAVE_TO_NAME).c_str(), sizeof location);
+    login.remote_path = location;
+    const INT_PTR answer = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(IDD_FTP_LOGIN), page,
+                                                   RaruvOzeruZov, reinterpret_cast<LPARAM>(&login));
+    SetDlgItemTextA(page, IDE_SAVE_TO_NAME, location);
+    if (answer == 1) {
+      s.current.user = login.user;
+      s.current.password = login.password;
+    }
+    SecureZeroMemory(login.password, sizeof login.password);
+    return;
+  }
+  std::string name = ItemText(page, IDE_SAVE_TO_NAME);
+  if (name.empty()) name = "REPORT";
+  name = ResolveReportOutputPath(ResolveRelativeReportPath(name, kWebReportsSubfolder), ".HTM", kWebReportsSubfolder);
+  if (!ChooseReportFileName(page, name, false, false, &name)) return;
+  s.current.destination = name;
+  SetDlgItemTextA(page, IDE_SAVE_TO_NAME, name.c_str());
+}
+
+// ---- Style page helpers
+
+void FillLanguages(HWND page) {
+  HWND combo = GetDlgItem(page, IDC_STYLE_LANGUAGE);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("(Default)"));
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((module().program_folder + "vxm_log\\template\\*.RPL").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      const size_t dot = name.find_last_of('.');
+      if (dot != std::string::npos) name.erase(dot);
+      for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      if (SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) < 0)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+}
+
+void FillStyles(HWND page) {
+  HWND combo = GetDlgItem(page, IDC_STYLE_STYLE);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  const std::string ini = module().program_folder + "Style.ini";
+  for (int n = 1;; ++n) {
+    char key[32], value[261] = "";
+    snprintf(key, sizeof key, "Style %d", n);
+    if (!GetPrivateProfileStringA("Vexlanes Styles", key, "", value, sizeof value, ini.c_str()) || !value[0]) break;
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(value));
+  }
+  // Without a style file the engine's default style is the one choice.
+  if (SendMessageA(combo, CB_GETCOUNT, 0, 0) == 0)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("(Default)"));
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+}
+
+bool SelectText(HWND page, int id, const std::string& text) {
+  const LRESULT at = SendDlgItemMessageA(page, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(text.c_str()));
+  if (at < 0) return false;
+  SendDlgItemMessageA(page, id, CB_SETCURSEL, at, 0);
+  return true;
+}
+
+}  // namespace
+
+// ---- Document types
+
+const char* DocumentTypeExtension(int type) {
+  return type >= 0 && type < kDocumentTypeCount ? kExtensions[type] : kExtensions[0];
+}
+
+int IsDocumentType(const char* extension) {
+  if (!extension || strlen(extension) < 2) return 0;
+  char list[1001] = "";
+  GetModuleProfileString("Defaults", "DocumentTypes", "", list, sizeof list);
+  const char* wanted = extension + 1;
+  std::string text = list;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find(' ', at);
+    std::string token = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    const size_t open = token.find('{');
+    if (open != std::string::npos) {
+      const size_t comma = token.find(',', open);
+      if (comma != std::string::npos) token = token.substr(open + 1, comma - open - 1);
+    }
+    if (!token.empty() && lstrcmpiA(token.c_str(), wanted) == 0) return 1;
+  }
+  return 0;
+}
+
+std::string ApplyDocumentTypeExtension(const std::string& name, int type) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return name + DocumentTypeExtension(type);
+  if (type == 0 && IsDocumentType(name.substr(dot).c_str())) return name;
+  return name.substr(0, dot) + DocumentTypeExtension(type);
+}
+
+// ---- Range helpers
+
+void RangePage_FillRangeCombo(HWND window, const ReportRunContext* context) {
+  HWND combo = GetDlgItem(window, IDC_RANGE_COMBO);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (WORD code = 0; code < sizeof kRangeStrings / sizeof kRangeStrings[0]; ++code) {
+    if (!context && code >= 1 && code <= 4) continue;
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(kRangeStrings[code], 4)));
+  }
+  int select = 0;
+  if (!context) {
+    select = GetModuleProfileInt("Defaults", "RTRange", 0);
+    if (select) select -= 4;
+  }
+  SendMessageA(combo, CB_SETCURSEL, select, 0);
+}
+
+void RangePage_ClearCustomDates(HWND window) {
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+  for (int id = IDE_RANGE_START_TIME; id <= IDE_RANGE_END_DATE; ++id) {
+    SetDlgItemTextA(window, id, "");
+    SendDlgItemMessageA(window, id, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+
+void RangePage_ShowCustomDates(HWND window, const MemorizedReportSettings& record) {
+  if (record.ReportRange != kCustomRange) return;
+  SetDlgItemTextA(window, IDE_RANGE_START_TIME, record.StartTime);
+  SetDlgItemTextA(window, IDE_RANGE_START_DATE, record.StartDate);
+  SetDlgItemTextA(window, IDE_RANGE_END_TIME, record.StopTime);
+  SetDlgItemTextA(window, IDE_RANGE_END_DATE, record.StopDate);
+}
+
+void RangePage_Refresh(HWND window, AnalysisProfile* profile) {
+  RefreshRangeFields(window, 0, profile);
+  EnableWindow(GetDlgItem(window, IDC_RANGE_COMBO), TRUE);
+}
+
+void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile) {
+  const bool custom = range == kCustomRange;
+  for (int id = IDE_RANGE_START_TIME; id <= IDE_RANGE_END_DATE; ++id) EnableWindow(GetDlgItem(window, id), custom);
+  ShowWindow(GetDlgItem(window, IDT_RANGE_CUSTOM_HINT), custom ? SW_SHOW : SW_HIDE);
+  time_t first = 0, last = 0;
+  const bool known = ProfileTimes(profile, &first, &last);
+  if (custom) {
+    // Typed fields stay when valid; an empty field takes the log's time.
+    const struct {
+      int id;
+      bool date;
+      WORD text;
+    } checks[] = {{IDE_RANGE_START_DATE, true, IDS_INVALID_START_DATE},
+                  {IDE_RANGE_END_DATE, true, IDS_INVALID_END_DATE},
+                  {IDE_RANGE_START_TIME, false, IDS_INVALID_START_TIME},
+                  {IDE_RANGE_END_TIME, false, IDS_INVALID_END_TIME}};
+    bool all_empty = true;
+    for (const auto& c : checks) all_empty = all_empty && ItemText(window, c.id).empty();
+    if (all_empty) {
+      ShowTimes(window, range, first, last, known);
+      return;
+    }
+    for (const auto& c : checks) {
+      const std::string text = ItemText(window, c.id);
+      const bool valid = c.date ? vxh::IsValidDateText(text.c_str()) : vxh::IsValidTimeText(text.c_str());
+      if (valid) continue;
+      SayToUser(window, LoadLngString(c.text, 0), LoadLngString(IDS_INVALID_DATE_CAPTION, 1), MB_OK | MB_ICONWARNING);
+      ShowTimes(window, range, first, last, known);
+      return;
+    }
+    return;
+  }
+  if (range > kCustomRange && known) {
+    DWORD start = 0, end = 0;
+    RIR_CalculateRealtimeReportRange(range, &start, &end);
+    first = static_cast<time_t>(start);
+    last = static_cast<time_t>(end);
+  }
+  ShowTimes(window, range, first, last, known);
+}
+
+void ReadCustomRangeTimes(HWND window, time_t* start, time_t* end, AnalysisProfile* profile) {
+  if (!LogTimesKnown(profile)) return;
+  *start = ParsedTime(ItemText(window, IDE_RANGE_START_TIME), ItemText(window, IDE_RANGE_START_DATE));
+  *end = ParsedTime(ItemText(window, IDE_RANGE_END_TIME), ItemText(window, IDE_RANGE_END_DATE));
+}
+
+void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
+  *start = *end = 0;
+  ProfileTimes(profile, start, end);
+  if (range == kCustomRange) {
+    ReadCustomRangeTimes(range_page, start, end, profile);
+  } else if (range > kCustomRange) {
+    DWORD s = 0, e = 0;
+    RIR_CalculateRealtimeReportRange(range, &s, &e);
+    *start = static_cast<time_t>(s);
+    *end = static_cast<time_t>(e);
+  }
+}
+
+// ---- Pages
+
+INT_PTR CALLBACK RangePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    BoldLabels(page, {9951, 9952, 9953});
+    RangePage_FillRangeCombo(page, reinterpret_cast<const ReportRunContext*>(lparam));
+    RangePage_ClearCustomDates(page);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RANGE_COMBO, CBN_SELCHANGE), 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_RANGE_COMBO && HIWORD(wparam) == CBN_SELCHANGE) {
+    if (create_state().profile)
+      RefreshRangeFields(page, static_cast<WORD>(ComboSelection(page, IDC_RANGE_COMBO)), create_state().profile);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void DocTypePage_SelectByFileName(HWND page, const std::string& name) {
+  const WORD type = GetDocumentType(name.c_str());
+  if (page && type < kDocumentTypeCount) SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, type, 0);
+}
+
+INT_PTR CALLBACK DocTypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    BoldLabels(page, {9993});
+    for (WORD id : kDocumentNames)
+      SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(id, 4)));
+    SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, 0, 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == IDC_FORMAT_TYPE && HIWORD(wparam) == CBN_SELCHANGE) {
+    HWND save_to = CreateReportPage(kPageSaveTo);
+    if (save_to) {
+      const std::string name = ItemText(save_to, IDE_SAVE_TO_NAME);
+      const std::string typed = ApplyDocumentTypeExtension(name, ComboSelection(page, IDC_FORMAT_TYPE));
+      if (typed != name) SetDlgItemTextA(save_to, IDE_SAVE_TO_NAME, typed.c_str());
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void SaveToPage_SetDestination(WORD kind, const CurrentReportSettings& current) {
+  HWND page = CreateReportPage(kPageSaveTo);
+  if (!page) return;
+  SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, kind == kDestMail ? 2 : kind == kDestFtp ? 1 : 0, 0);
+  SendMessageA(page, WM_SAVE_TO_HINTS, kind, 0);
+  std::string rest;
+  vxh::SplitUrl(&rest, current.destination);
+  SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), kind);
+}
+
+INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
+  CreateReportState& s = create_state();
+  switch (message) {
+    case WM_INITDIALOG: {
+      BoldLabels(page, {9986, IDT_SAVE_TO_MAIL_LABEL});
+      for (const char* prefix : kKindPrefixes)
+        SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(prefix));
+      SendDlgItemMessageA(page, IDE_SAVE_TO_NAME, EM_LIMITTEXT, 259, 0);
+      SendDlgItemMessageA(page, IDE_SAVE_TO_MAIL, EM_LIMITTEXT, 127, 0);
+      std::string rest;
+      const WORD kind = static_cast<WORD>(vxh::SplitUrl(&rest, s.current.destination));
+      s.current.kind = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
+      SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, s.current.kind == kDestMail ? 2 : s.current.kind, 0);
+      ShowDestinationHints(page, s.current.kind);
+      SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), s.current.kind);
+      return TRUE;
+    }
+    case WM_SAVE_TO_HINTS:
+      ShowDestinationHints(page, static_cast<WORD>(wparam));
+      return TRUE;
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam), code = HIWORD(wparam);
+      if (id == IDC_SAVE_TO_KIND && code == CBN_SELCHANGE) {
+        s.current.user.clear();
+        s.current.password.clear();
+        const int entry = ComboSelection(page, IDC_SAVE_TO_KIND);
+        s.current.kind = static_cast<WORD>(entry == 2 ? kDestMail : entry);
+        ShowDestinationHints(page, s.current.kind);
+      } else if (id == IDE_SAVE_TO_NAME && code == EN_CHANGE) {
+        s.current.destination = ItemText(page, IDE_SAVE_TO_NAME);
+      } else if (id == IDB_SAVE_TO_BROWSE && code == BN_CLICKED) {
+        OnBrowse(page);
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+bool ReadReportDestination(HWND page, WORD kind, std::string* out) {
+  const std::string save_as = ItemText(page, IDE_SAVE_TO_NAME);
+  char address[129] = "";
+  GetDlgItemTextA(page, IDE_SAVE_TO_MAIL, address, sizeof address);
+  const UINT missing = MakeReportDestination(kind, save_as, address, out);
+  if (!missing) return true;
+  SayToUser(page, LoadLngString(static_cast<WORD>(missing), 0), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+  if (!create_state().self_run)
+    SetFocus(GetDlgItem(page, missing == IDS_MAIL_ADDRESS_MISSING ? IDE_SAVE_TO_MAIL : IDE_SAVE_TO_NAME));
+  return false;
+}
+
+void StylePage_SelectLanguage(const std::string& language) {
+  HWND page = CreateReportPage(kPageStyle);
+  if (page && SelectText(page, IDC_STYLE_LANGUAGE, language)) create_state().current.language = language;
+}
+
+void StylePage_SelectStyle(const std::string& style) {
+  HWND page = CreateReportPage(kPageStyle);
+  if (page && SelectText(page, IDC_STYLE_STYLE, style)) create_state().current.style = style;
+}
+
+INT_PTR CALLBACK StylePageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
+  CreateReportState& s = create_state();
+  if (message == WM_INITDIALOG) {
+    BoldLabels(page, {9971, 9972, 9973});
+    FillLanguages(page);
+    char language[30];
+    GetReportLanguage(language);
+    if (!SelectText(page, IDC_STYLE_LANGUAGE, language)) SendDlgItemMessageA(page, IDC_STYLE_LANGUAGE, CB_SETCURSEL, 0, 0);
+    char chosen[80] = "";
+    GetDlgItemTextA(page, IDC_STYLE_LANGUAGE, chosen, sizeof chosen);
+    s.current.language = chosen;
+    FillStyles(page);
+    SendDlgItemMessageA(page, IDE_STYLE_TITLE, EM_LIMITTEXT, 199, 0);
+    SetDlgItemTextA(page, IDE_STYLE_TITLE, s.current.title.c_str());
+    return TRUE;
+  }
+  if (message == WM_COMMAND && HIWORD(wparam) == CBN_SELCHANGE) {
+    char text[261] = "";
+    const int id = LOWORD(wparam);
+    const LRESULT at = SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0);
+    SendDlgItemMessageA(page, id, CB_GETLBTEXT, at < 0 ? 0 : at, reinterpret_cast<LPARAM>(text));
+    if (id == IDC_STYLE_LANGUAGE) s.current.language = text;
+    else if (id == IDC_STYLE_STYLE) s.current.style = text;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace vxlog
