@@ -120,7 +120,8 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
     return -1;
   }
   PumpMessages();
-  keep_splash_up();
+  // A batch run has nobody watching the splash.
+  if (h.command_line.empty() && !h.service_mode) keep_splash_up();
   LoadModules(GetProgramFolderPath());
 
   PostMessageA(h.main_window, kMsgOpenPanel, 0, 0);

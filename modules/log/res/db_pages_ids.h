@@ -69,7 +69,7 @@
 #define IDE_ZAZIDIRO_SQL 1128
 
 // ---- Data source chooser -----------------------------------------------------
-#define IDD_ODBC_SOURCES 31012
+#define IDD_ODBC_SOURCES 31090
 #define IDL_ODBC_SOURCES 1129
 
 // ---- Strings -----------------------------------------------------------------

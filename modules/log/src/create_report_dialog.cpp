@@ -277,7 +277,12 @@ void OnStart() {
     Refused();
     return;
   }
-  if (!CheckWinsockForProfile(s.dialog, s.profile)) {
+  bool network = false;
+  {
+    RunMessagesScope messages(s.self_run ? context : nullptr);
+    network = CheckWinsockForProfile(s.dialog, s.profile) != 0;
+  }
+  if (!network) {
     if (s.refusal.empty()) s.refusal = "The log source needs the network, which is not available.";
     Refused();
     return;

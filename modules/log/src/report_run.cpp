@@ -333,6 +333,9 @@ int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile) {
   return 1;
 }
 
+RunMessagesScope::RunMessagesScope(ReportRunContext* context) : saved_(g_run.context) { g_run.context = context; }
+RunMessagesScope::~RunMessagesScope() { g_run.context = saved_; }
+
 int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
                     bool* cancelled) {
   *cancelled = false;

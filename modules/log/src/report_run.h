@@ -52,6 +52,19 @@ const std::string& LastRunError();
 // 1 to go on; asks the user when the engine lacks WinSock for this profile.
 int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile);
 
+// While it lives, the messages of checks made before a run go where that
+// run's would: an unattended run's to the scheduler log, never to a box.
+class RunMessagesScope {
+ public:
+  explicit RunMessagesScope(ReportRunContext* context);
+  ~RunMessagesScope();
+  RunMessagesScope(const RunMessagesScope&) = delete;
+  RunMessagesScope& operator=(const RunMessagesScope&) = delete;
+
+ private:
+  ReportRunContext* saved_;
+};
+
 // True while a scheduled, batch or remote run is under way: no box may
 // wait for an answer then.
 bool UnattendedRun();
