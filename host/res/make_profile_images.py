@@ -53,16 +53,15 @@ def picture(n, size):
     return px
 
 
-def write_strip(path, size):
-    width, height = size * COUNT, size
-    pictures = [picture(n, size) for n in range(COUNT)]
+def write_bmp(path, px):
+    """Writes rows of (r, g, b) pixels, top row first, as a 24-bit BMP."""
+    height, width = len(px), len(px[0])
     row_bytes = (width * 3 + 3) & ~3
     data = bytearray()
     for y in reversed(range(height)):
         row = bytearray()
-        for n in range(COUNT):
-            for r, g, b in pictures[n][y]:
-                row += bytes((b, g, r))
+        for r, g, b in px[y]:
+            row += bytes((b, g, r))
         row += b"\0" * (row_bytes - len(row))
         data += row
     header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
@@ -70,6 +69,11 @@ def write_strip(path, size):
         f.write(b"BM" + struct.pack("<IHHI", 14 + len(header) + len(data), 0, 0, 14 + len(header)))
         f.write(header)
         f.write(data)
+
+
+def write_strip(path, size):
+    pictures = [picture(n, size) for n in range(COUNT)]
+    write_bmp(path, [sum((pictures[n][y] for n in range(COUNT)), []) for y in range(size)])
 
 
 if __name__ == "__main__":

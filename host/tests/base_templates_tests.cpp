@@ -47,6 +47,21 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
+TEST(BaseTemplates, EditorTreePicturesAreSixteenPixelsSquare) {
+  HMODULE base = LoadLibraryA(vxtest::product_file("BASE.RSL").c_str());
+  ASSERT_NE(base, nullptr);
+  for (int id = 21000; id <= 21004; ++id) {
+    HBITMAP picture = LoadBitmapA(base, MAKEINTRESOURCEA(id));
+    ASSERT_NE(picture, nullptr) << id;
+    BITMAP info{};
+    GetObjectA(picture, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 16) << id;
+    EXPECT_EQ(info.bmHeight, 16) << id;
+    DeleteObject(picture);
+  }
+  FreeLibrary(base);
+}
+
 TEST(BaseTemplates, CarryTheirControls) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
