@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
       result = 6;
     } else {
       printf("%s.%s\n", profile->szFileName, profile->szFileExt);
+      fflush(stdout);
     }
   }
   AnalysisProfile_Free(profile);
