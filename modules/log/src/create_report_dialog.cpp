@@ -302,6 +302,10 @@ void OnStart() {
   HWND range_page = CreateReportPage(kPageRange);
   request.range = static_cast<WORD>(range_page ? Selection(range_page, IDC_RANGE_COMBO) : 0);
   RangeTimes(range_page, request.range, s.profile, &request.start, &request.stop);
+  request.retime = [range_page, &request](AnalysisProfile* profile, time_t* start, time_t* stop) {
+    if (range_page) RefreshRangeFields(range_page, request.range, profile);
+    RangeTimes(range_page, request.range, profile, start, stop);
+  };
   request.language = s.current.language;
   HWND style = CreateReportPage(kPageStyle);
   request.title = style ? Text(style, IDE_STYLE_TITLE, 201) : s.current.title;

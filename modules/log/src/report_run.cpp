@@ -123,6 +123,14 @@ void LogCancelled(const ReportRunContext* context) {
   g_run.last_error = LoadLngString(IDS_CANCELLED_BY_USER, 2);
 }
 
+// The failed transfer's own text, after the reason it gave.
+void ShowTransferError(HWND owner) {
+  char text[URL_ERROR_TEXT_LEN] = "";
+  RIR_GetURLErrMsg(text);
+  EndProgressDialog();
+  DisplayReportError(owner, nullptr, text[0] ? text : nullptr, IDS_TRANSFER_CAPTION, IDS_TRANSFER_FAILED, FALSE);
+}
+
 constexpr DWORD kStatusMailOffset = 515;
 
 // A remote request's status file gets the run's end and its error text; a
@@ -156,10 +164,11 @@ void FinishRemoteStatus(const ReportRunContext* context, bool success, const std
 
 // The run against the profile's database (the database option is on).
 // Returns -1 when the run should go on to a session, else its result.
-int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
-                    const std::string& output, const std::string& style, bool* cancelled) {
+int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& request, time_t start, time_t stop,
+                    ReportRunContext* context, const std::string& output, const std::string& style,
+                    bool* cancelled) {
   WORD status = 0;
-  RIR_CheckFileOverLap(profile, static_cast<DWORD>(request.start), static_cast<DWORD>(request.stop), &status);
+  RIR_CheckFileOverLap(profile, static_cast<DWORD>(start), static_cast<DWORD>(stop), &status);
   if (status == REPORT_STATUS_OVERLAP_DATABASE) {
     const WORD text = profile->Servers.count > 1 ? IDS_DISABLE_DB_SERVERS : IDS_DISABLE_DB_ONE_SERVER;
     DisplayReportError(owner, nullptr, Format(LoadLngString(text, 2), profile->Description).c_str(),
@@ -168,13 +177,13 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   }
   auto realtime = [&](DWORD check_only) {
     return RIR_DoRealtime(profile, output.c_str(), style.c_str(), SummaryPeekMessageCallback, UpdateStatusCallback,
-                          context->mode, request.start, request.stop, nullptr, request.language.c_str(),
+                          context->mode, start, stop, nullptr, request.language.c_str(),
                           request.sections, request.section_count, request.title.c_str(), check_only, 0);
   };
   if (context->mode == kRunRealtimeReport) return realtime(0) == REALTIME_REPORT_DONE ? 1 : 0;
   SetStatusDialogCaption(LoadLngString(IDS_TITLE_BUILDING, 2));
   g_run.module_cancel = 0;
-  if (request.stop - request.start + 1 < 86400) {
+  if (stop - start + 1 < 86400) {
     // A short span is tried from the database first; the logs serve when
     // it holds nothing for it.
     const WORD answer = realtime(1);
@@ -333,6 +342,50 @@ int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile) {
   return 1;
 }
 
+FetchOutcome FetchProfileLogs(HWND owner, AnalysisProfile* profile, BOOL* cancel) {
+  const std::string file_name = ProfileFileName(profile);
+  HGLOBAL transfer = nullptr;
+  if (RIR_OpenURL(ProgressWindow(), file_name.c_str(), &transfer) != 0) {
+    ShowTransferError(owner);
+    return FetchOutcome::kFailed;
+  }
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  int shown = -1;
+  while (*cancel == 0 && RIR_PeekURL() == 0) {
+    const int percent = RIR_GetURLDonePercent(transfer);
+    if (percent != shown) UpdateReportProgress(static_cast<WORD>(shown = percent));
+    PeekMessageCallback();
+    Sleep(100);
+  }
+  UpdateReportProgress(static_cast<WORD>(RIR_GetURLDonePercent(transfer)));
+  if (*cancel == 2) {
+    RIR_CloseURL(ProgressWindow(), transfer, profile);
+    // The listing would make the next run take the cut transfer for done.
+    DeleteFileA((module().datfiles + profile->szFileName + ".dir").c_str());
+    return FetchOutcome::kCancelled;
+  }
+  if (RIR_CloseURL(ProgressWindow(), transfer, profile) != 0) {
+    char path[SERVERINFO_PATH_LEN] = "";
+    ServerList_GetPath(&profile->Servers, 0, path);
+    DisplayReportError(owner, nullptr, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), path).c_str(), IDS_OPEN_LOG_CAPTION,
+                       0, FALSE);
+    ShowTransferError(owner);
+    return FetchOutcome::kFailed;
+  }
+  // Cancel pressed while the copies were checked stops the run as well:
+  // the user asked for no report.
+  if (*cancel == 2) return FetchOutcome::kCancelled;
+  FetchOutcome outcome = FetchOutcome::kCompleted;
+  if (!(profile->dwLogSizeKB || profile->tLogStart || profile->tLogEnd || profile->tDatabaseStart ||
+               profile->tDatabaseEnd)) {
+    EndProgressDialog();
+    DisplayReportError(owner, nullptr, nullptr, IDS_INVALID_LOG_CAPTION, IDS_INVALID_LOG_TEXT, FALSE);
+    outcome = FetchOutcome::kInvalid;
+  }
+  *cancel = 0;
+  return outcome;
+}
+
 RunMessagesScope::RunMessagesScope(ReportRunContext* context) : saved_(g_run.context) { g_run.context = context; }
 RunMessagesScope::~RunMessagesScope() { g_run.context = saved_; }
 
@@ -363,25 +416,23 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
     UpdateReportProgress(0);
     HCURSOR old_cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
 
-    // The logs are local files (remote ones are fetched by the engine as it
-    // opens them); they must hold something to report on.
-    FileInfo_AddServerList(ProgressWindow(), file_name.c_str(), profile->ODBCDataSource, &profile->Servers,
-                           &profile->LogSources, TRUE, nullptr);
-    const bool has_times = profile->dwLogSizeKB || profile->tLogStart || profile->tLogEnd || profile->tDatabaseStart ||
-                           profile->tDatabaseEnd;
+    const FetchOutcome fetched = FetchProfileLogs(owner, profile, cancel);
     SetCursor(old_cursor);
+    // The fetch found the logs' span: a range that depends on it is taken anew.
+    time_t start = request.start, stop = request.stop;
+    if (fetched == FetchOutcome::kCompleted && request.retime) request.retime(profile, &start, &stop);
     int database_result = -1;
-    if (*cancel == 2) {
+    if (fetched == FetchOutcome::kCancelled) {
+      EndProgressDialog();
       *cancelled = true;
       LogCancelled(context);
-    } else if (!has_times) {
-      EndProgressDialog();
-      DisplayReportError(owner, nullptr, nullptr, IDS_INVALID_LOG_CAPTION, IDS_INVALID_LOG_TEXT, FALSE);
-    } else if (request.stop < request.start) {
+    } else if (fetched == FetchOutcome::kFailed || fetched == FetchOutcome::kInvalid) {
+      // Said already.
+    } else if (stop < start) {
       EndProgressDialog();
       DisplayReportError(owner, nullptr, nullptr, IDS_RANGE_INVALID_CAPTION, IDS_RANGE_INVALID_TEXT, FALSE);
-    } else if (database && (database_result = RunFromDatabase(owner, profile, request, context, output, style,
-                                                              cancelled)) >= 0) {
+    } else if (database && (database_result = RunFromDatabase(owner, profile, request, start, stop, context, output,
+                                                              style, cancelled)) >= 0) {
       result = database_result;
       if (result == 1 && context->mode != kRunRealtimeReport &&
           !HandOffReport(owner, request, output, target, context, false))
@@ -392,7 +443,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
       WORD status = 0;
       ReportSession* session =
           RIR_Cre8Report(ProgressWindow(), profile, file_name.c_str(), profile->Description, output.c_str(),
-                         76, range, static_cast<DWORD>(request.start), static_cast<DWORD>(request.stop),
+                         76, range, static_cast<DWORD>(start), static_cast<DWORD>(stop),
                          REPORT_KIND_ANALYSIS, 0, style.c_str(), request.language.c_str(), request.title.c_str(),
                          request.sections, request.section_count, 0, &status);
       if (!session) {

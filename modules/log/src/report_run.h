@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,23 @@ struct ReportRequest {
   std::string title;              // the report title
   HGLOBAL sections = nullptr;     // TemplateSectionEntry array; kept by the caller
   WORD section_count = 0;
+  // Takes the range's times anew once the logs' span is known (Create
+  // Report refreshes its range page with it).
+  std::function<void(AnalysisProfile*, time_t* start, time_t* stop)> retime;
 };
+
+// How fetching a profile's logs before a run ended.
+enum class FetchOutcome {
+  kCompleted,   // the local copies are ready and their times known
+  kCancelled,   // the user cancelled: nothing is reported
+  kFailed,      // the transfer could not start or could not be closed (message shown or logged)
+  kInvalid,     // the logs hold no size and no times (message shown or logged)
+};
+
+// Fetches the profile's remote logs into their local copies (local logs
+// need no transfer) and finds their date order and span, pumping messages
+// and showing the transfer's percentage on the progress dialog while it runs.
+FetchOutcome FetchProfileLogs(HWND owner, AnalysisProfile* profile, BOOL* cancel);
 
 // The report driver: 1 when the report was written, 0 on failure or cancel
 // (the reason already shown or logged). *cancelled tells the two apart.

@@ -32,6 +32,7 @@ struct Engine {
   VX_EXPORT(AnalysisProfile_New);
   VX_EXPORT(AnalysisProfile_Free);
   VX_EXPORT(ServerList_AddServer);
+  VX_EXPORT(ServerList_SetProtocol);
   VX_EXPORT(RIR_CreateCyberEntry);
   VX_EXPORT(FileInfo_AddServerList);
   VX_EXPORT(RIR_GetTemplatePath);
@@ -212,8 +213,10 @@ class LogModule : public ::testing::Test {
 
   // Writes a profile file over one log, as the profile sheet would; its
   // "name.ext".
-  std::string AddProfile(const std::string& description, const std::string& log, const std::string& report) {
+  std::string AddProfile(const std::string& description, const std::string& log, const std::string& report,
+                         UINT32 protocol = 0) {
     AnalysisProfile* p = engine_->AnalysisProfile_New();
+    if (protocol) engine_->ServerList_SetProtocol(&p->Servers, protocol);
     lstrcpynA(p->Description, description.c_str(), sizeof p->Description);
     lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
     lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
@@ -371,6 +374,67 @@ TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
   EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
+TEST_F(LogModule, AnHttpLogIsFetchedBeforeTheRunAndReportsAsTheSameLogOnDisk) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string text = SiteLog(600, &first, &last);
+  const std::string log = folder_.write("logs\http.log", text);
+  std::atomic<int> gets{0};
+  vxtest::LoopbackServer server(
+      [&](SOCKET s) {
+        const std::string request = vxtest::LoopbackServer::receive(s);
+        if (request.rfind("GET /logs/access.log ", 0) == 0) {
+          ++gets;
+          vxtest::LoopbackServer::send_all(
+              s, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text);
+        } else {
+          vxtest::LoopbackServer::send_all(s, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        }
+      },
+      8);
+  const std::string url = "127.0.0.1:" + std::to_string(server.port()) + "/logs/access.log";
+  CreateDirectoryA(folder_.file("out").c_str(), nullptr);
+  CreateDirectoryA(folder_.file("out\\http").c_str(), nullptr);
+  CreateDirectoryA(folder_.file("out\\disk").c_str(), nullptr);
+  ASSERT_FALSE(AddProfile("Fetched site", url, "", LOGPROTOCOL_HTTP).empty());
+  ASSERT_FALSE(AddProfile("Local site", log, "").empty());
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  ASSERT_NE(generate, nullptr);
+  for (auto [name, report] : {std::pair<const char*, std::string>{"Fetched site", folder_.file("out\\http\\site.htm")},
+                              {"Local site", folder_.file("out\\disk\\site.htm")}}) {
+    std::thread user = StartReportTo(name, report);
+    EXPECT_EQ(generate(nullptr, Listed(name), 1), MR_Done) << name;
+    user.join();
+    ASSERT_TRUE(Exists(report)) << name;
+  }
+  EXPECT_EQ(gets.load(), 1);
+  auto fetched = GeneralStatistics(folder_.file("out\\http"));
+  auto local = GeneralStatistics(folder_.file("out\\disk"));
+  ASSERT_GT(local.size(), 5u);
+  ASSERT_EQ(fetched.size(), local.size());
+  for (size_t i = 0; i < local.size(); ++i) {
+    if (local[i][0].find("made on") != std::string::npos) continue;
+    // The site's name and the log's differ; its records do not.
+    if (local[i][0] == "Site" || local[i][0].find("Log") != std::string::npos) continue;
+    EXPECT_EQ(fetched[i], local[i]) << local[i][0];
+  }
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+// Presses the progress dialog's Cancel as the first count of lines shows,
+// so the analysis is surely under way, however fast or loaded the machine.
+std::atomic<bool> g_cancel_pressed{false};
+LRESULT CALLBACK CancelAtFirstCount(int code, WPARAM wp, LPARAM lp) {
+  const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->message == WM_SETTEXT && m->lParam && !g_cancel_pressed &&
+      std::strstr(reinterpret_cast<const char*>(m->lParam), "lines processed")) {
+    vxtest::take_screenshot("log_progress_dialog");
+    g_cancel_pressed = vxtest::post_command(GetParent(m->hwnd), 8254);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
@@ -380,23 +444,15 @@ TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
   AddProfile("Big site", log, report);
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
 
-  // Cancel is pressed as soon as the progress dialog shows.
-  std::atomic<bool> pressed{false};
+  g_cancel_pressed = false;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, CancelAtFirstCount, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   std::thread start = StartReportTo("Big site", report);
-  std::thread user([&] {
-    vxtest::WindowQuery query;
-    query.title = "Collecting Summary Data...";
-    query.process_id = GetCurrentProcessId();
-    if (HWND dialog = vxtest::wait_for_window(query, 60000)) {
-      vxtest::take_screenshot("log_progress_dialog");
-      pressed = vxtest::post_command(dialog, 8254);
-    }
-  });
   auto generate = module_->function<FN_PSL_GenerateReport>();
   const INT_PTR result = generate(nullptr, Listed("Big site"), 1);
+  UnhookWindowsHookEx(hook);
   start.join();
-  user.join();
-  ASSERT_TRUE(pressed.load());
+  ASSERT_TRUE(g_cancel_pressed.load());
   EXPECT_EQ(result, MR_Cancelled);
   EXPECT_FALSE(Exists(report));
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
