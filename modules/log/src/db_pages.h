@@ -21,7 +21,6 @@ struct DbPagesSheet {
   bool advanced_shown = false;
   bool zazidiro_allowed = false;
   int result = 1;                            // 0 once a page saw Cancel
-  bool database_deleted = false;
   HFONT bold_font = nullptr;
   WORD last_page = 31044;                    // template id of the tab active last when editing
   // Sets the wizard's caption from the page's caption buffer; may be null.

@@ -189,7 +189,6 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
   db.set_title = SetAddProfileTitle;
   const INT_PTR ran = PropertySheetA(&header);
   if (!db.result) g_state.result = 0;
-  g_state.database_deleted |= db.database_deleted;
   db.bold_font = nullptr;
   ClearTemplateCopies();
   if (g_state.bold_font) DeleteObject(g_state.bold_font);
