@@ -4,6 +4,8 @@
 // then the report of everything stored, as tables alone and as written
 // pages. The stored hits and bytes are checked against the analysis: the
 // update leaves the log's newest second for a later pass, and nothing else.
+// Each step is timed on the clock and in processor seconds of the process
+// (steadier than the clock on a busy machine).
 //   realtime_bench LOGFILE PRODUCTFOLDER\ DBFOLDER REPORTFOLDER [RUNS]
 #include <windows.h>
 
@@ -62,12 +64,31 @@ Totals TotalsOf(const AnalysisTables* t) {
   return c;
 }
 
-void Line(const char* what, unsigned long long lines, double seconds, const char* extra = "") {
+// Processor seconds (user and system) of the whole process so far.
+double ProcessSeconds() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& f) {
+    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
+  };
+  return seconds(user) + seconds(kernel);
+}
+
+// A step's clock and processor seconds.
+struct Timed {
+  double wall = 1e30, cpu = 1e30;
+  void Keep(double w, double c) {
+    wall = std::min(wall, w);
+    cpu = std::min(cpu, c);
+  }
+};
+
+void Line(const char* what, unsigned long long lines, const Timed& t, const char* extra = "") {
   if (lines)
-    printf("%-40s %9llu lines %8.2f s %10.0f lines/s%s\n", what, lines, seconds, seconds > 0 ? lines / seconds : 0.0,
-           extra);
+    printf("%-40s %9llu lines %8.2f s %10.0f lines/s %7.2f cpu-s %9.0f lines/cpu-s%s\n", what, lines, t.wall,
+           t.wall > 0 ? lines / t.wall : 0.0, t.cpu, t.cpu > 0 ? lines / t.cpu : 0.0, extra);
   else
-    printf("%-40s %15s %8.2f s%s\n", what, "", seconds, extra);
+    printf("%-40s %15s %8.2f s %28s %7.2f cpu-s%s\n", what, "", t.wall, "", t.cpu, extra);
 }
 
 AnalysisProfile* PlainProfile(const char* log) {
@@ -173,6 +194,7 @@ AnalysisProfile* RealtimeProfile(const char* log, const char* db) {
 
 struct Run {
   double update = 0, build = 0, pages = 0;
+  double updateCpu = 0, buildCpu = 0, pagesCpu = 0;
   int passes = 0;
   DWORD lastAnswer = 0;
   Totals stored;
@@ -186,7 +208,7 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   PROFILE host{};
   host.Realtime = 1;
   g_readRecords = 0;
-  double t0 = Seconds();
+  double t0 = Seconds(), c0 = ProcessSeconds();
   {
     // VX_PROFILE samples the update passes (this program holds the engine).
     ThreadProfile sampling(nullptr, -1);
@@ -199,6 +221,7 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
     }
   }
   r.update = Seconds() - t0;
+  r.updateCpu = ProcessSeconds() - c0;
 
   // Everything stored, as tables: what the pages are written from.
   time_t from = p->tDatabaseStart, to = p->tDatabaseEnd;
@@ -210,9 +233,11 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
     snprintf(session->topFolder, sizeof session->topFolder, "%s", folders.grandparent.c_str());
     snprintf(session->reportPath, sizeof session->reportPath, "%s", folders.data.c_str());
     t0 = Seconds();
+    c0 = ProcessSeconds();
     uint16_t built =
         BuildRealtimeReport(p, "bench", from, to, "site.htm", "", session.get(), &p->Servers, nullptr, 0);
     r.build = Seconds() - t0;
+    r.buildCpu = ProcessSeconds() - c0;
     auto* tables = static_cast<AnalysisTables*>(session->tables);
     if (built != kBuildDone) fprintf(stderr, "database report tables: answer %u\n", built);
     r.stored = TotalsOf(tables);
@@ -225,9 +250,11 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   CreateDirectoryA(reportFolder, nullptr);
   std::string report = std::string(reportFolder) + "\\site.htm";
   t0 = Seconds();
+  c0 = ProcessSeconds();
   r.written = RIR_DoRealtime(p, report.c_str(), "", Peek, Status, 0, from, to, nullptr, "english", sections, count,
                              "Bench", 0, 0);
   r.pages = Seconds() - t0;
+  r.pagesCpu = ProcessSeconds() - c0;
   if (r.written != REALTIME_REPORT_DONE) {
     char error[kSummaryErrMsgSize] = "";
     RIR_GetSummaryErrMsg(error);
@@ -282,27 +309,29 @@ int main(int argc, char** argv) {
   ScanLog(log, &lines, &lastSecond, &lastBytes);  // also warms the file cache
   printf("log: %llu lines, %llu in its newest second; %d run(s), best shown\n", lines, lastSecond, runs);
 
-  double readOnly = 1e30, analysis = 1e30, update = 1e30, build = 1e30, pages = 1e30;
+  Timed readOnly, analysis, update, build, pages;
   unsigned long long readOnlyLines = 0, analysisLines = 0;
   Totals whole;
   Run last;
   bool ok = true;
   for (int round = 0; round < runs; ++round) {
-    double t0 = Seconds();
+    double t0 = Seconds(), c0 = ProcessSeconds();
     readOnlyLines = Session(log, REPORT_KIND_READ_ONLY, nullptr);
-    double t1 = Seconds() - t0;
-    readOnly = std::min(readOnly, t1);
+    double t1 = Seconds() - t0, c1 = ProcessSeconds() - c0;
+    readOnly.Keep(t1, c1);
     t0 = Seconds();
+    c0 = ProcessSeconds();
     analysisLines = Session(log, REPORT_KIND_ANALYSIS, &whole);
-    double t2 = Seconds() - t0;
-    analysis = std::min(analysis, t2);
+    double t2 = Seconds() - t0, c2 = ProcessSeconds() - c0;
+    analysis.Keep(t2, c2);
     last = RealtimeRun(log, db, reportFolder, sections, count);
-    printf("run %d: read only %.2f s, analysis %.2f s, update %.2f s, tables %.2f s, written %.2f s\n", round + 1,
-           t1, t2, last.update, last.build, last.pages);
+    printf("run %d: read only %.2f s (%.2f cpu-s), analysis %.2f s (%.2f cpu-s), update %.2f s (%.2f cpu-s), "
+           "tables %.2f s, written %.2f s\n",
+           round + 1, t1, c1, t2, c2, last.update, last.updateCpu, last.build, last.pages);
     fflush(stdout);
-    update = std::min(update, last.update);
-    build = std::min(build, last.build);
-    pages = std::min(pages, last.pages);
+    update.Keep(last.update, last.updateCpu);
+    build.Keep(last.build, last.buildCpu);
+    pages.Keep(last.pages, last.pagesCpu);
     ok = ok && last.lastAnswer == REALTIME_UP_TO_DATE && last.written == REALTIME_REPORT_DONE;
   }
 

@@ -5,6 +5,9 @@
 # (look-ups off). The database, its report and a copy of the product tree
 # go under bench/out/realtime/, wiped at start.
 #   bench/realtime_bench.sh [LINES] [RUNS]
+#   VX_BASE_BUILD=DIR  also runs the bench of another build tree, one run of
+#                      each program in turn for RUNS rounds (interleaved, for
+#                      a shared machine), its files under realtime/base/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -25,5 +28,21 @@ mkdir -p "$work"
 # A copy of the product, so the build tree's data folder stays clean.
 cp -r "$VX_BUILD_DIR/Vexlane" "$work/tree"
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
-WINEPATH="$(win "$work/tree")" "$root/scripts/wine-run" "$VX_BUILD_DIR/bench-bin/realtime_bench.exe" \
-  "$(win "$log")" "$(win "$work/tree")\\" "$(win "$work/db")" "$(win "$work/report")" "$runs"
+# bench BUILD FOLDER RUNS: the bench program of a build, its files in FOLDER.
+bench() {
+  WINEPATH="$(win "$2/tree")" "$root/scripts/wine-run" "$1/bench-bin/realtime_bench.exe" \
+    "$(win "$log")" "$(win "$2/tree")\\" "$(win "$2/db")" "$(win "$2/report")" "$3"
+}
+if [ -z "${VX_BASE_BUILD:-}" ]; then
+  bench "$VX_BUILD_DIR" "$work" "$runs"
+  exit
+fi
+mkdir -p "$work/base"
+cp -rL "$VX_BASE_BUILD/Vexlane" "$work/base/tree"
+for ((r = 1; r <= runs; r++)); do
+  echo "== round $r, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "-- base ($VX_BASE_BUILD)"
+  bench "$VX_BASE_BUILD" "$work/base" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+  echo "-- this build"
+  bench "$VX_BUILD_DIR" "$work" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+done

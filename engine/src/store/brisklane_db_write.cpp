@@ -22,6 +22,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "brisklane_db.h"
@@ -34,41 +35,89 @@
 namespace {
 
 // A buffered writer that knows its file offset. The first failed write
-// sticks: later puts do nothing and answer 0.
+// sticks: later puts do nothing and answer 0. Records are converted in
+// place in its buffer (Claim), so a day costs no copy of its tables.
 class IntervalStream {
  public:
-  IntervalStream(HANDLE file, uint32_t offset) : file_(file), offset_(offset) {}
+  IntervalStream(HANDLE file, uint32_t offset) : file_(file), offset_(offset), buffer_(new char[kBufferSize]) {}
+
+  // Room for `size` bytes (at most kClaimMax) at the end of the stream,
+  // which the caller fills whole; *at becomes their offset. Null after a
+  // failure.
+  void* Claim(size_t size, uint32_t* at) {
+    *at = 0;
+    if (!ok_) return nullptr;
+    if (uint64_t{offset_} + size > UINT32_MAX) {
+      ok_ = false;  // offsets are 32-bit: the day does not fit a file
+      return nullptr;
+    }
+    if (used_ + size > kBufferSize && !Flush()) return nullptr;
+    char* room = buffer_.get() + used_;
+    used_ += size;
+    *at = offset_;
+    offset_ += static_cast<uint32_t>(size);
+    return room;
+  }
 
   // Offset at which the bytes begin, or 0 after a failure.
   uint32_t Put(const void* data, size_t size) {
     if (!ok_) return 0;
-    if (uint64_t{offset_} + size > UINT32_MAX) {
-      ok_ = false;  // offsets are 32-bit: the day does not fit a file
-      return 0;
+    if (size > kClaimMax) {
+      // A large block goes straight to the file.
+      if (uint64_t{offset_} + size > UINT32_MAX) {
+        ok_ = false;
+        return 0;
+      }
+      if (!Flush()) return 0;
+      ok_ = vxw::WriteAll(file_, data, static_cast<DWORD>(size));
+      uint32_t at = offset_;
+      offset_ += static_cast<uint32_t>(size);
+      return ok_ ? at : 0;
     }
-    uint32_t at = offset_;
-    const auto* bytes = static_cast<const char*>(data);
-    buffer_.insert(buffer_.end(), bytes, bytes + size);
-    offset_ += static_cast<uint32_t>(size);
-    if (buffer_.size() >= kFlushSize) Flush();
-    return ok_ ? at : 0;
+    uint32_t at = 0;
+    void* room = Claim(size, &at);
+    if (room) memcpy(room, data, size);
+    return at;
   }
 
   bool Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = vxw::WriteAll(file_, buffer_.data(), static_cast<DWORD>(buffer_.size()));
-    buffer_.clear();
+    if (ok_ && used_) ok_ = vxw::WriteAll(file_, buffer_.get(), static_cast<DWORD>(used_));
+    used_ = 0;
     return ok_;
   }
 
   bool ok() const { return ok_; }
 
+  static constexpr size_t kClaimMax = 1 << 16;
+
  private:
-  static constexpr size_t kFlushSize = 1 << 16;
+  static constexpr size_t kBufferSize = 1 << 18;
   HANDLE file_;
   uint32_t offset_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   bool ok_ = true;
 };
+
+// Writes `count` fixed-size records made by make(i, record), a batch at a
+// time straight into the stream. Answers the offset of the first, 0 when
+// there are none or the write failed.
+template <class Record, class Make>
+uint32_t PutRecords(IntervalStream& out, uint32_t count, Make make) {
+  constexpr uint32_t kBatch = static_cast<uint32_t>(IntervalStream::kClaimMax / sizeof(Record));
+  uint32_t first = 0;
+  for (uint32_t done = 0; done < count;) {
+    uint32_t n = count - done < kBatch ? count - done : kBatch;
+    uint32_t at = 0;
+    auto* records = static_cast<Record*>(out.Claim(n * sizeof(Record), &at));
+    if (!records) return 0;
+    if (done == 0) first = at;
+    memset(static_cast<void*>(records), 0, n * sizeof(Record));
+    for (uint32_t i = 0; i < n; ++i) make(done + i, &records[i]);
+    done += n;
+  }
+  return first;
+}
 
 enum class DetailForm { kServerCounts, kBandwidth, kSearch, kTopNames };
 
@@ -97,31 +146,41 @@ uint32_t WriteCountedString(IntervalStream& out, const char* text) {
 
 uint32_t WriteTopNameArray(IntervalStream& out, const TopNameTable* entries, uint32_t count) {
   if (!entries || !count) return 0;
-  std::vector<TopNameTableRecord> records(count);
+  // The value blocks first, then the entries that point at them.
+  uint32_t local[VISITOR_TOP_NAMES];
+  std::vector<uint32_t> more;
+  uint32_t* values = local;
+  if (count > VISITOR_TOP_NAMES) {
+    more.resize(count);
+    values = more.data();
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const TopNameTable& entry = entries[i];
     uint32_t units = i == VISITOR_PATH_ENTRY ? entry.count * 2u : entry.count;
-    uint32_t values = 0;
-    if (units && units <= UINT16_MAX && entry.values) values = out.Put(entry.values, units * 2u);
-    TopNameTableToRecord(entry, values, &records[i]);
-    records[i].count = values ? static_cast<uint16_t>(units) : 0;
+    values[i] = units && units <= UINT16_MAX && entry.values ? out.Put(entry.values, units * 2u) : 0;
   }
-  return out.Put(records.data(), records.size() * sizeof(TopNameTableRecord));
+  return PutRecords<TopNameTableRecord>(out, count, [&](uint32_t i, TopNameTableRecord* record) {
+    const TopNameTable& entry = entries[i];
+    uint32_t units = i == VISITOR_PATH_ENTRY ? entry.count * 2u : entry.count;
+    TopNameTableToRecord(entry, values[i], record);
+    record->count = values[i] ? static_cast<uint16_t>(units) : 0;
+  });
 }
 
 uint32_t WriteSearchDetails(IntervalStream& out, SearchDetail* const* details, uint32_t count) {
   if (!details || !count) return 0;
-  std::vector<SearchDetailRecord> records(count);
-  for (uint32_t i = 0; i < count; ++i) {
+  std::vector<uint32_t> texts(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (details[i]) texts[i] = WriteCountedString(out, details[i]->Text);
+  return PutRecords<SearchDetailRecord>(out, count, [&](uint32_t i, SearchDetailRecord* record) {
     const SearchDetail* detail = details[i];
-    if (!detail) continue;
-    records[i].reserved[0] = detail->reserved[0];
-    records[i].reserved[1] = detail->reserved[1];
-    records[i].Hits = detail->Hits;
-    records[i].Sessions = detail->Sessions;
-    records[i].Text = WriteCountedString(out, detail->Text);
-  }
-  return out.Put(records.data(), records.size() * sizeof(SearchDetailRecord));
+    if (!detail) return;
+    record->reserved[0] = detail->reserved[0];
+    record->reserved[1] = detail->reserved[1];
+    record->Hits = detail->Hits;
+    record->Sessions = detail->Sessions;
+    record->Text = texts[i];
+  });
 }
 
 uint32_t WriteDetailArray(IntervalStream& out, const NameTable& item, DetailForm form) {
@@ -163,20 +222,17 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
   for (uint32_t i = 0; i < used; ++i)
     if (const NameTable* item = ItemOf(table, i)) details[i] = WriteDetailArray(out, *item, form);
 
-  std::vector<NameTableRecord> records(used);
-  for (uint32_t i = 0; i < used; ++i) {
-    NameTableRecord& record = records[i];
+  return PutRecords<NameTableRecord>(out, used, [&](uint32_t i, NameTableRecord* record) {
     if (const NameTable* item = ItemOf(table, i)) {
-      NameTableToRecord(*item, labels[i], details[i], &record);
-      if (!details[i]) record.vxTopNamesCount = 0;
+      NameTableToRecord(*item, labels[i], details[i], record);
+      if (!details[i]) record->vxTopNamesCount = 0;
     } else {
-      record.size = NAME_TABLE_SIZE;
-      record.version = TABLES_VERSION;
-      record.vxDeleted = 1;
-      record.vxPrevLink = record.vxNextLink = -1;
+      record->size = NAME_TABLE_SIZE;
+      record->version = TABLES_VERSION;
+      record->vxDeleted = 1;
+      record->vxPrevLink = record->vxNextLink = -1;
     }
-  }
-  return out.Put(records.data(), records.size() * sizeof(NameTableRecord));
+  });
 }
 
 SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {

@@ -4,6 +4,7 @@
 // offset).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -427,6 +428,36 @@ TEST(Interval, WrittenAndReadBack) {
   ExpectSameTables(expected.t->Template, loaded.t->Template);
   EXPECT_EQ(loaded.section(SECTION_TopSpiders).ItemArray, nullptr);
   for (const ReportSection& s : run.sections) EXPECT_EQ(s.Selected, 1u) << s.Name;
+}
+
+// A table larger than the writer's buffer: its records span many batches
+// and its sort index goes to the file in one piece.
+TEST(Interval, LargeTablesWrittenAndReadBack) {
+  Database db;
+  MasterDB* handle = db.open(k19991231, k19991231 + 1);
+  ASSERT_NE(handle, nullptr);
+  MasterRecord day = StoredDay(k19991231);
+  auto fill = [](Tables& tables) {
+    tables.fill();
+    SummaryTable& pages = tables.section(SECTION_TopDocuments);
+    char label[32];
+    for (uint32_t i = 0; i < 20000; ++i) {
+      snprintf(label, sizeof label, "/p/%u.html", (i * 7919u) % 20000u);
+      tables.add(pages, label)->vxTotalByHits = i;
+    }
+  };
+  {
+    Tables saved;
+    fill(saved);
+    ASSERT_EQ(SaveIntervalData(&day, handle, saved.t.get()), kIntervalSaved);
+  }
+  Tables expected;
+  fill(expected);
+  Tables loaded;
+  RunContext run;
+  loaded.t->Run = &run;
+  ASSERT_EQ(LoadIntervalFile(&day, handle, loaded.t.get()), kIntervalLoaded);
+  ExpectSameTables(expected.t->Template, loaded.t->Template);
 }
 
 TEST(Interval, EmptyDaysLoadAsEmptyTables) {
