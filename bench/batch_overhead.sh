@@ -3,14 +3,14 @@
 # report (every chapter of the standard template, look-ups off) run by
 # VEXLANE.exe from a batch file, against the same report through the
 # engine's exports alone (bench/batch_engine.cpp). Both are timed from the
-# start of their process to its end, in interleaved rounds; the best of each
-# is compared.
+# start of their process to its end, in interleaved rounds; the best and the
+# median of each are compared, by wall and by processor time.
 #   bench/batch_overhead.sh [LINES] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 lines=${1:-1000000}
-rounds=${2:-3}
+rounds=${2:-5}
 out="$here/out"
 source "$here/bench_log.sh"
 bench_log "$lines"
@@ -47,27 +47,41 @@ WINEPATH="$(win "$tree")" wine "$VX_BUILD_DIR/tools-bin/vxdemo_profile.exe" "$(w
 batch="$tree/bench.batch"
 printf '/r "bench site" "bench report"\r\n' >"$batch"
 
-now() { date +%s.%N; }
-best_program=""
-best_engine=""
+# Wall seconds and processor seconds (user + system) of each run; the
+# machine may be shared, so the best and the median of the rounds are
+# printed, and processor time, which other work disturbs less.
+times="$out/batch_times.txt"
+timed() { # KIND COMMAND...: appends "KIND WALL CPU" to $times
+  local kind=$1 stats="$out/batch_time.txt"
+  shift
+  /usr/bin/time -f "%e %U %S" -o "$stats" "$@" >/dev/null
+  read -r wall user system <"$stats"
+  echo "$kind $wall $(echo "$user + $system" | bc -l)" >>"$times"
+}
+: >"$times"
 for round in $(seq "$rounds"); do
   rm -f "$reports/engine/"* "$reports/program/"*
-  t0=$(now)
-  WINEPATH="$(win "$tree")" wine "$VX_BUILD_DIR/bench-bin/batch_engine.exe" "$(win "$log")" \
-    "$(win "$reports/engine/site.htm")" >/dev/null
-  t1=$(now)
-  (cd "$tree" && wine "$tree/VEXLANE.exe" /batch "$(win "$batch")")
-  t2=$(now)
+  WINEPATH="$(win "$tree")" timed engine wine "$VX_BUILD_DIR/bench-bin/batch_engine.exe" "$(win "$log")" \
+    "$(win "$reports/engine/site.htm")"
+  (cd "$tree" && timed program wine "$tree/VEXLANE.exe" /batch "$(win "$batch")")
   [ -s "$reports/engine/site.htm" ] || { echo "the engine wrote no report"; exit 1; }
   [ -s "$reports/program/site.htm" ] || { echo "VEXLANE.exe wrote no report"; cat "$tree/SCHEDULE.LOG"; exit 1; }
-  engine=$(echo "$t1 - $t0" | bc -l)
-  program=$(echo "$t2 - $t1" | bc -l)
-  printf 'round %d: engine alone %7.2f s, VEXLANE.exe /batch %7.2f s\n' "$round" "$engine" "$program"
-  if [ -z "$best_engine" ] || [ "$(echo "$engine < $best_engine" | bc -l)" = 1 ]; then best_engine=$engine; fi
-  if [ -z "$best_program" ] || [ "$(echo "$program < $best_program" | bc -l)" = 1 ]; then best_program=$program; fi
+  tail -2 "$times" | awk -v r="$round" '{w[$1]=$2; c[$1]=$3}
+    END {printf "round %d: engine alone %6.2f s (%6.2f cpu-s), VEXLANE.exe /batch %6.2f s (%6.2f cpu-s)\n",
+         r, w["engine"], c["engine"], w["program"], c["program"]}'
 done
-overhead=$(echo "($best_program / $best_engine - 1) * 100" | bc -l)
-printf '\n%-30s %8.2f s  %10.0f lines/s\n' "engine alone (best)" "$best_engine" "$(echo "$lines / $best_engine" | bc -l)"
-printf '%-30s %8.2f s  %10.0f lines/s\n' "VEXLANE.exe /batch (best)" "$best_program" \
-  "$(echo "$lines / $best_program" | bc -l)"
-printf '%-30s %+7.1f %%\n' "program overhead" "$overhead"
+python3 - "$lines" "$times" <<'PY'
+import statistics, sys
+lines = int(sys.argv[1])
+runs = {"engine": [], "program": []}
+for row in open(sys.argv[2]):
+    kind, wall, cpu = row.split()
+    runs[kind].append((float(wall), float(cpu)))
+print()
+for label, pick in (("best", min), ("median", statistics.median)):
+    e = {k: pick(r[k] for r in runs["engine"]) for k in (0, 1)}
+    p = {k: pick(r[k] for r in runs["program"]) for k in (0, 1)}
+    print(f"{label:<7} engine alone {e[0]:6.2f} s {lines / e[0]:8.0f} lines/s {e[1]:6.2f} cpu-s | "
+          f"VEXLANE.exe /batch {p[0]:6.2f} s {lines / p[0]:8.0f} lines/s {p[1]:6.2f} cpu-s | "
+          f"overhead {(p[0] / e[0] - 1) * 100:+5.1f} % wall, {(p[1] / e[1] - 1) * 100:+5.1f} % cpu")
+PY

@@ -463,15 +463,20 @@ int AnalyzeHour(HitState& s) {
   return 1;
 }
 
+// The activity statistics name the busiest and the quietest day of the week
+// from this table, so it is counted for them as well; the weekday section
+// itself stays empty (and out of the report) unless it was chosen.
 int AnalyzeWeekday(HitState& s) {
-  if (!Selected(s, SECTION_TopWeekdays)) return 1;
+  const bool shown = Selected(s, SECTION_TopWeekdays);
+  if (!shown && !Selected(s, SECTION_ActivityStats)) return 1;
   static const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   auto name = [&](int day) {
     const ReportLanguage* language = s.tables->Language;
     return language && language->shortWeekdays[day] ? language->shortWeekdays[day] : kShortDays[day];
   };
-  if (s.run->sections[SECTION_TopWeekdays].Empty) {
-    ClearEmpty(s, SECTION_TopWeekdays);
+  if (shown ? s.run->sections[SECTION_TopWeekdays].Empty != 0
+            : Section(s.tables, SECTION_TopWeekdays)->vxCount == 0) {
+    if (shown) ClearEmpty(s, SECTION_TopWeekdays);
     for (int day = 0; day < 7; ++day)
       if (!CountLabel(s.tables, SECTION_TopWeekdays, name(day))) return 0;
   }

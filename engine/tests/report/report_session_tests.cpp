@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "folders.h"
@@ -24,23 +25,22 @@ std::string Line(const char* host, int minute, const char* url, const char* refe
            referrer, agent);
   return text;
 }
-}  // namespace
 
-TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
-  vxtest::TempFolder program;
-  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
 
-  const char* agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/125.0";
-  std::string log = Line("192.0.2.1", 0, "/index.html", "-", agent) +
-                    Line("192.0.2.1", 1, "/products.html", "http://www.example.com/links.html", agent) +
-                    Line("192.0.2.2", 2, "/index.html", "-", agent) +
-                    Line("192.0.2.3", 3, "/<script>alert(1)</script>.html", "http://x.example/<script>r</script>",
-                         "<script>agent</script>");
+// Counts the log through a session and writes its report with every
+// section of the template but those named in `left_out`; the page written.
+std::string WriteReport(vxtest::TempFolder& program, const std::string& log,
+                        std::initializer_list<const char*> left_out = {}) {
   const std::string logPath = program.write("access.log", log);
-
   uint16_t count = 0;
   HGLOBAL sections = enginetest::AllTemplateSections(program, &count);
-  ASSERT_NE(sections, nullptr);
+  EXPECT_NE(sections, nullptr);
+  if (!sections) return "";
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+  for (uint16_t k = 0; k < count; ++k)
+    for (const char* name : left_out)
+      if (_stricmp(entries[k].markerName, (std::string(name) + "BeginSection").c_str()) == 0) entries[k].selected = 0;
+  GlobalUnlock(sections);
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
@@ -53,21 +53,37 @@ TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   ReportSession* session =
       RIR_Cre8Report(nullptr, profile, "e2e.wlp", "E2E", report.c_str(), 76, 0, 1709510400, 1709596799,
                      REPORT_KIND_ANALYSIS, 0, "E2E", "english", "Site <E2E>", sections, count, 0, &status);
-  ASSERT_NE(session, nullptr) << status;
-  WORD answer;
-  int calls = 0;
-  while ((answer = RIR_PeekReport(session, nullptr, nullptr)) == REPORT_PEEK_AGAIN && ++calls < 1000) {
+  EXPECT_NE(session, nullptr) << status;
+  if (session) {
+    WORD answer;
+    int calls = 0;
+    while ((answer = RIR_PeekReport(session, nullptr, nullptr)) == REPORT_PEEK_AGAIN && ++calls < 1000) {
+    }
+    EXPECT_EQ(answer, REPORT_PEEK_DONE);
+    EXPECT_EQ(ADT_GetReportRecCount(session), static_cast<DWORD>(std::count(log.begin(), log.end(), '\n')));
+    EXPECT_NE(RIR_DoSummary(session, Peek, Status), 0u);
+    RIR_CloseReport(session, &status);
   }
-  EXPECT_EQ(answer, REPORT_PEEK_DONE);
-  EXPECT_EQ(ADT_GetReportRecCount(session), 4u);
-  ASSERT_NE(RIR_DoSummary(session, Peek, Status), 0u);
-  RIR_CloseReport(session, &status);
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);
   GlobalFree(sections);
+  return program.read("report\\site.htm");
+}
+}  // namespace
+
+TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
+  vxtest::TempFolder program;
+  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
+
+  const char* agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/125.0";
+  std::string log = Line("192.0.2.1", 0, "/index.html", "-", agent) +
+                    Line("192.0.2.1", 1, "/products.html", "http://www.example.com/links.html", agent) +
+                    Line("192.0.2.2", 2, "/index.html", "-", agent) +
+                    Line("192.0.2.3", 3, "/<script>alert(1)</script>.html", "http://x.example/<script>r</script>",
+                         "<script>agent</script>");
+  const std::string page = WriteReport(program, log);
   RIR_DeRegister(0);
 
-  const std::string page = program.read("report\\site.htm");
   ASSERT_FALSE(page.empty());
   EXPECT_NE(page.find("/index.html"), std::string::npos);
   EXPECT_NE(page.find("/products.html"), std::string::npos);
@@ -77,4 +93,25 @@ TEST(ReportFromSession, CountsReachThePagesAndLogTextIsEscaped) {
   EXPECT_EQ(page.find("<script>agent"), std::string::npos);
   // The title heads the report, escaped as any outside text.
   EXPECT_NE(page.find("Site &lt;E2E&gt;"), std::string::npos);
+}
+
+// The activity statistics name the busiest and quietest day of the week
+// even when the report leaves the weekday and hour sections out.
+TEST(ReportFromSession, DaysOfTheWeekWithoutTheWeekdaySections) {
+  vxtest::TempFolder program;
+  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
+  const std::string log = Line("192.0.2.1", 0, "/index.html", "-", "agent") +
+                          Line("192.0.2.2", 1, "/index.html", "-", "agent");
+  const std::string page = WriteReport(program, log, {"TopWeekdays", "TopHours"});
+  RIR_DeRegister(0);
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(page.find("Activity by Day of the Week"), std::string::npos);  // the chapter is left out
+  for (const char* label : {"Most active day of the week", "Least active day of the week"}) {
+    const size_t row = page.find(label);
+    ASSERT_NE(row, std::string::npos) << label;
+    const size_t end = page.find("</TR>", row);
+    // 4 March 2024 was a Monday; the days without hits come first among the quietest.
+    const std::string cells = page.substr(row, end - row);
+    EXPECT_NE(cells.find(label[0] == 'M' ? ">Mon<" : ">Sun<"), std::string::npos) << cells;
+  }
 }

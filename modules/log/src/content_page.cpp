@@ -372,6 +372,10 @@ void FreeContentSections() {
 
 int ContentList_Fill(HWND page) {
   g_page.page = page;
+  // A dialog that runs its event by itself stays hidden: nobody sees the
+  // list, and filling it (the language file read, a row per section) is
+  // a good part of the dialog's start.
+  if (create_state().self_run) return 1;
   HWND list = List();
   ListView_DeleteAllItems(list);
   g_page.index_map.assign(g_sections.count, -1);

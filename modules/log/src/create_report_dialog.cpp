@@ -418,11 +418,11 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   char last[40] = "";
   GetLastSummary(last);
   FillMemorizedCombo(last);
+  s.self_run = param->context->event != nullptr;
   CreatePages();
   if (HWND range = CreateReportPage(kPageRange)) RangePage_Refresh(range, s.profile);
 
-  if (param->context->event) {
-    s.self_run = true;
+  if (s.self_run) {
     SelfRun();
     return;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "create_report.h"
 #include "fixed_field.h"
 #include "language.h"
 #include "log_ids.h"
@@ -173,6 +174,29 @@ void on_browse(HWND dialog, Dialog* d) {
   SetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, chosen.c_str());
 }
 
+// New: Create Report memorizes a report for the chosen profile without
+// running it; the event then takes that report.
+void on_new(HWND dialog, Dialog* d) {
+  const LRESULT at = SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_GETCURSEL, 0, 0);
+  const ProfileList& list = profiles();
+  if (at < 0 || static_cast<size_t>(at) >= list.size()) return;
+  AnalysisProfile* copy = AnalysisProfile_New();
+  if (!copy) return;
+  AnalysisProfile_CopyNonRuntime(copy, list[at]);
+  ReportRunContext context;
+  context.profile = copy;
+  CreateReportParam param;
+  param.context = &context;
+  param.flags = kCreateMemorizeOnly;
+  const INT_PTR made = RunCreateReportDialog(dialog, &param, nullptr);
+  AnalysisProfile_Free(copy);
+  if (made != 1 || !param.name[0]) return;
+  CopyField(d->event->Memorized, param.name);
+  d->event->Server[0] = '\0';
+  fill_memorized(dialog, d);
+  on_memorized_change(dialog, d);
+}
+
 bool warn(HWND dialog, WORD text, WORD caption, int focus) {
   MessageBoxById(dialog, text, caption, MB_OK | MB_ICONWARNING);
   if (focus) SetFocus(GetDlgItem(dialog, focus));
@@ -252,9 +276,6 @@ void on_init(HWND dialog, Dialog* d) {
   }
   if (HWND picture = GetDlgItem(dialog, IDC_SCHEDULE_PICTURE))
     VXUI_SubclassFancyBitmap(picture, VXUI_GetBitmapResource(16), VXUI_GetBitmapInstance());
-  // Making new memorized reports belongs to the Create Report dialog, which
-  // this build does not have yet.
-  EnableWindow(GetDlgItem(dialog, IDB_SCHEDULE_NEW), FALSE);
   PostMessageA(dialog, kFillMemorized, 0, 0);
 }
 
@@ -308,6 +329,9 @@ extern "C" INT_PTR CALLBACK SchedulerEditSummaryDlg(HWND dialog, UINT message, W
           return TRUE;
         case IDB_SCHEDULE_BROWSE:
           on_browse(dialog, d);
+          return TRUE;
+        case IDB_SCHEDULE_NEW:
+          on_new(dialog, d);
           return TRUE;
         case IDOK:
           if (on_save(dialog, d)) EndDialog(dialog, 1);

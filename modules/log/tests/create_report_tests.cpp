@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "create_ids.h"
+#include "schedule_ids.h"
 #include "host_state.h"
 #include "modules.h"
 #include "profile_list.h"
@@ -356,6 +357,58 @@ TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {
     Click(dialog, IDCANCEL);
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"graph 24", "list 5000 1"}));
+}
+
+// The scheduler's New button: Create Report memorizes a report for the
+// chosen profile without running it, and the event then offers it.
+TEST_F(CreateReport, TheScheduleDialogsNewButtonMemorizesAReportForTheEvent) {
+  const std::string name = "Monthly for the scheduler";
+  std::string offered, memorize_caption;
+  bool buttons_hidden = true;
+  std::thread person([&] {
+    vxtest::WindowQuery query;
+    query.title = "Schedule Report";
+    query.process_id = GetCurrentProcessId();
+    query.visible_only = true;
+    HWND schedule = vxtest::wait_for_window(query, 30000);
+    if (!schedule) return;
+    Sleep(300);  // the memorized list is filled after opening
+    Click(schedule, IDB_SCHEDULE_NEW);
+    query.title = "Create Memorized Report (www.example.com)";
+    if (HWND dialog = vxtest::wait_for_window(query, 30000)) {
+      memorize_caption = Text(Control(dialog, IDB_CREATE_START));
+      buttons_hidden = IsWindowVisible(Control(dialog, IDB_CREATE_MEMORIZE)) == FALSE;
+      SetText(dialog, IDE_CREATE_MEMORIZED_NAME, name);
+      Click(dialog, IDB_CREATE_START);
+      vxtest::wait_window_gone(dialog, 20000);
+    }
+    Sleep(300);
+    HWND combo = Control(schedule, IDC_SCHEDULE_MEMORIZED);
+    char chosen[100] = "";
+    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(chosen));
+    offered = chosen;
+    vxtest::take_screenshot("log_schedule_dialog_after_new");
+    Click(schedule, IDCANCEL);
+  });
+  SCHEDULE_EVENT* out = nullptr;
+  const INT_PTR result = module_->function<FN_PSL_EditScheduledEvent>()(nullptr, nullptr, &out);
+  person.join();
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_EQ(memorize_caption, "&Memorize");
+  EXPECT_TRUE(buttons_hidden);  // no memorized-report buttons in this mode
+  EXPECT_EQ(offered, name) << (boxes_->boxes().empty() ? "" : boxes_->boxes().back().text);
+  // Memorized, not run: a settings file and no report.
+  bool found = false;
+  WIN32_FIND_DATAA file;
+  HANDLE h = FindFirstFileA(folder_->file("vxm_log\\DATFILES\\*.MSS").c_str(), &file);
+  if (h != INVALID_HANDLE_VALUE) {
+    do found |= folder_->read(std::string("vxm_log\\DATFILES\\") + file.cFileName).find("Description=" + name) !=
+                std::string::npos;
+    while (FindNextFileA(h, &file));
+    FindClose(h);
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(CreateReport, EveryTabIsPhotographed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "create_report.h"
 #include "log_ids.h"
 #include "memorized_reports.h"
 #include "module_state.h"
@@ -20,6 +21,12 @@
 #include "vx_dates.h"
 #include "vx_language_resources.h"
 #include "vx_testkit.h"
+
+// The New button opens Create Report, which is not compiled into this
+// test; the button is driven with the whole module in create_report_tests.
+namespace vxlog {
+INT_PTR RunCreateReportDialog(HWND, CreateReportParam*, bool*, std::string*) { return 0; }
+}  // namespace vxlog
 
 namespace {
 
