@@ -22,10 +22,9 @@
 
 namespace {
 
+// Process-wide: RIR_SetProgressHWND and RIR_SetCancelBOOL name no session.
 HWND g_progress_window = nullptr;
 BOOL* g_cancel_flag = nullptr;
-HGLOBAL g_template_items = nullptr;
-uint16_t g_template_item_count = 0;
 
 constexpr DWORD kDrainPollMs = 10;
 
@@ -72,9 +71,6 @@ void FreeViews(ReportSession* session, bool deleteFiles) {
 
 }  // namespace
 
-HGLOBAL ReportSession_TemplateItems() { return g_template_items; }
-uint16_t ReportSession_TemplateItemCount() { return g_template_item_count; }
-
 extern "C" {
 
 ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, const char* profileFileName,
@@ -114,8 +110,6 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->lineWidth = lineWidth;
   session->templateItems = templateItems;
   session->templateItemCount = templateItemCount;
-  g_template_items = session->templateItems;
-  g_template_item_count = templateItemCount;
   // The top lists are ordered as far as the template shows them.
   SetSectionTopCountsFromTemplate(*session->run, templateItems, templateItemCount);
 
