@@ -47,13 +47,23 @@ void DropBuffer(LogFile* f) {
   f->linePointer = f->buffer;
 }
 
+// Keeps the first failure; what follows it is its consequence.
+void NoteFailure(LogFile* f, const char* call, DWORD error) {
+  if (f->failedError) return;
+  f->failedCall = call;
+  f->failedError = error ? error : ERROR_READ_FAULT;
+}
+
 // Long reads through one handle are cut by reopening the file now and then,
 // so that a server that renames or recreates its log is followed.
 bool ReopenIfDue(LogFile* f) {
   if (f->bytesSinceOpen <= f->reloadSize) return true;
   LogHandle_Close(f->handle);
   f->handle = OpenHandle(f->path, f->mode);
-  if (f->handle == LOG_INVALID_HANDLE) return false;
+  if (f->handle == LOG_INVALID_HANDLE) {
+    NoteFailure(f, "CreateFileA", GetLastError());
+    return false;
+  }
   f->bytesSinceOpen = 0;
   LogFile_ScanW3CHeader(f);
   return true;
@@ -73,7 +83,11 @@ bool Fill(LogFile* f, uint64_t p) {
   if (!ReopenIfDue(f)) return false;
   LogHandle_Seek(f->handle, static_cast<int64_t>(p), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr) || got == 0) return false;
+  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr)) {
+    NoteFailure(f, "ReadFile", f->handle->readError);
+    return false;
+  }
+  if (got == 0) return false;
   f->bufferStart = p;
   f->buffered = f->remaining = got;
   f->bytesSinceOpen += got;
@@ -99,7 +113,10 @@ DWORD Refill(LogFile* f) {
   }
   LogHandle_Seek(f->handle, static_cast<int64_t>(f->bufferStart + keep), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) got = 0;
+  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) {
+    NoteFailure(f, "ReadFile", f->handle->readError);
+    got = 0;
+  }
   f->buffered = keep + got;
   f->remaining = f->buffered;
   f->bytesSinceOpen += got;
@@ -193,6 +210,8 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->recordFormat = 0;
   f->mode = mode;
   f->w3cFields = nullptr;
+  f->failedCall = nullptr;
+  f->failedError = 0;
   LogFile_ScanW3CHeader(f);
   return 1;
 } QUILLAN_BARRIER(0)
@@ -356,3 +375,12 @@ void WINAPI LogFile_SetW3CFields(LogFile* f, void* fields) try {
 } QUILLAN_BARRIER()
 
 }  // extern "C"
+
+vxw::WinError LogFile_ReadFailure(const LogFile* f) {
+  vxw::WinError error;
+  if (!f || !f->failedError) return error;
+  error.call = f->failedCall;
+  error.path = f->path;
+  error.code = f->failedError;
+  return error;
+}

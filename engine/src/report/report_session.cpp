@@ -11,11 +11,13 @@
 #include "chart_server.h"
 #include "dns_lookup.h"
 #include "engine_register.h"
+#include "file_info.h"
 #include "filter_eval.h"
 #include "folders.h"
 #include "log_paths.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
+#include "report_writer.h"
 #include "report_writer_pending.h"
 #include "text_field.h"
 #include "export_barrier.h"
@@ -161,6 +163,10 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   RirRecord* record = nullptr;
   WORD state = FileInfo_ReadRecord(info, session->profile, &record);
   if (state == FILEINFO_END) {
+    if (vxw::WinError error = FileInfo_ReadFailure(info)) {
+      SetSummaryError("Error reading log file: " + error.Text());
+      return FailRun(session, progressFlag);
+    }
     // The last records may still wait for their host names.
     for (;;) {
       WORD answer = CheckDNS(&session->queue);
