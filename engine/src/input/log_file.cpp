@@ -2,31 +2,15 @@
 // over-long lines, and the backward line-start search.
 #include "log_file.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "export_barrier.h"
 
 namespace {
-
-// memchr(p, '\n', n), 32 bytes a step: the CRT's memchr under Wine costs a
-// third of the line reader's time.
-const char* FindLineFeed(const char* p, size_t n) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; n >= 32; p += 32, n -= 32) {
-    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf);
-    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), lf);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) | (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
-    if (mask) return p + __builtin_ctz(mask);
-  }
-  for (; n; ++p, --n)
-    if (*p == '\n') return p;
-  return nullptr;
-}
 
 bool IsOpen(const LogFile* f) { return f && f->handle != LOG_INVALID_HANDLE && f->handle; }
 
@@ -271,7 +255,7 @@ WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD*
   if (!Fill(f, position)) return LOGREAD_END;
   uint32_t scanned = 0;
   for (;;) {
-    const char* lf = FindLineFeed(f->linePointer + scanned, f->remaining - scanned);
+    const char* lf = FindByte(f->linePointer + scanned, '\n', f->remaining - scanned);
     if (lf) {
       *line = f->linePointer;
       *length = static_cast<DWORD>(lf - f->linePointer + 1);
