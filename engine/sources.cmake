@@ -53,6 +53,7 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/settings_reader.h
   ${QUILLAN_SRC}/core/system_info.cpp
   ${QUILLAN_SRC}/core/system_info.h
+  ${QUILLAN_SRC}/core/text_scan.h
   ${QUILLAN_SRC}/core/text_field.h
   ${QUILLAN_SRC}/core/y2k_time.cpp
   ${QUILLAN_SRC}/core/y2k_time.h

@@ -63,7 +63,8 @@ QUILLAN_API BOOL WINAPI LogFile_ReadAt(LogFile* lpFile, ULONGLONG position, void
                                        DWORD* bytesRead);
 /* LOGREAD_LINE with the line at the position, up to and including its line
    feed (valid until the next read on this LogFile); LOGREAD_END at the end
-   of the source (a last line without a line feed is never returned);
+   of the source (a last line without a line feed is never returned) and
+   when a read fails;
    LOGREAD_SKIPPED when the line at the position is longer than the buffer:
    *length is then the number of bytes skipped, line feed included, and
    *line is null. A run of zero or other control bytes that long is skipped

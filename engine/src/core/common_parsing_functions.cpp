@@ -53,23 +53,8 @@ int HexValue(char c) {
   return -1;
 }
 
-// The first '%' or terminator of a text, 16 bytes a step over aligned
-// blocks (which never reach a page the text does not).
-const char* FirstZeroOrPercent(const char* text) {
-  const __m128i zero = _mm_setzero_si128(), percent = _mm_set1_epi8('%');
-  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
-  const char* block = text - misalign;
-  auto stops = [&](const char* at) {
-    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, percent))));
-  };
-  unsigned mask = stops(block) >> misalign;
-  if (mask) return text + __builtin_ctz(mask);
-  for (;;) {
-    block += 16;
-    if ((mask = stops(block))) return block + __builtin_ctz(mask);
-  }
-}
+// The first '%' or terminator of a text.
+const char* FirstZeroOrPercent(const char* text) { return text + textscan::FirstOfTerminated(text, SIZE_MAX, '%'); }
 
 // Where p lies inside [base, base + size), moved to the same offset of
 // newBase; nullptr when it lies outside.

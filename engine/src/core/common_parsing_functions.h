@@ -6,14 +6,13 @@
 
 #include <windows.h>
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <ctime>
 
 #include "quillan_parsing.h"
 #include "quillan_record.h"
 #include "safe_numbers.h"
+#include "text_scan.h"
 
 // The shared empty text every unset field points at. It lives in read-only
 // memory: nothing may write through a pointer equal to it.
@@ -100,35 +99,12 @@ inline long FieldNumber(const char* text) {
   return negative ? -value : value;
 }
 inline int FieldInt(const char* text) { return static_cast<int>(FieldNumber(text)); }
-// strnlen, 16 bytes a step: the one linked in goes byte by byte. Loads are
-// 16-byte aligned, so they never touch a page the text does not reach.
-inline size_t TextLength(const char* text, size_t max) {
-  const __m128i zero = _mm_setzero_si128();
-  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
-  const char* block = text - misalign;
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-                      _mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero))) >> misalign;
-  size_t at = 0;  // offset of the zero found, from text
-  while (!mask) {
-    block += 16;
-    at = static_cast<size_t>(block - text);
-    if (at >= max) return max;
-    mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
-  }
-  at += __builtin_ctz(mask);
-  return at < max ? at : max;
-}
+// strnlen: the one linked in goes byte by byte.
+inline size_t TextLength(const char* text, size_t max) { return textscan::FirstOfTerminated(text, max); }
 // memchr, 16 bytes a step (the CRT's under Wine goes slower).
 inline const char* FindByte(const char* p, char c, size_t n) {
-  const __m128i want = _mm_set1_epi8(c);
-  for (; n >= 16; p += 16, n -= 16) {
-    if (int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), want)))
-      return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-  for (; n; ++p, --n)
-    if (*p == c) return p;
-  return nullptr;
+  const size_t at = textscan::FirstOf(p, n, c);
+  return at < n ? p + at : nullptr;
 }
 // 1 for a plausible hit time (1993..2035, fields in range).
 int IsValidLogTime(const struct tm* tm);

@@ -2,6 +2,7 @@
 #include "engine_instance.h"
 
 namespace {
+// The DLL's own module handle, one per process.
 HINSTANCE g_own_instance = nullptr;
 }
 

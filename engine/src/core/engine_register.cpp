@@ -40,6 +40,7 @@ struct EngineClient {
 constexpr uint16_t kNeverRegistered = 65535;
 constexpr int kMaxRegistrations = 3;
 
+// The registration of the engine's clients: process-wide by design.
 EngineClient g_clients[4];
 uint16_t g_registrations = kNeverRegistered;
 std::string g_data_folder;

@@ -16,6 +16,7 @@ constexpr char kReportsFolder[] = "reports\\Web Analysis\\";
 constexpr char kBaseIni[] = "vexlane.ini";
 constexpr char kModuleIni[] = "vxm_log.ini";
 
+// Process-wide: the program folder does not change while the DLL is loaded.
 std::string g_program_folder;
 
 char* put(char* buffer, const std::string& text) {

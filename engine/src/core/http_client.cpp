@@ -25,8 +25,10 @@ struct HostEntry {
   char name[100] = "";
 };
 constexpr int kHostEntries = 20;
+// Process-wide: a cache of host addresses keyed on the host name.
 HostEntry g_hosts[kHostEntries];
 
+// Process-wide: the proxy of the engine's settings, resolved once.
 sockaddr_in g_proxy_address{};
 
 // Appends CR LF terminated lines into a fixed buffer; once a line does not

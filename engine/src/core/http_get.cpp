@@ -29,6 +29,7 @@ struct HttpGetRequest {
   ~HttpGetRequest() { SecureZeroMemory(request, sizeof request); }
 };
 
+// Process-wide: the requests of the one hidden message window.
 HttpGetRequest* g_requests = nullptr;
 HWND g_window = nullptr;
 

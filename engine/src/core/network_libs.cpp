@@ -10,6 +10,7 @@
 
 namespace {
 
+// The network libraries, bound once for the process.
 WinsockApi g_winsock;
 const WinsockApi* g_winsock_override = nullptr;
 FtpApi g_ftp;

@@ -12,6 +12,7 @@
 
 namespace {
 
+// The ODBC library bound once for the process.
 OdbcApi g_api;
 HMODULE g_library = nullptr;  // the mirror's and the log source's reference
 SQLHENV g_env = SQL_NULL_HENV;

@@ -7,6 +7,7 @@
 
 namespace {
 
+// Process-wide: the cancel and abort exports name no run.
 DWORD g_stop = 0;
 DWORD g_running = 0;
 RIR_ABORT_PROC g_abort_callback = nullptr;

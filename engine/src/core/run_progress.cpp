@@ -6,6 +6,7 @@
 
 namespace {
 
+// Process-wide: set through exports that name no session.
 HWND g_window = nullptr;
 const BOOL* g_cancel = nullptr;
 

@@ -60,6 +60,7 @@ const char* const* engine_names(NameTable& table, UINT first_id, int count, cons
   return table.ptrs;
 }
 
+// Constant tables, filled once from the system's names.
 NameTable g_shortMonths, g_longMonths, g_shortDays, g_longDays;
 
 // Bounded appender over a buffer of size > 0: at most size - 1 characters

@@ -5,8 +5,6 @@
 // Fields are cut in place in the record's line buffer.
 #include "format_clf.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,13 +40,9 @@ int LineEnd(const char* b, int i) {
 // the two extra bytes; 16 bytes a step while they lie inside [0, limit) (the
 // record's counted buffer), then byte by byte as the plain loops do.
 int NextStop(const char* b, int i, int limit, char extra1, char extra2) {
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  const __m128i x1 = _mm_set1_epi8(extra1), x2 = _mm_set1_epi8(extra2);
-  for (; i + 16 <= limit; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, x1), _mm_cmpeq_epi8(v, x2))));
-    if (int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  if (i < limit) {
+    i += static_cast<int>(textscan::FirstOf(b + i, static_cast<size_t>(limit - i), '\r', '\n', '\0', extra1, extra2));
+    if (i < limit) return i;
   }
   while (!IsEol(b[i]) && b[i] != extra1 && b[i] != extra2) ++i;
   return i;

@@ -104,20 +104,7 @@ bool GrowBuffer(RirRecord* rec, DWORD more) {
 // unquoted column (blank, tab, quote, CR, LF, zero); n when none. 16 bytes a
 // step while they lie below n.
 size_t PlainRunEnd(const char* b, size_t i, size_t n) {
-  const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, quote)),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero)));
-    if (const int mask = _mm_movemask_epi8(hit)) return i + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-  for (; i < n; ++i) {
-    const char c = b[i];
-    if (c == ' ' || c == '\t' || c == '"' || IsLineEnd(c)) return i;
-  }
-  return i;
+  return i < n ? i + textscan::FirstOf(b + i, n - i, ' ', '\t', '"', '\r', '\n', '\0') : i;
 }
 
 struct ParseResult {

@@ -10,6 +10,8 @@
 
 namespace {
 
+// Set for the profile being read (SetForcedDateOrder); the parsers reach it
+// through no context, so it stays with them while one run reads at a time.
 int g_forcedDateOrder = 0;
 
 // Walks the tokens of a text without changing it: runs of separator
@@ -157,6 +159,7 @@ struct HourCache {
   time_t start = -1;
   long shift = 0;
 };
+// A true cache keyed on its input (the hour and the time zone).
 HourCache g_hourCache;
 
 // Y2K_mkGMT of the fields, and the local-clock shift when fromUTC.

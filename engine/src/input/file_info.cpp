@@ -33,6 +33,7 @@ namespace {
 
 constexpr DWORD kReadWindow = 100000;
 
+// A stand-in installed by tests; null in the product.
 const LogUnpackOps* g_unpack = nullptr;
 
 // Record times are compared as the unsigned 32-bit times they once were, so
@@ -496,7 +497,11 @@ WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** re
   WORD status = cur->readState;
   cur->pending = nullptr;
   ReadAhead(info, cur);
-  if (cur->readState != FILEINFO_RECORD) {
+  if (cur->file.failedError) {
+    // A source that cannot be read ends the stream: going on would count a
+    // part of the logs as if it were all of them.
+    info->current = info->next = nullptr;
+  } else if (cur->readState != FILEINFO_RECORD) {
     if (info->next) {
       info->current = info->next;
       info->next = Earliest(info, info->current);
@@ -514,6 +519,16 @@ WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** re
   }
   return status;
 } QUILLAN_BARRIER(FILEINFO_END)
+
+}  // extern "C"
+
+vxw::WinError FileInfo_ReadFailure(const FileInfo* info) {
+  for (WORD i = 0; info && i < info->count; ++i)
+    if (vxw::WinError error = LogFile_ReadFailure(&info->sources[i]->file)) return error;
+  return {};
+}
+
+extern "C" {
 
 void WINAPI FileInfo_CloseAll(FileInfo* info) try {
   if (!info) return;

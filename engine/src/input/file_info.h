@@ -52,5 +52,9 @@ int FileInfo_CompressionType(const char* path);
 // built-in one.
 int FileInfo_TestCompression(const char* path);
 
+// The failed read that ended the record stream of FileInfo_ReadRecord
+// early (it then answers FILEINFO_END as at the end); false when none did.
+vxw::WinError FileInfo_ReadFailure(const FileInfo* info);
+
 // Size in KB, rounded up to whole 1024-byte units.
 inline uint32_t SizeInKB(uint64_t bytes) { return static_cast<uint32_t>((bytes + 1023) / 1024); }

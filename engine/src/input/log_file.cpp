@@ -2,31 +2,15 @@
 // over-long lines, and the backward line-start search.
 #include "log_file.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "export_barrier.h"
 
 namespace {
-
-// memchr(p, '\n', n), 32 bytes a step: the CRT's memchr under Wine costs a
-// third of the line reader's time.
-const char* FindLineFeed(const char* p, size_t n) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; n >= 32; p += 32, n -= 32) {
-    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf);
-    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), lf);
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) | (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
-    if (mask) return p + __builtin_ctz(mask);
-  }
-  for (; n; ++p, --n)
-    if (*p == '\n') return p;
-  return nullptr;
-}
 
 bool IsOpen(const LogFile* f) { return f && f->handle != LOG_INVALID_HANDLE && f->handle; }
 
@@ -47,13 +31,23 @@ void DropBuffer(LogFile* f) {
   f->linePointer = f->buffer;
 }
 
+// Keeps the first failure; what follows it is its consequence.
+void NoteFailure(LogFile* f, const char* call, DWORD error) {
+  if (f->failedError) return;
+  f->failedCall = call;
+  f->failedError = error ? error : ERROR_READ_FAULT;
+}
+
 // Long reads through one handle are cut by reopening the file now and then,
 // so that a server that renames or recreates its log is followed.
 bool ReopenIfDue(LogFile* f) {
   if (f->bytesSinceOpen <= f->reloadSize) return true;
   LogHandle_Close(f->handle);
   f->handle = OpenHandle(f->path, f->mode);
-  if (f->handle == LOG_INVALID_HANDLE) return false;
+  if (f->handle == LOG_INVALID_HANDLE) {
+    NoteFailure(f, "CreateFileA", GetLastError());
+    return false;
+  }
   f->bytesSinceOpen = 0;
   LogFile_ScanW3CHeader(f);
   return true;
@@ -73,7 +67,11 @@ bool Fill(LogFile* f, uint64_t p) {
   if (!ReopenIfDue(f)) return false;
   LogHandle_Seek(f->handle, static_cast<int64_t>(p), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr) || got == 0) return false;
+  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr)) {
+    NoteFailure(f, "ReadFile", f->handle->readError);
+    return false;
+  }
+  if (got == 0) return false;
   f->bufferStart = p;
   f->buffered = f->remaining = got;
   f->bytesSinceOpen += got;
@@ -99,7 +97,10 @@ DWORD Refill(LogFile* f) {
   }
   LogHandle_Seek(f->handle, static_cast<int64_t>(f->bufferStart + keep), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) got = 0;
+  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) {
+    NoteFailure(f, "ReadFile", f->handle->readError);
+    got = 0;
+  }
   f->buffered = keep + got;
   f->remaining = f->buffered;
   f->bytesSinceOpen += got;
@@ -193,6 +194,8 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->recordFormat = 0;
   f->mode = mode;
   f->w3cFields = nullptr;
+  f->failedCall = nullptr;
+  f->failedError = 0;
   LogFile_ScanW3CHeader(f);
   return 1;
 } QUILLAN_BARRIER(0)
@@ -252,7 +255,7 @@ WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD*
   if (!Fill(f, position)) return LOGREAD_END;
   uint32_t scanned = 0;
   for (;;) {
-    const char* lf = FindLineFeed(f->linePointer + scanned, f->remaining - scanned);
+    const char* lf = FindByte(f->linePointer + scanned, '\n', f->remaining - scanned);
     if (lf) {
       *line = f->linePointer;
       *length = static_cast<DWORD>(lf - f->linePointer + 1);
@@ -356,3 +359,12 @@ void WINAPI LogFile_SetW3CFields(LogFile* f, void* fields) try {
 } QUILLAN_BARRIER()
 
 }  // extern "C"
+
+vxw::WinError LogFile_ReadFailure(const LogFile* f) {
+  vxw::WinError error;
+  if (!f || !f->failedError) return error;
+  error.call = f->failedCall;
+  error.path = f->path;
+  error.code = f->failedError;
+  return error;
+}

@@ -7,6 +7,7 @@
 
 #include "log_handle.h"
 #include "quillan_logfile.h"
+#include "vx_win_error.h"
 
 inline constexpr uint32_t kLogBufferSize = 16384;
 inline constexpr uint64_t kNothingBuffered = ~0ull;
@@ -27,7 +28,15 @@ struct LogFile {
   uint32_t recordFormat;    // current record format of the source; 0 until settled
   uint32_t mode;            // LOGFILE_SEQUENTIAL or random access
   void* w3cFields;          // W3C field table of the source, or null
+  // The first read of the source that failed: the readers answer the end
+  // of the source, and this tells the two apart. Null and 0 while none.
+  const char* failedCall;
+  uint32_t failedError;
 };
+
+// The failed read of the source (call, path, system error); false while
+// every read succeeded.
+vxw::WinError LogFile_ReadFailure(const LogFile* lpFile);
 
 // The W3C layer: looks at the start of a source for a field header (may set
 // headerFormat to 11 and attach a field table; 0 when the header is invalid),

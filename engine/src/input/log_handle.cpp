@@ -10,7 +10,10 @@
 
 namespace {
 
+// Installed once by the ODBC source code (or a test), not per run.
 const LogOdbcOps* g_odbcOps = nullptr;
+// ReadFile but in tests that fail a read on purpose.
+LogReadFunction g_read = ReadFile;
 
 void ReportWithName(const char* format, const char* name) {
   char text[1200];
@@ -23,6 +26,7 @@ bool Valid(const LogHandle* h) { return h && h != LOG_INVALID_HANDLE; }
 }  // namespace
 
 void LogHandle_SetOdbcOps(const LogOdbcOps* ops) { g_odbcOps = ops; }
+void LogHandle_SetReadFunction(LogReadFunction read) { g_read = read ? read : ReadFile; }
 const LogOdbcOps* LogHandle_OdbcOps() { return g_odbcOps; }
 
 LogHandle* LogHandle_Open(const char* path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -97,10 +101,14 @@ BOOL LogHandle_Read(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRe
   if (!Valid(handle)) return FALSE;
   if (handle->kind == LOGHANDLE_FILE) {
     DWORD got = 0;
-    BOOL ok = ReadFile(handle->file, buffer, count, &got, overlapped);
+    BOOL ok = g_read(handle->file, buffer, count, &got, overlapped);
     if (bytesRead) *bytesRead = got;
     handle->filePos = ok && !overlapped && handle->filePos >= 0 ? handle->filePos + got : -1;
-    if (!ok) ReportWithName("Error reading log file %s.", handle->name);
+    if (!ok) {
+      // Kept before the message, whose display may set another error.
+      handle->readError = GetLastError() ? GetLastError() : ERROR_READ_FAULT;
+      ReportWithName("Error reading log file %s.", handle->name);
+    }
     return ok;
   }
   // Zip members are never opened in place (they are unpacked to files

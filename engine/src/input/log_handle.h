@@ -17,6 +17,7 @@ struct LogHandle {
   uint32_t position;  // kinds 1 and 2
   void* odbc;         // ODBC source state (kind 2)
   int64_t filePos = -1;  // kind 0: where the file pointer stands, -1 unknown
+  DWORD readError = 0;   // system error of the last failed read; 0 none
 };
 
 // No handle: the Win32 invalid handle value.
@@ -45,7 +46,13 @@ LogHandle* LogHandle_Open(const char* path, DWORD access, DWORD share, LPSECURIT
 int LogHandle_GetKind(const LogHandle* handle);
 uint64_t LogHandle_GetSize(LogHandle* handle);
 uint64_t LogHandle_Seek(LogHandle* handle, int64_t offset, DWORD origin);
+// FALSE when the read failed: handle->readError keeps the system error.
 BOOL LogHandle_Read(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRead, LPOVERLAPPED overlapped);
+// The call that reads a log file: ReadFile, or a stand-in that fails as a
+// damaged disk would (tests). Null restores ReadFile.
+using LogReadFunction = BOOL(WINAPI*)(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead,
+                                      LPOVERLAPPED overlapped);
+void LogHandle_SetReadFunction(LogReadFunction read);
 BOOL LogHandle_Close(LogHandle* handle);
 
 // Checked read of a raw file handle, shared by every engine part that reads

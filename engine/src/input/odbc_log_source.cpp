@@ -35,6 +35,7 @@ struct Source {
   bool indexed = false;
   std::vector<Row> rows;
 };
+// Process-wide: the one ODBC source, ended by RIR_CloseODBC, which names no run.
 Source g_source;
 
 int DateOrder() {

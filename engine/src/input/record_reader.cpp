@@ -29,6 +29,7 @@ int TimeStamp(const RecordParseArgs& a) { return ParseTimeStampLine(a.record, a.
 
 constexpr WORD kFormats = 14;
 // By LogFormatCode. 0, 1 and 10 have no parser (10 becomes 8 first).
+// Constant table (tests may put a parser in a slot).
 RecordParser g_parsers[kFormats] = {nullptr, nullptr, Common,  IIS,      Space, Tab,  Keyword,
                                     Referrer, Agent,  Referrer, nullptr, W3C,   Pipe, TimeStamp};
 

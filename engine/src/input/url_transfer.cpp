@@ -25,6 +25,7 @@ namespace {
 
 constexpr char kClassName[] = "QUILLAN";
 constexpr UINT_PTR kTimer = 1;
+// Process-wide: the transfer window's class, and the download exports name no run.
 bool g_classRegistered = false;
 ServerList g_sources{};  // the source a report reads after a download
 

@@ -53,6 +53,7 @@ struct Cache {
   bool is_open() const { return text && index && arrays; }
 };
 
+// A true cache keyed on the address, shared by every session.
 Cache g_cache;
 
 std::string text_path(const std::string& folder) { return folder + "NSLOOKUP.DTX"; }

@@ -25,6 +25,7 @@ constexpr size_t kNameField = 100;
 constexpr char kWindowClass[] = "DNSLOOK";
 constexpr int kDefaultMaxThreads = 32;
 
+// Process-wide: the look-up threads serve the engine-wide record queue.
 bool g_threaded = true;
 int g_max_threads = kDefaultMaxThreads;
 HWND g_window = nullptr;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The queue lives from registration to deregistration and outlives
+// sessions: a closed session's slots drain in the next one, so its indexes
+// stay with it, not with a run.
 std::unique_ptr<DNSFifoEntry[]> g_slots;
 uint32_t g_size = 0;
 int32_t g_head = 0;

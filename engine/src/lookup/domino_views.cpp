@@ -24,6 +24,7 @@ struct WinInet {
   decltype(&::InternetCloseHandle) close = nullptr;
 };
 
+// WinINet, bound once for the process.
 WinInet g_inet;
 
 template <typename F>
@@ -92,7 +93,7 @@ std::string ReadViewName(const std::string& navigator, const std::string& id) {
 
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status) {
   out = text ? text : "";
-  if (!text || Report_Switches().noHtmlTitles == 1 || !BindWinInet()) return;
+  if (!text || PageTitlesOff() || !BindWinInet()) return;
   const std::string url = text;
   size_t nsf = std::string::npos;
   for (size_t k = 0; k + 5 <= url.size(); ++k) {

@@ -48,6 +48,8 @@ struct TitleFetch {
   std::string tempPath;
 };
 
+// The one fetch in progress (the export names no run), and the site whose
+// pages may be fetched, set by the report at work.
 TitleFetch g_fetch;
 std::string g_scopeHome;
 
@@ -469,7 +471,7 @@ QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wp
 QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const char* user, const char* password,
                                          char* title, RIR_STATUS_CALLBACK progress, UINT* failed) try {
   if (title) title[0] = '\0';
-  if (!title || !url || Report_Switches().noHtmlTitles == 1) return 0;
+  if (!title || !url || PageTitlesOff()) return 0;
   // Only pages of the profile's own site are fetched, never a host or a
   // local path that a log line names.
   if (!IsInTitleFetchScope(url)) return 0;

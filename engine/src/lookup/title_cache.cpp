@@ -24,6 +24,7 @@ struct TitleEntry {
   std::string title;
 };
 
+// A true cache keyed on the page address, kept in title.dat across runs.
 std::unique_ptr<std::vector<TitleEntry>> g_cache;
 
 uint32_t Now() { return static_cast<uint32_t>(time(nullptr)); }

@@ -22,6 +22,7 @@ struct LookupState {
   SQLHSTMT users = SQL_NULL_HSTMT;
   bool connected = false;
 };
+// Process-wide: the connection is kept from one report to the next.
 LookupState g_state;
 
 bool Configured(const ZAZidiro* block) {

@@ -18,6 +18,7 @@
 
 namespace {
 
+// Process-wide: counts changes to the profile sets for every client.
 DWORD g_change_counter = 12345;
 
 // The one running enumeration: its search handle and the entry not yet

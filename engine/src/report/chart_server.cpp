@@ -21,6 +21,7 @@ struct Binding {
 
 const ChartServerCalls* g_override = nullptr;
 
+// Process-wide: the chart server is started once per logon.
 bool g_started = false;  // ordinal 1 answered 0
 HANDLE g_token = nullptr;
 

@@ -80,6 +80,7 @@ const char* extension(int format) {
 }  // namespace
 
 ReportChartSettings& ReportCharts() {
+  // Set as each report starts; one writer works at a time (CurrentReportRun).
   static ReportChartSettings settings;
   return settings;
 }

@@ -22,7 +22,8 @@
 
 namespace {
 
-ReportSwitches g_switches;
+// The page writer at work: one for the engine, which writes one report at a
+// time (checked in debug builds).
 ReportRun* g_run = nullptr;
 
 const char* const kPageHead[] = {"<HTML>\r\n", "<!-- Vexlanes Web Log Analyzer Report -->\r\n",
@@ -139,7 +140,10 @@ bool WriteFrameSet(ReportRun& run, const std::string& reportPath) {
 
 }  // namespace
 
-ReportSwitches& Report_Switches() { return g_switches; }
+bool PageTitlesOff() {
+  if (g_run && g_run->session) return g_run->session->run->switches.noHtmlTitles == 1;
+  return GetPrivateProfileIntA("Defaults", "NoHTMLTitles", 0, ReportFiles_ModuleIniPath().c_str()) == 1;
+}
 ReportRun* CurrentReportRun() { return g_run; }
 
 std::string FormatPercent(uint32_t part, uint32_t whole) {
@@ -313,10 +317,11 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   const std::string moduleIni = ReportFiles_ModuleIniPath();
   char baseIni[MAX_PATH];
   GetBaseIniFilePath(baseIni);
-  g_switches.noHtmlTitles = GetPrivateProfileIntA("Defaults", "NoHTMLTitles", 0, moduleIni.c_str());
-  g_switches.debug = GetPrivateProfileIntA("Main", "Debug", 0, baseIni);
-  g_switches.fullPaths = GetPrivateProfileIntA("Report", "Full Path", 0, baseIni);
-  g_switches.graphType = GetPrivateProfileIntA("Report", "Graph Type", 0, moduleIni.c_str());
+  ReportSwitches& switches = session->run->switches;
+  switches.noHtmlTitles = GetPrivateProfileIntA("Defaults", "NoHTMLTitles", 0, moduleIni.c_str());
+  switches.debug = GetPrivateProfileIntA("Main", "Debug", 0, baseIni);
+  switches.fullPaths = GetPrivateProfileIntA("Report", "Full Path", 0, baseIni);
+  switches.graphType = GetPrivateProfileIntA("Report", "Graph Type", 0, moduleIni.c_str());
   // Titles come only from the profile's own site.
   SetTitleFetchScope(tables->HomePageURL);
   ReadReportStyle(tables, session->styleName);
@@ -330,13 +335,13 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   run.extension = dot == std::string::npos ? "" : file.substr(dot + 1);
   page.notHtml = (_stricmp(run.extension.c_str(), "doc") == 0 || _stricmp(run.extension.c_str(), "xls") == 0);
   if (page.notHtml) {
-    g_switches.graphType = 2;
-    g_switches.fullPaths = 1;
+    switches.graphType = 2;
+    switches.fullPaths = 1;
   }
   ReportChartSettings& charts = ReportCharts();
-  charts.graphFormat = g_switches.graphType;
-  charts.fullPaths = g_switches.fullPaths;
-  charts.debug = g_switches.debug;
+  charts.graphFormat = switches.graphType;
+  charts.fullPaths = switches.fullPaths;
+  charts.debug = switches.debug;
   charts.notHtml = page.notHtml;
   charts.chartCounter = 0;
   charts.reportError = [](const char* text) { SetSummaryError(text); };

@@ -14,14 +14,9 @@
 #include "quillan_report.h"
 #include "report_frame_page.h"
 
-// Read afresh at the start of every report.
-struct ReportSwitches {
-  int noHtmlTitles = 0;  // module INI [Defaults] NoHTMLTitles
-  int debug = 0;         // base INI [Main] Debug
-  int fullPaths = 0;     // base INI [Report] Full Path
-  int graphType = 0;     // module INI [Report] Graph Type: 0 GIF, 1 JPEG, 2 metafile
-};
-ReportSwitches& Report_Switches();
+// Whether page titles are switched off: the switch of the report at work,
+// else the module INI's own (a call from outside a report).
+bool PageTitlesOff();
 
 // One run of the writer: the page being written, the page writer's state
 // and the names of the report's files. One report at a time per engine.

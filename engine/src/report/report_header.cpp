@@ -98,7 +98,7 @@ int VexlanesPathRow(HeaderVar& v) {
 }
 
 int ProgressWindowRow(HeaderVar& v) {
-  static char text[8192];
+  char text[8192];
   text[0] = '\0';
   if (v.status) v.status(0, text, 1);
   text[sizeof text - 1] = '\0';

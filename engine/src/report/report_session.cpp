@@ -11,21 +11,22 @@
 #include "chart_server.h"
 #include "dns_lookup.h"
 #include "engine_register.h"
+#include "file_info.h"
 #include "filter_eval.h"
 #include "folders.h"
 #include "log_paths.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
+#include "report_writer.h"
 #include "report_writer_pending.h"
 #include "text_field.h"
 #include "export_barrier.h"
 
 namespace {
 
+// Process-wide: RIR_SetProgressHWND and RIR_SetCancelBOOL name no session.
 HWND g_progress_window = nullptr;
 BOOL* g_cancel_flag = nullptr;
-HGLOBAL g_template_items = nullptr;
-uint16_t g_template_item_count = 0;
 
 constexpr DWORD kDrainPollMs = 10;
 
@@ -72,9 +73,6 @@ void FreeViews(ReportSession* session, bool deleteFiles) {
 
 }  // namespace
 
-HGLOBAL ReportSession_TemplateItems() { return g_template_items; }
-uint16_t ReportSession_TemplateItemCount() { return g_template_item_count; }
-
 extern "C" {
 
 ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, const char* profileFileName,
@@ -114,8 +112,6 @@ ReportSession* WINAPI RIR_Cre8Report(HWND hostWindow, AnalysisProfile* profile, 
   session->lineWidth = lineWidth;
   session->templateItems = templateItems;
   session->templateItemCount = templateItemCount;
-  g_template_items = session->templateItems;
-  g_template_item_count = templateItemCount;
   // The top lists are ordered as far as the template shows them.
   SetSectionTopCountsFromTemplate(*session->run, templateItems, templateItemCount);
 
@@ -167,6 +163,10 @@ WORD WINAPI RIR_PeekReport(ReportSession* session, DWORD* progressFlag, WORD* re
   RirRecord* record = nullptr;
   WORD state = FileInfo_ReadRecord(info, session->profile, &record);
   if (state == FILEINFO_END) {
+    if (vxw::WinError error = FileInfo_ReadFailure(info)) {
+      SetSummaryError("Error reading log file: " + error.Text());
+      return FailRun(session, progressFlag);
+    }
     // The last records may still wait for their host names.
     for (;;) {
       WORD answer = CheckDNS(&session->queue);

@@ -63,10 +63,6 @@ struct ReportSession {
   RunContext* run = &ownRun;
 };
 
-// The template item list of the latest session, for the report output.
-HGLOBAL ReportSession_TemplateItems();
-uint16_t ReportSession_TemplateItemCount();
-
 // Counts a hit that passed the filters into the session's tables. 1
 // counted or skipped, 0 out of memory (the run ends).
 int AnalyzeSessionHit(ReportSession* session, RirRecord* record);

@@ -14,6 +14,7 @@
 
 namespace {
 
+// Process-wide: the download exports that set it name no session.
 bool g_download_ready = false;
 
 constexpr DWORD kOverlapToleranceSeconds = 4500;

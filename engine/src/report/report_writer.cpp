@@ -32,6 +32,7 @@
 
 namespace {
 
+// Process-wide: RIR_GetSummaryErrMsg names no session.
 std::string g_lastError;
 
 // Reloads the session's report language into the tables; on failure the

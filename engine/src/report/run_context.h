@@ -8,6 +8,14 @@
 
 #include "report_sections.h"
 
+// The report switches, read afresh at the start of every report.
+struct ReportSwitches {
+  int noHtmlTitles = 0;  // module INI [Defaults] NoHTMLTitles
+  int debug = 0;         // base INI [Main] Debug
+  int fullPaths = 0;     // base INI [Report] Full Path
+  int graphType = 0;     // module INI [Report] Graph Type: 0 GIF, 1 JPEG, 2 metafile
+};
+
 struct RunContext {
   // Only the three statistics sections start selected; every section starts
   // empty.
@@ -21,6 +29,7 @@ struct RunContext {
   // The section the writer last named in a status line: each is named once
   // as the writer reaches it.
   char announced[128] = "";
+  ReportSwitches switches;
 };
 
 struct AnalysisTables;

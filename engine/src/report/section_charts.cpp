@@ -24,8 +24,6 @@ constexpr uint16_t kBandwidthSection = 37;  // rows hold bytes per interval
 enum Legend { kLegendTotal = 0, kLegendUsers = 4, kLegendPercent = 5, kLegendHits = 6, kLegendBytes = 7,
               kLegendTopItems = 8 };
 
-ChartSpec g_spec;  // the engine's current chart description
-
 bool has_prefix(const char* text, const char* prefix) { return _strnicmp(text, prefix, strlen(prefix)) == 0; }
 
 bool has_any_prefix(const char* text, std::initializer_list<const char*> prefixes) {
@@ -178,10 +176,10 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
   const char* suffix = name + sectionLength;
   if (!has_prefix(suffix, "Graph") || suffix[5] != '[') return no_chart();  // also every "NoeditGraph"
   std::string text = suffix + 6;
-  if (!ParseChartSpec(section, text.data(), &g_spec, tables->LogFormatCode)) return no_chart();
+  ChartSpec spec;
+  if (!ParseChartSpec(section, text.data(), &spec, tables->LogFormatCode)) return no_chart();
 
   ReportChartSettings& settings = ReportCharts();
-  ChartSpec& spec = g_spec;
   const bool timeline = spec.timeline != 0;
   const bool pie = spec.graphKind == 3;
   bool total = spec.total != 0;

@@ -75,6 +75,8 @@ struct JoinState {
   uint32_t nextRow = 0;
   std::string lookup;
 };
+// The writer's place in the joined rows; reset as each report starts, and
+// one writer works at a time (CurrentReportRun).
 JoinState g_authJoin, g_domainJoin;
 
 SummaryTable* RouteTable(AnalysisTables* t, uint32_t table) {

@@ -15,11 +15,13 @@
 #include "engine_register.h"
 #include "engine_settings.h"
 #include "engine_text_cache.h"
+#include "file_info.h"
 #include "filter_eval.h"
 #include "folders.h"
 #include "progress_hub.h"
 #include "realtime_update.h"
 #include "report_session.h"
+#include "report_writer.h"
 #include "text_field.h"
 
 namespace {
@@ -167,8 +169,14 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
     RirRecord* hit = nullptr;
     WORD state = FileInfo_ReadRecord(sources, session->profile, &hit);
     if (!hit) {
-      if (state == FILEINFO_END) break;
-      continue;
+      if (state != FILEINFO_END) continue;
+      // A failed read must not pass for the end: the day would miss its
+      // later hits for good.
+      if (vxw::WinError error = FileInfo_ReadFailure(sources)) {
+        SetSummaryError("Error reading log file: " + error.Text());
+        return stop(kRecordsError);
+      }
+      break;
     }
     ++count;
     if (hit->wLogFormat == 7 || hit->wLogFormat == 8) {

@@ -17,11 +17,18 @@
 #include "quillan.h"
 #include "quillan_url.h"
 #include "report_frame.h"
+#include "report_language_paths.h"
 #include "report_writer_pending.h"
 #include "title_cache.h"
 #include "vx_testkit.h"
 
 namespace {
+
+// Outside a report the switch comes from the module INI, as the Options
+// sheet writes it.
+void SetPageTitlesOff(bool off) {
+  WritePrivateProfileStringA("Defaults", "NoHTMLTitles", off ? "1" : "0", ReportFiles_ModuleIniPath().c_str());
+}
 
 void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 int WINAPI Peek(int) { return 1; }
@@ -156,7 +163,7 @@ class Titles : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_GE(Registered::client, 0);
-    Report_Switches().noHtmlTitles = 0;
+    SetPageTitlesOff(false);
   }
   void TearDown() override { SetTitleFetchScope(""); }
   std::string Title(const std::string& url, int* result, UINT* failed = nullptr) {
@@ -196,10 +203,10 @@ TEST_F(Titles, FetchedOnceFromTheSiteAndRememberedAcrossRuns) {
   EXPECT_EQ(site.requests(), 2u);
 
   // Switched off: nothing, not even the cache.
-  Report_Switches().noHtmlTitles = 1;
+  SetPageTitlesOff(true);
   EXPECT_EQ(Title(site.home() + "/a.html", &got), "");
   EXPECT_EQ(got, 0);
-  Report_Switches().noHtmlTitles = 0;
+  SetPageTitlesOff(false);
 
   // The cache outlives the registration through title.wdb.
   RIR_DeRegister(Registered::client);
@@ -400,7 +407,7 @@ TEST_F(Titles, DominoViewsAreNamedFromTheNavigatorPageOnce) {
     ResolveDominoView(u.c_str(), out, PumpStatus);
     EXPECT_EQ(out, u);
   }
-  Report_Switches().noHtmlTitles = 1;
+  SetPageTitlesOff(true);
   ResolveDominoView(url.c_str(), out, PumpStatus);
   EXPECT_EQ(out, url);
   EXPECT_EQ(asked.load(), 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "folders.h"
+#include "log_handle.h"
 #include "quillan.h"
 #include "vx_testkit.h"
 
@@ -26,47 +27,64 @@ std::string Line(const char* host, int minute, const char* url, const char* refe
   return text;
 }
 
+// A profile over one log of the program copy and an analysis session over
+// 4 March 2024 with every section of the shipped template but those named
+// in `left_out`, closed with it.
+struct SessionOverLog {
+  AnalysisProfile* profile = AnalysisProfile_New();
+  HGLOBAL sections = nullptr;
+  ReportSession* session = nullptr;
+  WORD status = 0;
+
+  SessionOverLog(vxtest::TempFolder& program, const std::string& logPath, const std::string& report,
+                 const char* title, std::initializer_list<const char*> left_out = {}) {
+    uint16_t count = 0;
+    sections = enginetest::AllTemplateSections(program, &count);
+    if (sections) {
+      auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+      for (uint16_t k = 0; k < count; ++k)
+        for (const char* name : left_out)
+          if (_stricmp(entries[k].markerName, (std::string(name) + "BeginSection").c_str()) == 0)
+            entries[k].selected = 0;
+      GlobalUnlock(sections);
+    }
+    ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
+    FileInfo_AddServerList(nullptr, "e2e", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
+    if (sections)
+      session = RIR_Cre8Report(nullptr, profile, "e2e.wlp", "E2E", report.c_str(), 76, 0, 1709510400, 1709596799,
+                               REPORT_KIND_ANALYSIS, 0, "E2E", "english", title, sections, count, 0, &status);
+  }
+  ~SessionOverLog() {
+    if (session) RIR_CloseReport(session, &status);
+    RemoteADT_CloseReport(profile);
+    AnalysisProfile_Free(profile);
+    if (sections) GlobalFree(sections);
+  }
+  // RIR_PeekReport until the run ends: its last answer.
+  WORD Run() {
+    WORD answer;
+    int calls = 0;
+    while ((answer = RIR_PeekReport(session, nullptr, nullptr)) == REPORT_PEEK_AGAIN && ++calls < 1000) {
+    }
+    return answer;
+  }
+};
 
 // Counts the log through a session and writes its report with every
 // section of the template but those named in `left_out`; the page written.
 std::string WriteReport(vxtest::TempFolder& program, const std::string& log,
                         std::initializer_list<const char*> left_out = {}) {
   const std::string logPath = program.write("access.log", log);
-  uint16_t count = 0;
-  HGLOBAL sections = enginetest::AllTemplateSections(program, &count);
-  EXPECT_NE(sections, nullptr);
-  if (!sections) return "";
-  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
-  for (uint16_t k = 0; k < count; ++k)
-    for (const char* name : left_out)
-      if (_stricmp(entries[k].markerName, (std::string(name) + "BeginSection").c_str()) == 0) entries[k].selected = 0;
-  GlobalUnlock(sections);
-
-  AnalysisProfile* profile = AnalysisProfile_New();
-  ServerList_AddServer(&profile->Servers, "", logPath.c_str(), "", "");
-  FileInfo_AddServerList(nullptr, "e2e", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
   const std::string folder = program.file("report");
   CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string report = folder + "\\site.htm";
-
-  WORD status = 0;
-  ReportSession* session =
-      RIR_Cre8Report(nullptr, profile, "e2e.wlp", "E2E", report.c_str(), 76, 0, 1709510400, 1709596799,
-                     REPORT_KIND_ANALYSIS, 0, "E2E", "english", "Site <E2E>", sections, count, 0, &status);
-  EXPECT_NE(session, nullptr) << status;
-  if (session) {
-    WORD answer;
-    int calls = 0;
-    while ((answer = RIR_PeekReport(session, nullptr, nullptr)) == REPORT_PEEK_AGAIN && ++calls < 1000) {
-    }
-    EXPECT_EQ(answer, REPORT_PEEK_DONE);
-    EXPECT_EQ(ADT_GetReportRecCount(session), static_cast<DWORD>(std::count(log.begin(), log.end(), '\n')));
-    EXPECT_NE(RIR_DoSummary(session, Peek, Status), 0u);
-    RIR_CloseReport(session, &status);
+  {
+    SessionOverLog run(program, logPath, folder + "\\site.htm", "Site <E2E>", left_out);
+    EXPECT_NE(run.session, nullptr) << run.status;
+    if (!run.session) return "";
+    EXPECT_EQ(run.Run(), REPORT_PEEK_DONE);
+    EXPECT_EQ(ADT_GetReportRecCount(run.session), static_cast<DWORD>(std::count(log.begin(), log.end(), '\n')));
+    EXPECT_NE(RIR_DoSummary(run.session, Peek, Status), 0u);
   }
-  RemoteADT_CloseReport(profile);
-  AnalysisProfile_Free(profile);
-  GlobalFree(sections);
   return program.read("report\\site.htm");
 }
 }  // namespace
@@ -114,4 +132,52 @@ TEST(ReportFromSession, DaysOfTheWeekWithoutTheWeekdaySections) {
     const std::string cells = page.substr(row, end - row);
     EXPECT_NE(cells.find(label[0] == 'M' ? ">Mon<" : ">Sun<"), std::string::npos) << cells;
   }
+}
+
+namespace {
+// Reads as a disk with a bad sector would once installed: the file's first
+// block reads, everything behind it fails with a CRC error.
+BOOL WINAPI FailPastFirstBlock(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
+  LARGE_INTEGER zero{}, at{};
+  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart < 16384)
+    return ReadFile(file, buffer, count, got, overlapped);
+  if (got) *got = 0;
+  SetLastError(ERROR_CRC);
+  return FALSE;
+}
+
+struct ReadFunctionScope {
+  explicit ReadFunctionScope(LogReadFunction read) { LogHandle_SetReadFunction(read); }
+  ~ReadFunctionScope() { LogHandle_SetReadFunction(nullptr); }
+};
+}  // namespace
+
+// A log that cannot be read to its end ends the run as a failure naming the
+// call, the file and the system error, never as a shorter report.
+TEST(ReportFromSession, AReadFailureMidLogFailsTheRun) {
+  vxtest::TempFolder program;
+  ASSERT_GE(enginetest::RegisterInProductCopy(program, Pump, ShowNothing), 0);
+  std::string log;
+  for (int k = 0; k < 300; ++k)
+    log += Line("192.0.2.1", k % 60, "/index.html", "-", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/125.0");
+  ASSERT_GT(log.size(), 2u * 16384);
+  const std::string logPath = program.write("access.log", log);
+  {
+    SessionOverLog run(program, logPath, program.file("site.htm"), "");
+    ASSERT_NE(run.session, nullptr) << run.status;
+    WORD answer;
+    {
+      ReadFunctionScope failing(FailPastFirstBlock);
+      answer = run.Run();
+    }
+    EXPECT_EQ(answer, REPORT_PEEK_FAILED);
+    EXPECT_LT(ADT_GetReportRecCount(run.session), 300u);
+    char text[kSummaryErrMsgSize] = "";
+    RIR_GetSummaryErrMsg(text);
+    const std::string message = text;
+    EXPECT_NE(message.find("ReadFile"), std::string::npos) << message;
+    EXPECT_NE(message.find(logPath), std::string::npos) << message;
+    EXPECT_NE(message.find("error 23"), std::string::npos) << message;
+  }
+  RIR_DeRegister(0);
 }

@@ -1,0 +1,60 @@
+// Byte scanning for the parsing path: the first of a few stop bytes in a
+// counted span or in a zero-terminated text, 16 bytes a step. The CRT's
+// memchr and strlen go byte by byte under Wine, and the parsers look for
+// sets of bytes, which they have not.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textscan {
+
+// Bit k set where byte k of v equals one of the stops.
+template <typename... C>
+inline unsigned StopMask(__m128i v, C... stops) {
+  __m128i hit = _mm_setzero_si128();
+  ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(stops))))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+inline unsigned StopMaskAt(const char* p, auto... stops) {
+  return StopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), stops...);
+}
+
+// Offset of the first byte of [p, p + n) that is one of the stops; n when
+// none is. Reads nothing outside the span.
+template <typename... C>
+inline size_t FirstOf(const char* p, size_t n, C... stops) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    if (const unsigned mask = StopMaskAt(p + i, stops...)) return i + static_cast<size_t>(__builtin_ctz(mask));
+  for (; i < n; ++i)
+    if (((p[i] == static_cast<char>(stops)) || ...)) return i;
+  return n;
+}
+
+// Offset of the terminating zero of text, or of an earlier stop; max when
+// neither lies below max. Reads aligned blocks, which never reach a page
+// that the text does not, so it may look past the zero but not fault.
+template <typename... C>
+inline size_t FirstOfTerminated(const char* text, size_t max, C... stops) {
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - misalign;
+  auto at = [&](const char* b) {
+    return StopMask(_mm_load_si128(reinterpret_cast<const __m128i*>(b)), '\0', stops...);
+  };
+  unsigned mask = at(block) >> misalign;
+  size_t offset = 0;  // of the block searched, from text
+  while (!mask) {
+    block += 16;
+    offset = static_cast<size_t>(block - text);
+    if (offset >= max) return max;
+    mask = at(block);
+  }
+  offset += static_cast<size_t>(__builtin_ctz(mask));
+  return offset < max ? offset : max;
+}
+
+}  // namespace textscan

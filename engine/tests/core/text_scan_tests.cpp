@@ -1,0 +1,54 @@
+// The byte scanners of the parsing path: the first stop wherever it stands,
+// and no read outside a counted span (spans here end where an unreadable
+// page begins).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "text_scan.h"
+
+namespace {
+struct GuardedPage {
+  char* base = static_cast<char*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  GuardedPage() {
+    DWORD old = 0;
+    VirtualProtect(base + 4096, 4096, PAGE_NOACCESS, &old);
+  }
+  ~GuardedPage() { VirtualFree(base, 0, MEM_RELEASE); }
+  char* end() const { return base + 4096; }
+};
+}  // namespace
+
+TEST(TextScan, CountedSpansGiveTheFirstStopAndReadNothingPastTheirEnd) {
+  GuardedPage page;
+  ASSERT_NE(page.base, nullptr);
+  for (size_t n = 0; n <= 70; ++n) {
+    char* p = page.end() - n;
+    memset(p, 'a', n);
+    EXPECT_EQ(textscan::FirstOf(p, n, '\n', '"'), n) << n;
+    for (size_t at = 0; at < n; ++at) {
+      p[at] = '"';
+      if (at + 1 < n) p[at + 1] = '\n';
+      EXPECT_EQ(textscan::FirstOf(p, n, '\n', '"'), at) << n << " " << at;
+      memset(p, 'a', n);
+    }
+  }
+}
+
+TEST(TextScan, TerminatedTextsStopAtTheirZeroAStopOrTheLimit) {
+  alignas(16) char text[80];
+  for (size_t shift = 0; shift < 16; ++shift) {
+    memset(text, 'x', sizeof text);
+    if (shift) text[shift - 1] = '\0';  // before the text: not its end
+    char* t = text + shift;
+    t[40] = '\0';
+    EXPECT_EQ(textscan::FirstOfTerminated(t, SIZE_MAX), 40u) << shift;
+    EXPECT_EQ(textscan::FirstOfTerminated(t, 17), 17u) << shift;
+    t[33] = '%';
+    EXPECT_EQ(textscan::FirstOfTerminated(t, SIZE_MAX, '%'), 33u) << shift;
+    EXPECT_EQ(textscan::FirstOfTerminated(t, SIZE_MAX), 40u) << shift;
+  }
+}
