@@ -28,7 +28,7 @@ constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
 std::string SiteLog(int count) {
   std::string log;
   for (int k = 0; k < count; ++k) {
-    const time_t t = kMonday + 3600 + k * 600;
+    const time_t t = kMonday + 3600 + k * 1200;  // two days
     char when[40];
     strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
     char line[300];
@@ -242,6 +242,7 @@ TEST_F(LogView, StartShowsTheLogInTheViewerAndReopeningSelectsTheViewStartedLast
   std::vector<std::string> lines;
   std::string title, close_text;
   LRESULT line_count = 0;
+  bool views_shown = true;
   const INT_PTR result = Run([&](HWND dialog) {
     ChooseText(dialog, IDC_SET_REPORT_MEMORIZED, "Every hit");
     Click(dialog, IDOK);
@@ -251,6 +252,7 @@ TEST_F(LogView, StartShowsTheLogInTheViewerAndReopeningSelectsTheViewStartedLast
     EXPECT_TRUE(Eventually([&] { return Text(close) == "&Close"; }));
     close_text = Text(close);
     title = Text(viewer);
+    views_shown = IsWindowVisible(GetDlgItem(viewer, IDC_VIEWER_VIEWS)) != FALSE;
     HWND view = GetDlgItem(viewer, IDC_VIEWER_TEXT);
     line_count = SendMessageA(view, TVM_LINECOUNT, 0, 0);
     // The header and the first hits: each line read is a round trip to the
@@ -270,6 +272,7 @@ TEST_F(LogView, StartShowsTheLogInTheViewerAndReopeningSelectsTheViewStartedLast
   std::string all;
   for (const std::string& l : lines) all += l + "\n";
   EXPECT_GT(line_count, 120) << all;  // a block for each of the 120 hits
+  EXPECT_FALSE(views_shown);  // one view only
   EXPECT_NE(all.find("Standard"), std::string::npos) << all;  // the view type chosen
   EXPECT_EQ(title, "Report on: www.example.com");
   EXPECT_NE(all.find("page01.html"), std::string::npos) << all;
@@ -282,6 +285,46 @@ TEST_F(LogView, StartShowsTheLogInTheViewerAndReopeningSelectsTheViewStartedLast
     Click(dialog, IDCANCEL);
   });
   EXPECT_EQ(reopened, "Every hit");
+}
+
+TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
+  std::vector<std::string> listed, titles;
+  bool arrows = false;
+  const INT_PTR result = Run([&](HWND dialog) {
+    Choose(dialog, IDC_SET_REPORT_MEMORIZED, 0);
+    Choose(dialog, IDC_SET_REPORT_ORDER, 5);
+    Click(dialog, IDOK);
+    HWND viewer = nullptr;
+    EXPECT_TRUE(Eventually([&] {
+      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (Text(w).rfind("Report for Date: ", 0) == 0 && IsWindowVisible(w)) viewer = w;
+      return viewer && Text(GetDlgItem(viewer, IDOK)) == "&Close";
+    }));
+    if (!viewer) return;
+    HWND list = GetDlgItem(viewer, IDC_VIEWER_VIEWS);
+    arrows = IsWindowVisible(list) && IsWindowVisible(GetDlgItem(viewer, IDC_VIEWER_NEXT));
+    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < count; ++k) {
+      char text[100] = "";
+      SendMessageA(list, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(text));
+      listed.emplace_back(text);
+    }
+    titles.push_back(Text(viewer));
+    vxtest::take_screenshot("log_viewer_by_date");
+    SendMessageA(viewer, WM_COMMAND, MAKEWPARAM(IDC_VIEWER_NEXT, BN_CLICKED), 0);
+    titles.push_back(Text(viewer));
+    SendMessageA(viewer, WM_COMMAND, MAKEWPARAM(IDC_VIEWER_PREVIOUS, BN_CLICKED), 0);
+    titles.push_back(Text(viewer));
+    Click(viewer, IDOK);
+  });
+  EXPECT_EQ(result, MR_Done);
+  EXPECT_TRUE(arrows);
+  ASSERT_EQ(listed.size(), 2u);
+  ASSERT_EQ(titles.size(), 3u);
+  EXPECT_EQ(titles[0], "Report for Date: " + listed[0]);
+  EXPECT_EQ(titles[1], "Report for Date: " + listed[1]);
+  EXPECT_EQ(titles[2], titles[0]);
+  EXPECT_TRUE(boxes_->boxes().empty()) << boxes_->boxes()[0].text;
 }
 
 TEST_F(LogView, AScheduledLogViewSavesItsTextAndShowsNoWindow) {
