@@ -6,13 +6,15 @@
 
 #include <windows.h>
 
+#include "vx_text_viewer_ids.h"
+
 namespace vxh {
 
-constexpr int kViewerTextId = 12055;
-constexpr int kViewerFindTextId = 16090;
-constexpr int kViewerFaceId = 16130;
-constexpr int kViewerSizeId = 16120;
-constexpr int kViewerFrameId = 12070;
+constexpr int kViewerTextId = IDC_VIEWER_TEXT;
+constexpr int kViewerFindTextId = IDC_VIEWER_FIND_TEXT;
+constexpr int kViewerFaceId = IDC_VIEWER_FACE;
+constexpr int kViewerSizeId = IDC_VIEWER_SIZE;
+constexpr int kViewerFrameId = IDC_VIEWER_FRAME;
 
 // Fills the face list with the display's font families and selects `face`
 // (the first entry when it is absent).
