@@ -37,7 +37,9 @@ std::string TemporaryFolder() {
 // Shows the session in the viewer while the engine builds it; returns the
 // peek's last word. The viewer closes at once in an unattended run, after
 // saving; otherwise when the user closes it.
-WORD ShowSession(HWND owner, ReportSession* session, AnalysisProfile* profile, int order, ReportRunContext* context) {
+// *saved is false when an unattended run's output could not be written.
+WORD ShowSession(HWND owner, ReportSession* session, AnalysisProfile* profile, int order, ReportRunContext* context,
+                 bool* saved) {
   ViewerRecord record;
   record.kind = kViewReportSession;
   record.session = session;
@@ -78,6 +80,7 @@ WORD ShowSession(HWND owner, ReportSession* session, AnalysisProfile* profile, i
     PeekMessageCallback();
     if (!record.closing) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
   }
+  *saved = !record.save_failed;
   DestroyWindow(viewer);
   SetFocus(owner);
   return answer;
@@ -119,7 +122,10 @@ int RunLogView(HWND dialog, AnalysisProfile* profile, WORD range, ReportRunConte
         snprintf(text, sizeof text, LoadLngString(IDS_VIEW_CREATE_FAILED, 2), why);
         DisplayReportError(dialog, nullptr, text, IDS_VIEW_CREATE_CAPTION, 0, FALSE);
       } else {
-        result = ShowSession(dialog, session, profile, order, context) == REPORT_PEEK_FAILED ? 0 : 1;
+        bool saved = true;
+        const WORD answer = ShowSession(dialog, session, profile, order, context, &saved);
+        // An unattended view whose output was not written has failed.
+        result = answer == REPORT_PEEK_FAILED || !saved ? 0 : 1;
         RIR_CloseReport(session, &status);
       }
     }

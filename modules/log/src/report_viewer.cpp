@@ -280,6 +280,7 @@ void OnSave(HWND dialog, ViewerWindow* w) {
                                          r->unattended);
         if (first && file.empty()) break;  // the save dialog was cancelled
         if (!saved) {
+          r->save_failed = r->save_failed || first;
           if (first)
             DisplayReportError(dialog, LoadLngString(IDS_VIEWER_SAVE_FAILED_CAPTION, 1),
                                LoadLngString(IDS_VIEWER_SAVE_FAILED, 0), 0, 0, FALSE);
@@ -291,7 +292,9 @@ void OnSave(HWND dialog, ViewerWindow* w) {
     }
   } else {
     const int lines = static_cast<int>(SendMessageA(TextView(dialog), TVM_LINECOUNT, 0, 0));
-    if (!SaveViewerText(dialog, r->kind, lines, r->tab_count, r->tabs, false, true, &file, &type, r->unattended))
+    r->save_failed = !SaveViewerText(dialog, r->kind, lines, r->tab_count, r->tabs, false, true, &file, &type,
+                                     r->unattended);
+    if (r->save_failed)
       DisplayReportError(dialog, LoadLngString(IDS_VIEWER_SAVE_FAILED_CAPTION, 1),
                          LoadLngString(IDS_VIEWER_SAVE_FAILED, 0), 0, 0, FALSE);
   }

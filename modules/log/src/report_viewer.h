@@ -37,6 +37,7 @@ struct ViewerRecord {
   WORD tabs[kViewerTabStops] = {}; // character columns
   LogScheduleEvent* unattended = nullptr;
   WORD help_context = 4116;
+  bool save_failed = false;        // a save of the first view could not be written
 };
 
 // The viewer's dialog procedure (template 320); lParam is the record.

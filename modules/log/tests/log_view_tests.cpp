@@ -330,48 +330,56 @@ TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
 TEST_F(LogView, AScheduledLogViewSavesItsTextAndShowsNoWindow) {
   folder_->write("vxm_log\\datfiles\\00000008.MR",
                  "[General]\r\nDescription=Nightly hits\r\n[Range]\r\nOrderBy=0\r\nReportRange=0\r\n");
-  const std::string out = folder_->file("nightly.rpt");
   const std::string base = profile_file_.substr(0, profile_file_.find('.'));
   const std::string ext = profile_file_.substr(profile_file_.find('.') + 1);
-  folder_->write("vxm_log\\datfiles\\log0000.las",
-                 "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=1735725600\r\nRepeatIncrement=1\r\n"
-                 "RepeatType=2\r\nRemote=0\r\nActivityType=0\r\nSaveAsFileType=1\r\nMemorized=Nightly hits\r\nSetName=" +
-                     base + "\r\nSetExtension=" + ext + "\r\nSetDescription=www.example.com\r\nSaveAsFilename=file:///" +
-                     out + "\r\n");
-  // The event list is read as the module loads.
-  vxh::host().profiles.clear();
-  vxh::ShutDownModules();
-  ASSERT_TRUE(vxh::LoadModules(folder_->path()));
-  module_ = vxh::FindModuleByKind(MK_WebLog);
-  ASSERT_NE(module_, nullptr);
-  vxh::RebuildProfileList(nullptr);
+  const struct {
+    const char* out;
+    const char* ending;  // what the scheduler log says of the run
+  } cases[] = {{"nightly.rpt", "\tSuccess"}, {"no such folder\\nightly.rpt", "Could NOT save the report."}};
+  for (const auto& c : cases) {
+    const std::string out = folder_->file(c.out);
+    DeleteFileA(folder_->file("SCHEDULE.LOG").c_str());
+    folder_->write("vxm_log\\datfiles\\log0000.las",
+                   "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=1735725600\r\nRepeatIncrement=1\r\n"
+                   "RepeatType=2\r\nRemote=0\r\nActivityType=0\r\nSaveAsFileType=1\r\nMemorized=Nightly hits\r\nSetName=" +
+                       base + "\r\nSetExtension=" + ext + "\r\nSetDescription=www.example.com\r\nSaveAsFilename=file:///" +
+                       out + "\r\n");
+    // The event list is read as the module loads.
+    vxh::host().profiles.clear();
+    vxh::ShutDownModules();
+    ASSERT_TRUE(vxh::LoadModules(folder_->path()));
+    module_ = vxh::FindModuleByKind(MK_WebLog);
+    ASSERT_NE(module_, nullptr);
+    vxh::RebuildProfileList(nullptr);
 
-  auto find = module_->function<FN_PSL_FindScheduledEvent>();
-  SCHEDULE_EVENT* event = nullptr;
-  ASSERT_EQ(find(nullptr, nullptr, &event), MR_Done);
-  ASSERT_NE(event, nullptr);
-  std::atomic<bool> running{true}, shown{false};
-  std::thread watcher([&] {
-    while (running) {
-      for (const char* title : {"View Log File...", "Report on: www.example.com", "Collecting Summary Data..."})
-        if (WaitFor(title, 0)) shown = true;
-      Sleep(20);
-    }
-  });
-  auto start = module_->function<FN_PSL_StartScheduledEvent>();
-  const INT_PTR result = start(nullptr, event);
-  running = false;
-  watcher.join();
-  EXPECT_EQ(result, MR_Done);
-  EXPECT_FALSE(shown.load());
-  const std::string saved = ReadAll(out);
+    auto find = module_->function<FN_PSL_FindScheduledEvent>();
+    SCHEDULE_EVENT* event = nullptr;
+    ASSERT_EQ(find(nullptr, nullptr, &event), MR_Done) << c.out;
+    ASSERT_NE(event, nullptr);
+    std::atomic<bool> running{true}, shown{false};
+    std::thread watcher([&] {
+      while (running) {
+        for (const char* title : {"View Log File...", "Report on: www.example.com", "Collecting Summary Data..."})
+          if (WaitFor(title, 0)) shown = true;
+        Sleep(20);
+      }
+    });
+    auto start = module_->function<FN_PSL_StartScheduledEvent>();
+    const INT_PTR result = start(nullptr, event);
+    running = false;
+    watcher.join();
+    EXPECT_EQ(result, MR_Done) << c.out;
+    EXPECT_FALSE(shown.load()) << c.out;
+    const std::string log = ReadAll(folder_->file("SCHEDULE.LOG"));
+    EXPECT_NE(log.find("Nightly hits"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.ending), std::string::npos) << log;
+    EXPECT_TRUE(boxes_->boxes().empty()) << boxes_->boxes()[0].text;
+    DeleteFileA(folder_->file("vxm_log\\datfiles\\log0000.las").c_str());
+  }
+  const std::string saved = ReadAll(folder_->file("nightly.rpt"));
   EXPECT_NE(saved.find("page01.html"), std::string::npos) << saved.substr(0, 2000);
   EXPECT_EQ(saved.find('\t'), std::string::npos);  // tabs expanded
-  const std::string log = ReadAll(folder_->file("SCHEDULE.LOG"));
-  EXPECT_NE(log.find("Nightly hits"), std::string::npos) << log;
-  EXPECT_NE(log.find("\tSuccess"), std::string::npos) << log;
-  EXPECT_TRUE(boxes_->boxes().empty()) << boxes_->boxes()[0].text;
-  DeleteFileA(folder_->file("vxm_log\\datfiles\\log0000.las").c_str());
+  EXPECT_EQ(ReadAll(folder_->file("SCHEDULE.LOG")).find("\tSuccess"), std::string::npos);
 }
 
 }  // namespace
