@@ -27,6 +27,7 @@
 extern "C" {
 INT_PTR WINAPI PSL_GenerateReport(HWND owner, PROFILE* record, INT32 mode);
 INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host);
+INT_PTR WINAPI VXM_ViewProfileLog(HWND owner, PROFILE* record);
 INT_PTR WINAPI VXM_UpdateRealtime(HWND owner, PROFILE* record);
 INT_PTR WINAPI VXM_AbortRealtime(HWND owner, INT_PTR handle);
 INT_PTR WINAPI VXM_RunBatchCommand(HWND owner, const char* line);
@@ -176,7 +177,7 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   // The functions whose dialogs or settings are not part of the module yet
-  // (schedule dialog, view log, lists, options, remote
+  // (lists, options, remote
   // requests) are not offered, so the host leaves them out.
   switch (number) {
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
@@ -196,6 +197,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(LogGetProfileHelp);
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(LogRefreshProfile);
     case FN_VXM_IsHiddenFromPanel: return to_module_proc<FN_VXM_IsHiddenFromPanel>(VXM_IsHiddenFromPanel);
+    case FN_VXM_ViewProfileLog: return to_module_proc<FN_VXM_ViewProfileLog>(VXM_ViewProfileLog);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
     default: return nullptr;
   }

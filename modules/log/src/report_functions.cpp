@@ -10,6 +10,7 @@
 #include "module_state.h"
 #include "profile_list.h"
 #include "create_report.h"
+#include "log_view.h"
 #include "report_run.h"
 #include "schedule_event.h"
 
@@ -81,6 +82,17 @@ extern "C" INT_PTR WINAPI PSL_GenerateReport(HWND owner, PROFILE* record, INT32 
   return outcome == RunOutcome::kWritten ? MR_Done : outcome == RunOutcome::kCancelled ? MR_Cancelled : MR_Failed;
 }
 
+extern "C" INT_PTR WINAPI VXM_ViewProfileLog(HWND owner, PROFILE* record) {
+  AnalysisProfile* source = ProfileOf(record);
+  if (!source) return MR_Failed;
+  WorkingCopy copy(source);
+  ReportRunContext context;
+  context.profile = &copy.profile;
+  context.mode = kRunViewLog;
+  RunSetReportDialog(owner, &context);
+  return MR_Done;
+}
+
 extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {
   LogScheduleEvent* stored = EventOf(host);
   AnalysisProfile* source = host ? ProfileOf(host->Profile) : nullptr;
@@ -102,6 +114,10 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
     std::string refusal;
     ok = RunReport(owner, &context, &refusal) == RunOutcome::kWritten;
     SetStatusLine(LoadLngString(IDS_STATUS_COMPLETE, 2));
+    if (!ok) reason = refusal.empty() ? LastRunError() : refusal;
+  } else if (event.ActivityType == kActivityLogView) {
+    std::string refusal;
+    ok = RunSetReportDialog(owner, &context, &refusal) != 0;
     if (!ok) reason = refusal.empty() ? LastRunError() : refusal;
   }
   if (!ok && reason.empty()) reason = LoadLngString(IDS_SUMMARY_FAILED, 2);
