@@ -508,6 +508,11 @@ void SayToUser(HWND owner, const std::string& text, const char* caption, UINT fl
     if (g_state.refusal.empty()) g_state.refusal = text;
     return;
   }
+  // A scheduled log view shares the range fields: no box may wait then.
+  if (UnattendedRun()) {
+    WriteSchedulerLog(text);
+    return;
+  }
   MessageBoxA(owner, text.c_str(), caption ? caption : kMessageCaption, flags);
 }
 
