@@ -158,3 +158,4 @@
 #include "schedule_ids.h"
 #include "handoff_ids.h"
 #include "sheet_ids.h"
+#include "overlap_ids.h"
