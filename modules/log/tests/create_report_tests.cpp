@@ -98,6 +98,44 @@ void ShowTab(HWND dialog, int tab) {
   SendMessageA(dialog, WM_NOTIFY, IDC_CREATE_TABS, reinterpret_cast<LPARAM>(&change));
 }
 
+// While it lives, answers every window of this process with the title by
+// the command, as a user who always gives the same answer. Windows are
+// found without asking their threads for their text: the main thread may
+// be waiting for this one.
+class WindowAnswerer {
+ public:
+  WindowAnswerer(const char* title, WORD command)
+      : thread_([this, title, command] {
+          while (running_) {
+            if (HWND window = Find(title)) {
+              ++answered_;
+              vxtest::post_command(window, command);
+              vxtest::wait_window_gone(window, 20000);
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~WindowAnswerer() {
+    running_ = false;
+    thread_.join();
+  }
+  int answered() const { return answered_; }
+
+ private:
+  static HWND Find(const char* title) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, nullptr, title); w; w = FindWindowExA(nullptr, w, nullptr, title)) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(w, &process);
+      if (process == GetCurrentProcessId()) return w;
+    }
+    return nullptr;
+  }
+
+  std::atomic<bool> running_{true};
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
+
 class CreateReport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -165,24 +203,13 @@ class CreateReport : public ::testing::Test {
         user(dialog);
       }
     });
-    // A text or comma-delimited report asks how to view it: not at all.
-    std::atomic<bool> running{true};
-    std::thread viewer([&] {
-      vxtest::WindowQuery style;
-      style.title = "Report Style";
-      style.process_id = GetCurrentProcessId();
-      while (running) {
-        if (HWND box = vxtest::find_window(style)) {
-          vxtest::post_command(box, IDB_REPORT_STYLE_NONE);
-          vxtest::wait_window_gone(box, 10000);
-        }
-        Sleep(50);
-      }
-    });
-    auto generate = module_->function<FN_PSL_GenerateReport>();
-    const INT_PTR result = generate(nullptr, profile ? profile : Profile("www.example.com"), 1);
-    running = false;
-    viewer.join();
+    INT_PTR result = 0;
+    {
+      // A text or comma-delimited report asks how to view it: not at all.
+      const WindowAnswerer viewer("Report Style", IDB_REPORT_STYLE_NONE);
+      auto generate = module_->function<FN_PSL_GenerateReport>();
+      result = generate(nullptr, profile ? profile : Profile("www.example.com"), 1);
+    }
     person.join();
     EXPECT_TRUE(seen.load());
     return result;
@@ -607,26 +634,14 @@ TEST_F(CreateReport, OverlappingLogsAreNoticedUntilTheUserSaysEnough) {
   release(saved);
 
   // The next report of that profile runs without the notice.
-  std::atomic<bool> noticed{false};
-  std::atomic<bool> running{true};
-  std::thread watcher([&] {
-    vxtest::WindowQuery query;
-    query.title = "Log File Times Overlap";
-    query.process_id = GetCurrentProcessId();
-    while (running) {
-      if (HWND notice = vxtest::find_window(query)) {
-        noticed = true;
-        vxtest::post_command(notice, IDOK);
-        vxtest::wait_window_gone(notice, 20000);
-      }
-      Sleep(50);
-    }
-  });
-  result = Run([&](HWND dialog) { Click(dialog, IDB_CREATE_START); }, profile);
-  running = false;
-  watcher.join();
+  int noticed = 0;
+  {
+    const WindowAnswerer watcher("Log File Times Overlap", IDOK);
+    result = Run([&](HWND dialog) { Click(dialog, IDB_CREATE_START); }, profile);
+    noticed = watcher.answered();
+  }
   EXPECT_EQ(result, MR_Done);
-  EXPECT_FALSE(noticed.load());
+  EXPECT_EQ(noticed, 0);
 }
 
 }  // namespace

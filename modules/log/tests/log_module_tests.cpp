@@ -542,6 +542,42 @@ TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
   scheduler.SetHooks({});
 }
 
+TEST_F(LogModule, AScheduledReportOfOverlappingLogsNotesTheOverlapInTheSchedulerLog) {
+  vxtest::MessageBoxCatcher boxes;  // would also catch the notice, were it shown
+  time_t first = 0, last = 0;
+  ReloadModule();
+  folder_.write("logs\\overlap\\a.log", SiteLog(300, &first, &last));
+  folder_.write("logs\\overlap\\b.log", SiteLog(200, &first, &last));
+  const std::string name = AddProfile("www.example.com", folder_.file("logs\\overlap\\*.log"), "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string report = folder_.file("overlap\\site.htm");
+  const time_t start = 1735725600;
+  const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
+  folder_.write("vxm_log\\datfiles\\log0000.las",
+                "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
+                    "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
+                    "Memorized=Overlap\r\nSetName=" + base + "\r\nSetExtension=" + ext +
+                    "\r\nSetDescription=www.example.com\r\nSaveAsFilename=file:///" + report + "\r\n");
+  time_t now = start;
+  vxh::Scheduler& scheduler = vxh::scheduler();
+  vxh::SchedulerHooks hooks;
+  hooks.now = [&] { return now; };
+  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+  hooks.write_log = [](const std::string&) { return true; };
+  scheduler.SetHooks(hooks);
+  ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {module_->function<FN_PSL_FindScheduledEvent>()}), 1);
+  scheduler.RescheduleEvents(false);
+  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  const std::string lines = SchedulerLog();
+  EXPECT_NE(lines.find("\tThe log files specified have starting and ending times that overlap."), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\tSuccess"), std::string::npos) << lines;
+  EXPECT_TRUE(Exists(report));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption;
+  scheduler.LoadScheduledEvents(nullptr, {});
+  scheduler.SetHooks({});
+}
+
 TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {
   time_t first = 0, last = 0;
   const std::string log = folder_.write("logs\\access.log", SiteLog(10, &first, &last));
