@@ -159,3 +159,4 @@
 #include "handoff_ids.h"
 #include "sheet_ids.h"
 #include "logview_ids.h"
+#include "overlap_ids.h"

@@ -30,7 +30,6 @@ constexpr char kNoTitles[] = "<!-- VX_NO_COLUMN_TITLES --";
 constexpr char kSheetOpen[] = "<!-- VX_EXCEL_SHEET_NAME>";
 constexpr char kSheetClose[] = "</VX_EXCEL_SHEET_NAME -->";
 constexpr char kImageOpen[] = "<IMG SRC=\"";
-constexpr char kImageClose[] = "\">";
 constexpr char kSection[] = "Vexlanes";
 
 enum ItemKind { kImage = 1, kTable = 2 };
@@ -65,7 +64,8 @@ std::vector<Item> CollectItems(const char* text, const char* end) {
   for (const char* at = Find(text, end, kImageOpen); at && images < kMaxReportItems;
        at = Find(at + 1, end, kImageOpen)) {
     const char* name = at + strlen(kImageOpen);
-    const char* close = Find(name, end, kImageClose);
+    // The name ends with its attribute: a chart tag may carry more after it.
+    const char* close = Find(name, end, "\"");
     if (!close) break;
     const char* dot = nullptr;
     for (const char* p = name; p < close; ++p)

@@ -13,6 +13,7 @@
 #include "log_ids.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "overlap_notice.h"
 #include "progress_dialog.h"
 #include "report_handoff.h"
 #include "vx_messages.h"
@@ -257,6 +258,18 @@ bool WriteSummary(HWND owner, ReportSession* session) {
   return false;
 }
 
+// Logs that overlap are read as one: the user is told, unless the run has
+// nobody to answer (then the scheduler log has it).
+void NoticeOverlap(HWND owner, AnalysisProfile* profile) {
+  if (UnattendedRun()) {
+    const WORD text = ServerList_Count(&profile->Servers) > 1 ? IDS_OVERLAP_SERVERS : IDS_OVERLAP_ONE_SERVER;
+    WriteSchedulerLog(std::string("\t") + LoadLngString(text, 2));
+    return;
+  }
+  HWND progress = ProgressWindow();
+  ShowOverlappedFilesDlg(progress ? progress : owner, profile);
+}
+
 // The output name of an FTP or e-mail destination split into the target
 // (the FTP folder with its closing separator, or the address) and the local
 // report file the engine writes before it is sent.
@@ -450,6 +463,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
         EndProgressDialog();
         ShowCreateStatus(owner, status, profile);
       } else {
+        if (status == REPORT_STATUS_OVERLAP && !profile->DontShowOverlapMsg) NoticeOverlap(owner, profile);
         EnableProgressButton(IDB_PROGRESS_CANCEL, true, false);
         const WORD answer = AnalyseSession(session, cancel);
         if (*cancel == 2) {

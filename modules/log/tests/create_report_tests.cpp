@@ -13,8 +13,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "create_ids.h"
+#include "handoff_ids.h"
+#include "overlap_ids.h"
 #include "schedule_ids.h"
 #include "host_state.h"
 #include "modules.h"
@@ -95,6 +99,44 @@ void ShowTab(HWND dialog, int tab) {
   SendMessageA(dialog, WM_NOTIFY, IDC_CREATE_TABS, reinterpret_cast<LPARAM>(&change));
 }
 
+// While it lives, answers every window of this process with the title by
+// the command, as a user who always gives the same answer. Windows are
+// found without asking their threads for their text: the main thread may
+// be waiting for this one.
+class WindowAnswerer {
+ public:
+  WindowAnswerer(const char* title, WORD command)
+      : thread_([this, title, command] {
+          while (running_) {
+            if (HWND window = Find(title)) {
+              ++answered_;
+              vxtest::post_command(window, command);
+              vxtest::wait_window_gone(window, 20000);
+            }
+            Sleep(50);
+          }
+        }) {}
+  ~WindowAnswerer() {
+    running_ = false;
+    thread_.join();
+  }
+  int answered() const { return answered_; }
+
+ private:
+  static HWND Find(const char* title) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, nullptr, title); w; w = FindWindowExA(nullptr, w, nullptr, title)) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(w, &process);
+      if (process == GetCurrentProcessId()) return w;
+    }
+    return nullptr;
+  }
+
+  std::atomic<bool> running_{true};
+  std::atomic<int> answered_{0};
+  std::thread thread_;
+};
+
 class CreateReport : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -118,7 +160,22 @@ class CreateReport : public ::testing::Test {
     add(&p->Servers, "", log.c_str(), "", "");
     create(p);
     release(p);
+    // A second profile whose one server has two logs that overlap by hours.
+    const std::string overlap = folder_->write("overlap\\logs\\a.log", SiteLog(60));
+    folder_->write("overlap\\logs\\b.log", SiteLog(30));
+    p = make();
+    lstrcpynA(p->Description, "overlap.example.com", sizeof p->Description);
+    lstrcpynA(p->HomePageBaseDir, "http://overlap.example.com/", sizeof p->HomePageBaseDir);
+    p->DNSLookup = 0;
+    add(&p->Servers, "", folder_->file("overlap\\logs\\*.log").c_str(), "", "");
+    create(p);
+    release(p);
     vxh::RebuildProfileList(nullptr);
+  }
+  static PROFILE* Profile(const char* name) {
+    for (PROFILE* p : vxh::host().profiles)
+      if (strcmp(p->Name, name) == 0) return p;
+    return nullptr;
   }
   static void TearDownTestSuite() {
     vxh::host().profiles.clear();
@@ -129,16 +186,17 @@ class CreateReport : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_NE(module_, nullptr);
-    ASSERT_EQ(vxh::host().profiles.size(), 1u);
+    ASSERT_NE(Profile("www.example.com"), nullptr);
+    ASSERT_NE(Profile("overlap.example.com"), nullptr);
   }
 
   // Opens Create Report through the report function and hands the dialog
   // to `user` on another thread; the function's answer.
-  INT_PTR Run(const std::function<void(HWND)>& user) {
+  INT_PTR Run(const std::function<void(HWND)>& user, PROFILE* profile = nullptr) {
     std::atomic<bool> seen{false};
     std::thread person([&] {
       vxtest::WindowQuery query;
-      query.title = "Create Report (www.example.com)";
+      query.title = std::string("Create Report (") + (profile ? profile->Name : "www.example.com") + ")";
       query.process_id = GetCurrentProcessId();
       query.visible_only = true;
       if (HWND dialog = vxtest::wait_for_window(query, 30000)) {
@@ -146,8 +204,13 @@ class CreateReport : public ::testing::Test {
         user(dialog);
       }
     });
-    auto generate = module_->function<FN_PSL_GenerateReport>();
-    const INT_PTR result = generate(nullptr, vxh::host().profiles[0], 1);
+    INT_PTR result = 0;
+    {
+      // A text or comma-delimited report asks how to view it: not at all.
+      const WindowAnswerer viewer("Report Style", IDB_REPORT_STYLE_NONE);
+      auto generate = module_->function<FN_PSL_GenerateReport>();
+      result = generate(nullptr, profile ? profile : Profile("www.example.com"), 1);
+    }
     person.join();
     EXPECT_TRUE(seen.load());
     return result;
@@ -178,7 +241,11 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
   const struct {
     int type;
     const char* file;
-  } cases[] = {{1, "site.DOC"}, {2, "site.XLS"}, {4, "site.TXT"}, {0, "site.htm"}};  // htm is a listed HTML type
+    const char* kept;  // what stays of the report under the type's name
+  } cases[] = {{1, "site.DOC", "site.DOC"},
+               {2, "site.XLS", "site01.CMA"},  // Excel is not installed: its tables stay
+               {4, "site.TXT", "site.TXT"},
+               {0, "site.htm", "site.htm"}};  // htm is a listed HTML type
   for (const auto& c : cases) {
     const std::string typed = folder_->file("formats\\site.htm");
     std::string shown;
@@ -190,7 +257,7 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
     });
     EXPECT_EQ(result, MR_Done) << c.file << (boxes_->boxes().empty() ? "" : " " + boxes_->boxes().back().text);
     EXPECT_EQ(shown, folder_->file(std::string("formats\\") + c.file));
-    EXPECT_TRUE(Exists(folder_->file(std::string("formats\\") + c.file))) << c.file;
+    EXPECT_TRUE(Exists(folder_->file(std::string("formats\\") + c.kept))) << c.kept;
   }
   // The HTML report comes with its chart pictures.
   WIN32_FIND_DATAA found;
@@ -424,6 +491,210 @@ TEST_F(CreateReport, EveryTabIsPhotographed) {
     }
     Click(dialog, IDCANCEL);
   });
+}
+
+// The recorder program registered where Excel is looked for, for the life
+// of the object.
+class ExcelStandIn {
+ public:
+  ExcelStandIn(const vxtest::TempFolder& folder, const std::string& rel)
+      : folder_(folder), rel_(rel), program_(folder.file(rel)) {
+    const std::string& program = program_;
+    CreateDirectoryA(program.substr(0, program.find_last_of('\\')).c_str(), nullptr);
+    CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), program.c_str(), FALSE);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    RegSetValueExA(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                   static_cast<DWORD>(program.size() + 1));
+  }
+  ~ExcelStandIn() {
+    RegCloseKey(key_);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+  }
+  // What Excel was started with, once it was.
+  std::string Recorded() const {
+    const std::string rel = rel_.substr(0, rel_.find_last_of('\\') + 1) + "url_recorder.txt";
+    return Exists(folder_.file(rel)) ? folder_.read(rel) : "";
+  }
+
+ private:
+  static constexpr char kKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\EXCEL.EXE";
+  const vxtest::TempFolder& folder_;
+  std::string rel_, program_;
+  HKEY key_ = nullptr;
+};
+
+// The value of a key of an INI file.
+std::string IniValue(const std::string& ini, const std::string& section, const char* key) {
+  char value[600] = "";
+  GetPrivateProfileStringA(section.c_str(), key, "", value, sizeof value, ini.c_str());
+  return value;
+}
+
+// The lines of a file, without their CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// The log holds 400 hits ten minutes apart from Monday 01:00: 138 on
+// Monday, 144 on Tuesday, 118 on Wednesday (as the HTML report counts them).
+constexpr char kWeekdaySheet[] = "Activity by Day of the Week";
+const char* const kWeekdayRows[] = {"Mon, 138, 34.5%, 138", "Tue, 144, 36%, 144", "Wed, 118, 29.5%, 118"};
+
+TEST_F(CreateReport, AnExcelReportHandsExcelItsTablesChartsAndText) {
+  CreateDirectoryA(folder_->file("excel").c_str(), nullptr);
+  const ExcelStandIn excel(*folder_, "Office\\EXCEL.EXE");
+  const std::string report = folder_->file("excel\\traffic report.XLS");
+  std::atomic<bool> answered{false};
+  const INT_PTR result = Run([&](HWND dialog) {
+    Choose(dialog, IDC_FORMAT_TYPE, 2);
+    SetText(dialog, IDE_SAVE_TO_NAME, report);
+    Click(dialog, IDB_CREATE_START);
+    // The macro workbook's part: once Excel runs, all tables are done.
+    vxtest::WindowQuery query;
+    query.title = "Microsoft Excel Report";
+    query.process_id = GetCurrentProcessId();
+    for (int k = 0; k < 1200 && excel.Recorded().empty(); ++k) Sleep(100);
+    if (HWND progress = vxtest::wait_for_window(query, 20000)) {
+      PostMessageA(progress, 10001, 100, 1);
+      answered = true;
+    }
+  });
+  EXPECT_EQ(result, MR_Done) << (boxes_->boxes().empty() ? "" : boxes_->boxes().back().text);
+  EXPECT_TRUE(answered.load());
+  EXPECT_EQ(excel.Recorded(), "\"" + folder_->file("Office\\EXCEL.EXE") + "\" /r \"" + folder_->path() +
+                                  "\\Base\\Template\\VX_XL95.XLS\" /e");
+
+  // The HTML stays as .HTM beside its text version; the .XLS name is gone.
+  EXPECT_TRUE(Exists(folder_->file("excel\\traffic report.HTM")));
+  EXPECT_FALSE(Exists(folder_->file("excel\\traffic report.XLS")));
+  const std::string text = folder_->read("excel\\traffic report.TXT");
+
+  // The control file beside Excel lists every table and metafile chart.
+  const std::string ini = folder_->file("Office\\VX_EXCEL.INI");
+  EXPECT_EQ(IniValue(ini, "Vexlanes", "Output"), report);
+  EXPECT_EQ(IniValue(ini, "Vexlanes", "ReportsDir"), folder_->file("excel"));
+  const int items = atoi(IniValue(ini, "Vexlanes", "NumTables").c_str());
+  int tables = 0, charts = 0;
+  std::string weekdays;
+  for (int n = 1; n <= items; ++n) {
+    const std::string section = std::to_string(n);
+    const std::string image = IniValue(ini, section, "Image");
+    if (!image.empty()) {
+      ++charts;
+      EXPECT_EQ(_stricmp(image.substr(image.size() - 4).c_str(), ".wmf"), 0) << image;
+      EXPECT_TRUE(Exists(folder_->file("excel\\" + image))) << image;
+      continue;
+    }
+    ++tables;
+    char name[16];
+    snprintf(name, sizeof name, "traffi%02d.CMA", n);
+    EXPECT_EQ(IniValue(ini, section, "File"), name);
+    const std::string cma = folder_->read(std::string("excel\\") + name);
+    // Every row has the table's columns; the title row is the first line.
+    const size_t columns = std::stoul(IniValue(ini, section, "NumColumns"));
+    const std::vector<std::string> lines = Lines(cma);
+    const size_t titles = IniValue(ini, section, "BoldFaceHeader") == "1" ? 1 : 0;
+    EXPECT_GE(lines.size(), std::stoul(IniValue(ini, section, "NumRows")) + titles) << name;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+      size_t cells = 1;
+      for (size_t at = lines[k].find(", "); at != std::string::npos; at = lines[k].find(", ", at + 2)) ++cells;
+      EXPECT_EQ(cells, columns) << name << ": " << lines[k];
+    }
+    if (IniValue(ini, section, "Table") == section + " - " + std::string(kWeekdaySheet).substr(0, 24)) weekdays = cma;
+  }
+  EXPECT_GT(tables, 15);
+  EXPECT_GT(charts, 10);
+  ASSERT_FALSE(weekdays.empty());
+  const std::vector<std::string> rows = Lines(weekdays);
+  ASSERT_GE(rows.size(), 9u);
+  EXPECT_EQ(rows[0], "Day, Hits, % of Hits, User Sessions");
+  for (const char* row : kWeekdayRows) EXPECT_NE(weekdays.find(std::string("\r\n") + row + "\r\n"), std::string::npos) << row;
+  EXPECT_NE(text.find(std::string("-------->> ") + kWeekdaySheet + " <<--------\r\n" + rows[0] + "\r\n" + std::string(60, '-')),
+            std::string::npos);
+}
+
+TEST_F(CreateReport, CommaAndTextReportsKeepTheHtmlBesideTheirTables) {
+  CreateDirectoryA(folder_->file("plain").c_str(), nullptr);
+  for (const auto& [type, name] : {std::pair<int, std::string>{3, "sums.CMA"}, {4, "notes.TXT"}}) {
+    const INT_PTR result = Run([&](HWND dialog) {
+      Choose(dialog, IDC_FORMAT_TYPE, type);
+      SetText(dialog, IDE_SAVE_TO_NAME, folder_->file("plain\\" + name));
+      Click(dialog, IDB_CREATE_START);
+    });
+    EXPECT_EQ(result, MR_Done) << name;
+    const std::string stem = name.substr(0, name.find('.'));
+    EXPECT_TRUE(Exists(folder_->file("plain\\" + stem + ".HTM"))) << name;
+    EXPECT_TRUE(Exists(folder_->file("plain\\" + stem + "01.CMA"))) << name;
+    const std::string text = folder_->read("plain\\" + stem + ".TXT");
+    EXPECT_NE(text.find("-------->> Activity by Day of the Week <<--------"), std::string::npos) << name;
+    for (const char* row : kWeekdayRows) EXPECT_NE(text.find(std::string("\r\n") + row + "\r\n"), std::string::npos) << row;
+  }
+}
+
+TEST_F(CreateReport, OverlappingLogsAreNoticedUntilTheUserSaysEnough) {
+  PROFILE* profile = Profile("overlap.example.com");
+  // The notice is driven here, not answered like a message box.
+  delete boxes_;
+  boxes_ = nullptr;
+  std::string intro, shot;
+  bool checked_at_start = true;
+  INT_PTR result = Run(
+      [&](HWND dialog) {
+        SetText(dialog, IDE_SAVE_TO_NAME, folder_->file("overlap\\site.htm"));
+        Click(dialog, IDB_CREATE_START);
+        vxtest::WindowQuery query;
+        query.title = "Log File Times Overlap";
+        query.process_id = GetCurrentProcessId();
+        query.visible_only = true;
+        HWND notice = vxtest::wait_for_window(query, 60000);
+        if (!notice) return;
+        vxtest::pump_messages(300);
+        shot = vxtest::take_screenshot("overlap_notice");
+        intro = vxtest::window_text(GetDlgItem(notice, IDT_OVERLAP_INTRO));
+        HWND check = GetDlgItem(notice, IDX_OVERLAP_DONT_SHOW);
+        checked_at_start = SendMessageA(check, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        SendMessageA(check, BM_CLICK, 0, 0);
+        vxtest::post_command(notice, IDOK);
+        vxtest::wait_window_gone(notice, 20000);
+      },
+      profile);
+  boxes_ = new vxtest::MessageBoxCatcher;
+  EXPECT_EQ(result, MR_Done);
+  EXPECT_EQ(intro, "The log files specified have starting and ending times that overlap.");
+  EXPECT_FALSE(checked_at_start);
+  EXPECT_TRUE(Exists(folder_->file("overlap\\site.htm")));
+
+  // The choice was saved with the profile.
+  HMODULE engine = GetModuleHandleA("Quillan.dll");
+  auto path_of = reinterpret_cast<decltype(&::GenerateCyberFilePath)>(
+      reinterpret_cast<void*>(GetProcAddress(engine, "GenerateCyberFilePath")));
+  auto read = reinterpret_cast<decltype(&::ReadCyberFile)>(reinterpret_cast<void*>(GetProcAddress(engine, "ReadCyberFile")));
+  auto make = reinterpret_cast<decltype(&::AnalysisProfile_New)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_New")));
+  auto release = reinterpret_cast<decltype(&::AnalysisProfile_Free)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_Free")));
+  char file[MAX_PATH] = "";
+  path_of(file, static_cast<AnalysisProfile*>(profile->ModuleProfile));
+  AnalysisProfile* saved = make();
+  read(file, saved);
+  EXPECT_EQ(saved->DontShowOverlapMsg, 1) << file;
+  release(saved);
+
+  // The next report of that profile runs without the notice.
+  int noticed = 0;
+  {
+    const WindowAnswerer watcher("Log File Times Overlap", IDOK);
+    result = Run([&](HWND dialog) { Click(dialog, IDB_CREATE_START); }, profile);
+    noticed = watcher.answered();
+  }
+  EXPECT_EQ(result, MR_Done);
+  EXPECT_EQ(noticed, 0);
 }
 
 }  // namespace

@@ -247,6 +247,29 @@ class LogModule : public ::testing::Test {
 
   std::string SchedulerLog() { return ReadAll(folder_.file("SCHEDULE.LOG")); }
 
+  // A daily report event of the profile file `name` with the memorized
+  // report and destination, run once by the host's scheduler at its time.
+  void RunEventOnce(const std::string& name, const std::string& memorized, const std::string& save_as) {
+    const time_t start = 1735725600;
+    const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
+    folder_.write("vxm_log\\datfiles\\log0000.las",
+                  "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
+                      "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
+                      "Memorized=" + memorized + "\r\nSetName=" + base + "\r\nSetExtension=" + ext +
+                      "\r\nSetDescription=www.example.com\r\nSaveAsFilename=" + save_as + "\r\n");
+    vxh::Scheduler& scheduler = vxh::scheduler();
+    vxh::SchedulerHooks hooks;
+    hooks.now = [=] { return start; };
+    hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
+    hooks.write_log = [](const std::string&) { return true; };
+    scheduler.SetHooks(hooks);
+    ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {module_->function<FN_PSL_FindScheduledEvent>()}), 1);
+    scheduler.RescheduleEvents(false);
+    EXPECT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+    scheduler.LoadScheduledEvents(nullptr, {});
+    scheduler.SetHooks({});
+  }
+
   // The module's event list is read once per load: a test that writes its
   // own event files loads the module again, as the host would at its next
   // start.
@@ -567,24 +590,8 @@ TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
   const std::string log = folder_.write("logs\\nowhere.log", SiteLog(50, &first, &last));
   const std::string name = AddProfile("www.example.com", log, "");
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
-  const time_t start = 1735725600;
-  const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
   // Neither the event nor a memorized report names where the report goes.
-  folder_.write("vxm_log\\datfiles\\log0000.las",
-                "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
-                    "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
-                    "Memorized=Gone away\r\nSetName=" + base + "\r\nSetExtension=" + ext +
-                    "\r\nSetDescription=www.example.com\r\nSaveAsFilename=\r\n");
-  time_t now = start;
-  vxh::Scheduler& scheduler = vxh::scheduler();
-  vxh::SchedulerHooks hooks;
-  hooks.now = [&] { return now; };
-  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
-  hooks.write_log = [](const std::string&) { return true; };
-  scheduler.SetHooks(hooks);
-  ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {module_->function<FN_PSL_FindScheduledEvent>()}), 1);
-  scheduler.RescheduleEvents(false);
-  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  RunEventOnce(name, "Gone away", "");
   const std::string lines = SchedulerLog();
   EXPECT_NE(lines.find("Failed"), std::string::npos) << lines;
   EXPECT_NE(lines.find("Please enter a valid 'Save As:' filename."), std::string::npos) << lines;
@@ -594,8 +601,24 @@ TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
   query.title = "Create Report";
   query.process_id = GetCurrentProcessId();
   EXPECT_EQ(vxtest::find_window(query), nullptr);
-  scheduler.LoadScheduledEvents(nullptr, {});
-  scheduler.SetHooks({});
+}
+
+TEST_F(LogModule, AScheduledReportOfOverlappingLogsNotesTheOverlapInTheSchedulerLog) {
+  vxtest::MessageBoxCatcher boxes;  // would also catch the notice, were it shown
+  time_t first = 0, last = 0;
+  ReloadModule();
+  folder_.write("logs\\overlap\\a.log", SiteLog(300, &first, &last));
+  folder_.write("logs\\overlap\\b.log", SiteLog(200, &first, &last));
+  const std::string name = AddProfile("www.example.com", folder_.file("logs\\overlap\\*.log"), "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string report = folder_.file("overlap\\site.htm");
+  RunEventOnce(name, "Overlap", "file:///" + report);
+  const std::string lines = SchedulerLog();
+  EXPECT_NE(lines.find("\tThe log files specified have starting and ending times that overlap."), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\tSuccess"), std::string::npos) << lines;
+  EXPECT_TRUE(Exists(report));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption;
 }
 
 TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {
