@@ -113,6 +113,7 @@ TopListIndex* TopListIndex::Build(const SummaryTable* table) {
     const NameTable* entry = table->ItemArray[item];
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
     if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
+    if (entry->vxTopFlag) index->noTwins_ = false;
     index->flags_[item] = kInArray;
     index->hashes_[item] = HashLabel(entry->vxString);
     index->Insert(index->hashes_[item], item, entry->vxString);
@@ -172,6 +173,10 @@ void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* 
   if (slots_.empty()) return;
   const char* label = LabelOf(table, item);
   bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
+  if (known && noTwins_) {
+    *first = item;
+    return;
+  }
   FindHashed(table, label, known ? hashes_[item] : HashLabel(label), first, second);
 }
 
@@ -185,6 +190,7 @@ void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint
     if (slot.hash != hash || !SameLabel(slot.label, label)) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
+    if (noTwins_) break;
   }
   if (count == 2 && Less(table, found[1], found[0])) std::swap(found[0], found[1]);
   *first = found[0];
@@ -204,6 +210,7 @@ bool TopListIndex::Reserve(uint32_t slots) {
 }
 
 void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
+  if (table->ItemArray[item]->vxTopFlag) noTwins_ = false;
   const char* label = LabelOf(table, item);
   hashes_[item] = HashLabel(label);
   Insert(hashes_[item], item, label);
@@ -357,6 +364,7 @@ int32_t TopListIndex::LeastTop(const SummaryTable* table) {
 }
 
 void TopListIndex::TopInserted(const SummaryTable* table, uint32_t item) {
+  noTwins_ = false;
   if (!topKnown_) return;
   if (topNextSeq_ == UINT32_MAX) {
     topKnown_ = false;  // renumbered at the next ask

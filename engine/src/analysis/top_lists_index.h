@@ -71,6 +71,9 @@ class TopListIndex {
   void Insert(uint32_t hash, uint32_t item, const char* label);
 
   bool legacy_ = false;
+  // No entry has been a top item, so no label has a twin: a look-up ends at
+  // the first match, and an item's own entry is the item.
+  bool noTwins_ = true;
   uint32_t base_ = 0;  // 1 when position 0 holds the overflow item
   // What the table looked like when last left.
   NameTable** items_ = nullptr;
