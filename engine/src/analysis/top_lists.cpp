@@ -191,18 +191,9 @@ int Resolve(const SummaryTable* table, const TopListIndex* index, const char* te
 int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   int32_t victim = table->TopTableListHead;
   if (victim < 0 || !ItemAt(table, victim)) return -1;
-  const std::vector<uint32_t>* order = table->Lookup ? table->Lookup->TopOrder(table) : nullptr;
-  if (order) {
-    // Head last: the first of equals from the head is the last from the back.
-    uint32_t least = table->ItemArray[victim]->vxTotalByHits;
-    for (size_t k = order->size(); k-- > 0;) {
-      uint32_t i = (*order)[k];
-      uint32_t hits = table->ItemArray[i]->vxTotalByHits;
-      if (hits < least) {
-        least = hits;
-        victim = static_cast<int32_t>(i);
-      }
-    }
+  int32_t least = table->Lookup ? table->Lookup->LeastTop(table) : -1;
+  if (least >= 0) {
+    victim = least;
   } else {
     uint32_t steps = SlotsInUse(table);
     for (int32_t i = victim; i >= 0 && steps-- > 0;) {
@@ -598,7 +589,7 @@ void _InsertTopItemIntoList(SummaryTable* table, uint32_t number) {
   if (table->TopTableListHead >= 0) table->ItemArray[table->TopTableListHead]->vxPrevLink = self;
   table->TopTableListHead = self;
   if (table->TopTableListTail < 0) table->TopTableListTail = self;
-  if (table->Lookup) table->Lookup->TopInserted(number);
+  if (table->Lookup) table->Lookup->TopInserted(table, number);
   CheckLinkList(table, "end of _InsertTopItemIntoList");
 }
 

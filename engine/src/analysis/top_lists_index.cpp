@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <iterator>
 #include <new>
 
 #include "top_lists.h"
@@ -114,6 +113,7 @@ TopListIndex* TopListIndex::Build(const SummaryTable* table) {
     const NameTable* entry = table->ItemArray[item];
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
     if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
+    if (entry->vxTopFlag) index->noTwins_ = false;
     index->flags_[item] = kInArray;
     index->hashes_[item] = HashLabel(entry->vxString);
     index->Insert(index->hashes_[item], item, entry->vxString);
@@ -173,6 +173,10 @@ void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* 
   if (slots_.empty()) return;
   const char* label = LabelOf(table, item);
   bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
+  if (known && noTwins_) {
+    *first = item;
+    return;
+  }
   FindHashed(table, label, known ? hashes_[item] : HashLabel(label), first, second);
 }
 
@@ -186,6 +190,7 @@ void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint
     if (slot.hash != hash || !SameLabel(slot.label, label)) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
+    if (noTwins_) break;
   }
   if (count == 2 && Less(table, found[1], found[0])) std::swap(found[0], found[1]);
   *first = found[0];
@@ -205,6 +210,7 @@ bool TopListIndex::Reserve(uint32_t slots) {
 }
 
 void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
+  if (table->ItemArray[item]->vxTopFlag) noTwins_ = false;
   const char* label = LabelOf(table, item);
   hashes_[item] = HashLabel(label);
   Insert(hashes_[item], item, label);
@@ -280,42 +286,116 @@ void TopListIndex::Sync(const SummaryTable* table) {
   dirty_ = false;
 }
 
-const std::vector<uint32_t>* TopListIndex::TopOrder(const SummaryTable* table) {
-  if (topKnown_) return &top_;
-  top_.clear();
-  uint32_t slots = table->vxCount + table->DeleteCount;
-  try {
-    for (int32_t i = table->TopTableListHead; i >= 0;) {
-      if (static_cast<uint32_t>(i) >= slots || static_cast<uint32_t>(i) >= table->ChunkSize || !table->ItemArray ||
-          !table->ItemArray[i] || top_.size() >= slots)
-        return nullptr;
-      top_.push_back(static_cast<uint32_t>(i));
-      i = table->ItemArray[i]->vxNextLink;
-    }
-  } catch (const std::bad_alloc&) {
-    top_.clear();
-    return nullptr;
-  }
-  std::reverse(top_.begin(), top_.end());
-  topKnown_ = true;
-  return &top_;
-}
+namespace {
 
-void TopListIndex::TopInserted(uint32_t item) {
-  if (!topKnown_) return;
+// Heap order: the front has the fewest hits, and of equals the highest seq
+// (nearest the list's head).
+struct TopAfter {
+  template <class Entry>
+  bool operator()(const Entry& a, const Entry& b) const {
+    return a.hits != b.hits ? a.hits > b.hits : a.seq < b.seq;
+  }
+};
+
+}  // namespace
+
+bool TopListIndex::PushTop(uint32_t hits, uint32_t seq, uint32_t item) {
   try {
-    top_.push_back(item);
+    topHeap_.push_back(TopEntry{hits, seq, item});
   } catch (const std::bad_alloc&) {
     topKnown_ = false;
+    return false;
   }
+  std::push_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
+  return true;
+}
+
+// Reads the list from the tail, so that seq grows towards the head.
+bool TopListIndex::BuildTop(const SummaryTable* table) {
+  topHeap_.clear();
+  topLive_ = 0;
+  uint32_t slots = table->vxCount + table->DeleteCount;
+  if (!table->ItemArray || (table->TopTableListTail >= 0) != (table->TopTableListHead >= 0)) return false;
+  try {
+    topSeq_.assign(slots, 0);
+    uint32_t seq = 0;
+    for (int32_t i = table->TopTableListTail; i >= 0;) {
+      auto item = static_cast<uint32_t>(i);
+      if (item >= slots || item >= table->ChunkSize || !table->ItemArray[i] || topSeq_[item]) return false;
+      topSeq_[item] = ++seq;
+      topHeap_.push_back(TopEntry{table->ItemArray[i]->vxTotalByHits, seq, item});
+      i = table->ItemArray[i]->vxPrevLink;
+    }
+    // The walk from the tail must end at the head.
+    if (seq && topHeap_.back().item != static_cast<uint32_t>(table->TopTableListHead)) return false;
+    topNextSeq_ = seq + 1;
+    topLive_ = seq;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::make_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
+  return true;
+}
+
+int32_t TopListIndex::LeastTop(const SummaryTable* table) {
+  if (!topKnown_) {
+    topKnown_ = BuildTop(table);
+    if (!topKnown_) return -1;
+  }
+  uint32_t slots = table->vxCount + table->DeleteCount;
+  while (!topHeap_.empty()) {
+    TopEntry front = topHeap_.front();
+    std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
+    topHeap_.pop_back();
+    if (front.item >= topSeq_.size() || topSeq_[front.item] != front.seq) continue;  // left the list
+    if (front.item >= slots || !table->ItemArray[front.item]) break;
+    uint32_t hits = table->ItemArray[front.item]->vxTotalByHits;
+    if (hits < front.hits) break;  // hits only grow here; the heap cannot be trusted
+    if (hits != front.hits) {
+      if (!PushTop(hits, front.seq, front.item)) return -1;
+      continue;
+    }
+    // Kept in the heap until the caller takes it out of the list.
+    if (!PushTop(hits, front.seq, front.item)) return -1;
+    return static_cast<int32_t>(front.item);
+  }
+  topKnown_ = false;
+  return -1;
+}
+
+void TopListIndex::TopInserted(const SummaryTable* table, uint32_t item) {
+  noTwins_ = false;
+  if (!topKnown_) return;
+  if (topNextSeq_ == UINT32_MAX) {
+    topKnown_ = false;  // renumbered at the next ask
+    return;
+  }
+  try {
+    if (topSeq_.size() <= item) topSeq_.resize(item + 1 + item / 2, 0);
+  } catch (const std::bad_alloc&) {
+    topKnown_ = false;
+    return;
+  }
+  if (topSeq_[item]) {
+    topKnown_ = false;  // already listed: the list is not what we follow
+    return;
+  }
+  topSeq_[item] = topNextSeq_++;
+  ++topLive_;
+  // Entries of items that left the list pile up; start over when they outnumber the live ones.
+  if (topHeap_.size() > 2 * topLive_ + 64) {
+    topKnown_ = false;
+    return;
+  }
+  PushTop(table->ItemArray[item]->vxTotalByHits, topSeq_[item], item);
 }
 
 void TopListIndex::TopRemoved(uint32_t item) {
   if (!topKnown_) return;
-  auto at = std::find(top_.rbegin(), top_.rend(), item);
-  if (at == top_.rend()) {
+  if (item >= topSeq_.size() || !topSeq_[item]) {
     topKnown_ = false;
     return;
   }
-  top_.erase(std::next(at).base());
+  topSeq_[item] = 0;
+  --topLive_;
 }

@@ -44,12 +44,14 @@ class TopListIndex {
   // Writes the sort order into the table's SortIndex.
   void Sync(const SummaryTable* table);
 
-  // The items of the top list in list order, head last, read from the list
-  // at the first ask and then kept with it: finding the top item with the
-  // fewest hits reads this array instead of following the links from item
-  // to item. Null when the list is inconsistent or memory ran out.
-  const std::vector<uint32_t>* TopOrder(const SummaryTable* table);
-  void TopInserted(uint32_t item);  // at the head
+  // The top item with the fewest hits, the one nearest the head among
+  // equals, or -1 when the list is inconsistent or memory ran out. The list
+  // is read at the first ask; then a heap keyed on hits and list position
+  // follows it, so that ageing an item out does not walk the whole list.
+  // Top items' hits only grow (merges), so an entry whose hits are stale
+  // is re-keyed when it reaches the front.
+  int32_t LeastTop(const SummaryTable* table);
+  void TopInserted(const SummaryTable* table, uint32_t item);  // at the head
   void TopRemoved(uint32_t item);
 
  private:
@@ -69,6 +71,9 @@ class TopListIndex {
   void Insert(uint32_t hash, uint32_t item, const char* label);
 
   bool legacy_ = false;
+  // No entry has been a top item, so no label has a twin: a look-up ends at
+  // the first match, and an item's own entry is the item.
+  bool noTwins_ = true;
   uint32_t base_ = 0;  // 1 when position 0 holds the overflow item
   // What the table looked like when last left.
   NameTable** items_ = nullptr;
@@ -82,7 +87,20 @@ class TopListIndex {
   std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
   uint32_t synced_ = 0;            // entries of the array as last written
   bool dirty_ = false;
-  std::vector<uint32_t> top_;      // TopOrder, valid while topKnown_
+  // The top list's heap, valid while topKnown_. seq grows towards the head;
+  // topSeq_ holds an item's current seq (0: not in the list), so entries of
+  // items that left the list are dropped when they reach the front.
+  struct TopEntry {
+    uint32_t hits;
+    uint32_t seq;
+    uint32_t item;
+  };
+  bool BuildTop(const SummaryTable* table);
+  bool PushTop(uint32_t hits, uint32_t seq, uint32_t item);
+  std::vector<TopEntry> topHeap_;
+  std::vector<uint32_t> topSeq_;
+  uint32_t topNextSeq_ = 1;
+  size_t topLive_ = 0;
   bool topKnown_ = false;
 };
 
