@@ -24,25 +24,12 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "site_profiles.h"
 #include "vx_testkit.h"
 
 namespace {
 
-constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
-
-std::string SiteLog(int count) {
-  std::string log;
-  for (int k = 0; k < count; ++k) {
-    const time_t t = kMonday + 3600 + k * 600;
-    char when[40];
-    strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
-    char line[300];
-    snprintf(line, sizeof line, "198.51.100.%d - - [%s] \"GET /dir%d/page%02d.html HTTP/1.1\" 200 %d \"-\" \"Mozilla/5.0\"\n",
-             10 + k % 23, when, k % 4, k % 17, 1000 + k % 700);
-    log += line;
-  }
-  return log;
-}
+using logtest::SiteLog;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -146,30 +133,12 @@ class CreateReport : public ::testing::Test {
     vxh::host().profiles.clear();
     if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_WebLog);
     if (!module_) return;
-    const std::string log = folder_->write("logs\\site.log", SiteLog(400));
-    HMODULE engine = GetModuleHandleA("Quillan.dll");
-    auto make = reinterpret_cast<decltype(&::AnalysisProfile_New)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_New")));
-    auto add = reinterpret_cast<decltype(&::ServerList_AddServer)>(reinterpret_cast<void*>(GetProcAddress(engine, "ServerList_AddServer")));
-    auto create = reinterpret_cast<decltype(&::RIR_CreateCyberEntry)>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_CreateCyberEntry")));
-    auto release = reinterpret_cast<decltype(&::AnalysisProfile_Free)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_Free")));
-    AnalysisProfile* p = make();
-    lstrcpynA(p->Description, "www.example.com", sizeof p->Description);
-    lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
-    lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
-    p->DNSLookup = 0;
-    add(&p->Servers, "", log.c_str(), "", "");
-    create(p);
-    release(p);
+    const std::string log = folder_->write("logs\\site.log", SiteLog(400, 600));
+    logtest::AddSiteProfile("www.example.com", log);
     // A second profile whose one server has two logs that overlap by hours.
-    const std::string overlap = folder_->write("overlap\\logs\\a.log", SiteLog(60));
-    folder_->write("overlap\\logs\\b.log", SiteLog(30));
-    p = make();
-    lstrcpynA(p->Description, "overlap.example.com", sizeof p->Description);
-    lstrcpynA(p->HomePageBaseDir, "http://overlap.example.com/", sizeof p->HomePageBaseDir);
-    p->DNSLookup = 0;
-    add(&p->Servers, "", folder_->file("overlap\\logs\\*.log").c_str(), "", "");
-    create(p);
-    release(p);
+    folder_->write("overlap\\logs\\a.log", SiteLog(60, 600));
+    folder_->write("overlap\\logs\\b.log", SiteLog(30, 600));
+    logtest::AddSiteProfile("overlap.example.com", folder_->file("overlap\\logs\\*.log"));
     vxh::RebuildProfileList(nullptr);
   }
   static PROFILE* Profile(const char* name) {

@@ -19,25 +19,12 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "site_profiles.h"
 #include "vx_testkit.h"
 
 namespace {
 
-constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
-
-std::string SiteLog(int count) {
-  std::string log;
-  for (int k = 0; k < count; ++k) {
-    const time_t t = kMonday + 3600 + k * 1200;  // two days
-    char when[40];
-    strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
-    char line[300];
-    snprintf(line, sizeof line, "198.51.100.%d - - [%s] \"GET /dir%d/page%02d.html HTTP/1.1\" 200 %d \"-\" \"Mozilla/5.0\"\n",
-             10 + k % 23, when, k % 4, k % 17, 1000 + k % 700);
-    log += line;
-  }
-  return log;
-}
+using logtest::SiteLog;
 
 std::string ReadAll(const std::string& path) {
   std::string text;
@@ -110,20 +97,8 @@ class LogView : public ::testing::Test {
     vxh::host().profiles.clear();
     if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_WebLog);
     if (!module_) return;
-    const std::string log = folder_->write("logs\\site.log", SiteLog(120));
-    HMODULE engine = GetModuleHandleA("Quillan.dll");
-    auto make = reinterpret_cast<decltype(&::AnalysisProfile_New)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_New")));
-    auto add = reinterpret_cast<decltype(&::ServerList_AddServer)>(reinterpret_cast<void*>(GetProcAddress(engine, "ServerList_AddServer")));
-    auto create = reinterpret_cast<decltype(&::RIR_CreateCyberEntry)>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_CreateCyberEntry")));
-    auto release = reinterpret_cast<decltype(&::AnalysisProfile_Free)>(reinterpret_cast<void*>(GetProcAddress(engine, "AnalysisProfile_Free")));
-    AnalysisProfile* p = make();
-    lstrcpynA(p->Description, "www.example.com", sizeof p->Description);
-    lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
-    p->DNSLookup = 0;
-    add(&p->Servers, "", log.c_str(), "", "");
-    create(p);
-    profile_file_ = std::string(p->szFileName) + "." + p->szFileExt;
-    release(p);
+    const std::string log = folder_->write("logs\\site.log", SiteLog(120, 1200));
+    profile_file_ = logtest::AddSiteProfile("www.example.com", log);
     vxh::RebuildProfileList(nullptr);
   }
   static void TearDownTestSuite() {
