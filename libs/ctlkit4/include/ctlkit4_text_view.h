@@ -45,5 +45,7 @@
 #define TVM_GETCURRENT 1046
 /* wParam: a buffer number, lParam: the file handle it reads from now. */
 #define TVM_SETBUFFERFILE 1047
+/* Sent to the parent when the first visible or the current line changed. */
+#define TVN_LINECHANGED 1524
 
 #endif /* CTLKIT4_TEXT_VIEW_H */

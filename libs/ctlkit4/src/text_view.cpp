@@ -145,12 +145,19 @@ void UpdateScrollBars(View* v) {
   SetScrollInfo(v->window, SB_HORZ, &si, TRUE);
 }
 
+// The parent keeps its page counter by this.
+void NotifyLineChanged(View* v) {
+  if (HWND parent = GetParent(v->window)) SendMessageA(parent, TVN_LINECHANGED, 0, 0);
+}
+
 void ScrollTo(View* v, long long top) {
   const long long last = static_cast<long long>(v->Count()) - v->VisibleLines();
   top = std::min(top, std::max(0LL, last));
+  const size_t was = v->top;
   v->top = static_cast<size_t>(std::max(0LL, top));
   UpdateScrollBars(v);
   InvalidateRect(v->window, nullptr, TRUE);
+  if (v->top != was) NotifyLineChanged(v);
 }
 
 // Repaints one line's row when it is on view.
@@ -178,6 +185,7 @@ void MakeCurrent(View* v, long long line) {
     InvalidateLine(v, was);
     InvalidateLine(v, v->current);
   }
+  if (was != v->current) NotifyLineChanged(v);
 }
 
 // The line's text with its codes taken out (or kept), cut to the buffer.

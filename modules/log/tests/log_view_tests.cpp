@@ -263,7 +263,7 @@ TEST_F(LogView, StartShowsTheLogInTheViewerAndReopeningSelectsTheViewStartedLast
 }
 
 TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
-  std::vector<std::string> listed, titles;
+  std::vector<std::string> listed, titles, pages;
   bool arrows = false;
   const INT_PTR result = Run([&](HWND dialog) {
     Choose(dialog, IDC_SET_REPORT_MEMORIZED, 0);
@@ -290,6 +290,10 @@ TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
     titles.push_back(Text(viewer));
     SendMessageA(viewer, WM_COMMAND, MAKEWPARAM(IDC_VIEWER_PREVIOUS, BN_CLICKED), 0);
     titles.push_back(Text(viewer));
+    // The page counter follows the text as it scrolls.
+    pages = {Text(GetDlgItem(viewer, IDC_VIEWER_PAGE)), Text(GetDlgItem(viewer, IDC_VIEWER_PAGES))};
+    SendMessageA(GetDlgItem(viewer, IDC_VIEWER_TEXT), WM_VSCROLL, SB_BOTTOM, 0);
+    pages.push_back(Text(GetDlgItem(viewer, IDC_VIEWER_PAGE)));
     Click(viewer, IDOK);
   });
   EXPECT_EQ(result, MR_Done);
@@ -299,6 +303,12 @@ TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
   EXPECT_EQ(titles[0], "Report for Date: " + listed[0]);
   EXPECT_EQ(titles[1], "Report for Date: " + listed[1]);
   EXPECT_EQ(titles[2], titles[0]);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0], "1");
+  EXPECT_GT(std::stoi(pages[1]), 1) << pages[1];
+  // Scrolled to the end, the first visible line lies on one of the last pages.
+  EXPECT_GE(std::stoi(pages[2]), std::stoi(pages[1]) - 1) << pages[2];
+  EXPECT_LE(std::stoi(pages[2]), std::stoi(pages[1])) << pages[2];
   EXPECT_TRUE(boxes_->boxes().empty()) << boxes_->boxes()[0].text;
 }
 
