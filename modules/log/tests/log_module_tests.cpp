@@ -19,38 +19,17 @@
 #include "profile_list.h"
 #include "quillan.h"
 #include "vx_scheduler.h"
+#include "site_profiles.h"
 #include "vx_testkit.h"
 
 namespace {
 
-#define VX_EXPORT(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(GetProcAddress(dll, #name)))
-
-// The engine the module loaded, bound by name.
-struct Engine {
-  explicit Engine(HMODULE library) : dll(library) {}
-  HMODULE dll;
-  VX_EXPORT(AnalysisProfile_New);
-  VX_EXPORT(AnalysisProfile_Free);
-  VX_EXPORT(ServerList_AddServer);
-  VX_EXPORT(ServerList_SetProtocol);
-  VX_EXPORT(RIR_CreateCyberEntry);
-  VX_EXPORT(FileInfo_AddServerList);
-  VX_EXPORT(RIR_GetTemplatePath);
-  VX_EXPORT(RIR_GetTemplateFilename);
-  VX_EXPORT(RIR_ReadTemplateSectionList);
-  VX_EXPORT(LogFastRefresh);
-  VX_EXPORT(RIR_Cre8Report);
-  VX_EXPORT(RIR_PeekReport);
-  VX_EXPORT(RIR_DoSummary);
-  VX_EXPORT(RIR_CloseReport);
-  VX_EXPORT(RemoteADT_CloseReport);
-};
-#undef VX_EXPORT
+using logtest::Engine;
 
 int WINAPI Peek(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
 
-constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
+using logtest::kMonday;
 
 // `count` hits spread over three days from Monday 01:00, in time order,
 // from a handful of visitors, pages and browsers.

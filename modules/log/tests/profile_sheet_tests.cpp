@@ -24,39 +24,12 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "site_profiles.h"
 #include "vx_testkit.h"
-
-extern "C" char* WINAPI NormalizeLogPath(char* path, const char* base_folder);
 
 namespace {
 
-#define VX_EXPORT(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(GetProcAddress(dll, #name)))
-
-// The engine the module loaded, bound by name.
-struct Engine {
-  explicit Engine(HMODULE library) : dll(library) {}
-  HMODULE dll;
-  VX_EXPORT(AnalysisProfile_New);
-  VX_EXPORT(AnalysisProfile_Free);
-  VX_EXPORT(ServerList_AddServer);
-  VX_EXPORT(ServerList_SetIsCluster);
-  VX_EXPORT(ServerList_Count);
-  VX_EXPORT(ServerList_Get);
-  VX_EXPORT(RIR_CreateCyberEntry);
-  VX_EXPORT(RIR_GetSet);
-  VX_EXPORT(FilterStructToString);
-  VX_EXPORT(FileInfo_AddServerList);
-  VX_EXPORT(RIR_GetTemplatePath);
-  VX_EXPORT(RIR_GetTemplateFilename);
-  VX_EXPORT(RIR_ReadTemplateSectionList);
-  VX_EXPORT(RIR_Cre8Report);
-  VX_EXPORT(RIR_PeekReport);
-  VX_EXPORT(RIR_DoSummary);
-  VX_EXPORT(RIR_CloseReport);
-  VX_EXPORT(RemoteADT_CloseReport);
-  VX_EXPORT(NormalizeLogPath);
-};
-#undef VX_EXPORT
+using logtest::Engine;
 
 // Catches the module's message boxes on this thread and answers them,
 // leaving the sheets and dialogs under test to the driver.

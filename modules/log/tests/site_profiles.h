@@ -1,6 +1,6 @@
-// What the module's dialog tests share: a small site's log, and profiles
-// over a log written through the engine the module loaded, as the profile
-// sheet would write them.
+// What the module's tests share: the engine the module loaded, bound by
+// name; a small site's log; and profiles over a log written through that
+// engine, as the profile sheet would write them.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,41 @@
 
 #include "quillan.h"
 
+// The engine's own path normaliser, which its header leaves out.
+extern "C" char* WINAPI NormalizeLogPath(char* path, const char* base_folder);
+
 namespace logtest {
+
+#define VX_EXPORT(name) \
+  decltype(&::name) name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(GetProcAddress(dll, #name)))
+
+// The engine the module loaded, bound by name, as the tests use it.
+struct Engine {
+  explicit Engine(HMODULE library = GetModuleHandleA("Quillan.dll")) : dll(library) {}
+  HMODULE dll;
+  VX_EXPORT(AnalysisProfile_New);
+  VX_EXPORT(AnalysisProfile_Free);
+  VX_EXPORT(ServerList_AddServer);
+  VX_EXPORT(ServerList_SetProtocol);
+  VX_EXPORT(ServerList_SetIsCluster);
+  VX_EXPORT(ServerList_Count);
+  VX_EXPORT(ServerList_Get);
+  VX_EXPORT(RIR_CreateCyberEntry);
+  VX_EXPORT(RIR_GetSet);
+  VX_EXPORT(FilterStructToString);
+  VX_EXPORT(FileInfo_AddServerList);
+  VX_EXPORT(RIR_GetTemplatePath);
+  VX_EXPORT(RIR_GetTemplateFilename);
+  VX_EXPORT(RIR_ReadTemplateSectionList);
+  VX_EXPORT(LogFastRefresh);
+  VX_EXPORT(RIR_Cre8Report);
+  VX_EXPORT(RIR_PeekReport);
+  VX_EXPORT(RIR_DoSummary);
+  VX_EXPORT(RIR_CloseReport);
+  VX_EXPORT(RemoteADT_CloseReport);
+  VX_EXPORT(NormalizeLogPath);
+};
+#undef VX_EXPORT
 
 constexpr time_t kMonday = 1709510400;  // 2024-03-04 00:00:00 UTC
 
@@ -34,22 +68,19 @@ inline std::string SiteLog(int count, int spacing) {
 // Writes a profile named `site` (home page http://<site>/) over `log`, with
 // look-ups off; its "name.ext", empty when it could not be written.
 inline std::string AddSiteProfile(const std::string& site, const std::string& log) {
-  HMODULE engine = GetModuleHandleA("Quillan.dll");
-  auto bind = [engine](const char* name) { return reinterpret_cast<void*>(GetProcAddress(engine, name)); };
-  auto make = reinterpret_cast<decltype(&::AnalysisProfile_New)>(bind("AnalysisProfile_New"));
-  auto add = reinterpret_cast<decltype(&::ServerList_AddServer)>(bind("ServerList_AddServer"));
-  auto create = reinterpret_cast<decltype(&::RIR_CreateCyberEntry)>(bind("RIR_CreateCyberEntry"));
-  auto release = reinterpret_cast<decltype(&::AnalysisProfile_Free)>(bind("AnalysisProfile_Free"));
-  if (!make || !add || !create || !release) return "";
-  AnalysisProfile* p = make();
+  const Engine engine;
+  if (!engine.AnalysisProfile_New || !engine.ServerList_AddServer || !engine.RIR_CreateCyberEntry ||
+      !engine.AnalysisProfile_Free)
+    return "";
+  AnalysisProfile* p = engine.AnalysisProfile_New();
   lstrcpynA(p->Description, site.c_str(), sizeof p->Description);
   lstrcpynA(p->HomePageBaseDir, ("http://" + site + "/").c_str(), sizeof p->HomePageBaseDir);
   lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
   p->DNSLookup = 0;  // the addresses are documentation ones
-  add(&p->Servers, "", log.c_str(), "", "");
+  engine.ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
   std::string name;
-  if (create(p) == 0) name = std::string(p->szFileName) + "." + p->szFileExt;
-  release(p);
+  if (engine.RIR_CreateCyberEntry(p) == 0) name = std::string(p->szFileName) + "." + p->szFileExt;
+  engine.AnalysisProfile_Free(p);
   return name;
 }
 
