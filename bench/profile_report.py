@@ -2,7 +2,8 @@
 """Sums the stacks written by a bench program (VX_PROFILE=FILE) by function.
 
 usage: profile_report.py SAMPLES MODULE [TOP]
-MODULE is the file of the module the samples name on their base line:
+MODULE is the file of the module the samples name on their base line (its
+symbols are read from the build's symbols/ folder when they lie there):
 Quillan.dll for analysis_bench, the program itself for realtime_bench.
 Prints self and inclusive shares of its functions; frames outside it count
 as "(outside)".
@@ -13,6 +14,12 @@ import subprocess
 import sys
 
 samples_path, dll = sys.argv[1], sys.argv[2]
+# Shipped images carry no debug sections; their symbols lie in the build's
+# symbols/ folder.
+import os
+symbols = os.path.join(os.path.dirname(os.path.abspath(dll)), "..", "symbols", os.path.basename(dll) + ".debug")
+if os.path.exists(symbols):
+    dll = symbols
 top = int(sys.argv[3]) if len(sys.argv) > 3 else 40
 head = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", dll], capture_output=True, text=True).stdout
 image_base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", head).group(1), 16)

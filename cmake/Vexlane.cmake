@@ -6,7 +6,8 @@
 # language files.
 set(VX_PRODUCT_DIR ${CMAKE_BINARY_DIR}/Vexlane)
 set(VX_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
-file(MAKE_DIRECTORY ${VX_PRODUCT_DIR} ${VX_PRODUCT_DIR}/Base ${VX_TEST_BIN_DIR})
+set(VX_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
+file(MAKE_DIRECTORY ${VX_PRODUCT_DIR} ${VX_PRODUCT_DIR}/Base ${VX_TEST_BIN_DIR} ${VX_SYMBOLS_DIR})
 
 # Windows form of a path of this machine as Wine sees it (drive Z: is /).
 function(vx_wine_path out path)
@@ -27,6 +28,18 @@ function(vx_deliverable target file_name)
     LIBRARY_OUTPUT_DIRECTORY ${VX_PRODUCT_DIR}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   add_dependencies(product_tree ${target})
+  # Shipped without debug sections: Wine copies every section of an image
+  # into memory when it loads it, which cost the engine 12 MB and the
+  # program's start the reading of ~60 MB. The symbols stay beside the build
+  # in symbols/ for addr2line and bench/profile_report.py.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "EXECUTABLE")
+    set(symbols ${VX_SYMBOLS_DIR}/${file_name}$<TARGET_FILE_SUFFIX:${target}>.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${symbols} $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
 endfunction()
 
 # Copies a data file of the product into the tree, at a path relative to the
