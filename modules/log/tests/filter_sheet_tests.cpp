@@ -184,7 +184,7 @@ TEST_F(FilterSheet, CriterionPagesFollowTheTicksAndSummaryStaysLast) {
   EXPECT_EQ(RunFilterSheet(nullptr, &made, profile_, 1), 0);
   EXPECT_EQ(driver.get(), "");
   EXPECT_EQ(made, nullptr);
-  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});  // prints any box that came up
 }
 
 TEST_F(FilterSheet, ABadEntryKeepsItsPageAndAGoodOneIsStored) {
