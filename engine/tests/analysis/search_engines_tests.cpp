@@ -83,6 +83,28 @@ TEST_F(SearchEngines, LoadedListIsKeptAndMissingFileLoadsNothing) {
   EXPECT_EQ(nullptr, empty);
 }
 
+// The list is read a section at a time; values come out as the profile
+// calls give them key by key.
+TEST(SearchEngineFile, NamesReadAsTheProfileCallsGiveThem) {
+  vxtest::TempFolder folder;
+  folder.write("keywords.ini",
+               "[searchengines]\r\n"
+               "; a comment\r\n"
+               "ENGINE1 = Spaced Out  \r\n"
+               "Engine2=\"Quoted\"\r\n"
+               "Engine2=Second of two\r\n"
+               "Engine3='half\r\n"
+               "Engine4=\r\n"
+               "Engine5\r\n"
+               "Engine6=Never\r\n");
+  SearchEngine* list = nullptr;
+  ASSERT_EQ(1, ReadSearchEngineNames((folder.path() + "\\keywords.ini").c_str(), &list));
+  Words names;
+  for (const SearchEngine* e = list; e; e = e->Next) names.push_back(e->Name);
+  FreeSearchEngineList(&list);
+  EXPECT_EQ((Words{"Spaced Out", "Quoted", "'half", ""}), names);
+}
+
 TEST_F(SearchEngines, MatchesHostAndIndicator) {
   struct Case {
     const char* referrer;
