@@ -33,7 +33,11 @@ std::string CutLastSegment(std::string& rest) {
 }  // namespace
 
 const DominoParts& LastDominoParts() { return g_domino; }
-void ClearDominoParts() { g_domino = DominoParts(); }
+// Every hit clears the parts; only a Domino hit (which names a database)
+// leaves any behind.
+void ClearDominoParts() {
+  if (!g_domino.database.empty()) g_domino = DominoParts();
+}
 
 int FindNsf(const char* text) {
   if (!text) return -1;
@@ -118,6 +122,7 @@ bool IsDefaultPage(const FilterString* defaults, const char* name) {
 bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
+bool EndsSegment(char c) { return IsSlash(c) || c == ':' || c == '|'; }
 
 // A part of a split path is cut to what a path buffer holds.
 size_t Cut(size_t length) { return length < VXUI_PATH_LEN - 1 ? length : VXUI_PATH_LEN - 1; }
@@ -202,7 +207,7 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
   } else if (copyLength == 0 || !IsSlash(copy[copyLength - 1])) {
     // A last segment without a dot names a directory.
     size_t segStart = copyLength;
-    while (segStart > 0 && !strchr("/\\:|", copy[segStart - 1])) --segStart;
+    while (segStart > 0 && !EndsSegment(copy[segStart - 1])) --segStart;
     if (!memchr(copy + segStart, '.', copyLength - segStart)) {
       copy[copyLength++] = '/';
       copy[copyLength] = '\0';
@@ -306,6 +311,8 @@ int IsFormHit(const RirRecord* hit) {
   if (!hit) return 0;
   if (hit->wMethod == RIR_METHOD_POST) return 1;
   if (hit->wMethod != RIR_METHOD_GET || !hit->lpszURL || !strchr(hit->lpszURL, '?')) return 0;
+  // Most hits name no Domino command: nothing to compare.
+  if (g_domino.command.empty()) return 1;
   static const char* const kDominoOpen[] = {"OpenDatabase", "OpenView", "OpenDocument", "OpenElement",
                                             "OpenNavigator"};
   for (const char* c : kDominoOpen)

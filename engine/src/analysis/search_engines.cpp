@@ -208,8 +208,10 @@ const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* refe
   MatchState& m = g_match;
   m.matched = false;
   m.cursor = nullptr;
-  strncpy(m.text, referrer ? referrer : "", kReferrerSize - 1);
-  m.text[kReferrerSize - 1] = '\0';
+  // Copied up to its end only: every referrer with a query comes here.
+  size_t length = referrer ? strnlen(referrer, kReferrerSize - 1) : 0;
+  if (length) memcpy(m.text, referrer, length);
+  m.text[length] = '\0';
 
   char* dot = strchr(m.text, '.');
   char* slash = dot ? strchr(dot, '/') : nullptr;
