@@ -18,19 +18,8 @@ namespace {
 
 constexpr char kNoMore[] = "NoMore";
 constexpr size_t kValueSize = 260;
-constexpr size_t kReferrerSize = 300;
 constexpr size_t kWordSize = 200;
 constexpr size_t kPhraseSize = 2048;
-
-// The referrer being examined. After a match, text holds the site part, a
-// NUL, and the query text cut at the end of the indicated value; cursor
-// points at the next unread character of that value.
-struct MatchState {
-  char text[kReferrerSize];
-  bool matched;
-  char* cursor;
-};
-MatchState g_match;
 
 // Reads Key1, Key2, ... of a section until a missing key or "NoMore"; each
 // value goes to add(). 1, or 0 when add() or the reading ran out of memory.
@@ -204,12 +193,12 @@ const std::vector<const SearchEngine*>* EnginesOfSite(SearchSites* sites, const 
 
 }  // namespace
 
-const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchSites* sites) {
-  MatchState& m = g_match;
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchMatch& m,
+                                      SearchSites* sites) {
   m.matched = false;
   m.cursor = nullptr;
   // Copied up to its end only: every referrer with a query comes here.
-  size_t length = referrer ? strnlen(referrer, kReferrerSize - 1) : 0;
+  size_t length = referrer ? strnlen(referrer, SearchMatch::kReferrerSize - 1) : 0;
   if (length) memcpy(m.text, referrer, length);
   m.text[length] = '\0';
 
@@ -248,8 +237,7 @@ const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* refe
   return nullptr;
 }
 
-int NextSearchWord(char* out, size_t outSize) {
-  MatchState& m = g_match;
+int NextSearchWord(SearchMatch& m, char* out, size_t outSize) {
   if (!m.matched || !m.cursor) return 0;
   char word[kWordSize];
   size_t length = 0;
@@ -295,13 +283,14 @@ int PrepareSearchTerm(char* text) {
 }
 
 int ReadSearchTerms(const SearchEngine* list, const char* referrer, SearchTerms* out) {
-  out->engine = MatchSearchEngine(list, referrer, &out->sites);
+  SearchMatch match;
+  out->engine = MatchSearchEngine(list, referrer, match, &out->sites);
   out->words.clear();
   out->phrase.clear();
   if (!out->engine) return 0;
   try {
     char word[kWordSize];
-    while (NextSearchWord(word, sizeof word)) {
+    while (NextSearchWord(match, word, sizeof word)) {
       size_t n = strlen(word);
       if (out->phrase.size() + 1 + n < kPhraseSize) {
         if (!out->phrase.empty()) out->phrase += ' ';
