@@ -37,6 +37,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/http_client.h
   ${QUILLAN_SRC}/core/http_get.cpp
   ${QUILLAN_SRC}/core/ini_access.cpp
+  ${QUILLAN_SRC}/core/ini_sections.cpp
+  ${QUILLAN_SRC}/core/ini_sections.h
   ${QUILLAN_SRC}/core/network_libs.cpp
   ${QUILLAN_SRC}/core/network_libs.h
   ${QUILLAN_SRC}/core/odbc_api.cpp

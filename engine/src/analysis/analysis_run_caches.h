@@ -36,6 +36,7 @@ struct AnalysisRunCaches {
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;
   CompanyRecord company{};  // the company of the hit at hand
+  PageNameScratch pages;    // the page name of the hit at hand and its Domino parts
   // Item number + 1 of each fixed label in its section (CountLabelHinted).
   uint32_t hourItems[24] = {};
   uint32_t weekdayItems[7] = {};

@@ -90,9 +90,16 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
   if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
   const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
   if (path.count == 0 || !path.pathSteps) return;
-  char label[VISITOR_PATH_MAX_STEPS * 8 + 1] = "";
-  for (uint16_t i = 0; i < path.count && i < VISITOR_PATH_MAX_STEPS; ++i)
-    snprintf(label + 8 * i, sizeof label - 8 * i, "%08x", path.pathSteps[i]);
+  // Eight lower-case hex digits a step, written without a formatter: every
+  // visit that ends comes here.
+  static const char kHex[] = "0123456789abcdef";
+  char label[VISITOR_PATH_MAX_STEPS * 8 + 1];
+  uint16_t steps = path.count < VISITOR_PATH_MAX_STEPS ? path.count : VISITOR_PATH_MAX_STEPS;
+  for (uint16_t i = 0; i < steps; ++i) {
+    uint32_t step = path.pathSteps[i];
+    for (int digit = 7; digit >= 0; --digit, step >>= 4) label[8 * i + digit] = kHex[step & 15];
+  }
+  label[8 * steps] = '\0';
   CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
 }
 

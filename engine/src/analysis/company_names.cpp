@@ -60,17 +60,10 @@ void copy_field(char* out, size_t size, const std::string& text) {
 }
 
 const char* lookup_code(const CountryEntry* entries, uint16_t count, const char* code) {
-  // Per thread: report sections are counted on a session's worker too.
-  thread_local char answer[256];
   const char* found = code ? code : "";
-  for (uint16_t i = 0; entries && i < count; ++i) {
-    if (entries[i].name && entries[i].code && AsciiIEquals(entries[i].code, found)) {
-      found = entries[i].name;
-      break;
-    }
-  }
-  snprintf(answer, sizeof answer, "%s", found);
-  return answer;
+  for (uint16_t i = 0; entries && i < count; ++i)
+    if (entries[i].name && entries[i].code && AsciiIEquals(entries[i].code, found)) return entries[i].name;
+  return found;
 }
 
 }  // namespace

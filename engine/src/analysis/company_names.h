@@ -65,7 +65,7 @@ typedef void (*CompanyProgressProc)(const char* text);
 int VerifyCompanyFile(HANDLE file, int64_t length, CompanyProgressProc progress);
 
 // The name of a country or US-state code in the language's lists (code
-// compared without case), or the code itself. The answer lives until the
-// next call.
+// compared without case), or the code itself: the language's text or the
+// caller's, never a shared buffer.
 const char* LookupCountryName(const ReportLanguage* language, const char* code);
 const char* LookupUSStateName(const ReportLanguage* language, const char* code);

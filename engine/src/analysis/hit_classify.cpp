@@ -13,8 +13,6 @@
 
 namespace {
 
-DominoParts g_domino;
-
 bool IsHexIdSegment(const std::string& s) {
   if (s.find('.') == std::string::npos) return false;
   for (char c : s)
@@ -31,9 +29,6 @@ std::string CutLastSegment(std::string& rest) {
 }
 
 }  // namespace
-
-const DominoParts& LastDominoParts() { return g_domino; }
-void ClearDominoParts() { g_domino = DominoParts(); }
 
 int FindNsf(const char* text) {
   if (!text) return -1;
@@ -95,17 +90,9 @@ DominoParts SplitDominoURL(const char* url) {
   return parts;
 }
 
-int ParseDominoURL(const char* url) {
-  g_domino = SplitDominoURL(url);
-  return 0;
-}
-
 // ---- Page names
 
 namespace {
-
-char g_pageName[kPageNameLen];
-char g_dominoExtension[kPageNameLen];
 
 bool IEquals(const std::string& a, const char* b) { return _stricmp(a.c_str(), b) == 0; }
 
@@ -118,6 +105,7 @@ bool IsDefaultPage(const FilterString* defaults, const char* name) {
 bool EndsWithSlash(const std::string& s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
 bool IsSlash(char c) { return c == '/' || c == '\\'; }
+bool EndsSegment(char c) { return IsSlash(c) || c == ':' || c == '|'; }
 
 // A part of a split path is cut to what a path buffer holds.
 size_t Cut(size_t length) { return length < VXUI_PATH_LEN - 1 ? length : VXUI_PATH_LEN - 1; }
@@ -125,13 +113,14 @@ size_t Cut(size_t length) { return length < VXUI_PATH_LEN - 1 ? length : VXUI_PA
 // A page name being built: kept up to what a page name holds, while its
 // full length and last character count as if nothing were cut.
 struct PageText {
+  char* out;  // kPageNameLen bytes
   size_t size = 0;
   char last = '\0';
   void Add(const char* text, size_t length) {
     if (!length) return;
     if (size < kPageNameLen - 1) {
       size_t room = kPageNameLen - 1 - size;
-      memcpy(g_pageName + size, text, length < room ? length : room);
+      memcpy(out + size, text, length < room ? length : room);
     }
     size += length;
     last = text[length - 1];
@@ -140,23 +129,25 @@ struct PageText {
   void Add(char c) { Add(&c, 1); }
   bool EndsWithSlash() const { return size && IsSlash(last); }
   const char* Publish() {
-    g_pageName[size < kPageNameLen - 1 ? size : kPageNameLen - 1] = '\0';
-    return g_pageName;
+    out[size < kPageNameLen - 1 ? size : kPageNameLen - 1] = '\0';
+    return out;
   }
 };
 
 // "http://host" of an http site URL, else the whole site URL.
-const std::string& SitePrefix(const char* siteURL) {
-  // Every hit asks for the same site URL; page names are built on one thread.
-  static std::string lastURL = "\x01", lastPrefix;
+const std::string& SitePrefix(const char* siteURL, PageNameScratch& scratch) {
+  // Every hit asks for the same site URL.
+  std::string& lastURL = scratch.siteURL;
+  std::string& lastPrefix = scratch.sitePrefix;
   const char* text = siteURL ? siteURL : "";
-  if (lastURL == text) return lastPrefix;
+  if (scratch.siteKnown && lastURL == text) return lastPrefix;
   char scheme[VXUI_PATH_LEN] = "", host[VXUI_PATH_LEN] = "";
   if (VXUI_ParseURL(siteURL, scheme, host, nullptr) && _stricmp(scheme, "http") == 0 && host[0])
     lastPrefix = std::string("http://") + host;
   else
     lastPrefix = text;
   lastURL = text;
+  scratch.siteKnown = true;
   return lastPrefix;
 }
 
@@ -164,26 +155,27 @@ bool UsesSiteURL(const PageNameSettings& s, const RirRecord* hit) {
   return !hit->szServerName[0] || s.overrideMultiHome;
 }
 
-const char* Publish(const std::string& page) {
+const char* Publish(const std::string& page, char* out) {
   size_t n = page.size() < kPageNameLen - 1 ? page.size() : kPageNameLen - 1;
-  memcpy(g_pageName, page.data(), n);
-  g_pageName[n] = '\0';
-  return g_pageName;
+  memcpy(out, page.data(), n);
+  out[n] = '\0';
+  return out;
 }
 
 }  // namespace
 
 const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
-                          const char** extension) {
+                          const char** extension, PageNameScratch& scratch) {
   if (pathPos) *pathPos = 0;
   if (extension) *extension = nullptr;
-  ClearDominoParts();
+  // Only a Domino page (which names a database) leaves parts behind.
+  if (!scratch.domino.database.empty()) scratch.domino = DominoParts();
   if (!hit || !hit->lpszURL) return nullptr;
   const char* url = hit->lpszURL;
   const char* firstDot = strchr(url, '.');
   if (firstDot && _strnicmp(firstDot, ".nsf", 4) == 0 &&
       (firstDot[4] == '/' || firstDot[4] == ' ' || firstDot[4] == '?' || firstDot[4] == '\0'))
-    return BuildDominoPageName(settings, hit, ftp, pathPos, extension);
+    return BuildDominoPageName(settings, hit, ftp, pathPos, extension, scratch);
 
   // Built in fixed buffers: this runs for every hit.
   // The URL cut to a page name, its query set apart.
@@ -202,7 +194,7 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
   } else if (copyLength == 0 || !IsSlash(copy[copyLength - 1])) {
     // A last segment without a dot names a directory.
     size_t segStart = copyLength;
-    while (segStart > 0 && !strchr("/\\:|", copy[segStart - 1])) --segStart;
+    while (segStart > 0 && !EndsSegment(copy[segStart - 1])) --segStart;
     if (!memchr(copy + segStart, '.', copyLength - segStart)) {
       copy[copyLength++] = '/';
       copy[copyLength] = '\0';
@@ -225,9 +217,9 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
     if (base < fileLength && name[base] == '.') fileLength = base;
   }
 
-  PageText page;
+  PageText page{scratch.pageName};
   if (UsesSiteURL(settings, hit)) {
-    const std::string& prefix = SitePrefix(settings.siteURL);
+    const std::string& prefix = SitePrefix(settings.siteURL, scratch);
     page.Add(prefix.data(), prefix.size());
   } else {
     page.Add(ftp ? "ftp://" : "http://");
@@ -264,13 +256,13 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
 }
 
 const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
-                                const char** extension) {
+                                const char** extension, PageNameScratch& scratch) {
   if (pathPos) *pathPos = 0;
   if (extension) *extension = nullptr;
   if (!hit || !hit->lpszURL) return nullptr;
   const char* url = hit->lpszURL;
-  ParseDominoURL(url);
-  const DominoParts& d = g_domino;
+  scratch.domino = SplitDominoURL(url);
+  const DominoParts& d = scratch.domino;
 
   std::string ext = d.command.empty() ? "OpenDocument" : d.command;
   size_t fmt = d.arguments.find("FieldElemFormat=");
@@ -283,7 +275,7 @@ const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecor
   if (!d.lastSegment.empty() && d.beforeDocId.empty() && dot != std::string::npos && dot + 1 < d.lastSegment.size())
     ext = d.lastSegment.substr(dot + 1);
   ext.resize(ext.size() < kPageNameLen - 1 ? ext.size() : kPageNameLen - 1);
-  memcpy(g_dominoExtension, ext.c_str(), ext.size() + 1);
+  memcpy(scratch.dominoExtension, ext.c_str(), ext.size() + 1);
 
   std::string page;
   if (UsesSiteURL(settings, hit))
@@ -294,22 +286,24 @@ const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecor
   int path = static_cast<int>(page.size());
   page.append(url, strnlen(url, 250));
 
-  const char* result = Publish(page);
+  const char* result = Publish(page, scratch.pageName);
   if (pathPos) *pathPos = path < kPageNameLen - 1 ? path : kPageNameLen - 1;
-  if (extension) *extension = g_dominoExtension;
+  if (extension) *extension = scratch.dominoExtension;
   return result;
 }
 
 // ---- Forms, documents and file types
 
-int IsFormHit(const RirRecord* hit) {
+int IsFormHit(const RirRecord* hit, const DominoParts& domino) {
   if (!hit) return 0;
   if (hit->wMethod == RIR_METHOD_POST) return 1;
   if (hit->wMethod != RIR_METHOD_GET || !hit->lpszURL || !strchr(hit->lpszURL, '?')) return 0;
+  // Most hits name no Domino command: nothing to compare.
+  if (domino.command.empty()) return 1;
   static const char* const kDominoOpen[] = {"OpenDatabase", "OpenView", "OpenDocument", "OpenElement",
                                             "OpenNavigator"};
   for (const char* c : kDominoOpen)
-    if (IEquals(g_domino.command, c)) return 0;
+    if (IEquals(domino.command, c)) return 0;
   return 1;
 }
 

@@ -22,7 +22,7 @@ constexpr int kPageQueryLen = 1024;     // query kept with a page name
 constexpr int kDominoViewLen = 100;     // view part, 99 characters
 constexpr int kAgentNameLen = 100;      // agent-derived names, 99 characters
 
-// The parts of the last Domino URL parsed; cleared by every page-name build.
+// The parts of a Domino URL.
 struct DominoParts {
   std::string pathPrefix;     // what precedes the database name ("/mail")
   std::string database;       // ends ".nsf"
@@ -32,13 +32,8 @@ struct DominoParts {
   std::string command;        // "OpenDocument"
   std::string arguments;      // what follows the command and its "&"s
 };
-const DominoParts& LastDominoParts();
-void ClearDominoParts();
-
 // The Domino parts of a URL (all empty when it names no ".nsf" database).
 DominoParts SplitDominoURL(const char* url);
-// Fills the shared Domino parts from a URL. Always 0.
-int ParseDominoURL(const char* url);
 // Position of the first '.' that starts ".nsf" (any case), or -1.
 int FindNsf(const char* text);
 
@@ -49,20 +44,32 @@ struct PageNameSettings {
   const FilterString* defaultPages = nullptr;  // "index.html", ...
 };
 
-// The page name of a hit (in the shared buffer), or null without a URL.
+// What a page-name build leaves for the rest of the hit. The caller owns it
+// (the analysis keeps one per run); the answers point into it and hold
+// until its next build.
+struct PageNameScratch {
+  char pageName[kPageNameLen];
+  char dominoExtension[kPageNameLen];
+  DominoParts domino;  // of the hit's URL, empty for other pages
+  // The prefix of the last site URL asked for ("http://host").
+  bool siteKnown = false;
+  std::string siteURL, sitePrefix;
+};
+
+// The page name of a hit (in scratch.pageName), or null without a URL.
 // pathPos: where the path begins (after scheme and server). extension: the
-// extension text, pointing into the page name (or, for Domino pages, into a
-// buffer of its own), null when the page has none.
+// extension text, pointing into the page name (or, for Domino pages, into
+// scratch.dominoExtension), null when the page has none.
 const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
-                          const char** extension);
+                          const char** extension, PageNameScratch& scratch);
 // The Domino form of the above; the extension is the Domino command or a
 // text derived from it.
 const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
-                                const char** extension);
+                                const char** extension, PageNameScratch& scratch);
 
-// POST, or GET with a query unless the last parsed Domino command is one of
-// the Domino open commands.
-int IsFormHit(const RirRecord* hit);
+// POST, or GET with a query unless the hit's Domino command (domino, from
+// its page-name build) is one of the Domino open commands.
+int IsFormHit(const RirRecord* hit, const DominoParts& domino);
 int IsPutHit(const RirRecord* hit);
 
 // One decision of a file-type list entry: mode 0 counts the type in URLs

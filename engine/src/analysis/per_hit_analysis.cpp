@@ -250,9 +250,9 @@ bool BuildHitPage(HitState& s) {
   names.siteURL = s.tables->HomePageURL;
   names.overrideMultiHome = s.context->overrideMultiHome;
   names.defaultPages = s.tables->DefaultPages;
-  s.page = BuildPageName(names, record, ftp, &s.pathPos, &s.extension);
+  s.page = BuildPageName(names, record, ftp, &s.pathPos, &s.extension, s.caches->pages);
   if (!s.page) return false;
-  s.form = IsFormHit(record);
+  s.form = IsFormHit(record, s.caches->pages.domino);
   s.document = IsDocumentURL(s.tables->DocumentTypesCount, s.tables->DocumentTypes, s.page, s.extension);
   s.put = record->wMethod == RIR_METHOD_PUT;
   return true;

@@ -226,7 +226,7 @@ int AnalyzeExtension(HitState& s) {
 }
 
 int AnalyzeDatabase(HitState& s) {
-  const DominoParts& domino = LastDominoParts();
+  const DominoParts& domino = s.caches->pages.domino;
   if (domino.database.empty() || !Selected(s, SECTION_TopDatabases)) return 1;
   ClearEmpty(s, SECTION_TopDatabases);
   char label[kPageNameLen];
@@ -409,8 +409,7 @@ int AnalyzeVisitorOrigin(HitState& s) {
       label = country.c_str();
     else
       label = LegendText(tables, kLegendInternational);
-    std::string kept = label;  // the name look-up's answer is shared
-    if (!CountVisitLabel(s, SECTION_TopVisitors, kept.c_str())) return 0;
+    if (!CountVisitLabel(s, SECTION_TopVisitors, label)) return 0;
   }
   const char* state = CompanyState(s.company);
   if (Selected(s, SECTION_TopStates) && s.company && *state && (country == "US" || country == "CA"))
@@ -418,12 +417,11 @@ int AnalyzeVisitorOrigin(HitState& s) {
   const char* city = CompanyCity(s.company);
   if (Selected(s, SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
     char label[300];
-    std::string countryName = LookupCountryName(tables->Language, country.c_str());
+    const char* countryName = LookupCountryName(tables->Language, country.c_str());
     if (*state)
-      snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state),
-               countryName.c_str());
+      snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state), countryName);
     else
-      snprintf(label, sizeof label, "%s, %s", city, countryName.c_str());
+      snprintf(label, sizeof label, "%s, %s", city, countryName);
     if (!CountVisitLabel(s, SECTION_TopCities, label)) return 0;
   }
   return 1;

@@ -11,37 +11,30 @@
 
 #include "ascii_case.h"
 #include "common_parsing_functions.h"
+#include "ini_sections.h"
 #include "vx_win_text.h"
 
 namespace {
 
 constexpr char kNoMore[] = "NoMore";
 constexpr size_t kValueSize = 260;
-constexpr size_t kReferrerSize = 300;
 constexpr size_t kWordSize = 200;
 constexpr size_t kPhraseSize = 2048;
 
-// The referrer being examined. After a match, text holds the site part, a
-// NUL, and the query text cut at the end of the indicated value; cursor
-// points at the next unread character of that value.
-struct MatchState {
-  char text[kReferrerSize];
-  bool matched;
-  char* cursor;
-};
-MatchState g_match;
-
 // Reads Key1, Key2, ... of a section until a missing key or "NoMore"; each
-// value goes to add(). 1, or 0 when add() ran out of memory.
+// value goes to add(). 1, or 0 when add() or the reading ran out of memory.
 template <class Add>
-int read_series(const char* iniPath, const char* section, const char* key, Add add) {
-  for (int n = 1;; ++n) {
-    char name[64];
-    snprintf(name, sizeof name, "%s%d", key, n);
-    char value[kValueSize];
-    GetPrivateProfileStringA(section, name, kNoMore, value, sizeof value, iniPath);
-    if (strcmp(value, kNoMore) == 0) return 1;
-    if (!add(value)) return 0;
+int read_series(IniSections& ini, const char* section, const char* key, Add add) {
+  try {
+    for (int n = 1;; ++n) {
+      char name[64];
+      snprintf(name, sizeof name, "%s%d", key, n);
+      std::string value = ini.Get(section, name, kNoMore, kValueSize);
+      if (value == kNoMore) return 1;
+      if (!add(value.c_str())) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
 }
 
@@ -84,10 +77,12 @@ int finish_word(char* word, size_t length, char* out, size_t outSize) {
 
 }  // namespace
 
-int ReadSearchEngineNames(const char* iniPath, SearchEngine** head) {
+namespace {
+
+int read_engine_names(IniSections& ini, SearchEngine** head) {
   SearchEngine** tail = head;
   while (*tail) tail = &(*tail)->Next;
-  return read_series(iniPath, "SearchEngines", "Engine", [&](const char* value) {
+  return read_series(ini, "SearchEngines", "Engine", [&](const char* value) {
     auto* engine = static_cast<SearchEngine*>(calloc(1, sizeof(SearchEngine)));
     if (!engine) return 0;
     engine->Name = vxw::DuplicateText(value);
@@ -101,28 +96,50 @@ int ReadSearchEngineNames(const char* iniPath, SearchEngine** head) {
   });
 }
 
-int ReadSearchEngineIDs(const char* iniPath, SearchEngine* list) {
+int read_engine_ids(IniSections& ini, SearchEngine* list) {
   for (SearchEngine* e = list; e; e = e->Next) {
-    if (!read_series(iniPath, e->Name, "ID", [&](const char* v) { return push_front(&e->IDs, v); })) return 0;
+    if (!read_series(ini, e->Name, "ID", [&](const char* v) { return push_front(&e->IDs, v); })) return 0;
   }
   return 1;
 }
 
-int ReadKeywordIndicators(const char* iniPath, SearchEngine* list) {
+int read_keyword_indicators(IniSections& ini, SearchEngine* list) {
   for (SearchEngine* e = list; e; e = e->Next) {
-    if (!read_series(iniPath, e->Name, "KeywordIndicator",
+    if (!read_series(ini, e->Name, "KeywordIndicator",
                      [&](const char* v) { return push_front(&e->KeywordIndicators, v); }))
       return 0;
   }
   return 1;
 }
 
+// The file read once for all three steps.
+template <class Read, class List>
+int read_from(const char* iniPath, Read read, List list) {
+  try {
+    IniSections ini(iniPath ? iniPath : "");
+    return read(ini, list);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int ReadSearchEngineNames(const char* iniPath, SearchEngine** head) { return read_from(iniPath, read_engine_names, head); }
+
+int ReadSearchEngineIDs(const char* iniPath, SearchEngine* list) { return read_from(iniPath, read_engine_ids, list); }
+
+int ReadKeywordIndicators(const char* iniPath, SearchEngine* list) {
+  return read_from(iniPath, read_keyword_indicators, list);
+}
+
 int LoadSearchEngineList(const char* topFolder, SearchEngine** head) {
   if (*head) return 1;
   std::string path = std::string(topFolder ? topFolder : "") + "keywords.ini";
-  if (ReadSearchEngineNames(path.c_str(), head) && ReadSearchEngineIDs(path.c_str(), *head) &&
-      ReadKeywordIndicators(path.c_str(), *head))
-    return 1;
+  int loaded = read_from(path.c_str(), [](IniSections& ini, SearchEngine** list) {
+    return read_engine_names(ini, list) && read_engine_ids(ini, *list) && read_keyword_indicators(ini, *list) ? 1 : 0;
+  }, head);
+  if (loaded) return 1;
   FreeSearchEngineList(head);
   return 0;
 }
@@ -176,12 +193,14 @@ const std::vector<const SearchEngine*>* EnginesOfSite(SearchSites* sites, const 
 
 }  // namespace
 
-const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchSites* sites) {
-  MatchState& m = g_match;
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchMatch& m,
+                                      SearchSites* sites) {
   m.matched = false;
   m.cursor = nullptr;
-  strncpy(m.text, referrer ? referrer : "", kReferrerSize - 1);
-  m.text[kReferrerSize - 1] = '\0';
+  // Copied up to its end only: every referrer with a query comes here.
+  size_t length = referrer ? strnlen(referrer, SearchMatch::kReferrerSize - 1) : 0;
+  if (length) memcpy(m.text, referrer, length);
+  m.text[length] = '\0';
 
   char* dot = strchr(m.text, '.');
   char* slash = dot ? strchr(dot, '/') : nullptr;
@@ -218,8 +237,7 @@ const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* refe
   return nullptr;
 }
 
-int NextSearchWord(char* out, size_t outSize) {
-  MatchState& m = g_match;
+int NextSearchWord(SearchMatch& m, char* out, size_t outSize) {
   if (!m.matched || !m.cursor) return 0;
   char word[kWordSize];
   size_t length = 0;
@@ -265,13 +283,14 @@ int PrepareSearchTerm(char* text) {
 }
 
 int ReadSearchTerms(const SearchEngine* list, const char* referrer, SearchTerms* out) {
-  out->engine = MatchSearchEngine(list, referrer, &out->sites);
+  SearchMatch match;
+  out->engine = MatchSearchEngine(list, referrer, match, &out->sites);
   out->words.clear();
   out->phrase.clear();
   if (!out->engine) return 0;
   try {
     char word[kWordSize];
-    while (NextSearchWord(word, sizeof word)) {
+    while (NextSearchWord(match, word, sizeof word)) {
       size_t n = strlen(word);
       if (out->phrase.size() + 1 + n < kPhraseSize) {
         if (!out->phrase.empty()) out->phrase += ' ';

@@ -65,13 +65,24 @@ struct SearchSites {
   std::unordered_map<std::string, std::vector<const SearchEngine*>> engines;
 };
 
-// Matches a referrer against the list and keeps it in the process-wide
-// match state for NextSearchWord. The engine, or null (state cleared).
-// With sites, the site's engines are taken from there (and kept there).
-const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchSites* sites = nullptr);
+// The referrer being examined, the caller's. After a match, text holds the
+// site part, a NUL, and the query text cut at the end of the indicated
+// value; cursor points at the next unread character of that value.
+struct SearchMatch {
+  static constexpr size_t kReferrerSize = 300;
+  char text[kReferrerSize];
+  bool matched = false;
+  char* cursor = nullptr;
+};
+
+// Matches a referrer against the list and keeps it in `match` for
+// NextSearchWord. The engine, or null (match cleared). With sites, the
+// site's engines are taken from there (and kept there).
+const SearchEngine* MatchSearchEngine(const SearchEngine* list, const char* referrer, SearchMatch& match,
+                                      SearchSites* sites = nullptr);
 // The next word of the matched query value into out (cut to outSize). 1 with
 // a word; 0 when there is none left or nothing matched.
-int NextSearchWord(char* out, size_t outSize);
+int NextSearchWord(SearchMatch& match, char* out, size_t outSize);
 // Trims spaces and double quotes at both ends in place. 0 when less than two
 // characters are left.
 int CleanSearchWord(char* word);

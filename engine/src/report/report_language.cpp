@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ini_sections.h"
 #include "language_vars.h"
 #include "safe_numbers.h"
 #include "y2k_time.h"
@@ -66,12 +67,19 @@ constexpr size_t kValueSize = 300;
 char* heap_copy(const std::string& text) { return vxw::DuplicateText(text.c_str()); }
 
 // Reads a REPORT.INI value and expands its references.
-std::string read_expanded(const char* path, const char* section, const char* key, const char* fallback,
+std::string read_expanded(IniSections& ini, const char* section, const char* key, const char* fallback,
                           size_t max = kValueSize - 1) {
-  char value[kValueSize] = "";
-  GetPrivateProfileStringA(section, key, fallback, value, static_cast<DWORD>(max + 1), path);
+  char value[kValueSize];
+  const std::string text = ini.Get(section, key, fallback, max + 1);
+  memcpy(value, text.c_str(), text.size() + 1);
   ExpandLanguageVars(value, sizeof value);
   return value;
+}
+
+int language_string(char** out, const LanguageKeyRow& row, IniSections& ini, const char* section) {
+  std::string value = read_expanded(ini, section, row.key, row.text, 249);
+  *out = heap_copy(value);
+  return *out ? 1 : 0;
 }
 
 std::vector<std::string> split(const std::string& text, const char* separators) {
@@ -94,16 +102,16 @@ std::string strip_field(const std::string& field) {
 }
 
 // Fills up to `slots` names from a day or month list; 0 when memory ran out.
-int read_names(const char* path, const char* section, const char* key, const char* fallback, char** slots,
+int read_names(IniSections& ini, const char* section, const char* key, const char* fallback, char** slots,
                size_t count) {
-  std::vector<std::string> words = split(read_expanded(path, section, key, fallback), " ,");
+  std::vector<std::string> words = split(read_expanded(ini, section, key, fallback), " ,");
   for (size_t i = 0; i < words.size() && i < count; ++i)
     if (!(slots[i] = heap_copy(words[i]))) return 0;
   return 1;
 }
 
-void read_hours(const char* path, const char* key, const char* fallback, uint16_t* hours, uint16_t* count) {
-  std::vector<std::string> words = split(read_expanded(path, "intl", key, fallback), " ;,");
+void read_hours(IniSections& ini, const char* key, const char* fallback, uint16_t* hours, uint16_t* count) {
+  std::vector<std::string> words = split(read_expanded(ini, "intl", key, fallback), " ;,");
   *count = 0;
   for (const std::string& w : words) {
     if (*count >= 24) break;  // the record holds one entry per hour of the day
@@ -111,13 +119,13 @@ void read_hours(const char* path, const char* key, const char* fallback, uint16_
   }
 }
 
-int read_table(const char* path, const char* section, const LanguageKeyRow* rows, size_t n, char** slots) {
-  for (size_t i = 0; i < n; ++i) GetLanguageString(&slots[i], rows[i], path, section);
+int read_table(IniSections& ini, const char* section, const LanguageKeyRow* rows, size_t n, char** slots) {
+  for (size_t i = 0; i < n; ++i) language_string(&slots[i], rows[i], ini, section);
   return 1;
 }
 
-int read_countries(const char* path, const char* section, uint16_t* count, CountryEntry** table) {
-  int n = SafeAtoi(read_expanded(path, section, "Count", "0").c_str());
+int read_countries(IniSections& ini, const char* section, uint16_t* count, CountryEntry** table) {
+  int n = SafeAtoi(read_expanded(ini, section, "Count", "0").c_str());
   if (n <= 0) return 1;
   if (n > 0xFFFF) n = 0xFFFF;
   *table = static_cast<CountryEntry*>(calloc(n, sizeof(CountryEntry)));
@@ -126,7 +134,7 @@ int read_countries(const char* path, const char* section, uint16_t* count, Count
   for (int i = 0; i < n; ++i) {
     char key[32];
     snprintf(key, sizeof key, "Item%d", i + 1);
-    std::string item = read_expanded(path, section, key, "");
+    std::string item = read_expanded(ini, section, key, "");
     CountryEntry& entry = (*table)[i];
     size_t comma = item.rfind(',');
     std::string code;
@@ -140,8 +148,8 @@ int read_countries(const char* path, const char* section, uint16_t* count, Count
   return 1;
 }
 
-int read_intervals(const char* path, ReportLanguage* lang) {
-  int n = SafeAtoi(read_expanded(path, "Interval", "Count", "0").c_str());
+int read_intervals(IniSections& ini, ReportLanguage* lang) {
+  int n = SafeAtoi(read_expanded(ini, "Interval", "Count", "0").c_str());
   if (n <= 0) return 1;
   if (n > 0xFFFF) n = 0xFFFF;
   lang->intervals = static_cast<IntervalScale*>(calloc(n, sizeof(IntervalScale)));
@@ -150,7 +158,7 @@ int read_intervals(const char* path, ReportLanguage* lang) {
   for (int i = 0; i < n; ++i) {
     char key[32];
     snprintf(key, sizeof key, "Scale%d", i + 1);
-    std::vector<std::string> fields = split(read_expanded(path, "Interval", key, ""), ",");
+    std::vector<std::string> fields = split(read_expanded(ini, "Interval", key, ""), ",");
     IntervalScale& scale = lang->intervals[i];
     for (size_t f = 0; f < fields.size() && f < 5; ++f) {
       std::string v = strip_field(fields[f]);
@@ -169,9 +177,8 @@ int read_intervals(const char* path, ReportLanguage* lang) {
 }  // namespace
 
 int GetLanguageString(char** out, const LanguageKeyRow& row, const char* reportIniPath, const char* section) {
-  std::string value = read_expanded(reportIniPath, section, row.key, row.text, 249);
-  *out = heap_copy(value);
-  return *out ? 1 : 0;
+  IniSections ini(reportIniPath ? reportIniPath : "win.ini");
+  return language_string(out, row, ini, section);
 }
 
 int ExpandLanguageVars(char* text, size_t capacity) {
@@ -211,36 +218,37 @@ int LoadReportLanguage(const std::string& moduleFolder, const std::string& langu
   *out = lang;
   if (!lang) return 0;
 
-  const std::string ini = moduleFolder + "REPORT.INI";
+  const std::string iniPath = moduleFolder + "REPORT.INI";
   char rpl[MAX_PATH] = "";
   snprintf(rpl, sizeof rpl, "%sTemplate\\%s.RPL", moduleFolder.c_str(), language.c_str());
   LanguageVars_Load(rpl);  // without it every reference expands to nothing
-  const char* path = ini.c_str();
+  // REPORT.INI read a section at a time, not key by key.
+  IniSections ini(iniPath);
 
-  if (!read_names(path, "Weekdays", "Short", "Sun, Mon, Tue, Wed, Thu, Fri, Sat", lang->shortWeekdays, 7) ||
-      !read_names(path, "Weekdays", "Long", "Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday",
+  if (!read_names(ini, "Weekdays", "Short", "Sun, Mon, Tue, Wed, Thu, Fri, Sat", lang->shortWeekdays, 7) ||
+      !read_names(ini, "Weekdays", "Long", "Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday",
                   lang->longWeekdays, 7) ||
-      !read_names(path, "Months", "Short", "Jan, Feb, Mar, Apr, May, Jun, Jul, Aug, Sep, Oct, Nov, Dec",
+      !read_names(ini, "Months", "Short", "Jan, Feb, Mar, Apr, May, Jun, Jul, Aug, Sep, Oct, Nov, Dec",
                   lang->shortMonths, 12) ||
-      !read_names(path, "Months", "Long",
+      !read_names(ini, "Months", "Long",
                   "January, February, March, April, May, June, July, August, September, October, November, December",
                   lang->longMonths, 12))
     return 0;
 
-  read_table(path, "ReturnCodes", kReturnCodeRows, 21, lang->returnCodeTexts);
-  read_table(path, "Generic", kGenericRows, 6, lang->genericTexts);
-  read_table(path, "IP Types", kIpTypeRows, 4, lang->ipTypeTexts);
-  read_table(path, "Suffixes", kSuffixRows, 9, lang->suffixTexts);
-  read_table(path, "Legends", kLegendRows, 9, lang->legendTexts);
-  read_table(path, "intl", kIntlRows, 4, lang->intlTexts);
+  read_table(ini, "ReturnCodes", kReturnCodeRows, 21, lang->returnCodeTexts);
+  read_table(ini, "Generic", kGenericRows, 6, lang->genericTexts);
+  read_table(ini, "IP Types", kIpTypeRows, 4, lang->ipTypeTexts);
+  read_table(ini, "Suffixes", kSuffixRows, 9, lang->suffixTexts);
+  read_table(ini, "Legends", kLegendRows, 9, lang->legendTexts);
+  read_table(ini, "intl", kIntlRows, 4, lang->intlTexts);
 
-  lang->dateOrder = static_cast<uint16_t>(SafeAtoi(read_expanded(path, "intl", "iDate", "0").c_str()));
-  read_hours(path, "AfterHours", "1,2,3,4,5,6,7,17,18,19,20,21,22,23,0", lang->afterHours, &lang->afterHourCount);
-  read_hours(path, "WorkHours", "8,9,10,11,12,13,14,15,16", lang->workHours, &lang->workHourCount);
+  lang->dateOrder = static_cast<uint16_t>(SafeAtoi(read_expanded(ini, "intl", "iDate", "0").c_str()));
+  read_hours(ini, "AfterHours", "1,2,3,4,5,6,7,17,18,19,20,21,22,23,0", lang->afterHours, &lang->afterHourCount);
+  read_hours(ini, "WorkHours", "8,9,10,11,12,13,14,15,16", lang->workHours, &lang->workHourCount);
 
-  if (!read_intervals(path, lang)) return 0;
-  if (!read_countries(path, "Countries", &lang->countryCount, &lang->countries)) return 0;
-  if (!read_countries(path, "US States", &lang->usStateCount, &lang->usStates)) return 0;
+  if (!read_intervals(ini, lang)) return 0;
+  if (!read_countries(ini, "Countries", &lang->countryCount, &lang->countries)) return 0;
+  if (!read_countries(ini, "US States", &lang->usStateCount, &lang->usStates)) return 0;
   return 1;
 }
 

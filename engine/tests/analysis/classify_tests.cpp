@@ -41,7 +41,8 @@ struct Settings {
     Hit h(url, server);
     Page p;
     const char* ext = nullptr;
-    const char* name = BuildPageName(s, &h.r, ftp, &p.path, &ext);
+    PageNameScratch scratch;
+    const char* name = BuildPageName(s, &h.r, ftp, &p.path, &ext, scratch);
     if (!name) return p;
     p.name = name;
     if (ext) p.ext = ext;
@@ -91,17 +92,18 @@ TEST(PageName, DominoURLs) {
   h.r.wMethod = RIR_METHOD_GET;
   int path = 0;
   const char* ext = nullptr;
-  const char* name = BuildPageName(site.s, &h.r, 0, &path, &ext);
+  PageNameScratch scratch;
+  const char* name = BuildPageName(site.s, &h.r, 0, &path, &ext, scratch);
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(name, "http://notes.example.com/mail/db.nsf/View/Doc?OpenDocument");
   EXPECT_STREQ(ext, "OpenDocument");
   EXPECT_EQ(path, 24);
-  const DominoParts& d = LastDominoParts();
+  const DominoParts& d = scratch.domino;
   EXPECT_EQ(d.database, "db.nsf");
   EXPECT_EQ(d.pathPrefix, "/mail");
   EXPECT_EQ(d.view, "View");
   EXPECT_EQ(d.lastSegment, "Doc");
-  EXPECT_EQ(IsFormHit(&h.r), 0);  // an open command is no form
+  EXPECT_EQ(IsFormHit(&h.r, scratch.domino), 0);  // an open command is no form
 
   struct Case {
     const char* url;
@@ -116,18 +118,19 @@ TEST(PageName, DominoURLs) {
   for (const auto& c : cases) {
     Hit x(c.url);
     const char* e = nullptr;
-    ASSERT_NE(BuildPageName(site.s, &x.r, 0, &path, &e), nullptr) << c.url;
+    ASSERT_NE(BuildPageName(site.s, &x.r, 0, &path, &e, scratch), nullptr) << c.url;
     EXPECT_STREQ(e, c.ext) << c.url;
   }
   Hit x("/db.nsf/View/0a1b.2c3d?OpenDocument&Start=1");
-  BuildPageName(site.s, &x.r, 0, &path, &ext);
-  EXPECT_EQ(LastDominoParts().beforeDocId, "View");
-  EXPECT_EQ(LastDominoParts().arguments, "Start=1");
+  BuildPageName(site.s, &x.r, 0, &path, &ext, scratch);
+  EXPECT_EQ(scratch.domino.beforeDocId, "View");
+  EXPECT_EQ(scratch.domino.arguments, "Start=1");
 
   // A non-Domino page clears the parts of the one before.
   Hit plain("/index.html");
-  BuildPageName(site.s, &plain.r, 0, &path, &ext);
-  EXPECT_TRUE(LastDominoParts().database.empty());
+  BuildPageName(site.s, &plain.r, 0, &path, &ext, scratch);
+  EXPECT_TRUE(scratch.domino.database.empty());
+  EXPECT_TRUE(scratch.domino.command.empty());
 }
 
 TEST(HitKinds, FormsDocumentsAndFileTypes) {
@@ -148,14 +151,14 @@ TEST(HitKinds, FormsDocumentsAndFileTypes) {
   EXPECT_EQ(IsDocumentURL(3, list, "http://s/dir/", ""), 1);
   EXPECT_EQ(IsDocumentURL(3, list, "http://s/dir/?q", nullptr), 0);
 
-  ClearDominoParts();
+  const DominoParts none;
   Hit get("/search?q=1"), post("/form"), put("/up.txt"), head("/a?b");
   post.r.wMethod = RIR_METHOD_POST;
   put.r.wMethod = RIR_METHOD_PUT;
   head.r.wMethod = RIR_METHOD_HEAD;
-  EXPECT_EQ(IsFormHit(&get.r), 1);
-  EXPECT_EQ(IsFormHit(&post.r), 1);
-  EXPECT_EQ(IsFormHit(&head.r), 0);
+  EXPECT_EQ(IsFormHit(&get.r, none), 1);
+  EXPECT_EQ(IsFormHit(&post.r, none), 1);
+  EXPECT_EQ(IsFormHit(&head.r, none), 0);
   EXPECT_EQ(IsPutHit(&put.r), 1);
   EXPECT_EQ(IsPutHit(&get.r), 0);
 

@@ -48,7 +48,8 @@ class SearchEngines : public ::testing::Test {
   void TearDown() override { FreeSearchEngineList(&list_); }
 
   std::string engine_of(const char* referrer) {
-    const SearchEngine* e = MatchSearchEngine(list_, referrer);
+    SearchMatch match;
+    const SearchEngine* e = MatchSearchEngine(list_, referrer, match);
     return e ? e->Name : "";
   }
   SearchTerms terms(const std::string& referrer) {
@@ -83,6 +84,28 @@ TEST_F(SearchEngines, LoadedListIsKeptAndMissingFileLoadsNothing) {
   EXPECT_EQ(nullptr, empty);
 }
 
+// The list is read a section at a time; values come out as the profile
+// calls give them key by key.
+TEST(SearchEngineFile, NamesReadAsTheProfileCallsGiveThem) {
+  vxtest::TempFolder folder;
+  folder.write("keywords.ini",
+               "[searchengines]\r\n"
+               "; a comment\r\n"
+               "ENGINE1 = Spaced Out  \r\n"
+               "Engine2=\"Quoted\"\r\n"
+               "Engine2=Second of two\r\n"
+               "Engine3='half\r\n"
+               "Engine4=\r\n"
+               "Engine5\r\n"
+               "Engine6=Never\r\n");
+  SearchEngine* list = nullptr;
+  ASSERT_EQ(1, ReadSearchEngineNames((folder.path() + "\\keywords.ini").c_str(), &list));
+  Words names;
+  for (const SearchEngine* e = list; e; e = e->Next) names.push_back(e->Name);
+  FreeSearchEngineList(&list);
+  EXPECT_EQ((Words{"Spaced Out", "Quoted", "'half", ""}), names);
+}
+
 TEST_F(SearchEngines, MatchesHostAndIndicator) {
   struct Case {
     const char* referrer;
@@ -105,7 +128,8 @@ TEST_F(SearchEngines, MatchesHostAndIndicator) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.engine, engine_of(c.referrer)) << c.referrer;
-  EXPECT_EQ(nullptr, MatchSearchEngine(list_, nullptr));
+  SearchMatch match;
+  EXPECT_EQ(nullptr, MatchSearchEngine(list_, nullptr, match));
 }
 
 TEST_F(SearchEngines, WordsAndPhraseOfQuery) {
@@ -152,16 +176,20 @@ TEST_F(SearchEngines, LongWordIsSplitAndItsTwoHundredthCharacterDropped) {
 
 TEST_F(SearchEngines, NextWordWithoutMatchGivesNothing) {
   char out[200];
-  EXPECT_EQ(nullptr, MatchSearchEngine(list_, "http://elsewhere.example/?q=cars"));
-  EXPECT_EQ(0, NextSearchWord(out, sizeof out));
+  SearchMatch match;
+  EXPECT_EQ(nullptr, MatchSearchEngine(list_, "http://elsewhere.example/?q=cars", match));
+  EXPECT_EQ(0, NextSearchWord(match, out, sizeof out));
 
-  ASSERT_NE(nullptr, MatchSearchEngine(list_, "http://find.example/?q=hello+world"));
+  ASSERT_NE(nullptr, MatchSearchEngine(list_, "http://find.example/?q=hello+world", match));
   char small[4];
-  EXPECT_EQ(1, NextSearchWord(small, sizeof small));
+  EXPECT_EQ(1, NextSearchWord(match, small, sizeof small));
   EXPECT_STREQ("hel", small);
-  EXPECT_EQ(1, NextSearchWord(out, sizeof out));
+  // A second match of its own leaves the first one's place alone.
+  SearchMatch other;
+  ASSERT_NE(nullptr, MatchSearchEngine(list_, "http://find.example/?q=elsewhere", other));
+  EXPECT_EQ(1, NextSearchWord(match, out, sizeof out));
   EXPECT_STREQ("world", out);
-  EXPECT_EQ(0, NextSearchWord(out, sizeof out));
+  EXPECT_EQ(0, NextSearchWord(match, out, sizeof out));
 }
 
 TEST(SearchWords, CleanTrimsQuotesAndSpaces) {
