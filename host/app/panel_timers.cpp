@@ -113,7 +113,11 @@ void OnPanelTimer(HWND panel, UINT_PTR id) {
   if (any_realtime_profile() && TickRealtimeCountdown(panel)) {
     RunRealtimePasses(panel);
   } else {
+    const int was_finished = s.batch_finished;
     ran = scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished);
+    // The batch's last run has just ended: the end of the batch need not
+    // wait up to a whole tick of its timer.
+    if (!was_finished && s.batch_finished) PostMessageA(panel, WM_TIMER, kTimerBatchEnd, 0);
   }
   s.timer_pass_active = false;
   // A command held during the run goes on now even when the module was not
