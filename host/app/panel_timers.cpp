@@ -29,12 +29,17 @@ void watch_batch_end(HWND panel) {
   if (s.run_under_way || !s.batch_finished) return;
   HWND popup = GetLastActivePopup(panel);
   if (!popup) return;
-  PostMessageA(popup, WM_COMMAND, IDCANCEL, 0);
-  PumpMessages();
-  if (popup == panel) {
-    host().exit_code = s.batch_failed ? 1 : 0;
-    PostQuitMessage(host().exit_code);
+  if (popup != panel) {
+    PostMessageA(popup, WM_COMMAND, IDCANCEL, 0);
+    PumpMessages();
+    return;
   }
+  // Only the panel is left, and Cancel means nothing to it: it is drawn as
+  // it stands and the program ends, without waiting on whatever else the
+  // window system has queued for it.
+  UpdateWindow(panel);
+  host().exit_code = s.batch_failed ? 1 : 0;
+  PostQuitMessage(host().exit_code);
 }
 
 }  // namespace
