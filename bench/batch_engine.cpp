@@ -1,6 +1,7 @@
 // The report that batch_overhead.sh has VEXLANE.exe run, made through the
 // engine's exports alone: the same profile (look-ups off), every chapter of
-// the standard template, the log's whole span, written as HTML with charts.
+// the standard template, the log's span as "All of Log" passes it, written
+// as HTML with charts.
 //   batch_engine LOGFILE REPORTFILE
 // The engine's program folder is the folder Quillan.dll was loaded from.
 #include <windows.h>
@@ -48,11 +49,16 @@ int main(int argc, char** argv) {
   snprintf(profile_file, sizeof profile_file, "%s.%s", profile->szFileName, profile->szFileExt);
   FileInfo_AddServerList(nullptr, profile->szFileName, "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
 
+  // The span of the log, as the program's "All of Log" range passes it:
+  // the per-day sections then cover the log's days only.
+  LogFastRefresh(profile, 0, 0, nullptr);
+
   int result = 0;
   WORD status = 0;
-  ReportSession* session = RIR_Cre8Report(nullptr, profile, profile_file, profile->Description, argv[2], 76, 0, 0,
-                                          0x7FFFFFFF, REPORT_KIND_ANALYSIS, 0, "(Default)", "english",
-                                          "Web site activity", sections, count, 0, &status);
+  ReportSession* session = RIR_Cre8Report(nullptr, profile, profile_file, profile->Description, argv[2], 76, 0,
+                                          static_cast<DWORD>(profile->tLogStart), static_cast<DWORD>(profile->tLogEnd),
+                                          REPORT_KIND_ANALYSIS, 0, "(Default)", "english", "Web site activity",
+                                          sections, count, 0, &status);
   if (!session) {
     result = 6;
   } else {

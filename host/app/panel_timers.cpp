@@ -29,12 +29,17 @@ void watch_batch_end(HWND panel) {
   if (s.run_under_way || !s.batch_finished) return;
   HWND popup = GetLastActivePopup(panel);
   if (!popup) return;
-  PostMessageA(popup, WM_COMMAND, IDCANCEL, 0);
-  PumpMessages();
-  if (popup == panel) {
-    host().exit_code = s.batch_failed ? 1 : 0;
-    PostQuitMessage(host().exit_code);
+  if (popup != panel) {
+    PostMessageA(popup, WM_COMMAND, IDCANCEL, 0);
+    PumpMessages();
+    return;
   }
+  // Only the panel is left, and Cancel means nothing to it: it is drawn as
+  // it stands and the program ends, without waiting on whatever else the
+  // window system has queued for it.
+  UpdateWindow(panel);
+  host().exit_code = s.batch_failed ? 1 : 0;
+  PostQuitMessage(host().exit_code);
 }
 
 }  // namespace
@@ -113,7 +118,11 @@ void OnPanelTimer(HWND panel, UINT_PTR id) {
   if (any_realtime_profile() && TickRealtimeCountdown(panel)) {
     RunRealtimePasses(panel);
   } else {
+    const int was_finished = s.batch_finished;
     ran = scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished);
+    // The batch's last run has just ended: the end of the batch need not
+    // wait up to a whole tick of its timer.
+    if (!was_finished && s.batch_finished) PostMessageA(panel, WM_TIMER, kTimerBatchEnd, 0);
   }
   s.timer_pass_active = false;
   // A command held during the run goes on now even when the module was not

@@ -40,6 +40,7 @@ struct RunState {
   BOOL module_cancel = 0;
   ULONGLONG last_pump = 0;      // when the run last let the window system in
   int summary_percent = -1;     // what the progress bar shows while the summary runs
+  std::string status_text;      // the summary's status line, not shown yet
 };
 RunState g_run;
 
@@ -410,6 +411,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   g_run.profile = profile;
   g_run.last_error.clear();
   g_run.output_files.clear();
+  g_run.status_text.clear();
   const std::string file_name = ProfileFileName(profile);
   int result = 0;
   bool dialog = false;
@@ -543,7 +545,14 @@ extern "C" int WINAPI UpdateStatusCallback(int is_file, const char* text, int ki
     g_run.output_files.push_back(std::string(kind == 1 ? "+" : "-") + name);
   } else if (!is_file && text) {
     if (kind) GetStatusDialogCaption(const_cast<char*>(text));
-    else SetStatusDialogText(text);
+    else g_run.status_text = text;
+  }
+  // Called for every chart and section the summary writes: the status line
+  // shows the latest text, and messages are pumped, at the pumps' pace.
+  if (!PumpDue()) return FALSE;
+  if (!g_run.status_text.empty()) {
+    SetStatusDialogText(g_run.status_text.c_str());
+    g_run.status_text.clear();
   }
   return PeekMessageCallback();
 }
