@@ -46,21 +46,30 @@ uint64_t Fold(uint64_t w) {
   return w | (capitals >> 2);
 }
 
-// Labels that compare equal fold alike, so they hash alike.
+// Labels that compare equal fold alike, so they hash alike. The low byte
+// holds the length (255 for 255 and longer), so that a probe passes over
+// labels of other lengths and compares the rest without looking for ends.
 uint32_t HashLabel(const char* text) {
   auto* p = reinterpret_cast<const unsigned char*>(text);
   uint64_t hash = 0x9E3779B97F4A7C15ull;
+  size_t total = 0;
   for (;;) {
     int length = 0;
     uint64_t w = Fold(Chunk(p, &length));
     hash = (hash ^ w) * 0xBF58476D1CE4E5B9ull;
     hash ^= hash >> 31;
+    total += static_cast<size_t>(length);
     if (length < 8) break;
     p += 8;
   }
   hash *= 0x94D049BB133111EBull;
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
+  auto mixed = static_cast<uint32_t>(hash ^ (hash >> 32));
+  return (mixed & ~0xFFu) | static_cast<uint32_t>(total < 255 ? total : 255);
 }
+
+// The slot a hash starts its probe at: the length byte goes to the top, where
+// only tables of over 2^24 slots use it.
+size_t Home(uint32_t hash, size_t mask) { return ((hash >> 8) | (hash << 24)) & mask; }
 
 // CompareItemLabels(a, b) == 0, eight bytes a step.
 bool SameLabel(const char* a, const char* b) {
@@ -74,6 +83,30 @@ bool SameLabel(const char* a, const char* b) {
     p += 8;
     q += 8;
   }
+}
+
+bool SameFolded(uint64_t a, uint64_t b) { return a == b || Fold(a) == Fold(b); }
+
+uint64_t Load8(const unsigned char* p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  return w;
+}
+
+// SameLabel for two labels whose hashes are equal, so whose lengths are too.
+bool SameHashedLabel(const char* a, const char* b, uint32_t hash) {
+  size_t length = hash & 0xFF;
+  if (length == 255) return SameLabel(a, b);
+  auto* p = reinterpret_cast<const unsigned char*>(a);
+  auto* q = reinterpret_cast<const unsigned char*>(b);
+  if (length < 8) {
+    int la = 0, lb = 0;
+    return SameFolded(Chunk(p, &la), Chunk(q, &lb));
+  }
+  // Whole words, then the last eight bytes (overlapping the words before).
+  for (size_t i = 0; i + 8 < length; i += 8)
+    if (!SameFolded(Load8(p + i), Load8(q + i))) return false;
+  return SameFolded(Load8(p + length - 8), Load8(q + length - 8));
 }
 
 }  // namespace
@@ -146,18 +179,18 @@ bool TopListIndex::Grow(size_t wanted) {
   size_t capacity = 16;
   while (capacity < wanted) capacity *= 2;
   if (capacity <= slots_.size()) return true;
-  std::vector<Slot> old(capacity, Slot{0, kNone, nullptr});
+  std::vector<Slot> old(capacity);
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)
-    if (slot.item != kNone) Insert(slot.hash, slot.item, slot.label);
+    if (slot.label) Insert(slot.hash, slot.item, slot.label);
   return true;
 }
 
 void TopListIndex::Insert(uint32_t hash, uint32_t item, const char* label) {
   size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at].item != kNone) at = (at + 1) & mask;
+  size_t at = Home(hash, mask);
+  while (slots_[at].label) at = (at + 1) & mask;
   slots_[at] = Slot{hash, item, label};
   ++used_;
 }
@@ -185,9 +218,9 @@ void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint
   size_t mask = slots_.size() - 1;
   uint32_t found[2] = {kNone, kNone};
   int count = 0;
-  for (size_t at = hash & mask; slots_[at].item != kNone; at = (at + 1) & mask) {
+  for (size_t at = Home(hash, mask); slots_[at].label; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.hash != hash || !SameLabel(slot.label, label)) continue;
+    if (slot.hash != hash || !SameHashedLabel(slot.label, label, hash)) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
     if (noTwins_) break;
@@ -227,20 +260,20 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
   uint32_t hash = known ? hashes_[item] : HashLabel(LabelOf(table, item));
   size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at].item != kNone && slots_[at].item != item) at = (at + 1) & mask;
-  if (slots_[at].item == kNone) return;
+  size_t at = Home(hash, mask);
+  while (slots_[at].label && slots_[at].item != item) at = (at + 1) & mask;
+  if (!slots_[at].label) return;
   // Backward-shift deletion keeps every probe run unbroken.
   for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
-    if (slots_[next].item == kNone) break;
-    size_t home = slots_[next].hash & mask;
+    if (!slots_[next].label) break;
+    size_t home = Home(slots_[next].hash, mask);
     bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
     if (movable) {
       slots_[at] = slots_[next];
       at = next;
     }
   }
-  slots_[at] = Slot{0, kNone, nullptr};
+  slots_[at] = Slot{};
   --used_;
   if (flags_[item] & kPending)
     flags_[item] &= static_cast<uint8_t>(~kPending);

@@ -113,6 +113,46 @@ TEST(TopItems, LabelsEndingAtAPageEdgeAreFoundWithoutReadingPastThem) {
   VirtualFree(block, 0, MEM_RELEASE);
 }
 
+// Labels of every length class: shorter than a word, whole words, a partial
+// last word, and 255 bytes or more. A label differing only in case at any
+// byte is the same item; one differing in one byte is not.
+TEST(TopItems, LabelsOfAnyLengthMatchWithoutCaseAtEveryByte) {
+  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 63u, 254u, 255u, 256u, 300u}) {
+    std::string stored;
+    for (size_t i = 0; i < length; ++i) stored += "abcdefghijklmnopqrstuvwxyz/0"[(i * 7) % 28];
+    Table table;
+    uint32_t n = InsertTopItem(&table.t, stored.c_str());
+    ASSERT_NE(n, 0u);
+    for (size_t at : {size_t{0}, length / 2, length - 1}) {
+      std::string recased = stored, other = stored;
+      if (recased[at] >= 'a' && recased[at] <= 'z') recased[at] ^= 0x20;
+      other[at] = other[at] == '~' ? '!' : '~';
+      EXPECT_EQ(InsertTopItem(&table.t, recased.c_str()), n) << length << " at " << at;
+      uint32_t fresh = InsertTopItem(&table.t, other.c_str());
+      EXPECT_NE(fresh, n) << length << " at " << at;
+      EXPECT_EQ(InsertTopItem(&table.t, other.c_str()), fresh) << length << " at " << at;
+    }
+    uint32_t count = table.t.vxCount;
+    EXPECT_EQ(InsertTopItem(&table.t, (stored + "x").c_str()), count + 1) << length;
+  }
+}
+
+// Among 30,000 labels of one length some share a hash; those must still be
+// told apart by the bytes where they differ, wherever that is.
+TEST(TopItems, LabelsSharingAHashStayApart) {
+  const uint32_t kLabels = 30000;
+  for (size_t length : {20u, 40u, 300u}) {
+    for (size_t at : {size_t{0}, length / 2 - 2, length - 4}) {
+      Table table;
+      std::string label(length, 'q');
+      for (uint32_t i = 0; i < kLabels; ++i) {
+        for (uint32_t k = 0, v = i; k < 4; ++k, v /= 36) label[at + k] = "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+        ASSERT_EQ(InsertTopItem(&table.t, label.c_str()), i + 1) << length << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(TopItems, ManyLabelsStaySortedAndFindable) {
   Table table;
   std::vector<std::string> labels;
