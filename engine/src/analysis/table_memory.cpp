@@ -2,8 +2,6 @@
 // frees them.
 #include "table_memory.h"
 
-#include <windows.h>
-
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,8 +14,8 @@
 
 namespace {
 
-// Chunks and label blocks are runs of pages straight from the system: a
-// page that no item or label has reached yet costs no memory.
+// Chunks and label blocks come from the C heap, which hands a freed block to
+// the next table (the real-time update frees and builds tables day by day).
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kLabelAlign = 8;      // room of a label: length + 1, rounded up
 constexpr size_t kReusedClasses = 64;  // rooms up to 512 bytes are reused
@@ -30,8 +28,8 @@ struct Block {
 // Blocks in address order, to tell the table's own memory from a caller's.
 class Blocks {
  public:
-  // A zeroed block of at least *bytes, rounded up to whole blocks, with its
-  // size into *bytes; null when memory ran out.
+  // A block of at least *bytes, rounded up to whole blocks, with its size
+  // into *bytes; null when memory ran out.
   void* Allocate(size_t* bytes) {
     size_t size = (*bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     try {
@@ -39,7 +37,7 @@ class Blocks {
     } catch (...) {
       return nullptr;
     }
-    void* start = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* start = malloc(size);
     if (!start) return nullptr;
     Block block{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + size};
     blocks_.insert(std::lower_bound(blocks_.begin(), blocks_.end(), block,
@@ -55,7 +53,7 @@ class Blocks {
     return next != blocks_.begin() && at < (next - 1)->end;
   }
   void FreeAll() {
-    for (const Block& block : blocks_) VirtualFree(reinterpret_cast<void*>(block.start), 0, MEM_RELEASE);
+    for (const Block& block : blocks_) free(reinterpret_cast<void*>(block.start));
     blocks_.clear();
   }
 
@@ -118,8 +116,8 @@ NameTable* NewTableItem(SummaryTable* table) {
     memory->nextItem = chunk;
     memory->itemsEnd = chunk + bytes / sizeof(NameTable);
   }
-  // Fresh pages are zero, and each item is handed out once.
   NameTable* item = memory->nextItem++;
+  memset(item, 0, sizeof *item);
   item->size = NAME_TABLE_SIZE;
   item->version = TABLES_VERSION;
   return item;
