@@ -2,11 +2,14 @@
 // frees them.
 #include "table_memory.h"
 
+#include <windows.h>
+
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -14,8 +17,6 @@
 
 namespace {
 
-// Chunks and label blocks come from the C heap, which hands a freed block to
-// the next table (the real-time update frees and builds tables day by day).
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kLabelAlign = 8;      // room of a label: length + 1, rounded up
 constexpr size_t kReusedClasses = 64;  // rooms up to 512 bytes are reused
@@ -24,6 +25,42 @@ struct Block {
   uintptr_t start;
   uintptr_t end;
 };
+
+// Blocks of freed tables wait here for the next table: the real-time update
+// and the database report build and free tables day after day, and a block
+// back from the heap costs a page fault per page again. Released at the end
+// of a run (TableBlocks_Release).
+constexpr int kCachedBlocks = 512;
+// Held for a few instructions, once per block.
+std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
+void* g_cached[kCachedBlocks];
+int g_cachedCount = 0;
+
+struct Hold {
+  Hold() {
+    while (g_lock.test_and_set(std::memory_order_acquire)) YieldProcessor();
+  }
+  ~Hold() { g_lock.clear(std::memory_order_release); }
+};
+
+void* TakeBlock(size_t size) {
+  if (size == kBlockBytes) {
+    Hold hold;
+    if (g_cachedCount > 0) return g_cached[--g_cachedCount];
+  }
+  return malloc(size);
+}
+
+void GiveBlock(void* block, size_t size) {
+  if (size == kBlockBytes) {
+    Hold hold;
+    if (g_cachedCount < kCachedBlocks) {
+      g_cached[g_cachedCount++] = block;
+      return;
+    }
+  }
+  free(block);
+}
 
 // Blocks in address order, to tell the table's own memory from a caller's.
 class Blocks {
@@ -37,7 +74,7 @@ class Blocks {
     } catch (...) {
       return nullptr;
     }
-    void* start = malloc(size);
+    void* start = TakeBlock(size);
     if (!start) return nullptr;
     Block block{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + size};
     blocks_.insert(std::lower_bound(blocks_.begin(), blocks_.end(), block,
@@ -53,7 +90,7 @@ class Blocks {
     return next != blocks_.begin() && at < (next - 1)->end;
   }
   void FreeAll() {
-    for (const Block& block : blocks_) free(reinterpret_cast<void*>(block.start));
+    for (const Block& block : blocks_) GiveBlock(reinterpret_cast<void*>(block.start), block.end - block.start);
     blocks_.clear();
   }
 
@@ -174,4 +211,9 @@ void FreeTableItems(SummaryTable* table) {
   table->ItemArray = nullptr;
   table->SortIndex = nullptr;
   FreeTopListIndex(table);
+}
+
+void TableBlocks_Release() {
+  Hold hold;
+  while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
 }

@@ -27,4 +27,8 @@ void ReleaseTableLabel(SummaryTable* table, char* label);
    (FreeEntryArray, FreeSectionDetailArrays). */
 void FreeTableItems(SummaryTable* table);
 
+/* Frees the blocks that freed tables left for the next ones; a run calls it
+   at its end. */
+void TableBlocks_Release();
+
 #endif /* QUILLAN_TABLE_MEMORY_H */
