@@ -70,7 +70,7 @@ class Blocks {
   void* Allocate(size_t* bytes) {
     size_t size = (*bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     try {
-      blocks_.reserve(blocks_.size() + 1);
+      if (blocks_.size() == blocks_.capacity()) blocks_.reserve(blocks_.size() * 2 + 8);
     } catch (...) {
       return nullptr;
     }
