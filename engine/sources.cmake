@@ -196,6 +196,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
   ${QUILLAN_SRC}/analysis/settings_copy.h
+  ${QUILLAN_SRC}/analysis/table_memory.cpp
+  ${QUILLAN_SRC}/analysis/table_memory.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp
   ${QUILLAN_SRC}/analysis/table_ordering.h
   ${QUILLAN_SRC}/analysis/top_lists.cpp

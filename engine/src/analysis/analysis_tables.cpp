@@ -10,6 +10,7 @@
 #include "per_hit_analysis.h"
 #include "release_entries.h"
 #include "report_sections.h"
+#include "table_memory.h"
 #include "top_lists.h"
 
 static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
@@ -103,19 +104,10 @@ void FreeSummaryTableItems(SummaryTable* table) {
   if (!table) return;
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
-    for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i) {
-      NameTable* item = table->ItemArray[i];
-      if (!item) continue;
-      free(item->vxString);
-      FreeEntryArray(item);
-      free(item);
-    }
+    for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i)
+      if (NameTable* item = table->ItemArray[i]) FreeEntryArray(item);
   }
-  free(table->ItemArray);
-  free(table->SortIndex);
-  table->ItemArray = nullptr;
-  table->SortIndex = nullptr;
-  FreeTopListIndex(table);
+  FreeTableItems(table);
 }
 
 void FreeSectionDetailArrays(SummaryTable* table, uint32_t section) {

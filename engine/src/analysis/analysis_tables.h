@@ -9,8 +9,9 @@
  * record converts with one copy of the common part and the pointers by
  * hand (TemplateTableToRecord and friends).
  *
- * Everything that hangs on the block (arrays, items, labels, detail arrays,
- * settings lists) is C heap: malloc/calloc/realloc and free.
+ * Items and labels belong to their table (table_memory.h); everything else
+ * that hangs on the block (arrays, detail arrays, settings lists) is C heap:
+ * malloc/calloc/realloc and free.
  */
 #ifndef QUILLAN_ANALYSIS_TABLES_H
 #define QUILLAN_ANALYSIS_TABLES_H
@@ -117,6 +118,7 @@ struct SummaryTable {
   uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order once
                              UpdateSortIndex has run (top_lists.h) */
   class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
+  struct TableMemory* Memory;  /* in memory only: items and labels, table_memory.h */
 };
 #define SUMMARY_TABLE_COMMON_BYTES 52
 

@@ -9,6 +9,7 @@
 
 #include "report_sections.h"
 #include "run_context.h"
+#include "table_memory.h"
 #include "top_lists.h"
 
 namespace {
@@ -188,7 +189,7 @@ void MergeDuplicateItems(SummaryTable* table) {
         t->vxIntervalHits[s] += r->vxIntervalHits[s];
         t->vxIntervalUsers[s] += r->vxIntervalUsers[s];
       }
-      free(r->vxString);
+      ReleaseTableLabel(table, r->vxString);
       free(r->vxTopNames);
       memset(r, 0, sizeof *r);
       r->vxDeleted = 1;

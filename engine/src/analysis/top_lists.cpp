@@ -7,6 +7,7 @@
 
 #include "analysis_tables_report.h"
 #include "ascii_case.h"
+#include "table_memory.h"
 #include "top_lists_index.h"
 #include "vx_win_text.h"
 
@@ -68,7 +69,7 @@ void MoveSortEntry(SummaryTable* table, uint32_t from, uint32_t to) {
 
 void PutOnFreeList(SummaryTable* table, uint32_t number) {
   NameTable* item = table->ItemArray[number];
-  free(item->vxString);
+  ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(item);
   memset(item, 0, sizeof(*item));
   item->size = NAME_TABLE_SIZE;
@@ -410,21 +411,18 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   free(table->SortIndex);
   table->ItemArray = static_cast<NameTable**>(calloc(TOP_LIST_CHUNK, sizeof(NameTable*)));
   table->SortIndex = static_cast<uint32_t*>(calloc(TOP_LIST_CHUNK, sizeof(uint32_t)));
-  auto* overflow = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
-  char* label = vxw::DuplicateText(AnalysisOthersLabel(tables));
+  // Both come from the table's memory, which keeps them until the table goes.
+  NameTable* overflow = NewTableItem(table);
+  char* label = overflow ? CopyTableLabel(table, AnalysisOthersLabel(tables)) : nullptr;
   if (!table->ItemArray || !table->SortIndex || !overflow || !label) {
     free(table->ItemArray);
     free(table->SortIndex);
-    free(overflow);
-    free(label);
     table->ItemArray = nullptr;
     table->SortIndex = nullptr;
     table->ChunkSize = 0;
     return 0;
   }
   table->ChunkSize = TOP_LIST_CHUNK;
-  overflow->size = NAME_TABLE_SIZE;
-  overflow->version = TABLES_VERSION;
   overflow->vxOverflow = 1;
   overflow->vxLastDateTime = UINT32_MAX;
   overflow->vxPrevLink = overflow->vxNextLink = -1;
@@ -459,10 +457,10 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
       found = Resolve(table, index, label, firstPosition, &number, &labelPosition) == 1;
       if (found && hasAlt) {
         if (index && !index->Reserve(SlotsInUse(table))) return 0;
-        char* copy = vxw::DuplicateText(altLabel);
+        char* copy = CopyTableLabel(table, altLabel);
         if (!copy) return 0;
         if (index) index->Remove(table, number);  // under its old label
-        free(table->ItemArray[number]->vxString);
+        ReleaseTableLabel(table, table->ItemArray[number]->vxString);
         table->ItemArray[number]->vxString = copy;
         if (index)
           index->Add(table, number);
@@ -485,24 +483,22 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
 
   // A new item. The label is copied first so that a failure changes nothing.
   if (index && !index->Reserve(SlotsInUse(table) + 1)) return 0;
-  char* copy = vxw::DuplicateText(hasAlt ? altLabel : label);
+  char* copy = CopyTableLabel(table, hasAlt ? altLabel : label);
   if (!copy) return 0;
   uint32_t number;
   NameTable* item;
   if (table->DeleteCount == 0) {
     number = table->vxCount;
-    if (!GrowArrays(table, number + 1) || !(item = static_cast<NameTable*>(calloc(1, sizeof(NameTable))))) {
-      free(copy);
+    if (!GrowArrays(table, number + 1) || !(item = NewTableItem(table))) {
+      ReleaseTableLabel(table, copy);
       return 0;
     }
-    item->size = NAME_TABLE_SIZE;
-    item->version = TABLES_VERSION;
     table->ItemArray[number] = item;
   } else {
     number = static_cast<uint32_t>(table->DeleteListHead);
     item = ItemAt(table, number);
     if (table->DeleteListHead < 0 || !item || !item->vxDeleted) {
-      free(copy);
+      ReleaseTableLabel(table, copy);
       return 0;
     }
     table->DeleteListHead = item->vxNextLink;

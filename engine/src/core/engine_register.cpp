@@ -25,6 +25,7 @@
 #include "record_blocks.h"
 #include "page_titles.h"
 #include "settings_reader.h"
+#include "table_memory.h"
 #include "title_cache.h"
 #include "url_transfer.h"
 #include "export_barrier.h"
@@ -149,4 +150,5 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) try {
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);
   DnsQueue_Free();
   RecordBlocks_Release();
+  TableBlocks_Release();
 } QUILLAN_BARRIER()

@@ -19,6 +19,7 @@
 #include "record_blocks.h"
 #include "report_writer.h"
 #include "report_writer_pending.h"
+#include "table_memory.h"
 #include "text_field.h"
 #include "export_barrier.h"
 
@@ -198,8 +199,9 @@ WORD WINAPI RIR_CloseReport(ReportSession* session, WORD*) try {
   if (IsDetailKind(session->kind)) FreeViews(session, session->kind != REPORT_KIND_KEEP_TEXT);
   if (session->kind == REPORT_KIND_ANALYSIS) ReleaseSessionTables(session);
   delete session;
-  // Recycled record blocks serve a run; they need not outlive it.
+  // Recycled record blocks and table blocks serve a run; they need not outlive it.
   RecordBlocks_Release();
+  TableBlocks_Release();
   return 0;
 } QUILLAN_BARRIER(0)
 

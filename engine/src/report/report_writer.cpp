@@ -27,6 +27,7 @@
 #include "realtime_report.h"
 #include "report_writer_pending.h"
 #include "settings_copy.h"
+#include "table_memory.h"
 #include "table_ordering.h"
 #include "export_barrier.h"
 
@@ -166,8 +167,9 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   struct Restore {
     ~Restore() {
       ProgressHub_RestorePump();
-      // Recycled record blocks serve a run; they need not outlive it.
+      // Recycled record blocks and table blocks serve a run; they need not outlive it.
       RecordBlocks_Release();
+      TableBlocks_Release();
     }
   } restore;
   if (!profile) return REALTIME_REPORT_DONE;

@@ -17,6 +17,7 @@
 #include "report_sections.h"
 #include "run_context.h"
 #include "search_engines.h"
+#include "table_memory.h"
 
 namespace {
 
@@ -54,15 +55,32 @@ class Image {
   // memory ran out.
   bool Text(uint32_t offset, char** out) const {
     *out = nullptr;
+    size_t length = 0;
     if (offset == 0) return true;
-    if (!Has(offset, 1)) return false;
-    const void* end = memchr(base_ + offset, 0, size_ - offset);
-    if (!end) return false;
-    *out = static_cast<char*>(Copy(offset, static_cast<const uint8_t*>(end) - (base_ + offset) + 1));
+    if (!Length(offset, &length)) return false;
+    *out = static_cast<char*>(Copy(offset, length + 1));
+    return *out != nullptr;
+  }
+
+  // The same for an item's label, copied into its table's memory.
+  bool Label(uint32_t offset, SummaryTable* table, char** out) const {
+    *out = nullptr;
+    size_t length = 0;
+    if (offset == 0) return true;
+    if (!Length(offset, &length)) return false;
+    *out = CopyTableLabel(table, reinterpret_cast<const char*>(base_ + offset), length);
     return *out != nullptr;
   }
 
  private:
+  bool Length(uint32_t offset, size_t* length) const {
+    if (!Has(offset, 1)) return false;
+    const void* end = memchr(base_ + offset, 0, size_ - offset);
+    if (!end) return false;
+    *length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (base_ + offset));
+    return true;
+  }
+
   const uint8_t* base_;
   size_t size_;
 };
@@ -186,13 +204,13 @@ bool RebuildTable(const Image& image, const SummaryTableRecord& record, uint32_t
   for (uint32_t i = 0; i < used; ++i) {
     NameTableRecord stored{};
     image.Read(record.ItemArray + i * sizeof(NameTableRecord), &stored);
-    auto* item = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+    NameTable* item = NewTableItem(out);
     if (!item) return false;
     NameTableFromRecord(stored, item);
     out->ItemArray[i] = item;
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
-    if (!image.Text(stored.vxString, &item->vxString)) return false;
-    if (visitors && !item->vxString && !(item->vxString = static_cast<char*>(calloc(1, 1)))) return false;
+    if (!image.Label(stored.vxString, out, &item->vxString)) return false;
+    if (visitors && !item->vxString && !(item->vxString = CopyTableLabel(out, "", 0))) return false;
     if (!CopyDetailArray(image, stored.vxTopNames, stored.vxTopNamesCount, section, visitors, item)) return false;
   }
   return true;

@@ -7,7 +7,7 @@
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
-#include "top_lists.h"
+#include "table_memory.h"
 
 namespace {
 
@@ -49,20 +49,8 @@ void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
       KeepHostAlive();
       if (NameTable* item = table->ItemArray[i]) FreeItemDetail(item, section, visitors);
     }
-    for (uint32_t i = 0; i < used; ++i) {
-      KeepHostAlive();
-      if (NameTable* item = table->ItemArray[i]) {
-        free(item->vxString);
-        free(item);
-        table->ItemArray[i] = nullptr;
-      }
-    }
   }
-  free(table->ItemArray);
-  free(table->SortIndex);
-  table->ItemArray = nullptr;
-  table->SortIndex = nullptr;
-  FreeTopListIndex(table);
+  FreeTableItems(table);
 }
 
 void InitEmptyTable(SummaryTable* table) {

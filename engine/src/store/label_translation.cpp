@@ -9,6 +9,7 @@
 #include "report_intervals.h"
 #include "report_language.h"
 #include "report_sections.h"
+#include "table_memory.h"
 #include "top_lists.h"
 
 namespace {
@@ -24,11 +25,11 @@ SummaryTable* SectionTable(AnalysisTables* tables, uint32_t section) {
 
 }  // namespace
 
-int SetItemLabel(NameTable* row, const char* text) {
-  if (!row || !text) return 0;
-  char* copy = _strdup(text);
+int SetItemLabel(SummaryTable* table, NameTable* row, const char* text) {
+  if (!table || !row || !text) return 0;
+  char* copy = CopyTableLabel(table, text);
   if (!copy) return 0;
-  free(row->vxString);
+  ReleaseTableLabel(table, row->vxString);
   row->vxString = copy;
   return 1;
 }
@@ -43,7 +44,7 @@ int TranslateTableItemLabels(SummaryTable* table, char* const* oldTexts, char* c
     if (!row || !row->vxString) continue;
     for (int k = 0; k < count; ++k) {
       if (!oldTexts[k] || _stricmp(row->vxString, oldTexts[k]) != 0) continue;
-      if (newTexts[k] && !SetItemLabel(row, newTexts[k])) return 0;
+      if (newTexts[k] && !SetItemLabel(table, row, newTexts[k])) return 0;
       break;
     }
   }

@@ -19,8 +19,9 @@ int TranslateTableLabels(AnalysisTables* tables, const ReportLanguage* stored);
 // Each row whose label equals oldTexts[k] (case ignored; the first k that
 // matches) takes a copy of newTexts[k]. 1, or 0 when a copy failed.
 int TranslateTableItemLabels(SummaryTable* table, char* const* oldTexts, char* const* newTexts, int count);
-// Replaces the row's label by a copy of text. 1, or 0 (label unchanged).
-int SetItemLabel(NameTable* row, const char* text);
+// Replaces the label of the table's row by a copy of text. 1, or 0 (label
+// unchanged).
+int SetItemLabel(SummaryTable* table, NameTable* row, const char* text);
 // Replaces the first long month name of the stored record found in the day
 // text (a char[60] field) by the current one; the result is cut to the field.
 void TranslateMonthNames(char* dayText, const ReportLanguage* current, const ReportLanguage* stored);

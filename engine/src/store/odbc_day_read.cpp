@@ -17,6 +17,7 @@
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
+#include "table_memory.h"
 
 namespace {
 
@@ -213,11 +214,9 @@ bool ReadItems(DayReader& reader, Build* b) {
     if (!table) return true;
     uint32_t used = table->vxCount + table->DeleteCount;
     if (position < 0 || static_cast<uint32_t>(position) >= used || table->ItemArray[position]) return false;
-    auto* item = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+    NameTable* item = NewTableItem(table);
     if (!item) return false;
     table->ItemArray[position] = item;
-    item->size = NAME_TABLE_SIZE;
-    item->version = TABLES_VERSION;
     item->vxOverflow = row.U32(3);
     item->vxTopFlag = row.U32(4);
     item->vxDeleted = row.U32(5);
@@ -243,7 +242,7 @@ bool ReadItems(DayReader& reader, Build* b) {
     // empty one (a server's bandwidth item is named ""), items on the free
     // list none.
     if (*label || visitors || !item->vxDeleted) {
-      item->vxString = _strdup(label);
+      item->vxString = CopyTableLabel(table, label);
       if (!item->vxString) return false;
     }
     return AllocDetails(item, type, visitors);

@@ -9,6 +9,7 @@
 #include "realtime_update.h"
 #include "record_blocks.h"
 #include "export_barrier.h"
+#include "table_memory.h"
 
 static_assert(std::is_same_v<RIR_REALTIME_PROGRESS_PROC, HostRealtimeProgressProc>,
               "the host hands its own callback over");
@@ -132,10 +133,13 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
     }
   }
   LeaveCall();
-  // The pass is over: recycled record blocks need not outlive it.
+  // The pass is over: recycled record blocks need not outlive it. The next
+  // day's tables take the blocks this day's left, unless no day follows.
   RecordBlocks_Release();
+  bool again = !cancelled && profile && profile->dwRealtimeUpdate != 1;
+  if (!again) TableBlocks_Release();
   if (cancelled) return REALTIME_CANCELLED;
-  if (!profile || profile->dwRealtimeUpdate == 1) return REALTIME_UP_TO_DATE;
+  if (!again) return REALTIME_UP_TO_DATE;
   return REALTIME_CALL_AGAIN;
 } QUILLAN_BARRIER(REALTIME_UP_TO_DATE)
 

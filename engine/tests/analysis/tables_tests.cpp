@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "analysis_tables.h"
 #include "report_sections.h"
 #include "run_context.h"
+#include "top_lists.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -312,6 +314,51 @@ TEST(AnalysisTables, FreeingReleasesEverythingHungOnTheBlock) {
   EXPECT_EQ(GetFileAttributesA(templatePath.c_str()), INVALID_FILE_ATTRIBUTES);
   DWORD flags;
   EXPECT_FALSE(GetHandleInformation(company, &flags)) << "company-name file left open";
+}
+
+// Items and labels live in the table's own memory; a label an item drops
+// serves a later one, and a caller's own label or item in the same table is
+// freed on its own.
+TEST(TableMemory, DroppedLabelsServeLaterOnesAndCallersMemoryIsFreedApart) {
+  SummaryTable table{};
+  std::vector<std::string> labels;
+  for (int i = 0; i < 400; ++i) {
+    char label[16];
+    snprintf(label, sizeof label, "host%03d", i);
+    labels.push_back(label);
+    ASSERT_EQ(InsertTopItem(&table, label), static_cast<uint32_t>(i + 1));
+  }
+  // Renaming through the alternative label drops every other first label.
+  for (int i = 0; i < 400; i += 2) {
+    char alt[16];
+    snprintf(alt, sizeof alt, "name%03d", i);
+    ASSERT_EQ(InsertTopItemEx(0, nullptr, nullptr, &table, labels[i].c_str(), alt, 0, 0, 0, 0),
+              static_cast<uint32_t>(i + 1));
+    labels[i] = alt;
+  }
+  for (int i = 0; i < 200; ++i) {
+    char label[16];
+    snprintf(label, sizeof label, "late%03d", i);
+    labels.push_back(label);
+    ASSERT_EQ(InsertTopItem(&table, label), static_cast<uint32_t>(401 + i));
+  }
+  // A caller's own label and item among the table's.
+  NameTable* own = table.ItemArray[5];
+  own->vxString = Dup(labels[5].c_str());
+  auto* copy = static_cast<NameTable*>(malloc(sizeof(NameTable)));
+  *copy = *table.ItemArray[7];
+  copy->vxString = Dup(labels[7].c_str());
+  table.ItemArray[7] = copy;
+  UpdateSortIndex(&table);
+  FreeTopListIndex(&table);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    ASSERT_STREQ(table.ItemArray[i]->vxString, labels[i].c_str()) << i;
+    EXPECT_EQ(InsertTopItem(&table, labels[i].c_str()), static_cast<uint32_t>(i + 1)) << labels[i];
+  }
+  EXPECT_EQ(table.vxCount, 600u);
+  FreeSummaryTableItems(&table);
+  EXPECT_EQ(table.ItemArray, nullptr);
+  EXPECT_EQ(table.Memory, nullptr);
 }
 
 TEST(AnalysisTables, SettingsListsLeaveCountsAtZero) {

@@ -1,0 +1,219 @@
+// Items and labels of a SummaryTable: the one place that allocates and
+// frees them.
+#include "table_memory.h"
+
+#include <windows.h>
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "top_lists.h"
+
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kLabelAlign = 8;      // room of a label: length + 1, rounded up
+constexpr size_t kReusedClasses = 64;  // rooms up to 512 bytes are reused
+
+struct Block {
+  uintptr_t start;
+  uintptr_t end;
+};
+
+// Blocks of freed tables wait here for the next table: the real-time update
+// and the database report build and free tables day after day, and a block
+// back from the heap costs a page fault per page again. Released at the end
+// of a run (TableBlocks_Release).
+constexpr int kCachedBlocks = 512;
+// Held for a few instructions, once per block.
+std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
+void* g_cached[kCachedBlocks];
+int g_cachedCount = 0;
+
+struct Hold {
+  Hold() {
+    while (g_lock.test_and_set(std::memory_order_acquire)) YieldProcessor();
+  }
+  ~Hold() { g_lock.clear(std::memory_order_release); }
+};
+
+void* TakeBlock(size_t size) {
+  if (size == kBlockBytes) {
+    Hold hold;
+    if (g_cachedCount > 0) return g_cached[--g_cachedCount];
+  }
+  return malloc(size);
+}
+
+void GiveBlock(void* block, size_t size) {
+  if (size == kBlockBytes) {
+    Hold hold;
+    if (g_cachedCount < kCachedBlocks) {
+      g_cached[g_cachedCount++] = block;
+      return;
+    }
+  }
+  free(block);
+}
+
+// Blocks in address order, to tell the table's own memory from a caller's.
+class Blocks {
+ public:
+  // A block of at least *bytes, rounded up to whole blocks, with its size
+  // into *bytes; null when memory ran out.
+  void* Allocate(size_t* bytes) {
+    size_t size = (*bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+    try {
+      if (blocks_.size() == blocks_.capacity()) blocks_.reserve(blocks_.size() * 2 + 8);
+    } catch (...) {
+      return nullptr;
+    }
+    void* start = TakeBlock(size);
+    if (!start) return nullptr;
+    Block block{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + size};
+    blocks_.insert(std::lower_bound(blocks_.begin(), blocks_.end(), block,
+                                    [](const Block& a, const Block& b) { return a.start < b.start; }),
+                   block);
+    *bytes = size;
+    return start;
+  }
+  bool Holds(const void* p) const {
+    auto at = reinterpret_cast<uintptr_t>(p);
+    auto next = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                 [](uintptr_t a, const Block& b) { return a < b.start; });
+    return next != blocks_.begin() && at < (next - 1)->end;
+  }
+  void FreeAll() {
+    for (const Block& block : blocks_) GiveBlock(reinterpret_cast<void*>(block.start), block.end - block.start);
+    blocks_.clear();
+  }
+
+ private:
+  std::vector<Block> blocks_;
+};
+
+}  // namespace
+
+struct TableMemory {
+  Blocks items;
+  NameTable* nextItem = nullptr;
+  NameTable* itemsEnd = nullptr;
+
+  Blocks labels;
+  char* nextLabel = nullptr;
+  char* labelsEnd = nullptr;
+  // Rooms of dropped labels by size class, linked through their first bytes.
+  char* dropped[kReusedClasses + 1] = {};
+};
+
+namespace {
+
+TableMemory* MemoryOf(SummaryTable* table) {
+  if (!table->Memory) table->Memory = new (std::nothrow) TableMemory;
+  return table->Memory;
+}
+
+size_t RoomClass(size_t length) { return (length + kLabelAlign) / kLabelAlign; }
+
+char* LabelRoom(TableMemory* memory, size_t length) {
+  size_t roomClass = RoomClass(length);
+  if (roomClass <= kReusedClasses && memory->dropped[roomClass]) {
+    char* room = memory->dropped[roomClass];
+    memcpy(&memory->dropped[roomClass], room, sizeof room);
+    return room;
+  }
+  size_t bytes = roomClass * kLabelAlign;
+  if (static_cast<size_t>(memory->labelsEnd - memory->nextLabel) < bytes) {
+    size_t blockBytes = bytes;
+    auto* block = static_cast<char*>(memory->labels.Allocate(&blockBytes));
+    if (!block) return nullptr;
+    memory->nextLabel = block;
+    memory->labelsEnd = block + blockBytes;
+  }
+  char* room = memory->nextLabel;
+  memory->nextLabel += bytes;
+  return room;
+}
+
+}  // namespace
+
+NameTable* NewTableItem(SummaryTable* table) {
+  TableMemory* memory = MemoryOf(table);
+  if (!memory) return nullptr;
+  if (memory->nextItem == memory->itemsEnd) {
+    size_t bytes = kBlockBytes;
+    auto* chunk = static_cast<NameTable*>(memory->items.Allocate(&bytes));
+    if (!chunk) return nullptr;
+    memory->nextItem = chunk;
+    memory->itemsEnd = chunk + bytes / sizeof(NameTable);
+  }
+  NameTable* item = memory->nextItem++;
+  memset(item, 0, sizeof *item);
+  item->size = NAME_TABLE_SIZE;
+  item->version = TABLES_VERSION;
+  return item;
+}
+
+char* CopyTableLabel(SummaryTable* table, const char* text, size_t length) {
+  TableMemory* memory = MemoryOf(table);
+  char* copy = memory ? LabelRoom(memory, length) : nullptr;
+  if (!copy) return nullptr;
+  memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char* CopyTableLabel(SummaryTable* table, const char* text) { return CopyTableLabel(table, text, strlen(text)); }
+
+void ReleaseTableLabel(SummaryTable* table, char* label) {
+  if (!label) return;
+  TableMemory* memory = table->Memory;
+  if (!memory || !memory->labels.Holds(label)) {
+    free(label);
+    return;
+  }
+  // A label is only ever shortened in place, so its room is at least this.
+  size_t roomClass = RoomClass(strlen(label));
+  if (roomClass > kReusedClasses) return;
+  memcpy(label, &memory->dropped[roomClass], sizeof(char*));
+  memory->dropped[roomClass] = label;
+}
+
+void FreeTableItems(SummaryTable* table) {
+  if (!table) return;
+  TableMemory* memory = table->Memory;
+  if (table->ItemArray) {
+    uint32_t used = table->vxCount + table->DeleteCount;
+    if (used > table->ChunkSize) used = table->ChunkSize;
+    for (uint32_t i = 0; i < used; ++i) {
+      NameTable* item = table->ItemArray[i];
+      if (!item) continue;
+      // Only items and labels that a caller made itself go one by one.
+      if (!memory || !memory->labels.Holds(item->vxString)) free(item->vxString);
+      if (!memory || !memory->items.Holds(item)) free(item);
+      table->ItemArray[i] = nullptr;
+    }
+  }
+  if (memory) {
+    memory->items.FreeAll();
+    memory->labels.FreeAll();
+    delete memory;
+    table->Memory = nullptr;
+  }
+  free(table->ItemArray);
+  free(table->SortIndex);
+  table->ItemArray = nullptr;
+  table->SortIndex = nullptr;
+  FreeTopListIndex(table);
+}
+
+void TableBlocks_Release() {
+  Hold hold;
+  while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
+}

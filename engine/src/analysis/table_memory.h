@@ -1,0 +1,34 @@
+/*
+ * The memory of a SummaryTable's items and labels, owned by the table:
+ * items come from chunks and labels from a bump arena that hang on the
+ * table (its Memory) and go with it in one call, instead of one heap block
+ * per item and per label. A label that an item drops (a deleted item, a
+ * label replaced) leaves its room to the next label of its size.
+ *
+ * Items and labels that came from elsewhere (malloc'd by a caller that
+ * built a table by hand) are freed one by one by the same calls.
+ */
+#ifndef QUILLAN_TABLE_MEMORY_H
+#define QUILLAN_TABLE_MEMORY_H
+
+#include <stddef.h>
+
+#include "analysis_tables.h"
+
+/* A zeroed item with size and version set, or null when memory ran out. */
+NameTable* NewTableItem(SummaryTable* table);
+/* A copy of text (length bytes, then a NUL) owned by the table, or null. */
+char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
+char* CopyTableLabel(SummaryTable* table, const char* text);
+/* The label is no longer referenced by any item of the table. */
+void ReleaseTableLabel(SummaryTable* table, char* label);
+/* Frees every item and label of the table, its two arrays and its label
+   index; the counts stay as they were. The items' detail arrays go first
+   (FreeEntryArray, FreeSectionDetailArrays). */
+void FreeTableItems(SummaryTable* table);
+
+/* Frees the blocks that freed tables left for the next ones; a run calls it
+   at its end. */
+void TableBlocks_Release();
+
+#endif /* QUILLAN_TABLE_MEMORY_H */
