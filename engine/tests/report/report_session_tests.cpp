@@ -136,10 +136,10 @@ TEST(ReportFromSession, DaysOfTheWeekWithoutTheWeekdaySections) {
 
 namespace {
 // Reads as a disk with a bad sector would once installed: the file's first
-// block reads, everything behind it fails with a CRC error.
+// 16384 bytes read, a read that reaches behind them fails with a CRC error.
 BOOL WINAPI FailPastFirstBlock(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
   LARGE_INTEGER zero{}, at{};
-  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart < 16384)
+  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart + count <= 16384)
     return ReadFile(file, buffer, count, got, overlapped);
   if (got) *got = 0;
   SetLastError(ERROR_CRC);
