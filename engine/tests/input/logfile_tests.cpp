@@ -221,6 +221,44 @@ TEST(LogFileErrors, FailedRawReadIsShownWithTheHandleValue) {
   EXPECT_EQ(g_errors[0], "Vexlanes|Error reading from file handle 00001234.");
 }
 
+// A disk with a bad sector at 400000: a read that reaches it fails.
+BOOL WINAPI FailFrom400000(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
+  LARGE_INTEGER zero{}, at{};
+  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart + count <= 400000)
+    return ReadFile(file, buffer, count, got, overlapped);
+  if (got) *got = 0;
+  SetLastError(ERROR_CRC);
+  return FALSE;
+}
+
+// A sequential source is fetched in large blocks, a random one piece by
+// piece: both must hand out the same lines up to a bad sector, stop at the
+// same place, and name the same failed call and error, told to the user once.
+TEST(LogFileErrors, BadSectorEndsSequentialAndRandomReadsAlike) {
+  std::mt19937 rng(11);
+  std::string text;
+  while (text.size() < 600000) text += std::string(rng() % 400, 'a' + rng() % 26) + "\n";
+  vxtest::TempFolder dir;
+  const std::string path = dir.write("bad.log", text);
+  std::vector<std::string> got[2];
+  for (DWORD mode : {LOGFILE_SEQUENTIAL, LOGFILE_RANDOM}) {
+    g_errors.clear();
+    glpfnDisplayReportError = CaptureError;
+    Opened o(path, mode);
+    LogHandle_SetReadFunction(FailFrom400000);
+    got[mode == LOGFILE_SEQUENTIAL] = Lines(ReadAll(o.f));
+    LogHandle_SetReadFunction(nullptr);
+    glpfnDisplayReportError = nullptr;
+    const vxw::WinError error = LogFile_ReadFailure(o.f);
+    EXPECT_EQ(error.call, "ReadFile") << mode;
+    EXPECT_EQ(error.code, static_cast<DWORD>(ERROR_CRC)) << mode;
+    EXPECT_EQ(g_errors.size(), 1u) << mode;
+  }
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_GT(got[1].size(), 100u);
+  EXPECT_LT(got[1].size(), Split(text).size());
+}
+
 // Backward search.
 
 TEST(LogFileLineStart, TableOfEnds) {
