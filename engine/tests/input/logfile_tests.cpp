@@ -13,6 +13,7 @@
 #include "log_file.h"
 #include "common_parsing_functions.h"
 #include "record_reader.h"
+#include "engine_fixture.h"
 #include "engine_settings.h"
 #include "error_display.h"
 #include "quillan_register.h"
@@ -221,16 +222,6 @@ TEST(LogFileErrors, FailedRawReadIsShownWithTheHandleValue) {
   EXPECT_EQ(g_errors[0], "Vexlanes|Error reading from file handle 00001234.");
 }
 
-// A disk with a bad sector at 400000: a read that reaches it fails.
-BOOL WINAPI FailFrom400000(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
-  LARGE_INTEGER zero{}, at{};
-  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart + count <= 400000)
-    return ReadFile(file, buffer, count, got, overlapped);
-  if (got) *got = 0;
-  SetLastError(ERROR_CRC);
-  return FALSE;
-}
-
 // A sequential source is fetched in large blocks, a random one piece by
 // piece: both must hand out the same lines up to a bad sector, stop at the
 // same place, and name the same failed call and error, told to the user once.
@@ -245,9 +236,10 @@ TEST(LogFileErrors, BadSectorEndsSequentialAndRandomReadsAlike) {
     g_errors.clear();
     glpfnDisplayReportError = CaptureError;
     Opened o(path, mode);
-    LogHandle_SetReadFunction(FailFrom400000);
-    got[mode == LOGFILE_SEQUENTIAL] = Lines(ReadAll(o.f));
-    LogHandle_SetReadFunction(nullptr);
+    {
+      enginetest::BadSectorFrom disk(400000);
+      got[mode == LOGFILE_SEQUENTIAL] = Lines(ReadAll(o.f));
+    }
     glpfnDisplayReportError = nullptr;
     const vxw::WinError error = LogFile_ReadFailure(o.f);
     EXPECT_EQ(error.call, "ReadFile") << mode;
