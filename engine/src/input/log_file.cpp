@@ -38,11 +38,59 @@ void NoteFailure(LogFile* f, const char* call, DWORD error) {
   f->failedError = error ? error : ERROR_READ_FAULT;
 }
 
+// Reads count bytes at pos into dst with the result of one ReadFile of that
+// count there. A sequential file is served from its read-ahead block; once
+// a block read fails, the source is read directly, so that the failure is
+// met and reported by the same read as without the block.
+BOOL ReadSource(LogFile* f, uint64_t pos, char* dst, uint32_t count, DWORD* got) {
+  *got = 0;
+  if (f->mode == LOGFILE_SEQUENTIAL && !f->blockOff && f->handle->kind == LOGHANDLE_FILE) {
+    if (!f->block) f->block = new (std::nothrow) char[kLogBlockSize];
+    uint32_t done = 0;
+    while (f->block) {
+      const uint64_t at = pos + done;
+      if (f->blockHeld && at >= f->blockStart && at < f->blockStart + f->blockHeld) {
+        const uint32_t off = static_cast<uint32_t>(at - f->blockStart);
+        const uint32_t n = std::min(count - done, f->blockHeld - off);
+        memcpy(dst + done, f->block + off, n);
+        done += n;
+      }
+      if (done == count) break;
+      // What lies past the next reopen is read again through the new handle.
+      const uint64_t useful = static_cast<uint64_t>(f->reloadSize) - f->bytesSinceOpen - done + kLogBufferSize;
+      const uint32_t want = static_cast<uint32_t>(std::max<uint64_t>(count - done, std::min<uint64_t>(kLogBlockSize, useful)));
+      LogHandle_Seek(f->handle, static_cast<int64_t>(at), FILE_BEGIN);
+      DWORD n = 0;
+      f->blockHeld = 0;
+      if (!LogHandle_TryRead(f->handle, f->block, want, &n)) {
+        f->blockOff = 1;
+        break;
+      }
+      f->blockStart = at;
+      f->blockHeld = n;
+      if (n == 0) break;
+    }
+    if (f->block && !f->blockOff) {
+      *got = done;
+      return TRUE;
+    }
+  }
+  LogHandle_Seek(f->handle, static_cast<int64_t>(pos), FILE_BEGIN);
+  return LogHandle_Read(f->handle, dst, count, got, nullptr);
+}
+
+void DropBlock(LogFile* f) {
+  delete[] f->block;
+  f->block = nullptr;
+  f->blockHeld = 0;
+}
+
 // Long reads through one handle are cut by reopening the file now and then,
 // so that a server that renames or recreates its log is followed.
 bool ReopenIfDue(LogFile* f) {
   if (f->bytesSinceOpen <= f->reloadSize) return true;
   LogHandle_Close(f->handle);
+  f->blockHeld = 0;
   f->handle = OpenHandle(f->path, f->mode);
   if (f->handle == LOG_INVALID_HANDLE) {
     NoteFailure(f, "CreateFileA", GetLastError());
@@ -65,9 +113,8 @@ bool Fill(LogFile* f, uint64_t p) {
   if (p >= f->size) return false;
   DropBuffer(f);
   if (!ReopenIfDue(f)) return false;
-  LogHandle_Seek(f->handle, static_cast<int64_t>(p), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer, f->bufferSize, &got, nullptr)) {
+  if (!ReadSource(f, p, f->buffer, f->bufferSize, &got)) {
     NoteFailure(f, "ReadFile", f->handle->readError);
     return false;
   }
@@ -95,9 +142,8 @@ DWORD Refill(LogFile* f) {
     DropBuffer(f);
     return 0;
   }
-  LogHandle_Seek(f->handle, static_cast<int64_t>(f->bufferStart + keep), FILE_BEGIN);
   DWORD got = 0;
-  if (!LogHandle_Read(f->handle, f->buffer + keep, room, &got, nullptr)) {
+  if (!ReadSource(f, f->bufferStart + keep, f->buffer + keep, room, &got)) {
     NoteFailure(f, "ReadFile", f->handle->readError);
     got = 0;
   }
@@ -196,6 +242,8 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->w3cFields = nullptr;
   f->failedCall = nullptr;
   f->failedError = 0;
+  f->blockHeld = 0;
+  f->blockOff = 0;
   LogFile_ScanW3CHeader(f);
   return 1;
 } QUILLAN_BARRIER(0)
@@ -205,6 +253,7 @@ void WINAPI LogFile_Close(LogFile* f) try {
   if (IsOpen(f)) LogHandle_Close(f->handle);
   f->handle = LOG_INVALID_HANDLE;
   DropBuffer(f);
+  DropBlock(f);
   // A field map can also come from data lines of a file without a header.
   if (f->w3cFields) W3C_FreeState(f);
 } QUILLAN_BARRIER()

@@ -11,6 +11,10 @@
 
 inline constexpr uint32_t kLogBufferSize = 16384;
 inline constexpr uint64_t kNothingBuffered = ~0ull;
+// A sequential source is fetched from the system in blocks of this size
+// (each read is a trip to the system under Wine); the buffer is filled from
+// the block as if read directly.
+inline constexpr uint32_t kLogBlockSize = 256 * 1024;
 
 struct LogFile {
   LogHandle* handle;        // LOG_INVALID_HANDLE while closed
@@ -32,6 +36,12 @@ struct LogFile {
   // of the source, and this tells the two apart. Null and 0 while none.
   const char* failedCall;
   uint32_t failedError;
+  // Read-ahead of a sequential source: blockHeld bytes from blockStart,
+  // read through the current OS handle. Null until the first block.
+  char* block;
+  uint64_t blockStart;
+  uint32_t blockHeld;
+  uint32_t blockOff;  // nonzero once a block read failed: read directly
 };
 
 // The failed read of the source (call, path, system error); false while

@@ -96,6 +96,16 @@ uint64_t LogHandle_Seek(LogHandle* handle, int64_t offset, DWORD origin) {
   }
 }
 
+BOOL LogHandle_TryRead(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRead) {
+  if (bytesRead) *bytesRead = 0;
+  if (!Valid(handle) || handle->kind != LOGHANDLE_FILE) return FALSE;
+  DWORD got = 0;
+  BOOL ok = g_read(handle->file, buffer, count, &got, nullptr);
+  if (bytesRead) *bytesRead = got;
+  handle->filePos = ok && handle->filePos >= 0 ? handle->filePos + got : -1;
+  return ok;
+}
+
 BOOL LogHandle_Read(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRead, LPOVERLAPPED overlapped) {
   if (bytesRead) *bytesRead = 0;
   if (!Valid(handle)) return FALSE;

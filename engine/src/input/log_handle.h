@@ -48,6 +48,9 @@ uint64_t LogHandle_GetSize(LogHandle* handle);
 uint64_t LogHandle_Seek(LogHandle* handle, int64_t offset, DWORD origin);
 // FALSE when the read failed: handle->readError keeps the system error.
 BOOL LogHandle_Read(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRead, LPOVERLAPPED overlapped);
+// A plain file read that tells nobody when it fails (the caller reads again
+// the usual way); FALSE for other kinds.
+BOOL LogHandle_TryRead(LogHandle* handle, void* buffer, DWORD count, DWORD* bytesRead);
 // The call that reads a log file: ReadFile, or a stand-in that fails as a
 // damaged disk would (tests). Null restores ReadFile.
 using LogReadFunction = BOOL(WINAPI*)(HANDLE file, LPVOID buffer, DWORD count, LPDWORD bytesRead,

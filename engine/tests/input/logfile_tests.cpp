@@ -13,6 +13,7 @@
 #include "log_file.h"
 #include "common_parsing_functions.h"
 #include "record_reader.h"
+#include "engine_fixture.h"
 #include "engine_settings.h"
 #include "error_display.h"
 #include "quillan_register.h"
@@ -219,6 +220,35 @@ TEST(LogFileErrors, FailedRawReadIsShownWithTheHandleValue) {
   glpfnDisplayReportError = nullptr;
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(g_errors[0], "Vexlanes|Error reading from file handle 00001234.");
+}
+
+// A sequential source is fetched in large blocks, a random one piece by
+// piece: both must hand out the same lines up to a bad sector, stop at the
+// same place, and name the same failed call and error, told to the user once.
+TEST(LogFileErrors, BadSectorEndsSequentialAndRandomReadsAlike) {
+  std::mt19937 rng(11);
+  std::string text;
+  while (text.size() < 600000) text += std::string(rng() % 400, 'a' + rng() % 26) + "\n";
+  vxtest::TempFolder dir;
+  const std::string path = dir.write("bad.log", text);
+  std::vector<std::string> got[2];
+  for (DWORD mode : {LOGFILE_SEQUENTIAL, LOGFILE_RANDOM}) {
+    g_errors.clear();
+    glpfnDisplayReportError = CaptureError;
+    Opened o(path, mode);
+    {
+      enginetest::BadSectorFrom disk(400000);
+      got[mode == LOGFILE_SEQUENTIAL] = Lines(ReadAll(o.f));
+    }
+    glpfnDisplayReportError = nullptr;
+    const vxw::WinError error = LogFile_ReadFailure(o.f);
+    EXPECT_EQ(error.call, "ReadFile") << mode;
+    EXPECT_EQ(error.code, static_cast<DWORD>(ERROR_CRC)) << mode;
+    EXPECT_EQ(g_errors.size(), 1u) << mode;
+  }
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_GT(got[1].size(), 100u);
+  EXPECT_LT(got[1].size(), Split(text).size());
 }
 
 // Backward search.

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "folders.h"
-#include "log_handle.h"
 #include "quillan.h"
 #include "vx_testkit.h"
 
@@ -134,24 +133,6 @@ TEST(ReportFromSession, DaysOfTheWeekWithoutTheWeekdaySections) {
   }
 }
 
-namespace {
-// Reads as a disk with a bad sector would once installed: the file's first
-// block reads, everything behind it fails with a CRC error.
-BOOL WINAPI FailPastFirstBlock(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
-  LARGE_INTEGER zero{}, at{};
-  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart < 16384)
-    return ReadFile(file, buffer, count, got, overlapped);
-  if (got) *got = 0;
-  SetLastError(ERROR_CRC);
-  return FALSE;
-}
-
-struct ReadFunctionScope {
-  explicit ReadFunctionScope(LogReadFunction read) { LogHandle_SetReadFunction(read); }
-  ~ReadFunctionScope() { LogHandle_SetReadFunction(nullptr); }
-};
-}  // namespace
-
 // A log that cannot be read to its end ends the run as a failure naming the
 // call, the file and the system error, never as a shorter report.
 TEST(ReportFromSession, AReadFailureMidLogFailsTheRun) {
@@ -167,7 +148,7 @@ TEST(ReportFromSession, AReadFailureMidLogFailsTheRun) {
     ASSERT_NE(run.session, nullptr) << run.status;
     WORD answer;
     {
-      ReadFunctionScope failing(FailPastFirstBlock);
+      enginetest::BadSectorFrom disk(16384);
       answer = run.Run();
     }
     EXPECT_EQ(answer, REPORT_PEEK_FAILED);

@@ -3,6 +3,7 @@
 
 #include "engine_text_cache.h"
 #include "folders.h"
+#include "log_handle.h"
 #include "quillan_ini.h"
 #include "quillan_report_files.h"
 
@@ -112,5 +113,23 @@ short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC p
   DWORD network = 0;
   return RIR_Register(data.c_str(), 60, 1, pump, &network, GetModuleHandleA(nullptr), nullptr, show);
 }
+
+namespace {
+int64_t g_badSector = 0;
+BOOL WINAPI ReadBeforeBadSector(HANDLE file, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED overlapped) {
+  LARGE_INTEGER zero{}, at{};
+  if (SetFilePointerEx(file, zero, &at, FILE_CURRENT) && at.QuadPart + count <= g_badSector)
+    return ReadFile(file, buffer, count, got, overlapped);
+  if (got) *got = 0;
+  SetLastError(ERROR_CRC);
+  return FALSE;
+}
+}  // namespace
+
+BadSectorFrom::BadSectorFrom(int64_t offset) {
+  g_badSector = offset;
+  LogHandle_SetReadFunction(ReadBeforeBadSector);
+}
+BadSectorFrom::~BadSectorFrom() { LogHandle_SetReadFunction(nullptr); }
 
 }  // namespace enginetest

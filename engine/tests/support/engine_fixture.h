@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -81,6 +82,16 @@ class ProgramFolder : public vxtest::TempFolder {
  private:
   HMODULE anchor_ = nullptr;
   bool registered_ = false;
+};
+
+// While it lives, log files read as a disk with a bad sector at `offset`
+// would: a read that reaches that byte fails with a CRC error.
+class BadSectorFrom {
+ public:
+  explicit BadSectorFrom(int64_t offset);
+  ~BadSectorFrom();
+  BadSectorFrom(const BadSectorFrom&) = delete;
+  BadSectorFrom& operator=(const BadSectorFrom&) = delete;
 };
 
 }  // namespace enginetest
