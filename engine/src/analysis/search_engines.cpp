@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "ascii_case.h"
@@ -133,15 +134,100 @@ int ReadKeywordIndicators(const char* iniPath, SearchEngine* list) {
   return read_from(iniPath, read_keyword_indicators, list);
 }
 
+namespace {
+
+// Each session (each day of a real-time update) asks for the list, and the
+// file's sections cost a profile call apiece: the last list read is kept
+// with the file's size and time, and copied while they stay the same.
+struct ReadList {
+  std::mutex lock;
+  std::string path;
+  WIN32_FILE_ATTRIBUTE_DATA stamp{};
+  SearchEngine* list = nullptr;
+};
+
+ReadList& LastRead() {
+  static ReadList* last = new ReadList;  // never freed: sessions may end after static destructors
+  return *last;
+}
+
+bool StampOf(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* stamp) {
+  return path.find_first_of("\\/") != std::string::npos &&
+         GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, stamp) &&
+         !(stamp->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool SameStamp(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  return a.nFileSizeLow == b.nFileSizeLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+         CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+// A copy of the texts in the same order; 0 out of memory.
+int copy_texts(const SearchEngineText* from, SearchEngineText** to) {
+  for (; from; from = from->Next) {
+    auto* node = static_cast<SearchEngineText*>(malloc(sizeof(SearchEngineText)));
+    if (!node) return 0;
+    node->Text = vxw::DuplicateText(from->Text);
+    node->Next = nullptr;
+    *to = node;
+    if (!node->Text) return 0;
+    to = &node->Next;
+  }
+  return 1;
+}
+
+// Appends a copy of the list to *head; 0 out of memory (what was copied
+// stays on the list).
+int copy_list(const SearchEngine* from, SearchEngine** head) {
+  SearchEngine** tail = head;
+  while (*tail) tail = &(*tail)->Next;
+  for (; from; from = from->Next) {
+    auto* engine = static_cast<SearchEngine*>(calloc(1, sizeof(SearchEngine)));
+    if (!engine) return 0;
+    *tail = engine;
+    tail = &engine->Next;
+    engine->Name = vxw::DuplicateText(from->Name);
+    if (!engine->Name || !copy_texts(from->IDs, &engine->IDs) ||
+        !copy_texts(from->KeywordIndicators, &engine->KeywordIndicators))
+      return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int LoadSearchEngineList(const char* topFolder, SearchEngine** head) {
   if (*head) return 1;
   std::string path = std::string(topFolder ? topFolder : "") + "keywords.ini";
+  WIN32_FILE_ATTRIBUTE_DATA stamp{};
+  const bool stamped = StampOf(path, &stamp);
+  ReadList& last = LastRead();
+  std::lock_guard<std::mutex> hold(last.lock);
+  if (stamped && last.list && last.path == path && SameStamp(last.stamp, stamp)) {
+    if (copy_list(last.list, head)) return 1;
+    FreeSearchEngineList(head);
+    return 0;
+  }
   int loaded = read_from(path.c_str(), [](IniSections& ini, SearchEngine** list) {
     return read_engine_names(ini, list) && read_engine_ids(ini, *list) && read_keyword_indicators(ini, *list) ? 1 : 0;
   }, head);
-  if (loaded) return 1;
-  FreeSearchEngineList(head);
-  return 0;
+  if (!loaded) {
+    FreeSearchEngineList(head);
+    return 0;
+  }
+  FreeSearchEngineList(&last.list);
+  last.path.clear();
+  // Kept only when the file was the same before the reading as after it.
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  if (stamped && *head && StampOf(path, &after) && SameStamp(stamp, after)) {
+    if (copy_list(*head, &last.list)) {
+      last.path = path;
+      last.stamp = stamp;
+    } else {
+      FreeSearchEngineList(&last.list);
+    }
+  }
+  return 1;
 }
 
 void FreeSearchEngineList(SearchEngine** head) {

@@ -84,6 +84,31 @@ TEST_F(SearchEngines, LoadedListIsKeptAndMissingFileLoadsNothing) {
   EXPECT_EQ(nullptr, empty);
 }
 
+// A second load of an unchanged file gives a list of its own, equal to the
+// first; a changed file is read again.
+TEST_F(SearchEngines, LoadAgainGivesOwnCopyAndSeesAChangedFile) {
+  const std::string top = folder_.path() + "\\";
+  SearchEngine* again = nullptr;
+  ASSERT_EQ(1, LoadSearchEngineList(top.c_str(), &again));
+  ASSERT_NE(nullptr, again);
+  EXPECT_NE(list_, again);
+  EXPECT_STREQ("Finder", again->Name);
+  ASSERT_NE(nullptr, again->Next);
+  EXPECT_EQ(nullptr, again->Next->Next);
+  EXPECT_EQ(texts(list_->IDs), texts(again->IDs));
+  EXPECT_EQ(texts(list_->Next->KeywordIndicators), texts(again->Next->KeywordIndicators));
+  FreeSearchEngineList(&again);
+  EXPECT_STREQ("Finder", list_->Name);
+
+  folder_.write("keywords.ini", "[SearchEngines]\r\nEngine1=Other\r\n[Other]\r\nID1=other.example\r\n");
+  ASSERT_EQ(1, LoadSearchEngineList(top.c_str(), &again));
+  ASSERT_NE(nullptr, again);
+  EXPECT_STREQ("Other", again->Name);
+  EXPECT_EQ((Words{"other.example"}), texts(again->IDs));
+  EXPECT_EQ(nullptr, again->Next);
+  FreeSearchEngineList(&again);
+}
+
 // The list is read a section at a time; values come out as the profile
 // calls give them key by key.
 TEST(SearchEngineFile, NamesReadAsTheProfileCallsGiveThem) {
