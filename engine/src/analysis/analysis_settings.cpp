@@ -11,6 +11,7 @@
 
 #include "file_types.h"
 #include "folders.h"
+#include "ini_sections.h"
 #include "log_paths.h"
 #include "quillan_profile.h"
 #include "quillan_profile_file.h"
@@ -37,10 +38,17 @@ void CopyField(char* field, size_t size, const char* text) { vxw::CopyBounded(fi
 char* CopyText(const char* text) { return vxw::DuplicateText(text ? text : ""); }
 
 // Module INI [Defaults] limit: the default unless the text is not empty.
-uint32_t ReadLimit(const char* iniPath, const char* key, uint32_t fallback) {
-  char value[32] = "";
-  GetPrivateProfileStringA("Defaults", key, "", value, sizeof value, iniPath);
-  return value[0] ? static_cast<uint32_t>(strtoul(value, nullptr, 10)) : fallback;
+uint32_t ReadLimit(IniSections& moduleIni, const char* key, uint32_t fallback) {
+  std::string value = moduleIni.Get("Defaults", key, "", 32);
+  return value.empty() ? fallback : static_cast<uint32_t>(strtoul(value.c_str(), nullptr, 10));
+}
+
+// A [Defaults] value split into one of the lists.
+template <class List, class Split>
+List ReadList(IniSections& moduleIni, const char* key, const char* fallback, size_t size, uint16_t* count,
+              Split split) {
+  std::string value = moduleIni.Get("Defaults", key, fallback, size);
+  return split(value.data(), count);
 }
 
 void OpenCompanyFile(AnalysisTables* tables, const char* topFolder) {
@@ -356,21 +364,23 @@ int LoadAnalysisSettingsFrom(const AnalysisSettingsSource& source, int tableFlag
     return 0;
   }
 
-  std::string moduleIni = ReportFiles_ModuleIniPath();
-  tables->DocumentTypes = GetFileTypesFromIniFile(&tables->DocumentTypesCount, "DocumentTypes",
-                                                  "htm txt mdl shtml htmls html");
-  tables->DownloadTypes = GetFileTypesFromIniFile(&tables->DownloadTypesCount, "DownloadTypes",
-                                                  "exe com zip pdf arc bin sit tar gz z arj");
-  tables->USDomains = LoadLanguageDefaults(moduleIni.c_str(), tables, &tables->USDomainsCount, "USDomains",
-                                           "com edu net org gov mil int arpa");
-  tables->FetchTitleTypes = LoadLanguageDefaults(moduleIni.c_str(), tables, &tables->FetchTitleTypesCount,
-                                                 "FetchTitleTypes", "htm html asp cfm shtml");
+  // The module INI's [Defaults] section read once: key by key each value
+  // costs an open of the file, and every real-time day is a session.
+  IniSections moduleIni(ReportFiles_ModuleIniPath());
+  tables->DocumentTypes = ReadList<FileType**>(moduleIni, "DocumentTypes", "htm txt mdl shtml htmls html",
+                                               kFileTypeValueSize, &tables->DocumentTypesCount, FileTypesFromText);
+  tables->DownloadTypes = ReadList<FileType**>(moduleIni, "DownloadTypes", "exe com zip pdf arc bin sit tar gz z arj",
+                                               kFileTypeValueSize, &tables->DownloadTypesCount, FileTypesFromText);
+  tables->USDomains = ReadList<char**>(moduleIni, "USDomains", "com edu net org gov mil int arpa", kWordListValueSize,
+                                       &tables->USDomainsCount, WordListFromText);
+  tables->FetchTitleTypes = ReadList<char**>(moduleIni, "FetchTitleTypes", "htm html asp cfm shtml",
+                                             kWordListValueSize, &tables->FetchTitleTypesCount, WordListFromText);
   for (int i = 0; i < 8; ++i) {
-    char key[32], value[300] = "";
+    char key[32];
     snprintf(key, sizeof key, "%s_OrgType", kDomainTypes[i]);
-    GetPrivateProfileStringA("Defaults", key, kDomainTypes[i], value, sizeof value, moduleIni.c_str());
+    std::string value = moduleIni.Get("Defaults", key, kDomainTypes[i], 300);
     const char* name = tables->Language->suffixTexts[i] ? tables->Language->suffixTexts[i] : kSuffixRows[i].text;
-    AddTokensToList(name, tables, value);
+    AddTokensToList(name, tables, value.data());
   }
   char baseIni[MAX_PATH];
   GetBaseIniFilePath(baseIni);
@@ -390,9 +400,9 @@ int LoadAnalysisSettingsFrom(const AnalysisSettingsSource& source, int tableFlag
   SetReportTexts(tables, source.start, source.end);
   CopyField(tables->ReportPath, sizeof tables->ReportPath, source.textFolder);
 
-  tables->MaxTopCount = ReadLimit(moduleIni.c_str(), "MaxTopCount", 500);
-  tables->MaxCachedCount = ReadLimit(moduleIni.c_str(), "MaxCachedCount", 4000);
-  tables->CachedTime = ReadLimit(moduleIni.c_str(), "CachedTime", 1800);
+  tables->MaxTopCount = ReadLimit(moduleIni, "MaxTopCount", 500);
+  tables->MaxCachedCount = ReadLimit(moduleIni, "MaxCachedCount", 4000);
+  tables->CachedTime = ReadLimit(moduleIni, "CachedTime", 1800);
 
   OpenCompanyFile(tables, source.topFolder);
   LoadAdViews(tables);

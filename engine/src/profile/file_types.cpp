@@ -15,8 +15,8 @@ static_assert(sizeof(FileType) == 304, "FileType is 304 bytes");
 
 namespace {
 
-constexpr size_t kFileTypeTextMax = 1023;
-constexpr size_t kWordListTextMax = 299;
+constexpr size_t kFileTypeTextMax = kFileTypeValueSize - 1;
+constexpr size_t kWordListTextMax = kWordListValueSize - 1;
 
 void copy_name(char* field, const char* text, size_t length) {
   if (length > sizeof(FileType::name) - 1) length = sizeof(FileType::name) - 1;
@@ -45,9 +45,13 @@ bool for_each_word(char* text, const char* separators, Take take) {
 }  // namespace
 
 char** LoadLanguageDefaults(const char* iniPath, void*, uint16_t* count, const char* key, const char* defaultValue) {
-  *count = 0;
   char value[kWordListTextMax + 1] = "";
   GetPrivateProfileStringA("Defaults", key, defaultValue ? defaultValue : "", value, sizeof value, iniPath);
+  return WordListFromText(value, count);
+}
+
+char** WordListFromText(char* value, uint16_t* count) {
+  *count = 0;
   char** words = static_cast<char**>(calloc(kWordListSlots, sizeof(char*)));
   if (!words) return nullptr;
   for_each_word(value, " ;,", [&](const char* word) {
@@ -103,10 +107,16 @@ QUILLAN_API void WINAPI FreeFileTypesArray(FileType** array, uint16_t count) try
 } QUILLAN_BARRIER()
 
 QUILLAN_API FileType** WINAPI GetFileTypesFromIniFile(uint16_t* count, const char* key, const char* defaultValue) try {
-  *count = 0;
   char value[kFileTypeTextMax + 1] = "";
   GetPrivateProfileStringA("Defaults", key, defaultValue ? defaultValue : "", value, sizeof value,
                            ReportFiles_ModuleIniPath().c_str());
+  return FileTypesFromText(value, count);
+} QUILLAN_BARRIER(nullptr)
+
+}  // extern "C"
+
+FileType** FileTypesFromText(char* value, uint16_t* count) {
+  *count = 0;
   auto** array = static_cast<FileType**>(calloc(kWordListSlots, sizeof(FileType*)));
   if (!array) return nullptr;
   bool ok = for_each_word(value, " ;", [&](char* word) {
@@ -121,7 +131,9 @@ QUILLAN_API FileType** WINAPI GetFileTypesFromIniFile(uint16_t* count, const cha
     return nullptr;
   }
   return array;
-} QUILLAN_BARRIER(nullptr)
+}
+
+extern "C" {
 
 QUILLAN_API int WINAPI WriteFileTypesToIniFile(uint16_t count, FileType** array, const char* key) try {
   std::string text;
