@@ -19,6 +19,12 @@ std::string message_box_text(HWND box) {
   return text;
 }
 
+bool window_of_this_process(HWND window) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  return owner == GetCurrentProcessId();
+}
+
 MessageBoxCatcher::MessageBoxCatcher(int answer) : answer_(answer) {
   previous_ = t_current;
   t_current = this;
@@ -41,11 +47,7 @@ LRESULT CALLBACK MessageBoxCatcher::hook_proc(int code, WPARAM wp, LPARAM lp) {
 }
 
 void MessageBoxCatcher::on_activate(HWND box) {
-  // Wine calls the hook for windows of other programs on the same display
-  // too (a file dialog of a test running beside this one): not ours.
-  DWORD owner = 0;
-  GetWindowThreadProcessId(box, &owner);
-  if (owner != GetCurrentProcessId()) return;
+  if (!window_of_this_process(box)) return;
   // Dialogs other than message boxes are left to the test that opened them.
   if (!GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL) && !GetDlgItem(box, IDYES) &&
       !GetDlgItem(box, IDNO) && !GetDlgItem(box, IDABORT) && !GetDlgItem(box, IDRETRY))

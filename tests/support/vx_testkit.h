@@ -132,6 +132,9 @@ std::string window_text(HWND window);
 std::string window_class(HWND window);
 // The message text of a standard message box.
 std::string message_box_text(HWND box);
+// Wine calls a thread's activation hook for windows of other programs on the
+// same display too (tests running beside this one): only ours count.
+bool window_of_this_process(HWND window);
 // The texts of a window's child controls, in child order (nested children
 // included).
 std::vector<std::string> control_texts(HWND window);

@@ -93,8 +93,8 @@ class Boxes {
       HWND w = reinterpret_cast<HWND>(wp);
       char cls[16] = "";
       GetClassNameA(w, cls, sizeof cls);
-      if (lstrcmpA(cls, "#32770") == 0 && !FindWindowExA(w, nullptr, "SysTabControl32", nullptr) &&
-          !GetPropA(w, "vx_caught")) {
+      if (lstrcmpA(cls, "#32770") == 0 && vxtest::window_of_this_process(w) &&
+          !FindWindowExA(w, nullptr, "SysTabControl32", nullptr) && !GetPropA(w, "vx_caught")) {
         SetPropA(w, "vx_caught", reinterpret_cast<HANDLE>(1));
         {
           std::lock_guard<std::mutex> hold(current_->lock_);

@@ -60,7 +60,7 @@ class BoxCatcher {
   void OnActivate(HWND w) {
     char cls[16] = "";
     GetClassNameA(w, cls, sizeof cls);
-    if (lstrcmpA(cls, "#32770") != 0 || GetPropA(w, "vx_caught")) return;
+    if (lstrcmpA(cls, "#32770") != 0 || !vxtest::window_of_this_process(w) || GetPropA(w, "vx_caught")) return;
     // Sheets have a tab control; the module's own dialogs a name field.
     if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr) || GetDlgItem(w, IDE_SERVER_NAME) ||
         GetDlgItem(w, IDE_LOGIN_USER))
