@@ -2,14 +2,12 @@
 // frees them.
 #include "table_memory.h"
 
-#include <windows.h>
-
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -31,21 +29,15 @@ struct Block {
 // back from the heap costs a page fault per page again. Released at the end
 // of a run (TableBlocks_Release).
 constexpr int kCachedBlocks = 512;
-// Held for a few instructions, once per block.
-std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
+// Taken once per 64 KB block, so a plain mutex costs nothing measurable.
+std::mutex g_lock;
 void* g_cached[kCachedBlocks];
 int g_cachedCount = 0;
-
-struct Hold {
-  Hold() {
-    while (g_lock.test_and_set(std::memory_order_acquire)) YieldProcessor();
-  }
-  ~Hold() { g_lock.clear(std::memory_order_release); }
-};
+using Hold = std::lock_guard<std::mutex>;
 
 void* TakeBlock(size_t size) {
   if (size == kBlockBytes) {
-    Hold hold;
+    Hold hold(g_lock);
     if (g_cachedCount > 0) return g_cached[--g_cachedCount];
   }
   return malloc(size);
@@ -53,7 +45,7 @@ void* TakeBlock(size_t size) {
 
 void GiveBlock(void* block, size_t size) {
   if (size == kBlockBytes) {
-    Hold hold;
+    Hold hold(g_lock);
     if (g_cachedCount < kCachedBlocks) {
       g_cached[g_cachedCount++] = block;
       return;
@@ -214,6 +206,6 @@ void FreeTableItems(SummaryTable* table) {
 }
 
 void TableBlocks_Release() {
-  Hold hold;
+  Hold hold(g_lock);
   while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
 }
