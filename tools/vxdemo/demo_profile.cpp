@@ -34,6 +34,10 @@ std::string ContentLines(int* chosen) {
              "_ItemType=" + std::to_string(entries[k].kind) + "\r\nSection" + n +
              "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n + "_3D=0\r\nSection" + n +
              "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n";
+    // The per-server rows, as the module saves them; a report read back
+    // without them would show one row per item.
+    if (entries[k].repeatInner)
+      lines += "Section" + n + "_SubElements=" + std::to_string(entries[k].repeatInner) + "\r\n\r\n";
   }
   GlobalUnlock(sections);
   GlobalFree(sections);

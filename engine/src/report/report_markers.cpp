@@ -41,8 +41,9 @@ bool ApplyMarker(ReportRun& run, uint32_t code) {
       ok = TakeBack(run) && run.page.Truncate(run.bookmark);
       break;
     case kMarkerBookMarkLine:
+      // The line count goes on: a variable with nothing to show later on the
+      // line still takes the whole line, the row's opening tag included.
       run.lineBookmark = run.page.Position();
-      run.lineCount = 0;
       return true;
     case kMarkerRemoveLine:
       return CutLine(run, run.lineBookmark);

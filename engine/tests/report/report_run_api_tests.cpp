@@ -293,6 +293,23 @@ std::vector<std::pair<std::string, uint64_t>> ListRows(const std::string& html) 
   return list;
 }
 
+// The table rows of an HTML page that a browser shows as stubs: a "<TR"
+// with no cell before the next row or the table's end, or one not closed.
+std::vector<std::string> StrayRows(const std::string& html) {
+  std::string lower = html;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(tolower(c)); });
+  std::vector<std::string> stray;
+  for (size_t at = lower.find("<tr"); at != std::string::npos;) {
+    const size_t next = lower.find("<tr", at + 3), table = lower.find("</table", at);
+    const size_t end = std::min(next, table);
+    const std::string row = lower.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const bool cell = row.find("<td") != std::string::npos || row.find("<th") != std::string::npos;
+    if (!cell || row.find("</tr>") == std::string::npos) stray.push_back(html.substr(at, std::min<size_t>(row.size(), 120)));
+    at = next;
+  }
+  return stray;
+}
+
 // The engine is registered once for all of these runs: it takes at most
 // three registrations while it is loaded.
 class ReportRun : public ::testing::Test {
@@ -401,6 +418,41 @@ TEST_F(ReportRun, ATitleAndTheSectionListGiveOrderedListsAndFilledStatistics) {
       EXPECT_TRUE(filled(cells[1])) << name << ": " << cells[0];
     }
     EXPECT_GT(values, 2) << name;
+  }
+}
+
+// The per-server tables (errors, countries) hold one template line per row
+// and server: a line with nothing to show leaves no trace in the table,
+// whether the section list asks for the template's server rows or, as a
+// memorized report without them does, for none.
+TEST_F(ReportRun, RowsWithNothingToShowLeaveNoStubsInTheTables) {
+  Engine& engine = *engine_;
+  struct Case {
+    const char* folder;
+    bool serverRows;
+  };
+  const Case cases[] = {{"server_rows", true}, {"no_server_rows", false}};
+  for (const Case& c : cases) {
+    auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+    ASSERT_NE(entries, nullptr);
+    if (!c.serverRows)
+      for (uint16_t k = 0; k < count; ++k) entries[k].repeatInner = 0;
+    GlobalUnlock(sections);
+    CreateDirectoryA(engine.program.file(c.folder).c_str(), nullptr);
+    WORD status = 0;
+    std::string error;
+    ASSERT_NE(engine.Run(profile, fileName, engine.program.file(std::string(c.folder) + "\\site.htm"),
+                         static_cast<DWORD>(first), static_cast<DWORD>(last), "Rows", sections, count, &status, &error),
+              0u)
+        << c.folder << ": " << error;
+    auto chapters = Chapters(engine.program, c.folder);
+    for (const auto& [name, html] : chapters) {
+      const std::vector<std::string> stray = StrayRows(html);
+      EXPECT_TRUE(stray.empty()) << c.folder << ": " << name << ": " << stray.front();
+    }
+    // The rows that have something to show are all there.
+    const std::pair<const char*, size_t> shown[] = {{"TopServerErrors", 1}, {"TopClientErrors", 3}, {"Top404Errors", 2}};
+    for (const auto& [name, rows] : shown) EXPECT_EQ(ListRows(chapters[name]).size(), rows) << c.folder << ": " << name;
   }
 }
 

@@ -195,6 +195,10 @@ TEST_F(Writer, LayoutMarkersKeepAndRemoveBlocksLinesAndColumns) {
       "  %%TopDocumentsBeginSection%%\nkept\n  %%topdocumentsendsection%%\n"
       "<TR>%%BeginLine_X%%<TD>x</TD>%%EndLine_TopCountriesDesc[4,1]%%</TR>\n"
       "<TR>%%BeginLine_X%%<TD>y</TD>%%EndLine_TopCountriesDesc[4,0]%%</TR>\n"
+      // A row past the table's end goes whole, its opening tag too, also
+      // after a cut and a second bookmark on its line.
+      "<TR>%%BeginLine_S%%<TD>%%TopCountriesDesc[9]%%</TD></TR>\n"
+      "<TR>%%BeginLine_S%%<TD>s</TD>%%EndLine_TopCountriesDesc[9,1]%%<TD>%%BeginLine_D%%%%TopCountriesDesc[9]%%</TD></TR>\n"
       "%%BeginColumn_Hits%%<TD>h</TD>%%EndColumn_Hits%%|%%BeginColumn_Percent%%<TD>p</TD>%%EndColumn_PercentOfTotal%%\n"
       "%%TopFormsBeginChapter%%\nchapter gone\n%%TopFormsEndChapter%%\n"
       "x %%MSWordAutoPrintOrNot%% rest\n"
