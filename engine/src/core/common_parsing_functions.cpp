@@ -309,9 +309,9 @@ void RewriteDynamicPageURL(RirRecord* record) {
   }
 }
 
-int RirRecord_CommonEnd(RirRecord* record, int formatCode) {
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates) {
   RewriteDynamicPageURL(record);
-  if (!ParseRecordDateTime(formatCode, record)) return 0;
+  if (!ParseRecordDateTime(dates, formatCode, record)) return 0;
   if (!ParseHttpMethod(record, record->lpszMethod)) return 0;
   RirRecord_FillDefaults(record);
   RirRecord_Finish(record);

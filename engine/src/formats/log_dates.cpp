@@ -10,10 +10,6 @@
 
 namespace {
 
-// Set for the profile being read (SetForcedDateOrder); the parsers reach it
-// through no context, so it stays with them while one run reads at a time.
-int g_forcedDateOrder = 0;
-
 // Walks the tokens of a text without changing it: runs of separator
 // characters split tokens, as strtok does.
 class Tokens {
@@ -150,23 +146,12 @@ bool ReadFixedDate(const char* text, struct tm& tm) {
   return true;
 }
 
-// The conversion of valid fields is the same for every hour of a day, so the
-// last hour's start and shift are kept: most lines repeat it.
-struct HourCache {
-  int year = -1, mon = -1, mday = -1, hour = -1;
-  long zone = 0;
-  int daylight = 0;
-  time_t start = -1;
-  long shift = 0;
-};
-// A true cache keyed on its input (the hour and the time zone).
-HourCache g_hourCache;
-
-// Y2K_mkGMT of the fields, and the local-clock shift when fromUTC.
-time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
-  HourCache& c = g_hourCache;
-  if (c.year != fields.tm_year || c.mon != fields.tm_mon || c.mday != fields.tm_mday || c.hour != fields.tm_hour ||
-      c.zone != _timezone || c.daylight != _daylight || c.start == -1) {
+// Y2K_mkGMT of the fields, and the local-clock shift when fromUTC. The
+// conversion is the same for every time of an hour, and most lines repeat
+// the hour of the line before, so the read keeps the last hour's.
+time_t MakeHitTime(LogDates::Hour& c, const struct tm& fields, bool fromUTC) {
+  if (!c.valid || c.year != fields.tm_year || c.mon != fields.tm_mon || c.mday != fields.tm_mday ||
+      c.hour != fields.tm_hour || c.zone != _timezone || c.daylight != _daylight) {
     struct tm hour = {};
     hour.tm_year = fields.tm_year;
     hour.tm_mon = fields.tm_mon;
@@ -174,6 +159,7 @@ time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
     hour.tm_hour = fields.tm_hour;
     time_t start = Y2K_mkGMT(&hour);
     if (start == -1) return -1;
+    c.valid = true;
     c.year = fields.tm_year;
     c.mon = fields.tm_mon;
     c.mday = fields.tm_mday;
@@ -194,18 +180,18 @@ time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
 
 }  // namespace
 
-int SetForcedDateOrder(int code) {
-  g_forcedDateOrder = IsUsableOrder(code) ? code : 0;
-  return g_forcedDateOrder ? 1 : 0;
+int SetForcedDateOrder(LogDates& dates, int code) {
+  dates.forcedOrder = IsUsableOrder(code) ? code : 0;
+  return dates.forcedOrder ? 1 : 0;
 }
 
-int GetForcedDateOrder() { return g_forcedDateOrder; }
+int GetForcedDateOrder(const LogDates& dates) { return dates.forcedOrder; }
 
-int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
+int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm* tm) {
   memset(tm, 0, sizeof *tm);
   const char* separators = ", /";
   int order = defaultOrder;
-  switch (g_forcedDateOrder) {
+  switch (forcedOrder) {
     case 8: case 34: separators = "., /-"; order = 0; break;
     case 9: case 35: separators = "., /-"; order = 1; break;
     case 10: case 36: separators = "., /-"; order = 2; break;
@@ -234,9 +220,9 @@ int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
   return IsValidLogTime(tm);
 }
 
-time_t LocalHitTimeFromUTC(const struct tm& fields) { return MakeHitTime(fields, true); }
+time_t LocalHitTimeFromUTC(LogDates& dates, const struct tm& fields) { return MakeHitTime(dates.hour, fields, true); }
 
-int ParseRecordDateTime(int formatCode, RirRecord* record) {
+int ParseRecordDateTime(LogDates& dates, int formatCode, RirRecord* record) {
   if (!record) return 0;
   const char* text = record->lpszDateTime ? record->lpszDateTime : "";
   struct tm tm = {};
@@ -246,11 +232,11 @@ int ParseRecordDateTime(int formatCode, RirRecord* record) {
       if (!ReadCommonDate(text, tm, fromUTC)) return 0;
       break;
     case 3:
-      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, &tm)) return 0;
+      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;
       break;
     case 5:
-      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, &tm)) return 0;
-      if (g_forcedDateOrder >= 8 && g_forcedDateOrder <= 10) g_forcedDateOrder += 26;
+      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;
+      if (dates.forcedOrder >= 8 && dates.forcedOrder <= 10) dates.forcedOrder += 26;
       fromUTC = true;
       break;
     case 4:
@@ -264,7 +250,7 @@ int ParseRecordDateTime(int formatCode, RirRecord* record) {
       return 0;
   }
   if (!IsValidLogTime(&tm)) return 0;
-  time_t t = MakeHitTime(tm, fromUTC);
+  time_t t = MakeHitTime(dates.hour, tm, fromUTC);
   if (t == -1) return 0;
   record->tHitTime = t;
   return 1;
