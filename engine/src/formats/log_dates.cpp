@@ -50,10 +50,29 @@ int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 // "10/Oct/1998:13:55:36 -0700" exactly, as nearly every common-log line has
 // it, read at fixed places with the token walk's results: 1 or 0 as
 // ReadCommonDate, -1 for any other text (the token walk then reads it).
-int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
+int ReadUsualCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
+  auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (last.valid) {
+    // The minute of the last date: equal bytes but for two digits of
+    // seconds. The last text has no zero before its end, so the compare
+    // stops at a shorter text's end.
+    int i = 0;
+    for (; i < 26; ++i) {
+      if (i == 18 || i == 19) {
+        if (!d(i)) break;
+      } else if (text[i] != last.text[i]) {
+        break;
+      }
+    }
+    if (i == 26 && text[26] == '\0') {
+      tm = last.fields;
+      tm.tm_sec = TwoDigits(text + 18);
+      fromUTC = last.fromUTC;
+      return 1;
+    }
+  }
   // "99/aaa/9999:99:99:99 s9999" (9 a digit, a a letter, s a sign), tested
   // left to right so that a shorter text is never read past its end.
-  auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
   auto a = [&](int i) { return (text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'); };
   const bool usual = d(0) && d(1) && text[2] == '/' && a(3) && a(4) && a(5) && text[6] == '/' && d(7) && d(8) &&
                      d(9) && d(10) && text[11] == ':' && d(12) && d(13) && text[14] == ':' && d(15) && d(16) &&
@@ -67,12 +86,16 @@ int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
   tm.tm_min = TwoDigits(text + 15);
   tm.tm_sec = TwoDigits(text + 18);
   fromUTC = TwoDigits(text + 22) == 0 && TwoDigits(text + 24) == 0;
+  last.valid = true;
+  memcpy(last.text, text, sizeof last.text);
+  last.fields = tm;
+  last.fromUTC = fromUTC;
   return 1;
 }
 
 // Sets fromUTC when the zone is +0000 or missing.
-bool ReadCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
-  const int usual = ReadUsualCommonDate(text, tm, fromUTC);
+bool ReadCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
+  const int usual = ReadUsualCommonDate(last, text, tm, fromUTC);
   if (usual >= 0) return usual == 1;
   // The first ',' and the first '/', in one pass.
   const char* comma = nullptr;
@@ -229,7 +252,7 @@ int ParseRecordDateTime(LogDates& dates, int formatCode, RirRecord* record) {
   bool fromUTC = false;
   switch (formatCode) {
     case 2:
-      if (!ReadCommonDate(text, tm, fromUTC)) return 0;
+      if (!ReadCommonDate(dates.minute, text, tm, fromUTC)) return 0;
       break;
     case 3:
       if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;

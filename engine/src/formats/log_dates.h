@@ -22,6 +22,14 @@ struct LogDates {
     time_t start;
     long shift;
   } hour;
+  // The last common-log date in the usual layout: the lines of one minute
+  // differ in the seconds only, so its fields are taken again for them.
+  struct Minute {
+    bool valid;
+    char text[27];  // "10/Oct/1998:13:55:36 -0700"
+    struct tm fields;
+    bool fromUTC;
+  } minute;
 };
 
 // Date-order codes: 8 month/day/year, 9 day/month/year, 10 year/month/day;

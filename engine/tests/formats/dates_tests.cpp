@@ -205,6 +205,21 @@ TEST(LogDates, CommonLogZones) {
   EXPECT_EQ(Utc(1998, 3, 10, 10), Parse(2, "10/Mar/1998:10:00:00 Z+0100"));
 }
 
+// What a read keeps from one line to the next never changes an answer: each
+// date reads in a read that has seen the dates before it as in a fresh one.
+TEST(LogDates, ReadsThatRememberAnswerAsFreshOnes) {
+  Zone east("CET-1CEST");
+  LogDates read{};
+  for (const char* text : {"10/Oct/1998:13:55:36 +0000", "10/Oct/1998:13:55:59 +0000", "10/Oct/1998:13:55:07 -0700",
+                           "10/Oct/1998:13:55:08 +0000", "10/Oct/1998:13:56:08 +0000", "11/Oct/1998:13:56:08 +0000",
+                           "11/Oct/1998:13:56", "11/Oct/1998:13:56:3x +0000", "11/Oct/1998:13:56:09 +00001",
+                           "11/Oct/1998:13:56:99 +0000", "11/Oct/1998:13:56:10 +0000", "11/Nov/1998:13:56:10 +0000",
+                           "11/Nov/1998:13:56:11 +0000 ", "25/Oct/1998:01:59:59 +0000", "25/Oct/1998:02:00:00 +0000",
+                           "25/Oct/1998:02:00:01 +0000", "31/Foo/1998:02:00:01 +0000", "31/Oct/1998:24:00:01 +0000"}) {
+    EXPECT_EQ(Parse(2, text), Parse(read, 2, text)) << text;
+  }
+}
+
 TEST(LogDates, BadDatesFail) {
   Zone zone("UTC0");
   for (const char* text : {"32/Oct/1998:13:55:36 -0700", "0/Oct/1998:13:55:36 -0700", "10/Foo/1998:13:55:36 -0700",
