@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "quillan_logfile.h"
 #include "quillan_profile.h"
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   }
   // "records" runs the record reader alone, for a profiler.
   const bool recordsOnly = argc > 2 && strcmp(argv[2], "records") == 0;
-  PinToAskedProcessor();
+  const int cpu = PinToAskedProcessor();
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   const char* path = argv[1];
 
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     Report("LogFile_ReadLine", lines, Seconds() - t0);
   }
 
+  // With VX_PROFILE=FILE the record reader's runs are sampled.
+  ThreadProfile sampling("Quillan.dll", cpu);
   // The record readers are compared by their best of a few runs, so that a
   // busy machine skews the ratio less.
   constexpr int kRuns = 3;
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     double once = Seconds() - t0;
     if (run == 0 || once < t) t = once;
   }
+  sampling.Finish();
   if (records == 0) {
     printf("%-34s no records parsed (line parser not in this build)\n", "ReadLogRecord (read+detect+parse)");
   } else {

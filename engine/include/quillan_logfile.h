@@ -51,7 +51,10 @@ QUILLAN_API LogFile* WINAPI LogFile_New(void);
 QUILLAN_API void WINAPI LogFile_Init(LogFile* lpFile);
 QUILLAN_API void WINAPI LogFile_Delete(LogFile* lpFile);
 /* 1 when opened, 0 when not. Servers keep their logs open: the source is
-   opened so that they can go on writing, renaming and deleting it. */
+   opened so that they can go on writing, renaming and deleting it.
+   headerFormat is the profile's log format; a date-order code there (8, 9,
+   10, 34, 35, 36) is the order in which this source's numeric dates are
+   read, any other value leaves them to the engine's date order. */
 QUILLAN_API int WINAPI LogFile_Open(LogFile* lpFile, const char* path, DWORD headerFormat, DWORD mode);
 QUILLAN_API void WINAPI LogFile_Close(LogFile* lpFile);
 QUILLAN_API int WINAPI LogFile_IsOpen(const LogFile* lpFile);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ascii_case.h"
 #include "engine_settings.h"
@@ -35,6 +36,13 @@ const char* Txt(const char* p) { return p ? p : ""; }
 void CopyBounded(char* dst, size_t cap, const char* src) {
   size_t n = TextLength(Txt(src), cap - 1);
   memmove(dst, Txt(src), n);
+  dst[n] = '\0';
+}
+
+// The same for a text whose length is known (no scan for its end).
+void CopyBounded(char* dst, size_t cap, const std::string& src) {
+  const size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
+  memcpy(dst, src.data(), n);
   dst[n] = '\0';
 }
 
@@ -227,7 +235,7 @@ void RirRecord_FillDefaults(RirRecord* record) {
   const char* host = Txt(record->lpszClientHost);
   size_t len = TextLength(host, SIZE_MAX);
   if (len < 60) {
-    CopyBounded(record->szHostName, sizeof record->szHostName, host);
+    memmove(record->szHostName, host, len + 1);
   } else {
     // Keep the last dotted labels: the tail from the last '.' whose tail
     // still fits in 55 characters.
@@ -242,10 +250,10 @@ void RirRecord_FillDefaults(RirRecord* record) {
     strcpy(record->szHostName, tmp);
   }
   const EngineFixedTexts& texts = Engine_FixedTexts();
-  if (!record->szHostName[0]) CopyBounded(record->szHostName, sizeof record->szHostName, texts.unknown.c_str());
-  CopyBounded(record->szDomain, sizeof record->szDomain, texts.numericIP.c_str());
-  CopyBounded(record->szDomainType, sizeof record->szDomainType, texts.none.c_str());
-  CopyBounded(record->szCountry, sizeof record->szCountry, texts.unknown.c_str());
+  if (!record->szHostName[0]) CopyBounded(record->szHostName, sizeof record->szHostName, texts.unknown);
+  CopyBounded(record->szDomain, sizeof record->szDomain, texts.numericIP);
+  CopyBounded(record->szDomainType, sizeof record->szDomainType, texts.none);
+  CopyBounded(record->szCountry, sizeof record->szCountry, texts.unknown);
 }
 
 void RirRecord_Finish(RirRecord* record) {
@@ -309,9 +317,9 @@ void RewriteDynamicPageURL(RirRecord* record) {
   }
 }
 
-int RirRecord_CommonEnd(RirRecord* record, int formatCode) {
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates) {
   RewriteDynamicPageURL(record);
-  if (!ParseRecordDateTime(formatCode, record)) return 0;
+  if (!ParseRecordDateTime(dates, formatCode, record)) return 0;
   if (!ParseHttpMethod(record, record->lpszMethod)) return 0;
   RirRecord_FillDefaults(record);
   RirRecord_Finish(record);

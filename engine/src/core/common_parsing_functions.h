@@ -14,6 +14,8 @@
 #include "safe_numbers.h"
 #include "text_scan.h"
 
+struct LogDates;
+
 // The shared empty text every unset field points at. It lives in read-only
 // memory: nothing may write through a pointer equal to it.
 extern const char g_RirEmptyText[1];
@@ -50,9 +52,9 @@ void RirRecord_FillDefaults(RirRecord* record);
 // Numbers from the texts: status, success, bytes; cookie validation. Running
 // it again leaves the record unchanged.
 void RirRecord_Finish(RirRecord* record);
-// The common end of the parsers of formats 2 to 5 and 12: URL rewrite, date,
-// method, defaults, finishing. 1 good, 0 bad line.
-int RirRecord_CommonEnd(RirRecord* record, int formatCode);
+// The common end of the parsers of formats 2 to 5 and 12: URL rewrite, date
+// (by the read's date state), method, defaults, finishing. 1 good, 0 bad line.
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates);
 // Rewrites a dynamic-page URL (".../dbml.exe?template=/x.dbm&a=1" -> "/x.dbm?a=1")
 // unless DisableColdFusion is set.
 void RewriteDynamicPageURL(RirRecord* record);

@@ -162,7 +162,7 @@ DWORD BytesUsed(const RirRecord* record, int next) {
 
 }  // namespace
 
-DWORD ParseCommonLine(RirRecord* record, int* badLine) {
+DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   int dummy = 0;
   if (!badLine) badLine = &dummy;
   *badLine = 0;
@@ -239,7 +239,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
   while (!IsEol(b[k]) && b[k] != ' ' && b[k] != '"') ++k;
   if (IsEol(b[k])) return bad();
   if (b[k] == ' ' && k > s && b[k - 1] == ',') {
-    if (!ParseCommaRequestTail(record, k - 1, s)) return bad();
+    if (!ParseCommaRequestTail(record, k - 1, s, dates)) return bad();
     return BytesUsed(record, line.next);
   }
   // The ':' (no letter) settles most URLs without the CRT's caseless compare.
@@ -362,11 +362,11 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine) {
   if (fieldsEnd < line.end) ParsePipeTail(b, fieldsEnd, line.end, record);
   b[line.end] = '\0';
 
-  if (!RirRecord_CommonEnd(record, 2)) return bad();
+  if (!RirRecord_CommonEnd(record, 2, dates)) return bad();
   return BytesUsed(record, used);
 }
 
-int ParseCommaRequestTail(RirRecord* record, int comma, int urlStart) {
+int ParseCommaRequestTail(RirRecord* record, int comma, int urlStart, LogDates& dates) {
   char* b = record->lpBuffer;
   EndFieldAt(b, comma);
   record->lpszURL = b + urlStart;
@@ -437,5 +437,5 @@ int ParseCommaRequestTail(RirRecord* record, int comma, int urlStart) {
       return 0;
     }
   }
-  return RirRecord_CommonEnd(record, 2);
+  return RirRecord_CommonEnd(record, 2, dates);
 }

@@ -64,7 +64,7 @@ int NormalizeFtpOperation(RirRecord* rec) {
 // A probe for the time reads the whole line too: a damaged line whose time
 // still reads must not count as a record for the time search while the
 // reader passes over it, or a window inside the log loses records.
-DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int /*probe*/) {
+DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int /*probe*/, LogDates& dates) {
   *bad = FALSE;
   *widen = FALSE;
   char* b = rec->lpBuffer;
@@ -201,6 +201,6 @@ DWORD ParseIISLine(RirRecord* rec, int* bad, int* widen, int /*probe*/) {
   }
   if (!proto) return Bad(bad);
   rec->lpszProtocol = proto;
-  if (!RirRecord_CommonEnd(rec, 3)) return Bad(bad);
+  if (!RirRecord_CommonEnd(rec, 3, dates)) return Bad(bad);
   return used;
 }

@@ -124,7 +124,7 @@ bool CutFields(char* b, size_t n, size_t start, char sep, size_t* starts, int co
 
 // ---- format 4: weekday month day time year server client method URL proto --
 
-DWORD ParseSpaceLine(RirRecord* rec, int* bad) {
+DWORD ParseSpaceLine(RirRecord* rec, int* bad, LogDates& dates) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -191,13 +191,13 @@ DWORD ParseSpaceLine(RirRecord* rec, int* bad) {
   if (!status || !bytes) return Bad(bad);
   rec->lpszStatus = status;
   rec->lpszBytesSent = bytes;
-  if (!RirRecord_CommonEnd(rec, 4)) return Bad(bad);
+  if (!RirRecord_CommonEnd(rec, 4, dates)) return Bad(bad);
   return used;
 }
 
 // ---- format 5: tab-separated -----------------------------------------------
 
-DWORD ParseTabLine(RirRecord* rec, int* bad) {
+DWORD ParseTabLine(RirRecord* rec, int* bad, LogDates& dates) {
   *bad = FALSE;
   char* b = rec->lpBuffer;
   const size_t n = RecordLineLength(rec);
@@ -223,13 +223,13 @@ DWORD ParseTabLine(RirRecord* rec, int* bad) {
   char* proto = LineTail(rec, n).put("HTTP/1.0");
   if (!proto) return Bad(bad);
   rec->lpszProtocol = proto;
-  if (!RirRecord_CommonEnd(rec, 5)) return Bad(bad);
+  if (!RirRecord_CommonEnd(rec, 5, dates)) return Bad(bad);
   return used;
 }
 
 // ---- format 12: pipe-separated ---------------------------------------------
 
-DWORD ParsePipeLine(RirRecord* rec, int* bad) {
+DWORD ParsePipeLine(RirRecord* rec, int* bad, LogDates& dates) {
   *bad = FALSE;
   const size_t n = RecordLineLength(rec);
   // Room behind the line for the protocol text.
@@ -262,7 +262,7 @@ DWORD ParsePipeLine(RirRecord* rec, int* bad) {
   char* proto = LineTail(rec, n).put("HTTP/1.0");
   if (!proto) return Bad(bad);
   rec->lpszProtocol = proto;
-  if (!RirRecord_CommonEnd(rec, 12)) return Bad(bad);
+  if (!RirRecord_CommonEnd(rec, 12, dates)) return Bad(bad);
   return used;
 }
 

@@ -5,14 +5,15 @@
 
 #include <cstddef>
 
+#include "log_dates.h"
 #include "quillan_record.h"
 
 // Format parsers: cut the record's line in place. Each returns the bytes of
 // the line used (through its CR and LF), or 0 with *bad set.
-DWORD ParseSpaceLine(RirRecord* rec, int* bad);      // 4
-DWORD ParseTabLine(RirRecord* rec, int* bad);        // 5
+DWORD ParseSpaceLine(RirRecord* rec, int* bad, LogDates& dates);  // 4
+DWORD ParseTabLine(RirRecord* rec, int* bad, LogDates& dates);    // 5
 DWORD ParseKeywordLine(RirRecord* rec, int* bad);    // 6
-DWORD ParsePipeLine(RirRecord* rec, int* bad);       // 12
+DWORD ParsePipeLine(RirRecord* rec, int* bad, LogDates& dates);   // 12
 DWORD ParseTimeStampLine(RirRecord* rec, int* bad);  // 13
 
 // The start of the word after the next run of blanks; null when the text

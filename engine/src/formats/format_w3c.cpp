@@ -9,6 +9,7 @@
 #include <string>
 
 #include "format_iis.h"
+#include "log_file.h"
 #include "format_misc.h"
 #include "log_dates.h"
 #include "common_parsing_functions.h"
@@ -228,7 +229,7 @@ int LogFile_ScanW3CHeader(LogFile* f) {
   return valid;
 }
 
-int W3C_ParseDateTime(const char* date, const char* time, time_t* out) {
+int W3C_ParseDateTime(LogDates& dates, const char* date, const char* time, time_t* out) {
   if (!date || !time) return 0;
   const char* d1 = strchr(date, '-');
   const char* d2 = d1 ? strchr(d1 + 1, '-') : nullptr;
@@ -247,7 +248,7 @@ int W3C_ParseDateTime(const char* date, const char* time, time_t* out) {
   if (!IsValidLogTime(&tm)) return 0;
   // Lines of one hour share its conversion: mktime and the zone look-up
   // per line cost more than the rest of the line.
-  const time_t t = LocalHitTimeFromUTC(tm);
+  const time_t t = LocalHitTimeFromUTC(dates, tm);
   if (t == static_cast<time_t>(-1)) return 0;
   *out = t;
   return 1;
@@ -359,7 +360,7 @@ ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, s
     // time in the column list; then it waits for it.
     if (probe && timeSeen && (dateSeen || !st->dwHasDate)) {
       time_t t;
-      if (W3C_ParseDateTime(date, time, &t)) {
+      if (W3C_ParseDateTime(f->dates, date, time, &t)) {
         rec->tHitTime = t;
         return ParseResult::kGood;
       }
@@ -407,7 +408,7 @@ ParseResult::Kind ParseDataLine(LogFile* f, W3CFieldState* st, RirRecord* rec, s
   }
 
   time_t t;
-  if (!W3C_ParseDateTime(date, time, &t)) return ParseResult::kBad;
+  if (!W3C_ParseDateTime(f->dates, date, time, &t)) return ParseResult::kBad;
   rec->tHitTime = t;
 
   const char* proto;

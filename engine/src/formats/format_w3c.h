@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "log_dates.h"
 #include "quillan_logfile.h"
 #include "quillan_record.h"
 
@@ -70,8 +71,9 @@ void W3C_FreeState(LogFile* lpFile);
 int W3C_ParseFields(LogFile* lpFile, const char* text, size_t length);
 // Resets the state to the built-in list used before any "#Fields: ".
 void W3C_UseDefaultFields(LogFile* lpFile);
-// "yyyy-mm-dd" and "hh:mm[:ss]" in UTC into the local-clock form. 1 or 0.
-int W3C_ParseDateTime(const char* date, const char* time, time_t* out);
+// "yyyy-mm-dd" and "hh:mm[:ss]" in UTC into the local-clock form, by the
+// read's date state. 1 or 0.
+int W3C_ParseDateTime(LogDates& dates, const char* date, const char* time, time_t* out);
 
 // The line parser. Directive lines update the state and yield no record.
 // Returns the bytes of the line used, or 0 with *bad set. *widen is set for

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Set for the profile being read (SetForcedDateOrder); the parsers reach it
-// through no context, so it stays with them while one run reads at a time.
-int g_forcedDateOrder = 0;
-
 // Walks the tokens of a text without changing it: runs of separator
 // characters split tokens, as strtok does.
 class Tokens {
@@ -54,10 +50,29 @@ int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 // "10/Oct/1998:13:55:36 -0700" exactly, as nearly every common-log line has
 // it, read at fixed places with the token walk's results: 1 or 0 as
 // ReadCommonDate, -1 for any other text (the token walk then reads it).
-int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
+int ReadUsualCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
+  auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (last.valid) {
+    // The minute of the last date: equal bytes but for two digits of
+    // seconds. The last text has no zero before its end, so the compare
+    // stops at a shorter text's end.
+    int i = 0;
+    for (; i < 26; ++i) {
+      if (i == 18 || i == 19) {
+        if (!d(i)) break;
+      } else if (text[i] != last.text[i]) {
+        break;
+      }
+    }
+    if (i == 26 && text[26] == '\0') {
+      tm = last.fields;
+      tm.tm_sec = TwoDigits(text + 18);
+      fromUTC = last.fromUTC;
+      return 1;
+    }
+  }
   // "99/aaa/9999:99:99:99 s9999" (9 a digit, a a letter, s a sign), tested
   // left to right so that a shorter text is never read past its end.
-  auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
   auto a = [&](int i) { return (text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'); };
   const bool usual = d(0) && d(1) && text[2] == '/' && a(3) && a(4) && a(5) && text[6] == '/' && d(7) && d(8) &&
                      d(9) && d(10) && text[11] == ':' && d(12) && d(13) && text[14] == ':' && d(15) && d(16) &&
@@ -71,12 +86,16 @@ int ReadUsualCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
   tm.tm_min = TwoDigits(text + 15);
   tm.tm_sec = TwoDigits(text + 18);
   fromUTC = TwoDigits(text + 22) == 0 && TwoDigits(text + 24) == 0;
+  last.valid = true;
+  memcpy(last.text, text, sizeof last.text);
+  last.fields = tm;
+  last.fromUTC = fromUTC;
   return 1;
 }
 
 // Sets fromUTC when the zone is +0000 or missing.
-bool ReadCommonDate(const char* text, struct tm& tm, bool& fromUTC) {
-  const int usual = ReadUsualCommonDate(text, tm, fromUTC);
+bool ReadCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
+  const int usual = ReadUsualCommonDate(last, text, tm, fromUTC);
   if (usual >= 0) return usual == 1;
   // The first ',' and the first '/', in one pass.
   const char* comma = nullptr;
@@ -150,23 +169,12 @@ bool ReadFixedDate(const char* text, struct tm& tm) {
   return true;
 }
 
-// The conversion of valid fields is the same for every hour of a day, so the
-// last hour's start and shift are kept: most lines repeat it.
-struct HourCache {
-  int year = -1, mon = -1, mday = -1, hour = -1;
-  long zone = 0;
-  int daylight = 0;
-  time_t start = -1;
-  long shift = 0;
-};
-// A true cache keyed on its input (the hour and the time zone).
-HourCache g_hourCache;
-
-// Y2K_mkGMT of the fields, and the local-clock shift when fromUTC.
-time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
-  HourCache& c = g_hourCache;
-  if (c.year != fields.tm_year || c.mon != fields.tm_mon || c.mday != fields.tm_mday || c.hour != fields.tm_hour ||
-      c.zone != _timezone || c.daylight != _daylight || c.start == -1) {
+// Y2K_mkGMT of the fields, and the local-clock shift when fromUTC. The
+// conversion is the same for every time of an hour, and most lines repeat
+// the hour of the line before, so the read keeps the last hour's.
+time_t MakeHitTime(LogDates::Hour& c, const struct tm& fields, bool fromUTC) {
+  if (!c.valid || c.year != fields.tm_year || c.mon != fields.tm_mon || c.mday != fields.tm_mday ||
+      c.hour != fields.tm_hour || c.zone != _timezone || c.daylight != _daylight) {
     struct tm hour = {};
     hour.tm_year = fields.tm_year;
     hour.tm_mon = fields.tm_mon;
@@ -174,6 +182,7 @@ time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
     hour.tm_hour = fields.tm_hour;
     time_t start = Y2K_mkGMT(&hour);
     if (start == -1) return -1;
+    c.valid = true;
     c.year = fields.tm_year;
     c.mon = fields.tm_mon;
     c.mday = fields.tm_mday;
@@ -194,18 +203,18 @@ time_t MakeHitTime(const struct tm& fields, bool fromUTC) {
 
 }  // namespace
 
-int SetForcedDateOrder(int code) {
-  g_forcedDateOrder = IsUsableOrder(code) ? code : 0;
-  return g_forcedDateOrder ? 1 : 0;
+int SetForcedDateOrder(LogDates& dates, int code) {
+  dates.forcedOrder = IsUsableOrder(code) ? code : 0;
+  return dates.forcedOrder ? 1 : 0;
 }
 
-int GetForcedDateOrder() { return g_forcedDateOrder; }
+int GetForcedDateOrder(const LogDates& dates) { return dates.forcedOrder; }
 
-int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
+int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm* tm) {
   memset(tm, 0, sizeof *tm);
   const char* separators = ", /";
   int order = defaultOrder;
-  switch (g_forcedDateOrder) {
+  switch (forcedOrder) {
     case 8: case 34: separators = "., /-"; order = 0; break;
     case 9: case 35: separators = "., /-"; order = 1; break;
     case 10: case 36: separators = "., /-"; order = 2; break;
@@ -234,23 +243,23 @@ int ParseLogDate(const char* text, int defaultOrder, struct tm* tm) {
   return IsValidLogTime(tm);
 }
 
-time_t LocalHitTimeFromUTC(const struct tm& fields) { return MakeHitTime(fields, true); }
+time_t LocalHitTimeFromUTC(LogDates& dates, const struct tm& fields) { return MakeHitTime(dates.hour, fields, true); }
 
-int ParseRecordDateTime(int formatCode, RirRecord* record) {
+int ParseRecordDateTime(LogDates& dates, int formatCode, RirRecord* record) {
   if (!record) return 0;
   const char* text = record->lpszDateTime ? record->lpszDateTime : "";
   struct tm tm = {};
   bool fromUTC = false;
   switch (formatCode) {
     case 2:
-      if (!ReadCommonDate(text, tm, fromUTC)) return 0;
+      if (!ReadCommonDate(dates.minute, text, tm, fromUTC)) return 0;
       break;
     case 3:
-      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, &tm)) return 0;
+      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;
       break;
     case 5:
-      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, &tm)) return 0;
-      if (g_forcedDateOrder >= 8 && g_forcedDateOrder <= 10) g_forcedDateOrder += 26;
+      if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;
+      if (dates.forcedOrder >= 8 && dates.forcedOrder <= 10) dates.forcedOrder += 26;
       fromUTC = true;
       break;
     case 4:
@@ -264,7 +273,7 @@ int ParseRecordDateTime(int formatCode, RirRecord* record) {
       return 0;
   }
   if (!IsValidLogTime(&tm)) return 0;
-  time_t t = MakeHitTime(tm, fromUTC);
+  time_t t = MakeHitTime(dates.hour, tm, fromUTC);
   if (t == -1) return 0;
   record->tHitTime = t;
   return 1;

@@ -237,6 +237,8 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   long reload = Engine_Settings().logFileReloadSize;
   f->reloadSize = reload > 0 ? static_cast<uint32_t>(reload) : 1000000;
   f->headerFormat = headerFormat;
+  f->dates = LogDates{};
+  SetForcedDateOrder(f->dates, static_cast<int>(headerFormat));
   f->recordFormat = 0;
   f->mode = mode;
   f->w3cFields = nullptr;

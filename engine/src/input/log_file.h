@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "log_dates.h"
 #include "log_handle.h"
 #include "quillan_logfile.h"
 #include "vx_win_error.h"
@@ -42,6 +43,9 @@ struct LogFile {
   uint64_t blockStart;
   uint32_t blockHeld;
   uint32_t blockOff;  // nonzero once a block read failed: read directly
+  // The date state of this read: its forced order comes from the format
+  // given at open (the profile's log format, which may be a date-order code).
+  LogDates dates;
 };
 
 // The failed read of the source (call, path, system error); false while

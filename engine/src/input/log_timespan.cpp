@@ -46,18 +46,11 @@ void DatabaseTimeSpan(AnalysisProfile* profile) {
   if (g_hooks && g_hooks->databaseTimeSpan) g_hooks->databaseTimeSpan(profile);
 }
 
-void StoreSpan(AnalysisProfile* profile, time_t start, time_t end, DWORD sizeKB) {
-  profile->tLogStart = start;
-  profile->tLogEnd = end;
-  profile->dwLogSizeKB = sizeKB;
-}
-
-}  // namespace
-
-void TimeSpan_SetHooks(const TimeSpanHooks* hooks) { g_hooks = hooks; }
-
-int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
-                            BOOL* failed) {
+// FileInfo_CheckTimeOrder with the sources' numeric dates read in the given
+// date order (a date-order code, or 0 for the engine's) instead of the
+// format's.
+int CheckTimeOrder(FileInfo* info, DWORD format, int dateOrder, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
+                   BOOL* failed) {
   *failed = FALSE;
   if (!info) return 1;
   LogFile* f = LogFile_New();
@@ -65,6 +58,7 @@ int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* sta
   int visitedAll = 1;
   for (WORD i = 0; i < info->count; ++i) {
     if (!LogFile_Open(f, info->sources[i]->path, format, LOGFILE_RANDOM)) continue;
+    SetForcedDateOrder(f->dates, dateOrder);
     time_t first = 0, last = 0;
     const bool haveFirst = ReadTimeAt(f, 0, &first);
     const bool haveLast = haveFirst && LastTime(f, &last);
@@ -86,6 +80,23 @@ int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* sta
   return visitedAll;
 }
 
+void StoreSpan(AnalysisProfile* profile, time_t start, time_t end, DWORD sizeKB) {
+  profile->tLogStart = start;
+  profile->tLogEnd = end;
+  profile->dwLogSizeKB = sizeKB;
+}
+
+}  // namespace
+
+void TimeSpan_SetHooks(const TimeSpanHooks* hooks) { g_hooks = hooks; }
+
+int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
+                            BOOL* failed) {
+  LogDates byFormat{};
+  SetForcedDateOrder(byFormat, static_cast<int>(format));
+  return CheckTimeOrder(info, format, byFormat.forcedOrder, stop, start, end, sizeKB, failed);
+}
+
 int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList* servers) {
   if (!profile) return 0;
   FileInfo found;
@@ -96,7 +107,8 @@ int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList
     FileInfo_FreeContents(&found);
     return 0;
   }
-  const bool forced = SetForcedDateOrder(profile->LogFileFormat) != 0;
+  LogDates byProfile{};
+  const bool forced = SetForcedDateOrder(byProfile, profile->LogFileFormat) != 0;
   FileInfo_Copy(&profile->LogSources, &found);
   const DWORD format = static_cast<DWORD>(profile->LogFileFormat);
 
@@ -111,11 +123,10 @@ int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList
     const uint16_t iDate = Engine_Settings().engineDateOrder;
     const int* others = kOthers[iDate <= 2 ? iDate : 0];
     for (int k = 0; k < 2 && !settled; ++k) {
-      SetForcedDateOrder(others[k]);
       time_t s = 0, e = 0;
       DWORD kb = 0;
       BOOL f = FALSE;
-      if (FileInfo_CheckTimeOrder(&found, format, TRUE, &s, &e, &kb, &f) && !f) {
+      if (CheckTimeOrder(&found, format, others[k], TRUE, &s, &e, &kb, &f) && !f) {
         StoreSpan(profile, s, e, kb);
         profile->LogFileFormat = others[k];
         if (!g_hooks) RIR_UpdateCyberEntry(profile);
@@ -130,14 +141,12 @@ int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList
   }
 
   DatabaseTimeSpan(profile);
-  SetForcedDateOrder(profile->LogFileFormat);
   FileInfo_FreeContents(&found);
   return 1;
 }
 
 int RefreshLogSet(AnalysisProfile* profile, const ServerList* servers) {
   if (!profile) return 0;
-  SetForcedDateOrder(profile->LogFileFormat);
   FileInfo found;
   FileInfo_Init(&found);
   FileInfo_AddServerList(nullptr, profile->szFileName, profile->ODBCDataSource, servers, &found, FALSE,
@@ -179,7 +188,6 @@ int RefreshLogSet(AnalysisProfile* profile, const ServerList* servers) {
   if (late && late != early) LogFile_Delete(late);
   LogFile_Delete(early);
   FileInfo_FreeContents(&found);
-  SetForcedDateOrder(0);
   return result;
 }
 

@@ -22,18 +22,19 @@ void TimeSpan_SetHooks(const TimeSpanHooks* hooks);
 // (sources that do not open are passed over). *failed is set for a source
 // that fails; with stop set the check then ends with 0. The span and size
 // grow by every source whose last record was found. 1 when all sources were
-// visited.
+// visited. Numeric dates are read in the order the format names when it is
+// a date-order code.
 int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
                             BOOL* failed);
 
 // Finds the date order of the profile's logs (trying the other two orders
 // unless the profile forces one) and their span, storing both in the
 // profile and saving it when the order changed. 1 when the list yielded
-// sources, else 0 with the profile unchanged. Leaves the forced date order
-// set from the profile.
+// sources, else 0 with the profile unchanged. Later reads take the order
+// from the profile's log format.
 int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList* servers);
 
 // The profile's log size, and its span from the first record of the earliest
 // file and the last of the latest (plain files only). 1 when both were
-// found. Leaves the forced date order cleared.
+// found.
 int RefreshLogSet(AnalysisProfile* profile, const ServerList* servers);

@@ -97,6 +97,9 @@ bool IndexRows(SQLHDBC dbc, bool access) {
   }
 
   const int order = DateOrder();
+  // The rows' date texts are made in the engine's order, so they are read
+  // back in it, whatever order a profile forces on its logs.
+  LogDates dates{};
   uint32_t sinceNote = 0;
   for (;;) {
     r = api.SQLFetch(stmt.get());
@@ -106,14 +109,14 @@ bool IndexRows(SQLHDBC dbc, bool access) {
     std::string when = access ? FormatAccessDateTime(field(2).c_str(), order)
                               : lengths[2] == SQL_NULL_DATA ? std::string() : FormatODBCDateTime(stamp, order);
     struct tm fields {};
-    if (when.empty() || !ParseLogDate(when.c_str(), order, &fields)) continue;  // no usable date
+    if (when.empty() || !ParseLogDate(when.c_str(), order, 0, &fields)) continue;  // no usable date
     std::string line = field(0) + ", " + field(1) + ", " + when + ", ";
     for (int c = 3; c <= 5; ++c) line += field(c) + ", ";
     for (int c = 6; c <= 10; ++c) line += std::to_string(lengths[c] == SQL_NULL_DATA ? 0 : numbers[c]) + ", ";
     for (int c = 11; c <= 13; ++c) line += field(c) + ", ";
     line += "\r\n";
     if (line.size() >= kMaxLine) continue;  // too long for the reader's line
-    time_t t = LocalHitTimeFromUTC(fields);
+    time_t t = LocalHitTimeFromUTC(dates, fields);
     if (t == -1) continue;
     g_source.rows.push_back({t, std::move(line)});
     if (++sinceNote > 300) {

@@ -16,15 +16,15 @@
 
 namespace {
 
-int Common(const RecordParseArgs& a) { return static_cast<int>(ParseCommonLine(a.record, a.bad)); }
-int IIS(const RecordParseArgs& a) { return ParseIISLine(a.record, a.bad, a.widen, a.probe); }
-int Space(const RecordParseArgs& a) { return ParseSpaceLine(a.record, a.bad); }
-int Tab(const RecordParseArgs& a) { return ParseTabLine(a.record, a.bad); }
+int Common(const RecordParseArgs& a) { return static_cast<int>(ParseCommonLine(a.record, a.bad, a.file->dates)); }
+int IIS(const RecordParseArgs& a) { return ParseIISLine(a.record, a.bad, a.widen, a.probe, a.file->dates); }
+int Space(const RecordParseArgs& a) { return ParseSpaceLine(a.record, a.bad, a.file->dates); }
+int Tab(const RecordParseArgs& a) { return ParseTabLine(a.record, a.bad, a.file->dates); }
 int Keyword(const RecordParseArgs& a) { return ParseKeywordLine(a.record, a.bad); }
 int Referrer(const RecordParseArgs& a) { return ParseReferrerLine(a.record, a.format, a.bad); }
 int Agent(const RecordParseArgs& a) { return ParseAgentLine(a.record, a.bad); }
 int W3C(const RecordParseArgs& a) { return ParseW3CLine(a.file, a.record, a.bad, a.widen, a.probe); }
-int Pipe(const RecordParseArgs& a) { return ParsePipeLine(a.record, a.bad); }
+int Pipe(const RecordParseArgs& a) { return ParsePipeLine(a.record, a.bad, a.file->dates); }
 int TimeStamp(const RecordParseArgs& a) { return ParseTimeStampLine(a.record, a.bad); }
 
 constexpr WORD kFormats = 14;

@@ -37,7 +37,8 @@ class ClfTest : public ::testing::Test {
     rec_ = {};
     EXPECT_EQ(1, RirRecord_InitFromLine(&rec_, line.data(), static_cast<DWORD>(line.size())));
     int badLine = -1;
-    used_ = ParseCommonLine(&rec_, &badLine);
+    dates_ = LogDates{};
+    used_ = ParseCommonLine(&rec_, &badLine, dates_);
     EXPECT_TRUE(badLine == 0 || badLine == 1);
     if (badLine) {
       EXPECT_EQ(0u, used_);
@@ -50,6 +51,7 @@ class ClfTest : public ::testing::Test {
   }
 
   RirRecord rec_ = {};
+  LogDates dates_{};
   DWORD used_ = 0;
   EngineSettings saved_;
 };

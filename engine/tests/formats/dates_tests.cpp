@@ -43,20 +43,28 @@ class Zone {
   }
 };
 
-// Parses a date text under a format into a fresh record; -1 for a bad date.
-time_t Parse(int format, const std::string& text) {
+// Parses a date text under a format into a fresh record, as the read whose
+// date state is given; -1 for a bad date.
+time_t Parse(LogDates& read, int format, const std::string& text) {
   RirRecord rec = {};
   RirRecord_InitFromLine(&rec, text.data(), static_cast<DWORD>(text.size()));
   rec.lpszDateTime = rec.lpBuffer;
-  time_t t = ParseRecordDateTime(format, &rec) ? rec.tHitTime : -1;
+  time_t t = ParseRecordDateTime(read, format, &rec) ? rec.tHitTime : -1;
   free(rec.lpBuffer);
   return t;
 }
+// The same as a read of its own without a forced order.
+time_t Parse(int format, const std::string& text) {
+  LogDates fresh{};
+  return Parse(fresh, format, text);
+}
 
-struct ForcedOrder {
-  explicit ForcedOrder(int code) { SetForcedDateOrder(code); }
-  ~ForcedOrder() { SetForcedDateOrder(0); }
-};
+// The date state of a read that forces an order.
+LogDates Forced(int code) {
+  LogDates read{};
+  SetForcedDateOrder(read, code);
+  return read;
+}
 
 TEST(Y2K, TwoDigitYearsAndUtcRecords) {
   Zone zone("EST5EDT");
@@ -163,35 +171,53 @@ TEST(FormatIntlDateTime, ReportLanguageNamesAndOrder) {
 }
 
 TEST(LogDates, CommonLogZones) {
+  // One read throughout: what it keeps of a zone must not outlive the zone.
+  LogDates read{};
   // A written zone other than +0000 keeps the wall clock as written.
   {
     Zone zone("EST5EDT");
-    EXPECT_EQ(Utc(1998, 10, 10, 13, 55, 36), Parse(2, "10/Oct/1998:13:55:36 -0700"));
-    EXPECT_EQ(Utc(1998, 10, 10, 13, 55, 36), Parse(2, "10/Oct/1998:13:55:36 +0200"));
+    EXPECT_EQ(Utc(1998, 10, 10, 13, 55, 36), Parse(read, 2, "10/Oct/1998:13:55:36 -0700"));
+    EXPECT_EQ(Utc(1998, 10, 10, 13, 55, 36), Parse(read, 2, "10/Oct/1998:13:55:36 +0200"));
   }
   // +0000 (or no zone) is UTC, turned into this machine's wall clock.
   {
     Zone east("CET-1");
-    EXPECT_EQ(Utc(1998, 10, 10, 14, 55, 36), Parse(2, "10/Oct/1998:13:55:36 +0000"));
-    EXPECT_EQ(Utc(1998, 10, 10, 14, 55, 36), Parse(2, "10/Oct/1998:13:55:36"));
+    EXPECT_EQ(Utc(1998, 10, 10, 14, 55, 36), Parse(read, 2, "10/Oct/1998:13:55:36 +0000"));
+    EXPECT_EQ(Utc(1998, 10, 10, 14, 55, 36), Parse(read, 2, "10/Oct/1998:13:55:36"));
   }
   {
     Zone west("EST5EDT");
-    EXPECT_EQ(Utc(2001, 1, 15, 7), Parse(2, "15/Jan/2001:12:00:00 +0000"));
-    EXPECT_EQ(Utc(2001, 7, 15, 8), Parse(2, "15/Jul/2001:12:00:00 +0000"));
+    EXPECT_EQ(Utc(1998, 10, 10, 9, 55, 36), Parse(read, 2, "10/Oct/1998:13:55:36 +0000"));
+    EXPECT_EQ(Utc(2001, 1, 15, 7), Parse(read, 2, "15/Jan/2001:12:00:00 +0000"));
+    EXPECT_EQ(Utc(2001, 7, 15, 8), Parse(read, 2, "15/Jul/2001:12:00:00 +0000"));
   }
   // Across the autumn change of a zone east of UTC, one hour apart.
   {
     Zone east("CET-1CEST");
-    EXPECT_EQ(Utc(2001, 10, 27, 14), Parse(2, "27/Oct/2001:12:00:00 +0000"));
-    EXPECT_EQ(Utc(2001, 10, 29, 13), Parse(2, "29/Oct/2001:12:00:00 +0000"));
+    EXPECT_EQ(Utc(2001, 10, 27, 14), Parse(read, 2, "27/Oct/2001:12:00:00 +0000"));
+    EXPECT_EQ(Utc(2001, 10, 29, 13), Parse(read, 2, "29/Oct/2001:12:00:00 +0000"));
     // Lines of the same hour reuse the hour's conversion; minutes still count.
-    EXPECT_EQ(Utc(2001, 10, 29, 13, 59, 58), Parse(2, "29/Oct/2001:12:59:58 +0000"));
+    EXPECT_EQ(Utc(2001, 10, 29, 13, 59, 58), Parse(read, 2, "29/Oct/2001:12:59:58 +0000"));
   }
   // The weekday form: the weekday is skipped.
   EXPECT_EQ(Utc(1998, 3, 10, 10), Parse(2, "Tue, 10 Mar 1998 10:00:00 +0100"));
   // A zone written with a leading letter before its sign.
   EXPECT_EQ(Utc(1998, 3, 10, 10), Parse(2, "10/Mar/1998:10:00:00 Z+0100"));
+}
+
+// What a read keeps from one line to the next never changes an answer: each
+// date reads in a read that has seen the dates before it as in a fresh one.
+TEST(LogDates, ReadsThatRememberAnswerAsFreshOnes) {
+  Zone east("CET-1CEST");
+  LogDates read{};
+  for (const char* text : {"10/Oct/1998:13:55:36 +0000", "10/Oct/1998:13:55:59 +0000", "10/Oct/1998:13:55:07 -0700",
+                           "10/Oct/1998:13:55:08 +0000", "10/Oct/1998:13:56:08 +0000", "11/Oct/1998:13:56:08 +0000",
+                           "11/Oct/1998:13:56", "11/Oct/1998:13:56:3x +0000", "11/Oct/1998:13:56:09 +00001",
+                           "11/Oct/1998:13:56:99 +0000", "11/Oct/1998:13:56:10 +0000", "11/Nov/1998:13:56:10 +0000",
+                           "11/Nov/1998:13:56:11 +0000 ", "25/Oct/1998:01:59:59 +0000", "25/Oct/1998:02:00:00 +0000",
+                           "25/Oct/1998:02:00:01 +0000", "31/Foo/1998:02:00:01 +0000", "31/Oct/1998:24:00:01 +0000"}) {
+    EXPECT_EQ(Parse(2, text), Parse(read, 2, text)) << text;
+  }
 }
 
 TEST(LogDates, BadDatesFail) {
@@ -210,30 +236,24 @@ TEST(LogDates, NumericDatesFollowTheDateOrder) {
   Zone zone("CET-1");
   EngineSettings saved = Engine_Settings();
   Engine_Settings().engineDateOrder = 0;
-  {
-    ForcedOrder none(0);
-    EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(3, "3/16/98, 10:30:00"));
-    EXPECT_EQ(-1, Parse(3, "16.3.98, 10:30:00"));  // '.' is no separator here
-    EXPECT_EQ(-1, Parse(3, "1998-03-16 10:30:00"));
-  }
-  {
-    ForcedOrder dmy(9);
-    EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(3, "16.3.98, 10:30:00"));
-  }
-  {
-    ForcedOrder ymd(10);
-    EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(3, "1998-03-16 10:30:00"));
-  }
+  LogDates none = Forced(0);
+  EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(none, 3, "3/16/98, 10:30:00"));
+  EXPECT_EQ(-1, Parse(none, 3, "16.3.98, 10:30:00"));  // '.' is no separator here
+  EXPECT_EQ(-1, Parse(none, 3, "1998-03-16 10:30:00"));
+  LogDates dmy = Forced(9);
+  EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(dmy, 3, "16.3.98, 10:30:00"));
+  LogDates ymd = Forced(10);
+  EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(ymd, 3, "1998-03-16 10:30:00"));
+  // Reads forcing different orders, taken in turn, keep to their own.
+  EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(none, 3, "3/16/98, 10:30:00"));
+  EXPECT_EQ(Utc(1998, 3, 17, 10, 30), Parse(dmy, 3, "17/3/98, 10:30:00"));
+  EXPECT_EQ(-1, Parse(none, 3, "17.3.98, 10:30:00"));
   Engine_Settings().engineDateOrder = 1;
-  {
-    ForcedOrder none(0);
-    EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(3, "16/3/98, 10:30:00"));
-  }
+  EXPECT_EQ(Utc(1998, 3, 16, 10, 30), Parse(none, 3, "16/3/98, 10:30:00"));
   Engine_Settings() = saved;
 
   struct tm tm;
-  ForcedOrder mdy(8);
-  EXPECT_EQ(1, ParseLogDate("3/16/98, 10:30:00", 2, &tm));
+  EXPECT_EQ(1, ParseLogDate("3/16/98, 10:30:00", 2, 8, &tm));
   EXPECT_EQ(2, tm.tm_mon);
   EXPECT_EQ(16, tm.tm_mday);
   EXPECT_EQ(98, tm.tm_year);
@@ -241,11 +261,14 @@ TEST(LogDates, NumericDatesFollowTheDateOrder) {
 
 TEST(LogDates, TabSeparatedDatesAreUtcAndMarkTheOrder) {
   Zone zone("CET-1");
-  ForcedOrder mdy(8);
-  EXPECT_EQ(Utc(1998, 3, 16, 11, 30), Parse(5, "3/16/98 10:30:00"));
-  EXPECT_EQ(34, GetForcedDateOrder());
-  EXPECT_EQ(Utc(1998, 3, 17, 11, 30), Parse(5, "3/17/98 10:30:00"));
-  EXPECT_EQ(34, GetForcedDateOrder());
+  LogDates mdy = Forced(8);
+  LogDates other = Forced(8);
+  EXPECT_EQ(Utc(1998, 3, 16, 11, 30), Parse(mdy, 5, "3/16/98 10:30:00"));
+  EXPECT_EQ(34, GetForcedDateOrder(mdy));
+  EXPECT_EQ(Utc(1998, 3, 17, 11, 30), Parse(mdy, 5, "3/17/98 10:30:00"));
+  EXPECT_EQ(34, GetForcedDateOrder(mdy));
+  // Only the read that met the line is marked.
+  EXPECT_EQ(8, GetForcedDateOrder(other));
 }
 
 TEST(LogDates, RequestLogAndFixedPlaceLayouts) {
@@ -275,10 +298,11 @@ TEST(LogDates, UtcToLocalClock) {
 }
 
 TEST(LogDates, ForcedOrderCodes) {
-  EXPECT_EQ(1, SetForcedDateOrder(36));
-  EXPECT_EQ(36, GetForcedDateOrder());
-  EXPECT_EQ(0, SetForcedDateOrder(7));
-  EXPECT_EQ(0, GetForcedDateOrder());
+  LogDates read{};
+  EXPECT_EQ(1, SetForcedDateOrder(read, 36));
+  EXPECT_EQ(36, GetForcedDateOrder(read));
+  EXPECT_EQ(0, SetForcedDateOrder(read, 7));
+  EXPECT_EQ(0, GetForcedDateOrder(read));
 }
 
 }  // namespace

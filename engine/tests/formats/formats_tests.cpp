@@ -28,12 +28,18 @@ const auto* const kZone = ::testing::AddGlobalTestEnvironment(new FixedZone);
 using Parser = DWORD (*)(RirRecord*, int*);
 
 DWORD ParseReferrer7(RirRecord* r, int* bad) { return ParseReferrerLine(r, 7, bad); }
+// The dated parsers, each line read as by a read of its own.
+template <DWORD (*Parse)(RirRecord*, int*, LogDates&)>
+DWORD FreshRead(RirRecord* r, int* bad) {
+  LogDates dates{};
+  return Parse(r, bad, dates);
+}
 
 TEST(SpaceLog, FieldsStatusAndBytesComeFromTheTemplate) {
   const std::string text = "Thu Mar 16 10:30:00 1998 WWW1  10.0.0.1 GET /a%20b.html HTTP/1.0\r\n";
   Line line(text);
   int bad = 0;
-  EXPECT_EQ(ParseSpaceLine(line.rec, &bad), text.size());
+  EXPECT_EQ(ParseSpaceLine(line.rec, &bad, line.dates), text.size());
   ASSERT_FALSE(bad);
   EXPECT_STREQ(line->lpszServer, "WWW1");
   EXPECT_STREQ(line->lpszClientHost, "10.0.0.1");
@@ -46,7 +52,7 @@ TEST(SpaceLog, FieldsStatusAndBytesComeFromTheTemplate) {
   EXPECT_EQ(Clock(line->tHitTime), "1998-03-16 10:30:00");  // kept as written
 
   Line slash("/Thu Mar 16 10:30:00 1998 WWW1 10.0.0.1 GET /a.html HTTP/1.0\n");
-  EXPECT_EQ(ParseSpaceLine(slash.rec, &bad), 0u);
+  EXPECT_EQ(ParseSpaceLine(slash.rec, &bad, slash.dates), 0u);
   EXPECT_TRUE(bad);
 }
 
@@ -55,7 +61,7 @@ TEST(TabLog, TwelveTabsNeededAndDashUserIsEmpty) {
       "3/16/98 10:30:00\t10.0.0.1\tWWW1\tx\t-\tGET\t/a.html\thttp://r.example.com/\ty\tMozilla/4.0\t200\t2326";
   Line good(fields12 + "\tcomment\r\n");
   int bad = 0;
-  EXPECT_GT(ParseTabLine(good.rec, &bad), 0u);
+  EXPECT_GT(ParseTabLine(good.rec, &bad, good.dates), 0u);
   ASSERT_FALSE(bad);
   EXPECT_STREQ(good->lpszUserName, "");
   EXPECT_STREQ(good->lpszServer, "WWW1");
@@ -66,7 +72,7 @@ TEST(TabLog, TwelveTabsNeededAndDashUserIsEmpty) {
   EXPECT_EQ(Clock(good->tHitTime), "1998-03-16 05:30:00");  // UTC turned into the local clock
 
   Line shortLine(fields12 + "\r\n");
-  EXPECT_EQ(ParseTabLine(shortLine.rec, &bad), 0u);
+  EXPECT_EQ(ParseTabLine(shortLine.rec, &bad, shortLine.dates), 0u);
   EXPECT_TRUE(bad);
 }
 
@@ -75,7 +81,7 @@ TEST(PipeLog, FieldsAndUtcTime) {
       "980316-103000|10.0.0.1|GET /a.html?x=1|n|404|bob|1234|-|http://r.example.com/|Mozilla/4.0 (X)\r\n";
   Line line(text);
   int bad = 0;
-  EXPECT_EQ(ParsePipeLine(line.rec, &bad), text.size());
+  EXPECT_EQ(ParsePipeLine(line.rec, &bad, line.dates), text.size());
   ASSERT_FALSE(bad);
   EXPECT_STREQ(line->lpszMethod, "GET");
   EXPECT_STREQ(line->lpszURL, "/a.html?x=1");
@@ -88,7 +94,7 @@ TEST(PipeLog, FieldsAndUtcTime) {
   EXPECT_EQ(Clock(line->tHitTime), "1998-03-16 05:30:00");
 
   Line nine("980316-103000|10.0.0.1|GET /a.html|n|404|bob|1234|-|http://r.example.com/\r\n");
-  EXPECT_EQ(ParsePipeLine(nine.rec, &bad), 0u);
+  EXPECT_EQ(ParsePipeLine(nine.rec, &bad, nine.dates), 0u);
   EXPECT_TRUE(bad);
 }
 
@@ -189,9 +195,9 @@ TEST(LineParsers, TruncatedAndOversizedLinesStayBounded) {
   };
   const std::string big(20000, 'x');
   const Case cases[] = {
-      {ParseSpaceLine, "Thu Mar 16 10:30:00 1998 WWW1 10.0.0.1 GET /a.html HTTP/1.0\r\n"},
-      {ParseTabLine, "3/16/98 10:30:00\t1\t2\t3\t4\tGET\t/a\t-\t8\t9\t200\t5\t\r\n"},
-      {ParsePipeLine, "980316-103000|10.0.0.1|GET /a.html|n|404|bob|1234|-|http://r/|Mozilla\r\n"},
+      {FreshRead<ParseSpaceLine>, "Thu Mar 16 10:30:00 1998 WWW1 10.0.0.1 GET /a.html HTTP/1.0\r\n"},
+      {FreshRead<ParseTabLine>, "3/16/98 10:30:00\t1\t2\t3\t4\tGET\t/a\t-\t8\t9\t200\t5\t\r\n"},
+      {FreshRead<ParsePipeLine>, "980316-103000|10.0.0.1|GET /a.html|n|404|bob|1234|-|http://r/|Mozilla\r\n"},
       {ParseTimeStampLine, "1286536308.779 180 10.0.0.1 TCP_MISS/200 411 GET http://h/a\n"},
       {ParseKeywordLine, "log {start 889999999}{host h}{method GET}{url /}{status 200}{bytes 1}\n"},
       {ParseReferrer7, "http://a/b.html -> /c.html\r\n"},

@@ -20,7 +20,6 @@ class FixedZone : public ::testing::Environment {
  public:
   void SetUp() override {
     linetest::UseFixedZone();
-    SetForcedDateOrder(0);
     Engine_Settings().engineDateOrder = 0;  // month/day/year
   }
 };
@@ -41,7 +40,7 @@ struct Result {
 
 Result Parse(Line& line, int probe = 0) {
   Result r{};
-  r.used = ParseIISLine(line.rec, &r.bad, &r.widen, probe);
+  r.used = ParseIISLine(line.rec, &r.bad, &r.widen, probe, line.dates);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common_parsing_functions.h"
+#include "log_dates.h"
 
 namespace linetest {
 
@@ -16,7 +17,8 @@ inline void UseFixedZone() {
   _tzset();
 }
 
-// A record set up from one line, freed with the test.
+// A record set up from one line, freed with the test, and the date state
+// of a read of its own.
 struct Line {
   explicit Line(const std::string& text) : rec(static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)))) {
     RirRecord_InitFromLine(rec, text.data(), static_cast<DWORD>(text.size()));
@@ -26,6 +28,7 @@ struct Line {
   Line& operator=(const Line&) = delete;
   RirRecord* operator->() const { return rec; }
   RirRecord* rec;
+  LogDates dates{};
 };
 
 // UTC reading of a local-clock time.

@@ -188,11 +188,12 @@ TEST(W3CLog, DirectiveTests) {
   EXPECT_EQ(IsW3CDirectiveLine("x #Version: 1.0\n"), 0);
   EXPECT_EQ(IsW3CDirectiveLine("#Remark: x\n"), 0);
   time_t t = 0;
-  EXPECT_EQ(W3C_ParseDateTime("1998-03-16", "10:30", &t), 1);
+  LogDates dates{};
+  EXPECT_EQ(W3C_ParseDateTime(dates, "1998-03-16", "10:30", &t), 1);
   EXPECT_EQ(Clock(t), "1998-03-16 05:30:00");
-  EXPECT_EQ(W3C_ParseDateTime("1998/03/16", "10:30:00", &t), 0);
-  EXPECT_EQ(W3C_ParseDateTime("1998-03-16", "1030", &t), 0);
-  EXPECT_EQ(W3C_ParseDateTime("1992-03-16", "10:30:00", &t), 0);
+  EXPECT_EQ(W3C_ParseDateTime(dates, "1998/03/16", "10:30:00", &t), 0);
+  EXPECT_EQ(W3C_ParseDateTime(dates, "1998-03-16", "1030", &t), 0);
+  EXPECT_EQ(W3C_ParseDateTime(dates, "1992-03-16", "10:30:00", &t), 0);
 }
 
 TEST(W3CLog, CutAndOversizedLinesStayBounded) {

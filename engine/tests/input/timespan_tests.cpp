@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "analysis_profile.h"
+#include "common_parsing_functions.h"
 #include "file_info.h"
 #include "engine_settings.h"
-#include "log_dates.h"
 #include "log_timespan.h"
 #include "vx_testkit.h"
 
@@ -31,6 +31,21 @@ std::string Day(time_t t) {
   return buf;
 }
 
+// The day of a log's first record as a report run reads it: opened with the
+// profile's log format.
+std::string FirstDay(const std::string& path, int logFileFormat) {
+  LogFile* f = LogFile_New();
+  RirRecord* rec = nullptr;
+  ULONGLONG at = 0;
+  std::string day = "none";
+  if (LogFile_Open(f, path.c_str(), static_cast<DWORD>(logFileFormat), LOGFILE_RANDOM) &&
+      LogFile_ReadFirstRecord(f, &rec, &at))
+    day = Day(rec->tHitTime);
+  RirRecord_Free(rec);
+  LogFile_Delete(f);
+  return day;
+}
+
 int g_saves = 0;
 int CountSave(AnalysisProfile*) { return ++g_saves, 0; }
 void DatabaseSpan(AnalysisProfile* p) {
@@ -48,7 +63,6 @@ struct Profile {
   }
   ~Profile() {
     TimeSpan_SetHooks(nullptr);
-    SetForcedDateOrder(0);
     AnalysisProfile_Free(p);
   }
   void server(const std::string& path) { ServerList_AddServer(&p->Servers, "", path.c_str(), "", ""); }
@@ -65,7 +79,10 @@ TEST(DateOrder, DayMonthYearLogsFoundUnderMonthDayYear) {
   ASSERT_EQ(DetectLogDateOrder(nullptr, pr.p, &pr.p->Servers), 1);
   EXPECT_EQ(pr.p->LogFileFormat, 9);
   EXPECT_EQ(g_saves, 1);
-  EXPECT_EQ(GetForcedDateOrder(), 9);
+  // The run that follows reads by the order found; a read of a profile
+  // without one is not touched by the detection.
+  EXPECT_EQ(FirstDay(dir.file("a.log"), pr.p->LogFileFormat), "2024-03-02");
+  EXPECT_EQ(FirstDay(dir.file("a.log"), 0), "2024-02-03");
   EXPECT_EQ(Day(pr.p->tLogStart), "2024-03-02");
   EXPECT_EQ(Day(pr.p->tLogEnd), "2024-04-06");
   EXPECT_EQ(pr.p->dwLogSizeKB, 2u);
@@ -79,7 +96,7 @@ TEST(DateOrder, DayMonthYearLogsFoundUnderMonthDayYear) {
   EXPECT_EQ(forced.p->LogFileFormat, 8);
   EXPECT_EQ(g_saves, 0);
   EXPECT_EQ(Day(forced.p->tLogStart), "2024-02-03");
-  EXPECT_EQ(GetForcedDateOrder(), 8);
+  EXPECT_EQ(FirstDay(dir.file("a.log"), forced.p->LogFileFormat), "2024-02-03");
 
   // Logs that already pass under the engine's order change nothing.
   Profile plain;
@@ -141,7 +158,6 @@ void SetWriteTime(const std::string& path, int day) {
 
 TEST(LogSet, RefreshFromEarliestAndLatestFile) {
   vxtest::TempFolder dir;
-  SetForcedDateOrder(0);
   // Listed out of time order: the span comes from the files' write times.
   std::string late = dir.write("late.log", IisLog({"03/20/2024", "03/25/2024"}));
   std::string mid = dir.write("mid.log", IisLog({"03/10/2024"}));
@@ -155,7 +171,15 @@ TEST(LogSet, RefreshFromEarliestAndLatestFile) {
   EXPECT_EQ(Day(pr.p->tLogStart), "2024-03-01");
   EXPECT_EQ(Day(pr.p->tLogEnd), "2024-03-25");
   EXPECT_EQ(pr.p->dwLogSizeKB, 3u);
-  EXPECT_EQ(GetForcedDateOrder(), 0);
+
+  // A profile that forces day/month/year has its logs read so.
+  std::string dayFirst = dir.write("dmy.log", IisLog({"02/03/2024", "15/03/2024"}));
+  Profile dmy;
+  dmy.p->LogFileFormat = 9;
+  dmy.server(dayFirst);
+  ASSERT_EQ(RefreshLogSet(dmy.p, &dmy.p->Servers), 1);
+  EXPECT_EQ(Day(dmy.p->tLogStart), "2024-03-02");
+  EXPECT_EQ(Day(dmy.p->tLogEnd), "2024-03-15");
 
   // An archive as the earliest file: no records read, only the size.
   std::string zip = dir.write("old.zip", std::string("PK\x03\x04", 4) + std::string(2000, 'x') +
