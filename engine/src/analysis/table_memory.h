@@ -22,6 +22,16 @@ char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
 char* CopyTableLabel(SummaryTable* table, const char* text);
 /* The label is no longer referenced by any item of the table. */
 void ReleaseTableLabel(SummaryTable* table, char* label);
+/* Rooms for the detail arrays of the table's items (a visitor's entries
+   and their values), which come and go with the visits: small ones from the
+   table's memory, where a room given back serves the next of its size.
+   `bytes` is what the array holds; a room's size follows from it, so the
+   caller keeps no capacity. Without a table, and for rooms that came from
+   elsewhere, the C heap serves (malloc, realloc, free). Null when memory
+   ran out (GrowDetailRoom then leaves the old room as it was). */
+void* NewDetailRoom(SummaryTable* table, size_t bytes);
+void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wanted);
+void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
 /* Frees every item and label of the table, its two arrays and its label
    index; the counts stay as they were. The items' detail arrays go first
    (FreeEntryArray, FreeSectionDetailArrays). */
