@@ -1,9 +1,10 @@
 /*
- * The memory of a SummaryTable's items and labels, owned by the table:
- * items come from chunks and labels from a bump arena that hang on the
- * table (its Memory) and go with it in one call, instead of one heap block
- * per item and per label. A label that an item drops (a deleted item, a
- * label replaced) leaves its room to the next label of its size.
+ * The memory of a SummaryTable's items, labels and small detail arrays,
+ * owned by the table: items come from chunks, labels and detail arrays from
+ * a bump arena, hanging on the table (its Memory) and going with it in one
+ * call, instead of one heap block each. A room that is given back (a
+ * deleted item's label, a label replaced, an ended visit's entries) serves
+ * the next one of its size.
  *
  * Items and labels that came from elsewhere (malloc'd by a caller that
  * built a table by hand) are freed one by one by the same calls.
