@@ -55,6 +55,9 @@ struct AnalysisRunCaches {
   // documents [0] or forms [1] section.
   std::vector<uint32_t> exitItems[2];
   std::vector<uint32_t> singlePageItems[2];
+  // The paths row of a visit of one step, by the step's page number and
+  // kind (document [0] or form [1]): most visits see one page.
+  std::vector<uint32_t> oneStepPaths[2];
 };
 
 // The hint kept in rows for item `number` (grown as needed), or null when

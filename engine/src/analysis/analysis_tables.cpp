@@ -80,24 +80,24 @@ void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
   tables->DefaultPages = nullptr;
 }
 
-void FreeEntryArray(NameTable* item) {
+void FreeEntryArray(SummaryTable* table, NameTable* item) {
   if (!item || !item->vxTopNames) return;
   auto* entries = static_cast<TopNameTable*>(item->vxTopNames);
   for (uint32_t i = 0; i < item->vxTopNamesCount; ++i) {
-    // Most entries of a visit stay empty; the CRT's free of nothing still
-    // walks into the heap.
+    // Most entries of a visit stay empty.
     if (!entries[i].values) continue;
-    free(entries[i].values);
+    size_t width = i == VISITOR_PATH_ENTRY ? sizeof(uint32_t) : sizeof(uint16_t);
+    ReleaseDetailRoom(table, entries[i].values, entries[i].count * width);
     entries[i].values = nullptr;
   }
-  free(entries);
+  ReleaseDetailRoom(table, entries, item->vxTopNamesCount * sizeof(TopNameTable));
   item->vxTopNames = nullptr;
   item->vxTopNamesCount = 0;
 }
 
 void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber) {
   if (!table || !table->ItemArray || itemNumber >= table->vxCount + table->DeleteCount) return;
-  FreeEntryArray(table->ItemArray[itemNumber]);
+  FreeEntryArray(table, table->ItemArray[itemNumber]);
 }
 
 void FreeSummaryTableItems(SummaryTable* table) {
@@ -105,7 +105,7 @@ void FreeSummaryTableItems(SummaryTable* table) {
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
     for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i)
-      if (NameTable* item = table->ItemArray[i]) FreeEntryArray(item);
+      if (NameTable* item = table->ItemArray[i]) FreeEntryArray(table, item);
   }
   FreeTableItems(table);
 }

@@ -272,14 +272,18 @@ void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
 /* A server number outside the list counts nothing. */
 void CountServerHit(NameTable* item, uint32_t server, const ServerList* servers);
 
-/* Visitor detail entries. All answer 1 done, 0 refused or out of memory. */
-int InitTopNames(NameTable* visitor);
+/* Visitor detail entries. All answer 1 done, 0 refused or out of memory.
+   The visitor is an item of the visitors table of `tables` (TopUsersPtr),
+   whose memory holds the entries and their values; without tables they
+   come from the C heap. */
+int InitTopNames(AnalysisTables* tables, NameTable* visitor);
 int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type, uint32_t itemNumber);
 int AppendPathStep(AnalysisTables* tables, uint16_t* count, uint32_t** values, uint32_t itemNumber,
                    uint32_t kind);
 void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber);
-/* Frees an item's TopNameTable entries with their values. */
-void FreeEntryArray(NameTable* item);
+/* Frees an item's TopNameTable entries with their values; those from the
+   memory of `table`, the item's table, go back to it (table_memory.h). */
+void FreeEntryArray(SummaryTable* table, NameTable* item);
 
 /* Record conversion. The pointer fields of the record take the offsets
    given; those of the in-memory form come back null. */

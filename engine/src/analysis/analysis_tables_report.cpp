@@ -100,7 +100,11 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
     for (int digit = 7; digit >= 0; --digit, step >>= 4) label[8 * i + digit] = kHex[step & 15];
   }
   label[8 * steps] = '\0';
-  CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
+  uint32_t kind = path.pathSteps[0] >> 16;
+  AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
+  uint32_t* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
+  if (!hint) return CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
+  if (NameTable* item = CountLabelHinted(tables, SECTION_TopPaths, label, hint)) CountIntervalHitAndUser(item, 0, 1);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number)
 }
 
 void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
-  if (!Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.visitor)) return;
+  if (!Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.tables, s.visitor)) return;
   TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
   AppendPathStep(s.tables, &path.count, &path.pathSteps, number, kind);
 }

@@ -100,7 +100,8 @@ struct TableMemory {
   Blocks labels;
   char* nextLabel = nullptr;
   char* labelsEnd = nullptr;
-  // Rooms of dropped labels by size class, linked through their first bytes.
+  // Rooms given back (labels, detail arrays) by size class, linked through
+  // their first bytes.
   char* dropped[kReusedClasses + 1] = {};
 };
 
@@ -111,10 +112,10 @@ TableMemory* MemoryOf(SummaryTable* table) {
   return table->Memory;
 }
 
-size_t RoomClass(size_t length) { return (length + kLabelAlign) / kLabelAlign; }
+// Rooms are whole steps of kLabelAlign; a class counts the steps.
+size_t RoomClass(size_t bytes) { return (bytes + kLabelAlign - 1) / kLabelAlign; }
 
-char* LabelRoom(TableMemory* memory, size_t length) {
-  size_t roomClass = RoomClass(length);
+char* Room(TableMemory* memory, size_t roomClass) {
   if (roomClass <= kReusedClasses && memory->dropped[roomClass]) {
     char* room = memory->dropped[roomClass];
     memcpy(&memory->dropped[roomClass], room, sizeof room);
@@ -131,6 +132,16 @@ char* LabelRoom(TableMemory* memory, size_t length) {
   char* room = memory->nextLabel;
   memory->nextLabel += bytes;
   return room;
+}
+
+void DropRoom(TableMemory* memory, char* room, size_t roomClass) {
+  if (roomClass > kReusedClasses) return;
+  memcpy(room, &memory->dropped[roomClass], sizeof(char*));
+  memory->dropped[roomClass] = room;
+}
+
+bool OwnRoom(const SummaryTable* table, const void* room) {
+  return table && table->Memory && table->Memory->labels.Holds(room);
 }
 
 }  // namespace
@@ -154,7 +165,7 @@ NameTable* NewTableItem(SummaryTable* table) {
 
 char* CopyTableLabel(SummaryTable* table, const char* text, size_t length) {
   TableMemory* memory = MemoryOf(table);
-  char* copy = memory ? LabelRoom(memory, length) : nullptr;
+  char* copy = memory ? Room(memory, RoomClass(length + 1)) : nullptr;
   if (!copy) return nullptr;
   memcpy(copy, text, length);
   copy[length] = '\0';
@@ -171,10 +182,32 @@ void ReleaseTableLabel(SummaryTable* table, char* label) {
     return;
   }
   // A label is only ever shortened in place, so its room is at least this.
-  size_t roomClass = RoomClass(strlen(label));
-  if (roomClass > kReusedClasses) return;
-  memcpy(label, &memory->dropped[roomClass], sizeof(char*));
-  memory->dropped[roomClass] = label;
+  DropRoom(memory, label, RoomClass(strlen(label) + 1));
+}
+
+void* NewDetailRoom(SummaryTable* table, size_t bytes) {
+  size_t roomClass = RoomClass(bytes ? bytes : 1);
+  if (!table || roomClass > kReusedClasses) return malloc(bytes ? bytes : 1);
+  TableMemory* memory = MemoryOf(table);
+  return memory ? Room(memory, roomClass) : nullptr;
+}
+
+void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wanted) {
+  if (!room) return NewDetailRoom(table, wanted);
+  bool own = OwnRoom(table, room);
+  if (own && RoomClass(wanted) == RoomClass(bytes)) return room;
+  if (!own && (!table || RoomClass(wanted) > kReusedClasses)) return realloc(room, wanted);
+  void* grown = NewDetailRoom(table, wanted);
+  if (!grown) return nullptr;
+  memcpy(grown, room, bytes < wanted ? bytes : wanted);
+  ReleaseDetailRoom(table, room, bytes);
+  return grown;
+}
+
+void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes) {
+  if (!room) return;
+  if (!OwnRoom(table, room)) return free(room);
+  DropRoom(table->Memory, static_cast<char*>(room), RoomClass(bytes ? bytes : 1));
 }
 
 void FreeTableItems(SummaryTable* table) {

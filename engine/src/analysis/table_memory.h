@@ -1,9 +1,10 @@
 /*
- * The memory of a SummaryTable's items and labels, owned by the table:
- * items come from chunks and labels from a bump arena that hang on the
- * table (its Memory) and go with it in one call, instead of one heap block
- * per item and per label. A label that an item drops (a deleted item, a
- * label replaced) leaves its room to the next label of its size.
+ * The memory of a SummaryTable's items, labels and small detail arrays,
+ * owned by the table: items come from chunks, labels and detail arrays from
+ * a bump arena, hanging on the table (its Memory) and going with it in one
+ * call, instead of one heap block each. A room that is given back (a
+ * deleted item's label, a label replaced, an ended visit's entries) serves
+ * the next one of its size.
  *
  * Items and labels that came from elsewhere (malloc'd by a caller that
  * built a table by hand) are freed one by one by the same calls.
@@ -22,6 +23,16 @@ char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
 char* CopyTableLabel(SummaryTable* table, const char* text);
 /* The label is no longer referenced by any item of the table. */
 void ReleaseTableLabel(SummaryTable* table, char* label);
+/* Rooms for the detail arrays of the table's items (a visitor's entries
+   and their values), which come and go with the visits: small ones from the
+   table's memory, where a room given back serves the next of its size.
+   `bytes` is what the array holds; a room's size follows from it, so the
+   caller keeps no capacity. Without a table, and for rooms that came from
+   elsewhere, the C heap serves (malloc, realloc, free). Null when memory
+   ran out (GrowDetailRoom then leaves the old room as it was). */
+void* NewDetailRoom(SummaryTable* table, size_t bytes);
+void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wanted);
+void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
 /* Frees every item and label of the table, its two arrays and its label
    index; the counts stay as they were. The items' detail arrays go first
    (FreeEntryArray, FreeSectionDetailArrays). */

@@ -70,7 +70,7 @@ void MoveSortEntry(SummaryTable* table, uint32_t from, uint32_t to) {
 void PutOnFreeList(SummaryTable* table, uint32_t number) {
   NameTable* item = table->ItemArray[number];
   ReleaseTableLabel(table, item->vxString);
-  FreeEntryArray(item);
+  FreeEntryArray(table, item);
   memset(item, 0, sizeof(*item));
   item->size = NAME_TABLE_SIZE;
   item->version = TABLES_VERSION;

@@ -14,10 +14,10 @@ namespace {
 void KeepHostAlive() { ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0); }
 
 // The detail array of one item, in the form its table gives it.
-void FreeItemDetail(NameTable* item, uint32_t section, bool visitors) {
+void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool visitors) {
   if (!item->vxTopNames) return;
   if (visitors) {
-    FreeEntryArray(item);
+    FreeEntryArray(table, item);
     return;
   }
   switch (section) {
@@ -37,7 +37,7 @@ void FreeItemDetail(NameTable* item, uint32_t section, bool visitors) {
       item->vxTopNamesCount = 0;
       return;
     default:
-      FreeEntryArray(item);
+      FreeEntryArray(table, item);
   }
 }
 
@@ -47,7 +47,7 @@ void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
     if (used > table->ChunkSize) used = table->ChunkSize;
     for (uint32_t i = 0; i < used; ++i) {
       KeepHostAlive();
-      if (NameTable* item = table->ItemArray[i]) FreeItemDetail(item, section, visitors);
+      if (NameTable* item = table->ItemArray[i]) FreeItemDetail(table, item, section, visitors);
     }
   }
   FreeTableItems(table);

@@ -496,6 +496,20 @@ TEST_F(Analysis, PathsStopAtTheCutOffDuringTheAnalysis) {
   EXPECT_EQ(Item(SECTION_TopExit, "/p100.html")->vxIntervalHits[0], 0u);
 }
 
+// Visits of one page each: the first document and the first form both have
+// item number 0, and their kinds keep their path rows apart.
+TEST_F(Analysis, OnePageVisitsCountInTheirPathRow) {
+  Feed(Hit("198.51.100.1", kMonday, "/index.html"));
+  Feed(Hit("198.51.100.2", kMonday + 10, "/cgi/find.pl?a=1").Method(RIR_METHOD_GET));
+  Feed(Hit("198.51.100.3", kMonday + 20, "/index.html"));
+  Feed(Hit("198.51.100.4", kMonday + 30, "/cgi/find.pl?a=2").Method(RIR_METHOD_GET));
+  Feed(Hit("198.51.100.5", kMonday + 40, "/index.html"));
+  FinishAnalysis(tables_);
+  EXPECT_EQ(Hits(SECTION_TopPaths, "00000000"), 3) << Labels(SECTION_TopPaths);
+  EXPECT_EQ(Hits(SECTION_TopPaths, "00010000"), 2);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopPaths].vxCount, 2u);
+}
+
 TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {
   Feed(Hit("198.51.100.1", kMonday, "/cgi/find.pl?a=1").Method(RIR_METHOD_GET));
   Feed(Hit("198.51.100.1", kMonday + 1, "/cgi/find.pl?a=2", 500));

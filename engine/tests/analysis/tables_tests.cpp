@@ -224,11 +224,61 @@ TEST(VisitorEntries, NumbersCountOncePerType) {
   EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, TOPNAME_DOCUMENTS, 7), 1);
   // The path entry holds 32-bit steps and is not filled here.
   EXPECT_EQ(AddVisitorTopName(nullptr, &visitor, VISITOR_PATH_ENTRY, 7), 0);
-  EXPECT_EQ(InitTopNames(&visitor), 1);
+  EXPECT_EQ(InitTopNames(nullptr, &visitor), 1);
   EXPECT_EQ(visitor.vxTopNames, entries);
-  FreeEntryArray(&visitor);
+  FreeEntryArray(nullptr, &visitor);
   EXPECT_EQ(visitor.vxTopNames, nullptr);
   EXPECT_EQ(visitor.vxTopNamesCount, 0u);
+}
+
+// A visitor's entries live in the memory of the visitors table: numbers
+// keep while their list grows past the rooms the table keeps (into the C
+// heap), lists read from a file (C heap, exactly their count) are taken over
+// when they grow, and the room of an ended visit serves the next visitor.
+TEST(VisitorEntries, LiveInTheVisitorsTable) {
+  LockedTables t;
+  ASSERT_NE(t.tables, nullptr);
+  auto* users = static_cast<SummaryTable*>(calloc(1, sizeof(SummaryTable)));
+  t.tables->Template.TopUsersPtr = users;
+  for (const char* host : {"192.0.2.1", "192.0.2.2", "192.0.2.3"}) ASSERT_NE(InsertTopItem(users, host), 0u);
+  NameTable* first = users->ItemArray[0];
+  for (uint32_t n = 0; n < 600; ++n) {
+    ASSERT_EQ(AddVisitorTopName(t.tables, first, TOPNAME_DOCUMENTS, 1000 + n), 1);
+    const TopNameTable& entry = static_cast<TopNameTable*>(first->vxTopNames)[TOPNAME_DOCUMENTS];
+    ASSERT_EQ(entry.count, n + 1);
+    for (uint32_t k = 0; k <= n; ++k) ASSERT_EQ(entry.itemNumbers[k], 1000 + k) << n;
+  }
+  EXPECT_EQ(AddVisitorTopName(t.tables, first, TOPNAME_DOCUMENTS, 1000), 0);
+
+  NameTable* second = users->ItemArray[1];
+  ASSERT_EQ(InitTopNames(t.tables, second), 1);
+  auto* entries = static_cast<TopNameTable*>(second->vxTopNames);
+  TopNameTable& forms = entries[TOPNAME_FORMS];
+  forms.itemNumbers = static_cast<uint16_t*>(malloc(3 * sizeof(uint16_t)));
+  for (uint16_t k = 0; k < 3; ++k) forms.itemNumbers[k] = static_cast<uint16_t>(5 + k);
+  forms.count = 3;
+  TopNameTable& path = entries[VISITOR_PATH_ENTRY];
+  path.pathSteps = static_cast<uint32_t*>(malloc(sizeof(uint32_t)));
+  path.pathSteps[0] = 0x10002;
+  path.count = 1;
+  ASSERT_EQ(AddVisitorTopName(t.tables, second, TOPNAME_FORMS, 8), 1);
+  ASSERT_EQ(AppendPathStep(t.tables, &path.count, &path.pathSteps, 3, PATH_KIND_DOCUMENT), 1);
+  EXPECT_EQ(std::vector<uint16_t>(forms.itemNumbers, forms.itemNumbers + forms.count),
+            (std::vector<uint16_t>{5, 6, 7, 8}));
+  EXPECT_EQ(std::vector<uint32_t>(path.pathSteps, path.pathSteps + path.count),
+            (std::vector<uint32_t>{0x10002, 3}));
+
+  void* ended = first->vxTopNames;
+  FreeItemTopNames(users, 0);
+  EXPECT_EQ(first->vxTopNames, nullptr);
+  NameTable* third = users->ItemArray[2];
+  ASSERT_EQ(AddVisitorTopName(t.tables, third, TOPNAME_DIRECTORIES, 4), 1);
+  EXPECT_EQ(third->vxTopNames, ended);
+  const auto* fresh = static_cast<TopNameTable*>(third->vxTopNames);
+  for (int i = 0; i < VISITOR_TOP_NAMES; ++i) {
+    EXPECT_EQ(fresh[i].size, 14u);
+    EXPECT_EQ(fresh[i].count, i == TOPNAME_DIRECTORIES ? 1 : 0) << i;
+  }
 }
 
 TEST(VisitorEntries, PathKeepsSixStepsWithoutRepeats) {

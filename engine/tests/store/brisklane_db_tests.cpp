@@ -143,7 +143,7 @@ struct Tables {
 
     SummaryTable& users = *t->Template.TopUsersPtr;
     NameTable* visitor = add(users, "192.0.2.7");
-    ASSERT_EQ(InitTopNames(visitor), 1);
+    ASSERT_EQ(InitTopNames(t.get(), visitor), 1);
     ASSERT_EQ(AddVisitorTopName(t.get(), visitor, TOPNAME_DOCUMENTS, 1), 1);
     auto* path = &static_cast<TopNameTable*>(visitor->vxTopNames)[VISITOR_PATH_ENTRY];
     ASSERT_EQ(AppendPathStep(t.get(), &path->count, &path->pathSteps, 0, PATH_KIND_DOCUMENT), 1);
