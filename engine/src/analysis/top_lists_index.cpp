@@ -87,6 +87,19 @@ bool SameLabel(const char* a, const char* b) {
 
 bool SameFolded(uint64_t a, uint64_t b) { return a == b || Fold(a) == Fold(b); }
 
+// The first eight bytes of a label as a number that orders as
+// CompareItemLabels does: the first byte folded to upper case and taken as
+// signed, the rest folded to lower case, zeros after the end. Equal keys
+// leave the order to the whole labels.
+uint64_t OrderKey(const char* text) {
+  int length = 0;
+  uint64_t w = Fold(Chunk(reinterpret_cast<const unsigned char*>(text), &length));
+  auto first = static_cast<unsigned char>(w);
+  if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - ('a' - 'A'));
+  w = (w & ~0xFFull) | static_cast<unsigned char>(first ^ 0x80);
+  return __builtin_bswap64(w);
+}
+
 uint64_t Load8(const unsigned char* p) {
   uint64_t w;
   memcpy(&w, p, 8);
@@ -282,6 +295,27 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   dirty_ = true;
 }
 
+// A day's tables are all new entries when saved: the sort compares numbers
+// made from the labels' first bytes, and whole labels only where those tie.
+void TopListIndex::SortPending(const SummaryTable* table) {
+  struct Keyed {
+    uint64_t key;
+    uint32_t item;
+  };
+  std::vector<Keyed> keyed;
+  try {
+    keyed.reserve(pending_.size());
+  } catch (const std::bad_alloc&) {
+    std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+    return;
+  }
+  for (uint32_t item : pending_) keyed.push_back(Keyed{OrderKey(LabelOf(table, item)), item});
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : Less(table, a.item, b.item);
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
+}
+
 void TopListIndex::Sync(const SummaryTable* table) {
   if (!dirty_ || !table->SortIndex) return;
   uint32_t* order = table->SortIndex;
@@ -303,7 +337,7 @@ void TopListIndex::Sync(const SummaryTable* table) {
   }
   pending_.resize(fresh);
   if (kept + fresh > table->ChunkSize) return;  // not ours to mend
-  std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+  SortPending(table);
   uint32_t high = kept;
   for (size_t j = fresh; j-- > 0;) {
     uint32_t item = pending_[j];
