@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ascii_case.h"
 #include "top_lists.h"
 
 namespace {
@@ -98,6 +99,17 @@ uint64_t OrderKey(const char* text) {
   if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - ('a' - 'A'));
   w = (w & ~0xFFull) | static_cast<unsigned char>(first ^ 0x80);
   return __builtin_bswap64(w);
+}
+
+// CompareItemLabels past the first byte, where only the folding to lower
+// case applies.
+int CompareFoldedRest(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
+    unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (!ca) return 0;
+  }
 }
 
 uint64_t Load8(const unsigned char* p) {
@@ -300,6 +312,7 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
 void TopListIndex::SortPending(const SummaryTable* table) {
   struct Keyed {
     uint64_t key;
+    const char* label;
     uint32_t item;
   };
   std::vector<Keyed> keyed;
@@ -309,9 +322,16 @@ void TopListIndex::SortPending(const SummaryTable* table) {
     std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
     return;
   }
-  for (uint32_t item : pending_) keyed.push_back(Keyed{OrderKey(LabelOf(table, item)), item});
+  for (uint32_t item : pending_) {
+    const char* label = LabelOf(table, item);
+    keyed.push_back(Keyed{OrderKey(label), label, item});
+  }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    return a.key != b.key ? a.key < b.key : Less(table, a.item, b.item);
+    if (a.key != b.key) return a.key < b.key;
+    // A last key byte of 0 means both labels ended within the key, alike.
+    int order = (a.key & 0xFF) ? CompareFoldedRest(a.label + 8, b.label + 8) : 0;
+    if (order) return order < 0;
+    return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });
   for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
 }
