@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ascii_case.h"
 #include "top_lists.h"
 
 namespace {
@@ -86,6 +87,30 @@ bool SameLabel(const char* a, const char* b) {
 }
 
 bool SameFolded(uint64_t a, uint64_t b) { return a == b || Fold(a) == Fold(b); }
+
+// The first eight bytes of a label as a number that orders as
+// CompareItemLabels does: the first byte folded to upper case and taken as
+// signed, the rest folded to lower case, zeros after the end. Equal keys
+// leave the order to the whole labels.
+uint64_t OrderKey(const char* text) {
+  int length = 0;
+  uint64_t w = Fold(Chunk(reinterpret_cast<const unsigned char*>(text), &length));
+  auto first = static_cast<unsigned char>(w);
+  if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - ('a' - 'A'));
+  w = (w & ~0xFFull) | static_cast<unsigned char>(first ^ 0x80);
+  return __builtin_bswap64(w);
+}
+
+// CompareItemLabels past the first byte, where only the folding to lower
+// case applies.
+int CompareFoldedRest(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
+    unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (!ca) return 0;
+  }
+}
 
 uint64_t Load8(const unsigned char* p) {
   uint64_t w;
@@ -282,6 +307,35 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   dirty_ = true;
 }
 
+// A day's tables are all new entries when saved: the sort compares numbers
+// made from the labels' first bytes, and whole labels only where those tie.
+void TopListIndex::SortPending(const SummaryTable* table) {
+  struct Keyed {
+    uint64_t key;
+    const char* label;
+    uint32_t item;
+  };
+  std::vector<Keyed> keyed;
+  try {
+    keyed.reserve(pending_.size());
+  } catch (const std::bad_alloc&) {
+    std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+    return;
+  }
+  for (uint32_t item : pending_) {
+    const char* label = LabelOf(table, item);
+    keyed.push_back(Keyed{OrderKey(label), label, item});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    // A last key byte of 0 means both labels ended within the key, alike.
+    int order = (a.key & 0xFF) ? CompareFoldedRest(a.label + 8, b.label + 8) : 0;
+    if (order) return order < 0;
+    return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
+}
+
 void TopListIndex::Sync(const SummaryTable* table) {
   if (!dirty_ || !table->SortIndex) return;
   uint32_t* order = table->SortIndex;
@@ -303,7 +357,7 @@ void TopListIndex::Sync(const SummaryTable* table) {
   }
   pending_.resize(fresh);
   if (kept + fresh > table->ChunkSize) return;  // not ours to mend
-  std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
+  SortPending(table);
   uint32_t high = kept;
   for (size_t j = fresh; j-- > 0;) {
     uint32_t item = pending_[j];

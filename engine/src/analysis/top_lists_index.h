@@ -66,6 +66,7 @@ class TopListIndex {
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
   bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
+  void SortPending(const SummaryTable* table);
   void FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                   uint32_t* second) const;
   bool Grow(size_t capacity);

@@ -151,6 +151,9 @@ int MasterDB_FindUpdateRecord(MasterDB* db, const AnalysisProfile* profile, Mast
 
 void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile);
 void GetDatabaseTimeSpan(AnalysisProfile* profile);
+/* The same from a database already open, reading its records from where it
+   stands to the end. */
+void ReadDatabaseTimeSpan(MasterDB* db, AnalysisProfile* profile);
 void UpdateDatabaseTimeSpan(AnalysisProfile* profile, const MasterRecord* record);
 /* "Error writing Vexlanes database file. ..." through the error display. */
 void ReportDiskWriteError();

@@ -263,6 +263,11 @@ void GetDatabaseTimeSpan(AnalysisProfile* profile) {
   MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),
                                ToStoredTime(profile->tLogEnd), 1);
   if (!db) return;
+  ReadDatabaseTimeSpan(db, profile);
+  MasterDB_Close(db);
+}
+
+void ReadDatabaseTimeSpan(MasterDB* db, AnalysisProfile* profile) {
   MasterRecord record;
   bool first = true;
   while (MasterDB_ReadRecord(db, &record)) {
@@ -275,7 +280,6 @@ void GetDatabaseTimeSpan(AnalysisProfile* profile) {
       profile->tDatabaseEnd = record.CurrentTime;
     }
   }
-  MasterDB_Close(db);
 }
 
 void UpdateDatabaseTimeSpan(AnalysisProfile* profile, const MasterRecord* record) {

@@ -70,14 +70,18 @@ int RealtimeUpdatePass(ServerList* servers, AnalysisProfile* profile, const PROF
     *upToDate = 1;
     return 1;
   }
-  GetDatabaseTimeSpan(profile);
+  profile->tDatabaseStart = 0;
+  profile->tDatabaseEnd = 0;
 
+  // One opening of the database serves the time span and the update.
   MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart), ToStoredTime(profile->tLogEnd),
                                1);
   if (!db) {
     *upToDate = 1;
     return 0;
   }
+  ReadDatabaseTimeSpan(db, profile);
+  MasterDB_SeekRecord(db, 0);
   MasterRecord record{};
   if (!MasterDB_FindUpdateRecord(db, profile, &record)) {
     *upToDate = 1;

@@ -179,6 +179,28 @@ TEST(TopItems, ManyLabelsStaySortedAndFindable) {
   EXPECT_EQ(position, 300u);
 }
 
+// The sort index written for new items, whatever order they came in: each
+// list is in label order, around and past the eighth byte.
+TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"\x80", "\xE9t\xE9", "", "0", "a_", "aa", "Apple", "b", "_x"},
+      {"/docs/v2/Manual1.html", "/docs/v2/manual10.html", "/docs/v2/MANUAL2.html", "/docs/v2/manual_2.html",
+       "/docs/v2/manual\xE9"},
+      {"abcdefg", "abcdefgh", "ABCDEFGH_", "abcdefgha", "abcdefgi"},
+      {"http://www.example.com/", "http://www.example.com/a", "HTTP://WWW.EXAMPLE.COM/B", "http://www.example.de/"},
+  };
+  for (const auto& expected : orders) {
+    for (int shift = 0; shift < 3; ++shift) {
+      Table table;
+      // Backwards, then rotated: no insertion order matches the result.
+      std::vector<std::string> feed(expected.rbegin(), expected.rend());
+      std::rotate(feed.begin(), feed.begin() + shift % feed.size(), feed.end());
+      for (const auto& label : feed) ASSERT_NE(InsertTopItem(&table.t, label.c_str()), 0u) << label;
+      EXPECT_EQ(table.order(), expected) << "rotated by " << shift;
+    }
+  }
+}
+
 TEST(TopItems, TablesFromOlderFilesGrowByTheirOwnRule) {
   Table table;
   table.t.ChunkSize = 100;
