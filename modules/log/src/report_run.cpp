@@ -22,10 +22,11 @@
 namespace vxlog {
 namespace {
 
-// How often the analysis loop lets the window system in when the engine
-// has no progress to show: often enough for the dialog to answer, rarely
-// enough that pumping (a server round trip under Wine) costs nothing.
-constexpr ULONGLONG kPumpIntervalMs = 20;
+// How often the analysis loop lets the window system in: often enough for
+// the dialog to answer at once, rarely enough that pumping (a server round
+// trip under Wine, about a millisecond on a busy machine) stays a small
+// share of the run; every 20 ms it was near 3% of a long analysis.
+constexpr ULONGLONG kPumpIntervalMs = 50;
 // How often the analysis shows its progress: a few times a second is all a
 // reader follows, and drawing the bar and the line count (a paint and a
 // server round trip each under Wine) at every pump cost a tenth of the
