@@ -181,11 +181,13 @@ void on_init(HWND panel) {
   if (h.splash) h.product.DestroySplash(h.splash);
   h.splash = nullptr;
 
-  s.batch_finished = RunBatchCommandLine(panel, h.command_line.c_str(), &s.batch_lines_taken);
-  s.batch_failed = s.batch_finished != 0;
   h.redraw_list = true;
   h.rebuild_list = h.refresh_profiles = false;
   SendMessageA(panel, WM_TIMER, 0, 0);
+  // The batch's runs start from the timer posted below, once the panel is
+  // on show: the panel is what a batch run shows while it works.
+  s.batch_finished = RunBatchCommandLine(panel, h.command_line.c_str(), &s.batch_lines_taken);
+  s.batch_failed = s.batch_finished != 0;
 
   s.scheduler_on = read_ini_int({"Defaults", "DisableScheduledItems", 0, INT_MAX}) == 0;
   scheduler().SetEnabled(s.scheduler_on);

@@ -123,6 +123,8 @@ void OnPanelTimer(HWND panel, UINT_PTR id) {
     // The batch's last run has just ended: the end of the batch need not
     // wait up to a whole tick of its timer.
     if (!was_finished && s.batch_finished) PostMessageA(panel, WM_TIMER, kTimerBatchEnd, 0);
+    // Nor need the batch's next line wait for the schedule timer.
+    else if (ran && s.batch_lines_taken > 0) PostMessageA(panel, WM_TIMER, kTimerSchedule, 0);
   }
   s.timer_pass_active = false;
   // A command held during the run goes on now even when the module was not

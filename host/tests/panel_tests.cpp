@@ -215,6 +215,8 @@ TEST_F(Panel, BatchRunsEndOnTheirOwnWithTheResultInTheExitCode) {
       {"two lines that run", "run Alpha\r\nrun Bravo\r\n", 0},
       {"a line that fails", "run Alpha\r\nfail this one\r\n", 1},
   };
+  // Each run says whether the panel it ran under was on show.
+  folder_.write("vxm_testrec.dll.owner", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA(folder_.file("vxm_testrec.log").c_str());
@@ -229,6 +231,9 @@ TEST_F(Panel, BatchRunsEndOnTheirOwnWithTheResultInTheExitCode) {
       EXPECT_GE(line_at("run Alpha"), 0);
       EXPECT_GE(line_at("run Bravo"), 0);
     }
+    // A batch run shows the panel while it works, not only after.
+    EXPECT_GE(line_at("owner shown"), 0);
+    EXPECT_EQ(line_at("owner hidden"), -1);
     expect_clean_module_life();
   }
 }

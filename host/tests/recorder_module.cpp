@@ -22,7 +22,8 @@
 // (function 11) is recorded as "run <name>" ... "run end", and lasts while
 // "<file name>.hold" exists (pumping messages, at most 60 s); a stop request
 // (function 24) that comes during a run is answered through the function it
-// hands over once the run has ended. Function 3 deletes a profile unless "<file name>.refuse"
+// hands over once the run has ended. With "<file name>.owner" beside it, a
+// run also records "owner shown" or "owner hidden" for the window it got. Function 3 deletes a profile unless "<file name>.refuse"
 // exists ("delete <name>"); function 8 records "drop event <name>";
 // function 1 records "report <name>"; function 12 writes the selected
 // profile into the panel's information area.
@@ -174,8 +175,9 @@ INT_PTR VX_PROTOCOL_CALL find_event(HWND, SCHEDULE_EVENT* previous, SCHEDULE_EVE
 VxHostProc g_resume = nullptr;
 bool g_running = false;
 
-INT_PTR VX_PROTOCOL_CALL start_event(HWND, SCHEDULE_EVENT* event) {
+INT_PTR VX_PROTOCOL_CALL start_event(HWND owner, SCHEDULE_EVENT* event) {
   record_text("run", event->Profile ? event->Profile->Name : "");
+  if (exists(beside_self(".owner"))) record(owner && IsWindowVisible(owner) ? "owner shown" : "owner hidden");
   g_running = true;
   std::string hold = beside_self(".hold");
   for (DWORD start = GetTickCount(); exists(hold) && GetTickCount() - start < 60000;) {

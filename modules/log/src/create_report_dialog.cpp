@@ -113,6 +113,12 @@ void CreatePages() {
   MapWindowPoints(tabs, g_state.dialog, reinterpret_cast<POINT*>(&area), 2);
   for (int k = 0; k < kPageCount; ++k) {
     if (k == kPageSaveTo && MemorizeOnly()) continue;
+    // A run by itself is never shown: of the Content page it needs only
+    // the template's sections, not the list, its pictures and columns.
+    if (k == kPageContent && g_state.self_run) {
+      LoadContentSections();
+      continue;
+    }
     LPCDLGTEMPLATEA page_template = GetDialogTemplate(kPages[k].template_id);
     if (!page_template) continue;
     HWND page = CreateDialogIndirectParamA(module().instance, page_template, g_state.dialog, kPages[k].proc,
@@ -443,6 +449,7 @@ void OnDestroy() {
     if (page) DestroyWindow(page);
     page = nullptr;
   }
+  FreeContentSections();  // a self-run loaded them without the page
   if (s.bold) DeleteObject(s.bold);
   s.bold = nullptr;
   if (s.profile) {

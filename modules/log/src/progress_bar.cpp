@@ -76,6 +76,9 @@ LRESULT CALLBACK BarProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     case kBarShowText:
     case kBarReset:
       if (!bar) return 0;
+      // The run reports its share at every step: an unchanged bar is not
+      // drawn again.
+      if (message == WM_USER && bar->value == static_cast<int>(wp)) return 0;
       if (message == WM_USER) bar->value = static_cast<int>(wp);
       else if (message == kBarSetRange) bar->range = static_cast<int>(wp);
       else if (message == kBarSetPattern && lp) bar->pattern = reinterpret_cast<const char*>(lp);

@@ -126,8 +126,9 @@ void SetProgressResult(int value) { g.result = value; }
 void EnableProgressButton(int id, bool enable, bool show) {
   if (!g.dialog) return;
   HWND button = GetDlgItem(g.dialog, id);
-  if (show) ShowWindow(button, SW_SHOWNA);
-  EnableWindow(button, enable);
+  // Asked again at every progress step: a button already so is left alone.
+  if (show && !(GetWindowLongPtrA(button, GWL_STYLE) & WS_VISIBLE)) ShowWindow(button, SW_SHOWNA);
+  if ((IsWindowEnabled(button) != FALSE) != enable) EnableWindow(button, enable);
 }
 
 HWND StartProgressDialog(HWND owner, BOOL* cancel_flag, const char* title, int show) {

@@ -22,10 +22,16 @@
 namespace vxlog {
 namespace {
 
-// How often the analysis loop lets the window system in when the engine
-// has no progress to show: often enough for the dialog to answer, rarely
-// enough that pumping (a server round trip under Wine) costs nothing.
-constexpr ULONGLONG kPumpIntervalMs = 20;
+// How often the analysis loop lets the window system in: often enough for
+// the dialog to answer at once, rarely enough that pumping (a server round
+// trip under Wine, about a millisecond on a busy machine) stays a small
+// share of the run; every 20 ms it was near 3% of a long analysis.
+constexpr ULONGLONG kPumpIntervalMs = 50;
+// How often the analysis shows its progress: a few times a second is all a
+// reader follows, and drawing the bar and the line count (a paint and a
+// server round trip each under Wine) at every pump cost a tenth of the
+// analysis.
+constexpr ULONGLONG kShowIntervalMs = 250;
 
 constexpr DWORD kStatusFileSize = 1971;
 constexpr DWORD kStatusOffset = 101;
@@ -39,6 +45,7 @@ struct RunState {
   std::vector<std::string> output_files;
   BOOL module_cancel = 0;
   ULONGLONG last_pump = 0;      // when the run last let the window system in
+  ULONGLONG last_show = 0;      // when the analysis last showed its progress
   int summary_percent = -1;     // what the progress bar shows while the summary runs
   std::string status_text;      // the summary's status line, not shown yet
 };
@@ -214,7 +221,7 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
 // peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
 WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
-  g_run.last_pump = GetTickCount64();
+  g_run.last_pump = g_run.last_show = GetTickCount64();
   WORD answer = REPORT_PEEK_AGAIN;
   bool progress = false;  // flagged since it was last shown
   while (*cancel == 0) {
@@ -224,8 +231,9 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
     if (answer != REPORT_PEEK_AGAIN) break;
     progress |= updated != 0;
     if (!PumpDue()) continue;
-    if (progress) {
+    if (progress && g_run.last_pump - g_run.last_show >= kShowIntervalMs) {
       progress = false;
+      g_run.last_show = g_run.last_pump;
       const DWORD percent = ADT_GetReportDonePercent(session);
       UpdateReportProgress(static_cast<WORD>(percent));
       if (percent) EnableProgressButton(IDB_PROGRESS_STOP_HERE, true, true);
