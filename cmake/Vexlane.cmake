@@ -87,3 +87,24 @@ if(NOT TARGET gtest)
   set(VX_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
   add_subdirectory(${VX_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
+
+# A system DLL linked for delayed loading: it is loaded at the first call of
+# one of the listed functions instead of when the program starts. Under Wine
+# every imported DLL, and each DLL it imports in turn, is loaded and started
+# with the process, though a run may never call it.
+#   vx_delay_import(TARGET DLL FUNCTION...)
+find_program(VX_DLLTOOL NAMES ${CMAKE_C_COMPILER_TARGET}-dlltool x86_64-w64-mingw32-dlltool REQUIRED)
+function(vx_delay_import target dll)
+  set(dir ${CMAKE_BINARY_DIR}/delay_imports)
+  set(def ${dir}/${target}.def)
+  set(lib ${dir}/lib${target}.a)
+  list(JOIN ARGN "\n" exports)
+  file(CONFIGURE OUTPUT ${def} CONTENT "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${VX_DLLTOOL} --input-def ${def} --output-delaylib ${lib}
+    DEPENDS ${def} VERBATIM)
+  add_custom_target(${target}_import DEPENDS ${lib})
+  add_library(${target} INTERFACE)
+  add_dependencies(${target} ${target}_import)
+  target_link_libraries(${target} INTERFACE ${lib})
+endfunction()

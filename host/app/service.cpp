@@ -44,6 +44,16 @@ DWORD query_service_type() {
   return reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buf.data())->dwServiceType;
 }
 
+// False only when the service's key is missing: a start without the
+// service (the usual one) then skips the round trip to the service manager.
+bool service_may_exist(const std::string& name) {
+  std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + name;
+  HKEY k = nullptr;
+  LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k);
+  if (rc == ERROR_SUCCESS) RegCloseKey(k);
+  return rc != ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 ServiceUser split_service_user(const std::string& name) {
@@ -83,6 +93,7 @@ void run_service_dispatcher() {
 
 bool hand_over_to_service() {
   HostState& h = host();
+  if (!service_may_exist(h.product.names.service_name)) return false;
   ServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!manager) return false;
   ServiceHandle service(OpenServiceA(manager.get(), h.product.names.service_name.c_str(), SERVICE_ALL_ACCESS));

@@ -427,6 +427,8 @@ TEST(RegisterApi, DeregistrationStopsTheChartServer) {
   ASSERT_NE(init, nullptr);
   ASSERT_EQ(e.register_client(), 0);
   init(1, nullptr);
+  // The start launches the server without waiting for it.
+  vxtest::pump_messages(10000, [] { return FindWindowA("GS_Server", "Graphics Server") != nullptr; });
   ASSERT_NE(FindWindowA("GS_Server", "Graphics Server"), nullptr);
   e.DeRegister(0);
   vxtest::pump_messages(10000, [] { return FindWindowA("GS_Server", "Graphics Server") == nullptr; });

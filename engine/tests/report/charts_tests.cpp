@@ -750,7 +750,6 @@ class RealCharts : public Charts {
 TEST_F(RealCharts, AReportsChartsAreWrittenBesideItsPages) {
   InitGSWLibrary(1, nullptr);
   ASSERT_EQ(ChartServerStarted(), 1);
-  ASSERT_NE(FindWindowA("GS_Server", "Graphics Server"), nullptr);
 
   Table pages(numbered_rows(12));
   std::vector<Row> share = {{"big", 300, 30, 0, {}}, {"small", 100, 10, 0, {}}};
@@ -761,6 +760,8 @@ TEST_F(RealCharts, AReportsChartsAreWrittenBesideItsPages) {
   EXPECT_EQ(draw("TopDocumentsGraph[BARS=80, {Most Requested Pages}, 3D, Items{Pages}, Hits{Hits}, 0-9]",
                  "TopDocuments", pages),
             "site00.gif");
+  // The first chart waited for the server that the start launched.
+  EXPECT_NE(FindWindowA("GS_Server", "Graphics Server"), nullptr);
   EXPECT_EQ(draw("TopUsersGraph[PIE, {Share}, 2D, Items{x}, Hits{y}, 0-1]", "TopUsers", pie), "site01.gif");
   auto s80 = expected_size(80), s100 = expected_size(100);
   manifest += "gif site00.gif " + std::to_string(s80.first) + " " + std::to_string(s80.second) + "\n";

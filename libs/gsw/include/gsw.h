@@ -4,7 +4,9 @@
  *
  * A process starts the library with ordinal 1, which makes sure the chart
  * server GSW32.exe (window class "GS_Server", title "Graphics Server") is
- * running; charts can be drawn only while the library is started. A chart
+ * running or starting: a server it launches is waited for at the first
+ * chart or the last stop, not at the start. Charts can be drawn only while
+ * the library is started. A chart
  * is opened (4), given its texts, data and type, saved as a Windows bitmap
  * or a placeable Windows metafile (99) and closed (5). Calls between 4 and 5
  * act on the chart opened last.
@@ -18,7 +20,7 @@
 extern "C" {
 #endif
 
-#define GSW_ORD_START 1          /* int (const char* options, const char* mode): 0 = server running */
+#define GSW_ORD_START 1          /* int (const char* options, const char* mode): 0 = server running or launched */
 #define GSW_ORD_STOP 2           /* int (void): ends the server when no started process remains */
 #define GSW_ORD_OPEN 4           /* int (0, 0, 0, 0, double width, double height, double scale, int, int, const char*) */
 #define GSW_ORD_CLOSE 5          /* int (int chart) */

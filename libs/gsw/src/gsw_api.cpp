@@ -2,6 +2,8 @@
 // starting and stopping the chart server, and building, saving and closing
 // charts. Charts can be drawn only while this process has started the
 // library; without a server the calls answer failure and draw nothing.
+// A start launches the server and returns; the first chart, and the last
+// stop, wait for its window.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -22,6 +24,11 @@ struct Library {
   std::map<int, Chart> charts;
   int current = 0;
   int next_id = 1;
+  // The server this process launched, until its window has been seen: a
+  // start does not wait for it (a new process under Wine takes a good part
+  // of a second), the first chart and the stop do.
+  HANDLE launched = nullptr;
+  bool attach_due = false;  // asked for while the server was starting
 };
 
 Library& library() {
@@ -42,9 +49,8 @@ std::string module_folder() {
   return s.substr(0, s.find_last_of("\\/") + 1);
 }
 
-// Starts GSW32.exe from this library's folder and waits (at most about ten
-// seconds) for its window.
-bool launch_server() {
+// Starts GSW32.exe from this library's folder; null when it cannot run.
+HANDLE launch_server() {
   std::string exe = module_folder() + gsw::kServerExe;
   std::string command = "\"" + exe + "\"";
   STARTUPINFOA si{};
@@ -53,19 +59,9 @@ bool launch_server() {
   si.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  WaitForInputIdle(pi.hProcess, 5000);
-  bool found = false;
-  for (int i = 0; i < 200 && !found; ++i) {
-    found = find_server() != nullptr;
-    if (!found && WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
-      found = find_server() != nullptr;  // a copy that lost the race to another
-      break;
-    }
-  }
+    return nullptr;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return found;
+  return pi.hProcess;
 }
 
 LRESULT tell_server(UINT msg, bool& ok) {
@@ -73,6 +69,28 @@ LRESULT tell_server(UINT msg, bool& ok) {
   HWND server = find_server();
   ok = server && SendMessageTimeoutA(server, msg, WPARAM(GetCurrentProcessId()), 0, SMTO_ABORTIFHUNG, 5000, &answer);
   return LRESULT(answer);
+}
+
+// Waits (at most about ten seconds) for the window of the server this
+// process launched and hands it the attach asked for meanwhile; false when
+// no server came up.
+bool await_server(Library& lib) {
+  if (!lib.launched) return true;
+  WaitForInputIdle(lib.launched, 5000);
+  bool found = false;
+  for (int i = 0; i < 200 && !found; ++i) {
+    found = find_server() != nullptr;
+    if (!found && WaitForSingleObject(lib.launched, 50) == WAIT_OBJECT_0) {
+      found = find_server() != nullptr;  // a copy that lost the race to another
+      break;
+    }
+  }
+  CloseHandle(lib.launched);
+  lib.launched = nullptr;
+  bool ok = false;
+  if (found && lib.attach_due) tell_server(gsw::kMsgAttach, ok);
+  lib.attach_due = false;
+  return found;
 }
 
 // The chart that calls between open and close act on, or null.
@@ -98,7 +116,7 @@ std::vector<std::string> texts_of(int count, const char* const* texts, int limit
 GSW_EXPORT int WINAPI GSW_Start(const char* /*options*/, const char* /*mode*/) try {
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
-  if (!find_server() && !launch_server()) return 1;
+  if (!lib.launched && !find_server() && !(lib.launched = launch_server())) return 1;
   ++lib.starts;
   return 0;
 } VXW_BARRIER(1)
@@ -109,6 +127,9 @@ GSW_EXPORT int WINAPI GSW_Stop() try {
   if (lib.starts <= 0) return 1;
   if (--lib.starts == 0) {
     lib.charts.clear();
+    // A server still starting is waited for, or it would stay with no one
+    // to stop it.
+    await_server(lib);
     bool ok = false;
     tell_server(gsw::kMsgStop, ok);  // the server stays while others use it
   }
@@ -116,12 +137,24 @@ GSW_EXPORT int WINAPI GSW_Stop() try {
 } VXW_BARRIER(1)
 
 GSW_EXPORT int WINAPI GSW_Attach() try {
+  Library& lib = library();
+  std::lock_guard<std::mutex> hold(lib.lock);
+  if (lib.launched && !find_server()) {
+    lib.attach_due = true;
+    return 0;
+  }
   bool ok = false;
   tell_server(gsw::kMsgAttach, ok);
   return ok ? 0 : 1;
 } VXW_BARRIER(1)
 
 GSW_EXPORT int WINAPI GSW_Detach() try {
+  Library& lib = library();
+  std::lock_guard<std::mutex> hold(lib.lock);
+  if (lib.attach_due) {  // the server never heard of this process
+    lib.attach_due = false;
+    return 0;
+  }
   bool ok = false;
   tell_server(gsw::kMsgDetach, ok);
   return ok ? 0 : 1;
@@ -136,6 +169,12 @@ GSW_EXPORT int WINAPI GSW_OpenGraph(int, int, int, int, double width, double hei
   Library& lib = library();
   std::lock_guard<std::mutex> hold(lib.lock);
   if (lib.starts <= 0) return 0;
+  // Charts are drawn only with a server running: the first one waits for
+  // the server this process started.
+  if (!await_server(lib)) {
+    lib.starts = 0;
+    return 0;
+  }
   auto side = [](double v) { return std::isfinite(v) ? std::clamp(int(std::lround(v)), 32, 4000) : 320; };
   Chart chart;
   chart.width = side(width);

@@ -5,10 +5,26 @@
 #include <cstring>
 #include <string>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "gsw.h"
 #include "vx_testkit.h"
 
 namespace {
+
+// Chart servers that this process started and that still run.
+int own_servers() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  PROCESSENTRY32 e{};
+  e.dwSize = sizeof e;
+  int n = 0;
+  for (BOOL ok = Process32First(snap, &e); ok; ok = Process32Next(snap, &e))
+    if (e.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiA(e.szExeFile, "GSW32.exe") == 0) ++n;
+  CloseHandle(snap);
+  return n;
+}
 
 class Gsw : public testing::Test {
  protected:
@@ -71,18 +87,18 @@ TEST_F(Gsw, WithoutAStartedServerNothingIsDrawn) {
 
 TEST_F(Gsw, StartsTheServerDrawsSavesAndStops) {
   vxtest::TempFolder tmp;
+  // The start does not wait for the server; the first chart does.
   ASSERT_EQ(fn<GswStartFn>(GSW_ORD_START)("", "C"), 0);
-  HWND wnd = server();
-  ASSERT_NE(wnd, nullptr);
-  EXPECT_FALSE(IsWindowVisible(wnd));
   EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_ATTACH)(), 0);
-  // A second start in the same process finds the running server.
   ASSERT_EQ(fn<GswStartFn>(GSW_ORD_START)("", "C"), 0);
-  EXPECT_EQ(server(), wnd);
 
   std::string bmp = tmp.file("site00.bmp"), wmf = tmp.file("site01.bmp");
   EXPECT_EQ(draw(bmp, 4, 8, GSW_FORMAT_BITMAP), 0);
+  HWND wnd = server();
+  ASSERT_NE(wnd, nullptr);
+  EXPECT_FALSE(IsWindowVisible(wnd));
   EXPECT_EQ(draw(wmf, 2, 0x9800, GSW_FORMAT_METAFILE, 20), 0);
+  EXPECT_EQ(server(), wnd);
   std::string b = tmp.read("site00.bmp");
   ASSERT_GT(b.size(), 54u);
   BITMAPINFOHEADER h;
@@ -100,6 +116,17 @@ TEST_F(Gsw, StartsTheServerDrawsSavesAndStops) {
   EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_STOP)(), 0);
   vxtest::pump_messages(5000, [] { return server() == nullptr; });
   EXPECT_EQ(server(), nullptr);
+}
+
+// A stop that comes before the launched server is up still ends it, rather
+// than leaving it running with no one to stop it.
+TEST_F(Gsw, AStopRightAfterTheStartLeavesNoServerBehind) {
+  ASSERT_EQ(fn<GswStartFn>(GSW_ORD_START)("", "C"), 0);
+  EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_ATTACH)(), 0);
+  EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_DETACH)(), 0);
+  EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_STOP)(), 0);
+  vxtest::pump_messages(10000, [] { return own_servers() == 0; });
+  EXPECT_EQ(own_servers(), 0);
 }
 
 TEST_F(Gsw, ExportsEveryOrdinalTheEngineCalls) {
