@@ -64,7 +64,10 @@ void create_toolbar_if_missing(HWND panel) {
   } else if (kind == 9 || kind == 3 || kind == 2) {
     Coolbar_CreateSubsetCoolbar(panel, subset_of_kind(kind), 0);
   } else {
-    Coolbar_CreateDefaultCoolbar(panel, 0);
+    // Made with the buttons the panel's commands show for the tab (the All
+    // tab starts with a web-log profile's): the full set would be laid out
+    // only to be replaced at the first refresh of the commands.
+    Coolbar_CreateSubsetCoolbar(panel, subset_of_kind(kind == -1 ? 1 : kind), 0);
   }
   LayOutBelowToolbar(panel, true);
 }

@@ -2,6 +2,8 @@
 // the program, hand over to the running one, or run as the service.
 #include <windows.h>
 
+#include <imm.h>
+
 #include <cstring>
 
 #include "host_state.h"
@@ -46,5 +48,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) 
     release_start_state();
     return 0;
   }
+  // A batch run has nobody typing. Without the input method, the first
+  // window to be activated does not start COM (under Wine that loads ole32
+  // and the RPC libraries, 20-30 ms), which nothing else in a report run
+  // needs.
+  if (cmd[0]) ImmDisableIME(static_cast<DWORD>(-1));
   return RunApplication(instance, nullptr, cmd, show);
 }
