@@ -93,7 +93,7 @@ std::string ReadViewName(const std::string& navigator, const std::string& id) {
 
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status) {
   out = text ? text : "";
-  if (!text || PageTitlesOff() || !BindWinInet()) return;
+  if (!text || PageTitlesOff()) return;
   const std::string url = text;
   size_t nsf = std::string::npos;
   for (size_t k = 0; k + 5 <= url.size(); ++k) {
@@ -115,6 +115,9 @@ void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK s
   if (status) status(0, "Resolving Domino View", 0);
   std::string name;
   if (!TitleCache_Lookup(key, name)) {
+    // WinINet is loaded only for an address that names a view: every
+    // report's page addresses pass through here.
+    if (!BindWinInet()) return;
     name = ReadViewName(navigator, id);
     TitleCache_Store(key, name.c_str());
   }
