@@ -57,11 +57,13 @@ class TopListIndex {
  private:
   // The label rides along so that a probe reads it without going through
   // the item (Add and Remove are made with the label the item keeps). A
-  // slot without a label is free, so a zeroed array is an empty one.
+  // slot without a label is free, so a zeroed array is an empty one. Kept
+  // trivial: a grown array is zero-filled in one sweep, not slot by slot
+  // (every real-time day grows its indexes afresh).
   struct Slot {
-    uint32_t hash = 0;
-    uint32_t item = 0;
-    const char* label = nullptr;
+    uint32_t hash;
+    uint32_t item;
+    const char* label;
   };
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
