@@ -101,6 +101,14 @@ uint64_t OrderKey(const char* text) {
   return __builtin_bswap64(w);
 }
 
+// Bytes 8 to 15 of a label of at least eight bytes as a number that
+// orders as CompareItemLabels does there (folded to lower case, zeros
+// after the end).
+uint64_t NextOrderKey(const char* text) {
+  int length = 0;
+  return __builtin_bswap64(Fold(Chunk(reinterpret_cast<const unsigned char*>(text) + 8, &length)));
+}
+
 // CompareItemLabels past the first byte, where only the folding to lower
 // case applies.
 int CompareFoldedRest(const char* a, const char* b) {
@@ -308,10 +316,12 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
 }
 
 // A day's tables are all new entries when saved: the sort compares numbers
-// made from the labels' first bytes, and whole labels only where those tie.
+// made from the labels' first sixteen bytes (most labels, host addresses
+// among them, part there), and the rest of the labels only where those tie.
 void TopListIndex::SortPending(const SummaryTable* table) {
   struct Keyed {
     uint64_t key;
+    uint64_t next;  // 0 unless the label reaches past its first eight bytes
     const char* label;
     uint32_t item;
   };
@@ -324,12 +334,14 @@ void TopListIndex::SortPending(const SummaryTable* table) {
   }
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
-    keyed.push_back(Keyed{OrderKey(label), label, item});
+    uint64_t key = OrderKey(label);
+    keyed.push_back(Keyed{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
-    // A last key byte of 0 means both labels ended within the key, alike.
-    int order = (a.key & 0xFF) ? CompareFoldedRest(a.label + 8, b.label + 8) : 0;
+    if (a.next != b.next) return a.next < b.next;
+    // A last key byte of 0 means both labels ended within the keys, alike.
+    int order = (a.next & 0xFF) ? CompareFoldedRest(a.label + 16, b.label + 16) : 0;
     if (order) return order < 0;
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });

@@ -180,7 +180,7 @@ TEST(TopItems, ManyLabelsStaySortedAndFindable) {
 }
 
 // The sort index written for new items, whatever order they came in: each
-// list is in label order, around and past the eighth byte.
+// list is in label order, around and past the eighth and sixteenth bytes.
 TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
   const std::vector<std::vector<std::string>> orders = {
       {"\x80", "\xE9t\xE9", "", "0", "a_", "aa", "Apple", "b", "_x"},
@@ -188,6 +188,9 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
        "/docs/v2/manual\xE9"},
       {"abcdefg", "abcdefgh", "ABCDEFGH_", "abcdefgha", "abcdefgi"},
       {"http://www.example.com/", "http://www.example.com/a", "HTTP://WWW.EXAMPLE.COM/B", "http://www.example.de/"},
+      {"abcdefgh1234567", "abcdefgh12345678", "ABCDEFGH12345678_", "abcdefgh12345678a", "abcdefgh1234567\xE9",
+       "abcdefgh_"},
+      {"192.168.100.1", "192.168.100.10", "192.168.100.2", "192.168.20.1", "192.168.3.100"},
   };
   for (const auto& expected : orders) {
     for (int shift = 0; shift < 3; ++shift) {
