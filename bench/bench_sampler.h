@@ -75,8 +75,9 @@ inline void WriteSamples(const Sampler& sampler, const char* path, const char* m
 // sampler on the processor after it.
 class ThreadProfile {
  public:
-  ThreadProfile(const char* module, int cpu) : module_(module) {
-    const char* path = getenv("VX_PROFILE");
+  // The samples go to the file the environment variable names (none without one).
+  ThreadProfile(const char* module, int cpu, const char* variable = "VX_PROFILE") : module_(module) {
+    const char* path = variable ? getenv(variable) : nullptr;
     if (!path || !*path) return;
     path_ = path;
     sampler_.stacks.assign(static_cast<size_t>(kDepth) * 400000, 0);

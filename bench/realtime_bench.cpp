@@ -5,7 +5,9 @@
 // pages. The stored hits and bytes are checked against the analysis: the
 // update leaves the log's newest second for a later pass, and nothing else.
 // Each step is timed on the clock and in processor seconds of the process
-// (steadier than the clock on a busy machine).
+// (steadier than the clock on a busy machine). VX_PROFILE=FILE samples the
+// update passes, VX_PROFILE_PLAIN=FILE the plain analysis, for
+// profile_report.py.
 //   realtime_bench LOGFILE PRODUCTFOLDER\ DBFOLDER REPORTFOLDER [RUNS]
 #include <windows.h>
 
@@ -146,7 +148,10 @@ unsigned long long Session(const char* log, WORD kind, Totals* totals) {
     // count the same.
     s->run->SelectAll();
     WORD answer;
-    while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN) {
+    {
+      ThreadProfile sampling(nullptr, -1, kind == REPORT_KIND_ANALYSIS ? "VX_PROFILE_PLAIN" : nullptr);
+      while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == REPORT_PEEK_AGAIN) {
+      }
     }
     if (answer != REPORT_PEEK_DONE) fprintf(stderr, "session ended with %u\n", answer);
     n = ADT_GetReportRecCount(s);

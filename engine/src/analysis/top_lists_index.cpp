@@ -5,7 +5,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include "ascii_case.h"
@@ -101,6 +104,14 @@ uint64_t OrderKey(const char* text) {
   return __builtin_bswap64(w);
 }
 
+// Bytes 8 to 15 of a label of at least eight bytes as a number that
+// orders as CompareItemLabels does there (folded to lower case, zeros
+// after the end).
+uint64_t NextOrderKey(const char* text) {
+  int length = 0;
+  return __builtin_bswap64(Fold(Chunk(reinterpret_cast<const unsigned char*>(text) + 8, &length)));
+}
+
 // CompareItemLabels past the first byte, where only the folding to lower
 // case applies.
 int CompareFoldedRest(const char* a, const char* b) {
@@ -134,7 +145,50 @@ bool SameHashedLabel(const char* a, const char* b, uint32_t hash) {
   return SameFolded(Load8(p + length - 8), Load8(q + length - 8));
 }
 
+// Below this the C heap keeps its own freed memory; at and above it a
+// block is the system's (mapped afresh, then faulted in page by page).
+constexpr size_t kRecycledFrom = 256 * 1024;
+constexpr int kRecycledArrays = 8;
+struct Recycled {
+  void* array;
+  size_t bytes;
+};
+// Taken once per large array, so a plain mutex costs nothing measurable.
+std::mutex g_recycledLock;
+Recycled g_recycled[kRecycledArrays];
+int g_recycledCount = 0;
+
 }  // namespace
+
+void* IndexArrays_Take(size_t bytes) {
+  if (bytes >= kRecycledFrom) {
+    std::lock_guard<std::mutex> hold(g_recycledLock);
+    for (int i = g_recycledCount; i-- > 0;) {
+      if (g_recycled[i].bytes != bytes) continue;
+      void* array = g_recycled[i].array;
+      g_recycled[i] = g_recycled[--g_recycledCount];
+      return array;
+    }
+  }
+  return malloc(bytes ? bytes : 1);
+}
+
+void IndexArrays_Give(void* array, size_t bytes) {
+  if (!array) return;
+  if (bytes >= kRecycledFrom) {
+    std::lock_guard<std::mutex> hold(g_recycledLock);
+    if (g_recycledCount < kRecycledArrays) {
+      g_recycled[g_recycledCount++] = Recycled{array, bytes};
+      return;
+    }
+  }
+  free(array);
+}
+
+void IndexArrays_Release() {
+  std::lock_guard<std::mutex> hold(g_recycledLock);
+  while (g_recycledCount > 0) free(g_recycled[--g_recycledCount].array);
+}
 
 TopListIndex* TopListIndex::Build(const SummaryTable* table) {
   auto* index = new (std::nothrow) TopListIndex;
@@ -204,7 +258,7 @@ bool TopListIndex::Grow(size_t wanted) {
   size_t capacity = 16;
   while (capacity < wanted) capacity *= 2;
   if (capacity <= slots_.size()) return true;
-  std::vector<Slot> old(capacity);
+  std::vector<Slot, RecycledArrays<Slot>> old(capacity);
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)
@@ -308,28 +362,35 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
 }
 
 // A day's tables are all new entries when saved: the sort compares numbers
-// made from the labels' first bytes, and whole labels only where those tie.
+// made from the labels' first sixteen bytes (most labels, host addresses
+// among them, part there), and the rest of the labels only where those tie.
 void TopListIndex::SortPending(const SummaryTable* table) {
   struct Keyed {
     uint64_t key;
+    uint64_t next;  // 0 unless the label reaches past its first eight bytes
     const char* label;
     uint32_t item;
   };
-  std::vector<Keyed> keyed;
+  // Whole powers of two, so that the next day's sort finds this array again.
+  std::vector<Keyed, RecycledArrays<Keyed>> keyed;
   try {
-    keyed.reserve(pending_.size());
+    size_t room = 16;
+    while (room < pending_.size()) room *= 2;
+    keyed.reserve(room);
   } catch (const std::bad_alloc&) {
     std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
     return;
   }
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
-    keyed.push_back(Keyed{OrderKey(label), label, item});
+    uint64_t key = OrderKey(label);
+    keyed.push_back(Keyed{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
-    // A last key byte of 0 means both labels ended within the key, alike.
-    int order = (a.key & 0xFF) ? CompareFoldedRest(a.label + 8, b.label + 8) : 0;
+    if (a.next != b.next) return a.next < b.next;
+    // A last key byte of 0 means both labels ended within the keys, alike.
+    int order = (a.next & 0xFF) ? CompareFoldedRest(a.label + 16, b.label + 16) : 0;
     if (order) return order < 0;
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });

@@ -98,6 +98,12 @@ int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* sta
 }
 
 int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList* servers) {
+  if (!DetectLogDateOrderOnly(progress, profile, servers)) return 0;
+  DatabaseTimeSpan(profile);
+  return 1;
+}
+
+int DetectLogDateOrderOnly(HWND progress, AnalysisProfile* profile, const ServerList* servers) {
   if (!profile) return 0;
   FileInfo found;
   FileInfo_Init(&found);
@@ -139,8 +145,6 @@ int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList
     // Passed, or forced: the first attempt's span stands either way.
     StoreSpan(profile, start, end, sizeKB);
   }
-
-  DatabaseTimeSpan(profile);
   FileInfo_FreeContents(&found);
   return 1;
 }

@@ -33,6 +33,9 @@ int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* sta
 // sources, else 0 with the profile unchanged. Later reads take the order
 // from the profile's log format.
 int DetectLogDateOrder(HWND progress, AnalysisProfile* profile, const ServerList* servers);
+// The same without the database span, for a caller that reads the span from
+// the database it opens next.
+int DetectLogDateOrderOnly(HWND progress, AnalysisProfile* profile, const ServerList* servers);
 
 // The profile's log size, and its span from the first record of the earliest
 // file and the last of the latest (plain files only). 1 when both were

@@ -28,6 +28,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis_tables.h"
 #include "quillan_db.h"
@@ -100,6 +101,12 @@ struct MasterDB {
   HANDLE master;                  /* open master.dat (kind 1) */
   char intervalFolder[MAX_PATH];
   AnalysisProfile* profile;
+  /* Kind 1: the master's records as read at the opening and written since
+     (the open handle keeps other writers out), and the number of the record
+     the next read or write takes. A pass reads them all without a call to
+     the system for each. */
+  std::vector<MasterRecord> records;
+  uint32_t at;
 };
 
 /* Answers of SaveIntervalData. */

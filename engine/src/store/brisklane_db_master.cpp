@@ -70,38 +70,53 @@ void SetCloseHook() { ProgressHub_SetCloseDatabaseHook(&MasterDB_CloseCurrent); 
 
 void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }
 
-int MasterDB_CreateFile(const char* path, uint32_t firstTime, uint32_t lastTime) {
-  std::vector<MasterRecord> records;
+namespace {
+
+// The two below; *records becomes what master.dat then holds.
+bool CreateMaster(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records) {
+  records->clear();
   if (lastTime != 0) {
     for (uint32_t t = firstTime;; t = NextDayStart(t)) {
-      records.push_back(MakeDayRecord(t));
-      if (records.back().EndTime >= lastTime) break;
+      records->push_back(MakeDayRecord(t));
+      if (records->back().EndTime >= lastTime) break;
     }
   }
-  return vxw::ReplaceFileWhole(path, MasterBytes(NewHeader(), records)) ? 1 : 0;
+  return vxw::ReplaceFileWhole(path, MasterBytes(NewHeader(), *records));
+}
+
+bool EnsureMasterRange(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records) {
+  std::string header;
+  std::vector<MasterRecord> old;
+  if (!ReadMaster(path, &header, &old)) return CreateMaster(path, firstTime, lastTime, records);
+
+  // A time of 0 is no time: nothing is added at that end.
+  records->clear();
+  for (uint32_t t = DayStart(firstTime); firstTime && t < old.front().StartTime; t = NextDayStart(t)) {
+    records->push_back(MakeDayRecord(t));
+    if (records->back().EndTime == UINT32_MAX) break;
+  }
+  bool changed = !records->empty();
+  records->insert(records->end(), old.begin(), old.end());
+  while (lastTime > records->back().EndTime) {
+    uint32_t next = NextDayStart(records->back().EndTime);
+    if (next <= records->back().StartTime) break;  // no day after the last one
+    records->push_back(MakeDayRecord(next));
+    changed = true;
+  }
+  if (!changed) return true;
+  return vxw::ReplaceFileWhole(path, MasterBytes(header, *records));
+}
+
+}  // namespace
+
+int MasterDB_CreateFile(const char* path, uint32_t firstTime, uint32_t lastTime) {
+  std::vector<MasterRecord> records;
+  return CreateMaster(path, firstTime, lastTime, &records) ? 1 : 0;
 }
 
 int MasterDB_EnsureRange(const char* path, uint32_t firstTime, uint32_t lastTime) {
-  std::string header;
-  std::vector<MasterRecord> old;
-  if (!ReadMaster(path, &header, &old)) return MasterDB_CreateFile(path, firstTime, lastTime);
-
-  // A time of 0 is no time: nothing is added at that end.
   std::vector<MasterRecord> records;
-  for (uint32_t t = DayStart(firstTime); firstTime && t < old.front().StartTime; t = NextDayStart(t)) {
-    records.push_back(MakeDayRecord(t));
-    if (records.back().EndTime == UINT32_MAX) break;
-  }
-  bool changed = !records.empty();
-  records.insert(records.end(), old.begin(), old.end());
-  while (lastTime > records.back().EndTime) {
-    uint32_t next = NextDayStart(records.back().EndTime);
-    if (next <= records.back().StartTime) break;  // no day after the last one
-    records.push_back(MakeDayRecord(next));
-    changed = true;
-  }
-  if (!changed) return 1;
-  return vxw::ReplaceFileWhole(path, MasterBytes(header, records)) ? 1 : 0;
+  return EnsureMasterRange(path, firstTime, lastTime, &records) ? 1 : 0;
 }
 
 MasterDB* MasterDB_Current() { return g_current; }
@@ -155,7 +170,7 @@ MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint3
   CreateDirectoryA(db->intervalFolder, nullptr);
   std::string path = MasterPath(db->intervalFolder);
   // The master is made to cover the span whatever the ensure flag says.
-  if (!MasterDB_EnsureRange(path.c_str(), firstTime, lastTime)) {
+  if (!EnsureMasterRange(path.c_str(), firstTime, lastTime, &db->records)) {
     MasterDB_Close(db);
     return nullptr;
   }
@@ -165,37 +180,41 @@ MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint3
     MasterDB_Close(db);
     return nullptr;
   }
-  SetFilePointer(db->master, kHeaderSize, nullptr, FILE_BEGIN);
+  db->at = 0;
   return db;
 }
 
 int MasterDB_ReadRecord(MasterDB* db, MasterRecord* record) {
   if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_ReadNext(db, record);
-  if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
-  DWORD got = 0;
-  return ReadFileChecked(db->master, record, kRecordSize, &got, nullptr) && got == kRecordSize ? 1 : 0;
+  if (!db || db->kind != BRISKLANE_FILES || !record || db->at >= db->records.size()) return 0;
+  *record = db->records[db->at++];
+  return 1;
 }
 
 void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
   if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_Seek(db, n);
   if (!db || db->kind != BRISKLANE_FILES) return;
-  LARGE_INTEGER at;
-  at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * n;
-  SetFilePointerEx(db->master, at, nullptr, FILE_BEGIN);
+  db->at = n;
 }
 
 void MasterDB_StepBack(MasterDB* db) {
   if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_StepBack(db);
   if (!db || db->kind != BRISKLANE_FILES) return;
-  LARGE_INTEGER back;
-  back.QuadPart = -static_cast<LONGLONG>(kRecordSize);
-  SetFilePointerEx(db->master, back, nullptr, FILE_CURRENT);
+  // Never into the header.
+  if (db->at > 0) --db->at;
 }
 
 int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
   if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
-  return vxw::WriteAll(db->master, record, kRecordSize) ? 1 : 0;
+  LARGE_INTEGER at;
+  at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * db->at;
+  if (!SetFilePointerEx(db->master, at, nullptr, FILE_BEGIN) || !vxw::WriteAll(db->master, record, kRecordSize))
+    return 0;
+  // A record written past the end extends the file as the days would.
+  if (db->at >= db->records.size()) db->records.resize(db->at + 1, MasterRecord{});
+  db->records[db->at++] = *record;
+  return 1;
 }
 
 int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {

@@ -66,14 +66,15 @@ int RealtimeUpdatePass(ServerList* servers, AnalysisProfile* profile, const PROF
     *upToDate = 1;
     return 1;
   }
-  if (!DetectLogDateOrder(nullptr, profile, servers)) {
+  // The database span is not asked of the detection: the one opening of
+  // the database below serves the span and the update.
+  if (!DetectLogDateOrderOnly(nullptr, profile, servers)) {
     *upToDate = 1;
     return 1;
   }
   profile->tDatabaseStart = 0;
   profile->tDatabaseEnd = 0;
 
-  // One opening of the database serves the time span and the update.
   MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart), ToStoredTime(profile->tLogEnd),
                                1);
   if (!db) {

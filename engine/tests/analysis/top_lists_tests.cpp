@@ -12,6 +12,7 @@
 
 #include "report_language.h"
 #include "top_lists.h"
+#include "table_memory.h"
 #include "top_lists_index.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST(TopItems, ManyLabelsStaySortedAndFindable) {
 }
 
 // The sort index written for new items, whatever order they came in: each
-// list is in label order, around and past the eighth byte.
+// list is in label order, around and past the eighth and sixteenth bytes.
 TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
   const std::vector<std::vector<std::string>> orders = {
       {"\x80", "\xE9t\xE9", "", "0", "a_", "aa", "Apple", "b", "_x"},
@@ -188,6 +189,9 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
        "/docs/v2/manual\xE9"},
       {"abcdefg", "abcdefgh", "ABCDEFGH_", "abcdefgha", "abcdefgi"},
       {"http://www.example.com/", "http://www.example.com/a", "HTTP://WWW.EXAMPLE.COM/B", "http://www.example.de/"},
+      {"abcdefgh1234567", "abcdefgh12345678", "ABCDEFGH12345678_", "abcdefgh12345678a", "abcdefgh1234567\xE9",
+       "abcdefgh_"},
+      {"192.168.100.1", "192.168.100.10", "192.168.100.2", "192.168.20.1", "192.168.3.100"},
   };
   for (const auto& expected : orders) {
     for (int shift = 0; shift < 3; ++shift) {
@@ -198,6 +202,34 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
       for (const auto& label : feed) ASSERT_NE(InsertTopItem(&table.t, label.c_str()), 0u) << label;
       EXPECT_EQ(table.order(), expected) << "rotated by " << shift;
     }
+  }
+}
+
+// Day after day, large index arrays (and the arrays their sorts use) go
+// from one table to the next: what a freed table held is never found in
+// the table after it, and the sort of the next one is sound.
+TEST(TopItems, ArraysOfAFreedTableServeTheNextEmpty) {
+  auto label = [](char prefix, int i) {
+    char text[16];
+    snprintf(text, sizeof text, "%c%05d", prefix, (i * 7919) % 40000);
+    return std::string(text);
+  };
+  for (int round = 0; round < 2; ++round) {
+    {
+      Table first;
+      for (int i = 0; i < 40000; ++i) ASSERT_NE(InsertTopItem(&first.t, label('a', i).c_str()), 0u);
+      ExpectSorted(first, 0);
+    }
+    Table next;
+    for (int i = 0; i < 40000; i += 2) ASSERT_NE(InsertTopItem(&next.t, label('b', i).c_str()), 0u);
+    EXPECT_EQ(next.t.vxCount, 20000u);
+    uint32_t position = 0;
+    EXPECT_EQ(FindItemByName(label('a', 4).c_str(), &next.t, 0, &position), 0);
+    EXPECT_EQ(FindItemByName(label('b', 4).c_str(), &next.t, 0, &position), 1);
+    EXPECT_EQ(InsertTopItem(&next.t, label('b', 4).c_str()), 3u);  // found again, not added
+    EXPECT_EQ(next.t.vxCount, 20000u);
+    ExpectSorted(next, 0);
+    TableBlocks_Release();
   }
 }
 

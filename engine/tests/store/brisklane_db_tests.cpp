@@ -374,6 +374,37 @@ TEST(Master, FindsTheFirstDayThatTakesData) {
   EXPECT_EQ(MasterDB_FindUpdateRecord(handle, db.profile, &r), 0);
 }
 
+// Records are served from what the opening read; every write still lands
+// at its own place in the file at once, and never in the header.
+TEST(Master, WritesLandAtTheirRecordsWhileOpen) {
+  Database db;
+  MasterDB* handle = db.open(k19991231, k19991231 + 2 * kDay);
+  ASSERT_NE(handle, nullptr);
+  std::string header = db.master().substr(0, 448);
+  MasterRecord r;
+  MasterDB_SeekRecord(handle, 2);
+  ASSERT_EQ(MasterDB_ReadRecord(handle, &r), 1);
+  r.CurrentTime = r.StartTime + 7;
+  ASSERT_EQ(MasterDB_RewriteRecord(handle, &r), 1);
+  EXPECT_EQ(At<uint32_t>(db.master(), 448 + 2 * 64 + 28), r.StartTime + 7);
+  EXPECT_EQ(MasterDB_ReadRecord(handle, &r), 0);  // past the last day
+
+  MasterDB_SeekRecord(handle, 0);
+  MasterDB_StepBack(handle);
+  ASSERT_EQ(MasterDB_ReadRecord(handle, &r), 1);
+  EXPECT_EQ(r.StartTime, k19991231);
+  r.CurrentTime = r.StartTime + 3;
+  MasterDB_SeekRecord(handle, 0);
+  MasterDB_StepBack(handle);
+  ASSERT_EQ(MasterDB_WriteRecord(handle, &r), 1);
+  MasterDB_Close(handle);
+  EXPECT_EQ(db.master().substr(0, 448), header);
+  std::vector<MasterRecord> records = db.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].CurrentTime, k19991231 + 3);
+  EXPECT_EQ(records[2].CurrentTime, k19991231 + 2 * kDay + 7);
+}
+
 TEST(Master, TimeSpanOfTheStoredDays) {
   Database db;
   db.profile->tLogStart = k19991231;
