@@ -57,16 +57,12 @@ std::string Text(HWND window, int id, int size = 261) {
   return text;
 }
 
-int Selection(HWND window, int id) {
-  const LRESULT at = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
-  return at < 0 ? 0 : static_cast<int>(at);
-}
-
 std::string MemorizedChoice() { return Text(g_state.dialog, IDC_CREATE_MEMORIZED, 40); }
 
 bool MailChosen() {
   HWND page = CreateReportPage(kPageSaveTo);
-  return page && _strnicmp(Text(page, IDC_SAVE_TO_KIND).c_str(), "mailto", 6) == 0;
+  if (!page) return KeptPages() && g_state.current.kind == kDestMail;
+  return _strnicmp(Text(page, IDC_SAVE_TO_KIND).c_str(), "mailto", 6) == 0;
 }
 
 bool MailOptionsValid() { return VXUI_IsMailOptionsValid() != 0; }
@@ -111,14 +107,16 @@ void CreatePages() {
   }
   TabCtrl_AdjustRect(tabs, FALSE, &area);
   MapWindowPoints(tabs, g_state.dialog, reinterpret_cast<POINT*>(&area), 2);
+  // A run by itself is never shown: it keeps the values of the pages
+  // instead, and of the Content page it needs only the template's
+  // sections, not the list, its pictures and columns.
+  if (g_state.self_run) {
+    KeepPageValues();
+    LoadContentSections();
+    return;
+  }
   for (int k = 0; k < kPageCount; ++k) {
     if (k == kPageSaveTo && MemorizeOnly()) continue;
-    // A run by itself is never shown: of the Content page it needs only
-    // the template's sections, not the list, its pictures and columns.
-    if (k == kPageContent && g_state.self_run) {
-      LoadContentSections();
-      continue;
-    }
     LPCDLGTEMPLATEA page_template = GetDialogTemplate(kPages[k].template_id);
     if (!page_template) continue;
     HWND page = CreateDialogIndirectParamA(module().instance, page_template, g_state.dialog, kPages[k].proc,
@@ -152,7 +150,7 @@ void OnMemorizedChosen() {
   auto record = std::make_unique<MemorizedReportSettings>();
   if (!FindMemorizedReport(kMemorizedSummary, "", name, record.get(), nullptr, false)) return;
   ApplyRecord(*record);
-  DocTypePage_SelectByFileName(CreateReportPage(kPageFormat), record->SaveReportAs);
+  SelectFormatByFileName(record->SaveReportAs);
   g_state.current.user = record->SaveToUserName;
   g_state.current.password = record->SaveToPassword;
   char fallback[30];
@@ -305,12 +303,10 @@ void OnStart() {
   DisableForRun();
 
   ReportRequest request;
-  HWND range_page = CreateReportPage(kPageRange);
-  request.range = static_cast<WORD>(range_page ? Selection(range_page, IDC_RANGE_COMBO) : 0);
-  RangeTimes(range_page, request.range, s.profile, &request.start, &request.stop);
-  request.retime = [range_page, &request](AnalysisProfile* profile, time_t* start, time_t* stop) {
-    if (range_page) RefreshRangeFields(range_page, request.range, profile);
-    RangeTimes(range_page, request.range, profile, start, stop);
+  request.range = ChosenRange();
+  ChosenRangeTimes(request.range, s.profile, false, &request.start, &request.stop);
+  request.retime = [&request](AnalysisProfile* profile, time_t* start, time_t* stop) {
+    ChosenRangeTimes(request.range, profile, true, start, stop);
   };
   request.language = s.current.language;
   HWND style = CreateReportPage(kPageStyle);
@@ -321,8 +317,7 @@ void OnStart() {
   const int kind = vxh::SplitUrl(&rest, destination);
   request.destination = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
   if (request.destination == kDestFile) {
-    HWND format = CreateReportPage(kPageFormat);
-    const int type = format ? Selection(format, IDC_FORMAT_TYPE) : 0;
+    const int type = ChosenFormat();
     const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), kWebReportsSubfolder);
     request.output = ResolveReportOutputPath(named, DocumentTypeExtension(type), kWebReportsSubfolder);
   } else {
@@ -351,11 +346,7 @@ void SelfRun() {
     GetModuleProfileString("Defaults", "RTTemplate", "REALTIME_htm.mss", file, sizeof file);
     const std::string path = module().datfiles + file;
     if (ReadMemorizedReport(path.c_str(), "", "", "", nullptr, record.get())) ApplyRecord(*record);
-    const WORD range = static_cast<WORD>(GetModuleProfileInt("Defaults", "RTRange", 0));
-    if (HWND page = CreateReportPage(kPageRange)) {
-      SendDlgItemMessageA(page, IDC_RANGE_COMBO, CB_SETCURSEL, range, 0);
-      RefreshRangeFields(page, range, s.profile);
-    }
+    ChooseRange(static_cast<WORD>(GetModuleProfileInt("Defaults", "RTRange", 0)), nullptr, s.profile);
     s.current.destination = s.profile->ReportSaveToPath;
     s.current.kind = kDestFile;
     SaveToPage_SetDestination(kDestFile, s.current);
@@ -365,7 +356,7 @@ void SelfRun() {
     const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event->Server, name, record.get(), nullptr, false);
     if (found) {
       ApplyRecord(*record);
-      DocTypePage_SelectByFileName(CreateReportPage(kPageFormat), record->SaveReportAs);
+      SelectFormatByFileName(record->SaveReportAs);
       s.current.user = record->SaveToUserName;
       s.current.password = record->SaveToPassword;
       if (record->ReportLanguage[0]) s.current.language = record->ReportLanguage;
@@ -421,10 +412,13 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   LogFastRefresh(s.profile, 0, 0, nullptr);
   s.current = CurrentReportSettings();
 
-  char last[40] = "";
-  GetLastSummary(last);
-  FillMemorizedCombo(last);
   s.self_run = param->context->event != nullptr;
+  // The memorized reports are offered to the user; a self-run finds its own.
+  if (!s.self_run) {
+    char last[40] = "";
+    GetLastSummary(last);
+    FillMemorizedCombo(last);
+  }
   CreatePages();
   if (HWND range = CreateReportPage(kPageRange)) RangePage_Refresh(range, s.profile);
 
@@ -509,6 +503,8 @@ CreateReportState& create_state() { return g_state; }
 HWND CreateReportPage(int page) {
   return page >= 0 && page < kPageCount && g_state.dialog ? g_state.pages[page] : nullptr;
 }
+
+KeptPageValues* KeptPages() { return g_state.dialog && g_state.self_run ? &g_state.kept : nullptr; }
 
 void SayToUser(HWND owner, const std::string& text, const char* caption, UINT flags) {
   if (g_state.self_run) {
