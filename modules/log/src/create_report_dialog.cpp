@@ -28,6 +28,16 @@ namespace {
 
 CreateReportState g_state;
 
+// The dialog of a run by itself: a hidden window without controls. It owns
+// the progress dialog and keeps its owner disabled while the run lasts, as
+// the shown dialog does; its controls would only be made to be destroyed.
+alignas(4) const WORD kSelfRunDialog[] = {
+    LOWORD(WS_POPUP), HIWORD(WS_POPUP),  // style
+    0, 0,                                // extended style
+    0,                                   // no controls
+    0, 0, 0, 0,                          // x, y, cx, cy
+    0, 0, 0};                            // no menu, the dialog class, no title
+
 struct PageRow {
   DLGPROC proc;
   WORD template_id;
@@ -107,14 +117,6 @@ void CreatePages() {
   }
   TabCtrl_AdjustRect(tabs, FALSE, &area);
   MapWindowPoints(tabs, g_state.dialog, reinterpret_cast<POINT*>(&area), 2);
-  // A run by itself is never shown: it keeps the values of the pages
-  // instead, and of the Content page it needs only the template's
-  // sections, not the list, its pictures and columns.
-  if (g_state.self_run) {
-    KeepPageValues();
-    LoadContentSections();
-    return;
-  }
   for (int k = 0; k < kPageCount; ++k) {
     if (k == kPageSaveTo && MemorizeOnly()) continue;
     LPCDLGTEMPLATEA page_template = GetDialogTemplate(kPages[k].template_id);
@@ -377,12 +379,34 @@ void SelfRun() {
   PostMessageA(s.dialog, WM_COMMAND, MAKEWPARAM(IDB_CREATE_START, BN_CLICKED), 0);
 }
 
+// The working copy of the profile, with its logs' current size and times
+// (the range and the driver need them), and the settings the pages start
+// from.
+void PrepareRun() {
+  CreateReportState& s = g_state;
+  s.profile = AnalysisProfile_New();
+  AnalysisProfile_CopyNonRuntime(s.profile, s.param->context->profile);
+  LogFastRefresh(s.profile, 0, 0, nullptr);
+  s.current = CurrentReportSettings();
+}
+
 void OnInit(HWND dialog, CreateReportParam* param) {
   CreateReportState& s = g_state;
   s.dialog = dialog;
   s.param = param;
   s.started = false;
   s.help_context = 4036;
+  s.self_run = param->context->event != nullptr;
+  // A run by itself is never shown: it keeps the values of the pages
+  // instead, and of the Content page it needs only the template's
+  // sections, not the list, its pictures and columns.
+  if (s.self_run) {
+    PrepareRun();
+    KeepPageValues();
+    LoadContentSections();
+    SelfRun();
+    return;
+  }
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
   LOGFONTA face = {};
   if (font && GetObjectA(font, sizeof face, &face)) {
@@ -406,26 +430,12 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   } else {
     ShowWindow(GetDlgItem(dialog, IDE_CREATE_MEMORIZED_NAME), SW_HIDE);
   }
-  s.profile = AnalysisProfile_New();
-  AnalysisProfile_CopyNonRuntime(s.profile, param->context->profile);
-  // The range page and the driver need the logs' current size and times.
-  LogFastRefresh(s.profile, 0, 0, nullptr);
-  s.current = CurrentReportSettings();
-
-  s.self_run = param->context->event != nullptr;
-  // The memorized reports are offered to the user; a self-run finds its own.
-  if (!s.self_run) {
-    char last[40] = "";
-    GetLastSummary(last);
-    FillMemorizedCombo(last);
-  }
+  PrepareRun();
+  char last[40] = "";
+  GetLastSummary(last);
+  FillMemorizedCombo(last);
   CreatePages();
   if (HWND range = CreateReportPage(kPageRange)) RangePage_Refresh(range, s.profile);
-
-  if (s.self_run) {
-    SelfRun();
-    return;
-  }
   OnMemorizedChosen();
   vxh::CenterWindowOnScreen(dialog);
   ShowPage(TabPage(0));
@@ -521,9 +531,12 @@ void SayToUser(HWND owner, const std::string& text, const char* caption, UINT fl
 
 INT_PTR RunCreateReportDialog(HWND owner, CreateReportParam* param, bool* cancelled, std::string* refusal) {
   g_state = CreateReportState();
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
-  InitCommonControlsEx(&controls);
-  LPCDLGTEMPLATEA dialog_template = GetDialogTemplate(IDD_CREATE_REPORT);
+  LPCDLGTEMPLATEA dialog_template = reinterpret_cast<LPCDLGTEMPLATEA>(kSelfRunDialog);
+  if (!param->context->event) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+    dialog_template = GetDialogTemplate(IDD_CREATE_REPORT);
+  }
   INT_PTR result = 0;
   if (dialog_template)
     result = DialogBoxIndirectParamA(module().instance, dialog_template, owner, CreateReportDlg,
