@@ -394,26 +394,8 @@ std::vector<std::pair<std::string, std::string>> ReportFiles(const vxtest::TempF
 // settings a self-run takes without making its pages are the pages' own.
 TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
   // Two chapters of the standard template, as Create Report memorizes them.
-  const logtest::Engine engine;
-  char templates[MAX_PATH], header[kTemplateHeaderSize];
-  engine.RIR_GetTemplatePath(templates);
-  HGLOBAL list = nullptr;
-  uint16_t count = 0;
-  ASSERT_EQ(engine.RIR_ReadTemplateSectionList((std::string(templates) + engine.RIR_GetTemplateFilename()).c_str(),
-                                               &count, &list, header), 1);
-  std::string sections;
   int chosen = 0;
-  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
-  for (uint16_t k = 0; k < count; ++k) {
-    const std::string marker = entries[k].markerName;
-    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
-    const std::string n = std::to_string(chosen++);
-    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
-                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
-                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
-  }
-  GlobalUnlock(list);
-  GlobalFree(list);
+  const std::string sections = logtest::TwoChapterSections(&chosen);
   ASSERT_GT(chosen, 0);
 
   // The log's middle day as the custom range's fields show times.

@@ -380,7 +380,7 @@ TEST_F(LogModule, AnHttpLogIsFetchedBeforeTheRunAndReportsAsTheSameLogOnDisk) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
   const std::string text = SiteLog(600, &first, &last);
-  const std::string log = folder_.write("logs\http.log", text);
+  const std::string log = folder_.write("logs\\http.log", text);
   std::atomic<int> gets{0};
   vxtest::LoopbackServer server(
       [&](SOCKET s) {
@@ -646,22 +646,8 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
 
   // A memorized report as Create Report writes it, with only the general
   // statistics and activity chapters, and its password from an older file.
-  uint16_t count = 0;
-  HGLOBAL list = TemplateSections(&count);
-  ASSERT_NE(list, nullptr);
-  std::string sections;
   int chosen = 0;
-  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
-  for (uint16_t k = 0; k < count; ++k) {
-    const std::string marker = entries[k].markerName;
-    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
-    const std::string n = std::to_string(chosen++);
-    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
-                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
-                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
-  }
-  GlobalUnlock(list);
-  GlobalFree(list);
+  const std::string sections = logtest::TwoChapterSections(&chosen);
   ASSERT_GT(chosen, 0);
   const std::string mss = folder_.write(
       "vxm_log\\DATFILES\\00000001.MSS",
