@@ -26,9 +26,9 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "batch_scheduler.h"
 #include "site_profiles.h"
 #include "vx_dates.h"
-#include "vx_scheduler.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -418,12 +418,7 @@ TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
        "site.htm", ""},
   };
 
-  vxh::Scheduler& scheduler = vxh::scheduler();
-  vxh::SchedulerHooks hooks;
-  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
-  hooks.write_log = [](const std::string&) { return true; };
-  scheduler.SetHooks(hooks);
-  scheduler.LoadScheduledEvents(nullptr, {});
+  logtest::BatchScheduler scheduler;
   auto batch = module_->function<FN_VXM_RunBatchCommand>();
   ASSERT_NE(batch, nullptr);
   for (const auto& c : cases) {
@@ -450,7 +445,7 @@ TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
 
     const std::string line = std::string("/r \"www.example.com\" \"") + c.name + "\"";
     ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << c.name;
-    EXPECT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr)) << c.name;
+    EXPECT_TRUE(scheduler.RunDue()) << c.name;
     const auto self_run = ReportFiles(*folder_, folder);
     EXPECT_GT(shown.size(), 1u) << c.name;
     ASSERT_EQ(self_run.size(), shown.size()) << c.name;
@@ -460,8 +455,6 @@ TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
     }
     DeleteFileA(mss.c_str());
   }
-  scheduler.LoadScheduledEvents(nullptr, {});
-  scheduler.SetHooks({});
 }
 
 TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {

@@ -19,6 +19,7 @@
 #include "profile_list.h"
 #include "quillan.h"
 #include "vx_scheduler.h"
+#include "batch_scheduler.h"
 #include "site_profiles.h"
 #include "vx_testkit.h"
 
@@ -656,12 +657,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
       "[SaveAs]\r\nSaveReportAs=.\\batch\\%yyyy%-site\r\nSaveToUserName=anna\r\nSaveToPassword=clear\r\n\r\n"
       "[Content]\r\nContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Traffic by batch\r\n" + sections);
 
-  vxh::Scheduler& scheduler = vxh::scheduler();
-  vxh::SchedulerHooks hooks;
-  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
-  hooks.write_log = [](const std::string&) { return true; };
-  scheduler.SetHooks(hooks);
-  scheduler.LoadScheduledEvents(nullptr, {});
+  logtest::BatchScheduler scheduler;
   auto batch = module_->function<FN_VXM_RunBatchCommand>();
 
   // "/r": the memorized report by its description, written where it says
@@ -672,7 +668,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   const std::string folder = folder_.file("Reports\\Web Analysis\\batch");
   const std::string report = folder + "\\" + year + "-site.HTM";
   ASSERT_EQ(batch(nullptr, "/r \"www.example.com\" \"monthly\""), MR_Done) << SchedulerLog();
-  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(scheduler.RunDue());
   ASSERT_TRUE(Exists(report)) << SchedulerLog();
   const std::string pages = ReportPages(folder);
   EXPECT_NE(pages.find("Traffic by batch"), std::string::npos);
@@ -684,7 +680,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   const std::string given = folder_.file("given\\site.htm");
   const std::string line = "/rf \"" + name + "\" \"00000001.mss\" \"" + given + "\"";
   ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << SchedulerLog();
-  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(scheduler.RunDue());
   EXPECT_TRUE(Exists(given)) << SchedulerLog();
 
   const std::string lines = SchedulerLog();
@@ -694,8 +690,6 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   EXPECT_EQ(lines.find("clear"), std::string::npos) << lines;
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
   DeleteFileA(mss.c_str());
-  scheduler.LoadScheduledEvents(nullptr, {});
-  scheduler.SetHooks({});
 }
 
 }  // namespace
