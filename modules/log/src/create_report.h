@@ -58,12 +58,22 @@ void RangePage_ClearCustomDates(HWND window);
 void RangePage_ShowCustomDates(HWND window, const MemorizedReportSettings& record);
 // Range page fields for a range (1 custom: typed fields checked and kept).
 void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile);
-// The custom range as typed; outputs unchanged when the profile's log
-// times are not known.
-void ReadCustomRangeTimes(HWND window, time_t* start, time_t* end, AnalysisProfile* profile);
+// A range chosen in the list, with a record's custom times first, then
+// its fields refreshed.
+void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile);
 // The first and last times of a range for the profile (0, 0 when it has
-// no times).
+// no times); a custom range as its fields give it.
 void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end);
+
+// The texts of the four range fields, for a range chosen without its page.
+struct RangeTexts {
+  std::string start_time, start_date, end_time, end_date;
+};
+// The fields' texts for a range as RefreshRangeFields shows them; a wrong
+// custom text is told to the user (owner) and replaced. False when they
+// stay as they were.
+bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTexts* texts);
+void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, time_t* start, time_t* end);
 
 // Shows a memorized record in a dialog (Create Report or SetReport):
 // range, destination, language, style, title and content sections.

@@ -28,6 +28,16 @@ namespace {
 
 CreateReportState g_state;
 
+// The dialog of a run by itself: a hidden window without controls. It owns
+// the progress dialog and keeps its owner disabled while the run lasts, as
+// the shown dialog does; its controls would only be made to be destroyed.
+alignas(4) const WORD kSelfRunDialog[] = {
+    LOWORD(WS_POPUP), HIWORD(WS_POPUP),  // style
+    0, 0,                                // extended style
+    0,                                   // no controls
+    0, 0, 0, 0,                          // x, y, cx, cy
+    0, 0, 0};                            // no menu, the dialog class, no title
+
 struct PageRow {
   DLGPROC proc;
   WORD template_id;
@@ -57,16 +67,12 @@ std::string Text(HWND window, int id, int size = 261) {
   return text;
 }
 
-int Selection(HWND window, int id) {
-  const LRESULT at = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
-  return at < 0 ? 0 : static_cast<int>(at);
-}
-
 std::string MemorizedChoice() { return Text(g_state.dialog, IDC_CREATE_MEMORIZED, 40); }
 
 bool MailChosen() {
   HWND page = CreateReportPage(kPageSaveTo);
-  return page && _strnicmp(Text(page, IDC_SAVE_TO_KIND).c_str(), "mailto", 6) == 0;
+  if (!page) return KeptPages() && g_state.current.kind == kDestMail;
+  return _strnicmp(Text(page, IDC_SAVE_TO_KIND).c_str(), "mailto", 6) == 0;
 }
 
 bool MailOptionsValid() { return VXUI_IsMailOptionsValid() != 0; }
@@ -113,12 +119,6 @@ void CreatePages() {
   MapWindowPoints(tabs, g_state.dialog, reinterpret_cast<POINT*>(&area), 2);
   for (int k = 0; k < kPageCount; ++k) {
     if (k == kPageSaveTo && MemorizeOnly()) continue;
-    // A run by itself is never shown: of the Content page it needs only
-    // the template's sections, not the list, its pictures and columns.
-    if (k == kPageContent && g_state.self_run) {
-      LoadContentSections();
-      continue;
-    }
     LPCDLGTEMPLATEA page_template = GetDialogTemplate(kPages[k].template_id);
     if (!page_template) continue;
     HWND page = CreateDialogIndirectParamA(module().instance, page_template, g_state.dialog, kPages[k].proc,
@@ -152,7 +152,7 @@ void OnMemorizedChosen() {
   auto record = std::make_unique<MemorizedReportSettings>();
   if (!FindMemorizedReport(kMemorizedSummary, "", name, record.get(), nullptr, false)) return;
   ApplyRecord(*record);
-  DocTypePage_SelectByFileName(CreateReportPage(kPageFormat), record->SaveReportAs);
+  SelectFormatByFileName(record->SaveReportAs);
   g_state.current.user = record->SaveToUserName;
   g_state.current.password = record->SaveToPassword;
   char fallback[30];
@@ -305,12 +305,10 @@ void OnStart() {
   DisableForRun();
 
   ReportRequest request;
-  HWND range_page = CreateReportPage(kPageRange);
-  request.range = static_cast<WORD>(range_page ? Selection(range_page, IDC_RANGE_COMBO) : 0);
-  RangeTimes(range_page, request.range, s.profile, &request.start, &request.stop);
-  request.retime = [range_page, &request](AnalysisProfile* profile, time_t* start, time_t* stop) {
-    if (range_page) RefreshRangeFields(range_page, request.range, profile);
-    RangeTimes(range_page, request.range, profile, start, stop);
+  request.range = ChosenRange();
+  ChosenRangeTimes(request.range, s.profile, false, &request.start, &request.stop);
+  request.retime = [&request](AnalysisProfile* profile, time_t* start, time_t* stop) {
+    ChosenRangeTimes(request.range, profile, true, start, stop);
   };
   request.language = s.current.language;
   HWND style = CreateReportPage(kPageStyle);
@@ -321,8 +319,7 @@ void OnStart() {
   const int kind = vxh::SplitUrl(&rest, destination);
   request.destination = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
   if (request.destination == kDestFile) {
-    HWND format = CreateReportPage(kPageFormat);
-    const int type = format ? Selection(format, IDC_FORMAT_TYPE) : 0;
+    const int type = ChosenFormat();
     const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), kWebReportsSubfolder);
     request.output = ResolveReportOutputPath(named, DocumentTypeExtension(type), kWebReportsSubfolder);
   } else {
@@ -351,11 +348,7 @@ void SelfRun() {
     GetModuleProfileString("Defaults", "RTTemplate", "REALTIME_htm.mss", file, sizeof file);
     const std::string path = module().datfiles + file;
     if (ReadMemorizedReport(path.c_str(), "", "", "", nullptr, record.get())) ApplyRecord(*record);
-    const WORD range = static_cast<WORD>(GetModuleProfileInt("Defaults", "RTRange", 0));
-    if (HWND page = CreateReportPage(kPageRange)) {
-      SendDlgItemMessageA(page, IDC_RANGE_COMBO, CB_SETCURSEL, range, 0);
-      RefreshRangeFields(page, range, s.profile);
-    }
+    ChooseRange(static_cast<WORD>(GetModuleProfileInt("Defaults", "RTRange", 0)), nullptr, s.profile);
     s.current.destination = s.profile->ReportSaveToPath;
     s.current.kind = kDestFile;
     SaveToPage_SetDestination(kDestFile, s.current);
@@ -365,7 +358,7 @@ void SelfRun() {
     const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event->Server, name, record.get(), nullptr, false);
     if (found) {
       ApplyRecord(*record);
-      DocTypePage_SelectByFileName(CreateReportPage(kPageFormat), record->SaveReportAs);
+      SelectFormatByFileName(record->SaveReportAs);
       s.current.user = record->SaveToUserName;
       s.current.password = record->SaveToPassword;
       if (record->ReportLanguage[0]) s.current.language = record->ReportLanguage;
@@ -386,12 +379,34 @@ void SelfRun() {
   PostMessageA(s.dialog, WM_COMMAND, MAKEWPARAM(IDB_CREATE_START, BN_CLICKED), 0);
 }
 
+// The working copy of the profile, with its logs' current size and times
+// (the range and the driver need them), and the settings the pages start
+// from.
+void PrepareRun() {
+  CreateReportState& s = g_state;
+  s.profile = AnalysisProfile_New();
+  AnalysisProfile_CopyNonRuntime(s.profile, s.param->context->profile);
+  LogFastRefresh(s.profile, 0, 0, nullptr);
+  s.current = CurrentReportSettings();
+}
+
 void OnInit(HWND dialog, CreateReportParam* param) {
   CreateReportState& s = g_state;
   s.dialog = dialog;
   s.param = param;
   s.started = false;
   s.help_context = 4036;
+  s.self_run = param->context->event != nullptr;
+  // A run by itself is never shown: it keeps the values of the pages
+  // instead, and of the Content page it needs only the template's
+  // sections, not the list, its pictures and columns.
+  if (s.self_run) {
+    PrepareRun();
+    KeepPageValues();
+    LoadContentSections();
+    SelfRun();
+    return;
+  }
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
   LOGFONTA face = {};
   if (font && GetObjectA(font, sizeof face, &face)) {
@@ -415,23 +430,12 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   } else {
     ShowWindow(GetDlgItem(dialog, IDE_CREATE_MEMORIZED_NAME), SW_HIDE);
   }
-  s.profile = AnalysisProfile_New();
-  AnalysisProfile_CopyNonRuntime(s.profile, param->context->profile);
-  // The range page and the driver need the logs' current size and times.
-  LogFastRefresh(s.profile, 0, 0, nullptr);
-  s.current = CurrentReportSettings();
-
+  PrepareRun();
   char last[40] = "";
   GetLastSummary(last);
   FillMemorizedCombo(last);
-  s.self_run = param->context->event != nullptr;
   CreatePages();
   if (HWND range = CreateReportPage(kPageRange)) RangePage_Refresh(range, s.profile);
-
-  if (s.self_run) {
-    SelfRun();
-    return;
-  }
   OnMemorizedChosen();
   vxh::CenterWindowOnScreen(dialog);
   ShowPage(TabPage(0));
@@ -510,6 +514,8 @@ HWND CreateReportPage(int page) {
   return page >= 0 && page < kPageCount && g_state.dialog ? g_state.pages[page] : nullptr;
 }
 
+KeptPageValues* KeptPages() { return g_state.dialog && g_state.self_run ? &g_state.kept : nullptr; }
+
 void SayToUser(HWND owner, const std::string& text, const char* caption, UINT flags) {
   if (g_state.self_run) {
     if (g_state.refusal.empty()) g_state.refusal = text;
@@ -525,9 +531,12 @@ void SayToUser(HWND owner, const std::string& text, const char* caption, UINT fl
 
 INT_PTR RunCreateReportDialog(HWND owner, CreateReportParam* param, bool* cancelled, std::string* refusal) {
   g_state = CreateReportState();
-  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
-  InitCommonControlsEx(&controls);
-  LPCDLGTEMPLATEA dialog_template = GetDialogTemplate(IDD_CREATE_REPORT);
+  LPCDLGTEMPLATEA dialog_template = reinterpret_cast<LPCDLGTEMPLATEA>(kSelfRunDialog);
+  if (!param->context->event) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+    dialog_template = GetDialogTemplate(IDD_CREATE_REPORT);
+  }
   INT_PTR result = 0;
   if (dialog_template)
     result = DialogBoxIndirectParamA(module().instance, dialog_template, owner, CreateReportDlg,

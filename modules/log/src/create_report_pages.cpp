@@ -4,6 +4,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,14 +31,18 @@ const WORD kRangeStrings[] = {9330, 9331, 9396, 9397, 9399, 9491, 9492, 9493, 94
                               9333, 9334, 9335, 9419, 9336, 9337, 9422, 9338, 9339, 9423, 9340, 9341, 9342,
                               9407, 9343, 9408, 9402, 9403, 9404, 9405, 9398, 9406, 9409};
 constexpr WORD kCustomRange = 1;
+constexpr WORD kRangeCount = sizeof kRangeStrings / sizeof kRangeStrings[0];
 
 const WORD kDocumentNames[kDocumentTypeCount] = {IDS_DOCTYPE_HTML, IDS_DOCTYPE_WORD, IDS_DOCTYPE_EXCEL, IDS_DOCTYPE_COMMA,
                                                    IDS_DOCTYPE_TEXT};
 const char* const kExtensions[kDocumentTypeCount] = {".HTM", ".DOC", ".XLS", ".CMA", ".TXT"};
 const char* const kKindPrefixes[] = {"file:///", "ftp://", "mailto:"};
 
+// How much of a field, and of the e-mail address, the pages read back.
+constexpr size_t kFieldRead = 301, kMailRead = 129;
+
 std::string ItemText(HWND window, int id) {
-  char text[301] = "";
+  char text[kFieldRead] = "";
   GetDlgItemTextA(window, id, text, sizeof text);
   return text;
 }
@@ -81,21 +86,32 @@ time_t ParsedTime(const std::string& time_text, const std::string& date_text) {
   return t == static_cast<time_t>(-1) ? time(nullptr) : t;
 }
 
-void ShowTimes(HWND window, WORD range, time_t first, time_t last, bool known) {
+void ShowTimes(RangeTexts* texts, WORD range, time_t first, time_t last, bool known) {
   char time_text[vxh::kDateTimeTextLen], date_text[vxh::kDateTimeTextLen];
-  const int ids[2][2] = {{IDE_RANGE_START_TIME, IDE_RANGE_START_DATE}, {IDE_RANGE_END_TIME, IDE_RANGE_END_DATE}};
+  std::string* fields[2][2] = {{&texts->start_time, &texts->start_date}, {&texts->end_time, &texts->end_date}};
   const time_t times[2] = {first, last};
   for (int k = 0; k < 2; ++k) {
     if (!known) {
-      SetDlgItemTextA(window, ids[k][0], LoadLngString(IDS_NOT_AVAILABLE, 4));
-      SetDlgItemTextA(window, ids[k][1], LoadLngString(IDS_NOT_AVAILABLE, 4));
+      *fields[k][0] = *fields[k][1] = LoadLngString(IDS_NOT_AVAILABLE, 4);
       continue;
     }
     if (range == 0) vxh::FormatDateTimeUTC(time_text, date_text, times[k]);
     else vxh::FormatDateTimeLocal(time_text, date_text, times[k]);
-    SetDlgItemTextA(window, ids[k][0], time_text);
-    SetDlgItemTextA(window, ids[k][1], date_text);
+    *fields[k][0] = time_text;
+    *fields[k][1] = date_text;
   }
+}
+
+RangeTexts ReadRangeTexts(HWND window) {
+  return {ItemText(window, IDE_RANGE_START_TIME), ItemText(window, IDE_RANGE_START_DATE),
+          ItemText(window, IDE_RANGE_END_TIME), ItemText(window, IDE_RANGE_END_DATE)};
+}
+
+void WriteRangeTexts(HWND window, const RangeTexts& texts) {
+  SetDlgItemTextA(window, IDE_RANGE_START_TIME, texts.start_time.c_str());
+  SetDlgItemTextA(window, IDE_RANGE_START_DATE, texts.start_date.c_str());
+  SetDlgItemTextA(window, IDE_RANGE_END_TIME, texts.end_time.c_str());
+  SetDlgItemTextA(window, IDE_RANGE_END_DATE, texts.end_date.c_str());
 }
 
 // ---- Save As / Mail To helpers
@@ -147,10 +163,16 @@ void OnBrowse(HWND page) {
 
 // ---- Style page helpers
 
-void FillLanguages(HWND page) {
-  HWND combo = GetDlgItem(page, IDC_STYLE_LANGUAGE);
-  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("(Default)"));
+// The index of a text in a list, compared as a list box compares them.
+int FindExact(const std::vector<std::string>& list, const std::string& text) {
+  for (size_t k = 0; k < list.size(); ++k)
+    if (lstrcmpiA(list[k].c_str(), text.c_str()) == 0) return static_cast<int>(k);
+  return -1;
+}
+
+// "(Default)" and the report languages the templates folder holds, each once.
+std::vector<std::string> LanguageChoices() {
+  std::vector<std::string> choices = {"(Default)"};
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA((module().program_folder + "vxm_log\\template\\*.RPL").c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
@@ -159,11 +181,18 @@ void FillLanguages(HWND page) {
       const size_t dot = name.find_last_of('.');
       if (dot != std::string::npos) name.erase(dot);
       for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-      if (SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) < 0)
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      if (FindExact(choices, name) < 0) choices.push_back(name);
     } while (FindNextFileA(h, &found));
     FindClose(h);
   }
+  return choices;
+}
+
+void FillLanguages(HWND page) {
+  HWND combo = GetDlgItem(page, IDC_STYLE_LANGUAGE);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (const std::string& name : LanguageChoices())
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }
 
 void FillStyles(HWND page) {
@@ -231,7 +260,7 @@ std::string ApplyDocumentTypeExtension(const std::string& name, int type) {
 void RangePage_FillRangeCombo(HWND window, const ReportRunContext* context) {
   HWND combo = GetDlgItem(window, IDC_RANGE_COMBO);
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-  for (WORD code = 0; code < sizeof kRangeStrings / sizeof kRangeStrings[0]; ++code) {
+  for (WORD code = 0; code < kRangeCount; ++code) {
     if (!context && code >= 1 && code <= 4) continue;
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(kRangeStrings[code], 4)));
   }
@@ -259,69 +288,133 @@ void RangePage_ShowCustomDates(HWND window, const MemorizedReportSettings& recor
   SetDlgItemTextA(window, IDE_RANGE_END_DATE, record.StopDate);
 }
 
+void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile) {
+  SendDlgItemMessageA(window, IDC_RANGE_COMBO, CB_SETCURSEL, range, 0);
+  if (record) {
+    RangePage_ClearCustomDates(window);
+    RangePage_ShowCustomDates(window, *record);
+  }
+  RefreshRangeFields(window, range, profile);
+}
+
+void ChooseRange(WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile) {
+  if (HWND page = CreateReportPage(kPageRange)) {
+    RangePage_Choose(page, range, record, profile);
+  } else if (KeptPageValues* kept = KeptPages()) {
+    kept->range = range < kRangeCount ? range : 0;
+    if (record) {
+      kept->range_texts = RangeTexts();
+      if (record->ReportRange == kCustomRange)
+        kept->range_texts = {record->StartTime, record->StartDate, record->StopTime, record->StopDate};
+    }
+    RefreshRangeTexts(create_state().dialog, range, profile, &kept->range_texts);
+  }
+}
+
+WORD ChosenRange() {
+  if (HWND page = CreateReportPage(kPageRange)) return static_cast<WORD>(ComboSelection(page, IDC_RANGE_COMBO));
+  const KeptPageValues* kept = KeptPages();
+  return kept ? kept->range : 0;
+}
+
+void ChosenRangeTimes(WORD range, AnalysisProfile* profile, bool refresh, time_t* start, time_t* stop) {
+  HWND page = CreateReportPage(kPageRange);
+  KeptPageValues* kept = page ? nullptr : KeptPages();
+  if (!kept) {
+    if (refresh && page) RefreshRangeFields(page, range, profile);
+    RangeTimes(page, range, profile, start, stop);
+    return;
+  }
+  if (refresh) RefreshRangeTexts(create_state().dialog, range, profile, &kept->range_texts);
+  RangeTimes(kept->range_texts, range, profile, start, stop);
+}
+
+void KeepPageValues() {
+  CreateReportState& s = create_state();
+  KeptPageValues& kept = s.kept;
+  kept = KeptPageValues();
+  // The first range, its fields showing the logs' span.
+  RefreshRangeTexts(s.dialog, 0, s.profile, &kept.range_texts);
+  std::string rest;
+  const int kind = vxh::SplitUrl(&rest, s.current.destination);
+  s.current.kind = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
+  SaveToPage_SetDestination(s.current.kind, s.current);
+  // The program's report language when the list has it, else "(Default)".
+  kept.languages = LanguageChoices();
+  char language[30];
+  GetReportLanguage(language);
+  const int listed = FindExact(kept.languages, language);
+  s.current.language = kept.languages[listed < 0 ? 0 : listed];
+}
+
 void RangePage_Refresh(HWND window, AnalysisProfile* profile) {
   RefreshRangeFields(window, 0, profile);
   EnableWindow(GetDlgItem(window, IDC_RANGE_COMBO), TRUE);
+}
+
+bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTexts* texts) {
+  time_t first = 0, last = 0;
+  const bool known = ProfileTimes(profile, &first, &last);
+  if (range == kCustomRange) {
+    // Typed fields stay when valid; an empty field takes the log's time.
+    const struct {
+      const std::string* text;
+      bool date;
+      WORD message;
+    } checks[] = {{&texts->start_date, true, IDS_INVALID_START_DATE},
+                  {&texts->end_date, true, IDS_INVALID_END_DATE},
+                  {&texts->start_time, false, IDS_INVALID_START_TIME},
+                  {&texts->end_time, false, IDS_INVALID_END_TIME}};
+    bool all_empty = true;
+    for (const auto& c : checks) all_empty = all_empty && c.text->empty();
+    if (!all_empty) {
+      for (const auto& c : checks) {
+        const bool valid = c.date ? vxh::IsValidDateText(c.text->c_str()) : vxh::IsValidTimeText(c.text->c_str());
+        if (valid) continue;
+        SayToUser(owner, LoadLngString(c.message, 0), LoadLngString(IDS_INVALID_DATE_CAPTION, 1),
+                  MB_OK | MB_ICONWARNING);
+        ShowTimes(texts, range, first, last, known);
+        return true;
+      }
+      return false;
+    }
+  } else if (range > kCustomRange && known) {
+    DWORD start = 0, end = 0;
+    RIR_CalculateRealtimeReportRange(range, &start, &end);
+    first = static_cast<time_t>(start);
+    last = static_cast<time_t>(end);
+  }
+  ShowTimes(texts, range, first, last, known);
+  return true;
 }
 
 void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile) {
   const bool custom = range == kCustomRange;
   for (int id = IDE_RANGE_START_TIME; id <= IDE_RANGE_END_DATE; ++id) EnableWindow(GetDlgItem(window, id), custom);
   ShowWindow(GetDlgItem(window, IDT_RANGE_CUSTOM_HINT), custom ? SW_SHOW : SW_HIDE);
-  time_t first = 0, last = 0;
-  const bool known = ProfileTimes(profile, &first, &last);
-  if (custom) {
-    // Typed fields stay when valid; an empty field takes the log's time.
-    const struct {
-      int id;
-      bool date;
-      WORD text;
-    } checks[] = {{IDE_RANGE_START_DATE, true, IDS_INVALID_START_DATE},
-                  {IDE_RANGE_END_DATE, true, IDS_INVALID_END_DATE},
-                  {IDE_RANGE_START_TIME, false, IDS_INVALID_START_TIME},
-                  {IDE_RANGE_END_TIME, false, IDS_INVALID_END_TIME}};
-    bool all_empty = true;
-    for (const auto& c : checks) all_empty = all_empty && ItemText(window, c.id).empty();
-    if (all_empty) {
-      ShowTimes(window, range, first, last, known);
-      return;
-    }
-    for (const auto& c : checks) {
-      const std::string text = ItemText(window, c.id);
-      const bool valid = c.date ? vxh::IsValidDateText(text.c_str()) : vxh::IsValidTimeText(text.c_str());
-      if (valid) continue;
-      SayToUser(window, LoadLngString(c.text, 0), LoadLngString(IDS_INVALID_DATE_CAPTION, 1), MB_OK | MB_ICONWARNING);
-      ShowTimes(window, range, first, last, known);
-      return;
-    }
-    return;
-  }
-  if (range > kCustomRange && known) {
-    DWORD start = 0, end = 0;
-    RIR_CalculateRealtimeReportRange(range, &start, &end);
-    first = static_cast<time_t>(start);
-    last = static_cast<time_t>(end);
-  }
-  ShowTimes(window, range, first, last, known);
+  RangeTexts texts;
+  if (custom) texts = ReadRangeTexts(window);
+  if (RefreshRangeTexts(window, range, profile, &texts)) WriteRangeTexts(window, texts);
 }
 
-void ReadCustomRangeTimes(HWND window, time_t* start, time_t* end, AnalysisProfile* profile) {
-  if (!LogTimesKnown(profile)) return;
-  *start = ParsedTime(ItemText(window, IDE_RANGE_START_TIME), ItemText(window, IDE_RANGE_START_DATE));
-  *end = ParsedTime(ItemText(window, IDE_RANGE_END_TIME), ItemText(window, IDE_RANGE_END_DATE));
-}
-
-void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
+void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
   *start = *end = 0;
   ProfileTimes(profile, start, end);
   if (range == kCustomRange) {
-    ReadCustomRangeTimes(range_page, start, end, profile);
+    // The custom range as typed, when the profile's log times are known.
+    if (!LogTimesKnown(profile)) return;
+    *start = ParsedTime(texts.start_time, texts.start_date);
+    *end = ParsedTime(texts.end_time, texts.end_date);
   } else if (range > kCustomRange) {
     DWORD s = 0, e = 0;
     RIR_CalculateRealtimeReportRange(range, &s, &e);
     *start = static_cast<time_t>(s);
     *end = static_cast<time_t>(e);
   }
+}
+
+void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
+  RangeTimes(range == kCustomRange ? ReadRangeTexts(range_page) : RangeTexts(), range, profile, start, end);
 }
 
 // ---- Pages
@@ -342,9 +435,17 @@ INT_PTR CALLBACK RangePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lp
   return FALSE;
 }
 
-void DocTypePage_SelectByFileName(HWND page, const std::string& name) {
+void SelectFormatByFileName(const std::string& name) {
   const WORD type = GetDocumentType(name.c_str());
-  if (page && type < kDocumentTypeCount) SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, type, 0);
+  if (type >= kDocumentTypeCount) return;
+  if (HWND page = CreateReportPage(kPageFormat)) SendDlgItemMessageA(page, IDC_FORMAT_TYPE, CB_SETCURSEL, type, 0);
+  else if (KeptPageValues* kept = KeptPages()) kept->format = type;
+}
+
+int ChosenFormat() {
+  if (HWND page = CreateReportPage(kPageFormat)) return ComboSelection(page, IDC_FORMAT_TYPE);
+  const KeptPageValues* kept = KeptPages();
+  return kept ? kept->format : 0;
 }
 
 INT_PTR CALLBACK DocTypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
@@ -368,13 +469,20 @@ INT_PTR CALLBACK DocTypePageProc(HWND page, UINT message, WPARAM wparam, LPARAM)
 }
 
 void SaveToPage_SetDestination(WORD kind, const CurrentReportSettings& current) {
-  HWND page = CreateReportPage(kPageSaveTo);
-  if (!page) return;
-  SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, kind == kDestMail ? 2 : kind == kDestFtp ? 1 : 0, 0);
-  SendMessageA(page, WM_SAVE_TO_HINTS, kind, 0);
   std::string rest;
   vxh::SplitUrl(&rest, current.destination);
-  SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), kind);
+  if (HWND page = CreateReportPage(kPageSaveTo)) {
+    SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, kind == kDestMail ? 2 : kind == kDestFtp ? 1 : 0, 0);
+    SendMessageA(page, WM_SAVE_TO_HINTS, kind, 0);
+    SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), kind);
+  } else if (KeptPageValues* kept = KeptPages()) {
+    SplitDestinationFields(rest, kind, &kept->save_name, &kept->save_mail);
+    // As far as the page reads its fields back.
+    kept->save_name.resize(std::min<size_t>(kept->save_name.size(), kFieldRead - 1));
+    kept->save_mail.resize(std::min<size_t>(kept->save_mail.size(), kMailRead - 1));
+    // The name field's change notice takes its text as the destination.
+    create_state().current.destination = kept->save_name;
+  }
 }
 
 INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) {
@@ -417,20 +525,30 @@ INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) 
 }
 
 bool ReadReportDestination(HWND page, WORD kind, std::string* out) {
-  const std::string save_as = ItemText(page, IDE_SAVE_TO_NAME);
-  char address[129] = "";
-  GetDlgItemTextA(page, IDE_SAVE_TO_MAIL, address, sizeof address);
+  std::string save_as, address;
+  const KeptPageValues* kept = page ? nullptr : KeptPages();
+  if (kept) {
+    save_as = kept->save_name;
+    address = kept->save_mail;
+  } else {
+    save_as = ItemText(page, IDE_SAVE_TO_NAME);
+    char field[kMailRead] = "";
+    GetDlgItemTextA(page, IDE_SAVE_TO_MAIL, field, sizeof field);
+    address = field;
+  }
   const UINT missing = MakeReportDestination(kind, save_as, address, out);
   if (!missing) return true;
   SayToUser(page, LoadLngString(static_cast<WORD>(missing), 0), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
-  if (!create_state().self_run)
+  if (!create_state().self_run && page)
     SetFocus(GetDlgItem(page, missing == IDS_MAIL_ADDRESS_MISSING ? IDE_SAVE_TO_MAIL : IDE_SAVE_TO_NAME));
   return false;
 }
 
 void StylePage_SelectLanguage(const std::string& language) {
-  HWND page = CreateReportPage(kPageStyle);
-  if (page && SelectText(page, IDC_STYLE_LANGUAGE, language)) create_state().current.language = language;
+  bool listed = false;
+  if (HWND page = CreateReportPage(kPageStyle)) listed = SelectText(page, IDC_STYLE_LANGUAGE, language);
+  else if (const KeptPageValues* kept = KeptPages()) listed = FindExact(kept->languages, language) >= 0;
+  if (listed) create_state().current.language = language;
 }
 
 void StylePage_SelectStyle(const std::string& style) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "fixed_field.h"
@@ -63,16 +64,78 @@ const char* FindValue(const char* text, const char* section, const char* key) {
   return nullptr;
 }
 
-template <size_t N>
-void ReadText(const char* text, const char* section, const char* key, char (&field)[N]) {
-  std::string value;
-  if (GetMssString(text, section, key, &value)) CopyField(field, value.c_str());
+std::string AsciiLower(const char* begin, const char* end) {
+  std::string text(begin, end);
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
 }
 
-// A number that is absent reads as `absent`.
-int ReadNumber(const char* text, const char* section, const char* key, int absent) {
-  const int value = GetMssInt(text, section, key);
-  return value == -1 && !FindValue(text, section, key) ? absent : value;
+// A settings file's keys found in one pass, each section line with the
+// first value of each key under it; answers as FindValue and GetMssString
+// do. A record of every chapter asks for some five hundred keys, and
+// finding each from the top of the text took most of the read.
+class MssKeys {
+ public:
+  explicit MssKeys(const char* text) {
+    for (const char* line = text; *line;) {
+      const char* end = strstr(line, "\r\n");
+      if (*line == '[') {
+        sections_.push_back({line, {}});
+      } else if (!sections_.empty()) {
+        const char* equals = strchr(line, '=');
+        if (equals && (!end || equals < end)) sections_.back().keys.emplace(AsciiLower(line, equals), Value{equals + 1, end});
+      }
+      if (!end) break;
+      line = end + 2;
+    }
+  }
+
+  // The value of `key=` in `section` (a line that starts with it), when
+  // its line ends.
+  bool Get(const char* section, const char* key, std::string* out) const {
+    const Value* value = Find(section, key);
+    if (!value || !value->end) return false;
+    out->assign(value->begin, value->end);
+    return true;
+  }
+  bool Has(const char* section, const char* key) const { return Find(section, key) != nullptr; }
+
+ private:
+  struct Value {
+    const char* begin;
+    const char* end;  // the line's CR LF, or null
+  };
+  struct Section {
+    const char* line;
+    std::unordered_map<std::string, Value> keys;
+  };
+
+  const Value* Find(const char* section, const char* key) const {
+    const size_t section_len = strlen(section);
+    const std::string wanted = AsciiLower(key, key + strlen(key));
+    for (const Section& s : sections_) {
+      if (_strnicmp(s.line, section, section_len) != 0) continue;
+      const auto at = s.keys.find(wanted);
+      if (at != s.keys.end()) return &at->second;
+    }
+    return nullptr;
+  }
+
+  std::vector<Section> sections_;
+};
+
+template <size_t N>
+void ReadText(const MssKeys& keys, const char* section, const char* key, char (&field)[N]) {
+  std::string value;
+  if (keys.Get(section, key, &value)) CopyField(field, value.c_str());
+}
+
+// A number that is absent reads as `absent`; one without its line end as -1.
+int ReadNumber(const MssKeys& keys, const char* section, const char* key, int absent) {
+  std::string value;
+  if (keys.Get(section, key, &value)) return atoi(value.substr(0, 32).c_str());
+  return keys.Has(section, key) ? -1 : absent;
 }
 
 void Append(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -191,7 +254,7 @@ bool ReadMemorizedReport(const char* path, const char* server, const char* set_n
     DWORD got = 0;
     ReadFile(f, text.get(), static_cast<DWORD>(kMemorizedFileBuffer - 1), &got, nullptr);
     CloseHandle(f);
-    const char* t = text.get();
+    const MssKeys t(text.get());
     ReadText(t, "[General]", "Description", r.Description);
     r.OrderBy = static_cast<uint16_t>(ReadNumber(t, "[Range]", "OrderBy", 0));
     r.ReportRange = static_cast<uint16_t>(ReadNumber(t, "[Range]", "ReportRange", 0));
@@ -205,7 +268,7 @@ bool ReadMemorizedReport(const char* path, const char* server, const char* set_n
     if (!r.SaveReportAs[0]) CopyField(r.SaveReportAs, ".\\REPORT.HTM");
     ReadText(t, "[SaveAs]", "SaveToUserName", r.SaveToUserName);
     std::string stored;
-    if (GetMssString(t, "[SaveAs]", "SaveToPassword", &stored)) {
+    if (t.Get("[SaveAs]", "SaveToPassword", &stored)) {
       // Older files hold the password in the clear: those read as they are.
       char clear[VXUI_PASSWORD_LEN] = "";
       if (!stored.empty()) VXUI_DecryptPassword(stored.c_str(), clear, sizeof clear);
@@ -213,7 +276,7 @@ bool ReadMemorizedReport(const char* path, const char* server, const char* set_n
       SecureZeroMemory(clear, sizeof clear);
       SecureZeroMemory(stored.data(), stored.size());
     }
-    const int count = GetMssInt(t, "[Content]", "ContentCount");
+    const int count = ReadNumber(t, "[Content]", "ContentCount", -1);
     r.ContentCount = static_cast<uint16_t>(count < 0 || count > kMemorizedSections ? 0 : count);
     ReadText(t, "[Content]", "ReportTitle", r.ReportTitle);
     if (r.ContentCount >= 1 && r.ContentCount <= 99) {

@@ -46,13 +46,8 @@ void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, 
                             AnalysisProfile* profile) {
   if (HWND view = GetDlgItem(window, kViewTypeCombo)) SendMessageA(view, CB_SETCURSEL, 0, 0);
   if (HWND order = GetDlgItem(window, kOrderByCombo)) SendMessageA(order, CB_SETCURSEL, record.OrderBy, 0);
-  HWND range = RangeWindow(window);
-  if (HWND combo = GetDlgItem(range, IDC_RANGE_COMBO)) {
-    SendMessageA(combo, CB_SETCURSEL, record.ReportRange, 0);
-    RangePage_ClearCustomDates(range);
-    RangePage_ShowCustomDates(range, record);
-    RefreshRangeFields(range, record.ReportRange, profile);
-  }
+  if (window == create_state().dialog) ChooseRange(record.ReportRange, &record, profile);
+  else if (GetDlgItem(window, IDC_RANGE_COMBO)) RangePage_Choose(window, record.ReportRange, &record, profile);
 
   current->style = record.ReportStyle;
   current->destination = record.SaveReportAs;

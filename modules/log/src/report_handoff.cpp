@@ -446,21 +446,26 @@ void SettleOutputList(const char* path, std::vector<std::string>* output_list) {
   output_list->clear();
 }
 
-void SetDestinationFields(HWND dialog, int file_item, int address_item, const char* destination, WORD kind) {
-  const std::string text = destination ? destination : "";
+void SplitDestinationFields(const std::string& destination, WORD kind, std::string* file, std::string* address) {
+  const size_t separator = kind == kDestMail ? destination.find_first_of("\\/") : std::string::npos;
   if (kind != kDestMail) {
-    SetDlgItemTextA(dialog, file_item, text.c_str());
-    SetDlgItemTextA(dialog, address_item, "");
-    return;
+    *file = destination;
+    address->clear();
+  } else if (separator == std::string::npos) {
+    *address = destination;
+    file->clear();
+  } else {
+    *address = destination.substr(0, separator);
+    *file = destination.substr(separator + 1);
   }
-  const size_t separator = text.find_first_of("\\/");
-  if (separator == std::string::npos) {
-    SetDlgItemTextA(dialog, address_item, text.c_str());
-    SetDlgItemTextA(dialog, file_item, "");
-    return;
-  }
-  SetDlgItemTextA(dialog, address_item, text.substr(0, separator).c_str());
-  SetDlgItemTextA(dialog, file_item, text.substr(separator + 1).c_str());
+}
+
+void SetDestinationFields(HWND dialog, int file_item, int address_item, const char* destination, WORD kind) {
+  std::string file, address;
+  SplitDestinationFields(destination ? destination : "", kind, &file, &address);
+  if (kind != kDestMail) SetDlgItemTextA(dialog, file_item, file.c_str());
+  SetDlgItemTextA(dialog, address_item, address.c_str());
+  if (kind == kDestMail) SetDlgItemTextA(dialog, file_item, file.c_str());
 }
 
 }  // namespace vxlog

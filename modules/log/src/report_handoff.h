@@ -59,8 +59,9 @@ int UploadReportByFtp(HWND owner, HWND progress, std::vector<std::string>* outpu
 // Deletes the temporary files of the output list and empties it.
 void SettleOutputList(const char* path, std::vector<std::string>* output_list);
 
-// Fills a destination's file and address fields by its kind (0 to 2 file,
-// 3 e-mail "address\file").
+// A destination's file and address fields by its kind (0 to 2 file, 3
+// e-mail "address\file"), and the fields of a dialog filled so.
+void SplitDestinationFields(const std::string& destination, WORD kind, std::string* file, std::string* address);
 void SetDestinationFields(HWND dialog, int file_item, int address_item, const char* destination, WORD kind);
 
 }  // namespace vxlog

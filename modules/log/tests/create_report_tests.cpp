@@ -7,10 +7,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,7 +26,9 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "batch_scheduler.h"
 #include "site_profiles.h"
+#include "vx_dates.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -363,6 +367,94 @@ TEST_F(CreateReport, AMemorizedReportRecallsEveryFieldByItsName) {
   EXPECT_EQ(rows_on, 1);
   EXPECT_EQ(refused, "Sorry.  That memorized report name is already in use.  Please create a unique name.");
   EXPECT_TRUE(still_open);
+}
+
+// The files of a report folder by name, their texts with the time they
+// were written taken out.
+std::vector<std::pair<std::string, std::string>> ReportFiles(const vxtest::TempFolder& folder, const std::string& rel) {
+  char year[8];
+  const time_t now = time(nullptr);
+  strftime(year, sizeof year, "%Y", localtime(&now));
+  const std::regex written(std::string("\\w+day \\w+ \\d{1,2} ") + year + " - \\d\\d:\\d\\d:\\d\\d");
+  std::vector<std::pair<std::string, std::string>> files;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(folder.file(rel + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files.emplace_back(found.cFileName, std::regex_replace(folder.read(rel + "\\" + found.cFileName), written, "(when)"));
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A memorized report chosen by its name in the dialog and started, and the
+// same report run by itself from a batch line, write the same report: the
+// settings a self-run takes without making its pages are the pages' own.
+TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
+  // Two chapters of the standard template, as Create Report memorizes them.
+  int chosen = 0;
+  const std::string sections = logtest::TwoChapterSections(&chosen);
+  ASSERT_GT(chosen, 0);
+
+  // The log's middle day as the custom range's fields show times.
+  char tuesday_time[vxh::kDateTimeTextLen], tuesday[vxh::kDateTimeTextLen], end_time[vxh::kDateTimeTextLen];
+  vxh::FormatDateTimeLocal(tuesday_time, tuesday, logtest::kMonday + 86400);
+  vxh::FormatDateTimeLocal(end_time, tuesday, logtest::kMonday + 2 * 86400 - 1);
+  const struct {
+    const char* name;
+    std::string range;  // the [Range] keys
+    const char* file;   // the Save As name in the report's folder
+    const char* language;
+  } cases[] = {
+      {"All of it", "ReportRange=0\r\n", "site.htm", ""},
+      {"Tuesday as text", std::string("ReportRange=1\r\nStartTime=") + tuesday_time + "\r\nStopTime=" + end_time +
+                              "\r\nStartDate=" + tuesday + "\r\nStopDate=" + tuesday + "\r\n",
+       "site.txt", "ENGLISH"},
+      // A date the range cannot take: the log's span instead.
+      {"Wrong date", "ReportRange=1\r\nStartTime=00:00:00\r\nStopTime=23:59:59\r\nStartDate=13/45/2024\r\n"
+                     "StopDate=13/45/2024\r\n",
+       "site.htm", ""},
+  };
+
+  logtest::BatchScheduler scheduler;
+  auto batch = module_->function<FN_VXM_RunBatchCommand>();
+  ASSERT_NE(batch, nullptr);
+  for (const auto& c : cases) {
+    const std::string folder = std::string("same\\") + c.name;
+    const std::string mss = folder_->write(
+        "vxm_log\\DATFILES\\0000BA7C.MSS",
+        std::string("[General]\r\nDescription=") + c.name + "\r\n\r\n[Range]\r\nOrderBy=0\r\n" + c.range +
+            "\r\n[Style]\r\nReportLanguage=" + c.language + "\r\nReportStyle=\r\n\r\n[SaveAs]\r\nSaveReportAs=" +
+            folder_->file(folder + "\\" + c.file) + "\r\nSaveToUserName=\r\nSaveToPassword=\r\n\r\n[Content]\r\n" +
+            "ContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Same either way\r\n" + sections);
+    CreateDirectoryA(folder_->file("same").c_str(), nullptr);
+    CreateDirectoryA(folder_->file(folder).c_str(), nullptr);
+    EXPECT_EQ(Run([&](HWND dialog) {
+                HWND combo = Control(dialog, IDC_CREATE_MEMORIZED);
+                const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>(c.name));
+                Choose(dialog, IDC_CREATE_MEMORIZED, static_cast<int>(at));
+                Click(dialog, IDB_CREATE_START);
+              }),
+              MR_Done)
+        << c.name;
+    const auto shown = ReportFiles(*folder_, folder);
+    ASSERT_TRUE(MoveFileA(folder_->file(folder).c_str(), folder_->file(folder + " shown").c_str())) << c.name;
+    CreateDirectoryA(folder_->file(folder).c_str(), nullptr);
+
+    const std::string line = std::string("/r \"www.example.com\" \"") + c.name + "\"";
+    ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << c.name;
+    EXPECT_TRUE(scheduler.RunDue()) << c.name;
+    const auto self_run = ReportFiles(*folder_, folder);
+    EXPECT_GT(shown.size(), 1u) << c.name;
+    ASSERT_EQ(self_run.size(), shown.size()) << c.name;
+    for (size_t k = 0; k < shown.size(); ++k) {
+      EXPECT_EQ(self_run[k].first, shown[k].first) << c.name;
+      EXPECT_TRUE(self_run[k].second == shown[k].second) << c.name << ": " << shown[k].first;
+    }
+    DeleteFileA(mss.c_str());
+  }
 }
 
 TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {

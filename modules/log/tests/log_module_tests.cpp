@@ -19,6 +19,7 @@
 #include "profile_list.h"
 #include "quillan.h"
 #include "vx_scheduler.h"
+#include "batch_scheduler.h"
 #include "site_profiles.h"
 #include "vx_testkit.h"
 
@@ -380,7 +381,7 @@ TEST_F(LogModule, AnHttpLogIsFetchedBeforeTheRunAndReportsAsTheSameLogOnDisk) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
   const std::string text = SiteLog(600, &first, &last);
-  const std::string log = folder_.write("logs\http.log", text);
+  const std::string log = folder_.write("logs\\http.log", text);
   std::atomic<int> gets{0};
   vxtest::LoopbackServer server(
       [&](SOCKET s) {
@@ -646,22 +647,8 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
 
   // A memorized report as Create Report writes it, with only the general
   // statistics and activity chapters, and its password from an older file.
-  uint16_t count = 0;
-  HGLOBAL list = TemplateSections(&count);
-  ASSERT_NE(list, nullptr);
-  std::string sections;
   int chosen = 0;
-  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
-  for (uint16_t k = 0; k < count; ++k) {
-    const std::string marker = entries[k].markerName;
-    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
-    const std::string n = std::to_string(chosen++);
-    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
-                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
-                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
-  }
-  GlobalUnlock(list);
-  GlobalFree(list);
+  const std::string sections = logtest::TwoChapterSections(&chosen);
   ASSERT_GT(chosen, 0);
   const std::string mss = folder_.write(
       "vxm_log\\DATFILES\\00000001.MSS",
@@ -670,12 +657,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
       "[SaveAs]\r\nSaveReportAs=.\\batch\\%yyyy%-site\r\nSaveToUserName=anna\r\nSaveToPassword=clear\r\n\r\n"
       "[Content]\r\nContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Traffic by batch\r\n" + sections);
 
-  vxh::Scheduler& scheduler = vxh::scheduler();
-  vxh::SchedulerHooks hooks;
-  hooks.module_function = [](INT32 kind, INT32 number) { return vxh::GetModuleFunction(kind, number); };
-  hooks.write_log = [](const std::string&) { return true; };
-  scheduler.SetHooks(hooks);
-  scheduler.LoadScheduledEvents(nullptr, {});
+  logtest::BatchScheduler scheduler;
   auto batch = module_->function<FN_VXM_RunBatchCommand>();
 
   // "/r": the memorized report by its description, written where it says
@@ -686,7 +668,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   const std::string folder = folder_.file("Reports\\Web Analysis\\batch");
   const std::string report = folder + "\\" + year + "-site.HTM";
   ASSERT_EQ(batch(nullptr, "/r \"www.example.com\" \"monthly\""), MR_Done) << SchedulerLog();
-  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(scheduler.RunDue());
   ASSERT_TRUE(Exists(report)) << SchedulerLog();
   const std::string pages = ReportPages(folder);
   EXPECT_NE(pages.find("Traffic by batch"), std::string::npos);
@@ -698,7 +680,7 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   const std::string given = folder_.file("given\\site.htm");
   const std::string line = "/rf \"" + name + "\" \"00000001.mss\" \"" + given + "\"";
   ASSERT_EQ(batch(nullptr, line.c_str()), MR_Done) << SchedulerLog();
-  ASSERT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(scheduler.RunDue());
   EXPECT_TRUE(Exists(given)) << SchedulerLog();
 
   const std::string lines = SchedulerLog();
@@ -708,8 +690,6 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   EXPECT_EQ(lines.find("clear"), std::string::npos) << lines;
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
   DeleteFileA(mss.c_str());
-  scheduler.LoadScheduledEvents(nullptr, {});
-  scheduler.SetHooks({});
 }
 
 }  // namespace

@@ -139,6 +139,17 @@ TEST_F(MemorizedReports, AnOlderFileWithAClearPasswordAndMissingKeysStillReads) 
   folder_.write("vxm_log\\DATFILES\\00000004.MSS", "[Content]\r\nContentCount=100\r\nSection0_Name=TopPages\r\n");
   ASSERT_TRUE(ReadMemorizedReport(Datfile("00000004.MSS").c_str(), nullptr, nullptr, nullptr, nullptr, r.get()));
   EXPECT_EQ(r->ContentCount, 0);
+
+  // Sections and keys are found whatever their case, a repeated key reads
+  // its first value, and a last line without its end is not read.
+  folder_.write("vxm_log\\DATFILES\\00000005.MSS",
+                "[range]\r\nreportrange=3\r\nReportRange=7\r\n[STYLE]\r\nreportstyle=Dark\r\n"
+                "[Content]\r\nReportTitle=cut off");
+  auto cased = std::make_unique<MemorizedReportSettings>();
+  ASSERT_TRUE(ReadMemorizedReport(Datfile("00000005.MSS").c_str(), nullptr, nullptr, nullptr, nullptr, cased.get()));
+  EXPECT_EQ(cased->ReportRange, 3);
+  EXPECT_STREQ(cased->ReportStyle, "Dark");
+  EXPECT_STREQ(cased->ReportTitle, "");
 }
 
 TEST_F(MemorizedReports, ReportsAreFoundByDescriptionOrFileAndNewNamesCountOnInHex) {

@@ -84,4 +84,31 @@ inline std::string AddSiteProfile(const std::string& site, const std::string& lo
   return name;
 }
 
+// The [Content] keys of a memorized report of the standard template's
+// general statistics and activity chapters, as Create Report writes them;
+// *chosen gets how many chapters they name.
+inline std::string TwoChapterSections(int* chosen) {
+  const Engine engine;
+  char templates[MAX_PATH], header[kTemplateHeaderSize];
+  engine.RIR_GetTemplatePath(templates);
+  HGLOBAL list = nullptr;
+  uint16_t count = 0;
+  *chosen = 0;
+  const std::string path = std::string(templates) + engine.RIR_GetTemplateFilename();
+  if (engine.RIR_ReadTemplateSectionList(path.c_str(), &count, &list, header) != 1 || !list) return "";
+  std::string sections;
+  const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(list));
+  for (uint16_t k = 0; k < count; ++k) {
+    const std::string marker = entries[k].markerName;
+    if (marker.rfind("GeneralStats", 0) != 0 && marker.rfind("ActivityStats", 0) != 0) continue;
+    const std::string n = std::to_string((*chosen)++);
+    sections += "Section" + n + "_Name=" + marker + "\r\nSection" + n + "_ItemType=" + std::to_string(entries[k].kind) +
+                "\r\nSection" + n + "_GraphType=" + std::to_string(entries[k].graphKind) + "\r\nSection" + n +
+                "_3D=0\r\nSection" + n + "_Elements=" + std::to_string(entries[k].topCount) + "\r\n\r\n\r\n";
+  }
+  GlobalUnlock(list);
+  GlobalFree(list);
+  return sections;
+}
+
 }  // namespace logtest
