@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
+#include <type_traits>
 
 #include "analysis_tables.h"
 #include "vx_ui.h"
@@ -89,32 +91,29 @@ bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome
          strcmp(s.site.c_str(), tables->HomePageURL) == 0;
 }
 
+// Entries are dropped with their chunks, unrun.
+static_assert(std::is_trivially_destructible_v<PageFacts>);
+
 void PageCache::Restart() {
-  entries_.clear();
-  std::fill(slots_.begin(), slots_.end(), 0);
+  count_ = 0;
+  std::fill(slots_.begin(), slots_.end(), nullptr);
   chunks_.clear();
-  chunkUsed_ = kTextChunk;
+  chunkUsed_ = kChunk;
   hits_ = 0;
 }
 
 void PageCache::Forget() {
   Restart();
-  std::vector<Entry>().swap(entries_);
-  std::vector<uint32_t>().swap(slots_);
+  std::vector<Entry*>().swap(slots_);
   settingsKnown_ = false;
   resting_ = 0;
 }
 
-char* PageCache::Keep(const char* text, size_t length) {
-  if (chunkUsed_ + length + 1 > kTextChunk) {
-    chunks_.emplace_back(new char[kTextChunk]);
-    chunkUsed_ = 0;
-  }
-  char* copy = chunks_.back().get() + chunkUsed_;
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  chunkUsed_ += length + 1;
-  return copy;
+void PageCache::Place(Entry* entry) {
+  size_t mask = slots_.size() - 1;
+  size_t at = entry->hash & mask;
+  while (slots_[at]) at = (at + 1) & mask;
+  slots_[at] = entry;
 }
 
 PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
@@ -131,27 +130,45 @@ PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome,
   return &into;
 }
 
-PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, const char* url, size_t urlLength,
-                             const char* server, size_t serverLength, bool ftp) {
+PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server,
+                             bool ftp) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Entry*> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
+    old.swap(slots_);
+    for (Entry* e : old)
+      if (e) Place(e);
+  }
   size_t pageLength = strlen(built.page);
-  if (slots_.empty()) slots_.assign(2 * kMaxEntries, 0);
-  Entry entry{built, hash, static_cast<uint32_t>(urlLength), nullptr, static_cast<uint16_t>(serverLength), ftp};
-  entry.facts.url = Keep(url, urlLength);
-  entry.server = Keep(server, serverLength);
-  char* page = Keep(built.page, pageLength);
-  if (built.extension) entry.facts.extension = page + (built.extension - built.page);
-  entry.facts.page = page;
-  entries_.push_back(entry);
-  size_t mask = slots_.size() - 1;
-  size_t at = hash & mask;
-  while (slots_[at]) at = (at + 1) & mask;
-  slots_[at] = static_cast<uint32_t>(entries_.size());
-  return &entries_.back().facts;
+  size_t size = sizeof(Entry) + url.size() + server.size() + pageLength + 3;
+  size = (size + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+  if (chunkUsed_ + size > kChunk) {
+    chunks_.emplace_back(new char[kChunk]);
+    chunkUsed_ = 0;
+  }
+  char* at = chunks_.back().get() + chunkUsed_;
+  chunkUsed_ += size;
+  char* texts = at + sizeof(Entry);
+  auto keep = [&texts](std::string_view text) {
+    char* copy = texts;
+    memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    texts += text.size() + 1;
+    return copy;
+  };
+  auto* entry = new (at) Entry{hash, static_cast<uint32_t>(url.size()), static_cast<uint16_t>(server.size()), ftp, built};
+  entry->facts.url = keep(url);
+  keep(server);
+  const char* page = keep(std::string_view(built.page, pageLength));
+  if (built.extension) entry->facts.extension = page + (built.extension - built.page);
+  entry->facts.page = page;
+  ++count_;
+  Place(entry);
+  return &entry->facts;
 }
 
 PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
                                PageNameScratch& scratch) {
-  if (!hit || !hit->lpszURL || resting_ || IsDominoURL(hit->lpszURL)) {
+  if (!hit || !hit->lpszURL || resting_) {
     if (resting_) --resting_;
     return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
   }
@@ -162,37 +179,36 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
                          tables->DownloadTypesCount};
     settingsKnown_ = true;
   }
-  const char* url = hit->lpszURL;
-  size_t urlLength = strnlen(url, kMaxUrl + 1);
-  if (urlLength > kMaxUrl) return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
+  const char* text = hit->lpszURL;
+  std::string_view url(text, strnlen(text, kMaxUrl + 1));
   // The server name is part of the page name only when the site URL is not.
-  const bool named = hit->szServerName[0] && !overrideMultiHome;
-  std::string_view server = named ? std::string_view(hit->szServerName, strnlen(hit->szServerName, sizeof hit->szServerName))
-                                  : std::string_view();
+  std::string_view server;
+  if (hit->szServerName[0] && !overrideMultiHome)
+    server = std::string_view(hit->szServerName, strnlen(hit->szServerName, sizeof hit->szServerName));
   const bool keyFtp = ftp != 0;
-  uint32_t hash = HashKey(std::string_view(url, urlLength), server, keyFtp);
-  if (!slots_.empty()) {
+  uint32_t hash = HashKey(url, server, keyFtp);
+  if (count_) {
     size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask; slots_[at]; at = (at + 1) & mask) {
-      Entry& e = entries_[slots_[at] - 1];
-      if (e.hash != hash || e.urlLength != urlLength || e.serverLength != server.size() || e.ftp != keyFtp ||
-          memcmp(e.facts.url, url, urlLength) != 0 || memcmp(e.server, server.data(), server.size()) != 0)
+      Entry& e = *slots_[at];
+      if (e.hash != hash || e.urlLength != url.size() || e.serverLength != server.size() || e.ftp != keyFtp ||
+          memcmp(e.facts.url, url.data(), url.size()) != 0 || memcmp(e.server(), server.data(), server.size()) != 0)
         continue;
       ++hits_;
-      // What a page-name build would leave: no Domino parts.
+      // What a page-name build would leave: no Domino parts (only other
+      // pages are kept).
       if (!scratch.domino.database.empty()) scratch.domino = DominoParts();
       return &e.facts;
     }
   }
   PageFacts* built = Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
-  if (!built) return nullptr;
-  size_t need = urlLength + server.size() + strlen(built->page) + 3;
-  bool full = entries_.size() >= kMaxEntries ||
-              (chunks_.size() >= kMaxChunks && chunkUsed_ + need > kTextChunk);
+  if (!built || url.size() > kMaxUrl || IsDominoURL(text)) return built;
+  size_t need = sizeof(Entry) + url.size() + server.size() + strlen(built->page) + 3 + alignof(Entry);
+  bool full = count_ >= kMaxEntries || (chunks_.size() >= kMaxChunks && chunkUsed_ + need > kChunk);
   if (full) {
     // URLs that repeat less than once each on average are not worth keeping
     // for the next stretch of the log.
-    bool worth = hits_ >= entries_.size();
+    bool worth = hits_ >= count_;
     Restart();
     if (!worth) {
       resting_ = kRestHits;
@@ -200,7 +216,7 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
     }
   }
   try {
-    return Insert(*built, hash, url, urlLength, server.data(), server.size(), keyFtp);
+    return Insert(*built, hash, url, server, keyFtp);
   } catch (const std::bad_alloc&) {
     Restart();
     return built;

@@ -70,22 +70,24 @@ class PageCache {
                       PageNameScratch& scratch);
   // Drops every entry (the settings the facts came from are going).
   void Forget();
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return count_; }
 
   static constexpr size_t kMaxEntries = 1 << 15;
   static constexpr size_t kMaxUrl = 2048;  // longer URLs are built every time
-  static constexpr size_t kTextChunk = 1 << 16;
-  static constexpr size_t kMaxChunks = 64;  // 4 MB of texts
+  static constexpr size_t kChunk = 1 << 16;
+  static constexpr size_t kMaxChunks = 128;  // 8 MB of entries and texts
   static constexpr size_t kRestHits = 8 * kMaxEntries;
 
  private:
+  // An entry and its texts (URL, server name, page name) lie together in
+  // one chunk, so a hit reads a line or two.
   struct Entry {
-    PageFacts facts;
     uint32_t hash;
     uint32_t urlLength;
-    const char* server;
     uint16_t serverLength;
     bool ftp;
+    PageFacts facts;
+    const char* server() const { return facts.url + urlLength + 1; }
   };
   struct Settings {
     std::string site;
@@ -97,19 +99,18 @@ class PageCache {
   };
   bool SameSettings(const AnalysisTables* tables, int overrideMultiHome) const;
   void Restart();
-  char* Keep(const char* text, size_t length);
   PageFacts* Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
                    PageNameScratch& scratch, PageFacts& into);
-  PageFacts* Insert(const PageFacts& built, uint32_t hash, const char* url, size_t urlLength,
-                    const char* server, size_t serverLength, bool ftp);
+  PageFacts* Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server, bool ftp);
+  void Place(Entry* entry);
 
   bool settingsKnown_ = false;
   Settings settings_;
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> slots_;  // entry number + 1, open addressing
+  size_t count_ = 0;
+  std::vector<Entry*> slots_;  // open addressing, at most half full
   std::vector<std::unique_ptr<char[]>> chunks_;
-  size_t chunkUsed_ = kTextChunk;  // of the last chunk
-  size_t hits_ = 0;                // of the entries there now
-  size_t resting_ = 0;             // hits left before the cache is used again
-  PageFacts scratchFacts_;         // of a URL not kept
+  size_t chunkUsed_ = kChunk;  // of the last chunk
+  size_t hits_ = 0;            // of the entries there now
+  size_t resting_ = 0;         // hits left before the cache is used again
+  PageFacts scratchFacts_;     // of a URL not kept
 };
