@@ -94,16 +94,17 @@ bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome
 // Entries are dropped with their chunks, unrun.
 static_assert(std::is_trivially_destructible_v<PageFacts>);
 
-void PageCache::Restart() {
+void PageCache::Restart(bool keepChunks) {
   count_ = 0;
   std::fill(slots_.begin(), slots_.end(), nullptr);
-  chunks_.clear();
-  chunkUsed_ = kChunk;
+  if (!keepChunks) chunks_.clear();
+  chunk_ = 0;
+  chunkUsed_ = chunks_.empty() ? kChunk : 0;
   hits_ = 0;
 }
 
 void PageCache::Forget() {
-  Restart();
+  Restart(false);
   std::vector<Entry*>().swap(slots_);
   settingsKnown_ = false;
   resting_ = 0;
@@ -142,10 +143,16 @@ PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_
   size_t size = sizeof(Entry) + url.size() + server.size() + pageLength + 3;
   size = (size + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
   if (chunkUsed_ + size > kChunk) {
-    chunks_.emplace_back(new char[kChunk]);
+    if (!chunks_.empty() && chunk_ + 1 < chunks_.size()) {
+      ++chunk_;
+    } else {
+      std::unique_ptr<char[]> chunk(new char[kChunk]);
+      chunks_.push_back(std::move(chunk));
+      chunk_ = chunks_.size() - 1;
+    }
     chunkUsed_ = 0;
   }
-  char* at = chunks_.back().get() + chunkUsed_;
+  char* at = chunks_[chunk_].get() + chunkUsed_;
   chunkUsed_ += size;
   char* texts = at + sizeof(Entry);
   auto keep = [&texts](std::string_view text) {
@@ -204,12 +211,12 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
   PageFacts* built = Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
   if (!built || url.size() > kMaxUrl || IsDominoURL(text)) return built;
   size_t need = sizeof(Entry) + url.size() + server.size() + strlen(built->page) + 3 + alignof(Entry);
-  bool full = count_ >= kMaxEntries || (chunks_.size() >= kMaxChunks && chunkUsed_ + need > kChunk);
+  bool full = count_ >= kMaxEntries || (chunk_ + 1 >= kMaxChunks && chunkUsed_ + need > kChunk);
   if (full) {
     // URLs that repeat less than once each on average are not worth keeping
-    // for the next stretch of the log.
+    // for the next stretch of the log; the memory goes while the cache rests.
     bool worth = hits_ >= count_;
-    Restart();
+    Restart(worth);
     if (!worth) {
       resting_ = kRestHits;
       return built;
@@ -218,7 +225,7 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
   try {
     return Insert(*built, hash, url, server, keyFtp);
   } catch (const std::bad_alloc&) {
-    Restart();
+    Restart(false);
     return built;
   }
 }

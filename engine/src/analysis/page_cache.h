@@ -98,7 +98,8 @@ class PageCache {
     uint16_t documentCount = 0, downloadCount = 0;
   };
   bool SameSettings(const AnalysisTables* tables, int overrideMultiHome) const;
-  void Restart();
+  // Drops the entries; their chunks stay for the next ones when asked.
+  void Restart(bool keepChunks);
   PageFacts* Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
                    PageNameScratch& scratch, PageFacts& into);
   PageFacts* Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server, bool ftp);
@@ -109,7 +110,8 @@ class PageCache {
   size_t count_ = 0;
   std::vector<Entry*> slots_;  // open addressing, at most half full
   std::vector<std::unique_ptr<char[]>> chunks_;
-  size_t chunkUsed_ = kChunk;  // of the last chunk
+  size_t chunk_ = 0;           // the chunk being filled
+  size_t chunkUsed_ = kChunk;  // of that chunk
   size_t hits_ = 0;            // of the entries there now
   size_t resting_ = 0;         // hits left before the cache is used again
   PageFacts scratchFacts_;     // of a URL not kept

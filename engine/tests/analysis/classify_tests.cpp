@@ -215,6 +215,10 @@ TEST(PageCache, StaysWithinItsBound) {
   for (size_t i = 0; i < PageCache::kMaxEntries; ++i) classify(repeating, url(i));
   EXPECT_EQ(classify(repeating, url(PageCache::kMaxEntries)), url(PageCache::kMaxEntries));
   EXPECT_EQ(repeating.size(), 1u);
+  // The entries after the start over the memory of the ones before.
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(classify(repeating, url(i)), url(i)) << round;
+  EXPECT_EQ(repeating.size(), 5001u);
 
   PageCache distinct;
   for (size_t i = 0; i <= PageCache::kMaxEntries; ++i) classify(distinct, url(i));
