@@ -46,9 +46,10 @@ struct PageFacts {
   uint32_t items[PAGE_ROW_COUNT] = {};
 };
 
-// Lazy answers; tables are the ones the facts were made with.
+// Lazy answers; tables are the ones the facts were made with. sitePage:
+// the page name begins with the site URL (no server name was used).
 bool PageIsDownload(PageFacts& facts, const AnalysisTables* tables);
-bool PageIsSiteHome(PageFacts& facts, const AnalysisTables* tables, bool serverNamed);
+bool PageIsSiteHome(PageFacts& facts, const AnalysisTables* tables, bool sitePage);
 size_t PageFormLength(PageFacts& facts);
 size_t PageDirectoryLength(PageFacts& facts, const AnalysisTables* tables);
 std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tables);

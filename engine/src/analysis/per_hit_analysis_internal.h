@@ -26,7 +26,7 @@ struct HitState {
   uint32_t visitorNumber;     // its item number + 1
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
-  PageFacts* facts;           // what the page steps take from the URL, with page
+  PageFacts* facts;           // what the page steps take from the URL; page points into it
   int pathPos;
   const char* extension;
   int form, document, put;

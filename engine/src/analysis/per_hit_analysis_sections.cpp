@@ -1,6 +1,7 @@
 // The section steps of the per-hit analysis: each tests its sections'
 // selection before any work, uses fixed buffers and allocates only through
-// the tables.
+// the tables. The page steps take the page name, its kind and its rows
+// from the page cache (page_cache.h), once per distinct URL.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
