@@ -12,6 +12,7 @@
 
 #include "company_names.h"
 #include "hit_classify.h"
+#include "page_cache.h"
 #include "search_engines.h"
 
 struct AnalysisTables;
@@ -37,6 +38,7 @@ struct AnalysisRunCaches {
   bool termsFound = false;
   CompanyRecord company{};  // the company of the hit at hand
   PageNameScratch pages;    // the page name of the hit at hand and its Domino parts
+  PageCache pageFacts;      // page names, kinds and rows by URL
   // Item number + 1 of each fixed label in its section (CountLabelHinted).
   uint32_t hourItems[24] = {};
   uint32_t weekdayItems[7] = {};

@@ -56,6 +56,8 @@ static void FreeIntranetList(AnalysisTables* tables) {
 
 void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
   if (!tables) return;
+  // Page facts were worked out with these lists.
+  if (tables->RunCaches) tables->RunCaches->pageFacts.Forget();
   FreeCountedPointerList(tables->FetchTitleTypes, tables->FetchTitleTypesCount);
   FreeCountedPointerList(tables->DocumentTypes, tables->DocumentTypesCount);
   FreeCountedPointerList(tables->DownloadTypes, tables->DownloadTypesCount);

@@ -164,6 +164,12 @@ const char* Publish(const std::string& page, char* out) {
 
 }  // namespace
 
+bool IsDominoURL(const char* url) {
+  const char* firstDot = url ? strchr(url, '.') : nullptr;
+  return firstDot && _strnicmp(firstDot, ".nsf", 4) == 0 &&
+         (firstDot[4] == '/' || firstDot[4] == ' ' || firstDot[4] == '?' || firstDot[4] == '\0');
+}
+
 const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit, int ftp, int* pathPos,
                           const char** extension, PageNameScratch& scratch) {
   if (pathPos) *pathPos = 0;
@@ -172,10 +178,7 @@ const char* BuildPageName(const PageNameSettings& settings, const RirRecord* hit
   if (!scratch.domino.database.empty()) scratch.domino = DominoParts();
   if (!hit || !hit->lpszURL) return nullptr;
   const char* url = hit->lpszURL;
-  const char* firstDot = strchr(url, '.');
-  if (firstDot && _strnicmp(firstDot, ".nsf", 4) == 0 &&
-      (firstDot[4] == '/' || firstDot[4] == ' ' || firstDot[4] == '?' || firstDot[4] == '\0'))
-    return BuildDominoPageName(settings, hit, ftp, pathPos, extension, scratch);
+  if (IsDominoURL(url)) return BuildDominoPageName(settings, hit, ftp, pathPos, extension, scratch);
 
   // Built in fixed buffers: this runs for every hit.
   // The URL cut to a page name, its query set apart.

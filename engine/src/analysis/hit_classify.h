@@ -56,6 +56,9 @@ struct PageNameScratch {
   std::string siteURL, sitePrefix;
 };
 
+// Whether the URL's first dot starts ".nsf" ending there: its page name is
+// the Domino form.
+bool IsDominoURL(const char* url);
 // The page name of a hit (in scratch.pageName), or null without a URL.
 // pathPos: where the path begins (after scheme and server). extension: the
 // extension text, pointing into the page name (or, for Domino pages, into

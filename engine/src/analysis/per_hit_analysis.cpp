@@ -228,36 +228,6 @@ void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t 
     summary.IntervalBytes[slot] += record->dwBytes;
 }
 
-int CountEntryPage(HitState& s) {
-  ClearEmpty(s, SECTION_TopEntry);
-  char stripped[kPageNameLen];
-  const char* label = s.page;
-  if (s.form) {
-    StripQueryUnlessDomino(s.page, stripped, sizeof stripped);
-    label = stripped;
-  }
-  NameTable* item = CountLabel(s.tables, SECTION_TopEntry, label);
-  if (!item) return 0;
-  CountIntervalHitAndUser(item, s.slot, 1);
-  return 1;
-}
-
-// The page name of a hit whose method is known, and what it is.
-bool BuildHitPage(HitState& s) {
-  RirRecord* record = s.record;
-  int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
-  PageNameSettings names;
-  names.siteURL = s.tables->HomePageURL;
-  names.overrideMultiHome = s.context->overrideMultiHome;
-  names.defaultPages = s.tables->DefaultPages;
-  s.page = BuildPageName(names, record, ftp, &s.pathPos, &s.extension, s.caches->pages);
-  if (!s.page) return false;
-  s.form = IsFormHit(record, s.caches->pages.domino);
-  s.document = IsDocumentURL(s.tables->DocumentTypesCount, s.tables->DocumentTypes, s.page, s.extension);
-  s.put = record->wMethod == RIR_METHOD_PUT;
-  return true;
-}
-
 // The page steps that note what the visitor saw.
 int VisitPageSteps(HitState& s) {
   if (s.record->bSuccess) {

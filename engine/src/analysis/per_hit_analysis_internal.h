@@ -11,6 +11,7 @@
 
 struct AnalysisRunCaches;
 struct CompanyRecord;
+struct PageFacts;
 
 struct HitState {
   const HitContext* context;
@@ -25,6 +26,7 @@ struct HitState {
   uint32_t visitorNumber;     // its item number + 1
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
+  PageFacts* facts;           // what the page steps take from the URL; page points into it
   int pathPos;
   const char* extension;
   int form, document, put;
@@ -51,7 +53,11 @@ NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hin
 // 1, or 0 when an insertion failed.
 int CountSectionSteps(HitState& s);
 
+// The page name of a hit whose method is known, and what it is; false
+// without a URL.
+bool BuildHitPage(HitState& s);
 // The section steps: 1, or 0 when an insertion failed.
+int CountEntryPage(HitState& s);
 int AnalyzeAds(HitState& s);
 void CountHomePageHit(HitState& s);
 int AnalyzeDocument(HitState& s);

@@ -1,6 +1,7 @@
 // The section steps of the per-hit analysis: each tests its sections'
 // selection before any work, uses fixed buffers and allocates only through
-// the tables.
+// the tables. The page steps take the page name, its kind and its rows
+// from the page cache (page_cache.h), once per distinct URL.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,6 +10,7 @@
 #include "engine_settings.h"
 #include "hit_classify.h"
 #include "company_names.h"
+#include "page_cache.h"
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
 #include "top_lists.h"
@@ -55,6 +57,23 @@ void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number)
   if (s.visitor && AddVisitorTopName(s.tables, s.visitor, type, number)) CountIntervalUser(item, s.slot);
 }
 
+// Counts a label of the hit's page (the whole page name, or its first
+// `length` characters) in the section's row that the page keeps; *number
+// receives the item number.
+NameTable* CountPageRow(HitState& s, int section, PageRow row, const char* label, size_t length = SIZE_MAX,
+                        uint32_t* number = nullptr) {
+  char text[kPageNameLen];
+  if (length != SIZE_MAX && label[length] != '\0') {
+    memcpy(text, label, length);
+    text[length] = '\0';
+    label = text;
+  }
+  uint32_t* hint = &s.facts->items[row];
+  NameTable* item = CountLabelHinted(s.tables, section, label, hint);
+  if (item && number) *number = *hint - 1;
+  return item;
+}
+
 void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
   if (!Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.tables, s.visitor)) return;
   TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
@@ -91,6 +110,30 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
 
 }  // namespace
 
+bool BuildHitPage(HitState& s) {
+  RirRecord* record = s.record;
+  int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
+  PageFacts* facts = s.caches->pageFacts.Classify(s.tables, s.context->overrideMultiHome, record, ftp, s.caches->pages);
+  if (!facts) return false;
+  s.facts = facts;
+  s.page = facts->page;
+  s.pathPos = facts->pathPos;
+  s.extension = facts->extension;
+  s.form = IsFormHit(record, s.caches->pages.domino);
+  s.document = facts->document;
+  s.put = record->wMethod == RIR_METHOD_PUT;
+  return true;
+}
+
+int CountEntryPage(HitState& s) {
+  ClearEmpty(s, SECTION_TopEntry);
+  NameTable* item = s.form ? CountPageRow(s, SECTION_TopEntry, PAGE_ROW_ENTRY_FORM, s.page, PageFormLength(*s.facts))
+                           : CountPageRow(s, SECTION_TopEntry, PAGE_ROW_ENTRY, s.page);
+  if (!item) return 0;
+  CountIntervalHitAndUser(item, s.slot, 1);
+  return 1;
+}
+
 int AnalyzeAds(HitState& s) {
   if (!AnySelected(s, {SECTION_TopAds, SECTION_TopAdClicks, SECTION_TopAdViews}) || !s.tables->AdViews) return 1;
   char url[kUrlBufferLen];
@@ -116,14 +159,7 @@ void CountHomePageHit(HitState& s) {
     while (*path == '/' || *path == '\\') ++path;
     home = *path == '\0';
   } else {
-    char root[TABLES_PATH_LEN + 1];
-    snprintf(root, sizeof root, "%s/", tables->HomePageURL);
-    bool same = VXUI_stricmpf(s.page, root) == 0 || (tables->HomePageURL[0] && VXUI_stricmpf(s.page, tables->HomePageURL) == 0);
-    if (same) {
-      size_t siteLength = strlen(tables->HomePageURL);
-      home = !s.record->szServerName[0] || s.context->overrideMultiHome ||
-             (siteLength && _strnicmp(s.page, tables->HomePageURL, siteLength) == 0);
-    }
+    home = PageIsSiteHome(*s.facts, tables, !s.record->szServerName[0] || s.context->overrideMultiHome);
   }
   if (home && s.slot < INTERVAL_SLOTS) ++s.tables->Template.IntervalHomePageHits[s.slot];
 }
@@ -162,7 +198,7 @@ int AnalyzeDocument(HitState& s) {
   ClearEmpty(s, SECTION_TopBottom);
   if (Selected(s, SECTION_TopPaths)) ClearEmpty(s, SECTION_TopPaths);  // off once past the cut-off
   uint32_t number = 0;
-  NameTable* item = CountLabel(s.tables, SECTION_TopDocuments, s.page, &number);
+  NameTable* item = CountPageRow(s, SECTION_TopDocuments, PAGE_ROW_DOCUMENT, s.page, SIZE_MAX, &number);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   AppendVisitorPath(s, number, PATH_KIND_DOCUMENT);
@@ -175,10 +211,10 @@ namespace {
 
 // The hit's row of the section, counted with its visit; null when it
 // could not be added.
-NameTable* CountPageWithUser(HitState& s, int section, uint32_t type) {
+NameTable* CountPageWithUser(HitState& s, int section, PageRow row, uint32_t type) {
   ClearEmpty(s, section);
   uint32_t number = 0;
-  NameTable* item = CountLabel(s.tables, section, s.page, &number);
+  NameTable* item = CountPageRow(s, section, row, s.page, SIZE_MAX, &number);
   if (!item) return nullptr;
   CountIntervalHit(item, s.slot);
   CountUserOnce(s, item, type, number);
@@ -189,14 +225,12 @@ NameTable* CountPageWithUser(HitState& s, int section, uint32_t type) {
 
 int AnalyzeUpload(HitState& s) {
   if (!Selected(s, SECTION_TopUploads)) return 1;
-  return CountPageWithUser(s, SECTION_TopUploads, TOPNAME_UPLOADS) ? 1 : 0;
+  return CountPageWithUser(s, SECTION_TopUploads, PAGE_ROW_UPLOAD, TOPNAME_UPLOADS) ? 1 : 0;
 }
 
 int AnalyzeDownload(HitState& s) {
-  if (!Selected(s, SECTION_TopDownloads) ||
-      !MatchFileType(s.extension, s.tables->DownloadTypesCount, s.tables->DownloadTypes))
-    return 1;
-  NameTable* item = CountPageWithUser(s, SECTION_TopDownloads, TOPNAME_DOWNLOADS);
+  if (!Selected(s, SECTION_TopDownloads) || !PageIsDownload(*s.facts, s.tables)) return 1;
+  NameTable* item = CountPageWithUser(s, SECTION_TopDownloads, PAGE_ROW_DOWNLOAD, TOPNAME_DOWNLOADS);
   if (!item) return 0;
   // The bytes sent, as the file types count them: a cached answer sends none.
   if (s.record->dwStatus != 304) item->vxTotalBytes += s.record->dwBytes;
@@ -206,19 +240,9 @@ int AnalyzeDownload(HitState& s) {
 int AnalyzeExtension(HitState& s) {
   if (s.record->dwStatus == 304) return 1;
   ClearEmpty(s, SECTION_TopExtensions);
-  char text[VXUI_PATH_LEN + 1] = "";
-  if (s.extension && *s.extension) {
-    CopyCut(text, sizeof text, s.extension);
-  } else {
-    char url[VXUI_PATH_LEN + 1];
-    CopyCut(url, sizeof url, s.record->lpszURL);
-    if (char* q = strchr(url, '?')) *q = '\0';
-    if (const char* dot = strrchr(url, '.')) CopyCut(text, sizeof text, dot + 1);
-    if (!text[0] && s.tables->DefaultPages && s.tables->DefaultPages->text)
-      if (const char* dot = strrchr(s.tables->DefaultPages->text, '.')) CopyCut(text, sizeof text, dot + 1);
-  }
-  if (char* q = strchr(text, '?')) *q = '\0';
-  NameTable* item = CountLabel(s.tables, SECTION_TopExtensions, text);
+  std::string_view label = PageExtensionLabel(*s.facts, s.tables);
+  NameTable* item = CountPageRow(s, SECTION_TopExtensions, PAGE_ROW_EXTENSION, label.data() ? label.data() : "",
+                                 label.size());
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   item->vxTotalBytes += s.record->dwBytes;
@@ -240,11 +264,10 @@ int AnalyzeDatabase(HitState& s) {
 int AnalyzeDirectory(HitState& s) {
   if (!Selected(s, SECTION_TopDirectory) || (s.record->lpszURL && _strnicmp(s.record->lpszURL, "http://", 7) == 0))
     return 1;
-  char directory[kPageNameLen];
-  PageDirectoryInto(s.page, s.tables->HomePageURL, directory);
+  size_t length = PageDirectoryLength(*s.facts, s.tables);
   ClearEmpty(s, SECTION_TopDirectory);
   uint32_t number = 0;
-  NameTable* item = CountLabel(s.tables, SECTION_TopDirectory, directory, &number);
+  NameTable* item = CountPageRow(s, SECTION_TopDirectory, PAGE_ROW_DIRECTORY, s.page, length, &number);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   CountUserOnce(s, item, TOPNAME_DIRECTORIES, number);
@@ -495,10 +518,8 @@ int AnalyzeForm(HitState& s) {
                           SECTION_TopSinglePage})) {
     ClearEmpty(s, SECTION_TopForms);
     if (Selected(s, SECTION_TopPaths)) ClearEmpty(s, SECTION_TopPaths);
-    char page[kPageNameLen];
-    StripQueryUnlessDomino(s.page, page, sizeof page);
     uint32_t number = 0;
-    NameTable* item = CountLabel(s.tables, SECTION_TopForms, page, &number);
+    NameTable* item = CountPageRow(s, SECTION_TopForms, PAGE_ROW_FORM, s.page, PageFormLength(*s.facts), &number);
     if (!item) return 0;
     CountIntervalHit(item, s.slot);
     if (!s.document) {

@@ -27,6 +27,7 @@
 #include "report_session.h"
 #include "report_vars.h"
 #include "run_context.h"
+#include "table_ordering.h"
 #include "top_lists.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
@@ -530,6 +531,77 @@ TEST_F(Analysis, FormsLoseTheirQueryAndAgentLogsStayApart) {
   Feed(w3c);
   Feed(agent);
   EXPECT_EQ(tables_->Template.IntervalHits[0], 4u);
+}
+
+// A URL's page is named by the server it was asked of (and FTP's scheme):
+// however often a URL repeats, each server's page keeps its own rows.
+TEST_F(Analysis, RepeatedURLsCountOnTheRowsOfTheirServer) {
+  struct {
+    const char* server;
+    const char* protocol;
+    const char* page;
+  } servers[] = {
+      {"a.example", "HTTP/1.0", "http://a.example/docs/a.zip"},
+      {"b.example", "HTTP/1.0", "http://b.example/docs/a.zip"},
+      {"b.example", "FTP", "ftp://b.example/docs/a.zip"},
+      {"", "HTTP/1.0", "/docs/a.zip"},
+  };
+  for (uint32_t round = 0; round < 3; ++round) {
+    for (const auto& s : servers) {
+      Hit hit("198.51.100.1", kMonday + round, "/docs/a.zip");
+      strcpy(hit.r.szServerName, s.server);
+      hit.protocol = s.protocol;
+      Feed(hit);
+    }
+  }
+  for (const auto& s : servers) EXPECT_EQ(Hits(SECTION_TopDownloads, s.page), 3) << s.page << Labels(SECTION_TopDownloads);
+  EXPECT_EQ(Hits(SECTION_TopDirectory, "http://a.example/docs"), 3) << Labels(SECTION_TopDirectory);
+  EXPECT_EQ(Hits(SECTION_TopExtensions, "zip"), 12);
+  // URLs that differ only in case share their rows, as labels do.
+  for (const char* url : {"/Guide.html", "/guide.html", "/GUIDE.html", "/guide.html"})
+    Feed(Hit("198.51.100.1", kMonday + 10, url));
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/guide.html"), 4) << Labels(SECTION_TopDocuments);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount, 1u);
+}
+
+// Whether a hit is a form goes by its own method, and only a Domino page
+// counts its database, whatever the hits of the same URL before it were.
+TEST_F(Analysis, EachHitOfAURLIsClassifiedByItsOwnMethod) {
+  const WORD methods[] = {RIR_METHOD_GET, RIR_METHOD_HEAD, RIR_METHOD_POST, RIR_METHOD_HEAD};
+  for (uint32_t i = 0; i < 4; ++i) {
+    std::string host = "198.51.100." + std::to_string(i + 1);
+    Feed(Hit(host.c_str(), kMonday + i, "/find.pl?a=1").Method(methods[i]));
+  }
+  EXPECT_EQ(tables_->Template.FormHits, 2u);
+  EXPECT_EQ(Hits(SECTION_TopForms, "/find.pl"), 2) << Labels(SECTION_TopForms);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/find.pl"), 2) << Labels(SECTION_TopEntry);
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/find.pl?a=1"), 2);
+
+  Feed(Hit("198.51.100.9", kMonday + 10, "/a.html"));
+  Feed(Hit("198.51.100.9", kMonday + 11, "/mail/db.nsf/View/Doc?OpenDocument"));
+  Feed(Hit("198.51.100.9", kMonday + 12, "/a.html"));
+  EXPECT_EQ(Hits(SECTION_TopDatabases, "/mail/db.nsf"), 1) << Labels(SECTION_TopDatabases);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/a.html"), 2);
+}
+
+// Ordering the tables for a report moves rows to other numbers, and a new
+// site URL renames every page: the hits after it still count on the rows
+// their pages name.
+TEST_F(Analysis, PageRowsAreFoundAfterTheyMoveAndWhenTheSiteChanges) {
+  const char* pages[] = {"/a.html", "/b.html", "/c.html"};
+  for (uint32_t i = 0; i < 3; ++i)
+    for (uint32_t n = 0; n <= i; ++n) Feed(Hit("198.51.100.1", kMonday + n, pages[i]));
+  SortSectionTables(tables_, 0);
+  for (const char* page : pages) Feed(Hit("198.51.100.1", kMonday + 5, page));
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/a.html"), 2) << Labels(SECTION_TopDocuments);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/b.html"), 3);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/c.html"), 4);
+  EXPECT_EQ(Hits(SECTION_TopDirectory, "/"), 9) << Labels(SECTION_TopDirectory);
+
+  strcpy(tables_->HomePageURL, "http://www.example.com");
+  Feed(Hit("198.51.100.1", kMonday + 6, "/a.html"));
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "http://www.example.com/a.html"), 1) << Labels(SECTION_TopDocuments);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/a.html"), 2);
 }
 
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis_tables.h"
 #include "engine_fixture.h"
 #include "engine_text_cache.h"
 #include "hit_classify.h"
 #include "host_classify.h"
+#include "page_cache.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -131,6 +135,127 @@ TEST(PageName, DominoURLs) {
   BuildPageName(site.s, &plain.r, 0, &path, &ext, scratch);
   EXPECT_TRUE(scratch.domino.database.empty());
   EXPECT_TRUE(scratch.domino.command.empty());
+}
+
+// The page cache's tables: only the page-name settings are read.
+struct CacheTables {
+  std::unique_ptr<AnalysisTables> t = std::make_unique<AnalysisTables>();
+  FilterString* defaults = nullptr;
+  explicit CacheTables(const char* site) {
+    strcpy(t->HomePageURL, site);
+    FilterStringToStruct("index.html", &defaults, 1);
+    t->DefaultPages = defaults;
+  }
+  ~CacheTables() { FreeFilterStrings(defaults); }
+};
+
+// A kept answer is the one a build gives, on the URL's first hit and on the
+// hits after it, and each server's page stays its own.
+TEST(PageCache, AnswersAsABuildDoes) {
+  CacheTables tables("http://www.example.com");
+  Settings site("http://www.example.com", "index.html");
+  PageCache cache;
+  PageNameScratch scratch;
+  struct Case {
+    const char* url;
+    const char* server;
+    int ftp;
+  } cases[] = {
+      {"/docs/index.html", "", 0},        {"/cgi/q.pl?x=1", "", 0},     {"/dir/page", "", 0},
+      {"/a/b.html", "srv.example.net", 0}, {"/a/b.html", "other.example.net", 0},
+      {"/a/b.html", "srv.example.net", 1}, {"/a/b.html", "", 0},         {"/mail/db.nsf/V/D?OpenDocument", "", 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      Hit h(c.url, c.server);
+      PageFacts* facts = cache.Classify(tables.t.get(), 0, &h.r, c.ftp, scratch);
+      ASSERT_NE(facts, nullptr) << c.url;
+      Page built = site.Build(c.url, c.server, c.ftp);
+      EXPECT_EQ(facts->page, built.name) << c.url << " " << c.server << " round " << round;
+      EXPECT_EQ(facts->extension ? facts->extension : "", built.ext) << c.url;
+      EXPECT_EQ(facts->pathPos, built.path) << c.url;
+    }
+  }
+  EXPECT_EQ(cache.size(), 7u);  // the Domino page is built every time
+  // A page after a Domino page leaves no Domino parts, as a build does.
+  Hit domino("/mail/db.nsf/V/D?OpenDocument"), plain("/a/b.html");
+  cache.Classify(tables.t.get(), 0, &domino.r, 0, scratch);
+  ASSERT_FALSE(scratch.domino.database.empty());
+  cache.Classify(tables.t.get(), 0, &plain.r, 0, scratch);
+  EXPECT_TRUE(scratch.domino.database.empty());
+
+  // Other settings, other page names: the override drops the server names.
+  Hit named("/a/b.html", "srv.example.net");
+  PageFacts* facts = cache.Classify(tables.t.get(), 1, &named.r, 0, scratch);
+  ASSERT_NE(facts, nullptr);
+  EXPECT_STREQ(facts->page, "http://www.example.com/a/b.html");
+  EXPECT_EQ(cache.size(), 1u);
+  strcpy(tables.t->HomePageURL, "http://mirror.example.com");
+  facts = cache.Classify(tables.t.get(), 1, &named.r, 0, scratch);
+  EXPECT_STREQ(facts->page, "http://mirror.example.com/a/b.html");
+  cache.Forget();
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+// Full, the cache starts again when its URLs repeated, and rests when they
+// did not; a URL longer than it keeps is built every time.
+TEST(PageCache, StaysWithinItsBound) {
+  CacheTables tables("");
+  PageNameScratch scratch;
+  auto classify = [&](PageCache& cache, const std::string& url) {
+    Hit h(url.c_str());
+    PageFacts* facts = cache.Classify(tables.t.get(), 0, &h.r, 0, scratch);
+    return facts ? std::string(facts->page) : std::string();
+  };
+  auto url = [](size_t i) { return "/p" + std::to_string(i) + ".html"; };
+
+  PageCache repeating;
+  for (size_t i = 0; i < PageCache::kMaxEntries; ++i) classify(repeating, url(i));
+  EXPECT_EQ(repeating.size(), PageCache::kMaxEntries);
+  for (size_t i = 0; i < PageCache::kMaxEntries; ++i) classify(repeating, url(i));
+  EXPECT_EQ(classify(repeating, url(PageCache::kMaxEntries)), url(PageCache::kMaxEntries));
+  EXPECT_EQ(repeating.size(), 1u);
+  // The entries after the start over the memory of the ones before.
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < 5000; ++i) ASSERT_EQ(classify(repeating, url(i)), url(i)) << round;
+  EXPECT_EQ(repeating.size(), 5001u);
+
+  PageCache distinct;
+  for (size_t i = 0; i <= PageCache::kMaxEntries; ++i) classify(distinct, url(i));
+  EXPECT_EQ(distinct.size(), 0u);
+  EXPECT_EQ(classify(distinct, "/again.html"), "/again.html");
+  EXPECT_EQ(classify(distinct, "/again.html"), "/again.html");
+  EXPECT_EQ(distinct.size(), 0u);
+
+  PageCache longer;
+  std::string longUrl = "/" + std::string(PageCache::kMaxUrl, 'x') + ".html";
+  Settings site("");
+  EXPECT_EQ(classify(longer, longUrl), site.Build(longUrl.c_str()).name);
+  EXPECT_EQ(longer.size(), 0u);
+}
+
+TEST(PageCache, ExtensionLabels) {
+  FilterString* defaults = nullptr;
+  FilterStringToStruct("default.asp", &defaults, 1);
+  std::string longExtension(300, 'e');
+  struct Case {
+    const char* extension;
+    const char* url;
+    const FilterString* defaults;
+    std::string label;
+  } cases[] = {
+      {"html", "/a.html", defaults, "html"},
+      {"pl?x=1", "/q.pl?x=1", defaults, "pl"},
+      {longExtension.c_str(), "/a", defaults, std::string(VXUI_PATH_LEN, 'e')},
+      {"", "/dir.v2/", defaults, "v2/"},     // the URL's last dot, without a page's extension
+      {nullptr, "/q.x/y?z.w", defaults, "x/y"},
+      {nullptr, "/dir/", defaults, "asp"},  // the default page's
+      {nullptr, "/dir/", nullptr, ""},
+      {nullptr, "/dir.", defaults, "asp"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(ExtensionLabelOf(c.extension, c.url, c.defaults)), c.label) << c.url;
+  FreeFilterStrings(defaults);
 }
 
 TEST(HitKinds, FormsDocumentsAndFileTypes) {

@@ -1,0 +1,231 @@
+// The page facts of a hit's URL and their cache; see page_cache.h.
+#include "page_cache.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <type_traits>
+
+#include "analysis_tables.h"
+#include "vx_ui.h"
+
+namespace {
+
+std::string_view CutAtQuery(const char* text, size_t limit) {
+  size_t n = strnlen(text, limit);
+  const void* q = memchr(text, '?', n);
+  return std::string_view(text, q ? static_cast<size_t>(static_cast<const char*>(q) - text) : n);
+}
+
+uint32_t HashKey(std::string_view url, std::string_view server, bool ftp) {
+  size_t hash = std::hash<std::string_view>{}(url);
+  if (!server.empty()) hash ^= std::hash<std::string_view>{}(server) * 0x9E3779B97F4A7C15ull;
+  if (ftp) hash ^= 0x5bd1e995;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+std::string_view ExtensionLabelOf(const char* extension, const char* url, const FilterString* defaults) {
+  if (extension && *extension) return CutAtQuery(extension, VXUI_PATH_LEN);
+  std::string_view path = url ? CutAtQuery(url, VXUI_PATH_LEN) : std::string_view();
+  size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && dot + 1 < path.size()) return path.substr(dot + 1);
+  if (defaults && defaults->text)
+    if (const char* last = strrchr(defaults->text, '.')) return CutAtQuery(last + 1, VXUI_PATH_LEN);
+  return {};
+}
+
+bool PageIsDownload(PageFacts& facts, const AnalysisTables* tables) {
+  if (facts.download < 0)
+    facts.download = MatchFileType(facts.extension, tables->DownloadTypesCount, tables->DownloadTypes) ? 1 : 0;
+  return facts.download != 0;
+}
+
+bool PageIsSiteHome(PageFacts& facts, const AnalysisTables* tables, bool sitePage) {
+  if (facts.home < 0) {
+    const char* site = tables->HomePageURL;
+    char root[TABLES_PATH_LEN + 1];
+    snprintf(root, sizeof root, "%s/", site);
+    bool same = VXUI_stricmpf(facts.page, root) == 0 || (site[0] && VXUI_stricmpf(facts.page, site) == 0);
+    size_t siteLength = strlen(site);
+    facts.home = same && (sitePage || (siteLength && _strnicmp(facts.page, site, siteLength) == 0)) ? 1 : 0;
+  }
+  return facts.home != 0;
+}
+
+size_t PageFormLength(PageFacts& facts) {
+  if (facts.formLength < 0) {
+    char page[kPageNameLen];
+    StripQueryUnlessDomino(facts.page, page, sizeof page);
+    facts.formLength = static_cast<int32_t>(strlen(page));
+  }
+  return static_cast<size_t>(facts.formLength);
+}
+
+size_t PageDirectoryLength(PageFacts& facts, const AnalysisTables* tables) {
+  if (facts.directoryLength < 0) {
+    char directory[kPageNameLen];
+    PageDirectoryInto(facts.page, tables->HomePageURL, directory);
+    facts.directoryLength = static_cast<int32_t>(strlen(directory));
+  }
+  return static_cast<size_t>(facts.directoryLength);
+}
+
+std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tables) {
+  if (!facts.extensionKnown) {
+    facts.extensionLabel = ExtensionLabelOf(facts.extension, facts.url, tables->DefaultPages);
+    facts.extensionKnown = true;
+  }
+  return facts.extensionLabel;
+}
+
+bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome) const {
+  const Settings& s = settings_;
+  return settingsKnown_ && s.overrideMultiHome == overrideMultiHome && s.defaults == tables->DefaultPages &&
+         s.documents == tables->DocumentTypes && s.documentCount == tables->DocumentTypesCount &&
+         s.downloads == tables->DownloadTypes && s.downloadCount == tables->DownloadTypesCount &&
+         strcmp(s.site.c_str(), tables->HomePageURL) == 0;
+}
+
+// Entries are dropped with their chunks, unrun.
+static_assert(std::is_trivially_destructible_v<PageFacts>);
+
+void PageCache::Restart(bool keepChunks) {
+  count_ = 0;
+  std::fill(slots_.begin(), slots_.end(), nullptr);
+  if (!keepChunks) chunks_.clear();
+  chunk_ = 0;
+  chunkUsed_ = chunks_.empty() ? kChunk : 0;
+  hits_ = 0;
+}
+
+void PageCache::Forget() {
+  Restart(false);
+  std::vector<Entry*>().swap(slots_);
+  settingsKnown_ = false;
+  resting_ = 0;
+}
+
+void PageCache::Place(Entry* entry) {
+  size_t mask = slots_.size() - 1;
+  size_t at = entry->hash & mask;
+  while (slots_[at]) at = (at + 1) & mask;
+  slots_[at] = entry;
+}
+
+PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
+                            PageNameScratch& scratch, PageFacts& into) {
+  PageNameSettings names;
+  names.siteURL = tables->HomePageURL;
+  names.overrideMultiHome = overrideMultiHome;
+  names.defaultPages = tables->DefaultPages;
+  into = PageFacts();
+  into.page = BuildPageName(names, hit, ftp, &into.pathPos, &into.extension, scratch);
+  if (!into.page) return nullptr;
+  into.url = hit->lpszURL;
+  into.document = IsDocumentURL(tables->DocumentTypesCount, tables->DocumentTypes, into.page, into.extension) != 0;
+  return &into;
+}
+
+PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server,
+                             bool ftp) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Entry*> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
+    old.swap(slots_);
+    for (Entry* e : old)
+      if (e) Place(e);
+  }
+  size_t pageLength = strlen(built.page);
+  size_t size = sizeof(Entry) + url.size() + server.size() + pageLength + 3;
+  size = (size + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+  if (chunkUsed_ + size > kChunk) {
+    if (!chunks_.empty() && chunk_ + 1 < chunks_.size()) {
+      ++chunk_;
+    } else {
+      std::unique_ptr<char[]> chunk(new char[kChunk]);
+      chunks_.push_back(std::move(chunk));
+      chunk_ = chunks_.size() - 1;
+    }
+    chunkUsed_ = 0;
+  }
+  char* at = chunks_[chunk_].get() + chunkUsed_;
+  chunkUsed_ += size;
+  char* texts = at + sizeof(Entry);
+  auto keep = [&texts](std::string_view text) {
+    char* copy = texts;
+    memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    texts += text.size() + 1;
+    return copy;
+  };
+  auto* entry = new (at) Entry{hash, static_cast<uint32_t>(url.size()), static_cast<uint16_t>(server.size()), ftp, built};
+  entry->facts.url = keep(url);
+  keep(server);
+  const char* page = keep(std::string_view(built.page, pageLength));
+  if (built.extension) entry->facts.extension = page + (built.extension - built.page);
+  entry->facts.page = page;
+  ++count_;
+  Place(entry);
+  return &entry->facts;
+}
+
+PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
+                               PageNameScratch& scratch) {
+  if (!hit || !hit->lpszURL || resting_) {
+    if (resting_) --resting_;
+    return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
+  }
+  if (!SameSettings(tables, overrideMultiHome)) {
+    Forget();
+    settings_ = Settings{tables->HomePageURL,        overrideMultiHome,          tables->DefaultPages,
+                         tables->DocumentTypes,      tables->DownloadTypes,      tables->DocumentTypesCount,
+                         tables->DownloadTypesCount};
+    settingsKnown_ = true;
+  }
+  const char* text = hit->lpszURL;
+  std::string_view url(text, strnlen(text, kMaxUrl + 1));
+  // The server name is part of the page name only when the site URL is not.
+  std::string_view server;
+  if (hit->szServerName[0] && !overrideMultiHome)
+    server = std::string_view(hit->szServerName, strnlen(hit->szServerName, sizeof hit->szServerName));
+  const bool keyFtp = ftp != 0;
+  uint32_t hash = HashKey(url, server, keyFtp);
+  if (count_) {
+    size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at]; at = (at + 1) & mask) {
+      Entry& e = *slots_[at];
+      if (e.hash != hash || e.urlLength != url.size() || e.serverLength != server.size() || e.ftp != keyFtp ||
+          memcmp(e.facts.url, url.data(), url.size()) != 0 || memcmp(e.server(), server.data(), server.size()) != 0)
+        continue;
+      ++hits_;
+      // What a page-name build would leave: no Domino parts (only other
+      // pages are kept).
+      if (!scratch.domino.database.empty()) scratch.domino = DominoParts();
+      return &e.facts;
+    }
+  }
+  PageFacts* built = Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
+  if (!built || url.size() > kMaxUrl || IsDominoURL(text)) return built;
+  size_t need = sizeof(Entry) + url.size() + server.size() + strlen(built->page) + 3 + alignof(Entry);
+  bool full = count_ >= kMaxEntries || (chunk_ + 1 >= kMaxChunks && chunkUsed_ + need > kChunk);
+  if (full) {
+    // URLs that repeat less than once each on average are not worth keeping
+    // for the next stretch of the log; the memory goes while the cache rests.
+    bool worth = hits_ >= count_;
+    Restart(worth);
+    if (!worth) {
+      resting_ = kRestHits;
+      return built;
+    }
+  }
+  try {
+    return Insert(*built, hash, url, server, keyFtp);
+  } catch (const std::bad_alloc&) {
+    Restart(false);
+    return built;
+  }
+}

@@ -1,0 +1,119 @@
+// What the page steps of a hit take from its URL (page name, kind, labels
+// and the rows they were counted in), worked out once per distinct URL: a
+// log names a few thousand URLs over millions of hits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hit_classify.h"
+
+struct AnalysisTables;
+
+// The rows a page is counted in, by section.
+enum PageRow {
+  PAGE_ROW_DOCUMENT,
+  PAGE_ROW_UPLOAD,
+  PAGE_ROW_DOWNLOAD,
+  PAGE_ROW_DIRECTORY,
+  PAGE_ROW_EXTENSION,
+  PAGE_ROW_FORM,
+  PAGE_ROW_ENTRY,       // the entry row of the page name
+  PAGE_ROW_ENTRY_FORM,  // the entry row of a form (the page without its query)
+  PAGE_ROW_COUNT
+};
+
+// The answers of one URL. Texts point into the cache (or, for a URL it did
+// not keep, into the hit and the scratch) and hold until the next hit.
+struct PageFacts {
+  const char* url = nullptr;        // the URL as logged
+  const char* page = nullptr;       // its page name
+  const char* extension = nullptr;  // into page (or the Domino scratch), null when none
+  int pathPos = 0;
+  bool document = false;
+  // Worked out when a step first asks: -1 not yet.
+  int8_t download = -1;
+  int8_t home = -1;  // the home page by the site URL (not the IIS rule)
+  int32_t formLength = -1;       // the page without its query
+  int32_t directoryLength = -1;  // the page's directory
+  bool extensionKnown = false;
+  std::string_view extensionLabel;  // the file-extension row's label
+  // Item number + 1 of the page's row in each section (CountLabelHinted); 0
+  // unknown.
+  uint32_t items[PAGE_ROW_COUNT] = {};
+};
+
+// Lazy answers; tables are the ones the facts were made with. sitePage:
+// the page name begins with the site URL (no server name was used).
+bool PageIsDownload(PageFacts& facts, const AnalysisTables* tables);
+bool PageIsSiteHome(PageFacts& facts, const AnalysisTables* tables, bool sitePage);
+size_t PageFormLength(PageFacts& facts);
+size_t PageDirectoryLength(PageFacts& facts, const AnalysisTables* tables);
+std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tables);
+
+// The file-extension label of a page: its extension, else the last dot's
+// text of the URL's path, else the first default page's; up to a "?" and
+// at most a path's length.
+std::string_view ExtensionLabelOf(const char* extension, const char* url, const FilterString* defaults);
+
+// Facts by URL, server name (when it is part of the page name) and FTP.
+// Bounded: when full it starts again, and when its URLs hardly repeat it
+// rests for a while, so a log of distinct URLs costs what it did without.
+class PageCache {
+ public:
+  // The facts of the hit's URL, or null when the hit has no URL. The page
+  // name settings are those of tables and overrideMultiHome; a change of
+  // them empties the cache.
+  PageFacts* Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
+                      PageNameScratch& scratch);
+  // Drops every entry (the settings the facts came from are going).
+  void Forget();
+  size_t size() const { return count_; }
+
+  static constexpr size_t kMaxEntries = 1 << 15;
+  static constexpr size_t kMaxUrl = 2048;  // longer URLs are built every time
+  static constexpr size_t kChunk = 1 << 16;
+  static constexpr size_t kMaxChunks = 128;  // 8 MB of entries and texts
+  static constexpr size_t kRestHits = 8 * kMaxEntries;
+
+ private:
+  // An entry and its texts (URL, server name, page name) lie together in
+  // one chunk, so a hit reads a line or two.
+  struct Entry {
+    uint32_t hash;
+    uint32_t urlLength;
+    uint16_t serverLength;
+    bool ftp;
+    PageFacts facts;
+    const char* server() const { return facts.url + urlLength + 1; }
+  };
+  struct Settings {
+    std::string site;
+    int overrideMultiHome = 0;
+    const void* defaults = nullptr;
+    const void* documents = nullptr;
+    const void* downloads = nullptr;
+    uint16_t documentCount = 0, downloadCount = 0;
+  };
+  bool SameSettings(const AnalysisTables* tables, int overrideMultiHome) const;
+  // Drops the entries; their chunks stay for the next ones when asked.
+  void Restart(bool keepChunks);
+  PageFacts* Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
+                   PageNameScratch& scratch, PageFacts& into);
+  PageFacts* Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server, bool ftp);
+  void Place(Entry* entry);
+
+  bool settingsKnown_ = false;
+  Settings settings_;
+  size_t count_ = 0;
+  std::vector<Entry*> slots_;  // open addressing, at most half full
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t chunk_ = 0;           // the chunk being filled
+  size_t chunkUsed_ = kChunk;  // of that chunk
+  size_t hits_ = 0;            // of the entries there now
+  size_t resting_ = 0;         // hits left before the cache is used again
+  PageFacts scratchFacts_;     // of a URL not kept
+};
