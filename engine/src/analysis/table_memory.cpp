@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "top_lists.h"
-#include "top_lists_index.h"
 
 namespace {
 
@@ -240,9 +239,6 @@ void FreeTableItems(SummaryTable* table) {
 }
 
 void TableBlocks_Release() {
-  {
-    Hold hold(g_lock);
-    while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
-  }
-  IndexArrays_Release();
+  Hold hold(g_lock);
+  while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
 }

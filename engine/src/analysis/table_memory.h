@@ -38,8 +38,8 @@ void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
    (FreeEntryArray, FreeSectionDetailArrays). */
 void FreeTableItems(SummaryTable* table);
 
-/* Frees the blocks (and the large label-index arrays) that freed tables
-   left for the next ones; a run calls it at its end. */
+/* Frees the blocks that freed tables left for the next ones; a run calls it
+   at its end. */
 void TableBlocks_Release();
 
 #endif /* QUILLAN_TABLE_MEMORY_H */

@@ -5,10 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <mutex>
 #include <new>
 
 #include "ascii_case.h"
@@ -145,50 +142,7 @@ bool SameHashedLabel(const char* a, const char* b, uint32_t hash) {
   return SameFolded(Load8(p + length - 8), Load8(q + length - 8));
 }
 
-// Below this the C heap keeps its own freed memory; at and above it a
-// block is the system's (mapped afresh, then faulted in page by page).
-constexpr size_t kRecycledFrom = 256 * 1024;
-constexpr int kRecycledArrays = 8;
-struct Recycled {
-  void* array;
-  size_t bytes;
-};
-// Taken once per large array, so a plain mutex costs nothing measurable.
-std::mutex g_recycledLock;
-Recycled g_recycled[kRecycledArrays];
-int g_recycledCount = 0;
-
 }  // namespace
-
-void* IndexArrays_Take(size_t bytes) {
-  if (bytes >= kRecycledFrom) {
-    std::lock_guard<std::mutex> hold(g_recycledLock);
-    for (int i = g_recycledCount; i-- > 0;) {
-      if (g_recycled[i].bytes != bytes) continue;
-      void* array = g_recycled[i].array;
-      g_recycled[i] = g_recycled[--g_recycledCount];
-      return array;
-    }
-  }
-  return malloc(bytes ? bytes : 1);
-}
-
-void IndexArrays_Give(void* array, size_t bytes) {
-  if (!array) return;
-  if (bytes >= kRecycledFrom) {
-    std::lock_guard<std::mutex> hold(g_recycledLock);
-    if (g_recycledCount < kRecycledArrays) {
-      g_recycled[g_recycledCount++] = Recycled{array, bytes};
-      return;
-    }
-  }
-  free(array);
-}
-
-void IndexArrays_Release() {
-  std::lock_guard<std::mutex> hold(g_recycledLock);
-  while (g_recycledCount > 0) free(g_recycled[--g_recycledCount].array);
-}
 
 TopListIndex* TopListIndex::Build(const SummaryTable* table) {
   auto* index = new (std::nothrow) TopListIndex;
@@ -258,7 +212,7 @@ bool TopListIndex::Grow(size_t wanted) {
   size_t capacity = 16;
   while (capacity < wanted) capacity *= 2;
   if (capacity <= slots_.size()) return true;
-  std::vector<Slot, RecycledArrays<Slot>> old(capacity);
+  std::vector<Slot> old(capacity);
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)
@@ -371,12 +325,9 @@ void TopListIndex::SortPending(const SummaryTable* table) {
     const char* label;
     uint32_t item;
   };
-  // Whole powers of two, so that the next day's sort finds this array again.
-  std::vector<Keyed, RecycledArrays<Keyed>> keyed;
+  std::vector<Keyed> keyed;
   try {
-    size_t room = 16;
-    while (room < pending_.size()) room *= 2;
-    keyed.reserve(room);
+    keyed.reserve(pending_.size());
   } catch (const std::bad_alloc&) {
     std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
     return;

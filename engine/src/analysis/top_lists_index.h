@@ -8,41 +8,11 @@
 #ifndef QUILLAN_TOP_LISTS_INDEX_H
 #define QUILLAN_TOP_LISTS_INDEX_H
 
-#include <stddef.h>
 #include <stdint.h>
 
-#include <new>
 #include <vector>
 
 #include "analysis_tables.h"
-
-// Large arrays of the indexes (and of their sorts) go back to the next
-// index that asks for one of the same size instead of to the system: a
-// real-time update builds and frees every table day after day, and an
-// array the system hands out afresh costs a page fault per page again.
-// IndexArrays_Release frees what waits (a run calls it at its end, with
-// the table blocks).
-void* IndexArrays_Take(size_t bytes);  // null when memory ran out
-void IndexArrays_Give(void* array, size_t bytes);
-void IndexArrays_Release();
-
-template <class T>
-struct RecycledArrays {
-  using value_type = T;
-  RecycledArrays() = default;
-  template <class U>
-  RecycledArrays(const RecycledArrays<U>&) {}
-  T* allocate(size_t n) {
-    void* array = IndexArrays_Take(n * sizeof(T));
-    if (!array) throw std::bad_alloc();
-    return static_cast<T*>(array);
-  }
-  void deallocate(T* array, size_t n) { IndexArrays_Give(array, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const RecycledArrays<U>&) const {
-    return true;
-  }
-};
 
 class TopListIndex {
  public:
@@ -114,7 +84,7 @@ class TopListIndex {
   uint32_t* sortIndex_ = nullptr;
   uint32_t chunkSize_ = 0, count_ = 0, deleted_ = 0;
 
-  std::vector<Slot, RecycledArrays<Slot>> slots_;  // open addressing, linear probing
+  std::vector<Slot> slots_;  // open addressing, linear probing
   size_t used_ = 0;
   std::vector<uint8_t> flags_;     // by item number
   std::vector<uint32_t> hashes_;   // label hash by item number, while indexed

@@ -12,7 +12,6 @@
 
 #include "report_language.h"
 #include "top_lists.h"
-#include "table_memory.h"
 #include "top_lists_index.h"
 
 namespace {
@@ -202,34 +201,6 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
       for (const auto& label : feed) ASSERT_NE(InsertTopItem(&table.t, label.c_str()), 0u) << label;
       EXPECT_EQ(table.order(), expected) << "rotated by " << shift;
     }
-  }
-}
-
-// Day after day, large index arrays (and the arrays their sorts use) go
-// from one table to the next: what a freed table held is never found in
-// the table after it, and the sort of the next one is sound.
-TEST(TopItems, ArraysOfAFreedTableServeTheNextEmpty) {
-  auto label = [](char prefix, int i) {
-    char text[16];
-    snprintf(text, sizeof text, "%c%05d", prefix, (i * 7919) % 40000);
-    return std::string(text);
-  };
-  for (int round = 0; round < 2; ++round) {
-    {
-      Table first;
-      for (int i = 0; i < 40000; ++i) ASSERT_NE(InsertTopItem(&first.t, label('a', i).c_str()), 0u);
-      ExpectSorted(first, 0);
-    }
-    Table next;
-    for (int i = 0; i < 40000; i += 2) ASSERT_NE(InsertTopItem(&next.t, label('b', i).c_str()), 0u);
-    EXPECT_EQ(next.t.vxCount, 20000u);
-    uint32_t position = 0;
-    EXPECT_EQ(FindItemByName(label('a', 4).c_str(), &next.t, 0, &position), 0);
-    EXPECT_EQ(FindItemByName(label('b', 4).c_str(), &next.t, 0, &position), 1);
-    EXPECT_EQ(InsertTopItem(&next.t, label('b', 4).c_str()), 3u);  // found again, not added
-    EXPECT_EQ(next.t.vxCount, 20000u);
-    ExpectSorted(next, 0);
-    TableBlocks_Release();
   }
 }
 
