@@ -427,6 +427,8 @@ TEST_F(LogModule, AnHttpLogIsFetchedBeforeTheRunAndReportsAsTheSameLogOnDisk) {
 
 // Presses the progress dialog's Cancel as the first count of lines shows,
 // so the analysis is surely under way, however fast or loaded the machine.
+// The count first shows a quarter of a second into the analysis: the log
+// must take the engine well over that.
 std::atomic<bool> g_cancel_pressed{false};
 LRESULT CALLBACK CancelAtFirstCount(int code, WPARAM wp, LPARAM lp) {
   const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
@@ -441,7 +443,7 @@ LRESULT CALLBACK CancelAtFirstCount(int code, WPARAM wp, LPARAM lp) {
 TEST_F(LogModule, CancelDuringTheRunStopsItWithNoReportClaimed) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
-  const std::string log = folder_.write("logs\\big.log", SiteLog(200000, &first, &last));
+  const std::string log = folder_.write("logs\\big.log", SiteLog(600000, &first, &last));
   CreateDirectoryA(folder_.file("out").c_str(), nullptr);
   const std::string report = folder_.file("out\\site.htm");
   AddProfile("Big site", log, report);
