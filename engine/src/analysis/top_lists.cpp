@@ -207,6 +207,13 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   NameTable* item = table->ItemArray[victim];
   _UnlinkItemFromTopTableList(table, victim);
   MergeCounters(table->ItemArray[0], item);
+  // A top item's entry comes first of its label, so the index takes it out
+  // by number; the array is searched for its position.
+  if (index) {
+    if (!index->Remove(table, static_cast<uint32_t>(victim))) return -1;
+    --table->vxCount;
+    return victim;
+  }
   Entries found;
   if (!FindEntriesOf(table, index, static_cast<uint32_t>(victim), &found) ||
       found.first != static_cast<uint32_t>(victim))

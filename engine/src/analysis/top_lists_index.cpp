@@ -253,7 +253,8 @@ void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint
   int count = 0;
   for (size_t at = Home(hash, mask); slots_[at].label; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.hash != hash || !SameHashedLabel(slot.label, label, hash)) continue;
+    // An item's own entry holds the very label it is looked up by.
+    if (slot.hash != hash || (slot.label != label && !SameHashedLabel(slot.label, label, hash))) continue;
     if (count < 2) found[count] = slot.item;
     ++count;
     if (noTwins_) break;
@@ -288,14 +289,14 @@ void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
   dirty_ = true;
 }
 
-void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
-  if (slots_.empty()) return;
+bool TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
+  if (slots_.empty()) return false;
   bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
   uint32_t hash = known ? hashes_[item] : HashLabel(LabelOf(table, item));
   size_t mask = slots_.size() - 1;
   size_t at = Home(hash, mask);
   while (slots_[at].label && slots_[at].item != item) at = (at + 1) & mask;
-  if (!slots_[at].label) return;
+  if (!slots_[at].label) return false;
   // Backward-shift deletion keeps every probe run unbroken.
   for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
     if (!slots_[next].label) break;
@@ -313,6 +314,7 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   else
     flags_[item] &= static_cast<uint8_t>(~kInArray);
   dirty_ = true;
+  return true;
 }
 
 // A day's tables are all new entries when saved: the sort compares numbers
@@ -444,19 +446,17 @@ int32_t TopListIndex::LeastTop(const SummaryTable* table) {
   uint32_t slots = table->vxCount + table->DeleteCount;
   while (!topHeap_.empty()) {
     TopEntry front = topHeap_.front();
+    bool listed = front.item < topSeq_.size() && topSeq_[front.item] == front.seq;
+    if (listed) {
+      if (front.item >= slots || !table->ItemArray[front.item]) break;
+      uint32_t hits = table->ItemArray[front.item]->vxTotalByHits;
+      if (hits < front.hits) break;  // hits only grow here; the heap cannot be trusted
+      // Stays at the front until the caller takes it out of the list.
+      if (hits == front.hits) return static_cast<int32_t>(front.item);
+    }
     std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
     topHeap_.pop_back();
-    if (front.item >= topSeq_.size() || topSeq_[front.item] != front.seq) continue;  // left the list
-    if (front.item >= slots || !table->ItemArray[front.item]) break;
-    uint32_t hits = table->ItemArray[front.item]->vxTotalByHits;
-    if (hits < front.hits) break;  // hits only grow here; the heap cannot be trusted
-    if (hits != front.hits) {
-      if (!PushTop(hits, front.seq, front.item)) return -1;
-      continue;
-    }
-    // Kept in the heap until the caller takes it out of the list.
-    if (!PushTop(hits, front.seq, front.item)) return -1;
-    return static_cast<int32_t>(front.item);
+    if (listed && !PushTop(table->ItemArray[front.item]->vxTotalByHits, front.seq, front.item)) return -1;
   }
   topKnown_ = false;
   return -1;
@@ -494,6 +494,11 @@ void TopListIndex::TopRemoved(uint32_t item) {
   if (item >= topSeq_.size() || !topSeq_[item]) {
     topKnown_ = false;
     return;
+  }
+  // The item that LeastTop answered leaves the front at once.
+  if (!topHeap_.empty() && topHeap_.front().item == item && topHeap_.front().seq == topSeq_[item]) {
+    std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
+    topHeap_.pop_back();
   }
   topSeq_[item] = 0;
   --topLive_;

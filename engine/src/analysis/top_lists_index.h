@@ -40,7 +40,8 @@ class TopListIndex {
   // The entry of `item` joins or leaves the sort order; the label must be
   // the one the item has while it is in the order. Reserve before Add.
   void Add(const SummaryTable* table, uint32_t item);
-  void Remove(const SummaryTable* table, uint32_t item);
+  // False when the item had no entry.
+  bool Remove(const SummaryTable* table, uint32_t item);
   // Writes the sort order into the table's SortIndex.
   void Sync(const SummaryTable* table);
 
