@@ -84,6 +84,9 @@ char* DashOrText(char* text) {
 
 // Length afterwards.
 size_t CleanURL(char* url) {
+  // Most URLs are short and hold no escape: one scan settles both steps.
+  const size_t stop = textscan::FirstOfTerminated(url, kMaxURLLength + 1, '%');
+  if (stop <= static_cast<size_t>(kMaxURLLength) && url[stop] == '\0') return stop;
   LimitURLLength(url);
   return UnescapeURLLength(url);
 }
