@@ -304,4 +304,22 @@ TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
   }
 }
 
+TEST(W3CFile, FieldListManyBlocksBackIsFound) {
+  // The header lies far behind the record, and a data line carries the
+  // directive's text where no line starts.
+  std::string text = "#Date: 1998-03-16 00:00:00\n#Fields: time c-ip cs-uri-stem sc-status\n";
+  for (int i = 0; i < 6000; ++i)
+    text += i == 3000 ? "10:30:00 10.0.0.1 /a #Fields: date 200\n" : "10:30:00 10.0.0.1 /first/page.htm 200\n";
+  const uint64_t late = text.size();
+  text += "10:31:00 10.0.0.3 /last/page.htm 200\n";
+  ASSERT_GT(late, 3u * 65536);
+  FileSource f(text);
+  ASSERT_TRUE(f.opened);
+  int cancelled = 0;
+  EXPECT_EQ(W3C_CheckRecordAt(f.get(), late, &cancelled, nullptr, nullptr, nullptr), 1);
+  std::vector<std::string> rest = f.ReadAll(late);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0], "/last/page.htm 10.0.0.3 1998-03-16 05:31:00");
+}
+
 }  // namespace
