@@ -271,6 +271,13 @@ TEST(W3CFile, InvalidHeaderIsReportedOnce) {
   EXPECT_EQ(LogFile_ScanW3CHeader(f.get()), 0);
 }
 
+// The records from `at` on, once the directives in force there are applied.
+std::vector<std::string> CheckedRecordsFrom(FileSource& f, uint64_t at) {
+  int cancelled = 0;
+  EXPECT_EQ(W3C_CheckRecordAt(f.get(), at, &cancelled, nullptr, nullptr, nullptr), 1);
+  return f.ReadAll(at);
+}
+
 TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
   // The second field list may sit behind a run of zero bytes on its own line,
   // as a crash leaves them; the reader skips them, and so must the search.
@@ -288,9 +295,7 @@ TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
     }
     FileSource f(text);
     ASSERT_TRUE(f.opened);
-    int cancelled = 0;
-    EXPECT_EQ(W3C_CheckRecordAt(f.get(), middle, &cancelled, nullptr, nullptr, nullptr), 1);
-    std::vector<std::string> rest = f.ReadAll(middle);
+    std::vector<std::string> rest = CheckedRecordsFrom(f, middle);
     ASSERT_EQ(rest.size(), 100u);
     EXPECT_EQ(rest[0], "/second/page.htm 10.0.0.2 1998-03-17 06:05:00");
 
@@ -315,9 +320,7 @@ TEST(W3CFile, FieldListManyBlocksBackIsFound) {
   ASSERT_GT(late, 3u * 65536);
   FileSource f(text);
   ASSERT_TRUE(f.opened);
-  int cancelled = 0;
-  EXPECT_EQ(W3C_CheckRecordAt(f.get(), late, &cancelled, nullptr, nullptr, nullptr), 1);
-  std::vector<std::string> rest = f.ReadAll(late);
+  std::vector<std::string> rest = CheckedRecordsFrom(f, late);
   ASSERT_EQ(rest.size(), 1u);
   EXPECT_EQ(rest[0], "/last/page.htm 10.0.0.3 1998-03-16 05:31:00");
 }
