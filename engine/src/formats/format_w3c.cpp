@@ -554,24 +554,13 @@ bool OnlySkippedBytesBefore(LogFile* f, const char* block, uint64_t begin, uint6
   return true;
 }
 
-// Position of the last line before target that starts with the directive,
-// scanning backwards block by block down to floor; ~0 when there is none
-// there, or on cancel (*stopped set).
-// Offset of the last byte of [p, p + n) equal to c; n when none is. 16
-// bytes a step from the end.
-size_t LastByte(const char* p, size_t n, char c) {
-  size_t i = n;
-  for (; i >= 16; i -= 16)
-    if (const unsigned mask = textscan::StopMaskAt(p + i - 16, c)) return i - 16 + (31 - __builtin_clz(mask));
-  while (i-- > 0)
-    if (p[i] == c) return i;
-  return n;
-}
-
 // The search reads this much at a time: from the end of a large log it may
 // have to go back to the header at the start.
 constexpr DWORD kDirectiveBlock = 65536;
 
+// Position of the last line before target that starts with the directive,
+// scanning backwards block by block down to floor; ~0 when there is none
+// there, or on cancel (*stopped set).
 uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive, int* cancelled,
                              LogCancelTest cancel, uint64_t floor = 0, bool* stopped = nullptr) {
   const size_t dlen = strlen(directive);
@@ -595,7 +584,7 @@ uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive,
     if (!LogFile_ReadAt(f, begin, block, static_cast<DWORD>(end - begin), &got) || got == 0) return ~0ull;
     // Only where the directive's first byte stands can it start.
     for (size_t below = got; below > 0;) {
-      const size_t i = LastByte(block, below, directive[0]);
+      const size_t i = textscan::LastOf(block, below, directive[0]);
       if (i == below) break;
       below = i;
       if (i + dlen > got || memcmp(block + i, directive, dlen) != 0 || begin + i < floor) continue;
