@@ -291,6 +291,9 @@ void RewriteDynamicPageURL(RirRecord* record) {
   if (!url || url == g_RirEmptyText) return;
   static const char kKey[] = "dbml.exe?template=";
   const size_t keyLen = sizeof kKey - 1;
+  // Most URLs have no '?' where the key's could stand: one scan tells.
+  const size_t firstQuestion = textscan::FirstOfTerminated(url, kMaxURLLength, '?');
+  if (firstQuestion >= static_cast<size_t>(kMaxURLLength) || url[firstQuestion] != '?') return;
   const size_t len = TextLength(url, kMaxURLLength);
   // The key's '?' (no letter, so its case never matters) picks the only
   // places where the caseless compare can succeed.

@@ -23,6 +23,9 @@ std::array<std::unique_ptr<char[]>, kRangeSize + std::size(kExtraIds)> g_cache;
 HINSTANCE g_resources = nullptr;
 // Texts outside the cached ids: the next such look-up overwrites it.
 char g_uncached[512];
+// Changes whenever the texts handed out may change (new resources, cache
+// cleared), so that what was derived from them can tell it is stale.
+unsigned g_generation = 0;
 
 std::unique_ptr<char[]>* slot(UINT id) {
   if (id >= kFirstId && id < kFirstId + kRangeSize) return &g_cache[id - kFirstId];
@@ -33,7 +36,11 @@ std::unique_ptr<char[]>* slot(UINT id) {
 
 }  // namespace
 
-void Engine_SetResourceInstance(HINSTANCE instance) { g_resources = instance; }
+void Engine_SetResourceInstance(HINSTANCE instance) {
+  g_resources = instance;
+  ++g_generation;
+}
+unsigned Engine_TextGeneration() { return g_generation; }
 HINSTANCE Engine_ResourceInstance() { return g_resources; }
 
 const char* LoadEngineString(UINT id) {
@@ -70,6 +77,7 @@ const char* LoadEngineTextResource(UINT id) {
 
 void Engine_ClearTextCache() {
   for (auto& s : g_cache) s.reset();
+  ++g_generation;
 }
 
 extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int size) try {

@@ -35,6 +35,17 @@ inline size_t FirstOf(const char* p, size_t n, C... stops) {
   return n;
 }
 
+// Offset of the last byte of [p, p + n) that is c; n when none is. Reads
+// nothing outside the span.
+inline size_t LastOf(const char* p, size_t n, char c) {
+  size_t i = n;
+  for (; i >= 16; i -= 16)
+    if (const unsigned mask = StopMaskAt(p + i - 16, c)) return i - 16 + static_cast<size_t>(31 - __builtin_clz(mask));
+  while (i-- > 0)
+    if (p[i] == c) return i;
+  return n;
+}
+
 // Offset of the terminating zero of text, or of an earlier stop; max when
 // neither lies below max. Reads aligned blocks, which never reach a page
 // that the text does not, so it may look past the zero but not fault.

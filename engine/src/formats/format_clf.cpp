@@ -50,6 +50,12 @@ int NextStop(const char* b, int i, int limit, char extra1, char extra2) {
 
 // LineEnd over long stretches.
 int LineEndFast(const char* b, int i, int limit) { return NextStop(b, i, limit, '\0', '\0'); }
+// FindOnLine and BlankOrEol over the longer fields.
+int FindOnLineFast(const char* b, int i, int limit, char ch) {
+  i = NextStop(b, i, limit, ch, ch);
+  return b[i] == ch ? i : -1;
+}
+int BlankOrEolFast(const char* b, int i, int limit) { return NextStop(b, i, limit, ' ', ' '); }
 
 // Start of the line after the break at lineEnd (CR and LF skipped), or
 // lineEnd itself at the end of the buffer.
@@ -84,6 +90,9 @@ char* DashOrText(char* text) {
 
 // Length afterwards.
 size_t CleanURL(char* url) {
+  // Most URLs are short and hold no escape: one scan settles both steps.
+  const size_t stop = textscan::FirstOfTerminated(url, kMaxURLLength + 1, '%');
+  if (stop <= static_cast<size_t>(kMaxURLLength) && url[stop] == '\0') return stop;
   LimitURLLength(url);
   return UnescapeURLLength(url);
 }
@@ -180,12 +189,14 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   line.next = NextLineStart(b, line.end);
 
   // 1-3: client, ident (a virtual host on some servers), user.
-  int e = BlankOrEol(b, 0);
+  int e = BlankOrEolFast(b, 0, limit);
   if (IsEol(b[e])) return bad();
   record->lpszClientHost = b;
   int blank[3], blanks = 0;
-  for (int k = 0; blanks < 3 && k < line.end; ++k)
-    if (b[k] == ' ') blank[blanks++] = k;
+  for (int k = e; blanks < 3 && k < line.end; ++k) {
+    k += static_cast<int>(textscan::FirstOf(b + k, static_cast<size_t>(line.end - k), ' '));
+    if (k < line.end) blank[blanks++] = k;
+  }
   int dateOpen;
   if (blanks == 3 && b[blank[2] + 1] == '[') {
     for (int k : blank) b[k] = '\0';
@@ -214,7 +225,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   }
 
   // 4: [date], then perhaps an unquoted virtual host.
-  int close = FindOnLine(b, dateOpen + 1, ']');
+  int close = FindOnLineFast(b, dateOpen + 1, limit, ']');
   if (close < 0) return bad();
   EndFieldAt(b, close);
   record->lpszDateTime = b + dateOpen + 1;
@@ -235,8 +246,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   EndFieldAt(b, e);
   record->lpszMethod = b + s;
   s = SkipBlankRun(b, e) + 1;
-  int k = s;
-  while (!IsEol(b[k]) && b[k] != ' ' && b[k] != '"') ++k;
+  int k = NextStop(b, s, limit, ' ', '"');
   if (IsEol(b[k])) return bad();
   if (b[k] == ' ' && k > s && b[k - 1] == ',') {
     if (!ParseCommaRequestTail(record, k - 1, s, dates)) return bad();

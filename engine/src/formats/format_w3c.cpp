@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -88,14 +89,17 @@ void Unquote(char* field) {
   field[j] = '\0';
 }
 
-// RirRecord_SetBuffer(rec, rec->lpBuffer, size + more, TRUE) in one heap
-// call: the same bytes, zeros behind them, the old block given up.
+// RirRecord_SetBuffer(rec, rec->lpBuffer, size + more, TRUE) without a
+// heap call on every line: the same bytes, zeros behind them, in a recycled
+// line buffer, the old one given back with the room every line buffer has
+// (record_blocks.h).
 bool GrowBuffer(RirRecord* rec, DWORD more) {
   const DWORD oldSize = rec->dwBufferSize, newSize = oldSize + more;
-  // A line buffer keeps the room of its counted bytes (record_blocks.h).
-  auto* grown = static_cast<char*>(realloc(rec->lpBuffer, LineBuffer_Room(static_cast<size_t>(newSize) + 1)));
+  char* grown = LineBuffer_Take(static_cast<size_t>(newSize) + 1);
   if (!grown) return false;
+  memcpy(grown, rec->lpBuffer, oldSize);
   memset(grown + oldSize, 0, static_cast<size_t>(newSize) + 1 - oldSize);
+  LineBuffer_GiveRoom(rec->lpBuffer, LineBuffer_Room(static_cast<size_t>(oldSize) + 1));
   rec->lpBuffer = grown;
   rec->dwBufferSize = newSize;
   return true;
@@ -550,13 +554,19 @@ bool OnlySkippedBytesBefore(LogFile* f, const char* block, uint64_t begin, uint6
   return true;
 }
 
+// The search reads this much at a time: from the end of a large log it may
+// have to go back to the header at the start.
+constexpr DWORD kDirectiveBlock = 65536;
+
 // Position of the last line before target that starts with the directive,
 // scanning backwards block by block down to floor; ~0 when there is none
 // there, or on cancel (*stopped set).
 uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive, int* cancelled,
                              LogCancelTest cancel, uint64_t floor = 0, bool* stopped = nullptr) {
   const size_t dlen = strlen(directive);
-  char block[kHeaderProbe + 1];
+  std::unique_ptr<char[]> held(new (std::nothrow) char[kDirectiveBlock]);
+  if (!held) return ~0ull;
+  char* block = held.get();
   // One byte below floor, to see whether a line starts at floor.
   const uint64_t low = floor > 0 ? floor - 1 : 0;
   uint64_t end = target;
@@ -569,10 +579,14 @@ uint64_t LastDirectiveBefore(LogFile* f, uint64_t target, const char* directive,
       }
     }
     // Blocks overlap by the directive's length, so none is missed at a seam.
-    const uint64_t begin = end - low > kHeaderProbe ? end - kHeaderProbe : low;
+    const uint64_t begin = end - low > kDirectiveBlock ? end - kDirectiveBlock : low;
     DWORD got = 0;
     if (!LogFile_ReadAt(f, begin, block, static_cast<DWORD>(end - begin), &got) || got == 0) return ~0ull;
-    for (size_t i = got; i-- > 0;) {
+    // Only where the directive's first byte stands can it start.
+    for (size_t below = got; below > 0;) {
+      const size_t i = textscan::LastOf(block, below, directive[0]);
+      if (i == below) break;
+      below = i;
       if (i + dlen > got || memcmp(block + i, directive, dlen) != 0 || begin + i < floor) continue;
       if (OnlySkippedBytesBefore(f, block, begin, begin + i)) return begin + i;
     }

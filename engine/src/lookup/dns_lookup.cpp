@@ -169,7 +169,10 @@ size_t DnsLookup_AbandonedReplies() { return g_abandoned.size(); }
 void DnsLookup_SetStopping(bool stopping) { g_stopping.store(stopping); }
 
 void DnsLookup_ReportThreadFailures() {
-  if (g_thread_start_failed.exchange(false)) Engine_ShowError("Debug", "DNS lookup WinSock initialization failed");
+  // Read first: an exchange on every record is a locked write even when no
+  // thread ever failed.
+  if (g_thread_start_failed.load(std::memory_order_relaxed) && g_thread_start_failed.exchange(false))
+    Engine_ShowError("Debug", "DNS lookup WinSock initialization failed");
 }
 
 void DNSLookup_Start(DnsQueueSession* session, DNSFifoEntry& slot) {

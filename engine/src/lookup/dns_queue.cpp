@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "common_parsing_functions.h"
@@ -65,14 +66,22 @@ void release_all() {
   }
 }
 
+// CopyTextField of a text whose length is known.
+template <size_t N>
+void CopyFixedText(char (&field)[N], const std::string& text) {
+  const size_t len = text.size() < N - 1 ? text.size() : N - 1;
+  memcpy(field, text.data(), len);
+  field[len] = '\0';
+}
+
 void FinishHostFields(uint32_t state, RirRecord* record, uint32_t mode) {
   if (state == kSlotNotNumeric) {
     if (g_classify) g_classify(record);
   } else if (mode == 0) {
     const EngineFixedTexts& texts = Engine_FixedTexts();
-    CopyTextField(record->szDomain, texts.numericIP.c_str());
-    CopyTextField(record->szDomainType, texts.none.c_str());
-    CopyTextField(record->szCountry, texts.unknown.c_str());
+    CopyFixedText(record->szDomain, texts.numericIP);
+    CopyFixedText(record->szDomainType, texts.none);
+    CopyFixedText(record->szCountry, texts.unknown);
   } else if ((state == kSlotResolved || state == kSlotCached || state == kSlotNumericOff) &&
              !IsItAnIPAddr(record->szHostName)) {
     if (g_classify) g_classify(record);
@@ -260,6 +269,15 @@ int add_slot(DnsQueueSession* session, RirRecord* record, int32_t* slot_index, b
 int queue_record(DnsQueueSession* session, RirRecord* record, bool adopt) {
   if (!session || !record) return 0;
   int32_t client = -1;
+  if (session->dnsLookupMode == 0 && adopt && g_tail == -1 && g_slots && g_size > 0) {
+    // Nothing waits ahead of it and nothing is looked up: it leaves now, as
+    // the next CheckDNS would let it, without a trip through a slot. A
+    // failed dispatch is reported by that CheckDNS.
+    const uint32_t state = IsItAnIPAddr(record->szHostName) ? kSlotNumericOff : kSlotNotNumeric;
+    if (!DispatchFifoRecord(session, state, record)) session->failurePending = 1;
+    RirRecord_Free(record);
+    return 1;
+  }
   if (session->dnsLookupMode == 0) {
     if (!add_slot(session, record, &client, adopt)) return 0;
     DNSFifoEntry& slot = g_slots[client];

@@ -38,6 +38,26 @@ TEST(TextScan, CountedSpansGiveTheFirstStopAndReadNothingPastTheirEnd) {
   }
 }
 
+TEST(TextScan, BackwardsTheLastStopAndNothingBeforeTheSpan) {
+  GuardedPage page;
+  ASSERT_NE(page.base, nullptr);
+  // The span starts right after an unreadable page.
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(page.end(), 4096, PAGE_READWRITE, &old));
+  ASSERT_TRUE(VirtualProtect(page.base, 4096, PAGE_NOACCESS, &old));
+  for (size_t n = 0; n <= 70; ++n) {
+    char* p = page.end();
+    memset(p, 'a', n);
+    EXPECT_EQ(textscan::LastOf(p, n, '#'), n) << n;
+    for (size_t at = 0; at < n; ++at) {
+      p[at] = '#';
+      p[0] = '#';
+      EXPECT_EQ(textscan::LastOf(p, n, '#'), at) << n << " " << at;
+      memset(p, 'a', n);
+    }
+  }
+}
+
 TEST(TextScan, TerminatedTextsStopAtTheirZeroAStopOrTheLimit) {
   alignas(16) char text[80];
   for (size_t shift = 0; shift < 16; ++shift) {

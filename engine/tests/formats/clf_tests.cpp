@@ -132,9 +132,23 @@ TEST_F(ClfTest, RequestForms) {
   EXPECT_EQ(0, rec_.bSuccess);
   EXPECT_EQ(0u, rec_.dwBytes);
 
-  std::string longUrl = "/" + std::string(400, 'u') + "?q=1";
-  ASSERT_TRUE(Parse("h - - " + kDate + " \"GET " + longUrl + " HTTP/1.0\" 200 10\n"));
-  EXPECT_EQ(260u, strlen(rec_.lpszURL));
+  // Around the longest URL kept: cut to it, and ended in "..." when what is
+  // left holds a query; escapes are decoded after the cut.
+  struct LongCase {
+    std::string url;
+    std::string kept;
+  } longCases[] = {
+      {"/" + std::string(259, 'u'), "/" + std::string(259, 'u')},
+      {"/" + std::string(260, 'u'), "/" + std::string(259, 'u')},
+      {"/" + std::string(400, 'u') + "?q=1", "/" + std::string(259, 'u')},
+      {"/" + std::string(250, 'u') + "?q=%41", "/" + std::string(250, 'u') + "?q=A"},
+      {"/" + std::string(255, 'u') + "?q=%41", "/" + std::string(255, 'u') + "..."},
+      {"/" + std::string(257, 'u') + "?q=%41", "/" + std::string(257, 'u').substr(0, 255) + "..."},
+  };
+  for (const LongCase& c : longCases) {
+    ASSERT_TRUE(Parse("h - - " + kDate + " \"GET " + c.url + " HTTP/1.0\" 200 10\n"));
+    EXPECT_EQ(c.kept, rec_.lpszURL) << c.url.size();
+  }
 }
 
 TEST_F(ClfTest, CommaRequestLayout) {

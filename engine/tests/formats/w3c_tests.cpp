@@ -271,6 +271,13 @@ TEST(W3CFile, InvalidHeaderIsReportedOnce) {
   EXPECT_EQ(LogFile_ScanW3CHeader(f.get()), 0);
 }
 
+// The records from `at` on, once the directives in force there are applied.
+std::vector<std::string> CheckedRecordsFrom(FileSource& f, uint64_t at) {
+  int cancelled = 0;
+  EXPECT_EQ(W3C_CheckRecordAt(f.get(), at, &cancelled, nullptr, nullptr, nullptr), 1);
+  return f.ReadAll(at);
+}
+
 TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
   // The second field list may sit behind a run of zero bytes on its own line,
   // as a crash leaves them; the reader skips them, and so must the search.
@@ -288,9 +295,7 @@ TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
     }
     FileSource f(text);
     ASSERT_TRUE(f.opened);
-    int cancelled = 0;
-    EXPECT_EQ(W3C_CheckRecordAt(f.get(), middle, &cancelled, nullptr, nullptr, nullptr), 1);
-    std::vector<std::string> rest = f.ReadAll(middle);
+    std::vector<std::string> rest = CheckedRecordsFrom(f, middle);
     ASSERT_EQ(rest.size(), 100u);
     EXPECT_EQ(rest[0], "/second/page.htm 10.0.0.2 1998-03-17 06:05:00");
 
@@ -302,6 +307,22 @@ TEST(W3CFile, RecordInsideABlockWhoseFieldsChangedFarBack) {
     EXPECT_EQ(Clock(first), "1998-03-17 06:00:00");
     EXPECT_EQ(f.ReadAll(start).front(), "/second/page.htm 10.0.0.2 1998-03-17 06:00:00");
   }
+}
+
+TEST(W3CFile, FieldListManyBlocksBackIsFound) {
+  // The header lies far behind the record, and a data line carries the
+  // directive's text where no line starts.
+  std::string text = "#Date: 1998-03-16 00:00:00\n#Fields: time c-ip cs-uri-stem sc-status\n";
+  for (int i = 0; i < 6000; ++i)
+    text += i == 3000 ? "10:30:00 10.0.0.1 /a #Fields: date 200\n" : "10:30:00 10.0.0.1 /first/page.htm 200\n";
+  const uint64_t late = text.size();
+  text += "10:31:00 10.0.0.3 /last/page.htm 200\n";
+  ASSERT_GT(late, 3u * 65536);
+  FileSource f(text);
+  ASSERT_TRUE(f.opened);
+  std::vector<std::string> rest = CheckedRecordsFrom(f, late);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0], "/last/page.htm 10.0.0.3 1998-03-16 05:31:00");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "quillan_dns.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "record_blocks.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
 
@@ -87,6 +88,17 @@ class Queue : public ::testing::Test {
     glpfnDisplayReportError = nullptr;
   }
 
+  // A reader's block that the queue takes over, as a session hands it on.
+  int queue_block(const char* host) {
+    RirRecord* r = RecordBlock_New();
+    std::string line = std::string("line of ") + host;
+    RirRecord_InitFromLine(r, line.c_str(), static_cast<DWORD>(line.size()));
+    strcpy(r->szHostName, host);
+    int queued = QueueSessionRecordBlock(&session, r);
+    if (!queued) RirRecord_Free(r);
+    return queued;
+  }
+  int queue_as(bool block, const char* host) { return block ? queue_block(host) : queue(host); }
   int queue(const char* host, const char* server = "", DnsQueueSession* s = nullptr) {
     RirRecord r{};
     std::string line = std::string("line of ") + host;
@@ -120,19 +132,37 @@ enginetest::ProgramFolder* Queue::program_ = nullptr;
 TEST_F(Queue, LookupsOffRecordsLeaveAtOnceInOrder) {
   session.dnsLookupMode = 0;
   const char* hosts[] = {"192.0.2.9", "client.example.com", "192.0.2.10"};
-  for (const char* h : hosts) {
-    ASSERT_EQ(queue(h), 1);
-    EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
+  for (bool block : {false, true}) {
+    SCOPED_TRACE(block ? "reader blocks" : "copies");
+    g_left.clear();
+    g_classified.clear();
+    for (const char* h : hosts) {
+      ASSERT_EQ(queue_as(block, h), 1);
+      EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
+    }
+    ASSERT_EQ(g_left.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(g_left[i].host, hosts[i]);
+      EXPECT_EQ(g_left[i].line, std::string("line of ") + hosts[i]);
+    }
+    EXPECT_EQ(g_left[0].domain, "Numeric IP");
+    EXPECT_EQ(g_left[0].type, "None");
+    EXPECT_EQ(g_left[0].country, "Unknown");
+    EXPECT_EQ(g_classified, std::vector<std::string>{"client.example.com"});
   }
-  ASSERT_EQ(g_left.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(g_left[i].host, hosts[i]);
-    EXPECT_EQ(g_left[i].line, std::string("line of ") + hosts[i]);
-  }
-  EXPECT_EQ(g_left[0].domain, "Numeric IP");
-  EXPECT_EQ(g_left[0].type, "None");
-  EXPECT_EQ(g_left[0].country, "Unknown");
-  EXPECT_EQ(g_classified, std::vector<std::string>{"client.example.com"});
+}
+
+TEST_F(Queue, ABlockBehindWaitingRecordsKeepsItsPlace) {
+  // A record still in the queue (of a session that closed) stays ahead of
+  // a reader's block that comes after it.
+  session.dnsLookupMode = 0;
+  ASSERT_EQ(queue("192.0.2.60"), 1);
+  DNSFifo_OrphanEntries();
+  ASSERT_EQ(queue_block("192.0.2.61"), 1);
+  EXPECT_TRUE(g_left.empty());
+  EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
+  ASSERT_EQ(g_left.size(), 1u);
+  EXPECT_EQ(g_left[0].host, "192.0.2.61");
 }
 
 TEST_F(Queue, AFullQueueMakesRoomAndNeverOverwrites) {
@@ -162,14 +192,18 @@ TEST_F(Queue, AFullQueueMakesRoomAndNeverOverwrites) {
 
 TEST_F(Queue, AFailedDispatchIsReportedAndTheQueueGoesOn) {
   session.dnsLookupMode = 0;
-  g_fail_at = 1;
-  ASSERT_EQ(queue("192.0.2.40"), 1);
-  EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
-  ASSERT_EQ(queue("192.0.2.41"), 1);
-  EXPECT_EQ(CheckDNS(&session), kDnsDispatchFailed);
-  ASSERT_EQ(queue("192.0.2.42"), 1);
-  EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
-  EXPECT_EQ(g_left.size(), 3u);
+  for (bool block : {false, true}) {
+    SCOPED_TRACE(block ? "reader blocks" : "copies");
+    g_left.clear();
+    g_fail_at = 1;
+    ASSERT_EQ(queue_as(block, "192.0.2.40"), 1);
+    EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
+    ASSERT_EQ(queue_as(block, "192.0.2.41"), 1);
+    EXPECT_EQ(CheckDNS(&session), kDnsDispatchFailed);
+    ASSERT_EQ(queue_as(block, "192.0.2.42"), 1);
+    EXPECT_EQ(CheckDNS(&session), kDnsQueueEmpty);
+    EXPECT_EQ(g_left.size(), 3u);
+  }
 
   // A failure while a full queue makes room reaches the next CheckDNS.
   ASSERT_TRUE(DnsQueue_Allocate(2));
