@@ -531,8 +531,8 @@ int AnalyzeForm(HitState& s) {
   if (Selected(s, SECTION_TopFormErrors)) {
     ClearEmpty(s, SECTION_TopFormErrors);
     const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
-    NameTable* item =
-        CountLabelChecked(s.tables, SECTION_TopFormErrors, label, &s.caches->formResultItems[s.record->bSuccess ? 1 : 0]);
+    uint32_t* hint = &s.caches->formResultItems[s.record->bSuccess ? 1 : 0];
+    NameTable* item = CountLabelChecked(s.tables, SECTION_TopFormErrors, label, hint);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
   }
