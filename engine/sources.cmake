@@ -193,6 +193,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/release_entries.cpp
   ${QUILLAN_SRC}/analysis/release_entries.h
   ${QUILLAN_SRC}/analysis/report_language_cache.cpp
+  ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/report_language_cache.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h

@@ -30,9 +30,9 @@ RunContext& AnalysisTables_Run(AnalysisTables* tables) {
   return *tables->Run;
 }
 
-uint32_t* AnalysisRunCaches_Hint(std::vector<uint32_t>& rows, uint32_t number) {
+RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number) {
   try {
-    if (rows.size() <= number) rows.resize(number + 1 + number / 2, 0);
+    if (rows.size() <= number) rows.resize(number + 1 + number / 2, RowHint{0, 0});
     return &rows[number];
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -39,32 +39,36 @@ struct AnalysisRunCaches {
   CompanyRecord company{};  // the company of the hit at hand
   PageNameScratch pages;    // the page name of the hit at hand and its Domino parts
   PageCache pageFacts;      // page names, kinds and rows by URL
-  // Item number + 1 of each fixed label in its section (CountLabelHinted).
-  uint32_t hourItems[24] = {};
+  // The row of each hour (CountLabelHinted).
+  RowHint hourItems[24] = {};
+  // Item number + 1 of each label of the language or the server list in its
+  // section (CountLabelChecked).
   uint32_t weekdayItems[7] = {};
   uint32_t serverItems[64] = {};    // bandwidth, by server number
   uint32_t formResultItems[2] = {};  // failed, successful
   // The top-users row of each visitor, by visitor item number: its number
-  // + 1, and the visitor's label when the row was found by the host name
-  // that found the visitor (null otherwise). Cleared when the number goes
-  // to a new visitor.
+  // + 1 and stamp, and the visitor's label when the row was found by the
+  // host name that found the visitor (null otherwise). Cleared when the
+  // number goes to a new visitor.
   struct TopUserRow {
-    uint32_t item;
+    RowHint row;
     const char* visitorLabel;
   };
   std::vector<TopUserRow> topUserRows;
   // The exit and single-page rows of a page, by its item number in the
-  // documents [0] or forms [1] section.
-  std::vector<uint32_t> exitItems[2];
-  std::vector<uint32_t> singlePageItems[2];
+  // documents [0] or forms [1] section; they hold while that section's rows
+  // keep the stamp in pageStamps.
+  std::vector<RowHint> exitItems[2];
+  std::vector<RowHint> singlePageItems[2];
+  uint32_t pageStamps[2] = {};
   // The paths row of a visit of one step, by the step's page number and
   // kind (document [0] or form [1]): most visits see one page.
-  std::vector<uint32_t> oneStepPaths[2];
+  std::vector<RowHint> oneStepPaths[2];
 };
 
 // The hint kept in rows for item `number` (grown as needed), or null when
 // memory ran out.
-uint32_t* AnalysisRunCaches_Hint(std::vector<uint32_t>& rows, uint32_t number);
+RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number);
 
 // The tables' caches, made at the first call; null when out of memory.
 AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables);

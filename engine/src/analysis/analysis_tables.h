@@ -119,7 +119,9 @@ struct SummaryTable {
                              UpdateSortIndex has run (top_lists.h) */
   class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
   struct TableMemory* Memory;  /* in memory only: items and labels, table_memory.h */
+  uint32_t RowStamp;           /* in memory only: row hints, top_lists.h */
 };
+
 #define SUMMARY_TABLE_COMMON_BYTES 52
 
 struct TemplateTable {

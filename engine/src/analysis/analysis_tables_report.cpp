@@ -55,14 +55,22 @@ void CountVisitEndNow(AnalysisTables* tables, int section, const char* label, ui
 
 // An ended visit's page (item `number` of the documents or forms section)
 // into the exit or single-page section. Visits end on few pages, so each
-// page keeps its row's number and the label is looked up once.
+// page keeps its row and the label is looked up once. The rows are kept by
+// page number, so they go when the page section's rows change.
 void CountPageVisitEnd(AnalysisTables* tables, int section, const NameTable* page, bool form, uint32_t number,
                        uint16_t slot) {
   AnalysisRunCaches* caches = AnalysisRunCaches_Of(tables);
-  uint32_t* hint = nullptr;
+  RowHint* hint = nullptr;
   if (caches && page->vxString) {
+    uint32_t kind = form ? 1 : 0;
+    uint32_t pages = TableRowStamp(&tables->Template.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments]);
+    if (!pages || pages != caches->pageStamps[kind]) {
+      caches->exitItems[kind].clear();
+      caches->singlePageItems[kind].clear();
+      caches->pageStamps[kind] = pages;
+    }
     auto& rows = section == SECTION_TopExit ? caches->exitItems : caches->singlePageItems;
-    hint = AnalysisRunCaches_Hint(rows[form ? 1 : 0], number);
+    hint = AnalysisRunCaches_Hint(rows[kind], number);
   }
   if (!hint) return CountVisitEnd(tables, section, page->vxString, slot);
   NameTable* item = CountLabelHinted(tables, section, page->vxString, hint);
@@ -102,7 +110,7 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
   label[8 * steps] = '\0';
   uint32_t kind = path.pathSteps[0] >> 16;
   AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
-  uint32_t* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
+  RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
   if (!hint) return CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
   if (NameTable* item = CountLabelHinted(tables, SECTION_TopPaths, label, hint)) CountIntervalHitAndUser(item, 0, 1);
 }

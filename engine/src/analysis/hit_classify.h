@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "quillan_filter.h"
+#include "row_hint.h"
 #include "quillan_record.h"
 
 constexpr int kPageNameLen = 1300;      // page name buffer, 1299 characters
@@ -119,9 +120,9 @@ struct AgentNames {
   std::string explorerVersion; // "Explorer 4.x" for Explorer agents, else empty
   std::string netscapeVersion; // "Netscape 3.x" for Netscape agents, else empty
   std::string platform;
-  // Where the analysis counted these names last: item number + 1 in the
-  // spider, browser, Explorer, Netscape and platform sections; 0 unknown.
-  uint32_t items[5] = {};
+  // Where the analysis counted these names last in the spider, browser,
+  // Explorer, Netscape and platform sections.
+  RowHint items[5] = {};
 };
 // Cuts the hit's agent at its first two consecutive blanks (in the record)
 // and classifies it. `others` is the report language's text for unknown

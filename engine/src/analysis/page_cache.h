@@ -41,9 +41,8 @@ struct PageFacts {
   int32_t directoryLength = -1;  // the page's directory
   bool extensionKnown = false;
   std::string_view extensionLabel;  // the file-extension row's label
-  // Item number + 1 of the page's row in each section (CountLabelHinted); 0
-  // unknown.
-  uint32_t items[PAGE_ROW_COUNT] = {};
+  // The page's row in each section (CountLabelHinted).
+  RowHint items[PAGE_ROW_COUNT] = {};
 };
 
 // Lazy answers; tables are the ones the facts were made with. sitePage:

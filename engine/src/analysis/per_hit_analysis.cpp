@@ -89,7 +89,7 @@ int CountVisitor(HitState& s) {
   // to a label that a cookie may just have replaced.
   auto& rows = s.caches->topUserRows;
   if ((created || cookie) && number <= rows.size())
-    rows[number - 1] = {created ? 0 : rows[number - 1].item, nullptr};
+    rows[number - 1] = {created ? RowHint{0, 0} : rows[number - 1].row, nullptr};
   s.newVisit = created;
   NameTable* visitor = s.visitor;
   if (created || record->wLogFormat == 7) {
@@ -114,7 +114,7 @@ int CountBandwidth(HitState& s) {
   if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
   uint32_t index = s.record->wServerIndex, unhinted = 0;
   uint32_t* hint = index < std::size(s.caches->serverItems) ? &s.caches->serverItems[index] : &unhinted;
-  NameTable* item = CountLabelHinted(s.tables, SECTION_TopBandwidth, server, hint);
+  NameTable* item = CountLabelChecked(s.tables, SECTION_TopBandwidth, server, hint);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   if (s.record->dwStatus == 304 || s.record->dwBytes == 0) return 1;
@@ -172,11 +172,12 @@ int CountFailedHit(HitState& s) {
   return CountErrorLabel(s, SECTION_TopClientErrors, label);
 }
 
-// Every hit of a visitor asks for the same row: the row's number is kept by
-// visitor item. A visitor found by the hit's host name has that name as its
-// label (without case, as rows are found), so while the visitor keeps the
-// label it had when its row was found, the row is the host's without a look
-// at the row's label.
+// Every hit of a visitor asks for the same row: the row is kept by visitor
+// item. A visitor found by the hit's host name has that name as its label
+// (without case, as rows are found), so while the visitor keeps the label it
+// had when its row was found, the row is the host's without a look at the
+// row's label; while the table's row stamp is unchanged, without a look at
+// the row at all.
 int CountTopUser(HitState& s) {
   ClearEmpty(s, SECTION_TopUsers);
   SummaryTable* table = Section(s.tables, SECTION_TopUsers);
@@ -187,28 +188,36 @@ int CountTopUser(HitState& s) {
   if (s.visitorNumber) {
     auto& rows = s.caches->topUserRows;
     try {
-      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, {0, nullptr});
+      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, {RowHint{0, 0}, nullptr});
       row = &rows[s.visitorNumber - 1];
     } catch (const std::bad_alloc&) {
     }
   }
   NameTable* item = nullptr;
-  if (row && row->item) {
+  if (row && row->row.item) {
     if (byHost && row->visitorLabel && row->visitorLabel == s.visitor->vxString) {
-      uint32_t number = row->item - 1;
-      NameTable* kept = number < table->vxCount + table->DeleteCount && number < table->ChunkSize && table->ItemArray
-                            ? table->ItemArray[number]
-                            : nullptr;
-      if (kept && !kept->vxDeleted && !kept->vxTopFlag && !kept->vxOverflow) item = kept;
+      if (row->row.stamp && row->row.stamp == table->RowStamp) {
+        item = table->ItemArray[row->row.item - 1];
+      } else {
+        uint32_t number = row->row.item - 1;
+        NameTable* kept = number < table->vxCount + table->DeleteCount && number < table->ChunkSize &&
+                                  table->ItemArray
+                              ? table->ItemArray[number]
+                              : nullptr;
+        if (kept && !kept->vxDeleted && !kept->vxTopFlag && !kept->vxOverflow) {
+          item = kept;
+          row->row.stamp = TableRowStamp(table);
+        }
+      }
     } else {
-      item = HintedItem(table, host, row->item);
+      item = CheckedItem(table, host, row->row.item);
     }
   }
   if (!item) {
     uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
     if (!number) return 0;
     item = table->ItemArray[number - 1];
-    if (row) *row = {number, byHost ? s.visitor->vxString : nullptr};
+    if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -255,7 +264,7 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
   return table->ItemArray[n - 1];
 }
 
-NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint) {
+NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hint) {
   if (!label || !hint || hint > table->vxCount + table->DeleteCount || hint > table->ChunkSize || !table->ItemArray)
     return nullptr;
   NameTable* item = table->ItemArray[hint - 1];
@@ -267,8 +276,24 @@ NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hin
   return nullptr;
 }
 
-NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint) {
-  if (NameTable* item = HintedItem(Section(tables, section), label, *hint)) return item;
+NameTable* HintedItem(SummaryTable* table, const char* label, RowHint* hint) {
+  if (hint->stamp && hint->stamp == table->RowStamp) return table->ItemArray[hint->item - 1];
+  NameTable* item = CheckedItem(table, label, hint->item);
+  if (item) hint->stamp = TableRowStamp(table);
+  return item;
+}
+
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, RowHint* hint) {
+  SummaryTable* table = Section(tables, section);
+  if (NameTable* item = HintedItem(table, label, hint)) return item;
+  uint32_t number = 0;
+  NameTable* item = CountLabel(tables, section, label, &number);
+  *hint = item ? RowHint{number + 1, TableRowStamp(table)} : RowHint{0, 0};
+  return item;
+}
+
+NameTable* CountLabelChecked(AnalysisTables* tables, int section, const char* label, uint32_t* hint) {
+  if (NameTable* item = CheckedItem(Section(tables, section), label, *hint)) return item;
   uint32_t number = 0;
   NameTable* item = CountLabel(tables, section, label, &number);
   if (item) *hint = number + 1;

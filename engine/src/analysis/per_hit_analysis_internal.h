@@ -7,7 +7,9 @@
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
 #include "report_sections.h"
+#include "row_hint.h"
 #include "run_context.h"
+#include "top_lists.h"
 
 struct AnalysisRunCaches;
 struct CompanyRecord;
@@ -41,13 +43,21 @@ inline SummaryTable* Section(AnalysisTables* tables, int section) {
 // Finds or adds the label in the section; the item, or null when out of
 // memory. *number receives the item number.
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number = nullptr);
-// The same for a label that hits repeat, with *hint the item number + 1
-// where it was counted last: a plain table's item keeps its number, so the
-// look-up is skipped while that item still carries the label.
-NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, uint32_t* hint);
-// The item at *hint (number + 1) of a plain table when it carries exactly
+// The same for a label that hits repeat, with *hint the row where it was
+// counted last. Only for a hint kept by something that always gives the same
+// label (a URL's page name, an hour): while the table's row stamp is the
+// hint's, the row is taken without a look at its label.
+NameTable* CountLabelHinted(AnalysisTables* tables, int section, const char* label, RowHint* hint);
+// The row of a hint when the table's rows are unchanged since the stamp, or
+// when it carries exactly `label` (then stamped); else null.
+NameTable* HintedItem(SummaryTable* table, const char* label, RowHint* hint);
+// The same with *hint a bare item number + 1, for labels that may change
+// under one hint (texts of the report language, server names): the label is
+// compared every time.
+NameTable* CountLabelChecked(AnalysisTables* tables, int section, const char* label, uint32_t* hint);
+// The item at hint (number + 1) of a plain table when it carries exactly
 // `label`, else null.
-NameTable* HintedItem(const SummaryTable* table, const char* label, uint32_t hint);
+NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hint);
 
 // The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.

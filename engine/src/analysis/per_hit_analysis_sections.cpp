@@ -68,9 +68,9 @@ NameTable* CountPageRow(HitState& s, int section, PageRow row, const char* label
     text[length] = '\0';
     label = text;
   }
-  uint32_t* hint = &s.facts->items[row];
+  RowHint* hint = &s.facts->items[row];
   NameTable* item = CountLabelHinted(s.tables, section, label, hint);
-  if (item && number) *number = *hint - 1;
+  if (item && number) *number = hint->item - 1;
   return item;
 }
 
@@ -358,7 +358,7 @@ int AnalyzeAgent(HitState& s) {
   struct {
     int section;
     const std::string& name;
-    uint32_t& hint;
+    RowHint& hint;
   } counts[] = {{SECTION_TopSpiders, names.spider, names.items[0]},
                 {SECTION_TopBrowsers, names.browser, names.items[1]},
                 {SECTION_TopExplorer, names.explorerVersion, names.items[2]},
@@ -503,7 +503,7 @@ int AnalyzeWeekday(HitState& s) {
   }
   // 1 January 1970 was a Thursday.
   int day = static_cast<int>((s.time / 86400u + 4) % 7);
-  NameTable* item = CountLabelHinted(s.tables, SECTION_TopWeekdays, name(day), &s.caches->weekdayItems[day]);
+  NameTable* item = CountLabelChecked(s.tables, SECTION_TopWeekdays, name(day), &s.caches->weekdayItems[day]);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -531,8 +531,8 @@ int AnalyzeForm(HitState& s) {
   if (Selected(s, SECTION_TopFormErrors)) {
     ClearEmpty(s, SECTION_TopFormErrors);
     const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
-    NameTable* item =
-        CountLabelHinted(s.tables, SECTION_TopFormErrors, label, &s.caches->formResultItems[s.record->bSuccess ? 1 : 0]);
+    uint32_t* hint = &s.caches->formResultItems[s.record->bSuccess ? 1 : 0];
+    NameTable* item = CountLabelChecked(s.tables, SECTION_TopFormErrors, label, hint);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
   }

@@ -212,6 +212,7 @@ void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes) {
 
 void FreeTableItems(SummaryTable* table) {
   if (!table) return;
+  TableRowsChanged(table);
   TableMemory* memory = table->Memory;
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;

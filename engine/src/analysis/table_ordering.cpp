@@ -93,12 +93,14 @@ int CompareItemRowLabels(const void* a, const void* b) { return CompareLabels(Ro
 
 void SwapTableRows(SummaryTable* table, uint32_t i, uint32_t j) {
   if (!table || !table->ItemArray || i == j) return;
+  TableRowsChanged(table);
   std::swap(table->ItemArray[i], table->ItemArray[j]);
 }
 
 void SortTableRows(SummaryTable* table, uint32_t kind) {
   uint32_t rows = Rows(table);
   if (rows < 2 || kind > ORDER_BY_LABEL) return;
+  TableRowsChanged(table);
   // Equal values fall back to the label, and equal labels keep their order:
   // the same log always gives the same report.
   std::stable_sort(table->ItemArray, table->ItemArray + rows, [kind](NameTable* a, NameTable* b) {
@@ -163,6 +165,7 @@ void MergeDuplicateItems(SummaryTable* table) {
   if (!table || !table->ItemArray) return;
   UpdateSortIndex(table);
   FreeTopListIndex(table);
+  TableRowsChanged(table);
   uint32_t used = Rows(table);
   std::vector<NameTable*> tops;
   try {

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "analysis_tables_report.h"
 #include "ascii_case.h"
 #include "table_memory.h"
@@ -49,6 +51,7 @@ void MergeCounters(NameTable* into, const NameTable* from) {
 }
 
 void RemoveSortEntry(SummaryTable* table, uint32_t position) {
+  TableRowsChanged(table);
   memmove(&table->SortIndex[position], &table->SortIndex[position + 1],
           (table->vxCount - position - 1) * sizeof(uint32_t));
   --table->vxCount;
@@ -68,6 +71,7 @@ void MoveSortEntry(SummaryTable* table, uint32_t from, uint32_t to) {
 }
 
 void PutOnFreeList(SummaryTable* table, uint32_t number) {
+  TableRowsChanged(table);
   NameTable* item = table->ItemArray[number];
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
@@ -143,6 +147,7 @@ void RemoveSortEntry(SummaryTable* table, uint32_t position);
 // Takes `item`, whose entry is at `position` of the array, out of the order.
 void RemoveEntry(SummaryTable* table, TopListIndex* index, uint32_t position, uint32_t item) {
   if (!index) return RemoveSortEntry(table, position);
+  TableRowsChanged(table);
   index->Remove(table, item);
   --table->vxCount;
 }
@@ -254,6 +259,7 @@ bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, TopLis
       RemoveEntry(table, index, entries.position, oldest);
       release = static_cast<int32_t>(oldest);
     } else {
+      TableRowsChanged(table);
       item->vxTopFlag = 1;
       if (table->TopCount + 1 < topLimit) {
         ++table->TopCount;
@@ -344,6 +350,17 @@ struct StampOnExit {
 
 }  // namespace
 
+uint32_t TableRowStamp(SummaryTable* table) {
+  if (table->RowStamp) return table->RowStamp;
+  if (HasOverflowItem(table)) return 0;
+  static std::atomic<uint32_t> handedOut{0};
+  uint32_t stamp;
+  do stamp = handedOut.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (stamp == 0);
+  table->RowStamp = stamp;
+  return stamp;
+}
+
 void UpdateSortIndex(const SummaryTable* table) {
   if (IndexInUse(table)) table->Lookup->Sync(table);
 }
@@ -410,6 +427,7 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   if (!table) return 0;
   UpdateSortIndex(table);
   FreeTopListIndex(table);
+  TableRowsChanged(table);
   table->DeleteListHead = table->DateListHead = table->DateListTail = -1;
   table->TopTableListHead = table->TopTableListTail = -1;
   if (!timeout) return 1;
@@ -467,6 +485,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
         char* copy = CopyTableLabel(table, altLabel);
         if (!copy) return 0;
         if (index) index->Remove(table, number);  // under its old label
+        TableRowsChanged(table);
         ReleaseTableLabel(table, table->ItemArray[number]->vxString);
         table->ItemArray[number]->vxString = copy;
         if (index)
@@ -508,6 +527,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
       ReleaseTableLabel(table, copy);
       return 0;
     }
+    TableRowsChanged(table);
     table->DeleteListHead = item->vxNextLink;
     --table->DeleteCount;
     item->vxDeleted = 0;

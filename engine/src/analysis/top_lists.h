@@ -55,6 +55,19 @@ void FreeTopListIndex(SummaryTable* table);
    overflow item 0. 1 done, 0 out of memory. */
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout);
 
+/* Row stamps. A caller that counts a label again and again keeps the row it
+   was counted in with the table's RowStamp of that moment, and while the
+   stamp is unchanged takes the row without reading its label. So every
+   change of what a row number holds (an item freed, reused, relabelled,
+   moved to another number, aged into the top list, the table emptied or
+   reloaded) sets RowStamp to 0, through TableRowsChanged. A stamp is handed
+   out from one process-wide count, so no other table, and no later state of
+   this one, ever carries it again. */
+static inline void TableRowsChanged(SummaryTable* table) { table->RowStamp = 0; }
+/* The table's stamp, handed out now when it has none; 0 for a table kept
+   with a time-out, whose items move with every hit that ages them. */
+uint32_t TableRowStamp(SummaryTable* table);
+
 /* Sort order of labels: first characters with lower-case letters taken as
    upper case, compared as signed bytes; then the whole labels without case. */
 int CompareItemLabels(const char* a, const char* b);

@@ -415,6 +415,7 @@ int MergeIntervalTables(AnalysisTables* report, AnalysisTables* day, uint32_t da
   std::vector<std::string> kept(used);
   for (uint32_t n = 0; n < used; ++n)
     if (NameTable* item = LiveItem(dayPaths, n); item && item->vxString) kept[n] = item->vxString;
+  TableRowsChanged(dayPaths);
   RemapPathLabels(report, day, dayPaths);
   MergeTable(report, reportPaths, dayPaths, dayNumber, h0, firstHour, dayTime, SECTION_TopPaths);
   for (uint32_t n = 0; n < used; ++n)

@@ -29,6 +29,7 @@ int SetItemLabel(SummaryTable* table, NameTable* row, const char* text) {
   if (!table || !row || !text) return 0;
   char* copy = CopyTableLabel(table, text);
   if (!copy) return 0;
+  TableRowsChanged(table);
   ReleaseTableLabel(table, row->vxString);
   row->vxString = copy;
   return 1;

@@ -7,17 +7,22 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis_settings.h"
 #include "analysis_tables_report.h"
+#include "brisklane_db.h"
 #include "engine_register.h"
 #include "folders.h"
+#include "label_translation.h"
 #include "per_hit_analysis.h"
+#include "per_hit_analysis_internal.h"
 #include "quillan_ini.h"
 #include "quillan_profile.h"
 #include "quillan_register.h"
@@ -602,6 +607,105 @@ TEST_F(Analysis, PageRowsAreFoundAfterTheyMoveAndWhenTheSiteChanges) {
   Feed(Hit("198.51.100.1", kMonday + 6, "/a.html"));
   EXPECT_EQ(Hits(SECTION_TopDocuments, "http://www.example.com/a.html"), 1) << Labels(SECTION_TopDocuments);
   EXPECT_EQ(Hits(SECTION_TopDocuments, "/a.html"), 2);
+}
+
+// A hint's row is taken without a look at its label while the table's rows
+// are unchanged: after each kind of change the hinted label still lands on
+// the one live row that carries it.
+TEST_F(Analysis, HintedLabelsFindTheirRowAfterTheRowsChange) {
+  static constexpr int section = SECTION_TopDocuments;
+  auto table = [this] { return &tables_->Template.TopTablesPtr[section]; };
+  // Ordering drops the label index before it moves rows, and leaves the
+  // sort index by the old numbers (the tables go to the report then): put
+  // it back in label order so that labels are found on the moved rows.
+  auto move = [](SummaryTable* t, const std::function<void()>& moveRows) {
+    UpdateSortIndex(t);
+    FreeTopListIndex(t);
+    moveRows();
+    std::sort(t->SortIndex, t->SortIndex + t->vxCount, [t](uint32_t x, uint32_t y) {
+      return CompareItemLabels(t->ItemArray[x]->vxString, t->ItemArray[y]->vxString) < 0;
+    });
+  };
+  struct Case {
+    const char* change;
+    std::function<void(AnalysisTables*, SummaryTable*)> apply;
+  } cases[] = {
+      {"rows swapped", [&](AnalysisTables*, SummaryTable* t) { move(t, [t] { SwapTableRows(t, 0, 1); }); }},
+      {"rows sorted by hits",
+       [&](AnalysisTables*, SummaryTable* t) { move(t, [t] { SortTableRows(t, ORDER_BY_HITS); }); }},
+      {"row relabelled by an alternative label",
+       [](AnalysisTables* tables, SummaryTable* t) {
+         ASSERT_NE(InsertTopItemEx(0, nullptr, tables, t, "/b.html", "/z.html", 0, 0, 0, 0), 0u);
+       }},
+      {"labels translated",
+       [](AnalysisTables*, SummaryTable* t) {
+         char oldText[] = "/b.html", newText[] = "/y.html";
+         char* olds[] = {oldText};
+         char* news[] = {newText};
+         ASSERT_EQ(TranslateTableItemLabels(t, olds, news, 1), 1);
+       }},
+      {"tables replaced", [](AnalysisTables* tables, SummaryTable*) { ASSERT_EQ(InitEmptyTables(tables), 1); }},
+      {"tables replaced and refilled in another order",
+       [](AnalysisTables* tables, SummaryTable*) {
+         ASSERT_EQ(InitEmptyTables(tables), 1);
+         SummaryTable* t = &tables->Template.TopTablesPtr[section];
+         for (const char* label : {"/b.html", "/a.html", "/c.html"}) ASSERT_NE(InsertTopItem(t, label), 0u);
+       }},
+      {"table kept with a time-out from now on",
+       [](AnalysisTables* tables, SummaryTable*) {
+         ASSERT_EQ(InitEmptyTables(tables), 1);
+         ASSERT_EQ(InitSummaryTableItems(tables, &tables->Template.TopTablesPtr[section], 1800), 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_EQ(InitEmptyTables(tables_), 1);
+    RowHint a{}, b{};
+    ASSERT_TRUE(CountLabelHinted(tables_, section, "/a.html", &a));
+    ASSERT_TRUE(CountLabelHinted(tables_, section, "/b.html", &b));
+    ASSERT_TRUE(CountLabel(tables_, section, "/c.html"));
+    for (int i = 0; i < 3; ++i) ++table()->ItemArray[2]->vxTotalByHits;
+    ++table()->ItemArray[1]->vxTotalByHits;
+    // Counted again, both rows are taken by their stamps.
+    ASSERT_EQ(CountLabelHinted(tables_, section, "/b.html", &b), table()->ItemArray[1]);
+    ASSERT_NE(b.stamp, 0u);
+    c.apply(tables_, table());
+    for (auto [label, hint] : {std::pair{"/a.html", &a}, std::pair{"/b.html", &b}}) {
+      NameTable* item = CountLabelHinted(tables_, section, label, hint);
+      ASSERT_TRUE(item) << label;
+      EXPECT_FALSE(item->vxDeleted) << label;
+      EXPECT_STREQ(item->vxString, label);
+      EXPECT_EQ(item, Item(section, label)) << label << Labels(section);
+      EXPECT_EQ(table()->ItemArray[hint->item - 1], item) << label;
+    }
+  }
+}
+
+// Exit rows are kept by the number of their page's row: when the page rows
+// trade numbers, a visit still ends on the exit row of its own page.
+TEST_F(Analysis, ExitRowsFollowTheirPagesWhenThePageRowsMove) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.2", kMonday + 1, "/b.html"));
+  Feed(Hit("198.51.100.2", kMonday + 2, "/b.html"));
+  Feed(Hit("198.51.100.3", kMonday + 4000, "/c.html"));  // the first two visits end
+  ASSERT_EQ(Hits(SECTION_TopExit, "/a.html"), 1) << Labels(SECTION_TopExit);
+  ASSERT_EQ(Hits(SECTION_TopExit, "/b.html"), 1);
+  SummaryTable* docs = &tables_->Template.TopTablesPtr[SECTION_TopDocuments];
+  ASSERT_STREQ(docs->ItemArray[0]->vxString, "/a.html");
+  UpdateSortIndex(docs);
+  FreeTopListIndex(docs);
+  SortTableRows(docs, ORDER_BY_HITS);
+  ASSERT_STREQ(docs->ItemArray[0]->vxString, "/b.html");
+
+  Feed(Hit("198.51.100.1", kMonday + 4001, "/a.html"));
+  Feed(Hit("198.51.100.2", kMonday + 4002, "/b.html"));
+  Feed(Hit("198.51.100.2", kMonday + 4003, "/b.html"));
+  Feed(Hit("198.51.100.4", kMonday + 9000, "/c.html"));  // and the next three
+  EXPECT_EQ(Hits(SECTION_TopExit, "/a.html"), 2) << Labels(SECTION_TopExit);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/b.html"), 2);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/c.html"), 1);
+  EXPECT_EQ(Hits(SECTION_TopSinglePage, "/a.html"), 2) << Labels(SECTION_TopSinglePage);
+  EXPECT_EQ(Hits(SECTION_TopSinglePage, "/b.html"), 2);
 }
 
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
