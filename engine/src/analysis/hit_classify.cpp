@@ -656,20 +656,43 @@ std::string DomainSuffix(const char* domain) {
 }
 
 const char* LookupDomainSuffix(const char* domain, uint16_t count, char* const* keys, char* const* names) {
-  std::string suffix = DomainSuffix(domain);
-  if (suffix.empty() || !keys || !names) return nullptr;
+  if (!domain || !keys || !names) return nullptr;
+  // The suffix as DomainSuffix finds it, in place: every page hit asks.
+  size_t length = strlen(domain);
+  const char* suffix = nullptr;
+  for (size_t i = length; i-- > 0;)
+    if (domain[i] == '.' && length - i - 1 > 2) {
+      suffix = domain + i + 1;
+      break;
+    }
+  if (!suffix) return nullptr;
+  bool digits = true;
+  for (const char* p = suffix; *p && digits; ++p) digits = isdigit(static_cast<unsigned char>(*p)) != 0;
+  if (digits) return nullptr;
   for (uint16_t i = 0; i < count; ++i)
-    if (keys[i] && _stricmp(keys[i], suffix.c_str()) == 0) return names[i];
+    if (keys[i] && AsciiIEquals(keys[i], suffix)) return names[i];
   return nullptr;
 }
 
-std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount, char* const* usDomains) {
+const char* VisitCountryCode(const char* companyCountry, const char* domain, uint16_t usCount,
+                             char* const* usDomains, char (&buffer)[3]) {
   if (companyCountry) return companyCountry;
   const char* dot = domain ? strrchr(domain, '.') : nullptr;
-  if (!dot || !dot[1]) return std::string();
-  std::string top = dot + 1;
-  if (AllDigits(top)) return std::string();
+  if (!dot || !dot[1]) return "";
+  const char* top = dot + 1;
+  bool digits = true;
+  for (const char* p = top; *p && digits; ++p) digits = isdigit(static_cast<unsigned char>(*p)) != 0;
+  if (digits) return "";
   for (uint16_t i = 0; usDomains && i < usCount; ++i)
-    if (usDomains[i] && _stricmp(usDomains[i], top.c_str()) == 0) return "US";
-  return top.size() < 3 ? Upper(top) : std::string();
+    if (usDomains[i] && _stricmp(usDomains[i], top) == 0) return "US";
+  if (top[1] && top[2]) return "";
+  buffer[0] = static_cast<char>(toupper(static_cast<unsigned char>(top[0])));
+  buffer[1] = static_cast<char>(toupper(static_cast<unsigned char>(top[1])));
+  buffer[2] = '\0';
+  return buffer;
+}
+
+std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount, char* const* usDomains) {
+  char buffer[3];
+  return VisitCountryCode(companyCountry, domain, usCount, usDomains, buffer);
 }
