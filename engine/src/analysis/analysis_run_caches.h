@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,12 @@ struct CompanyAnswers {
     bool found;
     CompanyRecord record;
   };
-  std::unordered_map<std::string, Answer> answers;
+  // Found by the domain's text as it stands: no key is made to look one up.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers;
   void Forget();
 };
 
