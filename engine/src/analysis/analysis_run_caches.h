@@ -60,6 +60,9 @@ struct AnalysisRunCaches {
     const char* visitorLabel;
   };
   std::vector<TopUserRow> topUserRows;
+  // The companies row of each visitor's last hit, by visitor item number
+  // (InsertTopItemKept): a visit's hits all count in one row.
+  std::vector<uint32_t> companyRows;
   // The exit and single-page rows of a page, by its item number in the
   // documents [0] or forms [1] section.
   std::vector<uint32_t> exitItems[2];

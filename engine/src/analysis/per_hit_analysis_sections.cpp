@@ -468,8 +468,11 @@ int AnalyzeCompany(HitState& s) {
   const char* label = s.record->szDomain;
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
-  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime, 0,
-                                    s.tables->MaxTopCount);
+  uint32_t* kept = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
+  uint32_t number = kept ? InsertTopItemKept(s.tables, table, label, s.time, s.tables->CachedTime,
+                                             s.tables->MaxTopCount, kept)
+                         : InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime,
+                                           0, s.tables->MaxTopCount);
   if (!number) return 0;
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
   return 1;
