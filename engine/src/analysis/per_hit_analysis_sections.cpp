@@ -469,6 +469,9 @@ int AnalyzeCompany(HitState& s) {
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   uint32_t* kept = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
+  // A new visit's row is looked up: the one kept under its number is most
+  // likely aged out, or another visitor's.
+  if (kept && s.newVisit) *kept = 0;
   uint32_t number = kept ? InsertTopItemKept(s.tables, table, label, s.time, s.tables->CachedTime,
                                              s.tables->MaxTopCount, kept)
                          : InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime,
