@@ -51,6 +51,7 @@ struct AnalysisRunCaches {
   uint32_t serverItems[64] = {};    // bandwidth, by server number
   uint32_t formResultItems[2] = {};  // failed, successful
   uint32_t errorItems[1000] = {};    // client or server errors, by status code
+  uint32_t noReferrerItems[2] = {};  // referrers, referring sites
   // The top-users row of each visitor, by visitor item number: its number
   // + 1, and the visitor's label when the row was found by the host name
   // that found the visitor (null otherwise). Cleared when the number goes

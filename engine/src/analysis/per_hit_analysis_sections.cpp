@@ -321,7 +321,8 @@ int AnalyzeReferrer(HitState& s) {
       if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
       label = text;
     }
-    NameTable* item = CountLabel(s.tables, SECTION_TopReferers, label);
+    NameTable* item = *referrer ? CountLabel(s.tables, SECTION_TopReferers, label)
+                                : CountLabelHinted(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -333,7 +334,9 @@ int AnalyzeReferrer(HitState& s) {
       ReferringSite(referrer, site, sizeof site);
       label = site;
     }
-    NameTable* item = CountLabel(s.tables, SECTION_TopReferingSites, label);
+    NameTable* item = *referrer
+                          ? CountLabel(s.tables, SECTION_TopReferingSites, label)
+                          : CountLabelHinted(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
