@@ -7,7 +7,7 @@
 #include "run_context.h"
 
 void CompanyAnswers::Forget() {
-  std::unordered_map<std::string, Answer>().swap(answers);
+  decltype(answers)().swap(answers);
   file = INVALID_HANDLE_VALUE;
   size = -1;
 }

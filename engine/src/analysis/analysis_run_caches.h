@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +28,12 @@ struct CompanyAnswers {
     bool found;
     CompanyRecord record;
   };
-  std::unordered_map<std::string, Answer> answers;
+  // Found by the domain's text as it stands: no key is made to look one up.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers;
   void Forget();
 };
 
@@ -46,6 +52,8 @@ struct AnalysisRunCaches {
   uint32_t weekdayItems[7] = {};
   uint32_t serverItems[64] = {};    // bandwidth, by server number
   uint32_t formResultItems[2] = {};  // failed, successful
+  uint32_t errorItems[1000] = {};    // client or server errors, by status code
+  uint32_t noReferrerItems[2] = {};  // referrers, referring sites
   // The top-users row of each visitor, by visitor item number: its number
   // + 1 and stamp, and the visitor's label when the row was found by the
   // host name that found the visitor (null otherwise). Cleared when the
@@ -55,6 +63,9 @@ struct AnalysisRunCaches {
     const char* visitorLabel;
   };
   std::vector<TopUserRow> topUserRows;
+  // The companies row of each visitor's last hit, by visitor item number
+  // (InsertTopItemKept): a visit's hits all count in one row.
+  std::vector<uint32_t> companyRows;
   // The exit and single-page rows of a page, by its item number in the
   // documents [0] or forms [1] section; they hold while that section's rows
   // keep the stamp in pageStamps.

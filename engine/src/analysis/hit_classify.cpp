@@ -625,10 +625,19 @@ bool IntranetEntryMatches(const IntranetEntry& e, const char* address, const std
   }
 }
 
-bool AllDigits(const std::string& s) {
-  for (char c : s)
-    if (!isdigit(static_cast<unsigned char>(c))) return false;
+bool AllDigits(const char* text) {
+  for (; *text; ++text)
+    if (!isdigit(static_cast<unsigned char>(*text))) return false;
   return true;
+}
+
+// The suffix DomainSuffix answers, in place; null for none.
+const char* SuffixOf(const char* domain) {
+  if (!domain) return nullptr;
+  size_t length = strlen(domain);
+  for (size_t i = length; i-- > 0;)
+    if (domain[i] == '.' && length - i - 1 > 2) return AllDigits(domain + i + 1) ? nullptr : domain + i + 1;
+  return nullptr;
 }
 
 }  // namespace
@@ -646,30 +655,36 @@ int MatchIntranetName(IntranetEntry* const* entries, uint16_t count, const char*
 }
 
 std::string DomainSuffix(const char* domain) {
-  std::string d = domain ? domain : "";
-  for (size_t i = d.size(); i-- > 0;) {
-    if (d[i] != '.' || d.size() - i - 1 <= 2) continue;
-    std::string suffix = d.substr(i + 1);
-    return AllDigits(suffix) ? std::string() : suffix;
-  }
-  return std::string();
+  const char* suffix = SuffixOf(domain);
+  return suffix ? suffix : "";
 }
 
 const char* LookupDomainSuffix(const char* domain, uint16_t count, char* const* keys, char* const* names) {
-  std::string suffix = DomainSuffix(domain);
-  if (suffix.empty() || !keys || !names) return nullptr;
+  // Every page hit asks: the suffix is compared where it stands.
+  const char* suffix = SuffixOf(domain);
+  if (!suffix || !keys || !names) return nullptr;
   for (uint16_t i = 0; i < count; ++i)
-    if (keys[i] && _stricmp(keys[i], suffix.c_str()) == 0) return names[i];
+    if (keys[i] && AsciiIEquals(keys[i], suffix)) return names[i];
   return nullptr;
 }
 
-std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount, char* const* usDomains) {
+const char* VisitCountryCode(const char* companyCountry, const char* domain, uint16_t usCount,
+                             char* const* usDomains, char (&buffer)[3]) {
   if (companyCountry) return companyCountry;
   const char* dot = domain ? strrchr(domain, '.') : nullptr;
-  if (!dot || !dot[1]) return std::string();
-  std::string top = dot + 1;
-  if (AllDigits(top)) return std::string();
+  if (!dot || !dot[1]) return "";
+  const char* top = dot + 1;
+  if (AllDigits(top)) return "";
   for (uint16_t i = 0; usDomains && i < usCount; ++i)
-    if (usDomains[i] && _stricmp(usDomains[i], top.c_str()) == 0) return "US";
-  return top.size() < 3 ? Upper(top) : std::string();
+    if (usDomains[i] && _stricmp(usDomains[i], top) == 0) return "US";
+  if (top[1] && top[2]) return "";
+  buffer[0] = static_cast<char>(toupper(static_cast<unsigned char>(top[0])));
+  buffer[1] = static_cast<char>(toupper(static_cast<unsigned char>(top[1])));
+  buffer[2] = '\0';
+  return buffer;
+}
+
+std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount, char* const* usDomains) {
+  char buffer[3];
+  return VisitCountryCode(companyCountry, domain, usCount, usDomains, buffer);
 }

@@ -177,3 +177,7 @@ const char* LookupDomainSuffix(const char* domain, uint16_t count, char* const* 
 // top-level label upper-cased). Empty when there is none.
 std::string VisitCountry(const char* companyCountry, const char* domain, uint16_t usCount,
                          char* const* usDomains);
+// The same without the heap: companyCountry itself, a constant, or the
+// code in `buffer`.
+const char* VisitCountryCode(const char* companyCountry, const char* domain, uint16_t usCount,
+                             char* const* usDomains, char (&buffer)[3]);

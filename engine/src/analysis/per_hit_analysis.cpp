@@ -128,8 +128,9 @@ int CountBandwidth(HitState& s) {
   return 1;
 }
 
-int CountErrorLabel(HitState& s, int section, const char* label) {
-  NameTable* item = CountLabel(s.tables, section, label);
+// `hint` is null for labels that hits rarely repeat.
+int CountErrorLabel(HitState& s, int section, const char* label, uint32_t* hint) {
+  NameTable* item = hint ? CountLabelHinted(s.tables, section, label, hint) : CountLabel(s.tables, section, label);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
@@ -139,12 +140,14 @@ int CountErrorLabel(HitState& s, int section, const char* label) {
 int CountFailedHit(HitState& s) {
   TemplateTable& summary = s.tables->Template;
   DWORD status = s.record->dwStatus;
+  // A status always goes to the same section under the same label.
+  uint32_t* hint = status < std::size(s.caches->errorItems) ? &s.caches->errorItems[status] : nullptr;
   if (status >= 500 && status <= 503) {
     uint32_t* failed[] = {&summary.Failed500, &summary.Failed501, &summary.Failed502, &summary.Failed503};
     ++*failed[status - 500];
     if (!Selected(s, SECTION_TopServerErrors)) return 1;
     ClearEmpty(s, SECTION_TopServerErrors);
-    return CountErrorLabel(s, SECTION_TopServerErrors, ReturnCodeText(s.tables, kReturnCode500 + (status - 500)));
+    return CountErrorLabel(s, SECTION_TopServerErrors, ReturnCodeText(s.tables, kReturnCode500 + (status - 500)), hint);
   }
   ClearEmpty(s, SECTION_TopClientErrors);
   char text[100];
@@ -157,7 +160,7 @@ int CountFailedHit(HitState& s) {
     if (status == 404 && Selected(s, SECTION_Top404Errors)) {
       char page[kErrorTextLen];
       BuildErrorPageText(s.record->lpszURL, s.record->lpszReferrer, page, sizeof page);
-      if (!CountErrorLabel(s, SECTION_Top404Errors, page)) return 0;
+      if (!CountErrorLabel(s, SECTION_Top404Errors, page, nullptr)) return 0;
       ClearEmpty(s, SECTION_Top404Errors);
     }
   } else {
@@ -169,7 +172,7 @@ int CountFailedHit(HitState& s) {
     snprintf(text, sizeof text, format, static_cast<int>(status));
   }
   if (!Selected(s, SECTION_TopClientErrors)) return 1;
-  return CountErrorLabel(s, SECTION_TopClientErrors, label);
+  return CountErrorLabel(s, SECTION_TopClientErrors, label, hint);
 }
 
 // Every hit of a visitor asks for the same row: the row is kept by visitor
@@ -324,7 +327,14 @@ void BuildErrorPageText(const char* url, const char* referrer, char* buffer, int
   if (!buffer || size <= 0) return;
   const char* shownURL = url && *url ? url : EngineTextOr(kTextNoURL, "(no URL)");
   const char* shownReferrer = referrer && *referrer ? referrer : EngineTextOr(kTextNoReferrer, "(no referrer)");
-  snprintf(buffer, size, "%s\t%s", shownURL, shownReferrer);
+  // "URL<tab>referrer", cut to the buffer.
+  size_t room = static_cast<size_t>(size) - 1;
+  size_t n = strnlen(shownURL, room);
+  memcpy(buffer, shownURL, n);
+  if (n < room) buffer[n++] = '\t';
+  size_t rest = strnlen(shownReferrer, room - n);
+  memcpy(buffer + n, shownReferrer, rest);
+  buffer[n + rest] = '\0';
 }
 
 int CountSectionSteps(HitState& s) {

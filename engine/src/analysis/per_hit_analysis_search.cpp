@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
 
 #include "analysis_run_caches.h"
 #include "company_names.h"
@@ -87,7 +88,7 @@ bool LookupCompanyKept(CompanyAnswers& kept, HANDLE file, int64_t size, const ch
     kept.file = file;
     kept.size = size;
   }
-  auto at = kept.answers.find(domain);
+  auto at = kept.answers.find(std::string_view(domain));
   if (at == kept.answers.end()) {
     CompanyAnswers::Answer answer{};
     answer.found = LookupCompanyInFile(file, size, domain, &answer.record) != 0;

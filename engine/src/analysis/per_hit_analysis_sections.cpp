@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "analysis_run_caches.h"
+#include "ascii_case.h"
 #include "engine_settings.h"
 #include "hit_classify.h"
 #include "company_names.h"
@@ -280,18 +281,28 @@ int AnalyzeDirectory(HitState& s) {
 
 namespace {
 
-// The referring site: scheme and host of the referrer, ending in "/".
+// Length of the referrer's "http://", "https://" or "ftp://" (any case),
+// 0 for another scheme.
+size_t SiteSchemeLength(const char* text) {
+  for (const char* scheme : {"http://", "https://", "ftp://"}) {
+    size_t i = 0;
+    while (scheme[i] && AsciiLower(static_cast<unsigned char>(text[i])) == scheme[i]) ++i;
+    if (!scheme[i]) return i;
+  }
+  return 0;
+}
+
+// The referring site: scheme and host of the referrer, ending in "/" (cut
+// to the buffer). Other referrers are kept whole as far as they fit.
 void ReferringSite(const char* referrer, char* site, size_t size) {
-  CopyCut(site, size, referrer);
-  if (_strnicmp(site, "file:///", 8) == 0) return;
-  size_t start = 0;
-  for (const char* scheme : {"http://", "https://", "ftp://"})
-    if (_strnicmp(site, scheme, strlen(scheme)) == 0) start = strlen(scheme);
-  if (start == 0) return;
-  size_t cut = strcspn(site + start, "/\\:") + start;
-  if (!site[cut]) return;
-  site[cut] = '/';
-  site[cut + 1] = '\0';
+  size_t n = strnlen(referrer, size - 1);
+  size_t start = SiteSchemeLength(referrer);
+  size_t cut = n;
+  if (start != 0)
+    for (cut = start; cut < n && referrer[cut] != '/' && referrer[cut] != '\\' && referrer[cut] != ':';) ++cut;
+  memcpy(site, referrer, cut);
+  if (cut < n) site[cut++] = '/';
+  site[cut] = '\0';
 }
 
 }  // namespace
@@ -310,7 +321,8 @@ int AnalyzeReferrer(HitState& s) {
       if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
       label = text;
     }
-    NameTable* item = CountLabel(s.tables, SECTION_TopReferers, label);
+    NameTable* item = *referrer ? CountLabel(s.tables, SECTION_TopReferers, label)
+                                : CountLabelHinted(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -322,7 +334,9 @@ int AnalyzeReferrer(HitState& s) {
       ReferringSite(referrer, site, sizeof site);
       label = site;
     }
-    NameTable* item = CountLabel(s.tables, SECTION_TopReferingSites, label);
+    NameTable* item = *referrer
+                          ? CountLabel(s.tables, SECTION_TopReferingSites, label)
+                          : CountLabelHinted(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -404,43 +418,44 @@ int AnalyzeVisitorOrigin(HitState& s) {
   TemplateTable& summary = tables->Template;
   const char* home = tables->HomeCountry;
   bool anyHome = strcmp(home, "*") == 0;
-  std::string country = VisitCountry(CompanyCountry(s.company), s.record->szDomain, tables->USDomainsCount,
-                                     tables->USDomains);
-  bool domestic = !country.empty() && (anyHome || _stricmp(country.c_str(), home) == 0);
+  char code[3];
+  const char* country =
+      VisitCountryCode(CompanyCountry(s.company), s.record->szDomain, tables->USDomainsCount, tables->USDomains, code);
+  bool domestic = *country && (anyHome || _stricmp(country, home) == 0);
   if (s.slot < INTERVAL_SLOTS) {
-    if (country.empty())
+    if (!*country)
       ++summary.IntervalUnresolvedVisits[s.slot];
     else if (domestic)
       ++summary.IntervalDomesticVisits[s.slot];
     else
       ++summary.IntervalInternationalVisits[s.slot];
   }
-  if (!country.empty() && Selected(s, SECTION_TopCountries)) {
+  if (*country && Selected(s, SECTION_TopCountries)) {
     ClearEmpty(s, SECTION_TopCountries);
-    NameTable* item = CountLabel(tables, SECTION_TopCountries, country.c_str());
+    NameTable* item = CountLabel(tables, SECTION_TopCountries, country);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
     if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
   }
   if (Selected(s, SECTION_TopVisitors)) {
     const char* label;
-    if (country.empty())
+    if (!*country)
       label = LegendText(tables, kLegendUnknown);
     else if (anyHome)
       label = LookupCountryName(tables->Language, home);
     else if (domestic)
-      label = country.c_str();
+      label = country;
     else
       label = LegendText(tables, kLegendInternational);
     if (!CountVisitLabel(s, SECTION_TopVisitors, label)) return 0;
   }
   const char* state = CompanyState(s.company);
-  if (Selected(s, SECTION_TopStates) && s.company && *state && (country == "US" || country == "CA"))
+  if (Selected(s, SECTION_TopStates) && s.company && *state && (strcmp(country, "US") == 0 || strcmp(country, "CA") == 0))
     if (!CountVisitLabel(s, SECTION_TopStates, state)) return 0;
   const char* city = CompanyCity(s.company);
   if (Selected(s, SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
     char label[300];
-    const char* countryName = LookupCountryName(tables->Language, country.c_str());
+    const char* countryName = LookupCountryName(tables->Language, country);
     if (*state)
       snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state), countryName);
     else
@@ -456,8 +471,14 @@ int AnalyzeCompany(HitState& s) {
   const char* label = s.record->szDomain;
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
-  uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime, 0,
-                                    s.tables->MaxTopCount);
+  uint32_t* kept = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
+  // A new visit's row is looked up: the one kept under its number is most
+  // likely aged out, or another visitor's.
+  if (kept && s.newVisit) *kept = 0;
+  uint32_t number = kept ? InsertTopItemKept(s.tables, table, label, s.time, s.tables->CachedTime,
+                                             s.tables->MaxTopCount, kept)
+                         : InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime,
+                                           0, s.tables->MaxTopCount);
   if (!number) return 0;
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
   return 1;

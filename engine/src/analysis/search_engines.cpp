@@ -266,10 +266,11 @@ const std::vector<const SearchEngine*>* EnginesOfSite(SearchSites* sites, const 
       sites->engines.clear();
       sites->list = list;
     }
-    auto [at, added] = sites->engines.try_emplace(site);
-    if (added)
-      for (const SearchEngine* e = list; e; e = e->Next)
-        if (SiteHasID(e, site)) at->second.push_back(e);
+    if (auto found = sites->engines.find(std::string_view(site)); found != sites->engines.end())
+      return &found->second;
+    auto at = sites->engines.try_emplace(site).first;
+    for (const SearchEngine* e = list; e; e = e->Next)
+      if (SiteHasID(e, site)) at->second.push_back(e);
     return &at->second;
   } catch (const std::bad_alloc&) {
     sites->engines.clear();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,12 @@ void ReleaseSearchEngines(void* first);
 // whole list once.
 struct SearchSites {
   const SearchEngine* list = nullptr;  // the list the answers are from
-  std::unordered_map<std::string, std::vector<const SearchEngine*>> engines;
+  // Found by the site's text as it stands: no key is made to look one up.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::vector<const SearchEngine*>, KeyHash, std::equal_to<>> engines;
 };
 
 // The referrer being examined, the caller's. After a match, text holds the

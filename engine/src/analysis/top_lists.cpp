@@ -564,6 +564,30 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, firstPosition);
 }
 
+uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const char* label, uint32_t time,
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept) {
+  if (table && label && *kept > 1 && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
+    TopListIndex* index = IndexFor(table, 0);
+    StampOnExit stamp{table};
+    if (!ExpireItems(0, tables, table, index, time, timeout, topLimit)) return 0;
+    uint32_t number = *kept - 1;
+    NameTable* item = ItemAt(table, number);
+    // One active item per label: the one a look-up would find.
+    if (item && !item->vxDeleted && !item->vxTopFlag && !item->vxOverflow && item->vxString &&
+        strcmp(item->vxString, label) == 0) {
+      if (item->vxLastDateTime < time) {
+        item->vxLastDateTime = time;
+        _UnlinkItemFromList(table, number);
+        _InsertLinkListItem(table, number);
+      }
+      return *kept;
+    }
+  }
+  uint32_t number = AddTableItem(0, nullptr, tables, table, label, nullptr, time, timeout, 0, topLimit, 0);
+  if (number) *kept = number;
+  return number;
+}
+
 void CheckLinkList(const SummaryTable*, const char*) {}
 
 void _InsertLinkListItem(SummaryTable* table, uint32_t number) {

@@ -36,6 +36,12 @@ uint32_t InsertTopItemEx(int finish, uint32_t* newItem, AnalysisTables* tables, 
                          const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                          uint32_t unusedLimit, uint32_t topLimit);
 uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition);
+/* InsertTopItemEx (no alternative label, no visits ended) for a label whose
+   row the caller keeps in *kept (item number + 1, 0 none): after the ageing,
+   the kept row is taken without a look-up while it is still the active item
+   of exactly this label. *kept receives the row answered. */
+uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const char* label, uint32_t time,
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept);
 
 /* 1 found, with *position the sort-index position of the entry (a top item
    rather than its twin); 0 not found, with *position where the label

@@ -347,6 +347,55 @@ TEST_F(Analysis, ReferrersAreCutAndReferringSitesEndAtTheHost) {
   EXPECT_EQ(Hits(SECTION_TopReferers, "No Referrer"), 1);
 }
 
+TEST_F(Analysis, ReferringSitesOfEachScheme) {
+  struct Case {
+    const char* referrer;
+    const char* site;
+  } cases[] = {
+      {"HTTPS://Www.Example.org\\docs\\a.html", "HTTPS://Www.Example.org/"},
+      {"Ftp://files.example.net:21/pub", "Ftp://files.example.net/"},
+      {"http://host.example", "http://host.example"},  // no path: kept whole
+      {"file:///c:/pages/a.html", "file:///c:/pages/a.html"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"http:/broken.example/x", "http:/broken.example/x"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    char host[32];
+    snprintf(host, sizeof host, "198.51.100.%d", ++n);
+    Feed(Hit(host, kMonday, "/a.html").Ref(c.referrer));
+  }
+  for (const auto& c : cases)
+    EXPECT_EQ(Hits(SECTION_TopReferingSites, c.site), 1) << c.referrer << "\n" << Labels(SECTION_TopReferingSites);
+  // A host longer than the site buffer is cut, never overrun.
+  std::string longHost = "http://" + std::string(300, 'h') + "/x";
+  Feed(Hit("198.51.100.99", kMonday, "/a.html").Ref(longHost.c_str()));
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, longHost.substr(0, 199).c_str()), 1) << Labels(SECTION_TopReferingSites);
+}
+
+TEST_F(Analysis, NotFoundTextsAreCutToTheirBuffer) {
+  struct Case {
+    const char* url;
+    const char* referrer;
+    int size;
+    const char* text;
+  } cases[] = {
+      {"/a.html", "http://r.example/", 50, "/a.html\thttp://r.example/"},
+      {"/a.html", "http://r.example/", 11, "/a.html\tht"},
+      {"/a.html", "http://r.example/", 9, "/a.html\t"},
+      {"/a.html", "http://r.example/", 8, "/a.html"},
+      {"/a.html", "http://r.example/", 5, "/a.h"},
+      {"/a.html", "http://r.example/", 1, ""},
+  };
+  for (const auto& c : cases) {
+    char buffer[100];
+    memset(buffer, 'x', sizeof buffer);
+    BuildErrorPageText(c.url, c.referrer, buffer, c.size);
+    EXPECT_STREQ(buffer, c.text) << c.size;
+    EXPECT_EQ(buffer[c.size], 'x') << c.size;
+  }
+}
+
 TEST_F(Analysis, BrowsersAndPlatformsOfRealAgents) {
   Feed(Hit("198.51.100.1", kMonday, "/a.html").Agent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)"));
   Feed(Hit("198.51.100.1", kMonday + 1, "/b.html").Agent("Mozilla/4.0 (compatible; MSIE 4.01; Windows 95)"));

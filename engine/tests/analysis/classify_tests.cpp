@@ -415,6 +415,7 @@ TEST(Domains, SuffixesAndCountries) {
       {"example.co.uk", "co.uk", "UK companies"}, {"example.COM", "COM", "Commercial"},
       {"example.de", "", nullptr},                 {"192.0.2.123", "", nullptr},
       {"10.0.0.1234", "", nullptr},                {"localhost", "", nullptr},
+      {"host.x9z", "x9z", nullptr},                {"", "", nullptr},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DomainSuffix(c.domain), c.suffix) << c.domain;
@@ -431,7 +432,8 @@ TEST(Domains, SuffixesAndCountries) {
   } countries[] = {
       {"CA", "example.com", "CA"}, {nullptr, "example.com", "US"}, {nullptr, "example.EDU", "US"},
       {nullptr, "example.de", "DE"}, {nullptr, "example.info", ""}, {nullptr, "192.0.2.1", ""},
-      {nullptr, "localhost", ""},  {nullptr, "example.", ""},
+      {nullptr, "localhost", ""},  {nullptr, "example.", ""},         {nullptr, "host.x", "X"},
+      {nullptr, "host.1a", "1A"},  {nullptr, nullptr, ""},
   };
   for (const auto& c : countries) EXPECT_EQ(VisitCountry(c.company, c.domain, 2, us), c.country) << c.domain;
 }

@@ -353,6 +353,33 @@ TEST(Ageing, TopListHoldsOneLessThanItsLimitAndEvictsTheFewestHits) {
   ExpectSorted(table, 1);
 }
 
+TEST(Ageing, AKeptRowAnswersAsALookUpWould) {
+  // The same hits into two tables, one looked up every time, one through
+  // rows kept by three callers that share labels, age them out into a small
+  // top list, and meet case twins.
+  const char* labels[] = {"alpha", "Alpha", "beta", "gamma", "delta", "epsilon"};
+  const uint32_t limit = 4;
+  Table looked, kept;
+  uint32_t rows[3] = {};
+  uint32_t time = 1000, seed = 12345;
+  for (int step = 0; step < 3000; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    const char* label = labels[(seed >> 16) % 6];
+    time += (seed >> 8) % 700;
+    uint32_t expected = looked.visit(label, time, limit);
+    uint32_t got = InsertTopItemKept(nullptr, &kept.t, label, time, kTimeout, limit, &rows[step % 3]);
+    ASSERT_EQ(got, expected) << "step " << step << " " << label;
+    ASSERT_EQ(rows[step % 3], got);
+    ++looked.item(expected)->vxTotalByHits;
+    ++kept.item(got)->vxTotalByHits;
+  }
+  EXPECT_EQ(kept.order(), looked.order());
+  EXPECT_EQ(kept.t.TopCount, looked.t.TopCount);
+  EXPECT_EQ(kept.t.DateListHead, looked.t.DateListHead);
+  EXPECT_EQ(kept.t.DateListTail, looked.t.DateListTail);
+  EXPECT_EQ(kept.t.ItemArray[0]->vxTotalByHits, looked.t.ItemArray[0]->vxTotalByHits);
+}
+
 TEST(Ageing, ActiveTwinOfATopItemMergesBackIntoIt) {
   Table table;
   uint32_t top = table.visit("visitor", 1000, 10);
