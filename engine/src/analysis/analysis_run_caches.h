@@ -65,7 +65,7 @@ struct AnalysisRunCaches {
   std::vector<TopUserRow> topUserRows;
   // The companies row of each visitor's last hit, by visitor item number
   // (InsertTopItemKept): a visit's hits all count in one row.
-  std::vector<uint32_t> companyRows;
+  std::vector<RowHint> companyRows;
   // The exit and single-page rows of a page, by its item number in the
   // documents [0] or forms [1] section; they hold while that section's rows
   // keep the stamp in pageStamps.

@@ -130,7 +130,7 @@ int CountBandwidth(HitState& s) {
 
 // `hint` is null for labels that hits rarely repeat.
 int CountErrorLabel(HitState& s, int section, const char* label, uint32_t* hint) {
-  NameTable* item = hint ? CountLabelHinted(s.tables, section, label, hint) : CountLabel(s.tables, section, label);
+  NameTable* item = hint ? CountLabelChecked(s.tables, section, label, hint) : CountLabel(s.tables, section, label);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);

@@ -322,7 +322,7 @@ int AnalyzeReferrer(HitState& s) {
       label = text;
     }
     NameTable* item = *referrer ? CountLabel(s.tables, SECTION_TopReferers, label)
-                                : CountLabelHinted(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
+                                : CountLabelChecked(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -336,7 +336,7 @@ int AnalyzeReferrer(HitState& s) {
     }
     NameTable* item = *referrer
                           ? CountLabel(s.tables, SECTION_TopReferingSites, label)
-                          : CountLabelHinted(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
+                          : CountLabelChecked(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -471,7 +471,8 @@ int AnalyzeCompany(HitState& s) {
   const char* label = s.record->szDomain;
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
-  uint32_t* kept = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
+  RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
+  uint32_t* kept = row ? &row->item : nullptr;
   // A new visit's row is looked up: the one kept under its number is most
   // likely aged out, or another visitor's.
   if (kept && s.newVisit) *kept = 0;
