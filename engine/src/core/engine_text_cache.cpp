@@ -26,6 +26,10 @@ char g_uncached[512];
 // Changes whenever the texts handed out may change (new resources, cache
 // cleared), so that what was derived from them can tell it is stale.
 unsigned g_generation = 0;
+// The generation, plus one, in which each slot's string was found missing:
+// a missing text (the 404 texts, asked on every such hit) is not asked of
+// the resources again until they change.
+std::array<unsigned, kRangeSize + std::size(kExtraIds)> g_missedIn{};
 
 std::unique_ptr<char[]>* slot(UINT id) {
   if (id >= kFirstId && id < kFirstId + kRangeSize) return &g_cache[id - kFirstId];
@@ -46,9 +50,14 @@ HINSTANCE Engine_ResourceInstance() { return g_resources; }
 const char* LoadEngineString(UINT id) {
   auto* s = slot(id);
   if (s && *s) return s->get();
+  unsigned* missed = s ? &g_missedIn[s - g_cache.data()] : nullptr;
+  if (missed && *missed == g_generation + 1) return kNotFound;
   char text[512];
   int n = LoadStringA(g_resources, id, text, sizeof text);
-  if (n <= 0) return kNotFound;
+  if (n <= 0) {
+    if (missed) *missed = g_generation + 1;
+    return kNotFound;
+  }
   if (!s) {
     memcpy(g_uncached, text, n + 1);
     return g_uncached;

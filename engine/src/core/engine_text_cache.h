@@ -8,8 +8,9 @@
 void Engine_SetResourceInstance(HINSTANCE instance);
 HINSTANCE Engine_ResourceInstance();
 
-// The text of a string resource, or "String Not Found!" (not kept, so the
-// next call tries again). The result lives until Engine_ClearTextCache.
+// The text of a string resource, or "String Not Found!" (asked again once
+// the resources change or the cache is cleared). The result lives until
+// Engine_ClearTextCache.
 const char* LoadEngineString(UINT id);
 // The bytes of a "TEXT" resource followed by two zero bytes, or
 // "String Not Found!". The result lives until Engine_ClearTextCache.

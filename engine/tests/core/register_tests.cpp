@@ -230,11 +230,21 @@ TEST(EngineTexts, StringsAndTextResourcesAreKeptUntilCleared) {
   Engine_ClearTextCache();
 }
 
-TEST(EngineTexts, MissingTextsAreNeverKept) {
+TEST(EngineTexts, MissingTextsAreAskedAgainWhenTheResourcesChange) {
   Engine_SetResourceInstance(GetModuleHandleA(nullptr));
   for (UINT id : {5521u, 5521u, 5767u, 4000u}) EXPECT_STREQ(LoadEngineString(id), "String Not Found!") << id;
   EXPECT_STREQ(LoadEngineTextResource(5501), "String Not Found!");
   EXPECT_STREQ(LoadEngineTextResource(5501), "String Not Found!");
+
+  // A text missed under one set of resources is found under the next.
+  NoTexts none;
+  ASSERT_NE(none.get(), nullptr);
+  Engine_ClearTextCache();
+  Engine_SetResourceInstance(none.get());
+  EXPECT_STREQ(LoadEngineString(5766), "String Not Found!");
+  EXPECT_STREQ(LoadEngineString(5766), "String Not Found!");
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  EXPECT_STREQ(LoadEngineString(5766), "(no referrer)");
   Engine_ClearTextCache();
 }
 
