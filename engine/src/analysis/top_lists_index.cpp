@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "ascii_case.h"
 #include "top_lists.h"
@@ -146,51 +147,80 @@ bool SameHashedLabel(const char* a, const char* b, uint32_t hash) {
 
 TopListIndex* TopListIndex::Build(const SummaryTable* table) {
   auto* index = new (std::nothrow) TopListIndex;
-  if (!index) return nullptr;
-  index->Stamp(table);
+  if (index && !index->Refill(table)) {
+    delete index;
+    return nullptr;
+  }
+  return index;
+}
+
+bool TopListIndex::Refill(const SummaryTable* table) {
+  Empty();
+  Stamp(table);
   uint32_t count = table->vxCount;
   uint32_t slots = count + table->DeleteCount;
-  if (count == 0) return index;
+  if (count == 0) return true;
 
   auto unusable = [&] {
-    index->legacy_ = true;
-    index->slots_.clear();
-    index->flags_.clear();
-    return index;
+    legacy_ = true;
+    slots_.clear();
+    flags_.clear();
+    return true;
   };
   if (!table->ItemArray || !table->SortIndex || count > table->ChunkSize || slots > table->ChunkSize)
     return unusable();
   // Item 0 of a table kept with a time-out is the overflow item, at position 0
   // and never searched.
   const NameTable* zero = table->ItemArray[0];
-  index->base_ = zero && zero->vxOverflow ? 1 : 0;
-  if (index->base_ && table->SortIndex[0] != 0) return unusable();
+  base_ = zero && zero->vxOverflow ? 1 : 0;
+  if (base_ && table->SortIndex[0] != 0) return unusable();
   try {
-    index->flags_.assign(slots, 0);
-    index->hashes_.assign(slots, 0);
-    index->Grow(static_cast<size_t>(count) * 2);
+    flags_.assign(slots, 0);
+    hashes_.assign(slots, 0);
+    Grow(static_cast<size_t>(count) * 2);
   } catch (const std::bad_alloc&) {
-    delete index;
-    return nullptr;
+    return false;
   }
-  for (uint32_t position = index->base_; position < count; ++position) {
+  for (uint32_t position = base_; position < count; ++position) {
     uint32_t item = table->SortIndex[position];
-    if (item >= slots || index->flags_[item] || (index->base_ && item == 0)) return unusable();
+    if (item >= slots || flags_[item] || (base_ && item == 0)) return unusable();
     const NameTable* entry = table->ItemArray[item];
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
-    if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
-    if (entry->vxTopFlag) index->noTwins_ = false;
-    index->flags_[item] = kInArray;
-    index->hashes_[item] = HashLabel(entry->vxString);
-    index->Insert(index->hashes_[item], item, entry->vxString);
+    if (position > base_ && !Less(table, table->SortIndex[position - 1], item)) return unusable();
+    if (entry->vxTopFlag) noTwins_ = false;
+    flags_[item] = kInArray;
+    hashes_[item] = HashLabel(entry->vxString);
+    Insert(hashes_[item], item, entry->vxString);
   }
-  index->synced_ = count;
-  return index;
+  synced_ = count;
+  return true;
 }
 
 bool TopListIndex::Matches(const SummaryTable* table) const {
   return items_ == table->ItemArray && sortIndex_ == table->SortIndex && chunkSize_ == table->ChunkSize &&
          count_ == table->vxCount && deleted_ == table->DeleteCount;
+}
+
+void TopListIndex::Empty() {
+  static_assert(std::is_trivially_copyable_v<Slot>, "slots are zeroed in one sweep");
+  if (!slots_.empty()) memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
+  used_ = 0;
+  legacy_ = false;
+  noTwins_ = true;
+  base_ = 0;
+  items_ = nullptr;
+  sortIndex_ = nullptr;
+  chunkSize_ = count_ = deleted_ = 0;
+  flags_.clear();
+  hashes_.clear();
+  pending_.clear();
+  synced_ = 0;
+  dirty_ = false;
+  topHeap_.clear();
+  topSeq_.clear();
+  topNextSeq_ = 1;
+  topLive_ = 0;
+  topKnown_ = false;
 }
 
 void TopListIndex::Stamp(const SummaryTable* table) {

@@ -25,6 +25,13 @@ class TopListIndex {
   static TopListIndex* Build(const SummaryTable* table);
 
   bool legacy() const { return legacy_; }
+  // Back to the index of an empty table, keeping the memory of its arrays
+  // (zeroed), so that the next table of this size grows into pages already
+  // touched instead of fresh ones.
+  void Empty();
+  // The index Build gives for the table, in this index's memory; false when
+  // memory ran out (the index is then empty).
+  bool Refill(const SummaryTable* table);
   // Whether the table still is as this index last left it.
   bool Matches(const SummaryTable* table) const;
   void Stamp(const SummaryTable* table);
