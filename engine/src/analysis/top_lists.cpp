@@ -349,7 +349,7 @@ void FreeTopListIndex(SummaryTable* table) {
 
 TopListIndex* DetachTopListIndex(SummaryTable* table) {
   if (!table || !table->Lookup) return nullptr;
-  UpdateSortIndex(table);
+  if (IndexInUse(table)) table->Lookup->Sync(table, true);
   TopListIndex* index = table->Lookup;
   table->Lookup = nullptr;
   if (index->legacy()) {

@@ -214,6 +214,7 @@ void TopListIndex::Empty() {
   flags_.clear();
   hashes_.clear();
   pending_.clear();
+  sortRoom_.clear();
   synced_ = 0;
   dirty_ = false;
   topHeap_.clear();
@@ -348,14 +349,11 @@ void TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
 // A day's tables are all new entries when saved: the sort compares numbers
 // made from the labels' first sixteen bytes (most labels, host addresses
 // among them, part there), and the rest of the labels only where those tie.
-void TopListIndex::SortPending(const SummaryTable* table) {
-  struct Keyed {
-    uint64_t key;
-    uint64_t next;  // 0 unless the label reaches past its first eight bytes
-    const char* label;
-    uint32_t item;
-  };
-  std::vector<Keyed> keyed;
+void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
+  // A room kept once stays: the index serves a table of the same size next.
+  keepRoom = keepRoom || sortRoom_.capacity() != 0;
+  std::vector<SortKey>& keyed = sortRoom_;
+  keyed.clear();
   try {
     keyed.reserve(pending_.size());
   } catch (const std::bad_alloc&) {
@@ -365,9 +363,9 @@ void TopListIndex::SortPending(const SummaryTable* table) {
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
     uint64_t key = OrderKey(label);
-    keyed.push_back(Keyed{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
+    keyed.push_back(SortKey{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.key != b.key) return a.key < b.key;
     if (a.next != b.next) return a.next < b.next;
     // A last key byte of 0 means both labels ended within the keys, alike.
@@ -376,9 +374,10 @@ void TopListIndex::SortPending(const SummaryTable* table) {
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });
   for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
+  if (!keepRoom) std::vector<SortKey>().swap(keyed);
 }
 
-void TopListIndex::Sync(const SummaryTable* table) {
+void TopListIndex::Sync(const SummaryTable* table, bool keepSortRoom) {
   if (!dirty_ || !table->SortIndex) return;
   uint32_t* order = table->SortIndex;
   // Entries still in place keep their order; pending ones are sorted and
@@ -399,7 +398,7 @@ void TopListIndex::Sync(const SummaryTable* table) {
   }
   pending_.resize(fresh);
   if (kept + fresh > table->ChunkSize) return;  // not ours to mend
-  SortPending(table);
+  SortPending(table, keepSortRoom);
   uint32_t high = kept;
   for (size_t j = fresh; j-- > 0;) {
     uint32_t item = pending_[j];

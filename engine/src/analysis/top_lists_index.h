@@ -48,8 +48,10 @@ class TopListIndex {
   // the one the item has while it is in the order. Reserve before Add.
   void Add(const SummaryTable* table, uint32_t item);
   void Remove(const SummaryTable* table, uint32_t item);
-  // Writes the sort order into the table's SortIndex.
-  void Sync(const SummaryTable* table);
+  // Writes the sort order into the table's SortIndex. keepSortRoom: the
+  // sort's array stays with the index from then on (one kept for another
+  // table), so that the next sorts find its memory.
+  void Sync(const SummaryTable* table, bool keepSortRoom = false);
 
   // The top item with the fewest hits, the one nearest the head among
   // equals, or -1 when the list is inconsistent or memory ran out. The list
@@ -74,8 +76,16 @@ class TopListIndex {
   };
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
+  // A new entry's place in the sort: numbers made from the label's first
+  // sixteen bytes, the rest of the label only where those tie.
+  struct SortKey {
+    uint64_t key;
+    uint64_t next;  // 0 unless the label reaches past its first eight bytes
+    const char* label;
+    uint32_t item;
+  };
   bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
-  void SortPending(const SummaryTable* table);
+  void SortPending(const SummaryTable* table, bool keepRoom);
   void FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                   uint32_t* second) const;
   bool Grow(size_t capacity);
@@ -96,6 +106,7 @@ class TopListIndex {
   std::vector<uint8_t> flags_;     // by item number
   std::vector<uint32_t> hashes_;   // label hash by item number, while indexed
   std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
+  std::vector<SortKey> sortRoom_;  // empty unless kept (Sync)
   uint32_t synced_ = 0;            // entries of the array as last written
   bool dirty_ = false;
   // The top list's heap, valid while topKnown_. seq grows towards the head;
