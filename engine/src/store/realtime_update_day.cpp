@@ -80,8 +80,8 @@ class KeptDayIndexes {
  private:
   static constexpr uint32_t kTables = REPORT_SECTION_COUNT + 1;
   static SummaryTable* TableOf(TemplateTable* summary, uint32_t i) {
-    if (i < REPORT_SECTION_COUNT) return summary->TopTablesPtr && i < summary->TopTablesCount ? &summary->TopTablesPtr[i] : nullptr;
-    return summary->TopUsersPtr;
+    if (i == REPORT_SECTION_COUNT) return summary->TopUsersPtr;
+    return summary->TopTablesPtr && i < summary->TopTablesCount ? &summary->TopTablesPtr[i] : nullptr;
   }
   std::mutex lock_;
   TopListIndex* kept_[kTables] = {};
