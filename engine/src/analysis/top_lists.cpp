@@ -371,6 +371,30 @@ void FreeTopListIndex(SummaryTable* table) {
   table->Lookup = nullptr;
 }
 
+TopListIndex* DetachTopListIndex(SummaryTable* table) {
+  if (!table || !table->Lookup) return nullptr;
+  if (IndexInUse(table)) table->Lookup->Sync(table, true);
+  TopListIndex* index = table->Lookup;
+  table->Lookup = nullptr;
+  if (index->legacy()) {
+    delete index;
+    return nullptr;
+  }
+  index->Empty();
+  return index;
+}
+
+void AttachTopListIndex(SummaryTable* table, TopListIndex* index) {
+  if (!index) return;
+  if (!table || table->Lookup || !index->Refill(table)) {
+    delete index;
+    return;
+  }
+  table->Lookup = index;
+}
+
+void DeleteTopListIndex(TopListIndex* index) { delete index; }
+
 int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstPosition, uint32_t* position) {
   UpdateSortIndex(table);
   return FindInArray(label, table, firstPosition, position);
@@ -425,12 +449,16 @@ int FindInArray(const char* label, const SummaryTable* table, uint32_t firstPosi
 
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout) {
   if (!table) return 0;
-  UpdateSortIndex(table);
-  FreeTopListIndex(table);
+  // The index's memory serves the table again (a real-time day's tables
+  // come with the last day's), rebuilt for what the table now holds.
+  TopListIndex* kept = DetachTopListIndex(table);
   TableRowsChanged(table);
   table->DeleteListHead = table->DateListHead = table->DateListTail = -1;
   table->TopTableListHead = table->TopTableListTail = -1;
-  if (!timeout) return 1;
+  if (!timeout) {
+    AttachTopListIndex(table, kept);
+    return 1;
+  }
 
   free(table->ItemArray);
   free(table->SortIndex);
@@ -445,6 +473,7 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
     table->ItemArray = nullptr;
     table->SortIndex = nullptr;
     table->ChunkSize = 0;
+    DeleteTopListIndex(kept);
     return 0;
   }
   table->ChunkSize = TOP_LIST_CHUNK;
@@ -455,6 +484,7 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   table->ItemArray[0] = overflow;
   table->SortIndex[0] = 0;
   table->vxCount = 1;
+  AttachTopListIndex(table, kept);
   return 1;
 }
 

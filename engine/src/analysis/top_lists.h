@@ -57,6 +57,15 @@ int FindItemByName(const char* label, const SummaryTable* table, uint32_t firstP
 void UpdateSortIndex(const SummaryTable* table);
 void FreeTopListIndex(SummaryTable* table);
 
+/* A table's label index with the sort order written out first, taken off
+   the table and emptied, its arrays kept for a table of the same kind (a
+   real-time day's table for the next day's); null when the table has none
+   worth keeping. AttachTopListIndex rebuilds it for a table without an
+   index and hangs it there, and frees it otherwise. */
+class TopListIndex* DetachTopListIndex(SummaryTable* table);
+void AttachTopListIndex(SummaryTable* table, class TopListIndex* index);
+void DeleteTopListIndex(class TopListIndex* index);
+
 /* Sets the list heads to -1; with a time-out also creates the arrays and the
    overflow item 0. 1 done, 0 out of memory. */
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "ascii_case.h"
 #include "top_lists.h"
@@ -146,51 +147,81 @@ bool SameHashedLabel(const char* a, const char* b, uint32_t hash) {
 
 TopListIndex* TopListIndex::Build(const SummaryTable* table) {
   auto* index = new (std::nothrow) TopListIndex;
-  if (!index) return nullptr;
-  index->Stamp(table);
+  if (index && !index->Refill(table)) {
+    delete index;
+    return nullptr;
+  }
+  return index;
+}
+
+bool TopListIndex::Refill(const SummaryTable* table) {
+  Empty();
+  Stamp(table);
   uint32_t count = table->vxCount;
   uint32_t slots = count + table->DeleteCount;
-  if (count == 0) return index;
+  if (count == 0) return true;
 
   auto unusable = [&] {
-    index->legacy_ = true;
-    index->slots_.clear();
-    index->flags_.clear();
-    return index;
+    legacy_ = true;
+    slots_.clear();
+    flags_.clear();
+    return true;
   };
   if (!table->ItemArray || !table->SortIndex || count > table->ChunkSize || slots > table->ChunkSize)
     return unusable();
   // Item 0 of a table kept with a time-out is the overflow item, at position 0
   // and never searched.
   const NameTable* zero = table->ItemArray[0];
-  index->base_ = zero && zero->vxOverflow ? 1 : 0;
-  if (index->base_ && table->SortIndex[0] != 0) return unusable();
+  base_ = zero && zero->vxOverflow ? 1 : 0;
+  if (base_ && table->SortIndex[0] != 0) return unusable();
   try {
-    index->flags_.assign(slots, 0);
-    index->hashes_.assign(slots, 0);
-    index->Grow(static_cast<size_t>(count) * 2);
+    flags_.assign(slots, 0);
+    hashes_.assign(slots, 0);
+    Grow(static_cast<size_t>(count) * 2);
   } catch (const std::bad_alloc&) {
-    delete index;
-    return nullptr;
+    return false;
   }
-  for (uint32_t position = index->base_; position < count; ++position) {
+  for (uint32_t position = base_; position < count; ++position) {
     uint32_t item = table->SortIndex[position];
-    if (item >= slots || index->flags_[item] || (index->base_ && item == 0)) return unusable();
+    if (item >= slots || flags_[item] || (base_ && item == 0)) return unusable();
     const NameTable* entry = table->ItemArray[item];
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
-    if (position > index->base_ && !index->Less(table, table->SortIndex[position - 1], item)) return unusable();
-    if (entry->vxTopFlag) index->noTwins_ = false;
-    index->flags_[item] = kInArray;
-    index->hashes_[item] = HashLabel(entry->vxString);
-    index->Insert(index->hashes_[item], item, entry->vxString);
+    if (position > base_ && !Less(table, table->SortIndex[position - 1], item)) return unusable();
+    if (entry->vxTopFlag) noTwins_ = false;
+    flags_[item] = kInArray;
+    hashes_[item] = HashLabel(entry->vxString);
+    Insert(hashes_[item], item, entry->vxString);
   }
-  index->synced_ = count;
-  return index;
+  synced_ = count;
+  return true;
 }
 
 bool TopListIndex::Matches(const SummaryTable* table) const {
   return items_ == table->ItemArray && sortIndex_ == table->SortIndex && chunkSize_ == table->ChunkSize &&
          count_ == table->vxCount && deleted_ == table->DeleteCount;
+}
+
+void TopListIndex::Empty() {
+  static_assert(std::is_trivially_copyable_v<Slot>, "slots are zeroed in one sweep");
+  if (!slots_.empty()) memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
+  used_ = 0;
+  legacy_ = false;
+  noTwins_ = true;
+  base_ = 0;
+  items_ = nullptr;
+  sortIndex_ = nullptr;
+  chunkSize_ = count_ = deleted_ = 0;
+  flags_.clear();
+  hashes_.clear();
+  pending_.clear();
+  sortRoom_.clear();
+  synced_ = 0;
+  dirty_ = false;
+  topHeap_.clear();
+  topSeq_.clear();
+  topNextSeq_ = 1;
+  topLive_ = 0;
+  topKnown_ = false;
 }
 
 void TopListIndex::Stamp(const SummaryTable* table) {
@@ -320,14 +351,11 @@ bool TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
 // A day's tables are all new entries when saved: the sort compares numbers
 // made from the labels' first sixteen bytes (most labels, host addresses
 // among them, part there), and the rest of the labels only where those tie.
-void TopListIndex::SortPending(const SummaryTable* table) {
-  struct Keyed {
-    uint64_t key;
-    uint64_t next;  // 0 unless the label reaches past its first eight bytes
-    const char* label;
-    uint32_t item;
-  };
-  std::vector<Keyed> keyed;
+void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
+  // A room kept once stays: the index serves a table of the same size next.
+  keepRoom = keepRoom || sortRoom_.capacity() != 0;
+  std::vector<SortKey>& keyed = sortRoom_;
+  keyed.clear();
   try {
     keyed.reserve(pending_.size());
   } catch (const std::bad_alloc&) {
@@ -337,9 +365,9 @@ void TopListIndex::SortPending(const SummaryTable* table) {
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
     uint64_t key = OrderKey(label);
-    keyed.push_back(Keyed{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
+    keyed.push_back(SortKey{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  std::sort(keyed.begin(), keyed.end(), [&](const SortKey& a, const SortKey& b) {
     if (a.key != b.key) return a.key < b.key;
     if (a.next != b.next) return a.next < b.next;
     // A last key byte of 0 means both labels ended within the keys, alike.
@@ -348,9 +376,10 @@ void TopListIndex::SortPending(const SummaryTable* table) {
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });
   for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
+  if (!keepRoom) std::vector<SortKey>().swap(keyed);
 }
 
-void TopListIndex::Sync(const SummaryTable* table) {
+void TopListIndex::Sync(const SummaryTable* table, bool keepSortRoom) {
   if (!dirty_ || !table->SortIndex) return;
   uint32_t* order = table->SortIndex;
   // Entries still in place keep their order; pending ones are sorted and
@@ -371,7 +400,7 @@ void TopListIndex::Sync(const SummaryTable* table) {
   }
   pending_.resize(fresh);
   if (kept + fresh > table->ChunkSize) return;  // not ours to mend
-  SortPending(table);
+  SortPending(table, keepSortRoom);
   uint32_t high = kept;
   for (size_t j = fresh; j-- > 0;) {
     uint32_t item = pending_[j];

@@ -25,6 +25,13 @@ class TopListIndex {
   static TopListIndex* Build(const SummaryTable* table);
 
   bool legacy() const { return legacy_; }
+  // Back to the index of an empty table, keeping the memory of its arrays
+  // (zeroed), so that the next table of this size grows into pages already
+  // touched instead of fresh ones.
+  void Empty();
+  // The index Build gives for the table, in this index's memory; false when
+  // memory ran out (the index is then empty).
+  bool Refill(const SummaryTable* table);
   // Whether the table still is as this index last left it.
   bool Matches(const SummaryTable* table) const;
   void Stamp(const SummaryTable* table);
@@ -42,8 +49,10 @@ class TopListIndex {
   void Add(const SummaryTable* table, uint32_t item);
   // False when the item had no entry.
   bool Remove(const SummaryTable* table, uint32_t item);
-  // Writes the sort order into the table's SortIndex.
-  void Sync(const SummaryTable* table);
+  // Writes the sort order into the table's SortIndex. keepSortRoom: the
+  // sort's array stays with the index from then on (one kept for another
+  // table), so that the next sorts find its memory.
+  void Sync(const SummaryTable* table, bool keepSortRoom = false);
 
   // The top item with the fewest hits, the one nearest the head among
   // equals, or -1 when the list is inconsistent or memory ran out. The list
@@ -68,8 +77,16 @@ class TopListIndex {
   };
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
+  // A new entry's place in the sort: numbers made from the label's first
+  // sixteen bytes, the rest of the label only where those tie.
+  struct SortKey {
+    uint64_t key;
+    uint64_t next;  // 0 unless the label reaches past its first eight bytes
+    const char* label;
+    uint32_t item;
+  };
   bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
-  void SortPending(const SummaryTable* table);
+  void SortPending(const SummaryTable* table, bool keepRoom);
   void FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                   uint32_t* second) const;
   bool Grow(size_t capacity);
@@ -90,6 +107,7 @@ class TopListIndex {
   std::vector<uint8_t> flags_;     // by item number
   std::vector<uint32_t> hashes_;   // label hash by item number, while indexed
   std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
+  std::vector<SortKey> sortRoom_;  // empty unless kept (Sync)
   uint32_t synced_ = 0;            // entries of the array as last written
   bool dirty_ = false;
   // The top list's heap, valid while topKnown_. seq grows towards the head;

@@ -9,7 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "brisklane_db.h"
 #include "log_handle.h"
@@ -324,15 +325,21 @@ int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* t
     CloseHandle(file);
     return kIntervalNothingStored;
   }
-  std::vector<uint8_t> image(static_cast<size_t>(size.QuadPart));
+  // Not zero-filled first: the read fills it whole (a day file runs to
+  // megabytes, and the report reads every day).
+  const auto bytes = static_cast<size_t>(size.QuadPart);
+  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[bytes]);
+  if (!image) {
+    CloseHandle(file);
+    return kIntervalReadError;
+  }
   DWORD got = 0;
-  bool read = ReadFileChecked(file, image.data(), static_cast<DWORD>(image.size()), &got, nullptr) &&
-              got == image.size();
+  bool read = ReadFileChecked(file, image.get(), static_cast<DWORD>(bytes), &got, nullptr) && got == bytes;
   CloseHandle(file);
   if (!read) return kIntervalReadError;
 
   TemplateTable rebuilt;
-  if (!RebuildTemplateTables(image.data(), image.size(), &rebuilt)) return kIntervalReadError;
+  if (!RebuildTemplateTables(image.get(), bytes, &rebuilt)) return kIntervalReadError;
   FreeTemplateTables(&tables->Template);
   tables->Template = rebuilt;
   return kIntervalLoaded;

@@ -142,7 +142,10 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
   // day's tables take the blocks this day's left, unless no day follows.
   RecordBlocks_Release();
   bool again = !cancelled && profile && profile->dwRealtimeUpdate != 1;
-  if (!again) TableBlocks_Release();
+  if (!again) {
+    TableBlocks_Release();
+    ReleaseKeptDayIndexes();
+  }
   if (cancelled) return REALTIME_CANCELLED;
   if (!again) return REALTIME_UP_TO_DATE;
   return REALTIME_CALL_AGAIN;

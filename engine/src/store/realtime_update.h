@@ -61,5 +61,8 @@ uint32_t LastTimeToTake(FileInfo* sources, AnalysisProfile* profile, uint32_t cu
 std::string FormatDayLabel(int labelKind, uint32_t t);
 // 24 hourly intervals (kind 19) from the day's start.
 void SetRealtimeIntervals(int labelKind, AnalysisTables* tables, uint32_t dayStart);
+// Frees the label indexes that saved days left for the next day's tables;
+// called when the update has no day left.
+void ReleaseKeptDayIndexes();
 // The day label the report builder announced last, used in its status text.
 void Realtime_AnnounceDay(const char* label);

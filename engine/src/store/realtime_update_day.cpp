@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common_parsing_functions.h"
@@ -21,8 +22,10 @@
 #include "progress_hub.h"
 #include "realtime_update.h"
 #include "report_session.h"
+#include "report_sections.h"
 #include "report_writer.h"
 #include "text_field.h"
+#include "top_lists.h"
 
 namespace {
 
@@ -36,6 +39,54 @@ constexpr uint16_t kHourlyIntervalKind = 19;
 // was loaded.
 time_t g_lastTimedRecord = 0;
 std::string g_announcedDay;
+
+// The label indexes of the last saved day's tables, by table (the top-users
+// table last), emptied: the next day's tables start with their arrays, so
+// a day's big indexes are not faulted in afresh from nothing. Held until
+// the update has no day left (ReleaseKeptDayIndexes).
+class KeptDayIndexes {
+ public:
+  ~KeptDayIndexes() { Release(); }
+
+  void Keep(TemplateTable* summary) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uint32_t i = 0; i < kTables; ++i) {
+      SummaryTable* table = TableOf(summary, i);
+      if (!table || !table->Lookup) continue;
+      DeleteTopListIndex(kept_[i]);
+      kept_[i] = DetachTopListIndex(table);
+    }
+  }
+
+  // Only tables that start the day empty take one.
+  void Lend(TemplateTable* summary) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uint32_t i = 0; i < kTables; ++i) {
+      SummaryTable* table = TableOf(summary, i);
+      if (!kept_[i] || !table || table->Lookup || table->vxCount || table->DeleteCount) continue;
+      AttachTopListIndex(table, kept_[i]);
+      kept_[i] = nullptr;
+    }
+  }
+
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (TopListIndex*& index : kept_) {
+      DeleteTopListIndex(index);
+      index = nullptr;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kTables = REPORT_SECTION_COUNT + 1;
+  static SummaryTable* TableOf(TemplateTable* summary, uint32_t i) {
+    if (i == REPORT_SECTION_COUNT) return summary->TopUsersPtr;
+    return summary->TopTablesPtr && i < summary->TopTablesCount ? &summary->TopTablesPtr[i] : nullptr;
+  }
+  std::mutex lock_;
+  TopListIndex* kept_[kTables] = {};
+};
+KeptDayIndexes g_keptIndexes;
 
 // A record leaving the queue: the profile's filters, then the count.
 int DispatchDayRecord(void* context, RirRecord* record) {
@@ -93,6 +144,8 @@ const char* StatusFormat() {
 }
 
 }  // namespace
+
+void ReleaseKeptDayIndexes() { g_keptIndexes.Release(); }
 
 void Realtime_AnnounceDay(const char* label) { g_announcedDay = label ? label : ""; }
 
@@ -245,6 +298,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
     *dayResult = kDayError;
     return 0;
   }
+  g_keptIndexes.Lend(&static_cast<AnalysisTables*>(session.tables)->Template);
 
   uint32_t lastTime = 0;
   int newer = 0;
@@ -285,6 +339,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   }
 
   if (status_ == kRecordsAdded) {
+    g_keptIndexes.Keep(&static_cast<AnalysisTables*>(session.tables)->Template);
     int saved = SaveIntervalData(&advanced, db, static_cast<AnalysisTables*>(session.tables));
     if (saved == kDaySaveFailed || saved == kDayCancelled) {
       *dayResult = static_cast<WORD>(saved);

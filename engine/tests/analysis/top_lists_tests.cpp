@@ -487,11 +487,14 @@ std::string Recase(Rng& rng, std::string text) {
   return text;
 }
 
-std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps) {
+// `lent`: a label index left by another table, which the run's table
+// starts with (as a real-time day's table takes the last day's).
+std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps, TopListIndex* lent = nullptr) {
   Rng rng{shape.seed};
   std::vector<std::string> pool;
   for (uint32_t i = 0; i < shape.labels; ++i) pool.push_back(RandomLabel(rng));
   Table table;
+  AttachTopListIndex(&table.t, lent);
   Digest d;
   std::vector<uint64_t> checkpoints;
   uint32_t time = 100000;
@@ -538,6 +541,30 @@ std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps) {
   return checkpoints;
 }
 
+// A table filled with the labels of a run's pool in another order, with top
+// items and their twins, whose index was then taken off it. The table stays
+// while the run goes, so an entry the index kept would still match its
+// label and answer this table's item number.
+struct Donor {
+  Table table;
+  TopListIndex* index = nullptr;
+  explicit Donor(const RunShape& shape) {
+    Rng rng{shape.seed};
+    std::vector<std::string> pool;
+    for (uint32_t i = 0; i < shape.labels; ++i) pool.push_back(RandomLabel(rng));
+    Rng order{shape.seed + 1};
+    uint32_t time = 100000;
+    for (uint32_t step = 0; step < 4 * shape.labels; ++step) {
+      std::string label = Recase(order, pool[order.below(shape.labels)]);
+      uint32_t number = table.visit(label.c_str(), time += order.below(2), 50);
+      if (number) table.item(number)->vxTotalByHits += 1 + order.below(5);
+    }
+    EXPECT_FALSE(table.t.Lookup && table.t.Lookup->legacy());
+    index = DetachTopListIndex(&table.t);
+    EXPECT_EQ(table.t.Lookup, nullptr);
+  }
+};
+
 TEST(TopItemsRandom, LongRunsKeepTheirRecordedResults) {
   struct Case {
     RunShape shape;
@@ -564,6 +591,11 @@ TEST(TopItemsRandom, LongRunsKeepTheirRecordedResults) {
     std::string text;
     for (uint64_t v : got) text += std::to_string(v) + "ull, ";
     EXPECT_EQ(got, c.expected) << "seed " << c.shape.seed << ": " << text;
+    // A table that starts with another's index gives the same results: none
+    // of the other table's entries is left in it.
+    Donor donor(c.shape);
+    ASSERT_NE(donor.index, nullptr);
+    EXPECT_EQ(RunRandomTable(c.shape, 30000, donor.index), c.expected) << "seed " << c.shape.seed << ", lent index";
   }
 }
 
