@@ -24,7 +24,7 @@ HINSTANCE g_resources = nullptr;
 // Texts outside the cached ids: the next such look-up overwrites it.
 char g_uncached[512];
 // Changes whenever the texts handed out may change (new resources, cache
-// cleared), so that what was derived from them can tell it is stale.
+// cleared): a text missed before is asked for again.
 unsigned g_generation = 0;
 // The generation, plus one, in which each slot's string was found missing:
 // a missing text (the 404 texts, asked on every such hit) is not asked of
@@ -44,7 +44,6 @@ void Engine_SetResourceInstance(HINSTANCE instance) {
   g_resources = instance;
   ++g_generation;
 }
-unsigned Engine_TextGeneration() { return g_generation; }
 HINSTANCE Engine_ResourceInstance() { return g_resources; }
 
 const char* LoadEngineString(UINT id) {

@@ -25,6 +25,3 @@ const char* EngineText(UINT id);
 const char* EngineBuiltInText(UINT id);
 // Frees every kept text.
 void Engine_ClearTextCache();
-// A count that changes whenever the resources are replaced or the kept
-// texts freed: results derived from texts hold while it stays the same.
-unsigned Engine_TextGeneration();

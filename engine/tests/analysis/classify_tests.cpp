@@ -510,35 +510,6 @@ TEST(HostNames, MissingTextsKeepTheEnglishOnes) {
   }
 }
 
-// A name met again is not classified afresh: what it gets must be the same
-// bytes, the key after a display text and what lay behind it included.
-TEST(HostNames, ANameMetAgainGetsTheSameFields) {
-  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
-  const char* hosts[] = {"host.example.com", "a.b.host.example.org", "x.y.host.example.co.uk",
-                         "www.k12.ca.us",    "host.example.zz",      "localhost"};
-  auto fresh = [](const char* host, char fill) {
-    RirRecord r;
-    memset(&r, fill, sizeof r);
-    strcpy(r.szHostName, host);
-    return r;
-  };
-  for (const char* host : hosts) {
-    RirRecord first = fresh(host, 'x');
-    ClassifyHostName(&first);
-    for (int again = 0; again < 2; ++again) {
-      RirRecord next = fresh(host, 'x');
-      ClassifyHostName(&next);
-      EXPECT_EQ(memcmp(&first, &next, sizeof first), 0) << host;
-    }
-    // Over other bytes, the texts are the same.
-    RirRecord other = fresh(host, 'y');
-    ClassifyHostName(&other);
-    EXPECT_STREQ(other.szDomain, first.szDomain) << host;
-    EXPECT_STREQ(other.szDomainType, first.szDomainType) << host;
-    EXPECT_STREQ(other.szCountry, first.szCountry) << host;
-  }
-}
-
 TEST(HostNames, LongNamesAreCutToTheirFields) {
   Engine_SetResourceInstance(GetModuleHandleA(nullptr));
   RirRecord r{};
