@@ -57,6 +57,7 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/system_info.h
   ${QUILLAN_SRC}/core/text_scan.h
   ${QUILLAN_SRC}/core/text_field.h
+  ${QUILLAN_SRC}/core/text_keyed_map.h
   ${QUILLAN_SRC}/core/y2k_time.cpp
   ${QUILLAN_SRC}/core/y2k_time.h
 )
@@ -193,8 +194,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/release_entries.cpp
   ${QUILLAN_SRC}/analysis/release_entries.h
   ${QUILLAN_SRC}/analysis/report_language_cache.cpp
-  ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/report_language_cache.h
+  ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp

@@ -15,6 +15,7 @@
 #include "hit_classify.h"
 #include "page_cache.h"
 #include "search_engines.h"
+#include "text_keyed_map.h"
 
 struct AnalysisTables;
 
@@ -28,12 +29,7 @@ struct CompanyAnswers {
     bool found;
     CompanyRecord record;
   };
-  // Found by the domain's text as it stands: no key is made to look one up.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers;
+  TextKeyedMap<Answer> answers;
   void Forget();
 };
 

@@ -15,8 +15,9 @@
 #include <unordered_map>
 
 #include "quillan_filter.h"
-#include "row_hint.h"
 #include "quillan_record.h"
+#include "row_hint.h"
+#include "text_keyed_map.h"
 
 constexpr int kPageNameLen = 1300;      // page name buffer, 1299 characters
 constexpr int kPageQueryLen = 1024;     // query kept with a page name
@@ -135,12 +136,8 @@ class AgentNameCache {
   AgentNames& Classify(RirRecord* hit, const char* others);
 
  private:
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
   std::string others_;
-  std::unordered_map<std::string, AgentNames, KeyHash, std::equal_to<>> names_;
+  TextKeyedMap<AgentNames> names_;
 };
 std::string ExplorerVersionName(const char* agent);
 std::string NetscapeVersionName(const char* agent);

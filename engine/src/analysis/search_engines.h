@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text_keyed_map.h"
+
 // One text of an engine's ID or indicator list.
 struct SearchEngineText {
   char* Text;
@@ -63,12 +65,7 @@ void ReleaseSearchEngines(void* first);
 // whole list once.
 struct SearchSites {
   const SearchEngine* list = nullptr;  // the list the answers are from
-  // Found by the site's text as it stands: no key is made to look one up.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, std::vector<const SearchEngine*>, KeyHash, std::equal_to<>> engines;
+  TextKeyedMap<std::vector<const SearchEngine*>> engines;
 };
 
 // The referrer being examined, the caller's. After a match, text holds the

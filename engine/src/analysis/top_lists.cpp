@@ -488,6 +488,19 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   return 1;
 }
 
+namespace {
+
+// A dated item met at `time` moves to the newest end of the date list.
+void KeepItemCurrent(SummaryTable* table, uint32_t number, uint32_t time) {
+  NameTable* item = table->ItemArray[number];
+  if (item->vxLastDateTime >= time) return;
+  item->vxLastDateTime = time;
+  _UnlinkItemFromList(table, number);
+  _InsertLinkListItem(table, number);
+}
+
+}  // namespace
+
 uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
                       const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                       uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
@@ -527,12 +540,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, Sum
       }
     }
     if (found) {
-      NameTable* item = table->ItemArray[number];
-      if (dated && item->vxLastDateTime < time) {
-        item->vxLastDateTime = time;
-        _UnlinkItemFromList(table, number);
-        _InsertLinkListItem(table, number);
-      }
+      if (dated) KeepItemCurrent(table, number, time);
       return number + 1;
     }
   }
@@ -605,11 +613,7 @@ uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const ch
     // One active item per label: the one a look-up would find.
     if (item && !item->vxDeleted && !item->vxTopFlag && !item->vxOverflow && item->vxString &&
         strcmp(item->vxString, label) == 0) {
-      if (item->vxLastDateTime < time) {
-        item->vxLastDateTime = time;
-        _UnlinkItemFromList(table, number);
-        _InsertLinkListItem(table, number);
-      }
+      KeepItemCurrent(table, number, time);
       return *kept;
     }
   }

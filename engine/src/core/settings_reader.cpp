@@ -11,6 +11,7 @@
 #include "http_client.h"
 #include "quillan_ini.h"
 #include "quillan_register.h"
+#include "text_field.h"
 #include "title_cache.h"
 #include "vx_ui.h"
 #include "export_barrier.h"
@@ -46,13 +47,6 @@ void set_separator(char (&out)[2], const char* module_key, const char* fallback)
   GetModuleProfileString(kIntl, module_key, "", value, sizeof value);
   if (value[0] == '\0') GetProfileStringA(kIntl, module_key, fallback, value, sizeof value);
   memcpy(out, value, sizeof value);
-}
-
-template <size_t N>
-void copy_field(char (&field)[N], const std::string& text) {
-  size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  memcpy(field, text.data(), n);
-  field[n] = '\0';
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ void ReadIntlSettings(EngineSettings& s) {
 void ReadOptionSettings(EngineSettings& s) {
   s.transferTimeout = atoi(module_text(kDefaults, "TransferTimeout", "30").c_str());
   s.proxyEnable = begins_true(base_text(kDefaults, "ProxyEnable", ""));
-  copy_field(s.httpProxy, base_text(kDefaults, "HttpProxy", ""));
+  CopyTextField(s.httpProxy, base_text(kDefaults, "HttpProxy", ""));
   s.proxyResolved = false;
   // Credentials the user removed must not be sent any more, so an empty
   // value clears the kept encoding. The value is in vx_ui's password form;
@@ -104,7 +98,7 @@ void ReadOptionSettings(EngineSettings& s) {
   if (!VXUI_DecryptPassword(stored.c_str(), auth, sizeof auth)) auth[0] = '\0';
   char encoded[sizeof s.httpProxyAuthBase64 + 4] = "";  // 4 * ceil(199 / 3) + 1 fits
   Base64Encode(auth, encoded);
-  copy_field(s.httpProxyAuthBase64, std::string(encoded));
+  CopyTextField(s.httpProxyAuthBase64, encoded);
   SecureZeroMemory(auth, sizeof auth);
   SecureZeroMemory(encoded, sizeof encoded);
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "common_parsing_functions.h"
@@ -66,22 +65,14 @@ void release_all() {
   }
 }
 
-// CopyTextField of a text whose length is known.
-template <size_t N>
-void CopyFixedText(char (&field)[N], const std::string& text) {
-  const size_t len = text.size() < N - 1 ? text.size() : N - 1;
-  memcpy(field, text.data(), len);
-  field[len] = '\0';
-}
-
 void FinishHostFields(uint32_t state, RirRecord* record, uint32_t mode) {
   if (state == kSlotNotNumeric) {
     if (g_classify) g_classify(record);
   } else if (mode == 0) {
     const EngineFixedTexts& texts = Engine_FixedTexts();
-    CopyFixedText(record->szDomain, texts.numericIP);
-    CopyFixedText(record->szDomainType, texts.none);
-    CopyFixedText(record->szCountry, texts.unknown);
+    CopyTextField(record->szDomain, texts.numericIP);
+    CopyTextField(record->szDomainType, texts.none);
+    CopyTextField(record->szCountry, texts.unknown);
   } else if ((state == kSlotResolved || state == kSlotCached || state == kSlotNumericOff) &&
              !IsItAnIPAddr(record->szHostName)) {
     if (g_classify) g_classify(record);
