@@ -38,7 +38,7 @@ vx_build() {
   # benchmarks).
   local targets=()
   [ $# -gt 0 ] && targets=(--target "$@")
-  cmake --build "$VX_BUILD_DIR" -j"$(nproc)" "${targets[@]}"
+  cmake --build "$VX_BUILD_DIR" -j"${VX_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 VX_STARTED_XVFB=""
