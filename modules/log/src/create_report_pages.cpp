@@ -379,7 +379,8 @@ bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTe
       return false;
     }
   } else if (range > kCustomRange && known) {
-    DWORD start = 0, end = 0;
+    // The "of log" ranges count from the logs' own first and last times.
+    DWORD start = static_cast<DWORD>(first), end = static_cast<DWORD>(last);
     RIR_CalculateRealtimeReportRange(range, &start, &end);
     first = static_cast<time_t>(start);
     last = static_cast<time_t>(end);
@@ -406,7 +407,7 @@ void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, t
     *start = ParsedTime(texts.start_time, texts.start_date);
     *end = ParsedTime(texts.end_time, texts.end_date);
   } else if (range > kCustomRange) {
-    DWORD s = 0, e = 0;
+    DWORD s = static_cast<DWORD>(*start), e = static_cast<DWORD>(*end);
     RIR_CalculateRealtimeReportRange(range, &s, &e);
     *start = static_cast<time_t>(s);
     *end = static_cast<time_t>(e);

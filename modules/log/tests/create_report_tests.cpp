@@ -457,6 +457,153 @@ TEST_F(CreateReport, ABatchRunOfAMemorizedReportWritesWhatTheDialogWrites) {
   }
 }
 
+// A log from Thursday 2023-12-28 10:00:00 to Wednesday 2024-02-14 15:30:00
+// (UTC), a few hits a day on its first and last days and between.
+constexpr time_t kSpanFirst = 1703757600, kSpanLast = 1707924600;
+
+std::string SpanLog() {
+  std::string log;
+  const time_t times[] = {kSpanFirst, kSpanFirst + 7200, 1705312800 /* 2024-01-15 10:00 */, kSpanLast - 86400,
+                          kSpanLast - 3600, kSpanLast};
+  for (time_t t : times) {
+    char when[40], line[200];
+    strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
+    snprintf(line, sizeof line, "198.51.100.7 - - [%s] \"GET /index.html HTTP/1.1\" 200 900 \"-\" \"Mozilla/5.0\"\n", when);
+    log += line;
+  }
+  return log;
+}
+
+// Local midnight of a day (month 1-12), or its last second.
+time_t DayStart(int year, int month, int day) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+time_t DayEnd(int year, int month, int day) { return DayStart(year, month, day) + 86399; }
+
+TEST_F(CreateReport, EveryRangeShowsItsDatesAndTheLogRangesCountFromTheLog) {
+  const std::string log = folder_->write("span\\span.log", SpanLog());
+  ASSERT_FALSE(logtest::AddSiteProfile("span.example.com", log).empty());
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* profile = Profile("span.example.com");
+  ASSERT_NE(profile, nullptr);
+
+  struct Shown {
+    std::string start_time, start_date, end_time, end_date;
+  };
+  std::vector<Shown> shown;
+  std::vector<std::string> names;
+  Run(
+      [&](HWND dialog) {
+        HWND combo = Control(dialog, IDC_RANGE_COMBO);
+        const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int range = 0; range < count; ++range) {
+          Choose(dialog, IDC_RANGE_COMBO, range);
+          char name[100] = "";
+          SendMessageA(combo, CB_GETLBTEXT, range, reinterpret_cast<LPARAM>(name));
+          names.push_back(name);
+          shown.push_back({Text(Control(dialog, IDE_RANGE_START_TIME)), Text(Control(dialog, IDE_RANGE_START_DATE)),
+                           Text(Control(dialog, IDE_RANGE_END_TIME)), Text(Control(dialog, IDE_RANGE_END_DATE))});
+          if (range == 27) {  // "Last week of log" as the user sees it
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            vxtest::pump_messages(300);
+            vxtest::take_screenshot("create_report_range_last_week_of_log");
+          }
+        }
+        Click(dialog, IDCANCEL);
+      },
+      profile);
+  ASSERT_EQ(shown.size(), 49u);
+
+  // The ranges of the log: from its last day (25-41) or its first (42-48).
+  const struct {
+    int range;
+    time_t start, end;
+  } of_log[] = {
+      {0, kSpanFirst, kSpanLast},
+      {1, kSpanFirst, kSpanLast},
+      {25, DayStart(2024, 2, 14), DayEnd(2024, 2, 14)},
+      {26, DayStart(2024, 2, 13), DayEnd(2024, 2, 13)},
+      {27, DayStart(2024, 2, 11), DayEnd(2024, 2, 17)},
+      {28, DayStart(2024, 2, 4), DayEnd(2024, 2, 10)},
+      {29, DayStart(2024, 2, 8), DayEnd(2024, 2, 14)},
+      {30, DayStart(2024, 2, 4), DayEnd(2024, 2, 17)},
+      {31, DayStart(2024, 1, 28), DayEnd(2024, 2, 10)},
+      {32, DayStart(2024, 2, 1), DayEnd(2024, 2, 14)},
+      {33, DayStart(2024, 2, 1), DayEnd(2024, 2, 29)},
+      {34, DayStart(2024, 1, 1), DayEnd(2024, 1, 31)},
+      {35, DayStart(2024, 1, 16), DayEnd(2024, 2, 14)},
+      {36, DayStart(2024, 1, 1), DayEnd(2024, 3, 31)},
+      {37, DayStart(2023, 10, 1), DayEnd(2023, 12, 31)},
+      {38, DayStart(2024, 1, 1), DayEnd(2024, 12, 31)},
+      {39, DayStart(2024, 1, 1), DayEnd(2024, 12, 31)},
+      {40, DayStart(2023, 1, 1), DayEnd(2023, 12, 31)},
+      {41, DayStart(2023, 1, 1), DayEnd(2023, 12, 31)},
+      {42, DayStart(2023, 12, 28), DayEnd(2023, 12, 28)},
+      {43, DayStart(2023, 12, 24), DayEnd(2023, 12, 30)},
+      {44, DayStart(2023, 12, 17), DayEnd(2023, 12, 30)},
+      {45, DayStart(2023, 12, 1), DayEnd(2023, 12, 31)},
+      {46, DayStart(2023, 10, 1), DayEnd(2023, 12, 31)},
+      {47, DayStart(2023, 1, 1), DayEnd(2023, 12, 31)},
+      {48, DayStart(2023, 1, 1), DayEnd(2023, 12, 31)},
+  };
+  for (const auto& c : of_log) {
+    char start_time[vxh::kDateTimeTextLen], start_date[vxh::kDateTimeTextLen];
+    char end_time[vxh::kDateTimeTextLen], end_date[vxh::kDateTimeTextLen];
+    vxh::FormatDateTimeLocal(start_time, start_date, c.start);
+    vxh::FormatDateTimeLocal(end_time, end_date, c.end);
+    const Shown& s = shown[c.range];
+    EXPECT_EQ(s.start_date + " " + s.start_time, std::string(start_date) + " " + start_time) << names[c.range];
+    EXPECT_EQ(s.end_date + " " + s.end_time, std::string(end_date) + " " + end_time) << names[c.range];
+  }
+
+  // The ranges of today's calendar (2-24) count from now: never from the
+  // log, never from 1970.
+  const time_t now = time(nullptr);
+  struct tm today = {};
+  localtime_s(&today, &now);
+  const int year = today.tm_year + 1900;
+  for (int range = 2; range <= 24; ++range) {
+    const Shown& s = shown[range];
+    int h, m, sec, month, day, y;
+    vxh::ParseDateTimeText(s.start_time.c_str(), s.start_date.c_str(), &h, &m, &sec, &month, &day, &y);
+    struct tm start = {sec, m, h, day, month, y};
+    start.tm_isdst = -1;
+    vxh::ParseDateTimeText(s.end_time.c_str(), s.end_date.c_str(), &h, &m, &sec, &month, &day, &y);
+    struct tm end = {sec, m, h, day, month, y};
+    end.tm_isdst = -1;
+    const time_t from = mktime(&start), to = mktime(&end);
+    EXPECT_LE(from, to) << names[range];
+    EXPECT_GE(from, DayStart(year - 1, 1, 1)) << names[range] << " " << s.start_date;
+    EXPECT_LE(from, now) << names[range] << " " << s.start_date;
+    EXPECT_LE(to, DayEnd(year, 12, 31)) << names[range] << " " << s.end_date;
+  }
+  // A few of them exactly.
+  const struct {
+    int range;
+    time_t start, end;
+  } calendar[] = {
+      {5, DayStart(year, today.tm_mon + 1, today.tm_mday), DayEnd(year, today.tm_mon + 1, today.tm_mday)},
+      {21, DayStart(year, 1, 1), DayEnd(year, 12, 31)},
+      {23, DayStart(year - 1, 1, 1), DayEnd(year - 1, 12, 31)},
+      {24, DayStart(year - 1, 1, 1), DayEnd(year, 12, 31)},
+  };
+  for (const auto& c : calendar) {
+    char start_time[vxh::kDateTimeTextLen], start_date[vxh::kDateTimeTextLen];
+    char end_time[vxh::kDateTimeTextLen], end_date[vxh::kDateTimeTextLen];
+    vxh::FormatDateTimeLocal(start_time, start_date, c.start);
+    vxh::FormatDateTimeLocal(end_time, end_date, c.end);
+    EXPECT_EQ(shown[c.range].start_date, start_date) << names[c.range];
+    EXPECT_EQ(shown[c.range].end_date, end_date) << names[c.range];
+  }
+  module_->function<FN_VXM_DeleteProfile>()(nullptr, profile);
+  vxh::RebuildProfileList(nullptr);
+}
+
 TEST_F(CreateReport, ContentNumbersAreCutToTheirLimits) {
   std::vector<std::string> seen;
   Run([&](HWND dialog) {

@@ -18,6 +18,7 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "vx_dates.h"
 #include "vx_scheduler.h"
 #include "batch_scheduler.h"
 #include "site_profiles.h"
@@ -563,6 +564,45 @@ TEST_F(LogModule, AScheduledDailyReportRunsThroughTheHostsSchedulerEachDay) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
   scheduler.LoadScheduledEvents(nullptr, {});
   scheduler.SetHooks({});
+}
+
+// A memorized report of the range code over the two chapters of the
+// standard template, as Create Report writes it, to `save_as`.
+std::string MemorizedRange(const std::string& description, int range, const std::string& save_as) {
+  int chosen = 0;
+  const std::string sections = logtest::TwoChapterSections(&chosen);
+  return "[General]\r\nDescription=" + description + "\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=" +
+         std::to_string(range) + "\r\n\r\n[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n[SaveAs]\r\nSaveReportAs=" +
+         save_as + "\r\nSaveToUserName=\r\nSaveToPassword=\r\n\r\n[Content]\r\nContentCount=" + std::to_string(chosen) +
+         "\r\nReportTitle=" + description + "\r\n" + sections;
+}
+
+TEST_F(LogModule, ADailyReportOfTheLastDayOfLogReportsThatDay) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  ReloadModule();
+  // 500 hits from Monday 01:00 to Thursday 00:48: six of them on Thursday.
+  const std::string log = folder_.write("logs\\lastday.log", SiteLog(500, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  const std::string report = folder_.file("lastday\\site.htm");
+  const std::string mss = folder_.write("vxm_log\\DATFILES\\0000DA11.MSS", MemorizedRange("Last day", 25, report));
+  RunEventOnce(name, "Last day", "");
+  const std::string lines = SchedulerLog();
+  EXPECT_NE(lines.find("\tSuccess"), std::string::npos) << lines;
+  ASSERT_TRUE(Exists(report)) << lines;
+  // Thursday alone: its six hits, four of them successful.
+  char time_text[vxh::kDateTimeTextLen], thursday[vxh::kDateTimeTextLen];
+  vxh::FormatDateTimeLocal(time_text, thursday, kMonday + 3 * 86400);
+  std::string period, successful;
+  for (const auto& row : GeneralStatistics(folder_.file("lastday"))) {
+    if (row[0] == "Report period") period = row[1];
+    if (row[0] == "Successful hits") successful = row[1];
+  }
+  EXPECT_EQ(period, std::string(thursday) + " 00:00:00 - " + thursday + " 23:59:59");
+  EXPECT_EQ(successful, "4");
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  DeleteFileA(mss.c_str());
 }
 
 TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
