@@ -84,6 +84,20 @@ void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, 
 bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, const CurrentReportSettings& current,
                               const AnalysisProfile* profile, const char* description, bool with_destination);
 
+// A name a memorized report can be stored, chosen and deleted under;
+// false after telling the user why not.
+bool MemorizedNameUsable(HWND owner, const char* name);
+// The name "Memorize Report..." offers: the memorized report chosen in the
+// combo, or empty while none is.
+std::string ProposedMemorizeName(HWND combo);
+
+// Why a scheduled run whose memorized report is gone does not run.
+std::string MissingMemorizedText(const char* name);
+
+// Asks before a memorized report (of a scheduled activity kind) is deleted;
+// a report that scheduled events run says which. True to delete.
+bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity);
+
 // The destination text of the Save As / Mail To page: false after telling
 // the user what is missing (focus on the field).
 bool ReadReportDestination(HWND page, WORD kind, std::string* out);

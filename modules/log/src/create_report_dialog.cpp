@@ -164,7 +164,7 @@ void OnMemorizedChosen() {
 // Asks for a name with "Memorize Report...": true with the name.
 bool AskMemorizeName(std::string* name) {
   char chosen[40];
-  lstrcpynA(chosen, MemorizedChoice().c_str(), sizeof chosen);
+  lstrcpynA(chosen, ProposedMemorizeName(GetDlgItem(g_state.dialog, IDC_CREATE_MEMORIZED)).c_str(), sizeof chosen);
   MemorizeNameParam param = {g_state.dialog, IDC_CREATE_MEMORIZED, chosen};
   const INT_PTR answer = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(IDD_MEMORIZE_NAME), g_state.dialog,
                                                  GetMemorizeNameDlg, reinterpret_cast<LPARAM>(&param));
@@ -184,6 +184,10 @@ bool Memorize() {
     name = Text(g_state.dialog, IDE_CREATE_MEMORIZED_NAME, 82);
     if (name.empty()) {
       MessageBoxA(g_state.dialog, LoadLngString(IDS_MEMORIZE_NAME_MISSING, 0), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+      SetFocus(GetDlgItem(g_state.dialog, IDE_CREATE_MEMORIZED_NAME));
+      return false;
+    }
+    if (!MemorizedNameUsable(g_state.dialog, name.c_str())) {
       SetFocus(GetDlgItem(g_state.dialog, IDE_CREATE_MEMORIZED_NAME));
       return false;
     }
@@ -232,9 +236,7 @@ void DeleteMemorized() {
   std::string path;
   if (SendDlgItemMessageA(g_state.dialog, IDC_CREATE_MEMORIZED, CB_GETCURSEL, 0, 0) > 0 &&
       FindMemorizedReport(kMemorizedSummary, "", name, nullptr, &path, false)) {
-    if (MessageBoxA(g_state.dialog, LoadLngString(IDS_DELETE_SURE, 0), LoadLngString(IDS_DELETE_SURE_CAPTION, 1),
-                    MB_YESNO | MB_ICONQUESTION) == IDYES)
-      DeleteFileA(path.c_str());
+    if (ConfirmMemorizedDelete(g_state.dialog, name, kActivitySummary)) DeleteFileA(path.c_str());
   } else {
     MessageBoxA(g_state.dialog, LoadLngString(IDS_DELETE_NONE, 0), LoadLngString(IDS_DELETE_NONE_CAPTION, 1),
                 MB_OK | MB_ICONEXCLAMATION);
@@ -356,6 +358,12 @@ void SelfRun() {
     char name[41];
     lstrcpynA(name, event->Memorized, sizeof name);
     const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event->Server, name, record.get(), nullptr, false);
+    if (!found && name[0]) {
+      // Another report under the defaults would pass for the one asked.
+      s.refusal = MissingMemorizedText(name);
+      Finish(0);
+      return;
+    }
     if (found) {
       ApplyRecord(*record);
       SelectFormatByFileName(record->SaveReportAs);
@@ -368,9 +376,6 @@ void SelfRun() {
     const int kind = vxh::SplitUrl(&rest, s.current.destination);
     s.current.kind = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
     SaveToPage_SetDestination(s.current.kind, s.current);
-    if (!found && event->Memorized[0]) {
-      s.refusal.clear();  // the run goes on with the dialog's defaults
-    }
   }
   SecureZeroMemory(record->SaveToPassword, sizeof record->SaveToPassword);
   if (event->SaveAsUsername[0]) s.current.user = event->SaveAsUsername;

@@ -1,10 +1,14 @@
-// "Memorize Report...": the name a memorized report is kept under.
+// "Memorize Report...": the name a memorized report is kept under, and the
+// question before a memorized report is deleted.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "log_ids.h"
 #include "create_report.h"
 #include "language.h"
 #include "module_state.h"
+#include "schedule_files.h"
 #include "vx_ui.h"
 #include "vx_windows.h"
 
@@ -57,9 +61,8 @@ extern "C" INT_PTR CALLBACK GetMemorizeNameDlg(HWND dialog, UINT message, WPARAM
         case IDOK: {
           char name[kNameLength + 1] = "";
           GetDlgItemTextA(dialog, IDE_MEMORIZE_NAME, name, sizeof name);
-          if (!name[0]) {
-            MessageBoxA(dialog, LoadLngString(IDS_MEMORIZE_NAME_MISSING, 0),
-                        LoadLngString(IDS_MEMORIZE_NAME_MISSING_CAPTION, 1), MB_OK | MB_ICONEXCLAMATION);
+          if (!MemorizedNameUsable(dialog, name)) {
+            SetFocus(GetDlgItem(dialog, IDE_MEMORIZE_NAME));
             return TRUE;
           }
           if (NameTaken(*param, name, param->name)) {
@@ -89,3 +92,57 @@ extern "C" INT_PTR CALLBACK GetMemorizeNameDlg(HWND dialog, UINT message, WPARAM
   }
   return FALSE;
 }
+
+namespace vxlog {
+
+bool MemorizedNameUsable(HWND owner, const char* name) {
+  std::string text = name ? name : "";
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    MessageBoxA(owner, LoadLngString(IDS_MEMORIZE_NAME_MISSING, 0), LoadLngString(IDS_MEMORIZE_NAME_MISSING_CAPTION, 1),
+                MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  // The lists' first entry stands for no memorized report: a report of
+  // that name could be neither chosen apart from it nor deleted.
+  if (lstrcmpiA(text.c_str(), LoadLngString(IDS_NONE_SELECTED, 3)) == 0) {
+    char message[300];
+    snprintf(message, sizeof message, LoadLngString(IDS_MEMORIZE_NAME_RESERVED, 0), text.c_str());
+    MessageBoxA(owner, message, LoadLngString(IDS_MEMORIZE_NAME_MISSING_CAPTION, 1), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+std::string ProposedMemorizeName(HWND combo) {
+  // The first entry of the list is "<< None Selected >>": nothing to propose.
+  const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (at <= 0) return "";
+  char text[kNameLength + 1] = "";
+  if (SendMessageA(combo, CB_GETLBTEXTLEN, at, 0) < static_cast<LRESULT>(sizeof text))
+    SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+std::string MissingMemorizedText(const char* name) {
+  char text[600];
+  snprintf(text, sizeof text, LoadLngString(IDS_MEMORIZED_MISSING, 0), name);
+  return text;
+}
+
+bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity) {
+  const std::vector<std::string> users = SchedulesUsingMemorized(name, activity);
+  if (users.empty())
+    return MessageBoxA(owner, LoadLngString(IDS_DELETE_SURE, 0), LoadLngString(IDS_DELETE_SURE_CAPTION, 1),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+  std::string named;
+  for (size_t k = 0; k < users.size() && k < 3; ++k) named += (k ? ", " : "") + users[k];
+  if (users.size() > 3) named += ", ...";
+  char text[1200];
+  snprintf(text, sizeof text, LoadLngString(IDS_DELETE_SCHEDULED, 0), name, static_cast<int>(users.size()),
+           named.c_str());
+  return MessageBoxA(owner, text, LoadLngString(IDS_DELETE_SURE_CAPTION, 1), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+         IDYES;
+}
+
+}  // namespace vxlog

@@ -136,6 +136,19 @@ bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const ch
   return ok;
 }
 
+std::vector<std::string> SchedulesUsingMemorized(const char* name, uint16_t activity) {
+  std::vector<std::string> users;
+  if (!name || !name[0]) return users;
+  for (const std::string& path : ListScheduleFiles(GetScheduleDataFolder(), "*.las")) {
+    LogScheduleEvent e = {};
+    if (!ReadLogScheduleEvent(path.c_str(), &e, "Main")) continue;
+    SecureZeroMemory(e.SaveAsPassword, sizeof e.SaveAsPassword);
+    if (e.ActivityType == activity && e.Remote == kOrdinaryEvent && lstrcmpiA(e.Memorized, name) == 0)
+      users.push_back(e.SetDescription);
+  }
+  return users;
+}
+
 void ConvertOldScheduleList() {
   const std::string old_list = GetOldScheduleListPath();
   if (GetFileAttributesA(old_list.c_str()) == INVALID_FILE_ATTRIBUTES) return;

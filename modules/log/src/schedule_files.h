@@ -26,6 +26,11 @@ bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* event, const char*
 // Writes the keys in their order; false when a write failed.
 bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& event, const char* section);
 
+// The profile descriptions of the scheduled events, kept in the event
+// files of the data folder, that run the memorized report of this name and
+// activity (compared without regard to case).
+std::vector<std::string> SchedulesUsingMemorized(const char* name, uint16_t activity);
+
 // Splits logsched.dat into .las files (never over an existing one) and
 // keeps the old list as logsched.dat.bak. Nothing when there is no list.
 void ConvertOldScheduleList();

@@ -64,9 +64,7 @@ void DeleteMemorized(const char* name) {
   lstrcpynA(found, name, sizeof found);
   std::string path;
   if (FindMemorizedReport(kMemorizedLogView, "", found, nullptr, &path, false) && !path.empty()) {
-    if (MessageBoxA(g_view.dialog, LoadLngString(IDS_VIEW_DELETE_SURE, 0), LoadLngString(IDS_VIEW_DELETE_SURE_CAPTION, 1),
-                    MB_YESNO | MB_ICONQUESTION) == IDYES)
-      DeleteFileA(path.c_str());
+    if (ConfirmMemorizedDelete(g_view.dialog, found, kActivityLogView)) DeleteFileA(path.c_str());
   } else {
     MessageBoxA(g_view.dialog, LoadLngString(IDS_VIEW_DELETE_NONE, 0), LoadLngString(IDS_VIEW_DELETE_NONE_CAPTION, 1),
                 MB_OK | MB_ICONEXCLAMATION);
@@ -76,7 +74,7 @@ void DeleteMemorized(const char* name) {
 
 void Memorize() {
   char chosen[kNameLength + 1];
-  lstrcpynA(chosen, MemorizedChoice().c_str(), sizeof chosen);
+  lstrcpynA(chosen, ProposedMemorizeName(GetDlgItem(g_view.dialog, IDC_SET_REPORT_MEMORIZED)).c_str(), sizeof chosen);
   MemorizeNameParam param = {g_view.dialog, IDC_SET_REPORT_MEMORIZED, chosen};
   const INT_PTR answer = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(IDD_MEMORIZE_NAME), g_view.dialog,
                                                  GetMemorizeNameDlg, reinterpret_cast<LPARAM>(&param));
@@ -173,9 +171,17 @@ void OnInit(HWND dialog, ReportRunContext* context) {
     char name[kNameLength + 2];
     lstrcpynA(name, event->Memorized, sizeof name);
     auto record = std::make_unique<MemorizedReportSettings>();
-    // A view that no longer exists leaves the run with what the dialog shows.
-    if (name[0] && FindMemorizedReport(kMemorizedLogView, event->Server, name, record.get(), nullptr, false))
+    if (name[0]) {
+      // A view that no longer exists fails the run: another view would
+      // pass for the one asked.
+      if (!FindMemorizedReport(kMemorizedLogView, event->Server, name, record.get(), nullptr, false)) {
+        s.refusal = MissingMemorizedText(name);
+        s.started = true;
+        Finish(0);
+        return;
+      }
       ApplyMemorizedSettings(dialog, *record, &s.current, s.profile);
+    }
     ShowWindow(dialog, SW_HIDE);
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }

@@ -605,19 +605,27 @@ TEST_F(LogModule, ADailyReportOfTheLastDayOfLogReportsThatDay) {
   DeleteFileA(mss.c_str());
 }
 
-TEST_F(LogModule, AScheduledReportWithNoDestinationEndsAsAFailedRunSayingWhy) {
+TEST_F(LogModule, AScheduleWhoseMemorizedReportIsGoneFailsNamingItAndWritesNothing) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
   ReloadModule();
   const std::string log = folder_.write("logs\\nowhere.log", SiteLog(50, &first, &last));
   const std::string name = AddProfile("www.example.com", log, "");
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
-  // Neither the event nor a memorized report names where the report goes.
-  RunEventOnce(name, "Gone away", "");
-  const std::string lines = SchedulerLog();
-  EXPECT_NE(lines.find("Failed"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("Please enter a valid 'Save As:' filename."), std::string::npos) << lines;
-  EXPECT_EQ(lines.find("\tSuccess"), std::string::npos) << lines;
+  // With a destination of the event's own, or none at all.
+  const std::string report = folder_.file("gone\\site.htm");
+  for (const std::string& save_as : {std::string(), "file:///" + report}) {
+    DeleteFileA(folder_.file("SCHEDULE.LOG").c_str());
+    RunEventOnce(name, "Gone away", save_as);
+    const std::string lines = SchedulerLog();
+    EXPECT_NE(lines.find("Failed"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("The memorized report \"Gone away\" that this schedule runs no longer exists."),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("\tSuccess"), std::string::npos) << lines;
+    EXPECT_FALSE(Exists(folder_.file("gone"))) << save_as;
+    EXPECT_FALSE(Exists(folder_.file("Reports\\Web Analysis\\REPORT.HTM"))) << save_as;
+  }
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
   vxtest::WindowQuery query;
   query.title = "Create Report";
