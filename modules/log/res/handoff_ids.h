@@ -28,6 +28,11 @@
 #define IDS_MAIL_FAILED 9395
 #define IDS_REPORT_KEPT 10178
 #define IDS_NO_MAIL_SYSTEM 10179
+#define IDS_REPORT_WRITTEN_TO 10933
+#define IDS_REPORT_NOT_SHOWN 10934
+#define IDS_REPORT_NOT_WRITTEN 10935
+#define IDS_REPLACE_FILES 10936
+#define IDS_REPLACED_FILES 10937
 
 // "Report Style": how to view a report that is not opened in Excel.
 #define IDD_REPORT_STYLE 30000

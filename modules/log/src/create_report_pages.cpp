@@ -122,15 +122,36 @@ void ShowDestinationHints(HWND page, WORD kind) {
   if (mail) {
     SetWindowTextA(button, "");
     ShowWindow(button, SW_HIDE);
-    SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE, ".\\report.htm");
+    SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE, "Example: .\\report.htm");
   } else {
     SetWindowTextA(button, LoadLngString(kind == kDestFtp ? IDS_LOGIN : IDS_BROWSE, 4));
     ShowWindow(button, SW_SHOW);
     SetDlgItemTextA(page, IDT_SAVE_TO_EXAMPLE,
-                    kind == kDestFtp ? "ftp.example.com/reports/report.htm" : "c:\\websrvr\\report.htm");
+                    kind == kDestFtp ? "Example: ftp.example.com/reports/report.htm" : "Example: c:\\websrvr\\report.htm");
   }
   for (int id : {IDT_SAVE_TO_MAIL_LABEL, IDT_SAVE_TO_MAIL_EXAMPLE, IDE_SAVE_TO_MAIL})
     ShowWindow(GetDlgItem(page, id), mail ? SW_SHOW : SW_HIDE);
+}
+
+// The file a file destination is written to, in full, as Start resolves
+// the typed name; nothing for the other kinds.
+void ShowWrittenPath(HWND page) {
+  HWND line = GetDlgItem(page, IDT_SAVE_TO_WRITTEN);
+  if (!line) return;
+  std::string text, rest;
+  vxh::SplitUrl(&rest, ItemText(page, IDE_SAVE_TO_NAME));
+  if (create_state().current.kind == kDestFile && !rest.empty()) {
+    const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), kWebReportsSubfolder);
+    const std::string path = ResolveReportOutputPath(named, DocumentTypeExtension(ChosenFormat()), kWebReportsSubfolder);
+    // A name without a drive is taken from the current folder: say which.
+    char full[MAX_PATH] = "";
+    if (!GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr)) lstrcpynA(full, path.c_str(), MAX_PATH);
+    char shown[600];
+    snprintf(shown, sizeof shown, LoadLngString(IDS_SAVE_TO_WRITTEN, 4), full);
+    text = shown;
+  }
+  SetWindowTextA(line, text.c_str());
+  ShowWindow(line, text.empty() ? SW_HIDE : SW_SHOW);
 }
 
 void OnBrowse(HWND page) {
@@ -501,10 +522,12 @@ INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) 
       SendDlgItemMessageA(page, IDC_SAVE_TO_KIND, CB_SETCURSEL, s.current.kind == kDestMail ? 2 : s.current.kind, 0);
       ShowDestinationHints(page, s.current.kind);
       SetDestinationFields(page, IDE_SAVE_TO_NAME, IDE_SAVE_TO_MAIL, rest.c_str(), s.current.kind);
+      ShowWrittenPath(page);
       return TRUE;
     }
     case WM_SAVE_TO_HINTS:
       ShowDestinationHints(page, static_cast<WORD>(wparam));
+      ShowWrittenPath(page);
       return TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wparam), code = HIWORD(wparam);
@@ -514,8 +537,10 @@ INT_PTR CALLBACK SaveToPageProc(HWND page, UINT message, WPARAM wparam, LPARAM) 
         const int entry = ComboSelection(page, IDC_SAVE_TO_KIND);
         s.current.kind = static_cast<WORD>(entry == 2 ? kDestMail : entry);
         ShowDestinationHints(page, s.current.kind);
+        ShowWrittenPath(page);
       } else if (id == IDE_SAVE_TO_NAME && code == EN_CHANGE) {
         s.current.destination = ItemText(page, IDE_SAVE_TO_NAME);
+        ShowWrittenPath(page);
       } else if (id == IDB_SAVE_TO_BROWSE && code == BN_CLICKED) {
         OnBrowse(page);
       }

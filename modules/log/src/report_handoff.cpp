@@ -123,6 +123,17 @@ void ShowError(HWND owner, const std::string& text) {
   DisplayReportError(owner, kMessageCaption, text.c_str(), 0, 0, FALSE);
 }
 
+// A message as one scheduler-log line.
+std::string OneLine(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+  return text;
+}
+
+// A reason the report was not shown, followed by where it is.
+std::string WithReportPath(const std::string& reason, const std::string& path) {
+  return reason + "\r\n\r\n" + Formatted(IDS_REPORT_WRITTEN_TO, path.c_str());
+}
+
 // The Word hand-off: the engine wrote the report's text under the .DOC
 // name; Word's macro builds the document from it.
 int OpenInWord(std::string path, HWND progress, int view) {
@@ -154,8 +165,8 @@ int OpenInWord(std::string path, HWND progress, int view) {
   char word[MAX_PATH];
   int word97 = 0;
   if (!FindWordProgram(word, &word97)) {
-    ShowError(owner, LoadLngString(IDS_WORD_NOT_FOUND, 2));
     restore();
+    ShowError(owner, WithReportPath(LoadLngString(IDS_WORD_NOT_FOUND, 2), path));
     return 0;
   }
   char folder[MAX_PATH];
@@ -175,8 +186,8 @@ int OpenInWord(std::string path, HWND progress, int view) {
   if (progress) SendMessageA(progress, kMsgWordWait, 0, 0);
   if (!StartProgram(line, SW_SHOWMINIMIZED)) {
     SetProgressResult(0);
-    ShowError(owner, LoadLngString(IDS_WORD_NOT_FOUND, 2));
     restore();
+    ShowError(owner, WithReportPath(LoadLngString(IDS_WORD_NOT_FOUND, 2), path));
     return 0;
   }
   if (WaitForOffice(progress) != 2) return 0;
@@ -191,11 +202,11 @@ int OpenInWord(std::string path, HWND progress, int view) {
 // The Excel hand-off on the tables that the extraction wrote. Excel's own
 // settings are left as the user has them: the macro workbook asks what
 // Excel asks.
-int OpenInExcel(HWND progress) {
+int OpenInExcel(HWND progress, const std::string& tables) {
   SetStatusDialogCaption(LoadLngString(IDS_EXCEL_REPORT, 2));
   char excel[MAX_PATH];
   if (!FindExcelProgram(excel)) {
-    ShowError(progress, LoadLngString(IDS_EXCEL_NOT_FOUND, 2));
+    ShowError(progress, WithReportPath(LoadLngString(IDS_EXCEL_NOT_FOUND, 2), tables));
     return 0;
   }
   const std::string line =
@@ -209,7 +220,7 @@ int OpenInExcel(HWND progress) {
   vxh::PumpMessages();
   if (!StartProgram(line, SW_SHOWMINIMIZED)) {
     SetProgressResult(0);
-    ShowError(progress, LoadLngString(IDS_EXCEL_NOT_FOUND, 2));
+    ShowError(progress, WithReportPath(LoadLngString(IDS_EXCEL_NOT_FOUND, 2), tables));
     return 0;
   }
   return WaitForOffice(progress) == 2 ? 1 : 0;
@@ -249,9 +260,13 @@ void ViewingChoice(const std::string& path, HWND progress) {
   const INT_PTR choice =
       tpl ? DialogBoxIndirectParamA(module().language, tpl, progress, ReportStyleDlg, 0) : INT_PTR{kDocOther};
   if (choice == kDocHtml) {
-    VXUI_ShowHTMDocument(progress, WithExtension(path, ".HTM").c_str());
+    const std::string page = WithExtension(path, ".HTM");
+    if (!VXUI_ShowHTMDocument(progress, page.c_str()))
+      MessageBoxA(progress, WithReportPath(LoadLngString(IDS_REPORT_NOT_SHOWN, 0), page).c_str(), kMessageCaption,
+                  MB_OK | MB_ICONEXCLAMATION);
   } else if (choice == kDocText && !StartNotepad(WithExtension(path, ".TXT"))) {
-    MessageBoxA(progress, LoadLngString(IDS_NOTEPAD_FAILED, 0), kMessageCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(progress, WithReportPath(LoadLngString(IDS_NOTEPAD_FAILED, 0), WithExtension(path, ".TXT")).c_str(),
+                kMessageCaption, MB_OK | MB_ICONERROR);
   }
 }
 
@@ -360,7 +375,7 @@ int OpenReportByDocumentType(std::string* path, HWND progress, int view, WORD de
   char ini[MAX_PATH] = "";
   const WORD r = ExtractReportTables(progress, path->c_str(), type, static_cast<WORD>(view), ini);
   if (r == kDocExcel) {
-    OpenInExcel(progress);
+    OpenInExcel(progress, WithExtension(*path, ".HTM"));
   } else {
     if (view && (r == kDocComma || r == kDocText)) ViewingChoice(*path, progress);
     if (r == kDocComma && dest_kind == kDestMail) *path = WithExtension(*path, text_extension);
@@ -370,10 +385,57 @@ int OpenReportByDocumentType(std::string* path, HWND progress, int view, WORD de
 
 int ShowReportInBrowser(HWND owner, WORD is_ftp, const char* path, const char* ftp_target,
                         const ReportRunContext* context) {
-  (void)owner;
-  (void)context;
   const std::string document = is_ftp ? "ftp://" + ExpandDateMacros(ftp_target ? ftp_target : "") : path;
-  return VXUI_ShowHTMDocument(nullptr, document.c_str()) ? 1 : 0;
+  if (VXUI_ShowHTMDocument(nullptr, document.c_str())) return 1;
+  // The user still learns where the report went.
+  const std::string text = WithReportPath(LoadLngString(IDS_REPORT_NOT_SHOWN, 2), document);
+  if (Scheduled(context)) WriteSchedulerLog("\t" + OneLine(text));
+  else MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+  return 0;
+}
+
+bool CheckHandOffBeforeRun(HWND owner, const std::string& output, const ReportRunContext* context) {
+  const WORD type = GetDocumentType(output.c_str());
+  if (type == kDocExcel) {
+    char excel[MAX_PATH];
+    if (!FindExcelProgram(excel)) {
+      ShowError(owner, std::string(LoadLngString(IDS_EXCEL_NOT_FOUND, 2)) + "\r\n\r\n" +
+                           LoadLngString(IDS_REPORT_NOT_WRITTEN, 3));
+      return false;
+    }
+  }
+  if (type < kDocExcel || type > kDocText) return true;
+  // The table extraction keeps the HTML under ".HTM", writes the text
+  // version under ".TXT" and each table as "<six letters>NN.CMA" beside it.
+  std::vector<std::string> taken;
+  for (const char* extension : {".HTM", ".TXT"}) {
+    const std::string side = WithExtension(output, extension);
+    if (lstrcmpiA(side.c_str(), output.c_str()) != 0 && FileExists(side)) taken.push_back(side);
+  }
+  const std::string folder = FolderOf(output);
+  std::string stem = output.substr(folder.size());
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + stem.substr(0, 6) + "??.CMA").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) taken.push_back(folder + found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  if (taken.empty()) return true;
+  std::string names;
+  for (size_t k = 0; k < taken.size() && k < 6; ++k) names += taken[k] + "\r\n";
+  if (taken.size() > 6) names += "...\r\n";
+  const std::string question = Formatted(IDS_REPLACE_FILES, names.c_str());
+  if (Scheduled(context) || (context && context->mode == kRunRealtimeReport)) {
+    // Nobody to ask: the schedule's own name and kind made these files at
+    // its last run.
+    WriteSchedulerLog("\t" + OneLine(Formatted(IDS_REPLACED_FILES, names.c_str())));
+    return true;
+  }
+  return MessageBoxA(owner, question.c_str(), "Creating Report", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 int SendReportByMail(HWND owner, HWND progress, const char* path, const char* address,

@@ -44,6 +44,13 @@ int OpenReportByDocumentType(std::string* path, HWND progress, int view, WORD de
 int ShowReportInBrowser(HWND owner, WORD is_ftp, const char* path, const char* ftp_target,
                         const ReportRunContext* context);
 
+// Before the engine writes a report named `output`: a type that Excel
+// takes needs Excel, and files the hand-off would write beside the report
+// under other names replace existing ones only when the user says so
+// (an unattended run notes them in the scheduler log). False: nothing is
+// to be written (the user has been told).
+bool CheckHandOffBeforeRun(HWND owner, const std::string& output, const ReportRunContext* context);
+
 // Sends the report to `address`: an HTML report with every file of the
 // output list (entries "+name" kept, "-name" temporary, beside the
 // report), other types as the one file. 1 sent, 0 failed (the reason shown

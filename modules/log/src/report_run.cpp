@@ -387,11 +387,13 @@ FetchOutcome FetchProfileLogs(HWND owner, AnalysisProfile* profile, BOOL* cancel
     return FetchOutcome::kCancelled;
   }
   if (RIR_CloseURL(ProgressWindow(), transfer, profile) != 0) {
+    // One message, naming the log: the transfer's own text would only say
+    // again that it failed.
     char path[SERVERINFO_PATH_LEN] = "";
     ServerList_GetPath(&profile->Servers, 0, path);
+    EndProgressDialog();
     DisplayReportError(owner, nullptr, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), path).c_str(), IDS_OPEN_LOG_CAPTION,
                        0, FALSE);
-    ShowTransferError(owner);
     return FetchOutcome::kFailed;
   }
   // Cancel pressed while the copies were checked stops the run as well:
@@ -428,7 +430,8 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   const std::string output = request.destination == kDestFile
                                  ? request.output
                                  : SplitSendTarget(request.destination, request.output, &target);
-  if (EnsureOutputFolder(owner, output, context)) {
+  // Nothing is written before the hand-off's checks have passed.
+  if (CheckHandOffBeforeRun(owner, output, context) && EnsureOutputFolder(owner, output, context)) {
     const bool database = profile->BrisklaneFlag != 0;
     const WORD title = database && profile->RealtimeAnalysis ? IDS_TITLE_BUILDING : IDS_TITLE_COLLECTING;
     BOOL local_cancel = 0;

@@ -214,23 +214,32 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
   const struct {
     int type;
     const char* file;
-    const char* kept;  // what stays of the report under the type's name
+    const char* kept;  // what stays of the report under the type's name; null: nothing is written
   } cases[] = {{1, "site.DOC", "site.DOC"},
-               {2, "site.XLS", "site01.CMA"},  // Excel is not installed: its tables stay
+               {2, "site.XLS", nullptr},  // Excel is not installed: said before anything is written
                {4, "site.TXT", "site.TXT"},
                {0, "site.htm", "site.htm"}};  // htm is a listed HTML type
   for (const auto& c : cases) {
     const std::string typed = folder_->file("formats\\site.htm");
     std::string shown;
+    boxes_->clear();
     const INT_PTR result = Run([&](HWND dialog) {
       SetText(dialog, IDE_SAVE_TO_NAME, typed);
       Choose(dialog, IDC_FORMAT_TYPE, c.type);
       shown = Text(Control(dialog, IDE_SAVE_TO_NAME));
       Click(dialog, IDB_CREATE_START);
     });
-    EXPECT_EQ(result, MR_Done) << c.file << (boxes_->boxes().empty() ? "" : " " + boxes_->boxes().back().text);
     EXPECT_EQ(shown, folder_->file(std::string("formats\\") + c.file));
-    EXPECT_TRUE(Exists(folder_->file(std::string("formats\\") + c.kept))) << c.kept;
+    if (c.kept) {
+      EXPECT_EQ(result, MR_Done) << c.file << (boxes_->boxes().empty() ? "" : " " + boxes_->boxes().back().text);
+      EXPECT_TRUE(Exists(folder_->file(std::string("formats\\") + c.kept))) << c.kept;
+      continue;
+    }
+    EXPECT_EQ(result, MR_Failed);
+    ASSERT_EQ(boxes_->boxes().size(), 1u);
+    EXPECT_EQ(boxes_->boxes()[0].text.find("Unable to locate Microsoft Excel"), 0u) << boxes_->boxes()[0].text;
+    for (const char* name : {"site.XLS", "site.HTM", "site.TXT", "site01.CMA"})
+      EXPECT_FALSE(Exists(folder_->file(std::string("formats\\") + name))) << name;
   }
   // The HTML report comes with its chart pictures.
   WIN32_FIND_DATAA found;
@@ -600,6 +609,155 @@ TEST_F(CreateReport, EveryRangeShowsItsDatesAndTheLogRangesCountFromTheLog) {
     EXPECT_EQ(shown[c.range].start_date, start_date) << names[c.range];
     EXPECT_EQ(shown[c.range].end_date, end_date) << names[c.range];
   }
+  module_->function<FN_VXM_DeleteProfile>()(nullptr, profile);
+  vxh::RebuildProfileList(nullptr);
+}
+
+TEST_F(CreateReport, AReportAsksBeforeItsSideFilesReplaceAnotherReport) {
+  // Another profile's HTML report under the same base name.
+  const std::string other = folder_->write("shared\\REPORT.HTM", "another profile's report");
+  const std::string typed = folder_->file("shared\\REPORT.TXT");
+  const struct {
+    int answer;
+    bool written;
+  } cases[] = {{IDNO, false}, {IDYES, true}};
+  for (const auto& c : cases) {
+    boxes_->clear();
+    boxes_->set_answer(c.answer);
+    const INT_PTR result = Run([&](HWND dialog) {
+      Choose(dialog, IDC_FORMAT_TYPE, 4);
+      SetText(dialog, IDE_SAVE_TO_NAME, typed);
+      Click(dialog, IDB_CREATE_START);
+    });
+    boxes_->set_answer(IDOK);
+    ASSERT_FALSE(boxes_->boxes().empty());
+    EXPECT_NE(boxes_->boxes()[0].text.find(other), std::string::npos) << boxes_->boxes()[0].text;
+    EXPECT_NE(boxes_->boxes()[0].text.find("Do you want to replace them?"), std::string::npos);
+    EXPECT_EQ(result, c.written ? MR_Done : MR_Failed);
+    EXPECT_EQ(Exists(typed), c.written);
+    EXPECT_EQ(folder_->read("shared\\REPORT.HTM") == "another profile's report", !c.written);
+  }
+}
+
+TEST_F(CreateReport, TheSaveAsPageShowsWhereTheReportIsWritten) {
+  const std::string reports = folder_->file("Reports\\Web Analysis\\");
+  const struct {
+    const char* typed;
+    int type;
+    std::string written;
+  } cases[] = {
+      {".\\weekly\\site.htm", 0, reports + "weekly\\site.htm"},
+      {"REPORT", 4, reports + "REPORT.TXT"},
+  };
+  std::vector<std::string> shown;
+  std::string example, mail_line;
+  Run([&](HWND dialog) {
+    ShowTab(dialog, 2);
+    for (const auto& c : cases) {
+      Choose(dialog, IDC_FORMAT_TYPE, c.type);
+      SetText(dialog, IDE_SAVE_TO_NAME, c.typed);
+      shown.push_back(Text(Control(dialog, IDT_SAVE_TO_WRITTEN)));
+    }
+    example = Text(Control(dialog, IDT_SAVE_TO_EXAMPLE));
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    vxtest::pump_messages(300);
+    vxtest::take_screenshot("create_report_save_to_written");
+    Choose(dialog, IDC_SAVE_TO_KIND, 2);
+    mail_line = IsWindowVisible(Control(dialog, IDT_SAVE_TO_WRITTEN)) ? "shown" : "";
+    Click(dialog, IDCANCEL);
+  });
+  ASSERT_EQ(shown.size(), 2u);
+  for (size_t k = 0; k < shown.size(); ++k)
+    EXPECT_EQ(shown[k], "The report is written to:\r\n" + cases[k].written) << cases[k].typed;
+  EXPECT_EQ(example, "Example: c:\\websrvr\\report.htm");
+  EXPECT_EQ(mail_line, "");
+}
+
+TEST_F(CreateReport, DeletingAMemorizedReportThatASchedulesRunsSaysSoAndAsks) {
+  const std::string name = "Nightly for the schedule";
+  const std::string mss = folder_->write("vxm_log\\DATFILES\\0000DE1E.MSS",
+                                         "[General]\r\nDescription=" + name + "\r\n\r\n[Range]\r\nReportRange=0\r\n");
+  const std::string las = folder_->write(
+      "vxm_log\\datfiles\\log0077.las",
+      "[Main]\r\nVersion=256\r\nActive=1\r\nActivityType=3\r\nRemote=0\r\nMemorized=" + name +
+          "\r\nSetDescription=www.example.com\r\n");
+  std::vector<std::string> asked;
+  bool kept_after_no = false;
+  Run([&](HWND dialog) {
+    for (int answer : {IDNO, IDYES}) {
+      HWND combo = Control(dialog, IDC_CREATE_MEMORIZED);
+      const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      Choose(dialog, IDC_CREATE_MEMORIZED, static_cast<int>(at));
+      boxes_->clear();
+      boxes_->set_answer(answer);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDB_CREATE_DELETE, BN_CLICKED), 0);
+      asked.push_back(boxes_->boxes().empty() ? "" : boxes_->boxes().back().text);
+      if (answer == IDNO) kept_after_no = Exists(mss);
+    }
+    boxes_->set_answer(IDOK);
+    Click(dialog, IDCANCEL);
+  });
+  ASSERT_EQ(asked.size(), 2u);
+  for (const std::string& text : asked) {
+    EXPECT_NE(text.find("\"" + name + "\" is used by 1 scheduled report(s) (www.example.com)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Delete it anyway?"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(kept_after_no);
+  EXPECT_FALSE(Exists(mss));
+  DeleteFileA(las.c_str());
+}
+
+TEST_F(CreateReport, TheMemorizeNameStartsEmptyAndTakesNoNameThatCannotBeKept) {
+  std::string offered;
+  std::vector<std::string> refused;
+  bool still_open = false;
+  Run([&](HWND dialog) {
+    Choose(dialog, IDC_CREATE_MEMORIZED, 0);  // "<< None Selected >>"
+    Click(dialog, IDB_CREATE_MEMORIZE);
+    vxtest::WindowQuery query;
+    query.title = "Memorize Report...";
+    query.process_id = GetCurrentProcessId();
+    HWND box = vxtest::wait_for_window(query, 20000);
+    if (!box) return;
+    offered = Text(Control(box, IDE_MEMORIZE_NAME));
+    for (const char* name : {"<< None Selected >>", "<< none selected >>", "   "}) {
+      const size_t before = boxes_->boxes().size();
+      SetText(box, IDE_MEMORIZE_NAME, name);
+      SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDB_MEMORIZE_SAVE, BN_CLICKED), 0);
+      refused.push_back(boxes_->boxes().size() > before ? boxes_->boxes().back().text : "");
+    }
+    still_open = IsWindow(box) != FALSE;
+    Click(box, IDB_MEMORIZE_CANCEL);
+    vxtest::wait_window_gone(box, 20000);
+    Click(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(offered, "");
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0], "\"<< None Selected >>\" cannot be used as a memorized report name. Please enter another name.");
+  EXPECT_EQ(refused[1], "\"<< none selected >>\" cannot be used as a memorized report name. Please enter another name.");
+  EXPECT_EQ(refused[2], "Please enter a memorized report name.");
+  EXPECT_TRUE(still_open);
+}
+
+TEST_F(CreateReport, AMissingLogIsOneErrorNamingTheFile) {
+  const std::string missing = folder_->file("nowhere\\gone.log");
+  ASSERT_FALSE(logtest::AddSiteProfile("gone.example.com", missing).empty());
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* profile = Profile("gone.example.com");
+  ASSERT_NE(profile, nullptr);
+  folder_->write("gone\\readme.txt", "the report's folder");
+  boxes_->clear();
+  const INT_PTR result = Run(
+      [&](HWND dialog) {
+        SetText(dialog, IDE_SAVE_TO_NAME, folder_->file("gone\\site.htm"));
+        Click(dialog, IDB_CREATE_START);
+      },
+      profile);
+  EXPECT_NE(result, MR_Done);
+  ASSERT_EQ(boxes_->boxes().size(), 1u) << boxes_->boxes().back().text;
+  EXPECT_NE(boxes_->boxes()[0].text.find(missing), std::string::npos) << boxes_->boxes()[0].text;
+  EXPECT_FALSE(Exists(folder_->file("gone\\site.htm")));
   module_->function<FN_VXM_DeleteProfile>()(nullptr, profile);
   vxh::RebuildProfileList(nullptr);
 }

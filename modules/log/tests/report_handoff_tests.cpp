@@ -373,6 +373,18 @@ TEST_F(HandOff, ATextReportIsShownAsHtmlWhenTheUserSaysSo) {
   EXPECT_TRUE(program_.exists("Reports\\list.TXT"));
 }
 
+TEST_F(HandOff, AReportNoProgramCanShowSaysWhereItWasWritten) {
+  // The browser registered for web addresses is gone; a page whose
+  // extension the shell would not open as a page has nothing to show it.
+  RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, nullptr, "\"" + program_.file("Gone\\browse.exe") + "\" \"%1\"");
+  const std::string report = program_.write("Reports\\site.asp", "<html></html>");
+  vxtest::MessageBoxCatcher boxes;
+  EXPECT_EQ(ShowReportInBrowser(nullptr, 0, report.c_str(), "", nullptr), 0);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "No program was found to show the report.\r\n\r\nThe report was written to:\r\n" + report);
+}
+
 TEST_F(HandOff, AMailedCommaReportIsSentAsItsText) {
   std::string report = program_.write("Reports\\list.CMA", kReport);
   HWND progress = StartProgress();
