@@ -121,6 +121,17 @@ std::string ReadAll(const std::string& path) {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A memorized report of the range code over the two chapters of the
+// standard template, as Create Report writes it, to `save_as`.
+std::string MemorizedRange(const std::string& description, int range, const std::string& save_as) {
+  int chosen = 0;
+  const std::string sections = logtest::TwoChapterSections(&chosen);
+  return "[General]\r\nDescription=" + description + "\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=" +
+         std::to_string(range) + "\r\n\r\n[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n[SaveAs]\r\nSaveReportAs=" +
+         save_as + "\r\nSaveToUserName=\r\nSaveToPassword=\r\n\r\n[Content]\r\nContentCount=" + std::to_string(chosen) +
+         "\r\nReportTitle=" + description + "\r\n" + sections;
+}
+
 // The user's side of Create Report: waits for the dialog of the profile,
 // types the output name on its Save As page and presses Start.
 std::thread StartReportTo(const std::string& description, const std::string& output) {
@@ -524,6 +535,7 @@ TEST_F(LogModule, AScheduledDailyReportRunsThroughTheHostsSchedulerEachDay) {
   const std::string report = folder_.file("daily\\site.htm");  // a folder the run makes itself
   const time_t start = 1735725600;  // 2025-01-01 10:00 UTC
   const std::string las = folder_.file("vxm_log\\datfiles\\log0000.las");
+  const std::string mss = folder_.write("vxm_log\\DATFILES\\0000DA1E.MSS", MemorizedRange("Daily traffic", 0, ""));
   const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
   folder_.write("vxm_log\\datfiles\\log0000.las",
                 "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
@@ -564,17 +576,7 @@ TEST_F(LogModule, AScheduledDailyReportRunsThroughTheHostsSchedulerEachDay) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
   scheduler.LoadScheduledEvents(nullptr, {});
   scheduler.SetHooks({});
-}
-
-// A memorized report of the range code over the two chapters of the
-// standard template, as Create Report writes it, to `save_as`.
-std::string MemorizedRange(const std::string& description, int range, const std::string& save_as) {
-  int chosen = 0;
-  const std::string sections = logtest::TwoChapterSections(&chosen);
-  return "[General]\r\nDescription=" + description + "\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=" +
-         std::to_string(range) + "\r\n\r\n[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n[SaveAs]\r\nSaveReportAs=" +
-         save_as + "\r\nSaveToUserName=\r\nSaveToPassword=\r\n\r\n[Content]\r\nContentCount=" + std::to_string(chosen) +
-         "\r\nReportTitle=" + description + "\r\n" + sections;
+  DeleteFileA(mss.c_str());
 }
 
 TEST_F(LogModule, ADailyReportOfTheLastDayOfLogReportsThatDay) {
@@ -642,7 +644,9 @@ TEST_F(LogModule, AScheduledReportOfOverlappingLogsNotesTheOverlapInTheScheduler
   const std::string name = AddProfile("www.example.com", folder_.file("logs\\overlap\\*.log"), "");
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
   const std::string report = folder_.file("overlap\\site.htm");
+  const std::string mss = folder_.write("vxm_log\\DATFILES\\0000DA1F.MSS", MemorizedRange("Overlap", 0, ""));
   RunEventOnce(name, "Overlap", "file:///" + report);
+  DeleteFileA(mss.c_str());
   const std::string lines = SchedulerLog();
   EXPECT_NE(lines.find("\tThe log files specified have starting and ending times that overlap."), std::string::npos)
       << lines;
