@@ -41,7 +41,9 @@ vx_build() {
   # itself runs CMake again when a CMake file changed. A new folder gets
   # Ninja where it is installed; one made with make keeps make.
   if [ ! -f "$VX_BUILD_DIR/build.ninja" ] && [ ! -f "$VX_BUILD_DIR/Makefile" ]; then
-    [ ! -f "$VX_BUILD_DIR/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1 && configure+=(-G Ninja)
+    if [ ! -f "$VX_BUILD_DIR/CMakeCache.txt" ] && [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
+      configure+=(-G Ninja)
+    fi
     cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" "${configure[@]}" \
       -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
   fi
