@@ -23,19 +23,18 @@ vx_install
 vx_build product_tree vxdemo_profile batch_engine
 vx_start_runtime
 
-# The display of our runs has no window manager: Wine then waits two seconds
-# for each window it hides to be withdrawn (the splash, the progress dialog,
-# the panel), which a desktop never does. Both runs use a copy of the prefix
-# whose windows Wine does not hand to a window manager; VX_MANAGED=1 keeps the
-# shared prefix and its waits.
-if [ "${VX_MANAGED:-0}" != 1 ]; then
+# The display of our runs has no window manager, and the runtime's prefix has
+# Wine hide windows at once instead of waiting two seconds for a window
+# manager that never comes. VX_MANAGED=1 runs in a copy of the prefix that
+# waits, as Wine does by default.
+if [ "${VX_MANAGED:-0}" = 1 ]; then
   shared_prefix=$WINEPREFIX
   bench_prefix="$out/batch_prefix"
   rm -rf "$bench_prefix"
   cp -a "$WINEPREFIX" "$bench_prefix"
   export WINEPREFIX="$bench_prefix"
   wineserver -p >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
   trap 'wineserver -k >/dev/null 2>&1 || true; WINEPREFIX=$shared_prefix vx_stop_runtime' EXIT
 fi
 

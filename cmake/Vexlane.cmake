@@ -79,14 +79,21 @@ function(vx_add_gtest name)
     ENVIRONMENT "WINEPATH=${VX_PRODUCT_DIR_WIN}")
 endfunction()
 
-# GoogleTest from Debian's sources, built with the cross compiler.
-if(NOT TARGET gtest)
-  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  set(VX_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
-  add_subdirectory(${VX_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-endif()
+# GoogleTest from Debian's sources, built once with the cross compiler: its
+# two libraries only, since its own CMake project runs a Python search at
+# every configure.
+set(VX_GTEST_SRC /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+add_library(gtest STATIC ${VX_GTEST_SRC}/src/gtest-all.cc)
+target_include_directories(gtest PRIVATE ${VX_GTEST_SRC}/include ${VX_GTEST_SRC})
+target_include_directories(gtest SYSTEM INTERFACE ${VX_GTEST_SRC}/include ${VX_GTEST_SRC})
+target_compile_options(gtest PRIVATE -Wshadow -DGTEST_HAS_PTHREAD=0 -fexceptions)
+add_library(gtest_main STATIC ${VX_GTEST_SRC}/src/gtest_main.cc)
+target_link_libraries(gtest_main PUBLIC gtest)
+set_target_properties(gtest gtest_main PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# The build's Python, found once: the scripts that draw pictures at build
+# time run on it. A cached program path costs nothing at a later configure.
+find_program(VX_PYTHON3 NAMES python3 REQUIRED)
 
 # A system DLL linked for delayed loading: it is loaded at the first call of
 # one of the listed functions instead of when the program starts. Under Wine

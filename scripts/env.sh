@@ -7,12 +7,16 @@ VX_BUILD_DIR=${VX_BUILD_DIR:-$VX_ROOT/build}
 export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
-  unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib libstb-dev chromium imagemagick"
+  ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib libstb-dev chromium
+  imagemagick"
 
 vx_install() {
-  local missing=""
+  # One query for the whole list: a dpkg-query per package took seconds.
+  local installed missing=""
+  # shellcheck disable=SC2086
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' $VX_PACKAGES 2>/dev/null | awk '/ install ok installed$/ {print $1}')
   for p in $VX_PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    grep -qx "$p" <<<"$installed" || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0
   echo "Installing:$missing"
@@ -24,16 +28,25 @@ vx_install() {
 }
 
 vx_build() {
-  # A compiler cache, where one is installed, lets work trees of the same
-  # sources share their objects; nothing depends on it.
-  local launcher=""
+  # A compiler cache, where one is installed. It lives in the build folder,
+  # so a clean clone stays clean; a CCACHE_DIR already set (work trees of
+  # one machine sharing a cache) is kept. Nothing depends on it.
+  local configure=()
   if command -v ccache >/dev/null 2>&1; then
-    launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_DIR=${CCACHE_DIR:-$VX_BUILD_DIR/ccache}
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$VX_ROOT")} CCACHE_NOHASHDIR=1
   fi
-  # shellcheck disable=SC2086
-  cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" $launcher \
-    -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  # Configured when the folder has no build files yet: afterwards the build
+  # itself runs CMake again when a CMake file changed. A new folder gets
+  # Ninja where it is installed; one made with make keeps make.
+  if [ ! -f "$VX_BUILD_DIR/build.ninja" ] && [ ! -f "$VX_BUILD_DIR/Makefile" ]; then
+    if [ ! -f "$VX_BUILD_DIR/CMakeCache.txt" ] && [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null 2>&1; then
+      configure+=(-G Ninja)
+    fi
+    cmake -S "$VX_ROOT" -B "$VX_BUILD_DIR" "${configure[@]}" \
+      -DCMAKE_TOOLCHAIN_FILE="$VX_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  fi
   # Given target names, only those are built (the demo needs no tests or
   # benchmarks).
   local targets=()
@@ -64,6 +77,13 @@ vx_start_runtime() {
   # The first program in a new prefix finishes setting it up; doing that
   # once here keeps parallel tests from racing through it.
   timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
+  # Our display has no window manager, and Wine waits about two seconds for
+  # one to withdraw each window it hides (a splash, a dialog, the panel at
+  # exit), which a desktop never does. Windows that Wine does not hand to a
+  # window manager are hidden at once.
+  if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 || true
+  fi
   # The desktop process lives as long as the wineserver and keeps the
   # output handles of the program that started it. Started by a test, it
   # would hold that test's output pipe open and the test would never end.
