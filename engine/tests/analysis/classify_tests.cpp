@@ -237,6 +237,9 @@ TEST(PageCache, StaysWithinItsBound) {
 TEST(PageCache, ExtensionLabels) {
   FilterString* defaults = nullptr;
   FilterStringToStruct("default.asp", &defaults, 1);
+  // Which of several default pages answered a directory is not known.
+  FilterString* several = nullptr;
+  FilterStringToStruct("default.htm index.php", &several, 1);
   std::string longExtension(300, 'e');
   struct Case {
     const char* extension;
@@ -251,11 +254,14 @@ TEST(PageCache, ExtensionLabels) {
       {nullptr, "/q.x/y?z.w", defaults, "x/y"},
       {nullptr, "/dir/", defaults, "asp"},  // the default page's
       {nullptr, "/dir/", nullptr, ""},
+      {nullptr, "/dir/", several, ""},
+      {nullptr, "/index.php", several, "php"},
       {nullptr, "/dir.", defaults, "asp"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(std::string(ExtensionLabelOf(c.extension, c.url, c.defaults)), c.label) << c.url;
   FreeFilterStrings(defaults);
+  FreeFilterStrings(several);
 }
 
 TEST(HitKinds, FormsDocumentsAndFileTypes) {
