@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "create_ids.h"
+#include "log_ids.h"
 #include "handoff_ids.h"
 #include "overlap_ids.h"
 #include "schedule_ids.h"
@@ -36,6 +37,57 @@ namespace {
 using logtest::SiteLog;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A window drawn by itself (PrintWindow) into a 24-bit picture; its pixels
+// and, when a name is given, a BMP file in the build's screenshot folder.
+struct WindowPicture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> bits;  // bottom-up rows, as a BMP file holds them
+  explicit WindowPicture(HWND window, const char* name = nullptr) {
+    RECT r;
+    GetWindowRect(window, &r);
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* data = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &data, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    PrintWindow(window, mem, 0);
+    GdiFlush();
+    const size_t stride = ((w * 3 + 3) / 4) * 4;
+    bits.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + stride * h);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    if (!name) return;
+    const std::string folder = vxtest::product_dir() + "\\..\\screenshots";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = static_cast<DWORD>(fh.bfOffBits + bits.size());
+    if (FILE* f = fopen((folder + "\\" + name + ".bmp").c_str(), "wb")) {
+      fwrite(&fh, sizeof fh, 1, f);
+      fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+      fwrite(bits.data(), bits.size(), 1, f);
+      fclose(f);
+    }
+  }
+  COLORREF at(int x, int y) const {
+    const size_t stride = ((w * 3 + 3) / 4) * 4;
+    const unsigned char* p = bits.data() + size_t(h - 1 - y) * stride + x * 3;
+    return RGB(p[2], p[1], p[0]);
+  }
+};
 
 // A control of the dialog or of one of its pages, by id.
 HWND Control(HWND dialog, int id, int page_template_control = 0) {
@@ -245,6 +297,43 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
     FindClose(h);
   }
   EXPECT_NE(pages.find(".gif"), std::string::npos);
+}
+
+// Writing the pages is most of a run: the bar follows it, Cancel stays
+// usable, and pressing it stops the writing without a report or a message.
+TEST_F(CreateReport, TheWritingShowsItsProgressAndCancelStopsIt) {
+  CreateDirectoryA(folder_->file("cancelled").c_str(), nullptr);
+  const std::string target = folder_->file("cancelled\\site.htm");
+  const size_t boxes_before = boxes_->boxes().size();
+  bool writing = false, cancel_enabled = false, bar_moved = false;
+  const INT_PTR result = Run([&](HWND dialog) {
+    SetText(dialog, IDE_SAVE_TO_NAME, target);
+    Click(dialog, IDB_CREATE_START);
+    vxtest::WindowQuery query;
+    query.title = "Building Summary Report...";
+    query.process_id = GetCurrentProcessId();
+    query.visible_only = true;
+    HWND progress = vxtest::wait_for_window(query, 60000);
+    if (!progress) return;
+    writing = true;
+    HWND bar = FindWindowExA(progress, nullptr, "VXM_Log Progress Bar", nullptr);
+    const COLORREF done = GetSysColor(COLOR_HIGHLIGHT);
+    // The bar fills from its left end as the pages are written.
+    for (int tries = 0; tries < 400 && bar && !bar_moved && IsWindow(progress); ++tries) {
+      WindowPicture picture(bar);
+      bar_moved = picture.w > 4 && picture.at(2, picture.h / 2) == done;
+      if (!bar_moved) Sleep(10);
+    }
+    cancel_enabled = IsWindowEnabled(GetDlgItem(progress, IDB_PROGRESS_CANCEL)) != FALSE;
+    WindowPicture(progress, "progress_while_writing");
+    vxtest::post_command(progress, IDB_PROGRESS_CANCEL);
+  });
+  ASSERT_TRUE(writing);
+  EXPECT_TRUE(bar_moved);
+  EXPECT_TRUE(cancel_enabled);
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_FALSE(Exists(target));
+  EXPECT_EQ(boxes_->boxes().size(), boxes_before) << boxes_->boxes().back().text;
 }
 
 TEST_F(CreateReport, DestinationsResolveIntoTheReportsFolder) {
