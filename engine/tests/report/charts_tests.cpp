@@ -540,12 +540,12 @@ TEST_F(Charts, PiesHorizontalBarsAndLegends) {
   EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "133"), 0);  // no point labels
   // Legends go whole to the chart library (which wraps them).
   EXPECT_EQ(rec.legends, (std::vector<std::string>{" ABCDEFGHIJKLMNOP", " Firm Of Example"}));
+  EXPECT_EQ(rec.style, 1);
+  EXPECT_EQ(rec.flags, 0x9800);
   rec = Recorder{};
   Table visitors({{"198.51.100.2", 30, 3, 0, {}}, {"198.51.100.21", 10, 1, 0, {}}});
   draw("TopUsersGraph[BARS, {T}, 3D, Items{x}, Hits{y}, 0-1]", "TopUsers", visitors);
   EXPECT_EQ(rec.legends, (std::vector<std::string>{"1. 198.51.100.2", "2. 198.51.100.21"}));
-  EXPECT_EQ(rec.style, 1);
-  EXPECT_EQ(rec.flags, 0x9800);
 
   rec = Recorder{};
   draw("TopCompaniesGraph[SIDEBARS, {T}, 3D, Items{Firms}, Hits{Count}, 0-1]", "TopCompanies", table);
