@@ -38,56 +38,42 @@ using logtest::SiteLog;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A window drawn by itself (PrintWindow) into a 24-bit picture; its pixels
-// and, when a name is given, a BMP file in the build's screenshot folder.
-struct WindowPicture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> bits;  // bottom-up rows, as a BMP file holds them
-  explicit WindowPicture(HWND window, const char* name = nullptr) {
-    RECT r;
-    GetWindowRect(window, &r);
-    w = r.right - r.left;
-    h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void* data = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &data, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    PrintWindow(window, mem, 0);
-    GdiFlush();
-    const size_t stride = ((w * 3 + 3) / 4) * 4;
-    bits.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + stride * h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    if (!name) return;
-    const std::string folder = vxtest::product_dir() + "\\..\\screenshots";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = static_cast<DWORD>(fh.bfOffBits + bits.size());
-    if (FILE* f = fopen((folder + "\\" + name + ".bmp").c_str(), "wb")) {
-      fwrite(&fh, sizeof fh, 1, f);
-      fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-      fwrite(bits.data(), bits.size(), 1, f);
-      fclose(f);
+// A picture of a top-level window as the X server shows it (ImageMagick's
+// import of the window Wine made for it) in the build's screenshot folder;
+// false when there is none. A whole-display capture would show a dialog
+// opened after the first window as a black box.
+bool XWindowPicture(HWND window, const char* name) {
+  const auto xid = reinterpret_cast<ULONG_PTR>(GetPropA(window, "__wine_x11_whole_window"));
+  std::string folder = vxtest::product_dir();
+  folder = folder.substr(0, folder.find_last_of('\\')) + "\\screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string path = folder + "\\" + name + ".png";
+  if (!xid || path.rfind("Z:\\", 0) != 0) return false;
+  std::string unix_path = path.substr(2);
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  char command[600];
+  snprintf(command, sizeof command, "/usr/bin/import -window 0x%llx %s", static_cast<unsigned long long>(xid),
+           unix_path.c_str());
+  DeleteFileA(path.c_str());
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA("/usr/bin/import", command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Wine does not wait for a Unix program: the picture is done when its
+  // file stops growing.
+  LONGLONG last = -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) {
+      const LONGLONG size = (LONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+      if (size > 0 && size == last) return true;
+      last = size;
     }
+    Sleep(100);
   }
-  COLORREF at(int x, int y) const {
-    const size_t stride = ((w * 3 + 3) / 4) * 4;
-    const unsigned char* p = bits.data() + size_t(h - 1 - y) * stride + x * 3;
-    return RGB(p[2], p[1], p[0]);
-  }
-};
+  return false;
+}
 
 // A control of the dialog or of one of its pages, by id.
 HWND Control(HWND dialog, int id, int page_template_control = 0) {
@@ -318,14 +304,18 @@ TEST_F(CreateReport, TheWritingShowsItsProgressAndCancelStopsIt) {
     writing = true;
     HWND bar = FindWindowExA(progress, nullptr, "VXM_Log Progress Bar", nullptr);
     const COLORREF done = GetSysColor(COLOR_HIGHLIGHT);
-    // The bar fills from its left end as the pages are written.
+    // The bar fills from its left end as the pages are written, on the
+    // screen (what the window shows, not what it would draw).
     for (int tries = 0; tries < 400 && bar && !bar_moved && IsWindow(progress); ++tries) {
-      WindowPicture picture(bar);
-      bar_moved = picture.w > 4 && picture.at(2, picture.h / 2) == done;
+      RECT r;
+      GetClientRect(bar, &r);
+      HDC dc = GetDC(bar);
+      bar_moved = r.right > 4 && GetPixel(dc, 2, r.bottom / 2) == done;
+      ReleaseDC(bar, dc);
       if (!bar_moved) Sleep(10);
     }
     cancel_enabled = IsWindowEnabled(GetDlgItem(progress, IDB_PROGRESS_CANCEL)) != FALSE;
-    WindowPicture(progress, "progress_while_writing");
+    XWindowPicture(progress, "progress_while_writing");
     vxtest::post_command(progress, IDB_PROGRESS_CANCEL);
   });
   ASSERT_TRUE(writing);
