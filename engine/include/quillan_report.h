@@ -19,7 +19,8 @@ struct AnalysisProfile;
 typedef struct ReportSession ReportSession;
 
 /* Progress while pages are written: the percentage done, or 65535. An
-   answer of 0 asks to stop (honoured while real-time tables are built). */
+   answer of 0 asks to stop: the build of real-time tables, or the writing
+   of the pages (the report then fails as cancelled and leaves no pages). */
 typedef int(WINAPI* RIR_PEEK_CALLBACK)(int percent);
 /* Report files and status texts: (1, path, 1) before a picture is copied,
    (1, path, 0) after a page is closed, (0, text, 0) a status line. */
@@ -28,7 +29,8 @@ typedef int(WINAPI* RIR_STATUS_CALLBACK)(int flag, const char* text, int kind);
 typedef void(WINAPI* RIR_BEFORE_WRITE_PROC)(void);
 
 /* Writes the report of a session that RIR_PeekReport ran to its end.
-   Nonzero: written. 0: failed, with the reason in RIR_GetSummaryErrMsg. */
+   Nonzero: written. 0: failed or stopped by peek, with the reason in
+   RIR_GetSummaryErrMsg. */
 QUILLAN_API DWORD WINAPI RIR_DoSummary(ReportSession* session, RIR_PEEK_CALLBACK peek, RIR_STATUS_CALLBACK status);
 
 /* Results of RIR_DoRealtime. */

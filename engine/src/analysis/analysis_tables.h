@@ -96,7 +96,7 @@ struct NameTable {
   /* Detail array, by section: uint32_t per server (4, 17, 18, 41), double[32]
      (37), SearchDetail* (39, 40, 43, 44), TopNameTable[12] (visitors). */
   void* vxTopNames;
-  uint32_t vxBanned;
+  uint32_t vxBanned;  /* visitors: bit 0 a banned visit, bit 1 its entry page counted */
 };
 /* Bytes of an item that lie as in the record: everything before vxString. */
 #define NAME_TABLE_COMMON_BYTES 332

@@ -416,12 +416,12 @@ const BrowserRow kBrowsers[] = {
     {"FFINET", "FFiNet DLL"},
 };
 
-struct PlatformRow {
+struct AgentRow {
   const char* pattern;
   const char* second;  // null: the first pattern alone decides
   const char* name;
 };
-const PlatformRow kPlatforms[] = {
+const AgentRow kPlatforms[] = {
     {"WIN95", nullptr, "Windows 95"},
     {"WINDOWS 95", nullptr, "Windows 95"},
     {"WIN98", nullptr, "Windows 98"},
@@ -452,6 +452,56 @@ const PlatformRow kPlatforms[] = {
     {"OS/2", nullptr, "OS/2"},
 };
 
+// Today's agents, looked for in the whole agent before the rules above (a
+// current agent names itself past the 99 characters those rules see, and
+// carries "Mozilla" and often "Safari" and "Chrome" besides its own token).
+// None of these tokens occurs in the agents the rules above were made for,
+// so those classify as they always did. First matching row wins; a row with
+// a second pattern needs both.
+const AgentRow kCurrentCrawlers[] = {
+    {"GOOGLEBOT", nullptr, "Googlebot"},
+    {"BINGBOT", nullptr, "Bingbot"},
+    {"YANDEXBOT", nullptr, "YandexBot"},
+    {"BAIDUSPIDER", nullptr, "Baiduspider"},
+    {"DUCKDUCKBOT", nullptr, "DuckDuckBot"},
+    {"APPLEBOT", nullptr, "Applebot"},
+    {"AHREFSBOT", nullptr, "AhrefsBot"},
+    {"SEMRUSHBOT", nullptr, "SemrushBot"},
+    {"MJ12BOT", nullptr, "MJ12bot"},
+    {"DOTBOT", nullptr, "DotBot"},
+    {"PETALBOT", nullptr, "PetalBot"},
+    {"GPTBOT", nullptr, "GPTBot"},
+    {"FACEBOOKEXTERNALHIT", nullptr, "Facebook"},
+    {"TWITTERBOT", nullptr, "Twitterbot"},
+};
+const AgentRow kCurrentBrowsers[] = {
+    {"EDG/", nullptr, "Microsoft Edge"},
+    {"EDGE/", nullptr, "Microsoft Edge"},
+    {"EDGA/", nullptr, "Microsoft Edge"},
+    {"EDGIOS/", nullptr, "Microsoft Edge"},
+    {"OPR/", nullptr, "Opera"},
+    {"OPT/", nullptr, "Opera"},
+    {"FXIOS/", nullptr, "Firefox"},
+    {"FIREFOX/", nullptr, "Firefox"},
+    {"CRIOS/", nullptr, "Chrome Mobile"},
+    {"CHROME/", "MOBILE", "Chrome Mobile"},
+    {"CHROME/", nullptr, "Chrome"},
+    {"SAFARI/", "MOBILE", "Mobile Safari"},
+    {"SAFARI/", nullptr, "Safari"},
+};
+const AgentRow kCurrentPlatforms[] = {
+    {"WINDOWS NT 10.0", nullptr, "Windows 10/11"},
+    {"IPHONE", nullptr, "iOS"},
+    {"IPAD", nullptr, "iOS"},
+    {"IPOD", nullptr, "iOS"},
+    {"ANDROID", nullptr, "Android"},
+    {"MAC OS X", nullptr, "macOS"},
+    {"CROS ", nullptr, "Linux"},
+};
+
+// The longest agent the current rows look through.
+constexpr size_t kCurrentAgentLen = 1024;
+
 std::string Upper(const std::string& s) {
   std::string u = s;
   for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -459,6 +509,13 @@ std::string Upper(const std::string& s) {
 }
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+template <size_t N>
+const char* FirstRow(const AgentRow (&rows)[N], const std::string& upper) {
+  for (const auto& row : rows)
+    if (Has(upper, row.pattern) && (!row.second || Has(upper, row.second))) return row.name;
+  return nullptr;
+}
 
 std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
@@ -498,9 +555,14 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
   }
   std::string agent = agentText ? agentText : "";
   std::string upper = Upper(Cut(agent, kAgentNameLen - 1));
+  const std::string whole = Upper(Cut(agent, kCurrentAgentLen));
+  const char* crawler = FirstRow(kCurrentCrawlers, whole);
+  const char* current = crawler ? crawler : FirstRow(kCurrentBrowsers, whole);
+  const char* currentPlatform = FirstRow(kCurrentPlatforms, whole);
 
+  if (crawler) out.spider = crawler;
   for (const char* word : kSpiderWords) {
-    if (!Has(upper, word)) continue;
+    if (crawler || !Has(upper, word)) continue;
     out.spider = Cut(agent, kAgentNameLen - 1);
     if (_strnicmp(out.spider.c_str(), "Mozilla", 7) != 0) {
       size_t slash = out.spider.find('/');
@@ -511,6 +573,8 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
 
   if (agent.empty()) {
     out.browser = otherText;
+  } else if (current) {
+    out.browser = current;
   } else if (Has(upper, "MOZILLA") && !Has(upper, "COMPATIBLE")) {
     out.browser = "Netscape";
   } else {
@@ -529,13 +593,8 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others) {
   else if (out.browser == "Netscape")
     out.netscapeVersion = NetscapeVersionName(agent.c_str());
 
-  out.platform = otherText;
-  for (const auto& row : kPlatforms) {
-    if (Has(upper, row.pattern) && (!row.second || Has(upper, row.second))) {
-      out.platform = row.name;
-      break;
-    }
-  }
+  const char* platform = currentPlatform ? currentPlatform : FirstRow(kPlatforms, upper);
+  out.platform = platform ? platform : otherText;
   return out;
 }
 

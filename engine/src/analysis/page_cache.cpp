@@ -34,7 +34,9 @@ std::string_view ExtensionLabelOf(const char* extension, const char* url, const 
   std::string_view path = url ? CutAtQuery(url, VXUI_PATH_LEN) : std::string_view();
   size_t dot = path.rfind('.');
   if (dot != std::string_view::npos && dot + 1 < path.size()) return path.substr(dot + 1);
-  if (defaults && defaults->text)
+  // Which of several default pages a server answered a directory with is
+  // not in the log: only a site that names one default page has its type.
+  if (defaults && defaults->text && !defaults->next)
     if (const char* last = strrchr(defaults->text, '.')) return CutAtQuery(last + 1, VXUI_PATH_LEN);
   return {};
 }

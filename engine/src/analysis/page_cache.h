@@ -54,8 +54,8 @@ size_t PageDirectoryLength(PageFacts& facts, const AnalysisTables* tables);
 std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tables);
 
 // The file-extension label of a page: its extension, else the last dot's
-// text of the URL's path, else the first default page's; up to a "?" and
-// at most a path's length.
+// text of the URL's path, else the default page's when the site names just
+// one (else empty); up to a "?" and at most a path's length.
 std::string_view ExtensionLabelOf(const char* extension, const char* url, const FilterString* defaults);
 
 // Facts by URL, server name (when it is part of the page name) and FTP.

@@ -240,6 +240,18 @@ void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t 
     summary.IntervalBytes[slot] += record->dwBytes;
 }
 
+// A visit enters the site at its first page, by the test the page sections
+// use: a stylesheet, script or picture fetched first is no entry page, and
+// a visit that saw no page has none. The visitor item carries the mark (and
+// so does the database that keeps it between passes).
+constexpr uint32_t kVisitEntryCounted = 2;  // beside bit 0, a banned visit
+
+bool OpensVisitPages(HitState& s) {
+  if (!s.visitor || s.put || !(s.document || s.form) || (s.visitor->vxBanned & kVisitEntryCounted)) return false;
+  s.visitor->vxBanned |= kVisitEntryCounted;
+  return true;
+}
+
 // The page steps that note what the visitor saw.
 int VisitPageSteps(HitState& s) {
   if (s.record->bSuccess) {
@@ -352,7 +364,7 @@ int CountSectionSteps(HitState& s) {
     s.company = LookupVisitorCompany(s);
   if (!pageSteps) return 1;
   if (!AnalyzeVisitorOrigin(s)) return 0;
-  if (s.newVisit && !CountEntryPage(s)) return 0;
+  if (OpensVisitPages(s) && !CountEntryPage(s)) return 0;
   if (!s.put && !AnalyzeExtension(s)) return 0;
   int (*steps[])(HitState&) = {AnalyzeReferrer, AnalyzeAuthUser, AnalyzeAgent,  AnalyzeSuffix,
                                AnalyzeCompany,  AnalyzeHour,     AnalyzeWeekday};

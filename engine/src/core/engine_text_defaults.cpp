@@ -66,6 +66,7 @@ constexpr BuiltInText kBuiltIn[] = {
     {5597, "Error converting %s to .GIF"},
     {5598, "Section %s"},
     {5599, "Creating %s Graph -> %s"},
+    {9275, "Report cancelled by user."},
     {5618, "Government (.gov)"},
     {5619, "Military (.mil)"},
     {5620, "Network (.net)"},

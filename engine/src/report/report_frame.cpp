@@ -26,8 +26,7 @@ namespace {
 // time (checked in debug builds).
 ReportRun* g_run = nullptr;
 
-const char* const kPageHead[] = {"<HTML>\r\n", "<!-- Vexlanes Web Log Analyzer Report -->\r\n",
-                                 "<HEAD><TITLE>Vexlanes Web Log Analyzer Report</TITLE></HEAD>\r\n"};
+const char kProductReport[] = "Vexlanes Web Log Analyzer Report";
 const char* const kFrameImages[] = {"tocarw.gif", "tocsel.gif", "tocclr.gif", "false.gif",
                                     "true.gif",   "collall.gif", "expall.gif"};
 
@@ -179,13 +178,11 @@ std::string FormatDuration(uint32_t s) {
   return out;
 }
 
-size_t WritePageHead(ReportPage& page) {
-  size_t total = 0;
-  for (const char* line : kPageHead) {
-    if (!page.Write(line, strlen(line))) return 0;
-    total += strlen(line);
-  }
-  return total;
+size_t WritePageHead(ReportPage& page, const char* reportTitle) {
+  const std::string title = reportTitle && *reportTitle ? HtmlText(reportTitle) : kProductReport;
+  const std::string head = std::string("<HTML>\r\n<!-- ") + kProductReport + " -->\r\n<HEAD><TITLE>" + title +
+                           "</TITLE></HEAD>\r\n";
+  return page.Write(head.data(), head.size()) ? head.size() : 0;
 }
 
 bool WritePageTail(ReportPage& page) { return page.Write("</HTML>\r\n", 9); }
@@ -253,7 +250,7 @@ bool SplitReportPage(ReportRun& run) {
     if (!ClosePageAtSplit(run, true)) return false;
     std::string next = ContentPageName(run, run.pageCounter++);
     if (!CreatePage(run, next)) return false;
-    size_t head = WritePageHead(run.page);
+    size_t head = WritePageHead(run.page, run.tables->ReportTitle);
     const std::string body = BodyOpening(run.tables);
     if (head == 0 || !run.page.Write(body)) {
       SetSummaryErrorId(kTextFailedWrite);
@@ -303,7 +300,9 @@ int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables) {
   return PrepareTempReportFiles(session, templates, tables);
 }
 
-uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status) {
+uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status,
+                         bool* cancelled) {
+  if (cancelled) *cancelled = false;
   ReportRun run;
   run.session = session;
   run.tables = tables;
@@ -410,7 +409,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   }
 
   if (!CreatePage(run, run.firstPage)) return 0;
-  size_t head = WritePageHead(run.page);
+  size_t head = WritePageHead(run.page, run.tables->ReportTitle);
   run.lineCount = static_cast<int64_t>(head);
 
   assert(!g_run && "one report is written at a time");
@@ -420,6 +419,11 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   if (head == 0) SetSummaryErrorId(kTextFailedWrite);
   if (!ok) {
     run.page.Abandon(true);
+    if (run.cancelled) {
+      // A report stopped half way is no report: its pages go too.
+      for (const std::string& written : run.pageList) DeleteFileA(written.c_str());
+      if (cancelled) *cancelled = true;
+    }
     return 0;
   }
   ZAZidiro_Disconnect();

@@ -37,17 +37,23 @@ struct ReportRun {
   uint64_t bookmark = 0, lineBookmark = 0, columnBookmark = 0, chapterBookmark = 0;
   bool skipLine = false;
   bool stopped = false;
+  bool cancelled = false;  // the host answered stop to a progress report
 };
 // The page writer at work, or null. The engine writes one report at a time:
 // the look-ups that a page triggers reach the writer through this, and a
 // debug build stops a second writer that starts while one is at work.
 ReportRun* CurrentReportRun();
 
-// 1 written; 0 failed with the last error text set.
-uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status);
+// 1 written; 0 failed with the last error text set. The host may stop the
+// writing at any variable (its progress callback answers stop): then
+// *cancelled is set and the pages of this run are gone.
+uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status,
+                         bool* cancelled = nullptr);
 
-// The three head lines; answers their length (0 when the write failed).
-size_t WritePageHead(ReportPage& page);
+// The three head lines, the page titled by the report's title (HTML-escaped;
+// the product's name when it has none); answers their length (0 when the
+// write failed).
+size_t WritePageHead(ReportPage& page, const char* reportTitle);
 bool WritePageTail(ReportPage& page);
 // At a "%%TopOfFile%%" marker: may start a new page or stop the writer.
 // false when a page could not be created (last error text set).

@@ -150,7 +150,13 @@ bool RunPageWriter(ReportRun& run, std::string& text) {
     }
     const size_t close = text.find("%%", pos + 2);
     if (close == std::string::npos) break;  // an unclosed "%%" is plain text
-    ReportProgressToHost(0, nullptr, nullptr, 0, static_cast<int>(static_cast<uint64_t>(pos) * 100 / size), 0);
+    // Writing is most of a report's time: the host may stop it here.
+    if (ReportProgressToHost(0, nullptr, nullptr, 0, static_cast<int>(static_cast<uint64_t>(pos) * 100 / size), 0) ==
+        kHubStop) {
+      run.cancelled = true;
+      SetSummaryErrorId(kTextCancelledByUser);
+      return false;
+    }
     if (!flush(pos)) return fail();
     uint32_t flag = 0, code = kMarkerKeep;
     int written = InterpretTemplateVariable(run, text.substr(pos + 2, close - pos - 2), &flag, &code);

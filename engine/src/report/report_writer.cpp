@@ -212,9 +212,10 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
     TranslateTableLabels(tables, old);
     FreeReportLanguage(old);
   }
-  uint32_t written = WriteHtmlReport(session.get(), tables, status);
+  bool cancelled = false;
+  uint32_t written = WriteHtmlReport(session.get(), tables, status, &cancelled);
   ReleaseSessionTables(session.get());
-  return written ? REALTIME_REPORT_DONE : REALTIME_REPORT_FAILED;
+  return written ? REALTIME_REPORT_DONE : cancelled ? REALTIME_REPORT_CANCELLED : REALTIME_REPORT_FAILED;
 } QUILLAN_BARRIER(REALTIME_REPORT_FAILED)
 
 QUILLAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer) try {

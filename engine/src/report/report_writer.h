@@ -31,4 +31,5 @@ enum : UINT {
   kTextOutOfMemory = 5595,
   kTextFailedCreate = 5596,
   kTextSection = 5598,
+  kTextCancelledByUser = 9275,
 };

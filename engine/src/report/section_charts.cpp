@@ -151,17 +151,6 @@ void ChartScreenFactor(int screenWidth, double* widthDivisor, double* heightDivi
   *heightDivisor = b;
 }
 
-size_t LegendWidthLimit(const char* legend) {
-  int width = 0;
-  size_t i = 0;
-  for (; legend[i]; ++i) {
-    if (width > 38) break;
-    char c = legend[i];
-    width += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? 3 : 2;
-  }
-  return i;
-}
-
 int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, const char* name,
                      const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
                      int* markerFlag, ChartStatusCallback status) {
@@ -343,11 +332,11 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
     std::string prefix = timeline ? "" : pie ? " " : std::to_string(i - d + 1) + ". ";
     legends[i - d] = prefix + row_legend(tables, name, rows.label(i), timeline);
   }
-  const bool companies = has_prefix(name, "TopCompanies");
+  // Whole labels go to the chart library, which wraps them: labels cut to a
+  // width made two visitors' addresses read alike.
   for (std::string& legend : legends) {
     legend = cut(legend, kLegendSize - 1);
     if (legend.empty()) legend = " ";
-    if (!companies) legend.resize(LegendWidthLimit(legend.c_str()));
   }
 
   std::string valueTitle = spec.valueAxisTitle;

@@ -25,6 +25,3 @@ int DrawSectionChart(ReportSession* session, AnalysisTables* tables, std::string
 
 // Divisors of the chart server's base width and height for a screen width.
 void ChartScreenFactor(int screenWidth, double* widthDivisor, double* heightDivisor);
-// Length a legend keeps: it is cut before the character at which its width
-// (3 for a capital or digit, 2 for any other) has passed 38.
-size_t LegendWidthLimit(const char* legend);

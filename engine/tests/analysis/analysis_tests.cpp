@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis_settings.h"
@@ -20,6 +21,7 @@
 #include "brisklane_db.h"
 #include "engine_register.h"
 #include "folders.h"
+#include "hit_classify.h"
 #include "label_translation.h"
 #include "per_hit_analysis.h"
 #include "per_hit_analysis_internal.h"
@@ -239,6 +241,59 @@ TEST_F(Analysis, EighteenHundredSecondsKeepAVisitAndOneMoreStartsOne) {
   EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.1"), 3);
   EXPECT_EQ(Users(SECTION_TopUsers, "198.51.100.1"), 2);
   EXPECT_EQ(tables_->Template.DocumentHits, 3u);
+}
+
+// A visit enters at its first page, as Most Requested Pages tells pages:
+// what a browser fetches before it (pictures, styles, scripts) is no entry
+// page, and a visit that saw no page has none.
+TEST_F(Analysis, EntryPagesAreTheFirstPageOfAVisit) {
+  uint32_t t = kMonday;
+  for (const char* url : {"/logo.png", "/site.css", "/app.js", "/favicon.ico", "/shop/", "/b.html"})
+    Feed(Hit("198.51.100.7", t++, url));
+  Feed(Hit("198.51.100.8", t++, "/logo.png"));
+  Feed(Hit("198.51.100.8", t++, "/favicon.ico"));
+  Feed(Hit("198.51.100.9", t++, "/favicon.ico"));
+  Feed(Hit("198.51.100.9", t++, "/cgi/find.pl?q=1").Method(RIR_METHOD_GET));
+  Feed(Hit("198.51.100.9", t++, "/b.html"));
+  EXPECT_EQ(Visits(), 3u);
+  EXPECT_EQ(Labels(SECTION_TopEntry), "[/cgi/find.pl][/shop/]");
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/shop/"), 1);
+  EXPECT_EQ(Users(SECTION_TopEntry, "/shop/"), 1);
+  // The same visitor's next visit enters again.
+  Feed(Hit("198.51.100.7", t + 4000, "/logo.png"));
+  Feed(Hit("198.51.100.7", t + 4001, "/b.html"));
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/b.html"), 1) << Labels(SECTION_TopEntry);
+}
+
+// The shipped default lists today's dynamic pages among the documents; a
+// list of the site's own in the module INI still decides.
+TEST_F(Analysis, ShippedDocumentTypesIncludeDynamicPages) {
+  const std::string ini = program_->file("vxm_log\\vxm_log.ini");
+  struct Case {
+    const char* list;  // null: the shipped file
+    std::vector<std::pair<const char*, int>> pages;
+  } cases[] = {
+      {nullptr, {{"php", 1}, {"aspx", 1}, {"jsp", 1}, {"htm", 1}, {"png", 0}, {"css", 0}, {"js", 0}}},
+      {"[Defaults]\r\nDocumentTypes=htm html\r\n", {{"php", 0}, {"html", 1}}},
+  };
+  for (const Case& c : cases) {
+    if (c.list) WriteText(ini, c.list);
+    else ASSERT_TRUE(CopyFileA(vxtest::product_file("vxm_log\\vxm_log.ini").c_str(), ini.c_str(), FALSE));
+    HGLOBAL h = nullptr;
+    AnalysisTables* t = nullptr;
+    AnalysisSettingsSource source;
+    source.topFolder = top_.c_str();
+    source.start = kMonday;
+    source.end = kMonday + 86399;
+    ASSERT_EQ(LoadAnalysisSettingsFrom(source, 0, &h, &t), 1);
+    for (const auto& [ext, document] : c.pages) {
+      std::string page = std::string("/page.") + ext;
+      EXPECT_EQ(IsDocumentURL(t->DocumentTypesCount, t->DocumentTypes, page.c_str(), ext), document)
+          << (c.list ? c.list : "shipped") << " " << ext;
+    }
+    ReleaseAnalysisTables(&h, &t);
+  }
+  WriteText(ini, "[Defaults]\r\nMaxTopCount=\r\nCachedTime=1800\r\n");
 }
 
 // A report without the page sections still shows how many pages were seen.
@@ -629,7 +684,8 @@ TEST_F(Analysis, EachHitOfAURLIsClassifiedByItsOwnMethod) {
   EXPECT_EQ(tables_->Template.FormHits, 2u);
   EXPECT_EQ(Hits(SECTION_TopForms, "/find.pl"), 2) << Labels(SECTION_TopForms);
   EXPECT_EQ(Hits(SECTION_TopEntry, "/find.pl"), 2) << Labels(SECTION_TopEntry);
-  EXPECT_EQ(Hits(SECTION_TopEntry, "/find.pl?a=1"), 2);
+  // A HEAD of a script is neither a page nor a form: its visits have no entry page.
+  EXPECT_EQ(Hits(SECTION_TopEntry, "/find.pl?a=1"), -1);
 
   Feed(Hit("198.51.100.9", kMonday + 10, "/a.html"));
   Feed(Hit("198.51.100.9", kMonday + 11, "/mail/db.nsf/View/Doc?OpenDocument"));

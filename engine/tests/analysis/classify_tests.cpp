@@ -237,6 +237,9 @@ TEST(PageCache, StaysWithinItsBound) {
 TEST(PageCache, ExtensionLabels) {
   FilterString* defaults = nullptr;
   FilterStringToStruct("default.asp", &defaults, 1);
+  // Which of several default pages answered a directory is not known.
+  FilterString* several = nullptr;
+  FilterStringToStruct("default.htm index.php", &several, 1);
   std::string longExtension(300, 'e');
   struct Case {
     const char* extension;
@@ -251,11 +254,14 @@ TEST(PageCache, ExtensionLabels) {
       {nullptr, "/q.x/y?z.w", defaults, "x/y"},
       {nullptr, "/dir/", defaults, "asp"},  // the default page's
       {nullptr, "/dir/", nullptr, ""},
+      {nullptr, "/dir/", several, ""},
+      {nullptr, "/index.php", several, "php"},
       {nullptr, "/dir.", defaults, "asp"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(std::string(ExtensionLabelOf(c.extension, c.url, c.defaults)), c.label) << c.url;
   FreeFilterStrings(defaults);
+  FreeFilterStrings(several);
 }
 
 TEST(HitKinds, FormsDocumentsAndFileTypes) {
@@ -332,6 +338,37 @@ TEST(Agents, BrowsersVersionsPlatformsSpiders) {
       {"Mozilla/5.0 (compatible; ExampleSpider/2.1; Linux)", "Other Netscape Compatible", "", "", "Linux",
        "Mozilla/5.0 (compatible; ExampleSpider/2.1; Linux)"},
       {"", "Others", "", "", "Others", ""},
+      // Today's browsers, platforms and crawlers, whose own token may lie
+      // past the 99 characters the older rules look at.
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+       "Safari/537.36",
+       "Chrome", "", "", "Windows 10/11", ""},
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+       "Safari/537.36 Edg/120.0.2210.91",
+       "Microsoft Edge", "", "", "Windows 10/11", ""},
+      {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+       "Safari/537.36 OPR/106.0.0.0",
+       "Opera", "", "", "Windows 10/11", ""},
+      {"Mozilla/5.0 (X11; Linux x86_64; rv:121.0) Gecko/20100101 Firefox/121.0", "Firefox", "", "", "Linux", ""},
+      {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.1 "
+       "Safari/605.1.15",
+       "Safari", "", "", "macOS", ""},
+      {"Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+       "Version/17.1 Mobile/15E148 Safari/604.1",
+       "Mobile Safari", "", "", "iOS", ""},
+      {"Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.6099.144 "
+       "Mobile Safari/537.36",
+       "Chrome Mobile", "", "", "Android", ""},
+      {"Mozilla/5.0 (iPad; CPU OS 17_1 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) CriOS/120.0.6099.119 "
+       "Mobile/15E148 Safari/604.1",
+       "Chrome Mobile", "", "", "iOS", ""},
+      {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)", "Googlebot", "", "", "Others",
+       "Googlebot"},
+      {"Mozilla/5.0 (Linux; Android 6.0.1; Nexus 5X Build/MMB29P) AppleWebKit/537.36 (KHTML, like Gecko) "
+       "Chrome/120.0.6099.71 Mobile Safari/537.36 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+       "Googlebot", "", "", "Android", "Googlebot"},
+      {"Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)", "Bingbot", "", "", "Others",
+       "Bingbot"},
   };
   for (const auto& c : cases) {
     std::string text = c.agent;

@@ -370,10 +370,6 @@ TEST(ChartLayout, ScreenFactorsAndLegendWidths) {
     EXPECT_EQ(a, s.a) << s.width;
     EXPECT_EQ(b, s.b) << s.width;
   }
-  EXPECT_EQ(LegendWidthLimit("ABCDEFGHIJKLMN"), 13u);  // 39 > 38 before the fourteenth
-  EXPECT_EQ(LegendWidthLimit("abcdefghijklmnopqrstuvwxy"), 20u);
-  EXPECT_EQ(LegendWidthLimit("1. index.htm"), 12u);
-  EXPECT_EQ(LegendWidthLimit(""), 0u);
 }
 
 TEST_F(Charts, GraphFileNamesFollowTheReportPath) {
@@ -542,9 +538,14 @@ TEST_F(Charts, PiesHorizontalBarsAndLegends) {
   Table table(rows);
   draw("TopUsersGraph[PIE, {T}, 2D, Items{x}, Hits{y}, 0-1]", "TopUsers", table);
   EXPECT_EQ(std::count(rec.calls.begin(), rec.calls.end(), "133"), 0);  // no point labels
-  EXPECT_EQ(rec.legends, (std::vector<std::string>{" ABCDEFGHIJKLM", " Firm Of Example"}));
+  // Legends go whole to the chart library (which wraps them).
+  EXPECT_EQ(rec.legends, (std::vector<std::string>{" ABCDEFGHIJKLMNOP", " Firm Of Example"}));
   EXPECT_EQ(rec.style, 1);
   EXPECT_EQ(rec.flags, 0x9800);
+  rec = Recorder{};
+  Table visitors({{"198.51.100.2", 30, 3, 0, {}}, {"198.51.100.21", 10, 1, 0, {}}});
+  draw("TopUsersGraph[BARS, {T}, 3D, Items{x}, Hits{y}, 0-1]", "TopUsers", visitors);
+  EXPECT_EQ(rec.legends, (std::vector<std::string>{"1. 198.51.100.2", "2. 198.51.100.21"}));
 
   rec = Recorder{};
   draw("TopCompaniesGraph[SIDEBARS, {T}, 3D, Items{Firms}, Hits{Count}, 0-1]", "TopCompanies", table);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -352,6 +353,22 @@ TEST(ShippedLanguage, OutlineAndPristineCopyCoverTheLanguageFile) {
     keyed.insert(name);
   }
   for (const auto& name : names) EXPECT_TRUE(keyed.count(name)) << "not in the outline: " << name;
+}
+
+// Where a table's cells count something other than what a column's usual
+// heading says, its text says what they count.
+TEST(ShippedLanguage, TablesSayWhatTheyCount) {
+  std::map<std::string, std::string> texts;
+  for (const auto& v : ParseReportLanguageText(read_product("vxm_log\\template\\english.rpl"))) texts[v.first] = v.second;
+  // The origin table counts one hit per new session in its hits column.
+  const std::string& origin = texts["TopVisitorsTC"];
+  const size_t begin = origin.find("%%BeginColumn_Hits%%"), end = origin.find("%%EndColumn_Hits%%");
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << origin;
+  const std::string column = origin.substr(begin, end - begin);
+  EXPECT_EQ(column.find(">Hits<"), std::string::npos) << column;
+  EXPECT_NE(column.find("User Sessions"), std::string::npos) << column;
+  // File types leave out the answers that sent nothing.
+  EXPECT_NE(texts["About_TopExtensions"].find("304"), std::string::npos) << texts["About_TopExtensions"];
 }
 
 }  // namespace

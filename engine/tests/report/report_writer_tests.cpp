@@ -17,6 +17,7 @@
 #include "path_text.h"
 #include "quillan_report.h"
 #include "quillan_report_files.h"
+#include "progress_hub.h"
 #include "report_frame.h"
 #include "report_language.h"
 #include "report_language_paths.h"
@@ -259,6 +260,8 @@ TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
     for (const std::string& p : c.pages) {
       std::string page = reports.read(p);
       EXPECT_EQ(page.rfind("<HTML>\r\n<!-- Vexlanes Web Log Analyzer Report -->\r\n", 0), 0u) << p;
+      // Each page carries the report's title, escaped.
+      EXPECT_NE(page.find("<HEAD><TITLE>Site &lt;b&gt;report&lt;/b&gt;</TITLE></HEAD>"), std::string::npos) << p;
       EXPECT_EQ(page.rfind("</HTML>\r\n"), page.size() - 9) << p;
       // Every page has one body in the style's page colour and font, closed
       // before the page ends.
@@ -287,6 +290,37 @@ TEST_F(Writer, PagesAndFramesFollowTheSplitMode) {
     EXPECT_NE(toc.find("VOLUMES[2] = new anItem(\"" + second + "#P1\",\"Chap2\")"), std::string::npos) << toc;
     EXPECT_NE(toc.find("CHAPTERS[1] = 1\r\nCHAPTERS[2] = 1\r\n"), std::string::npos);
   }
+}
+
+// The host may stop the writing at any variable (its progress callback
+// answers 0): the report fails as cancelled and leaves no pages behind.
+TEST_F(Writer, TheHostMayStopTheWriting) {
+  vxtest::TempFolder reports;
+  Style("Frame Page=1\r\nSeparate Files=PER_CHAPTER\r\n");
+  strcpy(tables_->ReportPath, reports.file("site.htm").c_str());
+  OwnTemplate("<BODY>first\n%%TopOfFile_A%%\nsecond %%NoSuchVariable%%\n%%TopOfFile_B%%\nthird %%NoSuchVariable%%\n"
+              "%%NoSuchVariable%%\n</BODY>\n");
+  static int reports_seen;
+  reports_seen = 0;
+  ProgressHub_InstallSummary([](int percent) -> int {
+    EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+    return ++reports_seen < 4 ? 1 : 0;
+  });
+  bool cancelled = false;
+  EXPECT_EQ(WriteHtmlReport(&session_, tables_, Status, &cancelled), 0u);
+  ProgressHub_RestorePump();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(reports_seen, 4);
+  EXPECT_EQ(SummaryError(), "Report cancelled by user.");
+  for (const char* page : {"site.htm", "site_00_b.htm", "site_01_b.htm", "site_02_b.htm", "site_t.htm"})
+    EXPECT_FALSE(reports.exists(page)) << page;
+
+  // Answered on, the same report is written.
+  ProgressHub_InstallSummary([](int) -> int { return 1; });
+  EXPECT_EQ(WriteHtmlReport(&session_, tables_, Status, &cancelled), 1u) << SummaryError();
+  ProgressHub_RestorePump();
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(reports.exists("site.htm"));
 }
 
 TEST_F(Writer, FailuresCarryTheirText) {

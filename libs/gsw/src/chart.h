@@ -102,7 +102,7 @@ struct Layout {
   std::vector<int> category_label_points;
   struct LegendEntry {
     RECT swatch{};
-    Text text;
+    Text text;  // a wrapped entry's lines joined by '\n'; the box holds them all
     int colour = 0;
   };
   std::vector<LegendEntry> legend;

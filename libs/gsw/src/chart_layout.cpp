@@ -1,12 +1,16 @@
 // Places a chart's parts: title on top, legend on the right, axis titles,
-// value and category labels, and the plot or pie in what remains. Text
-// that does not fit is shortened with "..."; category labels that cannot
+// value and category labels, and the plot or pie in what remains. Legend
+// entries wrap to show whole labels; other text that does not fit is
+// shortened with "..."; category labels that cannot
 // stand side by side turn vertical, and only every k-th is shown when even
 // that is too tight. No two texts overlap.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "chart.h"
 
@@ -38,34 +42,161 @@ std::string fit(HDC dc, HFONT font, const std::string& s, int max_w) {
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
+// Where a legend line may break: after a blank or a separator of paths,
+// names and numbers.
+bool breaks_after(char c) { return std::strchr(" /\\.-_?&=,;:", c) != nullptr; }
+
+// The text in lines at most max_w wide, broken after a separator where one
+// lies in the line, else where the width ends. A blank at a break is not
+// shown.
+std::vector<std::string> wrap(HDC dc, HFONT font, const std::string& s, int max_w) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t lo = i + 1, hi = s.size();  // longest piece from i that fits, at least one character
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (text_width(dc, font, s.substr(i, mid - i)) <= max_w) lo = mid;
+      else hi = mid - 1;
+    }
+    size_t end = lo;
+    if (end < s.size()) {
+      for (size_t k = end; k > i + 1; --k)
+        if (breaks_after(s[k - 1])) {
+          end = k;
+          break;
+        }
+    }
+    std::string line = s.substr(i, end - i);
+    if (line.size() > 1 && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    i = end;
+    if (i < s.size() && s[i] == ' ' && i + 1 < s.size()) ++i;
+  }
+  if (lines.empty()) lines.push_back(s);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+// The text shortened in its middle ("head...tail") until it wraps into at
+// most max_lines; tail_share of the kept characters come from its end.
+std::vector<std::string> shorten(HDC dc, HFONT font, const std::string& s, int max_w, int max_lines,
+                                 double tail_share) {
+  auto cut = [&](size_t keep) {
+    size_t tail = std::min(keep, size_t(std::lround(keep * tail_share)));
+    return s.substr(0, keep - tail) + "..." + s.substr(s.size() - tail);
+  };
+  size_t lo = 0, hi = s.size() ? s.size() - 1 : 0;
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (int(wrap(dc, font, cut(mid), max_w).size()) <= max_lines) lo = mid;
+    else hi = mid - 1;
+  }
+  return wrap(dc, font, cut(lo), max_w);
+}
+
+// The text shortened to a piece around position at ("...piece..."), as
+// long as it wraps into at most max_lines.
+std::vector<std::string> shorten_around(HDC dc, HFONT font, const std::string& s, size_t at, int max_w,
+                                        int max_lines) {
+  auto piece = [&](size_t keep) {
+    size_t start = at > keep / 2 ? std::min(at - keep / 2, s.size() - std::min(keep, s.size())) : 0;
+    return (start ? "..." : "") + s.substr(start, keep) + (start + keep < s.size() ? "..." : "");
+  };
+  size_t lo = 1, hi = s.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (int(wrap(dc, font, piece(mid), max_w).size()) <= max_lines) lo = mid;
+    else hi = mid - 1;
+  }
+  return wrap(dc, font, piece(lo), max_w);
+}
+
 void place_legend(const Chart& chart, Fonts& fonts, HDC dc, RECT& area, int pad, Layout& out) {
   int count = std::min<int>(int(chart.legends.size()), GSW_MAX_LEGENDS);
   if (count == 0) return;
   int avail_h = area.bottom - area.top;
   int max_text = std::max(40, int(chart.width * 0.34));
-  // Shrink the font until every entry fits the height, down to 8 pixels.
-  auto row_of = [](int px) { return px + std::max(2, px * 3 / 10); };
-  int h = fonts.height(GSW_TEXT_LEGEND);
-  while (h > 8 && count * row_of(h) > avail_h) fonts.set_legend_height(--h);
-  int row = row_of(h);
-  int shown = std::min(count, std::max(1, avail_h / row));
+  // An entry of n lines is n line heights and the gap to the next entry;
+  // an entry of one line is one row as before.
+  auto line_of = [](int px) { return px + 1; };
+  auto gap_of = [](int px) { return std::max(2, px * 3 / 10) - 1; };
+  auto height_of = [&](const std::vector<std::vector<std::string>>& texts, int px, int n) {
+    int total = 0;
+    for (int i = 0; i < n; ++i) total += int(texts[i].size()) * line_of(px) + gap_of(px);
+    return total;
+  };
+  // Whole labels first: wrapped, at a smaller font while they do not fit,
+  // down to 8 pixels.
+  std::vector<std::vector<std::string>> texts(count);
+  int h = fonts.height(GSW_TEXT_LEGEND), text_w = max_text;
+  for (;; fonts.set_legend_height(--h)) {
+    HFONT font = fonts.get(GSW_TEXT_LEGEND);
+    int widest = 0;
+    for (int i = 0; i < count; ++i) widest = std::max(widest, text_width(dc, font, chart.legends[i]));
+    text_w = std::min(widest, max_text);
+    for (int i = 0; i < count; ++i) texts[i] = wrap(dc, font, chart.legends[i], text_w);
+    if (h <= 8 || height_of(texts, h, count) <= avail_h) break;
+  }
   HFONT font = fonts.get(GSW_TEXT_LEGEND);
-  int widest = 0;
-  for (int i = 0; i < shown; ++i) widest = std::max(widest, text_width(dc, font, chart.legends[i]));
+  if (height_of(texts, h, count) > avail_h) {
+    // Too many for whole labels: each gets an equal share of lines and is
+    // shortened in its middle, keeping the end where names differ most.
+    int lines = std::max(1, (avail_h / count - gap_of(h)) / line_of(h));
+    for (int i = 0; i < count; ++i)
+      if (int(texts[i].size()) > lines) texts[i] = shorten(dc, font, chart.legends[i], text_w, lines, 0.5);
+    // Two different labels never read the same: such a pair shows its
+    // end, or else its beginning, or else where the two differ.
+    for (int pass = 0; pass < 3; ++pass) {
+      bool alike = false;
+      for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+          const std::string &a = chart.legends[i], &b = chart.legends[j];
+          if (a == b || joined(texts[i]) != joined(texts[j])) continue;
+          alike = true;
+          size_t differ = 0;
+          while (differ < a.size() && differ < b.size() && a[differ] == b[differ]) ++differ;
+          for (int way = 0; way < 3; ++way) {
+            auto x = way < 2 ? shorten(dc, font, a, text_w, lines, way == 0 ? 1.0 : 0.0)
+                             : shorten_around(dc, font, a, differ, text_w, lines);
+            auto y = way < 2 ? shorten(dc, font, b, text_w, lines, way == 0 ? 1.0 : 0.0)
+                             : shorten_around(dc, font, b, differ, text_w, lines);
+            if (joined(x) == joined(y)) continue;
+            texts[i] = x;
+            texts[j] = y;
+            break;
+          }
+        }
+      if (!alike) break;
+    }
+  }
+  int shown = 0;
+  for (int used = 0; shown < count; ++shown) {
+    int next = used + int(texts[shown].size()) * line_of(h) + gap_of(h);
+    if (shown > 0 && next > avail_h) break;
+    used = next;
+  }
   int sw = std::max(8, h * 3 / 4), gap = std::max(5, h / 2);
-  int text_w = std::min(widest, max_text);
   int left = area.right - (sw + gap + text_w);
-  int top = area.top + (avail_h - shown * row) / 2;
+  int y = area.top + std::max(0, (avail_h - height_of(texts, h, shown)) / 2);
   for (int i = 0; i < shown; ++i) {
     Layout::LegendEntry e;
-    int y = top + i * row;
-    int mid = y + row / 2;
-    e.swatch = RECT{left, mid - sw / 2, left + sw, mid - sw / 2 + sw};
-    e.text.text = fit(dc, font, chart.legends[i], text_w);
-    e.text.box = RECT{left + sw + gap, mid - h / 2 - 1, left + sw + gap + text_width(dc, font, e.text.text),
-                      mid - h / 2 - 1 + h + 2};
+    int lines = int(texts[i].size());
+    int first_mid = y + (line_of(h) + gap_of(h)) / 2;
+    e.swatch = RECT{left, first_mid - sw / 2, left + sw, first_mid - sw / 2 + sw};
+    e.text.text = joined(texts[i]);
+    int widest = 0;
+    for (const std::string& line : texts[i]) widest = std::max(widest, text_width(dc, font, line));
+    int top = first_mid - h / 2 - 1;
+    e.text.box = RECT{left + sw + gap, top, left + sw + gap + widest, top + (lines - 1) * line_of(h) + h + 2};
     e.colour = i;
     out.legend.push_back(e);
+    y += lines * line_of(h) + gap_of(h);
   }
   area.right = left - pad * 3 / 2;
 }

@@ -269,7 +269,16 @@ void paint_chart(const Chart& chart, const Layout& l, const Fonts& fonts, HDC dc
   for (const auto& e : l.legend) {
     COLORREF c = palette_colour(chart, e.colour);
     box(dc, e.swatch, c, shade(c, 0.75));
-    text(dc, fonts.get(GSW_TEXT_LEGEND), e.text);
+    // A wrapped entry holds its lines apart by line ends, one line height
+    // (the font's and one pixel) below each other.
+    Text line = e.text;
+    for (size_t from = 0, k = 0; from <= e.text.text.size(); ++k) {
+      size_t end = std::min(e.text.text.find('\n', from), e.text.text.size());
+      line.text = e.text.text.substr(from, end - from);
+      line.box.top = e.text.box.top + int(k) * (fonts.height(GSW_TEXT_LEGEND) + 1);
+      text(dc, fonts.get(GSW_TEXT_LEGEND), line);
+      from = end + 1;
+    }
   }
   if (chart.is_pie()) {
     paint_pie(chart, l, dc);

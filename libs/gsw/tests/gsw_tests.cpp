@@ -156,6 +156,35 @@ TEST(Render, EveryKindDrawsAtTheRequestedSize) {
   }
 }
 
+// Legends show whole labels: a long one wraps, and two labels that differ
+// only at their end still read apart.
+TEST(Legend, ShowsWholeLabelsWrappedWhereTheyAreLong) {
+  Chart c = timeline(12, 3);
+  c.legends = {"1. 198.51.100.2", "2. 198.51.100.21",
+               "3. http://www.example.com/a/rather/long/path/to/the/page/that/was/asked/for.html"};
+  Layout l = lay_out(c);
+  ASSERT_EQ(l.legend.size(), 3u);
+  for (size_t i = 0; i < l.legend.size(); ++i) {
+    std::string shown = l.legend[i].text.text;
+    // Lines break after a separator (a blank there is not shown), so the
+    // whole label is the lines put together.
+    auto letters = [](const std::string& text) {
+      std::string kept;
+      for (char ch : text)
+        if (ch != '\n' && ch != ' ') kept += ch;
+      return kept;
+    };
+    EXPECT_EQ(letters(shown), letters(c.legends[i])) << shown;
+    EXPECT_TRUE(inside(l.legend[i].text.box, l.picture)) << i;
+    EXPECT_FALSE(overlap(l.legend[i].text.box, l.plot)) << i;
+    if (i) {
+      EXPECT_FALSE(overlap(l.legend[i].text.box, l.legend[i - 1].text.box)) << i;
+    }
+  }
+  EXPECT_NE(l.legend[2].text.text.find('\n'), std::string::npos);
+  EXPECT_LE(l.legend[2].text.box.right - l.legend[2].swatch.left, c.width * 0.4);
+}
+
 TEST(Legend, KeepsFifteenEntriesApartAndShortensLongOnes) {
   Chart c = timeline(12, 20);
   c.height = 200;  // too low for fifteen rows at the natural size
@@ -168,11 +197,22 @@ TEST(Legend, KeepsFifteenEntriesApartAndShortensLongOnes) {
   for (size_t i = 0; i < l.legend.size(); ++i) {
     EXPECT_TRUE(inside(l.legend[i].text.box, l.picture)) << i;
     EXPECT_FALSE(overlap(l.legend[i].text.box, l.plot)) << i;
-    EXPECT_EQ(l.legend[i].text.text.substr(l.legend[i].text.text.size() - 3), "...");
+    // Too many to show whole: shortened in the middle, never reading like another.
+    EXPECT_NE(l.legend[i].text.text.find("..."), std::string::npos) << l.legend[i].text.text;
     if (i) {
       EXPECT_FALSE(overlap(l.legend[i].text.box, l.legend[i - 1].text.box)) << i;
     }
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(l.legend[i].text.text, l.legend[j].text.text) << i << " " << j;
   }
+  // Labels that differ only in their middle still read apart.
+  c.legends.clear();
+  for (int i = 0; i < 15; ++i)
+    c.legends.push_back("http://www.example.com/a/very/long/path/" + std::to_string(100 + i) +
+                        "/to/some/page/number/on/the/site/index.html");
+  l = lay_out(c);
+  ASSERT_EQ(l.legend.size(), 15u);
+  for (size_t i = 0; i < l.legend.size(); ++i)
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(l.legend[i].text.text, l.legend[j].text.text) << i << " " << j;
   EXPECT_LE(l.legend[0].text.box.right - l.legend[0].swatch.left, c.width * 0.4);
 }
 

@@ -20,9 +20,7 @@ struct Bar {
 
 Bar* BarOf(HWND w) { return reinterpret_cast<Bar*>(GetWindowLongPtrA(w, 0)); }
 
-void Paint(HWND w, Bar& bar) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(w, &ps);
+void Draw(HWND w, HDC dc, Bar& bar) {
   RECT client;
   GetClientRect(w, &client);
   const int range = bar.range > 0 ? bar.range : 100;
@@ -51,6 +49,12 @@ void Paint(HWND w, Bar& bar) {
     DeleteObject(clip);
     if (old) SelectObject(dc, old);
   }
+}
+
+void Paint(HWND w, Bar& bar) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  Draw(w, dc, bar);
   EndPaint(w, &ps);
 }
 
@@ -68,6 +72,10 @@ LRESULT CALLBACK BarProc(HWND w, UINT message, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_PAINT:
       if (bar) Paint(w, *bar);
+      return 0;
+    case WM_PRINTCLIENT:
+      // Pictures of the dialog (PrintWindow) show the bar as it is.
+      if (bar) Draw(w, reinterpret_cast<HDC>(wp), *bar);
       return 0;
     case WM_USER:
     case kBarSetRange:

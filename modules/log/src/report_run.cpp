@@ -44,6 +44,7 @@ struct RunState {
   std::string last_error;
   std::vector<std::string> output_files;
   BOOL module_cancel = 0;
+  BOOL* cancel = nullptr;       // the progress dialog's flag of the run under way
   ULONGLONG last_pump = 0;      // when the run last let the window system in
   ULONGLONG last_show = 0;      // when the analysis last showed its progress
   int summary_percent = -1;     // what the progress bar shows while the summary runs
@@ -246,19 +247,27 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   return answer;
 }
 
-// The summary of what the session read; true when it was written.
-bool WriteSummary(HWND owner, ReportSession* session) {
+// The summary of what the session read; true when it was written. Writing
+// is most of a run: the bar follows it and Cancel stops it (*cancelled).
+bool WriteSummary(HWND owner, ReportSession* session, bool* cancelled) {
   UpdateReportProgress(0);
   g_run.summary_percent = 0;
+  // A "Stop Here" of the reading is done with: Cancel may stop the writing.
+  if (g_run.cancel) *g_run.cancel = 0;
   SetStatusDialogCaption(LoadLngString(IDS_BUILDING_SUMMARY, 2));
   SetStatusDialogText(LoadLngString(IDS_CREATING_OUTPUT, 2));
-  EnableProgressButton(IDB_PROGRESS_CANCEL, false, false);
+  EnableProgressButton(IDB_PROGRESS_CANCEL, true, false);
   PeekMessageCallback();
   if (RIR_DoSummary(session, SummaryPeekMessageCallback, UpdateStatusCallback)) {
     UpdateReportProgress(100);
     return true;
   }
   EndProgressDialog();
+  if (g_run.cancel && *g_run.cancel == 2) {
+    *cancelled = true;
+    LogCancelled(g_run.context);
+    return false;
+  }
   char engine_text[kSummaryErrMsgSize] = "";
   RIR_GetSummaryErrMsg(engine_text);
   std::string text =
@@ -437,6 +446,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
     BOOL local_cancel = 0;
     BOOL* cancel = database ? &g_run.module_cancel : &local_cancel;
     *cancel = 0;
+    g_run.cancel = cancel;
     dialog = StartProgressDialog(owner, cancel, LoadLngString(title, 2), SW_SHOW) != nullptr;
     PeekMessageCallback();
     UpdateReportProgress(0);
@@ -490,7 +500,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
           EndProgressDialog();
           DisplayReportError(owner, nullptr, nullptr, IDS_REPORT_TERMINATED, IDS_SUMMARY_FAILED, FALSE);
         } else {
-          result = WriteSummary(owner, session) ? 1 : 0;
+          result = WriteSummary(owner, session, cancelled) ? 1 : 0;
           if (result == 1 && !HandOffReport(owner, request, output, target, context, true)) result = 0;
         }
         RIR_CloseReport(session, &status);
@@ -507,6 +517,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   g_run.output_files.clear();
   g_run.context = nullptr;
   g_run.profile = nullptr;
+  g_run.cancel = nullptr;
   return result;
 }
 
@@ -532,19 +543,20 @@ extern "C" BOOL WINAPI PeekMessageCallback(void) {
 }
 
 extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
-  // Called for every step of the summary's output: the bar moves when its
-  // value changed and a pump is due.
-  if (PumpDue()) {
-    if (percent != -1 && percent != 65535 && percent != g_run.summary_percent) {
-      g_run.summary_percent = percent;
-      UpdateReportProgress(static_cast<WORD>(percent));
-    }
-    PeekMessageCallback();
+  // Called for every step of the summary's output. The bar moves whenever
+  // its value changes (a hundred times at most, whatever else took the
+  // pump's turn); messages are pumped at the pumps' pace.
+  if (percent >= 0 && percent <= 100 && percent != g_run.summary_percent) {
+    g_run.summary_percent = percent;
+    UpdateReportProgress(static_cast<WORD>(percent));
   }
+  if (PumpDue()) PeekMessageCallback();
   if (g_run.module_cancel) {
     g_run.module_cancel = 0;
     return 0;
   }
+  // Cancel stops the writing as it stops the reading.
+  if (g_run.cancel && *g_run.cancel == 2) return 0;
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "create_ids.h"
+#include "log_ids.h"
 #include "handoff_ids.h"
 #include "overlap_ids.h"
 #include "schedule_ids.h"
@@ -36,6 +37,43 @@ namespace {
 using logtest::SiteLog;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A picture of a top-level window as the X server shows it (ImageMagick's
+// import of the window Wine made for it) in the build's screenshot folder;
+// false when there is none. A whole-display capture would show a dialog
+// opened after the first window as a black box.
+bool XWindowPicture(HWND window, const char* name) {
+  const auto xid = reinterpret_cast<ULONG_PTR>(GetPropA(window, "__wine_x11_whole_window"));
+  std::string folder = vxtest::product_dir();
+  folder = folder.substr(0, folder.find_last_of('\\')) + "\\screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string path = folder + "\\" + name + ".png";
+  if (!xid || path.rfind("Z:\\", 0) != 0) return false;
+  std::string unix_path = path.substr(2);
+  std::replace(unix_path.begin(), unix_path.end(), '\\', '/');
+  char command[600];
+  snprintf(command, sizeof command, "/usr/bin/import -window 0x%llx %s", static_cast<unsigned long long>(xid),
+           unix_path.c_str());
+  DeleteFileA(path.c_str());
+  STARTUPINFOA si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA("/usr/bin/import", command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // Wine does not wait for a Unix program: the picture is done when its
+  // file stops growing.
+  LONGLONG last = -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) {
+      const LONGLONG size = (LONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+      if (size > 0 && size == last) return true;
+      last = size;
+    }
+    Sleep(100);
+  }
+  return false;
+}
 
 // A control of the dialog or of one of its pages, by id.
 HWND Control(HWND dialog, int id, int page_template_control = 0) {
@@ -254,6 +292,47 @@ TEST_F(CreateReport, EachFormatWritesItsReportUnderTheNameTheFormatGives) {
     FindClose(h);
   }
   EXPECT_NE(pages.find(".gif"), std::string::npos);
+}
+
+// Writing the pages is most of a run: the bar follows it, Cancel stays
+// usable, and pressing it stops the writing without a report or a message.
+TEST_F(CreateReport, TheWritingShowsItsProgressAndCancelStopsIt) {
+  CreateDirectoryA(folder_->file("cancelled").c_str(), nullptr);
+  const std::string target = folder_->file("cancelled\\site.htm");
+  const size_t boxes_before = boxes_->boxes().size();
+  bool writing = false, cancel_enabled = false, bar_moved = false;
+  const INT_PTR result = Run([&](HWND dialog) {
+    SetText(dialog, IDE_SAVE_TO_NAME, target);
+    Click(dialog, IDB_CREATE_START);
+    vxtest::WindowQuery query;
+    query.title = "Building Summary Report...";
+    query.process_id = GetCurrentProcessId();
+    query.visible_only = true;
+    HWND progress = vxtest::wait_for_window(query, 60000);
+    if (!progress) return;
+    writing = true;
+    HWND bar = FindWindowExA(progress, nullptr, "VXM_Log Progress Bar", nullptr);
+    const COLORREF done = GetSysColor(COLOR_HIGHLIGHT);
+    // The bar fills from its left end as the pages are written, on the
+    // screen (what the window shows, not what it would draw).
+    for (int tries = 0; tries < 400 && bar && !bar_moved && IsWindow(progress); ++tries) {
+      RECT r;
+      GetClientRect(bar, &r);
+      HDC dc = GetDC(bar);
+      bar_moved = r.right > 4 && GetPixel(dc, 2, r.bottom / 2) == done;
+      ReleaseDC(bar, dc);
+      if (!bar_moved) Sleep(10);
+    }
+    cancel_enabled = IsWindowEnabled(GetDlgItem(progress, IDB_PROGRESS_CANCEL)) != FALSE;
+    XWindowPicture(progress, "progress_while_writing");
+    vxtest::post_command(progress, IDB_PROGRESS_CANCEL);
+  });
+  ASSERT_TRUE(writing);
+  EXPECT_TRUE(bar_moved);
+  EXPECT_TRUE(cancel_enabled);
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_FALSE(Exists(target));
+  EXPECT_EQ(boxes_->boxes().size(), boxes_before) << boxes_->boxes().back().text;
 }
 
 TEST_F(CreateReport, DestinationsResolveIntoTheReportsFolder) {
