@@ -313,6 +313,37 @@ TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
   EXPECT_EQ(Listed("www.example.com"), nullptr);
 }
 
+// Blocks of exactly `size` bytes in use on every heap of the process.
+size_t LiveBlocksOfSize(size_t size) {
+  std::vector<HANDLE> heaps(64);
+  const DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  heaps.resize(std::min<size_t>(count, heaps.size()));
+  size_t found = 0;
+  for (HANDLE heap : heaps) {
+    if (!HeapLock(heap)) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry))
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && entry.cbData == size) ++found;
+    HeapUnlock(heap);
+  }
+  return found;
+}
+
+// The host rebuilds its whole list on every refresh of the panel: the
+// records of the lists it no longer holds go, each with its profile.
+TEST_F(LogModule, FullListRebuildsFreeTheRecordsOfOlderLists) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\rebuild.log", SiteLog(20, &first, &last));
+  ASSERT_FALSE(AddProfile("www.example.com", log, "").empty());
+  ASSERT_FALSE(AddProfile("Another site", log, "").empty());
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  const size_t before = LiveBlocksOfSize(sizeof(PROFILE));
+  for (int k = 0; k < 40; ++k) ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  EXPECT_LE(LiveBlocksOfSize(sizeof(PROFILE)), before + 2);  // 80 more when every rebuild leaked two
+  ASSERT_NE(Listed("www.example.com"), nullptr);
+  EXPECT_EQ(Listed("www.example.com")->Kind, MK_WebLog);
+}
+
 TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
   vxtest::MessageBoxCatcher boxes;
   time_t first = 0, last = 0;
