@@ -29,7 +29,7 @@ struct HostState {
   SERVICE_STATUS service_status = {};
   SERVICE_STATUS_HANDLE service_status_handle = nullptr;
   int display_colours = 0;
-  int exit_code = 0;  // the program's: 1 after a batch run with a failed line
+  int exit_code = 0;  // the program's: 1 after a refused batch line, 2 after a failed batch run
   int cpu_usage = 100;
   char author[256] = {};
   char company[256] = {};

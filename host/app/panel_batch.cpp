@@ -2,12 +2,31 @@
 // the modules; any other command line is offered as one line.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "modules.h"
 #include "panel_state.h"
+#include "vx_dates.h"
+#include "vx_scheduler_log.h"
 
 namespace vxh {
+namespace {
+
+// Longest batch line, without its line end.
+constexpr size_t kMaxBatchLine = 2047;
+
+// An over-long line is refused whole: cut into pieces, its tail would run
+// as a line of its own.
+void LogOverlongLine(const char* head) {
+  std::string line = SchedulerLogLine(ReadIntlSettings(), std::time(nullptr), "/batch", 6, nullptr);
+  line += "\r\n\tRefused: a line longer than 2047 characters, beginning \"";
+  line.append(head, strnlen(head, 80));
+  line += "...\"";
+  WriteSchedulerLogLine(line);
+}
+
+}  // namespace
 
 // 1 when a module refused the line, else 0.
 int OfferBatchLine(HWND panel, const char* line, int* taken) {
@@ -25,7 +44,8 @@ int OfferBatchLine(HWND panel, const char* line, int* taken) {
   return 0;
 }
 
-// 1 when a line failed (or the batch file could not be read), else 0.
+// 1 when a line failed or was too long (or the batch file could not be
+// read), else 0.
 int RunBatchCommandLine(HWND panel, const char* command_line, int* taken) {
   if (!command_line || !command_line[0]) return 0;
   if (_strnicmp(command_line, "/batch", 6) != 0) return OfferBatchLine(panel, command_line, taken);
@@ -45,10 +65,22 @@ int RunBatchCommandLine(HWND panel, const char* command_line, int* taken) {
   // missing: that counts as a failed batch.
   if (!in) return 1;
   int failed = 0;
-  char line[2048];
+  char line[kMaxBatchLine + 1];
   while (std::fgets(line, sizeof line, in)) {
     size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
+    bool ended = n > 0 && line[n - 1] == '\n';
+    if (!ended && n == kMaxBatchLine) {
+      // A full buffer: the line is whole only when its end comes next (the
+      // text mode has turned CR LF into LF).
+      int next = std::fgetc(in);
+      if (next != '\n' && next != EOF) {
+        LogOverlongLine(line);
+        while (next != '\n' && next != EOF) next = std::fgetc(in);
+        failed = 1;
+        continue;
+      }
+    }
+    if (ended) line[--n] = 0;
     if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
     if (line[0]) failed |= OfferBatchLine(panel, line, taken);
   }

@@ -241,12 +241,25 @@ INT_PTR DeleteProfileAndEvents(HWND owner, PROFILE* profile) {
   return result;
 }
 
+namespace {
+// An exit that came while a command ran (a service stop, say) goes on now
+// that it has returned; true when one did.
+bool carry_out_pending_exit(HWND panel) {
+  PanelState& s = panel_state();
+  if (!s.exit_pending) return false;
+  s.exit_pending = false;
+  PostMessageA(panel, WM_COMMAND, kCmdExit, 0);
+  return true;
+}
+}  // namespace
+
 void EndPanelCommand(HWND panel) {
   PanelState& s = panel_state();
   if (s.exiting) return;
   s.busy = false;
   SetPanelCommandBusy(false);
   ResetRealtimeCountdown();
+  if (carry_out_pending_exit(panel)) return;
   PostMessageA(panel, WM_TIMER, 0, 0);
 }
 
@@ -255,7 +268,10 @@ void CALLBACK ResumeDeferredCommand() {
   s.timer_pass_active = false;
   s.busy = false;
   SetPanelCommandBusy(false);
-  if (s.exiting || !s.deferred.message) return;
+  if (s.exiting) return;
+  // The exit wins over a command held behind it.
+  if (carry_out_pending_exit(s.panel)) s.deferred = {};
+  if (!s.deferred.message) return;
   PostMessageA(s.panel, s.deferred.message, s.deferred.wp, s.deferred.lp);
   s.deferred = {};
 }
@@ -315,7 +331,12 @@ void OnMenuLoop(HWND panel, bool entering) {
 
 void OnPanelCommand(HWND panel, UINT message, WPARAM wp, LPARAM lp) {
   PanelState& s = panel_state();
-  if (s.busy) return;
+  if (s.busy) {
+    // One command at a time, but an exit is kept: a service stop that is
+    // dropped here would leave the service manager waiting for ever.
+    if (LOWORD(wp) == kCmdExit) s.exit_pending = true;
+    return;
+  }
   if (Coolbar_Command(panel, wp)) return;
   s.busy = true;
   SetPanelCommandBusy(true);

@@ -66,6 +66,7 @@ struct PanelState {
   bool busy = false;
   bool timer_pass_active = false;
   bool exiting = false;
+  bool exit_pending = false;  // an exit that came while a command ran
   struct {
     UINT message = 0;
     WPARAM wp = 0;
@@ -78,10 +79,12 @@ struct PanelState {
   bool list_refresh_running = false;
 
   // Batch state: lines the modules took, the finished flag, and the panel's
-  // run flags handed to the scheduler.
+  // run flags handed to the scheduler. A refused line and a failed or
+  // cancelled run end the program with different codes.
   int batch_lines_taken = 0;
   int batch_finished = 0;
   bool batch_failed = false;
+  bool batch_run_failed = false;
   int run_under_way = 0;
   int detached = 0;
 

@@ -38,7 +38,7 @@ void watch_batch_end(HWND panel) {
   // it stands and the program ends, without waiting on whatever else the
   // window system has queued for it.
   UpdateWindow(panel);
-  host().exit_code = s.batch_failed ? 1 : 0;
+  host().exit_code = s.batch_failed ? 1 : s.batch_run_failed ? 2 : 0;
   PostQuitMessage(host().exit_code);
 }
 
@@ -119,7 +119,11 @@ void OnPanelTimer(HWND panel, UINT_PTR id) {
     RunRealtimePasses(panel);
   } else {
     const int was_finished = s.batch_finished;
-    ran = scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished);
+    const bool batch_run = s.batch_lines_taken > 0;
+    INT_PTR result = 0;
+    ran = scheduler().CheckSchedule(panel, &s.batch_lines_taken, &s.detached, &s.run_under_way, &s.batch_finished,
+                                    &result);
+    if (ran && batch_run && (result == MR_Failed || result == MR_Cancelled)) s.batch_run_failed = true;
     // The batch's last run has just ended: the end of the batch need not
     // wait up to a whole tick of its timer.
     if (!was_finished && s.batch_finished) PostMessageA(panel, WM_TIMER, kTimerBatchEnd, 0);

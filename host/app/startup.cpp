@@ -150,6 +150,9 @@ void ShutdownProgram() {
   h.splash = nullptr;
   if (h.product.Unregister) h.product.Unregister();
   VXUI_Unregister();
+  // A class left registered outlives the program's code in a process that
+  // runs it again (the tests do).
+  UnregisterClassA(kProgressBarClass, h.instance);
   release_ctlkit();
   ShutDownModules();
   release_script_runner();

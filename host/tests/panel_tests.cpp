@@ -207,33 +207,58 @@ TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
 }
 
 TEST_F(Panel, BatchRunsEndOnTheirOwnWithTheResultInTheExitCode) {
+  // Longest line: 2047 characters; one more and the whole line is refused
+  // (cut at the limit, its tail would run as a line of its own).
+  const std::string longest = "run Alpha" + std::string(2047 - 9, ' ');
+  const std::string too_long = std::string(2047, 'x') + "run Alpha";
   struct Case {
     const char* name;
-    const char* lines;
+    std::string lines;  // the batch file; none when empty
     DWORD exit_code;
+    std::vector<std::string> runs;  // the runs that must have happened
+    bool nothing_runs;
+    std::string logged = "";  // what the scheduler log says of the batch
   } cases[] = {
-      {"two lines that run", "run Alpha\r\nrun Bravo\r\n", 0},
-      {"a line that fails", "run Alpha\r\nfail this one\r\n", 1},
+      {"two lines that run", "run Alpha\r\nrun Bravo\r\n", 0, {"Alpha", "Bravo"}, false},
+      {"a line that fails", "run Alpha\r\nfail this one\r\n", 1, {"Alpha"}, false},
+      {"a run that fails", "run Alpha\r\nrun Failing\r\n", 2, {"Alpha", "Failing"}, false},
+      {"a run that is cancelled", "run Cancelled\r\nrun Bravo\r\n", 2, {"Cancelled", "Bravo"}, false},
+      {"a line of the longest length", longest + "\r\n", 0, {}, false},
+      {"a line one character too long", too_long + "\r\n", 1, {}, true,
+       "Refused: a line longer than 2047 characters, beginning \"" + std::string(80, 'x') + "...\""},
+      {"a batch file that cannot be read", "", 1, {}, true},
   };
   // Each run says whether the panel it ran under was on show.
   folder_.write("vxm_testrec.dll.owner", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileA(folder_.file("vxm_testrec.log").c_str());
+    DeleteFileA(folder_.file("SCHEDULE.LOG").c_str());
+    DeleteFileA(folder_.file("lines.txt").c_str());
     profiles("Alpha\r\nBravo\r\n");
-    std::string batch = folder_.write("lines.txt", c.lines);
+    const std::string batch = c.lines.empty() ? folder_.file("lines.txt") : folder_.write("lines.txt", c.lines);
     vxtest::Program run(exe(), "/batch \"" + batch + "\"");
     vxtest::ForeignBoxCatcher boxes(run.id());
     ASSERT_TRUE(run.wait(kEndBound));
     EXPECT_EQ(run.exit_code(), c.exit_code);
     EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
-    if (c.exit_code == 0) {
-      EXPECT_GE(line_at("run Alpha"), 0);
-      EXPECT_GE(line_at("run Bravo"), 0);
+    for (const std::string& name : c.runs) EXPECT_GE(line_at("run " + name), 0) << name;
+    const auto lines = log_lines();
+    if (c.nothing_runs) {
+      // Not even offered to the modules.
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("batch", 0) == 0; }),
+                0);
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("run", 0) == 0; }),
+                0);
+    } else {
+      // A batch run shows the panel while it works, not only after.
+      EXPECT_GE(line_at("owner shown"), 0);
+      EXPECT_EQ(line_at("owner hidden"), -1);
     }
-    // A batch run shows the panel while it works, not only after.
-    EXPECT_GE(line_at("owner shown"), 0);
-    EXPECT_EQ(line_at("owner hidden"), -1);
+    if (!c.logged.empty()) {
+      const std::string log = folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "";
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
     expect_clean_module_life();
   }
 }

@@ -12,6 +12,7 @@
 #include "modules.h"
 #include "progress_bar.h"
 #include "progress_panes.h"
+#include "startup.h"
 #include "status_dialog.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
@@ -67,6 +68,17 @@ class Progress : public ::testing::Test {
   HMODULE base_ = nullptr;
   HWND panel_ = nullptr, list_ = nullptr;
 };
+
+TEST_F(Progress, ShutdownUnregistersTheBarClass) {
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  vxh::host().instance = self;
+  vxh::SetLanguageResources(nullptr, 0);  // the fixture frees its library itself
+  WNDCLASSA wc{};
+  ASSERT_TRUE(GetClassInfoA(self, vxh::kProgressBarClass, &wc));
+  vxh::ShutdownProgram();
+  EXPECT_FALSE(GetClassInfoA(self, vxh::kProgressBarClass, &wc));
+  vxh::host().instance = nullptr;
+}
 
 TEST_F(Progress, BarLabelAndFilledPart) {
   HWND bar = vxh::CreateProgressBar();

@@ -20,12 +20,15 @@
 // anything else is not its line. Its scheduled events (function 9) are the
 // lines "<name> <seconds from now>" of "<file name>.events". A run
 // (function 11) is recorded as "run <name>" ... "run end", and lasts while
-// "<file name>.hold" exists (pumping messages, at most 60 s); a stop request
+// "<file name>.hold" exists (pumping messages, at most 60 s); it answers 3
+// (failed) for a profile named "Failing", 4 (cancelled) for one named
+// "Cancelled", else 1. A stop request
 // (function 24) that comes during a run is answered through the function it
 // hands over once the run has ended. With "<file name>.owner" beside it, a
 // run also records "owner shown" or "owner hidden" for the window it got. Function 3 deletes a profile unless "<file name>.refuse"
 // exists ("delete <name>"); function 8 records "drop event <name>";
-// function 1 records "report <name>"; function 12 writes the selected
+// function 1 records "report <name>" ... "report end" and lasts while
+// "<file name>.hold" exists, as a run does; function 12 writes the selected
 // profile into the panel's information area.
 #include <windows.h>
 
@@ -175,10 +178,8 @@ INT_PTR VX_PROTOCOL_CALL find_event(HWND, SCHEDULE_EVENT* previous, SCHEDULE_EVE
 VxHostProc g_resume = nullptr;
 bool g_running = false;
 
-INT_PTR VX_PROTOCOL_CALL start_event(HWND owner, SCHEDULE_EVENT* event) {
-  record_text("run", event->Profile ? event->Profile->Name : "");
-  if (exists(beside_self(".owner"))) record(owner && IsWindowVisible(owner) ? "owner shown" : "owner hidden");
-  g_running = true;
+// Pumps messages while "<file name>.hold" exists, at most 60 s.
+void hold_while_asked() {
   std::string hold = beside_self(".hold");
   for (DWORD start = GetTickCount(); exists(hold) && GetTickCount() - start < 60000;) {
     MSG m;
@@ -188,13 +189,21 @@ INT_PTR VX_PROTOCOL_CALL start_event(HWND owner, SCHEDULE_EVENT* event) {
     }
     Sleep(20);
   }
+}
+
+INT_PTR VX_PROTOCOL_CALL start_event(HWND owner, SCHEDULE_EVENT* event) {
+  const std::string name = event->Profile ? event->Profile->Name : "";
+  record_text("run", name.c_str());
+  if (exists(beside_self(".owner"))) record(owner && IsWindowVisible(owner) ? "owner shown" : "owner hidden");
+  g_running = true;
+  hold_while_asked();
   record("run end");
   g_running = false;
   if (VxHostProc resume = g_resume) {
     g_resume = nullptr;
     resume();
   }
-  return MR_Done;
+  return name == "Failing" ? MR_Failed : name == "Cancelled" ? MR_Cancelled : MR_Done;
 }
 
 INT_PTR VX_PROTOCOL_CALL abort_realtime(HWND, INT_PTR resume) {
@@ -233,6 +242,8 @@ INT_PTR VX_PROTOCOL_CALL delete_event(HWND, SCHEDULE_EVENT* event) {
 
 INT_PTR VX_PROTOCOL_CALL generate_report(HWND, PROFILE* profile, INT32) {
   record_text("report", profile ? profile->Name : "");
+  hold_while_asked();
+  record("report end");
   return MR_Done;
 }
 

@@ -28,11 +28,12 @@ struct Runs {
 };
 Runs* g_runs = nullptr;
 time_t* g_clock = nullptr;
+INT_PTR g_run_answer = MR_Done;  // what function 11 answers
 
 INT_PTR WINAPI StartEvent(HWND owner, SCHEDULE_EVENT* event) {
   g_runs->started.push_back({event, *g_clock});
   g_runs->owners.push_back(owner);
-  return 1;
+  return g_run_answer;
 }
 
 // The module's event list for function 9.
@@ -235,6 +236,31 @@ TEST_F(SchedulerTest, CancelledCountDownSkipsTheRunAndMovesOn) {
   EXPECT_EQ(e->NextRun, At(zone_, 2024, 6, 13, 9, 0));
   EXPECT_EQ(under_way_, 0);
   EXPECT_FALSE(sched_.RunInProgress());
+}
+
+// A batch run's exit code tells a failed or cancelled run from a good one:
+// the tick hands on what the module answered.
+TEST_F(SchedulerTest, ATickHandsOnTheModulesAnswerOrACancelledCountDown) {
+  now_ = At(zone_, 2024, 6, 12, 9, 0);
+  SCHEDULE_EVENT* e = StartWithOne(SU_Hours, 1, now_);
+  for (INT_PTR answer : {MR_Done, MR_Failed, MR_Cancelled}) {
+    g_run_answer = answer;
+    e->RunNow = 1;
+    sched_.RescheduleEvents(false);
+    INT_PTR result = 0;
+    ASSERT_TRUE(sched_.CheckSchedule(nullptr, &forced_, &detached_, &under_way_, &batch_finished_, &result));
+    EXPECT_EQ(result, answer);
+  }
+  g_run_answer = MR_Done;
+  const size_t runs = runs_.started.size();
+  count_down_answer_ = 2;
+  e->RunNow = 0;
+  now_ = e->NextRun;
+  sched_.RescheduleEvents(false);
+  INT_PTR result = 0;
+  ASSERT_TRUE(sched_.CheckSchedule(nullptr, &forced_, &detached_, &under_way_, &batch_finished_, &result));
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_EQ(runs_.started.size(), runs);
 }
 
 TEST_F(SchedulerTest, BatchRunsCountDownAndDetachedRunsAskNothing) {

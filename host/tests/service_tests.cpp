@@ -113,3 +113,37 @@ TEST_F(Service, ANonInteractiveServiceLogsWhyAndStops) {
       << log;
   EXPECT_FALSE(folder_.exists("vxm_testrec.log"));  // no module was loaded
 }
+
+// The service manager's stop comes while the panel runs a command (here a
+// report that lasts until the test lets it end): the stop is kept and
+// carried out once the command returns, so the service does stop.
+TEST_F(Service, AStopDuringACommandIsCarriedOutWhenTheCommandReturns) {
+  folder_.write("vxm_testrec.dll.profiles", "Alpha\r\n");
+  const std::string hold = folder_.write("vxm_testrec.dll.hold", "");
+  install();
+  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
+  ASSERT_NE(pid, 0u);
+  vxtest::ForeignBoxCatcher boxes(pid);
+  HWND panel = wait_for_panel(pid, false);
+  ASSERT_NE(panel, nullptr);
+  auto has = [this](const char* line) {
+    auto lines = log_lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  ASSERT_TRUE(vxtest::post_command(panel, 5000));  // Report, on the selected profile
+  vxtest::pump_messages(kStartBound, [&] { return has("report Alpha"); });
+  ASSERT_TRUE(has("report Alpha"));
+
+  SERVICE_STATUS st = {};
+  ASSERT_TRUE(ControlService(service_.get(), SERVICE_CONTROL_STOP, &st));
+  vxtest::pump_messages(500);
+  EXPECT_FALSE(has("report end"));
+  DeleteFileA(hold.c_str());
+  ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+  auto lines = log_lines();
+  auto ended = std::find(lines.begin(), lines.end(), "report end");
+  EXPECT_LT(ended, std::find(lines.begin(), lines.end(), "call 14"));
+  expect_clean_module_life();
+  EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}

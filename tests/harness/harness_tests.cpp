@@ -71,3 +71,31 @@ TEST(Harness, LoopbackServerAnswersOn127001) {
   closesocket(c);
   EXPECT_EQ(reply, "echo:GET / HTTP/1.0\r\n\r\n");
 }
+
+// Tests run side by side on one display: a catcher presses only the buttons
+// of the program it was given, and one given no program (id 0) none at all.
+TEST(Harness, ForeignBoxCatcherAnswersOnlyTheProgramItWasGiven) {
+  const std::string box = vxtest::test_bin_file("harness_box.exe");
+  vxtest::Program first(box, "first"), second(box, "second");
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(second.started());
+  for (DWORD pid : {first.id(), second.id()})
+    ASSERT_NE(vxtest::wait_for_window({"#32770", "Harness box", pid, true}, 30000), nullptr);
+
+  vxtest::ForeignBoxCatcher nobody(0);
+  {
+    vxtest::ForeignBoxCatcher of_first(first.id(), IDCANCEL);
+    ASSERT_TRUE(first.wait(30000));
+    EXPECT_EQ(first.exit_code(), static_cast<DWORD>(IDCANCEL));
+    ASSERT_EQ(of_first.boxes().size(), 1u);
+    EXPECT_EQ(of_first.boxes()[0].caption, "Harness box");
+    EXPECT_EQ(of_first.boxes()[0].text, "first");
+    EXPECT_FALSE(second.wait(500)) << "the other program's box was answered";
+  }
+  EXPECT_TRUE(nobody.boxes().empty());
+
+  vxtest::ForeignBoxCatcher of_second(second.id());
+  ASSERT_TRUE(second.wait(30000));
+  EXPECT_EQ(second.exit_code(), static_cast<DWORD>(IDOK));
+  EXPECT_TRUE(nobody.boxes().empty());
+}

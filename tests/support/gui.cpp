@@ -195,8 +195,7 @@ BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
   auto* s = reinterpret_cast<BoxScan*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
-  if (pid == GetCurrentProcessId()) return TRUE;
-  if (s->process_id && pid != s->process_id) return TRUE;
+  if (pid != s->process_id || pid == GetCurrentProcessId()) return TRUE;
   if (window_class(w) != "#32770" || !IsWindowVisible(w)) return TRUE;
   // A message box has a button among the standard answers.
   if (GetDlgItem(w, IDOK) || GetDlgItem(w, IDCANCEL) || GetDlgItem(w, IDYES) || GetDlgItem(w, IDNO))
@@ -207,6 +206,7 @@ BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
 }  // namespace
 
 void ForeignBoxCatcher::run() {
+  if (!process_id_) return;
   while (!stop_) {
     BoxScan scan{process_id_, {}};
     EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&scan));

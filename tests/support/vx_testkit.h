@@ -146,13 +146,15 @@ bool post_command(HWND window, WORD command);
 // through GDI when that is missing) and returns its path, "" on failure.
 std::string take_screenshot(const std::string& name);
 
-// Catches message boxes of another process (or of every other process when
-// the id is 0) while it lives: records caption and text and presses the
-// chosen button. It watches from a thread of its own, so the process under
-// test never waits on a box.
+// Catches message boxes of one other process, the program under test, while
+// it lives: records caption and text and presses the chosen button. Boxes of
+// any other process are never touched (tests run side by side on one
+// display), and an id of 0 (a program that did not start) catches nothing.
+// It watches from a thread of its own, so the process under test never
+// waits on a box.
 class ForeignBoxCatcher {
  public:
-  explicit ForeignBoxCatcher(DWORD process_id = 0, int answer = IDOK);
+  explicit ForeignBoxCatcher(DWORD process_id, int answer = IDOK);
   ~ForeignBoxCatcher();
   ForeignBoxCatcher(const ForeignBoxCatcher&) = delete;
   ForeignBoxCatcher& operator=(const ForeignBoxCatcher&) = delete;

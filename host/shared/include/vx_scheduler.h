@@ -97,9 +97,14 @@ class Scheduler {
   INT_PTR HostDeleteScheduledEvent(SCHEDULE_EVENT* event);
 
   // The main panel's timer: runs the next event when it is due; true when
-  // it ran one. The pointers are the panel's batch and run state.
-  bool CheckSchedule(HWND owner, int* forced_count, int* detached, int* run_under_way, int* batch_finished);
-  void RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_count, int* detached, int* run_under_way);
+  // it ran one. The pointers are the panel's batch and run state; *result
+  // (when given) gets what RunScheduledEvent answered.
+  bool CheckSchedule(HWND owner, int* forced_count, int* detached, int* run_under_way, int* batch_finished,
+                     INT_PTR* result = nullptr);
+  // The module's answer to function 11 (MR_Failed or MR_Cancelled when its
+  // run failed or was cancelled), MR_Cancelled when the count-down was
+  // cancelled, 0 when nothing ran.
+  INT_PTR RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_count, int* detached, int* run_under_way);
   void FinishScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int* forced_count, int* detached,
                             int* run_under_way, int* batch_finished);
 

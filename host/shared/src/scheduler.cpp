@@ -236,7 +236,7 @@ INT_PTR Scheduler::HostDeleteScheduledEvent(SCHEDULE_EVENT* event) {
 }
 
 bool Scheduler::CheckSchedule(HWND owner, int* forced_count, int* detached, int* run_under_way,
-                              int* batch_finished) {
+                              int* batch_finished, INT_PTR* result) {
   SCHEDULE_EVENT* due = nullptr;
   {
     Lock lock(*this);
@@ -247,14 +247,15 @@ bool Scheduler::CheckSchedule(HWND owner, int* forced_count, int* detached, int*
   }
   if (!due) return false;
   int forced = forced_count ? *forced_count : 0;
-  RunScheduledEvent(owner, due, forced, detached, run_under_way);
+  const INT_PTR answer = RunScheduledEvent(owner, due, forced, detached, run_under_way);
+  if (result) *result = answer;
   FinishScheduledEvent(owner, due, forced_count, detached, run_under_way, batch_finished);
   return true;
 }
 
-void Scheduler::RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_count, int* detached,
-                                  int* run_under_way) {
-  if (!event || (hooks_.closing && hooks_.closing())) return;
+INT_PTR Scheduler::RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_count, int* detached,
+                                     int* run_under_way) {
+  if (!event || (hooks_.closing && hooks_.closing())) return 0;
   time_t start = Now();
   INT32 kind = 0;
   bool one_shot = false;
@@ -279,21 +280,23 @@ void Scheduler::RunScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int forced_
   // A detached run has no one to answer a count-down: it never shows one.
   if (forced_count == 0 && !one_shot && !IsDetached(detached) && hooks_.count_down &&
       hooks_.count_down(owner, event) != 1)
-    return;
+    return MR_Cancelled;
   hooks_.pump_messages();
 
   auto start_event = hooks_.module_function && event->Profile
                          ? as_module_function<FN_PSL_StartScheduledEvent>(
                                hooks_.module_function(kind, FN_PSL_StartScheduledEvent))
                          : nullptr;
+  INT_PTR answer = 0;
   if (start_event) {
     TIME_ZONE_INFORMATION scratch;
     hooks_.write_log(SchedulerLogLine(ReadIntlSettings(), start, name.c_str(), name.size(), Zone(&scratch)));
     scheduled_run_ = true;
-    start_event(IsDetached(detached) ? nullptr : owner, event);
+    answer = start_event(IsDetached(detached) ? nullptr : owner, event);
     scheduled_run_ = false;
   }
   SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  return answer;
 }
 
 void Scheduler::FinishScheduledEvent(HWND owner, SCHEDULE_EVENT* event, int* forced_count, int* detached,

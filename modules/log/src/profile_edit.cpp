@@ -114,6 +114,7 @@ INT_PTR AddNew(HWND owner, PROFILE** out) {
   ProfileList& list = profiles();
   AnalysisProfile* listed = p.release();
   list.push_back(listed);
+  KeepHostRecord(listed, record);
   LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
   FillProfileRecord(record, listed);
   UpdateRealtimeEvent(listed, record, RealtimeSchedule{});
@@ -164,6 +165,7 @@ extern "C" INT_PTR WINAPI VXM_CopyProfile(HWND owner, PROFILE* record, PROFILE**
   ProfileList& list = profiles();
   AnalysisProfile* listed = copy.release();
   list.push_back(listed);
+  KeepHostRecord(listed, copied);
   LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
   FillProfileRecord(copied, listed);
   *out = copied;

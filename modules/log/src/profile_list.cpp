@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "language.h"
 #include "log_ids.h"
@@ -15,9 +16,20 @@ ProfileList g_building;  // the list an enumeration under way builds
 // The records the list before the last one held: host records made from
 // them may still be around until the host has installed its new list.
 ProfileList g_retired;
+// The host record made for each profile: it lives exactly as long as its
+// profile, so every full rebuild of the host's list frees the records of
+// the list before the last, as it frees their profiles.
+std::unordered_map<const AnalysisProfile*, PROFILE*> g_records;
 
 void FreeProfiles(ProfileList& list) {
-  for (AnalysisProfile* p : list) AnalysisProfile_Free(p);
+  for (AnalysisProfile* p : list) {
+    auto at = g_records.find(p);
+    if (at != g_records.end()) {
+      free(at->second);
+      g_records.erase(at);
+    }
+    AnalysisProfile_Free(p);
+  }
   list.clear();
 }
 
@@ -52,6 +64,8 @@ void FillProfileRecord(PROFILE* record, AnalysisProfile* p) {
   record->ModuleProfile = p;
 }
 
+void KeepHostRecord(const AnalysisProfile* profile, PROFILE* record) { g_records[profile] = record; }
+
 int FindProfileByDescription(const char* text) {
   const ProfileList& list = profiles();
   for (size_t i = 0; i < list.size(); ++i)
@@ -84,6 +98,7 @@ extern "C" INT_PTR WINAPI LogFindProfile(HWND owner, PROFILE*, PROFILE*, PROFILE
       return MR_Failed;
     }
     g_building.push_back(p);
+    KeepHostRecord(p, record);
     FillProfileRecord(record, p);
     *out = record;
     return MR_Done;

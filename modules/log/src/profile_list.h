@@ -20,6 +20,10 @@ ProfileList& profiles();
 // Fills a host record from a profile (the whole record is rewritten).
 void FillProfileRecord(PROFILE* record, AnalysisProfile* profile);
 
+// The host record (allocated with calloc) made for a listed profile: freed
+// with the profile, when the list that holds it is retired or at shut-down.
+void KeepHostRecord(const AnalysisProfile* profile, PROFILE* record);
+
 // The module profile of a host record (null when it has none).
 inline AnalysisProfile* ProfileOf(const PROFILE* record) {
   return record ? static_cast<AnalysisProfile*>(record->ModuleProfile) : nullptr;

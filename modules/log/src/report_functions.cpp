@@ -2,6 +2,7 @@
 // the panel (1), a scheduled run (11), and the real-time pass (13) with
 // its abort (24).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -11,8 +12,10 @@
 #include "profile_list.h"
 #include "create_report.h"
 #include "log_view.h"
+#include "memorized_reports.h"
 #include "report_run.h"
 #include "schedule_event.h"
+#include "schedule_events.h"
 
 namespace vxlog {
 namespace {
@@ -46,6 +49,20 @@ RunOutcome RunReport(HWND owner, ReportRunContext* context, std::string* why = n
 }
 
 void SetStatusLine(const char* text) { SetHostStatusLine1(text); }
+
+// The end of a one-shot event (a remote request): the memorized report made
+// for it alone (named "~user/number") is deleted, and the event leaves the
+// module's list with its file, so it never runs again.
+void EndOneShotEvent(LogScheduleEvent* stored, const LogScheduleEvent& event) {
+  if (event.Memorized[0] == '~') {
+    char name[sizeof event.Memorized];
+    CopyField(name, event.Memorized);
+    std::string path;
+    if (FindMemorizedReport(kMemorizedSummary, event.Server, name, nullptr, &path, false)) DeleteFileA(path.c_str());
+  }
+  if (event.EventFile[0]) DeleteFileA(event.EventFile);
+  if (!ScheduleList_Remove(stored)) free(stored);  // a request's own event, outside the list
+}
 
 void WriteProfileOrSay(AnalysisProfile* p) {
   if (RIR_UpdateCyberEntry(p) != 0 && !UnattendedRun())
@@ -96,8 +113,16 @@ extern "C" INT_PTR WINAPI VXM_ViewProfileLog(HWND owner, PROFILE* record) {
 extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {
   LogScheduleEvent* stored = EventOf(host);
   AnalysisProfile* source = host ? ProfileOf(host->Profile) : nullptr;
-  if (!stored || !source) return MR_Failed;
+  if (!stored) return MR_Failed;
   LogScheduleEvent event = *stored;
+  if (!source) {
+    // Its profile is gone: a one-shot event still ends here.
+    if (host->DeleteAfterRun) {
+      EndOneShotEvent(stored, event);
+      host->ModuleKey = 0;
+    }
+    return MR_Failed;
+  }
   WriteSchedulerLog(std::string("\t\t\t") + event.Memorized);
   SetStatusLine(LoadLngString(IDS_STATUS_BUILDING, 2));
   WorkingCopy copy(source);
@@ -108,11 +133,14 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
   context.profile = &copy.profile;
   context.mode = event.Remote == kRealtimeUpdate ? kRunRealtimeReport : kRunScheduled;
   bool ok = false;
+  bool cancelled = false;
   std::string reason;
   if (event.ActivityType == kActivitySummary) {
     SetStatusLine(LoadLngString(IDS_STATUS_SCHEDULED, 2));
     std::string refusal;
-    ok = RunReport(owner, &context, &refusal) == RunOutcome::kWritten;
+    const RunOutcome outcome = RunReport(owner, &context, &refusal);
+    ok = outcome == RunOutcome::kWritten;
+    cancelled = outcome == RunOutcome::kCancelled;
     SetStatusLine(LoadLngString(IDS_STATUS_COMPLETE, 2));
     if (!ok) reason = refusal.empty() ? LastRunError() : refusal;
   } else if (event.ActivityType == kActivityLogView) {
@@ -134,10 +162,13 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
     WriteSchedulerLog(std::string("\t") + LoadLngString(IDS_FAILED, 2) + line);
   }
   if (host->DeleteAfterRun) {
-    // A one-shot event ends with its run; the host drops its record.
+    // A one-shot event ends with its run (the host drops its record): its
+    // memorized report and its own data go too.
+    EndOneShotEvent(stored, event);
     host->ModuleKey = 0;
   }
-  return MR_Done;
+  // The host tells a batch run's failure by this answer.
+  return ok ? MR_Done : cancelled ? MR_Cancelled : MR_Failed;
 }
 
 extern "C" INT_PTR WINAPI VXM_UpdateRealtime(HWND owner, PROFILE* record) {

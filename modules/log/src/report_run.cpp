@@ -17,6 +17,7 @@
 #include "progress_dialog.h"
 #include "report_handoff.h"
 #include "vx_messages.h"
+#include "vx_remote_status.h"
 #include "vx_ui.h"
 
 namespace vxlog {
@@ -32,11 +33,6 @@ constexpr ULONGLONG kPumpIntervalMs = 50;
 // server round trip each under Wine) at every pump cost a tenth of the
 // analysis.
 constexpr ULONGLONG kShowIntervalMs = 250;
-
-constexpr DWORD kStatusFileSize = 1971;
-constexpr DWORD kStatusOffset = 101;
-constexpr DWORD kStatusErrorOffset = 103;
-constexpr DWORD kStatusErrorLen = 301;
 
 struct RunState {
   ReportRunContext* context = nullptr;
@@ -141,7 +137,11 @@ void ShowTransferError(HWND owner) {
   DisplayReportError(owner, nullptr, text[0] ? text : nullptr, IDS_TRANSFER_CAPTION, IDS_TRANSFER_FAILED, FALSE);
 }
 
-constexpr DWORD kStatusMailOffset = 515;
+// The request's status file beside its output (the target as given).
+std::string RemoteStatusPath(const std::string& target) {
+  const size_t slash = target.find_last_of('\\');
+  return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + VX_REMOTE_STATUS_FILE_NAME;
+}
 
 // A remote request's status file gets the run's end and its error text; a
 // report that succeeded is also mailed to the address the request named.
@@ -149,25 +149,21 @@ void FinishRemoteStatus(const ReportRunContext* context, bool success, const std
   if (!context || !context->event || context->event->Remote == kOrdinaryEvent) return;
   std::string target = context->event->SaveAsFilename;
   CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
-  const size_t slash = target.find_last_of('\\');
-  const std::string path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "status.rep";
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileA(RemoteStatusPath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
-  char record[kStatusFileSize] = {};
+  RemoteReportStatusFile record = {};
   DWORD got = 0;
-  if (ReadFile(f, record, kStatusFileSize, &got, nullptr) && got == kStatusFileSize) {
-    const std::string address(record + kStatusMailOffset, strnlen(record + kStatusMailOffset,
-                                                                  kStatusFileSize - kStatusMailOffset));
+  if (ReadFile(f, &record, sizeof record, &got, nullptr) && got == sizeof record) {
+    const std::string address(record.EMail, strnlen(record.EMail, sizeof record.EMail));
     if (success && !address.empty() && !output.empty())
       success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_run.output_files, context) == 1;
-    const WORD status = success ? 100 : 110;
-    memcpy(record + kStatusOffset, &status, sizeof status);
-    memset(record + kStatusErrorOffset, 0, kStatusErrorLen);
-    lstrcpynA(record + kStatusErrorOffset, g_run.last_error.c_str(), kStatusErrorLen);
+    record.Status = success ? VX_REMOTE_STATUS_DONE : VX_REMOTE_STATUS_FAILED;
+    memset(record.Message, 0, sizeof record.Message);
+    CopyField(record.Message, g_run.last_error.c_str());
     DWORD put = 0;
     SetFilePointer(f, 0, nullptr, FILE_BEGIN);
-    WriteFile(f, record, kStatusFileSize, &put, nullptr);
+    WriteFile(f, &record, sizeof record, &put, nullptr);
   }
   CloseHandle(f);
 }
@@ -345,13 +341,13 @@ void WriteSchedulerLog(const std::string& line) {
 }
 
 void WriteRemoteStatusWord(const std::string& target, WORD value) {
-  const size_t slash = target.find_last_of('\\');
-  const std::string path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "status.rep";
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileA(RemoteStatusPath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD put = 0;
-  if (SetFilePointer(f, kStatusOffset, nullptr, FILE_BEGIN) == kStatusOffset) WriteFile(f, &value, sizeof value, &put, nullptr);
+  constexpr DWORD at = offsetof(RemoteReportStatusFile, Status);
+  const uint16_t status = value;
+  if (SetFilePointer(f, at, nullptr, FILE_BEGIN) == at) WriteFile(f, &status, sizeof status, &put, nullptr);
   FlushFileBuffers(f);
   CloseHandle(f);
 }

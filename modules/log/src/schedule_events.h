@@ -9,6 +9,8 @@
 namespace vxlog {
 
 // Appends a private copy of the event; the copy, or null when memory ran out.
+// A remote request's event stays outside the list: it is allocated with
+// calloc, and its one-shot run frees it.
 LogScheduleEvent* ScheduleList_Add(const LogScheduleEvent& event);
 // Builds the list from the files (once per module life, or after FreeAll).
 void ScheduleList_Load();

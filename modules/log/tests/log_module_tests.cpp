@@ -19,6 +19,7 @@
 #include "profile_list.h"
 #include "quillan.h"
 #include "vx_dates.h"
+#include "vx_remote_status.h"
 #include "vx_scheduler.h"
 #include "batch_scheduler.h"
 #include "site_profiles.h"
@@ -240,13 +241,17 @@ class LogModule : public ::testing::Test {
   std::string SchedulerLog() { return ReadAll(folder_.file("SCHEDULE.LOG")); }
 
   // A daily report event of the profile file `name` with the memorized
-  // report and destination, run once by the host's scheduler at its time.
-  void RunEventOnce(const std::string& name, const std::string& memorized, const std::string& save_as) {
+  // report and destination (a one-shot remote request with `remote`), run
+  // once by the host's scheduler at its time; *result gets the module's
+  // answer.
+  void RunEventOnce(const std::string& name, const std::string& memorized, const std::string& save_as,
+                    INT_PTR* result = nullptr, bool remote = false) {
     const time_t start = 1735725600;
     const std::string base = name.substr(0, name.find('.')), ext = name.substr(name.find('.') + 1);
     folder_.write("vxm_log\\datfiles\\log0000.las",
                   "[Main]\r\nVersion=256\r\nImmediate=0\r\nActive=1\r\nTime=" + std::to_string(start) +
-                      "\r\nRepeatIncrement=1\r\nRepeatType=2\r\nRemote=0\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
+                      "\r\nRepeatIncrement=" + (remote ? "0" : "1") + "\r\nRepeatType=2\r\nRemote=" +
+                      (remote ? "1" : "0") + "\r\nActivityType=3\r\nSaveAsFileType=0\r\n"
                       "Memorized=" + memorized + "\r\nSetName=" + base + "\r\nSetExtension=" + ext +
                       "\r\nSetDescription=www.example.com\r\nSaveAsFilename=" + save_as + "\r\n");
     vxh::Scheduler& scheduler = vxh::scheduler();
@@ -257,7 +262,7 @@ class LogModule : public ::testing::Test {
     scheduler.SetHooks(hooks);
     ASSERT_EQ(scheduler.LoadScheduledEvents(nullptr, {module_->function<FN_PSL_FindScheduledEvent>()}), 1);
     scheduler.RescheduleEvents(false);
-    EXPECT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(scheduler.CheckSchedule(nullptr, nullptr, nullptr, nullptr, nullptr, result));
     scheduler.LoadScheduledEvents(nullptr, {});
     scheduler.SetHooks({});
   }
@@ -323,6 +328,37 @@ TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
   EXPECT_FALSE(Exists(folder_.file("vxm_log\\datfiles\\" + a)));
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
   EXPECT_EQ(Listed("www.example.com"), nullptr);
+}
+
+// Blocks of exactly `size` bytes in use on every heap of the process.
+size_t LiveBlocksOfSize(size_t size) {
+  std::vector<HANDLE> heaps(64);
+  const DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  heaps.resize(std::min<size_t>(count, heaps.size()));
+  size_t found = 0;
+  for (HANDLE heap : heaps) {
+    if (!HeapLock(heap)) continue;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry))
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && entry.cbData == size) ++found;
+    HeapUnlock(heap);
+  }
+  return found;
+}
+
+// The host rebuilds its whole list on every refresh of the panel: the
+// records of the lists it no longer holds go, each with its profile.
+TEST_F(LogModule, FullListRebuildsFreeTheRecordsOfOlderLists) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\rebuild.log", SiteLog(20, &first, &last));
+  ASSERT_FALSE(AddProfile("www.example.com", log, "").empty());
+  ASSERT_FALSE(AddProfile("Another site", log, "").empty());
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  const size_t before = LiveBlocksOfSize(sizeof(PROFILE));
+  for (int k = 0; k < 40; ++k) ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  EXPECT_LE(LiveBlocksOfSize(sizeof(PROFILE)), before + 2);  // 80 more when every rebuild leaked two
+  ASSERT_NE(Listed("www.example.com"), nullptr);
+  EXPECT_EQ(Listed("www.example.com")->Kind, MK_WebLog);
 }
 
 TEST_F(LogModule, AReportRunWritesTheGeneralStatisticsOfTheEnginesOwnSession) {
@@ -618,7 +654,9 @@ TEST_F(LogModule, AScheduleWhoseMemorizedReportIsGoneFailsNamingItAndWritesNothi
   const std::string report = folder_.file("gone\\site.htm");
   for (const std::string& save_as : {std::string(), "file:///" + report}) {
     DeleteFileA(folder_.file("SCHEDULE.LOG").c_str());
-    RunEventOnce(name, "Gone away", save_as);
+    INT_PTR result = 0;
+    RunEventOnce(name, "Gone away", save_as, &result);
+    EXPECT_EQ(result, MR_Failed) << save_as;  // a batch run's exit code says so
     const std::string lines = SchedulerLog();
     EXPECT_NE(lines.find("Failed"), std::string::npos) << lines;
     EXPECT_NE(lines.find("The memorized report \"Gone away\" that this schedule runs no longer exists."),
@@ -645,7 +683,9 @@ TEST_F(LogModule, AScheduledReportOfOverlappingLogsNotesTheOverlapInTheScheduler
   ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
   const std::string report = folder_.file("overlap\\site.htm");
   const std::string mss = folder_.write("vxm_log\\DATFILES\\0000DA1F.MSS", MemorizedRange("Overlap", 0, ""));
-  RunEventOnce(name, "Overlap", "file:///" + report);
+  INT_PTR result = 0;
+  RunEventOnce(name, "Overlap", "file:///" + report, &result);
+  EXPECT_EQ(result, MR_Done);
   DeleteFileA(mss.c_str());
   const std::string lines = SchedulerLog();
   EXPECT_NE(lines.find("\tThe log files specified have starting and ending times that overlap."), std::string::npos)
@@ -653,6 +693,60 @@ TEST_F(LogModule, AScheduledReportOfOverlappingLogsNotesTheOverlapInTheScheduler
   EXPECT_NE(lines.find("\tSuccess"), std::string::npos) << lines;
   EXPECT_TRUE(Exists(report));
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].caption;
+}
+
+// A report submitted through the web server: a one-shot event whose run
+// ends in the request's status file, after which the event and the
+// memorized report made for it are gone.
+TEST_F(LogModule, ARemoteRequestEndsInItsStatusFileAndLeavesNothingBehind) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  ReloadModule();
+  const std::string log = folder_.write("logs\\remote.log", SiteLog(200, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  int chosen = 0;
+  const std::string sections = logtest::TwoChapterSections(&chosen);
+  ASSERT_GT(chosen, 0);
+  const std::string mss = folder_.write(
+      "vxm_log\\DATFILES\\00000007.MSS",
+      "[General]\r\nDescription=~anna/12345678\r\n\r\n[Range]\r\nOrderBy=0\r\nReportRange=0\r\n\r\n"
+      "[Style]\r\nReportLanguage=\r\nReportStyle=\r\n\r\n[SaveAs]\r\nSaveReportAs=\r\n\r\n"
+      "[Content]\r\nContentCount=" + std::to_string(chosen) + "\r\nReportTitle=Remote\r\n" + sections);
+
+  const std::string folder = "Reports\\Remote Reports\\users\\anna\\12345678";
+  const std::string output = folder_.file(folder + "\\rep.htm");
+  RemoteReportStatusFile submitted = {};
+  lstrcpynA(submitted.Description, "www.example.com [anna 1/1/2025 10:00:00]\r\n", sizeof submitted.Description);
+  submitted.Kind = 'R';
+  submitted.ReportNumber = 12345678;  // every byte nonzero
+  lstrcpynA(submitted.Format, "0", sizeof submitted.Format);
+  lstrcpynA(submitted.OutputPath, output.c_str(), sizeof submitted.OutputPath);
+  lstrcpynA(submitted.UserName, "anna", sizeof submitted.UserName);
+  folder_.write(folder + "\\status.rep", std::string(reinterpret_cast<const char*>(&submitted), sizeof submitted));
+
+  INT_PTR result = 0;
+  RunEventOnce(name, "~anna/12345678", output, &result, true);
+  EXPECT_EQ(result, MR_Done);
+  EXPECT_TRUE(Exists(output)) << SchedulerLog();
+  const std::string written = folder_.read(folder + "\\status.rep");
+  ASSERT_EQ(written.size(), sizeof(RemoteReportStatusFile));
+  RemoteReportStatusFile ended;
+  memcpy(&ended, written.data(), sizeof ended);
+  EXPECT_EQ(ended.Status, VX_REMOTE_STATUS_DONE);
+  EXPECT_EQ(ended.ReportNumber, 12345678u);  // the message field ends before it
+  EXPECT_EQ(ended.Message[0], '\0');
+  EXPECT_STREQ(ended.Description, submitted.Description);
+  EXPECT_STREQ(ended.OutputPath, submitted.OutputPath);
+  EXPECT_STREQ(ended.UserName, "anna");
+
+  // The event ran once and for all: no event file, no memorized report.
+  EXPECT_FALSE(Exists(folder_.file("vxm_log\\datfiles\\log0000.las")));
+  EXPECT_FALSE(Exists(mss));
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  SCHEDULE_EVENT* listed = nullptr;
+  EXPECT_EQ(find(nullptr, nullptr, &listed), MR_EndOfList);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
 }
 
 TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {

@@ -320,7 +320,9 @@ TEST_F(LogView, AScheduledLogViewSavesItsTextAndShowsNoWindow) {
   const struct {
     const char* out;
     const char* ending;  // what the scheduler log says of the run
-  } cases[] = {{"nightly.rpt", "\tSuccess"}, {"no such folder\\nightly.rpt", "Could NOT save the report."}};
+    INT_PTR answer;      // what function 11 tells the host (a batch run's exit code)
+  } cases[] = {{"nightly.rpt", "\tSuccess", MR_Done},
+               {"no such folder\\nightly.rpt", "Could NOT save the report.", MR_Failed}};
   for (const auto& c : cases) {
     const std::string out = folder_->file(c.out);
     DeleteFileA(folder_->file("SCHEDULE.LOG").c_str());
@@ -353,7 +355,7 @@ TEST_F(LogView, AScheduledLogViewSavesItsTextAndShowsNoWindow) {
     const INT_PTR result = start(nullptr, event);
     running = false;
     watcher.join();
-    EXPECT_EQ(result, MR_Done) << c.out;
+    EXPECT_EQ(result, c.answer) << c.out;
     EXPECT_FALSE(shown.load()) << c.out;
     const std::string log = ReadAll(folder_->file("SCHEDULE.LOG"));
     EXPECT_NE(log.find("Nightly hits"), std::string::npos) << log;
