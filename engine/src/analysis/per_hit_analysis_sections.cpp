@@ -506,12 +506,12 @@ int AnalyzeHour(HitState& s) {
   return 1;
 }
 
-// The activity statistics name the busiest and the quietest day of the week
-// from this table, so it is counted for them as well; the weekday section
+// The day summary names the busiest and the quietest day of the week from
+// this table, and a template may show those rows in any chapter: the table
+// is counted whatever sections the report holds, while the weekday section
 // itself stays empty (and out of the report) unless it was chosen.
 int AnalyzeWeekday(HitState& s) {
   const bool shown = Selected(s, SECTION_TopWeekdays);
-  if (!shown && !Selected(s, SECTION_ActivityStats)) return 1;
   static const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   auto name = [&](int day) {
     const ReportLanguage* language = s.tables->Language;
