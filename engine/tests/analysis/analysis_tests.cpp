@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_run_caches.h"
 #include "analysis_settings.h"
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
@@ -326,6 +327,33 @@ TEST_F(Analysis, AVisitEndsWhenItsLastPageRowHasGone) {
   EXPECT_EQ(tables_->Template.UserSessionsTime, 60u);
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopPaths].vxCount, 1u);
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, 0u);
+}
+
+// A visitor's entries keep page numbers in 16 bits: once the documents
+// section holds 65,536 rows, a new page is counted on its "Others" row
+// (no number of it reaches a visitor's entries, where it would wrap onto
+// page 0), and the run keeps how many pages went there for the report.
+TEST_F(Analysis, PagesPastSixteenBitNumbersFoldIntoOthers) {
+  char host[32], page[32];
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    snprintf(host, sizeof host, "10.0.0.%u", i >> 8);  // 256 pages a visitor
+    snprintf(page, sizeof page, "/p%u.html", i);
+    Feed(Hit(host, kMonday, page));
+  }
+  ASSERT_EQ(tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount, 0x10000u);
+  Feed(Hit("10.0.0.0", kMonday + 10, "/new.html"));  // the visitor of /p0.html
+  Feed(Hit("192.0.2.1", kMonday + 20, "/new.html"));
+  Feed(Hit("192.0.2.2", kMonday + 30, "/other.html"));
+  Feed(Hit("192.0.2.2", kMonday + 40, "/p0.html"));  // a kept page is still counted on its row
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount, 0x10001u);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/new.html"), -1);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "Others"), 3);
+  EXPECT_EQ(Users(SECTION_TopDocuments, "Others"), 2);  // the visits that started there
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/p0.html"), 2);
+  EXPECT_EQ(Users(SECTION_TopDocuments, "/p0.html"), 2);
+  EXPECT_EQ(AnalysisRunCaches_FoldedCount(tables_, SECTION_TopDocuments), 2u);
+  EXPECT_EQ(tables_->Template.DocumentHits, 0x10004u);
+
 }
 
 TEST_F(Analysis, SearchWordsAndPhrasesOfAReferrer) {
