@@ -38,3 +38,9 @@ RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number) {
     return nullptr;
   }
 }
+
+uint32_t AnalysisRunCaches_FoldedCount(AnalysisTables* tables, int section) {
+  if (!tables || !tables->RunCaches) return 0;
+  auto at = tables->RunCaches->folded.find(section);
+  return at == tables->RunCaches->folded.end() ? 0 : static_cast<uint32_t>(at->second.labels.size());
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "company_names.h"
@@ -71,11 +72,22 @@ struct AnalysisRunCaches {
   // The paths row of a visit of one step, by the step's page number and
   // kind (document [0] or form [1]): most visits see one page.
   std::vector<RowHint> oneStepPaths[2];
+  // Pages counted on their section's "Others" row because their row number
+  // would not fit a visitor's detail entries: by section, that row (item
+  // number + 1) and the labels folded there.
+  struct FoldedRows {
+    uint32_t othersItem = 0;
+    std::unordered_set<std::string> labels;
+  };
+  std::unordered_map<int, FoldedRows> folded;
 };
 
 // The hint kept in rows for item `number` (grown as needed), or null when
 // memory ran out.
 RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number);
+
+// How many labels of a section were folded into its "Others" row.
+uint32_t AnalysisRunCaches_FoldedCount(AnalysisTables* tables, int section);
 
 // The tables' caches, made at the first call; null when out of memory.
 AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables);

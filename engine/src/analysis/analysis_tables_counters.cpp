@@ -64,6 +64,8 @@ int InitTopNames(AnalysisTables* tables, NameTable* visitor) {
 int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type, uint32_t itemNumber) {
   // The path entry holds 32-bit steps; it is filled by AppendPathStep only.
   if (type >= VISITOR_PATH_ENTRY) return 0;
+  // A number past 16 bits would wrap onto another item's.
+  if (itemNumber > UINT16_MAX) return 0;
   if (!InitTopNames(tables, visitor) || type >= visitor->vxTopNamesCount) return 0;
   TopNameTable& entry = static_cast<TopNameTable*>(visitor->vxTopNames)[type];
   auto value = static_cast<uint16_t>(itemNumber);
@@ -80,7 +82,7 @@ int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type,
 }
 
 int AppendPathStep(AnalysisTables* tables, uint16_t* count, uint32_t** values, uint32_t itemNumber, uint32_t kind) {
-  if (!count || !values || *count >= VISITOR_PATH_MAX_STEPS) return 0;
+  if (!count || !values || *count >= VISITOR_PATH_MAX_STEPS || itemNumber > UINT16_MAX) return 0;
   uint32_t step = (itemNumber & 0xFFFF) | (kind << 16);
   if (*count > 0 && *values && (*values)[*count - 1] == step) return 0;
   auto* grown = static_cast<uint32_t*>(GrowDetailRoom(VisitorsOf(tables), *values, *count * sizeof(uint32_t),

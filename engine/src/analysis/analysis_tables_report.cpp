@@ -172,11 +172,9 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   TemplateTable& summary = tables->Template;
   NameTable* visitor = ItemOf(summary.TopUsersPtr, number);
   if (!visitor || visitor->vxOverflow || visitor->vxLastPageTime == 0) return;
-  SummaryTable* pages =
-      &summary.TopTablesPtr[visitor->vxLastPageWasForm == 1 ? SECTION_TopForms : SECTION_TopDocuments];
-  NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
-  if (!lastPage) return;
 
+  // The visit's time and pages are the visit's own: a last page whose row
+  // has left its table costs the exit row only.
   RunContext& run = AnalysisTables_Run(tables);
   if (run.sections[SECTION_TopExit].Empty) run.sections[SECTION_TopExit].Empty = 0;
   if (visitor->vxTimeOnPages > 0 && visitor->vxTimeOnPagesCount > 0) {
@@ -184,7 +182,10 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     ++summary.UserSessionsTimeCount;
   }
   uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
-  if (lastPage->vxString)
+  SummaryTable* pages =
+      &summary.TopTablesPtr[visitor->vxLastPageWasForm == 1 ? SECTION_TopForms : SECTION_TopDocuments];
+  NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
+  if (lastPage && lastPage->vxString)
     CountPageVisitEnd(tables, SECTION_TopExit, lastPage, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem,
                       slot);
 
@@ -198,10 +199,8 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     const TopNameTable& only = entries[form ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
     uint32_t number = only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX;
     NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments], number);
-    if (page) {
-      if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
-      if (page->vxString) CountPageVisitEnd(tables, SECTION_TopSinglePage, page, form, number, slot);
-    }
+    if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
+    if (page && page->vxString) CountPageVisitEnd(tables, SECTION_TopSinglePage, page, form, number, slot);
   }
 }
 

@@ -3,10 +3,12 @@
 // the tables. The page steps take the page name, its kind and its rows
 // from the page cache (page_cache.h), once per distinct URL.
 #include <ctype.h>
+#include <new>
 #include <stdio.h>
 #include <string.h>
 
 #include "analysis_run_caches.h"
+#include "analysis_tables_report.h"
 #include "ascii_case.h"
 #include "engine_settings.h"
 #include "hit_classify.h"
@@ -53,8 +55,36 @@ void CopyCut(char* buffer, size_t size, const char* text) {
   buffer[n] = '\0';
 }
 
-// Counts a user on the item once per visitor (detail entry type).
+// A visitor's detail entries keep item numbers in 16 bits. A page that
+// would become a row past them is not added to a section whose rows they
+// keep: its hits go to the section's "Others" row, which no visitor's
+// entries name (kNotKept stands for its number), and the labels folded
+// there are counted for the report.
+constexpr uint32_t kKeptRows = 0x10000;
+constexpr uint32_t kNotKept = UINT32_MAX;
+
+bool Kept(uint32_t number) { return number < kKeptRows; }
+
+NameTable* CountFoldedPage(HitState& s, int section, const char* label, uint32_t* number) {
+  *number = kNotKept;
+  AnalysisRunCaches::FoldedRows* rows = nullptr;
+  try {
+    rows = &s.caches->folded[section];
+    rows->labels.emplace(label);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return CountLabelChecked(s.tables, section, AnalysisOthersLabel(s.tables), &rows->othersItem);
+}
+
+// Counts a user on the item once per visitor (detail entry type). The row
+// of folded pages is named by no visitor's entries: a visit counts there
+// when it starts on one of them.
 void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number) {
+  if (!Kept(number)) {
+    if (s.newVisit) CountIntervalUser(item, s.slot);
+    return;
+  }
   if (s.visitor && AddVisitorTopName(s.tables, s.visitor, type, number)) CountIntervalUser(item, s.slot);
 }
 
@@ -70,13 +100,19 @@ NameTable* CountPageRow(HitState& s, int section, PageRow row, const char* label
     label = text;
   }
   RowHint* hint = &s.facts->items[row];
+  if (number) {
+    SummaryTable* table = Section(s.tables, section);
+    if (uint64_t{table->vxCount} + table->DeleteCount >= kKeptRows && !HintedItem(table, label, hint) &&
+        !FindTopItem(table, label))
+      return CountFoldedPage(s, section, label, number);
+  }
   NameTable* item = CountLabelHinted(s.tables, section, label, hint);
   if (item && number) *number = hint->item - 1;
   return item;
 }
 
 void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
-  if (!Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.tables, s.visitor)) return;
+  if (!Kept(number) || !Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.tables, s.visitor)) return;
   TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
   AppendPathStep(s.tables, &path.count, &path.pathSteps, number, kind);
 }
@@ -203,7 +239,7 @@ int AnalyzeDocument(HitState& s) {
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   AppendVisitorPath(s, number, PATH_KIND_DOCUMENT);
-  RecordVisitorPage(s.tables, 0, s.visitor, number, s.time);
+  if (Kept(number)) RecordVisitorPage(s.tables, 0, s.visitor, number, s.time);
   CountUserOnce(s, item, TOPNAME_DOCUMENTS, number);
   return 1;
 }
@@ -506,12 +542,12 @@ int AnalyzeHour(HitState& s) {
   return 1;
 }
 
-// The activity statistics name the busiest and the quietest day of the week
-// from this table, so it is counted for them as well; the weekday section
+// The day summary names the busiest and the quietest day of the week from
+// this table, and a template may show those rows in any chapter: the table
+// is counted whatever sections the report holds, while the weekday section
 // itself stays empty (and out of the report) unless it was chosen.
 int AnalyzeWeekday(HitState& s) {
   const bool shown = Selected(s, SECTION_TopWeekdays);
-  if (!shown && !Selected(s, SECTION_ActivityStats)) return 1;
   static const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   auto name = [&](int day) {
     const ReportLanguage* language = s.tables->Language;
@@ -546,7 +582,7 @@ int AnalyzeForm(HitState& s) {
     CountIntervalHit(item, s.slot);
     if (!s.document) {
       AppendVisitorPath(s, number, PATH_KIND_FORM);
-      RecordVisitorPage(s.tables, 1, s.visitor, number, s.time);
+      if (Kept(number)) RecordVisitorPage(s.tables, 1, s.visitor, number, s.time);
     }
     CountUserOnce(s, item, TOPNAME_FORMS, number);
   }

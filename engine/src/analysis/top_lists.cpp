@@ -447,6 +447,12 @@ int FindInArray(const char* label, const SummaryTable* table, uint32_t firstPosi
 
 }  // namespace
 
+uint32_t FindTopItem(SummaryTable* table, const char* label) {
+  if (!table || !label || table->vxCount == 0 || !table->ItemArray) return 0;
+  uint32_t number = 0, position = 0;
+  return Resolve(table, IndexFor(table, 0), label, 0, &number, &position) == 1 ? number + 1 : 0;
+}
+
 int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout) {
   if (!table) return 0;
   // The index's memory serves the table again (a real-time day's tables

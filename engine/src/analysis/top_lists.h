@@ -43,6 +43,10 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
 uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept);
 
+/* Item number + 1 of the active item labelled `label` (not a top item), or
+   0 when there is none; adds nothing and ages nothing. */
+uint32_t FindTopItem(SummaryTable* table, const char* label);
+
 /* 1 found, with *position the sort-index position of the entry (a top item
    rather than its twin); 0 not found, with *position where the label
    belongs (also 0 when an entry has no label). */

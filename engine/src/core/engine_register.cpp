@@ -1,6 +1,7 @@
-// Registration of clients with the engine. A refused registration (the
-// limit of three per load reached, or no memory for the DNS queue) leaves
-// every engine-wide value as it was.
+// Registration of clients with the engine. A refused registration (three
+// clients registered at once, or no memory for the DNS queue) leaves every
+// engine-wide value as it was. Deregistration gives a client's place back,
+// so a process may register and deregister as often as it likes.
 #include "engine_register.h"
 
 #include <cstdint>
@@ -144,7 +145,12 @@ extern "C" QUILLAN_API void WINAPI RIR_DeRegister(short index) try {
   // what changed.
   if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(g_data_folder);
   bool valid = index >= 0 && index < 4;
-  if (valid) g_clients[index].inUse = 0;
+  // Only an entry in use gives its place back: a second deregistration of
+  // the same index must not free another client's.
+  if (valid && g_clients[index].inUse) {
+    g_clients[index].inUse = 0;
+    if (g_registrations != kNeverRegistered && g_registrations > 0) --g_registrations;
+  }
   Engine_ClearTextCache();
   CloseDNSCache();
   ACP_DeRegister(valid ? g_clients[index].networkWord : 0);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "error_display.h"
 #include "http_client.h"
 #include "page_titles.h"
+#include "quillan_register.h"
 #include "report_frame.h"
 #include "report_writer_pending.h"
 #include "title_cache.h"
@@ -26,6 +28,8 @@ struct WinInet {
 
 // WinINet, bound once for the process.
 WinInet g_inet;
+// The library that binding loads; empty for the system folder's WININET.DLL.
+std::string g_inet_path;
 
 template <typename F>
 bool BindEntry(HMODULE m, F& f, const char* name) {
@@ -33,20 +37,31 @@ bool BindEntry(HMODULE m, F& f, const char* name) {
   return f != nullptr;
 }
 
-// Binds WinINet from the system folder once per process; a failure is
-// shown once and not tried again.
-bool BindWinInet() {
-  if (g_inet.state != WinInet::kNotTried) return g_inet.state == WinInet::kBound;
+std::string WinInetPath() {
+  if (!g_inet_path.empty()) return g_inet_path;
   char path[MAX_PATH];
   UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  HMODULE m = n && n < MAX_PATH - 13 ? LoadLibraryA((std::string(path) + "\\WININET.DLL").c_str()) : nullptr;
+  return n && n < MAX_PATH - 13 ? std::string(path) + "\\WININET.DLL" : std::string();
+}
+
+// Binds WinINet from the system folder once per process; a failure is
+// shown once and not tried again. The client's error display takes the
+// message when it has one, so an unattended run logs it instead of waiting
+// on a box.
+bool BindWinInet() {
+  if (g_inet.state != WinInet::kNotTried) return g_inet.state == WinInet::kBound;
+  const std::string path = WinInetPath();
+  HMODULE m = path.empty() ? nullptr : LoadLibraryA(path.c_str());
   if (m && BindEntry(m, g_inet.open, "InternetOpenA") && BindEntry(m, g_inet.openUrl, "InternetOpenUrlA") &&
       BindEntry(m, g_inet.read, "InternetReadFile") && BindEntry(m, g_inet.close, "InternetCloseHandle")) {
     g_inet.module = m;
     g_inet.state = WinInet::kBound;
     return true;
   }
-  MessageBoxA(nullptr, "Unable to load WININET.DLL", "Vexlanes", MB_OK | MB_ICONSTOP);
+  if (glpfnDisplayReportError)
+    Engine_ShowError("Vexlanes", "Unable to load WININET.DLL");
+  else
+    MessageBoxA(nullptr, "Unable to load WININET.DLL", "Vexlanes", MB_OK | MB_ICONSTOP);
   if (m) FreeLibrary(m);
   g_inet = WinInet{};
   g_inet.state = WinInet::kUnavailable;
@@ -90,6 +105,12 @@ std::string ReadViewName(const std::string& navigator, const std::string& id) {
 }
 
 }  // namespace
+
+void DominoViews_UseWinInetLibrary(const char* path) {
+  if (g_inet.module) FreeLibrary(g_inet.module);
+  g_inet = WinInet{};
+  g_inet_path = path ? path : "";
+}
 
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status) {
   out = text ? text : "";

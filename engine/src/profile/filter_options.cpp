@@ -42,6 +42,12 @@ std::vector<std::string> Lines(const char* text) {
   return lines;
 }
 
+// The answer to a list that could not be made.
+short NoMemory(WORD* status) {
+  if (status) *status = FILTER_OPTIONS_NO_MEMORY;
+  return -1;
+}
+
 }  // namespace
 
 short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buffer, WORD* count, WORD* status) try {
@@ -64,18 +70,12 @@ short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buff
 
   HGLOBAL block = *buffer ? GlobalReAlloc(*buffer, out.size(), GMEM_MOVEABLE)
                           : GlobalAlloc(GMEM_MOVEABLE, out.size());
-  if (!block) {
-    if (status) *status = FILTER_OPTIONS_NO_MEMORY;
-    return -1;
-  }
+  if (!block) return NoMemory(status);
   *buffer = block;
   char* bytes = static_cast<char*>(GlobalLock(block));
-  if (!bytes) {
-    if (status) *status = FILTER_OPTIONS_NO_MEMORY;
-    return -1;
-  }
+  if (!bytes) return NoMemory(status);
   memcpy(bytes, out.data(), out.size());
   GlobalUnlock(block);
   if (count) *count = static_cast<WORD>(pairs < 0xFFFF ? pairs : 0xFFFF);
   return 0;
-} QUILLAN_BARRIER(0)
+} QUILLAN_BARRIER(NoMemory(status))

@@ -81,6 +81,9 @@ void ChartServer_Override(const ChartServerCalls* calls) { g_override = calls; }
 extern "C" QUILLAN_API void WINAPI InitGSWLibrary(int mode, HANDLE logonToken) try {
   if (!mode_acts(mode)) return;
   g_token = logonToken;
+  // One start per process until its stop: a second would leave the server
+  // counted as used after the one stop that FreeGSWLibrary makes.
+  if (g_started) return;
   // The server program is started as the process itself, not as the user
   // the service impersonates.
   if (g_token) RevertToSelf();

@@ -23,6 +23,9 @@ void SetSectionTopCountsFromTemplate(RunContext& run, HGLOBAL sections, uint16_t
 // The URL with a Domino view identifier replaced by "<B>", the view's name
 // and "</B>"; else the URL unchanged.
 void ResolveDominoView(const char* text, std::string& out, RIR_STATUS_CALLBACK status);
+// Forgets the WinINet binding; the next view look-up binds `path` (null:
+// the system's library) and, when that fails, says so once.
+void DominoViews_UseWinInetLibrary(const char* path);
 // Long month name i of the report language (i - 12 from 12 on).
 void CopyMonthName(int i, const AnalysisTables* tables, std::string& out);
 // Whether the current real-time report covers the last 12 or 24 months.

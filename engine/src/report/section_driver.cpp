@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis_run_caches.h"
+#include "analysis_tables_report.h"
 #include "checked_format.h"
 #include "company_names.h"
 #include "engine_register.h"
@@ -246,9 +248,17 @@ int TitleRow(SectionVar& v) {
   return v.FlaggedIfEmpty(v.label);
 }
 
+// The label of a row; the "Others" row into which pages past the numbers a
+// visitor's entries keep were folded says how many there are.
+std::string RowLabel(SectionVar& v) {
+  const uint32_t folded = AnalysisRunCaches_FoldedCount(v.t, v.sectionNumber);
+  if (folded == 0 || v.label != AnalysisOthersLabel(v.t)) return v.label;
+  return v.label + " (" + FormatThousands(folded) + ")";
+}
+
 int XlateDescRow(SectionVar& v) {
   if (IsPageSection(v.name) || Starts(v.name, "TopDownloads") || Starts(v.name, "TopDirectory")) {
-    std::string text = ConvertFileLink(v.label, Engine_DataFolder());
+    std::string text = ConvertFileLink(RowLabel(v), Engine_DataFolder());
     if (v.t->Report.page.titleFetchStop == 0) {
       std::string view;
       ResolveDominoView(text.c_str(), view, v.status);
@@ -269,8 +279,8 @@ int DescRow(SectionVar& v) {
                                                       : LookupCountryName(v.t->Language, code.c_str()));
   }
   if (Starts(name, "TopPaths")) return v.FlaggedIfEmpty(ItemPathText(v.t, v.table, v.bottom, v.N));
-  if (IsPageSection(name)) return v.FlaggedIfEmpty(ConvertFileLink(v.label, Engine_DataFolder()));
-  return v.FlaggedIfEmpty(v.label);
+  if (IsPageSection(name)) return v.FlaggedIfEmpty(ConvertFileLink(RowLabel(v), Engine_DataFolder()));
+  return v.FlaggedIfEmpty(RowLabel(v));
 }
 
 int ServerHitsSortedRow(SectionVar& v) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis_run_caches.h"
 #include "analysis_settings.h"
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
@@ -368,6 +369,48 @@ TEST_F(Analysis, ExpiredVisitsEndWhileTheAnalysisRuns) {
   EXPECT_EQ(tables_->Template.UserSessionsTime, 60u);
 }
 
+// A visit whose last page no longer has its row still counts its time and
+// its path; only the exit row, which needs the page's name, is skipped.
+TEST_F(Analysis, AVisitEndsWhenItsLastPageRowHasGone) {
+  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.1", kMonday + 60, "/b.html"));
+  NameTable* visitor = const_cast<NameTable*>(Item(-1, "198.51.100.1"));
+  ASSERT_NE(visitor, nullptr);
+  visitor->vxLastPageEntryItem = tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount + 5;
+  FinishAnalysis(tables_);
+  EXPECT_EQ(tables_->Template.UserSessionsTimeCount, 1u);
+  EXPECT_EQ(tables_->Template.UserSessionsTime, 60u);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopPaths].vxCount, 1u);
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, 0u);
+}
+
+// A visitor's entries keep page numbers in 16 bits: once the documents
+// section holds 65,536 rows, a new page is counted on its "Others" row
+// (no number of it reaches a visitor's entries, where it would wrap onto
+// page 0), and the run keeps how many pages went there for the report.
+TEST_F(Analysis, PagesPastSixteenBitNumbersFoldIntoOthers) {
+  char host[32], page[32];
+  for (uint32_t i = 0; i < 0x10000; ++i) {
+    snprintf(host, sizeof host, "10.0.0.%u", i >> 8);  // 256 pages a visitor
+    snprintf(page, sizeof page, "/p%u.html", i);
+    Feed(Hit(host, kMonday, page));
+  }
+  ASSERT_EQ(tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount, 0x10000u);
+  Feed(Hit("10.0.0.0", kMonday + 10, "/new.html"));  // the visitor of /p0.html
+  Feed(Hit("192.0.2.1", kMonday + 20, "/new.html"));
+  Feed(Hit("192.0.2.2", kMonday + 30, "/other.html"));
+  Feed(Hit("192.0.2.2", kMonday + 40, "/p0.html"));  // a kept page is still counted on its row
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopDocuments].vxCount, 0x10001u);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/new.html"), -1);
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "Others"), 3);
+  EXPECT_EQ(Users(SECTION_TopDocuments, "Others"), 2);  // the visits that started there
+  EXPECT_EQ(Hits(SECTION_TopDocuments, "/p0.html"), 2);
+  EXPECT_EQ(Users(SECTION_TopDocuments, "/p0.html"), 2);
+  EXPECT_EQ(AnalysisRunCaches_FoldedCount(tables_, SECTION_TopDocuments), 2u);
+  EXPECT_EQ(tables_->Template.DocumentHits, 0x10004u);
+
+}
+
 TEST_F(Analysis, SearchWordsAndPhrasesOfAReferrer) {
   Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://www.finder.example/search?q=New+York&x=1"));
   Feed(Hit("198.51.100.1", kMonday + 5, "/b.html").Ref("http://www.finder.example/search?q=new+york+and+more"));
@@ -574,6 +617,25 @@ TEST_F(Analysis, DaySummaryVariablesOfAWeek) {
     EXPECT_EQ(out, c.answer) << c.name;
     EXPECT_EQ(flag, 0) << c.name;
   }
+}
+
+// A report may show the day summary without any section that counts by
+// weekday (a template can put those rows in any chapter): the weekday rows
+// are still named, and the weekday section itself stays out of the report.
+TEST_F(Analysis, DaySummaryWithNoSectionChosen) {
+  for (ReportSection& section : run_.sections) section.Selected = 0;
+  for (uint32_t i = 0; i < 3; ++i) Feed(Hit("198.51.100.1", kMonday + 2 * 86400 + i, "/a.html"));  // Wednesday
+  Feed(Hit("198.51.100.2", kMonday + 3 * 86400, "/a.html"));                                           // Thursday
+  FinishAnalysis(tables_);
+  EXPECT_EQ(tables_->Template.DaysCounted, 2u);
+  for (const auto& c : {std::pair{"SummaryByDayMostActiveDayOfWeek", "Wed"},
+                        std::pair{"SummaryByDayLeastActiveDayOfWeek", "Sun"}}) {
+    std::string out;
+    int flag = 0;
+    EXPECT_EQ(ResolveReportVariable(nullptr, tables_, c.first, out, &flag, nullptr), 1) << c.first;
+    EXPECT_EQ(out, c.second) << c.first;
+  }
+  EXPECT_NE(run_.sections[SECTION_TopWeekdays].Empty, 0u);
 }
 
 // One page per visit and a visit ended by the next hit: once the paths

@@ -56,6 +56,28 @@ TEST(ExportBarrier, OutOfMemoryInAProfileExportAnswersItsFailureWithTheReason) {
   RIR_DeRegister(client);
 }
 
+// The option list of a filter field: a list that could not be made is a
+// failure with its status, never an empty success.
+TEST(ExportBarrier, OutOfMemoryInTheFilterOptionListAnswersFailure) {
+  vxtest::TempFolder folder;
+  const std::string data = folder.path() + "\\";
+  const short client =
+      RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr, ShowNothing);
+  ASSERT_GE(client, 0);
+  HGLOBAL block = nullptr;
+  WORD count = 0, status = 0;
+  ASSERT_EQ(ADT_GetFilterOptionList(nullptr, 0, 5888, &block, &count, &status), 0);
+  EXPECT_EQ(count, 1);
+  count = 7;
+  FailNextAllocation();
+  EXPECT_EQ(ADT_GetFilterOptionList(nullptr, 0, 5888, &block, &count, &status), -1);
+  EXPECT_EQ(status, FILTER_OPTIONS_NO_MEMORY);
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(SummaryError(), "ADT_GetFilterOptionList: out of memory");
+  GlobalFree(block);
+  RIR_DeRegister(client);
+}
+
 }  // namespace
 
 void* operator new(size_t size) {

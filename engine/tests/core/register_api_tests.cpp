@@ -197,24 +197,24 @@ TEST(RegisterApi, ExportsAreExactlyTheKnownNames) {
   FreeLibrary(dll);
 }
 
-TEST(RegisterApi, AtMostThreeRegistrationsPerLoad) {
-  {
-    Engine e(false);
-    ASSERT_TRUE(e.loaded());
-    EXPECT_EQ(e.register_client(), 0);
-    EXPECT_EQ(e.register_client(), 1);
-    EXPECT_EQ(e.register_client(), 2);
-    // Freed entries do not give the count back.
+// Three clients at once; a deregistration gives its place back, so a
+// process registers and deregisters as often as it likes.
+TEST(RegisterApi, AtMostThreeClientsAtOnceAndAsOftenAsWanted) {
+  Engine e(false);
+  ASSERT_TRUE(e.loaded());
+  EXPECT_EQ(e.register_client(), 0);
+  EXPECT_EQ(e.register_client(), 1);
+  EXPECT_EQ(e.register_client(), 2);
+  EXPECT_EQ(e.register_client(), -1);
+  e.DeRegister(1);
+  e.DeRegister(1);  // a second deregistration frees no other place
+  EXPECT_EQ(e.register_client(), 1);
+  EXPECT_EQ(e.register_client(), -1);
+  for (short i : {0, 1, 2}) e.DeRegister(i);
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_EQ(e.register_client(), 0) << round;
     e.DeRegister(0);
-    e.DeRegister(1);
-    EXPECT_EQ(e.register_client(), -1);
-    e.DeRegister(2);
-    EXPECT_EQ(e.register_client(), -1);
   }
-  Engine again(false);
-  ASSERT_TRUE(again.loaded());
-  EXPECT_EQ(again.register_client(), 0);
-  again.DeRegister(0);
 }
 
 TEST(RegisterApi, ReRegistrationTakesTheFirstFreeEntry) {

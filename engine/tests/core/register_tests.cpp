@@ -300,7 +300,7 @@ TEST(EngineSystem, AddressesNeedWinsockBound) {
 void WINAPI show_nothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 void WINAPI show_other(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 
-// The only test that registers: three clients per process at most.
+// The only test that registers: three clients at once at most.
 TEST(EngineRegistration, LifeCycle) {
   ProgramFolder p;
   WinIniIntl win;
@@ -342,7 +342,8 @@ TEST(EngineRegistration, LifeCycle) {
   Engine_SetResourceInstance(texts);
   EXPECT_STREQ(LoadEngineString(5615), "Nothing");
 
-  // A fourth registration is refused and changes nothing.
+  // A fourth client at once is refused and changes nothing.
+  ASSERT_EQ(RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, texts, nullptr, show_nothing), 2);
   p.module_ini("Defaults", "DNSLookupQueueSize", "90");
   p.module_ini("Defaults", "DisableServerLookup", "1");
   DNSFifoEntry* slots = DnsQueue_Slots();
@@ -361,9 +362,10 @@ TEST(EngineRegistration, LifeCycle) {
   EXPECT_EQ(Engine_Settings().ftpDownloadMode, 2);
   EXPECT_EQ(Engine_Settings().transferTimeout, 12);
 
+  // Every client's place comes back with its deregistration.
+  for (short i : {0, 1, 2}) RIR_DeRegister(i);
+  EXPECT_EQ(RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, texts, nullptr, show_nothing), 0);
   RIR_DeRegister(0);
-  RIR_DeRegister(1);
-  EXPECT_EQ(RIR_Register(data.c_str(), 60, 17742, nullptr, nullptr, texts, nullptr, show_nothing), -1);
 }
 
 }  // namespace

@@ -413,4 +413,31 @@ TEST_F(Titles, DominoViewsAreNamedFromTheNavigatorPageOnce) {
   EXPECT_EQ(asked.load(), 1);
 }
 
+std::vector<std::string> g_shown;
+void WINAPI RecordShown(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
+  g_shown.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+}
+
+// Without WinINet a view keeps its address; the client's error display (the
+// scheduler log of an unattended run) hears of it once, and no box waits.
+TEST_F(Titles, AMissingWinInetGoesToTheErrorDisplayOnce) {
+  const std::string home = "http://127.0.0.1:1";
+  SetTitleFetchScope(home);
+  const std::string url = home + "/other.nsf/" + kView;
+  DominoViews_UseWinInetLibrary((program_.path() + "\\NOWININET.DLL").c_str());
+  RIR_DISPLAY_ERROR_PROC kept = glpfnDisplayReportError;
+  glpfnDisplayReportError = RecordShown;
+  g_shown.clear();
+  vxtest::MessageBoxCatcher boxes;
+  std::string out;
+  for (int i = 0; i < 2; ++i) {
+    ResolveDominoView(url.c_str(), out, PumpStatus);
+    EXPECT_EQ(out, url);
+  }
+  glpfnDisplayReportError = kept;
+  DominoViews_UseWinInetLibrary(nullptr);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(g_shown, std::vector<std::string>{"Vexlanes: Unable to load WININET.DLL"});
+}
+
 }  // namespace

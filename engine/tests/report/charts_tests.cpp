@@ -718,6 +718,20 @@ TEST_F(Charts, AFailedServerStartIsShownOnce) {
   EXPECT_EQ(rec.calls.size(), 1u);
 }
 
+// The server is started once however often the start is asked for, and
+// a process may start and stop it as often as it likes.
+TEST_F(Charts, StartAndStopAsOftenAsWanted) {
+  rec.saveResult = 0;
+  InitGSWLibrary(1, nullptr);
+  InitGSWLibrary(1, nullptr);  // already started
+  FreeGSWLibrary(1);
+  InitGSWLibrary(1, nullptr);
+  FreeGSWLibrary(1);
+  FreeGSWLibrary(1);  // nothing left to stop
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"1", "124", "125", "2", "1", "124", "125", "2"}));
+  EXPECT_EQ(ChartServerStarted(), 0);
+}
+
 TEST(ChartExports, BindByName) {
   HMODULE dll = LoadLibraryA(vxtest::product_file("Quillan.dll").c_str());
   ASSERT_NE(dll, nullptr);

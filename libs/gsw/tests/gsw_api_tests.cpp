@@ -129,6 +129,22 @@ TEST_F(Gsw, AStopRightAfterTheStartLeavesNoServerBehind) {
   EXPECT_EQ(own_servers(), 0);
 }
 
+// Start and stop as often as a process likes, each start right after the
+// last stop: every round draws, and no server is left behind.
+TEST_F(Gsw, StartAndStopAgainAndAgain) {
+  vxtest::TempFolder tmp;
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(fn<GswStartFn>(GSW_ORD_START)("", "C"), 0) << round;
+    EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_ATTACH)(), 0) << round;
+    EXPECT_EQ(draw(tmp.file("round.bmp"), 4, 8, GSW_FORMAT_BITMAP), 0) << round;
+    EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_DETACH)(), 0) << round;
+    EXPECT_EQ(fn<GswVoidFn>(GSW_ORD_STOP)(), 0) << round;
+  }
+  vxtest::pump_messages(10000, [] { return own_servers() == 0 && server() == nullptr; });
+  EXPECT_EQ(own_servers(), 0);
+  EXPECT_EQ(server(), nullptr);
+}
+
 TEST_F(Gsw, ExportsEveryOrdinalTheEngineCalls) {
   for (int ord : {1, 2, 4, 5, 11, 15, 17, 18, 99, 124, 125, 126, 127, 133, 134, 135, 136, 137, 138, 199, 200})
     EXPECT_NE(GetProcAddress(lib_, MAKEINTRESOURCEA(ord)), nullptr) << ord;

@@ -176,9 +176,11 @@ std::string FileText(const MemorizedReportSettings& s) {
   Append(&t, "%s", "");
   Append(&t, "[Content]");
   SecureZeroMemory(password, sizeof password);
-  if (s.ContentCount < 1 || s.ContentCount > 99) return t;
-  Append(&t, "ContentCount=%d", s.ContentCount);
+  const bool sections = s.ContentCount >= 1 && s.ContentCount <= 99;
+  if (sections) Append(&t, "ContentCount=%d", s.ContentCount);
+  // A report without sections still has its title.
   Append(&t, "ReportTitle=%.*s", static_cast<int>(sizeof s.ReportTitle), s.ReportTitle);
+  if (!sections) return t;
   for (int i = 0; i < s.ContentCount; ++i) {
     const TemplateSectionEntry& c = s.Sections[i];
     Append(&t, "Section%d_Name=%.*s", i, static_cast<int>(sizeof c.markerName), c.markerName);

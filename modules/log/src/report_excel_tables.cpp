@@ -113,6 +113,21 @@ class IniWriter {
   std::string path_;
 };
 
+// The COLSPAN of a cell's opening tag [tag, tag_end), 1 when it has none.
+unsigned long CellSpan(const char* tag, const char* tag_end) {
+  static const char kSpan[] = "COLSPAN";
+  const size_t n = sizeof kSpan - 1;
+  for (const char* p = tag; p + n <= tag_end; ++p) {
+    if (_strnicmp(p, kSpan, n) != 0) continue;
+    p += n;
+    while (p < tag_end && (*p == ' ' || *p == '=' || *p == '"' || *p == '\'')) ++p;
+    unsigned long span = 0;
+    for (; p < tag_end && isdigit(static_cast<unsigned char>(*p)) && span < 1000; ++p) span = span * 10 + (*p - '0');
+    return span ? span : 1;
+  }
+  return 1;
+}
+
 void ShowCreateFailure(HWND progress, const std::string& file) {
   char text[MAX_PATH + 200];
   snprintf(text, sizeof text, LoadLngString(IDS_CREATE_FAILED, 0), file.c_str());
@@ -178,7 +193,7 @@ bool ExtractTable(HWND progress, const Item& item, int n, const std::string& rep
     for (;;) {
       std::string line;
       unsigned long cells = 0;
-      for (; cells < columns; ++cells) {
+      while (cells < columns) {
         const char* cell = Find(at, item.end, "<TD");
         const char* open_end = cell ? static_cast<const char*>(memchr(cell, '>', item.end - cell)) : nullptr;
         const char* cell_end = open_end ? Find(open_end, item.end, "</TD>") : nullptr;
@@ -186,6 +201,11 @@ bool ExtractTable(HWND progress, const Item& item, int n, const std::string& rep
         if (cells) line += ", ";
         line += ConvertTableCell(open_end + 1, cell_end);
         at = cell_end + 5;
+        // A cell spanning columns (the Total label) keeps the columns after
+        // it in place: the spanned ones follow it empty.
+        const unsigned long span = std::min(CellSpan(cell, open_end), columns - cells);
+        for (unsigned long k = 1; k < span; ++k) line += ", ";
+        cells += span;
       }
       if (!cells) break;
       line += "\r\n";

@@ -75,6 +75,7 @@ const char kReport[] =
     "<TABLE><TR><TH><B>Page</B></TH><TH><B>Hits</B></TH><TH><B>Bytes,&nbsp;KB</B></TH></TR>\r\n"
     "<TR><TD ALIGN=LEFT>/index.htm</TD><TD>10,240</TD><TD>5</TD></TR>\r\n"
     "<TR><TD><A HREF=\"/a.htm\">/a.htm</A></TD><TD>7</TD><TD>1</TD></TR>\r\n"
+    "<TR><TD colspan=\"2\"><B>Total</B></TD><TD>6</TD></TR>\r\n"
     "</TABLE>\r\n"
     "<IMG SRC=\"chart1.gif\">\r\n"
     "<IMG SRC=\"traffic02.wmf\">\r\n"
@@ -209,7 +210,9 @@ TEST_F(HandOff, TablesBecomeCommaFilesTextAndTheControlFileBesideExcel) {
   EXPECT_EQ(std::string(ini), program_.file("Office\\VX_EXCEL.INI"));
 
   // Items are numbered in document order; the image takes number 2.
-  EXPECT_EQ(program_.read("Reports\\traffi01.CMA"), "Page, Hits, Bytes KB\r\n/index.htm, 10240, 5\r\n/a.htm, 7, 1\r\n");
+  // The Total label spans two columns: the row keeps the table's three cells.
+  EXPECT_EQ(program_.read("Reports\\traffi01.CMA"),
+            "Page, Hits, Bytes KB\r\n/index.htm, 10240, 5\r\n/a.htm, 7, 1\r\nTotal, , 6\r\n");
   EXPECT_EQ(program_.read("Reports\\traffi03.CMA"), "Viewer - 5.0, 12\r\nOtherkind, 3\r\n");
   EXPECT_EQ(program_.read("Reports\\traffi04.CMA"), "");
   EXPECT_FALSE(program_.exists("Reports\\traffi02.CMA"));
@@ -217,7 +220,7 @@ TEST_F(HandOff, TablesBecomeCommaFilesTextAndTheControlFileBesideExcel) {
   EXPECT_FALSE(program_.exists("Reports\\traffic report.XLS"));
   const std::string line(60, '-');
   EXPECT_EQ(program_.read("Reports\\traffic report.TXT"),
-            "Page, Hits, Bytes KB\r\n" + line + "\r\n/index.htm, 10240, 5\r\n/a.htm, 7, 1\r\n\r\n\r\n" +
+            "Page, Hits, Bytes KB\r\n" + line + "\r\n/index.htm, 10240, 5\r\n/a.htm, 7, 1\r\nTotal, , 6\r\n\r\n\r\n" +
                 "\r\n\r\n" +
                 "-------->> Browsers and their versions by day <<--------\r\n" + line +
                 "\r\nViewer - 5.0, 12\r\nOtherkind, 3\r\n\r\n\r\n" + "\r\n\r\n");
@@ -244,7 +247,7 @@ TEST_F(HandOff, TablesBecomeCommaFilesTextAndTheControlFileBesideExcel) {
       {"1", "ColumnWidths", "3 20 8 8"},
       {"1", "NumColumns", "3"},
       {"1", "BoldFaceHeader", "1"},
-      {"1", "NumRows", "2"},
+      {"1", "NumRows", "3"},
       {"1", "Table", "<none>"},
       {"2", "Image", "traffic02.wmf"},
       {"3", "File", "traffi03.CMA"},

@@ -104,8 +104,10 @@ TEST_F(MemorizedReports, AWrittenReportReadsBackFieldForFieldWithItsPasswordScra
   ASSERT_TRUE(WriteMemorizedReport(path.c_str(), *written));
   EXPECT_NE(folder_.read("vxm_log\\DATFILES\\00000001.MSS").find("[Content]\r\n"), std::string::npos);
   EXPECT_EQ(folder_.read("vxm_log\\DATFILES\\00000001.MSS").find("Section"), std::string::npos);
+  read = std::make_unique<MemorizedReportSettings>();
   EXPECT_TRUE(ReadMemorizedReport(path.c_str(), nullptr, nullptr, nullptr, nullptr, read.get()));
   EXPECT_EQ(read->ContentCount, 0);
+  EXPECT_STREQ(read->ReportTitle, "Traffic of March");  // a report without sections keeps its title
   EXPECT_EQ(GetFileAttributesA((path + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_FALSE(scrambled.empty());
 }
