@@ -82,12 +82,12 @@ endfunction()
 # GoogleTest from Debian's sources, built once with the cross compiler: its
 # two libraries only, since its own CMake project runs a Python search at
 # every configure.
-set(VX_GTEST_SRC /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
-add_library(gtest STATIC ${VX_GTEST_SRC}/src/gtest-all.cc)
-target_include_directories(gtest PRIVATE ${VX_GTEST_SRC}/include ${VX_GTEST_SRC})
-target_include_directories(gtest SYSTEM INTERFACE ${VX_GTEST_SRC}/include ${VX_GTEST_SRC})
+set(VX_GTEST_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+add_library(gtest STATIC ${VX_GTEST_DIR}/src/gtest-all.cc)
+target_include_directories(gtest PRIVATE ${VX_GTEST_DIR}/include ${VX_GTEST_DIR})
+target_include_directories(gtest SYSTEM INTERFACE ${VX_GTEST_DIR}/include ${VX_GTEST_DIR})
 target_compile_options(gtest PRIVATE -Wshadow -DGTEST_HAS_PTHREAD=0 -fexceptions)
-add_library(gtest_main STATIC ${VX_GTEST_SRC}/src/gtest_main.cc)
+add_library(gtest_main STATIC ${VX_GTEST_DIR}/src/gtest_main.cc)
 target_link_libraries(gtest_main PUBLIC gtest)
 set_target_properties(gtest gtest_main PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
