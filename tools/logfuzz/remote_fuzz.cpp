@@ -296,8 +296,15 @@ void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings) {
   {
     std::lock_guard<std::mutex> lock(g_server.mutex);
     const unsigned change = rng() % 10;
-    if (change < 6 || g_server.content.empty()) g_server.content += Lines(rng, 1 + rng() % 60);
-    else if (change < 8) g_server.content = Lines(rng, 20 + rng() % 80);
+    if (change < 6 || g_server.content.empty()) {
+      g_server.content += Lines(rng, 1 + rng() % 60);
+    } else if (change < 8) {
+      // Rotated to other contents, no shorter: a shorter log is refused
+      // (416) until it grows past the copy, which says nothing new.
+      std::string other = Lines(rng, 20 + rng() % 80);
+      while (other.size() < g_server.content.size()) other += Lines(rng, 1 + rng() % 60);
+      g_server.content = other;
+    }
     served = g_server.content;
     g_server.plan.clear();
     for (int k = 0; k < 2; ++k) g_server.plan.push_back(rng() % 2 ? kNormal : static_cast<int>(rng() % kBehaviours));
