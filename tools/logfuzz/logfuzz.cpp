@@ -49,6 +49,7 @@ DWORD g_hangMs = 120000;
 std::string g_work;
 unsigned g_errorsShown = 0;
 bool g_trace = false;
+bool g_remote = false;
 
 void Finding(const char* kind, const std::string& detail) {
   ++g_totals.findings;
@@ -77,7 +78,8 @@ DWORD WINAPI Watchdog(void*) {
   for (;;) {
     Sleep(1000);
     if (g_inCase.load() && GetTickCount() - g_caseStarted.load() > g_hangMs) {
-      printf("FINDING seed=%llu hang: case ran over %lu ms\n", static_cast<unsigned long long>(g_seed), g_hangMs);
+      printf("FINDING seed=%llu hang: case ran over %lu ms%s%s\n", static_cast<unsigned long long>(g_seed), g_hangMs,
+             g_remote ? ", " : "", g_remote ? RemoteFuzz_State().c_str() : "");
       ++g_totals.findings;
       PrintTotals("hung");
       ExitProcess(3);
@@ -772,6 +774,7 @@ int main(int argc, char** argv) {
     AnalysisProfile_Free(p);
   }
 
+  g_remote = remote;
   if (remote && !RemoteFuzz_Start()) {
     fprintf(stderr, "remote mode: the server or the profile could not be made\n");
     return 2;

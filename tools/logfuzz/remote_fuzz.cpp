@@ -17,6 +17,7 @@
 #include "quillan.h"
 #include "quillan_profile_file.h"
 #include "quillan_url.h"
+#include "url_transfer.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ struct Server {
 };
 Server g_server;
 RemoteFuzzTotals g_totals;
+std::atomic<int> g_stage{0};  // 1 open, 2 poll, 3 close, 4 check
+std::string g_planText;
 std::string g_profileFile, g_copy, g_folder, g_lastGood;
 bool g_haveGood = false;
 
@@ -290,13 +293,28 @@ void RemoteFuzz_Stop() {
 
 const RemoteFuzzTotals& RemoteFuzz_Totals() { return g_totals; }
 
+std::string RemoteFuzz_State() {
+  const UrlTransfer& t = Url();
+  char text[300];
+  snprintf(text, sizeof text,
+           "stage=%d plan=%s running=%d open=%d status=%d second=%d compare=%d fill=%u done=%llu total=%llu "
+           "served=%u requests=%llu",
+           g_stage.load(), g_planText.c_str(), t.running, t.connectionOpen, t.httpStatus, t.secondPortion,
+           t.compare, static_cast<unsigned>(t.fill), static_cast<unsigned long long>(t.done),
+           static_cast<unsigned long long>(t.total), static_cast<unsigned>(g_server.content.size()),
+           static_cast<unsigned long long>(g_server.requests));
+  return text;
+}
+
 void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings) {
   // The served log grows, is rotated to new contents, or stays.
   std::string served;
   {
     std::lock_guard<std::mutex> lock(g_server.mutex);
     const unsigned change = rng() % 10;
-    if (change < 6 || g_server.content.empty()) {
+    // Past a few hundred KB the log stops growing (it is still rotated):
+    // a case stays cheap under Wine's heap checks.
+    if (g_server.content.empty() || (change < 6 && g_server.content.size() < 300000)) {
       g_server.content += Lines(rng, 1 + rng() % 60);
     } else if (change < 8) {
       // Rotated to other contents, no shorter: a shorter log is refused
@@ -309,6 +327,7 @@ void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings) {
     g_server.plan.clear();
     for (int k = 0; k < 2; ++k) g_server.plan.push_back(rng() % 2 ? kNormal : static_cast<int>(rng() % kBehaviours));
     g_server.seed = rng();
+    g_planText = std::to_string(g_server.plan[0]) + "," + std::to_string(g_server.plan[1]);
   }
   bool had = false;
   const std::string before = ReadAll(g_copy, &had);
@@ -316,7 +335,9 @@ void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings) {
 
   ++g_totals.fetches;
   HGLOBAL handle = nullptr;
+  g_stage = 1;
   WORD result = RIR_OpenURL(nullptr, g_profileFile.c_str(), &handle);
+  g_stage = 2;
   bool ended = result != 0;
   if (result == 0) {
     const DWORD start = GetTickCount();
@@ -333,10 +354,12 @@ void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings) {
     char path[MAX_PATH];
     snprintf(path, sizeof path, "%s%s", Engine_DataFolder().c_str(), g_profileFile.c_str());
     ReadCyberFile(path, p);
+    g_stage = 3;
     result = RIR_CloseURL(nullptr, handle, p);
     RIR_FreeURL(p);
     AnalysisProfile_Free(p);
   }
+  g_stage = 4;
   char error[URL_ERROR_TEXT_LEN] = "";
   RIR_GetURLErrMsg(error);
   bool exists = false;

@@ -21,3 +21,5 @@ void RemoteFuzz_Stop();
 // One fetch; each broken rule is added to findings.
 void RemoteFuzz_Case(std::mt19937_64& rng, std::vector<std::string>& findings);
 const RemoteFuzzTotals& RemoteFuzz_Totals();
+// Where the current case is and what the transfer holds, for a hang report.
+std::string RemoteFuzz_State();
