@@ -2,9 +2,11 @@
 // engine reads, mixed with damage of known kind and count, read by a report
 // session and by the plain record reader, whose counts must agree; zip and
 // gzip logs, whole and mutated; mutated profile, template, language and
-// day files. Reports every lost or extra record, every crash and every hang,
-// with the seed that makes it again. Not a test: run it by hand for a while
-// (tools/logfuzz/run.sh) after changing input code.
+// day files. With "--mode remote", remote log downloads from a web server
+// that misbehaves (remote_fuzz.h) instead. Reports every lost or extra
+// record, every crash and every hang, with the seed that makes it again. Not
+// a test: run it by hand for a while (tools/logfuzz/run.sh) after changing
+// input code.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -27,6 +29,7 @@
 #include "quillan_compressed.h"
 #include "quillan_profile_file.h"
 #include "quillan_report_files.h"
+#include "remote_fuzz.h"
 #include "report_language.h"
 #include "zip_writer.h"
 
@@ -46,6 +49,7 @@ DWORD g_hangMs = 120000;
 std::string g_work;
 unsigned g_errorsShown = 0;
 bool g_trace = false;
+bool g_remote = false;
 
 void Finding(const char* kind, const std::string& detail) {
   ++g_totals.findings;
@@ -74,7 +78,8 @@ DWORD WINAPI Watchdog(void*) {
   for (;;) {
     Sleep(1000);
     if (g_inCase.load() && GetTickCount() - g_caseStarted.load() > g_hangMs) {
-      printf("FINDING seed=%llu hang: case ran over %lu ms\n", static_cast<unsigned long long>(g_seed), g_hangMs);
+      printf("FINDING seed=%llu hang: case ran over %lu ms%s%s\n", static_cast<unsigned long long>(g_seed), g_hangMs,
+             g_remote ? ", " : "", g_remote ? RemoteFuzz_State().c_str() : "");
       ++g_totals.findings;
       PrintTotals("hung");
       ExitProcess(3);
@@ -721,12 +726,14 @@ int main(int argc, char** argv) {
   uint64_t seed = 1, cases = 1000;
   double minutes = 0;
   bool keep = false;  // leave the work folder and the last case's files
+  bool remote = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--seed")) seed = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--cases")) cases = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--minutes")) minutes = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "--hang-ms")) g_hangMs = strtoul(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--keep")) keep = g_trace = atoi(argv[i + 1]) != 0;
+    else if (!strcmp(argv[i], "--mode")) remote = !strcmp(argv[i + 1], "remote");
   }
   SetUnhandledExceptionFilter(OnCrash);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -767,6 +774,11 @@ int main(int argc, char** argv) {
     AnalysisProfile_Free(p);
   }
 
+  g_remote = remote;
+  if (remote && !RemoteFuzz_Start()) {
+    fprintf(stderr, "remote mode: the server or the profile could not be made\n");
+    return 2;
+  }
   printf("START seed=%llu\n", static_cast<unsigned long long>(seed));
   CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
   const DWORD begun = GetTickCount();
@@ -779,7 +791,11 @@ int main(int argc, char** argv) {
     g_caseStarted = GetTickCount();
     g_inCase = true;
     const unsigned pick = rng() % 20;
-    if (pick < 14) LogCase(rng);
+    if (remote) {
+      std::vector<std::string> findings;
+      RemoteFuzz_Case(rng, findings);
+      for (const std::string& f : findings) Finding("remote", f);
+    } else if (pick < 14) LogCase(rng);
     else if (pick < 17) ArchiveCase(rng);
     else if (pick < 19) DataFileCase(rng);
     else DatabaseCase(rng);
@@ -787,6 +803,14 @@ int main(int argc, char** argv) {
     if (++g_totals.cases % 50 == 0) PrintTotals("so-far");
   }
   PrintTotals("done");
+  if (remote) {
+    const RemoteFuzzTotals& r = RemoteFuzz_Totals();
+    printf("REMOTE fetches=%llu succeeded=%llu failed=%llu tail-fetches=%llu requests=%llu\n",
+           static_cast<unsigned long long>(r.fetches), static_cast<unsigned long long>(r.succeeded),
+           static_cast<unsigned long long>(r.failed), static_cast<unsigned long long>(r.tailFetches),
+           static_cast<unsigned long long>(r.requests));
+    RemoteFuzz_Stop();
+  }
   RIR_DeRegister(0);
   if (keep) printf("work folder %s\n", g_work.c_str());
   else RemoveTree(g_work);

@@ -3,7 +3,8 @@
 # and adds up their totals. A process that crashed or hung is started again
 # after the seed that did it; every finding is kept in the run's log.
 #   tools/logfuzz/run.sh [PROCESSES] [MINUTES] [FIRST_SEED]
-# VX_WINEDEBUG sets Wine's debug channels of the run (warn+heap: heap checks).
+# VX_WINEDEBUG sets Wine's debug channels of the run (warn+heap: heap checks);
+# VX_FUZZ_MODE=remote fuzzes remote log downloads instead of the input.
 # Build first (scripts/test or cmake --build build).
 set -u
 cd "$(dirname "$0")/../.."
@@ -35,7 +36,7 @@ worker() {
     local t0 t1 me=$BASHPID
     t0=$(awk '{print $16 + $17}' "/proc/$me/stat")
     timeout $(( left + 300 )) "$VX_ROOT/scripts/wine-run" "$exe" --seed "$seed" --cases 100000000 \
-      --minutes "$(awk "BEGIN{print $left/60}")" >>"$out/worker$n.log" 2>&1
+      --minutes "$(awk "BEGIN{print $left/60}")" --mode "${VX_FUZZ_MODE:-input}" >>"$out/worker$n.log" 2>&1
     # Processor time of the finished program (children's ticks of this shell).
     t1=$(awk '{print $16 + $17}' "/proc/$me/stat")
     echo "CPU ticks=$(( t1 - t0 ))" >>"$out/worker$n.log"

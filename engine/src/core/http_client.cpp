@@ -110,6 +110,13 @@ uint64_t read_number(const char* p) {
   return v;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 const char* skip_blanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
   return p;
@@ -310,12 +317,21 @@ int HttpTitleStatus(const char* buffer) {
 }
 
 size_t HttpHeaderLength(const char* buffer) {
+  // The body starts right after the blank line: a CR or LF that follows it
+  // is the body's first byte (a range can begin with a line end).
   const char* end = strstr(buffer, "\r\n\r\n");
-  if (!end) end = strstr(buffer, "\r\r");
-  if (!end) end = strstr(buffer, "\n\n");
+  size_t mark = 4;
+  if (!end) {
+    end = strstr(buffer, "\r\r");
+    mark = 2;
+  }
+  const char* lf = strstr(buffer, "\n\n");
+  if (lf && (!end || lf < end)) {
+    end = lf;
+    mark = 2;
+  }
   if (!end) return 0;
-  while (*end == '\r' || *end == '\n') ++end;
-  return static_cast<size_t>(end - buffer);
+  return static_cast<size_t>(end - buffer) + mark;
 }
 
 HttpHeadFields ReadHttpHeadFields(const char* buffer, size_t header_length) {
@@ -328,6 +344,12 @@ HttpHeadFields ReadHttpHeadFields(const char* buffer, size_t header_length) {
     const char* p = skip_blanks(head.c_str() + at + 15);
     f.hasLength = isdigit(static_cast<unsigned char>(*p)) != 0;
     f.contentLength = read_number(p);
+  }
+  at = head.find("transfer-encoding:");
+  if (at != std::string::npos) {
+    const char* p = head.c_str() + at;
+    const char* eol = strpbrk(p, "\r\n");
+    f.chunked = std::string(p, eol ? static_cast<size_t>(eol - p) : strlen(p)).find("chunked") != std::string::npos;
   }
   at = head.find("content-range:");
   if (at != std::string::npos) {
@@ -345,4 +367,72 @@ HttpHeadFields ReadHttpHeadFields(const char* buffer, size_t header_length) {
     }
   }
   return f;
+}
+
+size_t ChunkedBody::Feed(char* data, size_t size) {
+  size_t out = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    switch (state_) {
+      case kSize: {
+        const int v = hex_value(c);
+        if (v >= 0) {
+          // Sixteen hex digits would overflow; no log chunk is that large.
+          if (++digits_ > 15) {
+            state_ = kBad;
+            break;
+          }
+          remaining_ = remaining_ * 16 + static_cast<unsigned>(v);
+        } else if (digits_ > 0 && (c == ';' || c == ' ' || c == '\t')) {
+          state_ = kExtension;
+        } else if (digits_ > 0 && c == '\r') {
+          state_ = kSizeLf;
+        } else if (digits_ > 0 && c == '\n') {
+          state_ = remaining_ ? kData : kTrailerStart;
+        } else {
+          state_ = kBad;
+        }
+        break;
+      }
+      case kExtension:
+        if (c == '\n') state_ = remaining_ ? kData : kTrailerStart;
+        break;
+      case kSizeLf:
+        state_ = c == '\n' ? (remaining_ ? kData : kTrailerStart) : kBad;
+        break;
+      case kData: {
+        size_t take = size - i;
+        if (take > remaining_) take = static_cast<size_t>(remaining_);
+        memmove(data + out, data + i, take);
+        out += take;
+        remaining_ -= take;
+        i += take - 1;
+        if (remaining_ == 0) state_ = kDataCr;
+        break;
+      }
+      case kDataCr:
+        digits_ = 0;
+        state_ = c == '\r' ? kDataLf : c == '\n' ? kSize : kBad;
+        break;
+      case kDataLf:
+        state_ = c == '\n' ? kSize : kBad;
+        break;
+      case kTrailerStart:
+        if (c == '\n') state_ = kDone;
+        else if (c == '\r') state_ = kTrailerLf;
+        else state_ = kTrailerLine;
+        break;
+      case kTrailerLf:
+        state_ = c == '\n' ? kDone : kBad;
+        break;
+      case kTrailerLine:
+        if (c == '\n') state_ = kTrailerStart;
+        break;
+      case kDone:
+      case kBad:
+        return out;
+    }
+    if (state_ == kBad) return out;
+  }
+  return out;
 }

@@ -70,11 +70,12 @@ int HttpDownloadStatus(const char* buffer);
 // The title reader's: the buffer begins with "HTTP" (any case) and the code
 // follows the first space; -1 when the buffer is not an HTTP answer.
 int HttpTitleStatus(const char* buffer);
-// Length of the header block with the CR and LF run after its end; 0 while
-// no end has arrived.
+// Length of the header block up to and with the blank line that ends it
+// (CR LF CR LF, or LF LF, or CR CR); 0 while no end has arrived.
 size_t HttpHeaderLength(const char* buffer);
 
 struct HttpHeadFields {
+  bool chunked = false;  // Transfer-Encoding: chunked
   bool hasLength = false;
   uint64_t contentLength = 0;
   bool hasRange = false;
@@ -85,3 +86,22 @@ struct HttpHeadFields {
 // Content-Length and Content-Range of the header block's first header_length
 // bytes.
 HttpHeadFields ReadHttpHeadFields(const char* buffer, size_t header_length);
+
+// A chunked body decoded as it arrives, in place: the chunk-size lines,
+// their extensions, the line ends after each chunk and the trailer go.
+class ChunkedBody {
+ public:
+  // Decodes size bytes at data into data; the number of body bytes now at
+  // data. Bytes after the end or after damage are dropped.
+  size_t Feed(char* data, size_t size);
+  // The last chunk and the trailer have arrived.
+  bool Done() const { return state_ == kDone; }
+  // The framing was broken: the body cannot be trusted.
+  bool Failed() const { return state_ == kBad; }
+
+ private:
+  enum State { kSize, kExtension, kSizeLf, kData, kDataCr, kDataLf, kTrailerStart, kTrailerLine, kTrailerLf, kDone, kBad };
+  State state_ = kSize;
+  uint64_t remaining_ = 0;
+  int digits_ = 0;
+};

@@ -103,7 +103,7 @@ void finish(HttpGetRequest* r, WPARAM error) {
 bool split_url(const char* url, std::string* host, std::string* path, unsigned short* port) {
   char path_buf[300] = "";
   char host_buf[256] = "";
-  if (SplitLogURL(url, path_buf, host_buf, port) != 2) return false;
+  if (SplitLogURL(url, path_buf, sizeof path_buf, host_buf, sizeof host_buf, port) != 2) return false;
   const char* slash = strchr(url + 7, '/');
   *host = host_buf;
   *path = slash ? slash : "/";

@@ -70,7 +70,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // Takes over local names of entries listed before (only names this engine
 // gave: inside the folder), and deletes the copies of entries no longer
 // listed.
-void MatchPrevious(const std::string& folder, DownloadList& list, const DownloadList& previous, bool detect) {
+void MatchPrevious(const std::string& folder, DownloadList& list, const DownloadList& previous, bool detect,
+                   bool drop_unlisted) {
   for (DownloadEntry& e : list.entries) {
     for (const DownloadEntry& p : previous.entries) {
       if (p.remote != e.remote || !IsDownloadCopy(p.local, folder)) continue;
@@ -79,6 +80,7 @@ void MatchPrevious(const std::string& folder, DownloadList& list, const Download
       break;
     }
   }
+  if (!drop_unlisted) return;
   for (const DownloadEntry& p : previous.entries) {
     bool listed = false;
     for (const DownloadEntry& e : list.entries) listed = listed || e.remote == p.remote;
@@ -261,7 +263,8 @@ int FtpBuildFileList(const std::string& profile_file, const std::string& remote_
     DeleteFileA(shortFile.c_str());
     DeleteFileA(longFile.c_str());
   }
-  MatchPrevious(DownloadFolderFor(profile_file), list, previous, mode == kDownloadDetect);
+  // A listing that broke off proves no file gone: the copies stay.
+  MatchPrevious(DownloadFolderFor(profile_file), list, previous, mode == kDownloadDetect, !ftp.Broken());
   return 0;
 }
 
@@ -276,6 +279,6 @@ int HttpBuildFileList(const std::string& profile_file, const std::string& host, 
     list.entries.push_back(e);
   }
   // No HTTP entry is ever skipped: the tail fetch decides what is new.
-  MatchPrevious(DownloadFolderFor(profile_file), list, previous, false);
+  MatchPrevious(DownloadFolderFor(profile_file), list, previous, false, true);
   return 0;
 }

@@ -59,6 +59,9 @@ struct FtpLister {
   virtual void Cwd(const std::string& dir) = 0;
   // One line per matching file into local_file, names only or long form.
   virtual void Dir(const std::string& pattern, const std::string& local_file, bool long_form) = 0;
+  // A step broke off (time-out, lost connection, stopped): the listing may
+  // lack files that are still there.
+  virtual bool Broken() const { return false; }
 };
 
 // Builds the list of an FTP source; returns 0.

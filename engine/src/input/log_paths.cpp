@@ -128,60 +128,57 @@ void ExpandLogPath(char* out, const char* path) {
   NormalizeLogPath(out, Engine_DataFolder().c_str());
 }
 
-int SplitLogURL(const char* path, char* out_path, char* out_host, unsigned short* out_port) {
-  auto put = [](char* dst, size_t cap, const std::string& s) {
-    if (!dst) return;
-    size_t n = s.size() < cap ? s.size() : cap - 1;
-    memcpy(dst, s.data(), n);
-    dst[n] = '\0';
-  };
+int SplitLogURL(const char* path, char* out_path, size_t path_size, char* out_host, size_t host_size,
+                unsigned short* out_port) {
+  std::string out_p, out_h;
+  int protocol = 0;
   std::string p = path ? path : "";
-  if (out_host) out_host[0] = '\0';
-
   if ((p.size() > 1 && (p[1] == ':' || p[1] == '\\')) || p.rfind("..", 0) == 0) {
-    put(out_path, kServerPathLen, p);
-    return 0;
-  }
-  if (starts_with_nocase(p.c_str(), "odbc:")) {
-    put(out_path, kServerPathLen, p);
-    return 4;
-  }
-  if (starts_with_nocase(p.c_str(), "file:///")) {
+    out_p = p;
+  } else if (starts_with_nocase(p.c_str(), "odbc:")) {
+    out_p = p;
+    protocol = 4;
+  } else if (starts_with_nocase(p.c_str(), "file:///")) {
     std::string rest = p.substr(8);
     if (rest.size() > 1 && rest[1] == '|') {
       rest[1] = ':';
       for (auto& c : rest)
         if (c == '/') c = '\\';
     }
-    put(out_path, kServerPathLen, rest);
-    return 0;
-  }
-
-  int protocol = 0;
-  std::string rest = p;
-  if (starts_with_nocase(p.c_str(), "http://")) {
-    protocol = 2;
-    rest = p.substr(7);
-    if (out_port) *out_port = 80;
-  } else if (starts_with_nocase(p.c_str(), "ftp://")) {
-    protocol = 1;
-    rest = p.substr(6);
-    if (out_port) *out_port = 21;
-  }
-  std::string out = "/";
-  size_t sep = rest.find_first_of(":/\\");
-  bool remote = protocol == 1 || protocol == 2;
-  if (sep == std::string::npos || rest[sep] != ':') {
-    if (remote) put(out_host, kServerNameLen, rest.substr(0, sep));
-    if (sep != std::string::npos) out = rest.substr(sep);
+    out_p = rest;
   } else {
-    if (remote) {
-      if (out_port) *out_port = static_cast<unsigned short>(atoi(rest.c_str() + sep + 1));
-      put(out_host, kServerNameLen, rest.substr(0, sep));
+    std::string rest = p;
+    if (starts_with_nocase(p.c_str(), "http://")) {
+      protocol = 2;
+      rest = p.substr(7);
+      if (out_port) *out_port = 80;
+    } else if (starts_with_nocase(p.c_str(), "ftp://")) {
+      protocol = 1;
+      rest = p.substr(6);
+      if (out_port) *out_port = 21;
     }
-    size_t slash = rest.find_first_of("/\\", sep + 1);
-    if (slash != std::string::npos) out = rest.substr(slash);
+    out_p.assign(1, '/');
+    size_t sep = rest.find_first_of(":/\\");
+    bool remote = protocol == 1 || protocol == 2;
+    if (sep == std::string::npos || rest[sep] != ':') {
+      if (remote) out_h = rest.substr(0, sep);
+      if (sep != std::string::npos) out_p = rest.substr(sep);
+    } else {
+      if (remote) {
+        if (out_port) *out_port = static_cast<unsigned short>(atoi(rest.c_str() + sep + 1));
+        out_h = rest.substr(0, sep);
+      }
+      size_t slash = rest.find_first_of("/\\", sep + 1);
+      if (slash != std::string::npos) out_p = rest.substr(slash);
+    }
   }
-  put(out_path, kServerPathLen, out);
+  const bool fits = (!out_path || out_p.size() < path_size) && (!out_host || out_h.size() < host_size);
+  if (!fits) {
+    out_p.clear();
+    out_h.clear();
+    protocol = kLogUrlTooLong;
+  }
+  if (out_path && path_size) memcpy(out_path, out_p.c_str(), out_p.size() + 1);
+  if (out_host && host_size) memcpy(out_host, out_h.c_str(), out_h.size() + 1);
   return protocol;
 }

@@ -19,9 +19,13 @@ QUILLAN_API char* WINAPI NormalizeLogPath(char* path, const char* base_folder);
 // Copies path to out (MAX_PATH) and expands it against the data folder.
 void ExpandLogPath(char* out, const char* path);
 
-// The LogProtocol of path (0 file, 1 ftp, 2 http, 4 odbc) and its parts.
-// out_path holds 300 characters (a server path), out_host 256 (a server name).
-int SplitLogURL(const char* path, char* out_path, char* out_host, unsigned short* out_port);
+// The LogProtocol of path (0 file, 1 ftp, 2 http, 4 odbc) and its parts,
+// into out_path (path_size bytes) and out_host (host_size bytes; may be null
+// with size 0). kLogUrlTooLong, with both outputs empty, when a part does not
+// fit: a cut path or host would name another file or server.
+int SplitLogURL(const char* path, char* out_path, size_t path_size, char* out_host, size_t host_size,
+                unsigned short* out_port);
+constexpr int kLogUrlTooLong = -1;
 
 // For tests: expansion at a fixed "now".
 char* NormalizeLogPathAt(char* path, const char* base_folder, time_t now);

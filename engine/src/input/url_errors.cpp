@@ -48,14 +48,50 @@ constexpr ErrorText kErrors[] = {
     {5005, 5569, "Winsock bind is not succesful."},
 };
 
+// The engine's own texts: HTTP failures must not read as FTP ones.
+constexpr ErrorText kOwnErrors[] = {
+    {kUrlHttpRefused, 0, "HTTP server refused the connection."},
+    {kUrlHttpCut, 0, "HTTP transfer was cut short."},
+    {kUrlHttpBadRange, 0, "HTTP server sent a range that does not fit the file."},
+    {kUrlHttpNoAnswer, 0, "HTTP server sent no usable answer."},
+    {kUrlHttpTimeout, 0, "HTTP server stopped answering (time-out)."},
+    {kUrlTooLong, 0, "The URL is too long."},
+    {kUrlFtpCut, 0, "FTP transfer was cut short."},
+};
+
+const char* TextOf(int code) {
+  for (const ErrorText& e : kErrors)
+    if (e.code == code) return EngineTextOr(e.id, e.text);
+  for (const ErrorText& e : kOwnErrors)
+    if (e.code == code) return e.text;
+  return nullptr;
+}
+
+void SetErrorWithPlace(const char* text, const std::string& path) {
+  UrlTransfer& t = Url();
+  if (t.where.empty() && path.empty()) {
+    snprintf(t.error, sizeof t.error, "%s", text);
+    return;
+  }
+  snprintf(t.error, sizeof t.error, "%s %s%s", text, t.where.c_str(), path.c_str());
+}
+
 }  // namespace
 
 void SetURLErrorText(int code) {
-  for (const ErrorText& e : kErrors) {
-    if (e.code != code) continue;
-    snprintf(Url().error, sizeof Url().error, "%s", EngineTextOr(e.id, e.text));
-    return;
-  }
+  if (const char* text = TextOf(code)) snprintf(Url().error, sizeof Url().error, "%s", text);
+}
+
+void SetURLErrorAt(int code, const std::string& path) {
+  const char* text = TextOf(code);
+  // A code without a text still says that the transfer failed, and where.
+  SetErrorWithPlace(text ? text : "Transfer failed.", path);
+}
+
+void SetURLHttpStatusError(int status, const std::string& path) {
+  char text[40];
+  snprintf(text, sizeof text, "HTTP server answered %d.", status);
+  SetErrorWithPlace(text, path);
 }
 
 extern "C" QUILLAN_API void WINAPI RIR_GetURLErrMsg(char* buffer) try {

@@ -1,6 +1,7 @@
 // The HTTP half of a remote log download: one request (or two, when the
 // local copy turns out not to be a prefix of the remote file) and the
-// response read into the local copy as socket events arrive.
+// response read into a temporary copy as socket events arrive. The copy
+// replaces the current one only once every byte the server announced is in.
 #include <cstring>
 
 #include "http_client.h"
@@ -28,33 +29,48 @@ bool WriteBuffered() {
   bool ok = t.fill == 0 ||
             (WriteFile(t.localFile, t.buffer, static_cast<DWORD>(t.fill), &written, nullptr) && written == t.fill);
   t.done += written;
+  t.bodyReceived += written;
   t.fill = 0;
   return ok;
 }
 
-void EndTransfer() {
-  UrlTransfer& t = Url();
-  t.running = false;
-  CloseURLTransfer();
+// Where the range of a 206 answer must start: 1024 bytes before the end of
+// the current copy for the tail, 0 for the head portion.
+uint64_t AskedStart() {
+  return Url().rangeMode == 2 ? static_cast<uint64_t>(static_cast<uint32_t>(Http_Download().localFileSize - 1024)) : 0;
 }
 
-// Reads the response head once it is whole; false when the answer is not
-// one the download can use.
-bool ReadHead() {
+// Reads the response head once it is whole. 0 while it is still coming or
+// when it was taken, else the failure's code.
+int ReadHead() {
   UrlTransfer& t = Url();
   const size_t length = HttpHeaderLength(t.buffer);
   const int code = HttpDownloadStatus(t.buffer);
-  if (length == 0) return t.fill < sizeof t.buffer - 1;  // a head larger than the buffer never ends
-  if (code != 200 && code != 206) return false;
+  if (length == 0) return t.fill < sizeof t.buffer - 1 ? 0 : kUrlHttpNoAnswer;  // a head larger than the buffer
+  if (code < 0) return kUrlHttpNoAnswer;
+  if (code != 200 && code != 206) {
+    t.refusedStatus = code;
+    return kUrlHttpStatus;
+  }
   const HttpHeadFields fields = ReadHttpHeadFields(t.buffer, length);
+  t.chunked = fields.chunked;
+  t.chunks = ChunkedBody{};
+  t.bodyReceived = 0;
   if (code == 200) {
-    t.hasBodyLength = fields.hasLength;
+    t.hasBodyLength = fields.hasLength && !fields.chunked;
     t.bodyLength = fields.contentLength;
-    if (fields.hasLength) t.total = fields.contentLength;
+    if (t.hasBodyLength) t.total = fields.contentLength;
     SetLocalPosition(0);
     SetEndOfFile(t.localFile);
   } else {
-    if (!fields.hasRange) return false;
+    // A range must lie inside the file it names and start where it was
+    // asked to; anything else would put bytes in the wrong place.
+    if (t.rangeMode == 0 || !fields.hasRange || fields.rangeFirst > fields.rangeLast ||
+        fields.rangeLast >= fields.rangeComplete || fields.rangeFirst != AskedStart())
+      return kUrlHttpBadRange;
+    if (t.secondPortion &&
+        (fields.rangeComplete != t.firstComplete || fields.rangeLast + 1 < t.firstStart))
+      return kUrlHttpBadRange;
     if (fields.rangeComplete < t.localSize) {
       SetLocalPosition(fields.rangeComplete);
       SetEndOfFile(t.localFile);
@@ -65,13 +81,17 @@ bool ReadHead() {
     t.rangeStart = fields.rangeFirst;
     t.rangeLength = fields.rangeLast - fields.rangeFirst + 1;
     SetLocalPosition(t.rangeStart);
-    if (!t.secondPortion) t.compare = 0;
+    if (!t.secondPortion) {
+      t.compare = 0;
+      t.firstStart = t.rangeStart;
+      t.firstComplete = fields.rangeComplete;
+    }
   }
   t.httpStatus = code;
   memmove(t.buffer, t.buffer + length, t.fill - length);
   t.fill -= length;
   t.buffer[t.fill] = '\0';
-  return true;
+  return 0;
 }
 
 // The first 1024 bytes of a tail answer decide whether the local copy is a
@@ -103,14 +123,74 @@ bool RequestSecondPortion() {
   return HttpStartRequest(&t.http2, 1);
 }
 
-bool TakeBody() {
+// Every byte the current answer announced is in.
+bool AnswerWhole() {
+  const UrlTransfer& t = Url();
+  if (t.chunked) return t.chunks.Done();
+  if (t.httpStatus == 206) return t.bodyReceived == t.rangeLength;
+  return !t.hasBodyLength || t.bodyReceived == t.bodyLength;
+}
+
+// Writes what the buffer holds; 0, or the failure's code.
+int TakeBody() {
   UrlTransfer& t = Url();
-  if (t.httpStatus == 200 || t.secondPortion) return WriteBuffered();
+  if (t.httpStatus == 200 || t.secondPortion) return WriteBuffered() ? 0 : kUrlCannotWrite;
   if (t.compare == 0) ComparePortion();
-  if (t.compare == 0) return true;
-  if (!WriteBuffered()) return false;
-  if (t.compare == 1 && t.done >= t.rangeLength) return RequestSecondPortion();
-  return true;
+  if (t.compare == 0) return 0;
+  if (!WriteBuffered()) return kUrlCannotWrite;
+  if (t.compare == 1 && t.bodyReceived >= t.rangeLength && t.http2 == INVALID_SOCKET)
+    return RequestSecondPortion() ? 0 : kUrlHttpRefused;
+  return 0;
+}
+
+// The copy is whole: it replaces the current one.
+void Finish() {
+  UrlTransfer& t = Url();
+  const uint64_t size = LocalFileSize();
+  // Once the last answer is whole the copy must be as long as the file the
+  // server described.
+  if (t.httpStatus == 206 && size != t.bodyLength) {
+    HttpDownloadFailed(kUrlHttpCut);
+    return;
+  }
+  const std::string remote = CurrentRemote();
+  t.running = false;
+  CloseURLTransfer();
+  if (t.http2 != INVALID_SOCKET) Engine_Winsock().closesocket(t.http2);
+  t.http2 = INVALID_SOCKET;
+  CloseHandle(t.localFile);
+  t.localFile = INVALID_HANDLE_VALUE;
+  if (!MoveFileExA(t.temp.c_str(), t.fetching.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    FailFetch(kUrlCannotWrite, remote);
+    return;
+  }
+  t.temp.clear();
+  t.fetching.clear();
+  t.total = t.done = size;
+  if (t.index < t.current.entries.size()) t.current.entries[t.index].complete = true;
+  SaveDownloadProgress();
+}
+
+// The answer on s has ended: the server closed it, or all it announced is in.
+void AnswerEnded(SOCKET s) {
+  UrlTransfer& t = Url();
+  if (!t.running) return;
+  if (s == t.http && t.secondPortion) {
+    // The tail is in; the head portion comes on the second connection.
+    CloseURLTransfer();
+    t.connectionOpen = true;
+    return;
+  }
+  if (t.httpStatus == 0) {
+    HttpDownloadFailed(kUrlHttpNoAnswer);
+    return;
+  }
+  // A tail that never filled its comparison window was cut short.
+  if (!AnswerWhole() || (t.httpStatus == 206 && !t.secondPortion && t.compare == 0)) {
+    HttpDownloadFailed(t.chunked && t.chunks.Failed() ? kUrlHttpNoAnswer : kUrlHttpCut);
+    return;
+  }
+  Finish();
 }
 
 // Moves what has arrived on s into the buffer and on to the file; false
@@ -118,68 +198,51 @@ bool TakeBody() {
 bool ReceiveSome(SOCKET s) {
   UrlTransfer& t = Url();
   const WinsockApi& ws = Engine_Winsock();
+  // Bytes of the first answer that arrive after the second was asked for
+  // are none of the body's.
+  if (t.secondPortion && s == t.http) {
+    char sink[512];
+    return ws.recv(s, sink, sizeof sink, 0) > 0;
+  }
+  size_t decoded = t.fill;
   int n = ws.recv(s, t.buffer + t.fill, static_cast<int>(sizeof t.buffer - 1 - t.fill), 0);
   if (n == 0) return false;
   if (n < 0) {
     int error = ws.WSAGetLastError();
     if (error == WSAEWOULDBLOCK) return false;
-    if (error == WSAENOTSOCK) {
-      OutputDebugStringA("Socket already closed\r\n");
-      EndTransfer();
-      t.done = t.total;
-    } else {
-      HttpDownloadFailed();
-    }
+    if (error == WSAENOTSOCK) OutputDebugStringA("Socket already closed\r\n");
+    HttpDownloadFailed(kUrlHttpCut);
     return false;
   }
   t.fill += static_cast<size_t>(n);
   t.buffer[t.fill] = '\0';
-  if (t.httpStatus == 0 && !ReadHead()) {
-    HttpDownloadFailed();
+  if (t.httpStatus == 0) {
+    if (int code = ReadHead()) {
+      HttpDownloadFailed(code);
+      return false;
+    }
+    if (t.httpStatus == 0) return true;
+    decoded = 0;
+  }
+  if (t.chunked) {
+    t.fill = decoded + t.chunks.Feed(t.buffer + decoded, t.fill - decoded);
+    t.buffer[t.fill] = '\0';
+    if (t.chunks.Failed()) {
+      HttpDownloadFailed(kUrlHttpNoAnswer);
+      return false;
+    }
+  }
+  if (int code = TakeBody()) {
+    HttpDownloadFailed(code);
     return false;
   }
-  if (t.httpStatus != 0 && !TakeBody()) {
-    HttpDownloadFailed();
+  // A server that keeps the connection after the last byte is not waited for.
+  if (t.httpStatus != 0 && (t.httpStatus == 200 || t.compare != 0) && AnswerWhole() &&
+      (t.chunked || t.hasBodyLength)) {
+    AnswerEnded(s);
     return false;
   }
   return true;
-}
-
-// The server closed s after its answer.
-void Closed(SOCKET s) {
-  UrlTransfer& t = Url();
-  if (!t.running) return;
-  if (s == t.http && t.http2 != INVALID_SOCKET) {
-    // The first answer is done; the second is still coming.
-    CloseURLTransfer();
-    t.connectionOpen = true;
-    return;
-  }
-  if (t.httpStatus == 0) {
-    // Closed before a usable answer: there is nothing to wait for.
-    HttpDownloadFailed();
-    return;
-  }
-  if (t.compare == 0 && t.httpStatus == 206 && !t.secondPortion) {
-    // A short tail that never filled the comparison window.
-    t.compare = 1;
-    WriteBuffered();
-  }
-  if (s == t.http2) {
-    Engine_Winsock().closesocket(t.http2);
-    t.http2 = INVALID_SOCKET;
-  }
-  const uint64_t size = LocalFileSize();
-  // A body that stopped short of its announced length is not a log copy.
-  if (t.hasBodyLength && size != t.bodyLength) {
-    HttpDownloadFailed();
-    return;
-  }
-  EndTransfer();
-  t.total = t.done = size;
-  t.fetching.clear();
-  if (t.index < t.current.entries.size()) t.current.entries[t.index].complete = true;
-  SaveDownloadProgress();
 }
 
 }  // namespace
@@ -189,6 +252,8 @@ bool HttpStartRequest(SOCKET* s, int range_mode) {
   const WinsockApi& ws = Engine_Winsock();
   *s = ws.socket(AF_INET, SOCK_STREAM, 0);
   if (*s == INVALID_SOCKET) return false;
+  t.requestTick = GetTickCount();
+  t.rangeMode = range_mode;
   bool ok = ws.connect(*s, reinterpret_cast<const sockaddr*>(&t.server), sizeof t.server) == 0 &&
             ws.WSAAsyncSelect(*s, t.window, kUrlSocketMessage, FD_READ | FD_CLOSE) == 0 &&
             BuildHttpRequest(*s, t.httpRemote.c_str(), range_mode) != SOCKET_ERROR;
@@ -199,19 +264,15 @@ bool HttpStartRequest(SOCKET* s, int range_mode) {
   return ok;
 }
 
-void HttpDownloadFailed() {
-  UrlTransfer& t = Url();
-  EndTransfer();
-  if (t.http2 != INVALID_SOCKET) {
-    Engine_Winsock().closesocket(t.http2);
-    t.http2 = INVALID_SOCKET;
-  }
-  if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
-  t.localFile = INVALID_HANDLE_VALUE;
-  t.filesReady = false;
-  RemoteLog_SetDownloadReady(false);
-  t.fetching.clear();
-  t.done = t.total;
+bool HttpHeadOverdue(DWORD now, DWORD limit_ms) {
+  const UrlTransfer& t = Url();
+  return t.httpStatus == 0 && now - t.requestTick > limit_ms;
+}
+
+void HttpDownloadFailed(int code) {
+  const std::string remote = CurrentRemote();
+  FailFetch(code, remote);
+  if (code == kUrlHttpStatus) SetURLHttpStatusError(Url().refusedStatus, remote);
 }
 
 void HttpSocketEvent(SOCKET s, WORD event, WORD) {
@@ -223,6 +284,6 @@ void HttpSocketEvent(SOCKET s, WORD event, WORD) {
     // Whatever the server sent before closing is still to be read.
     for (int k = 0; k < 100000 && t.running && ReceiveSome(s); ++k) {
     }
-    if (t.running) Closed(s);
+    if (t.running) AnswerEnded(s);
   }
 }

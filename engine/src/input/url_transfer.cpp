@@ -2,8 +2,11 @@
 // that FTP library notifications and socket events arrive at, and closing.
 #include "url_transfer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "engine_instance.h"
 #include "engine_register.h"
@@ -19,6 +22,7 @@
 #include "quillan_profile_file.h"
 #include "quillan_url.h"
 #include "report_session.h"
+#include "run_progress.h"
 #include "export_barrier.h"
 
 namespace {
@@ -29,19 +33,91 @@ constexpr UINT_PTR kTimer = 1;
 bool g_classRegistered = false;
 ServerList g_sources{};  // the source a report reads after a download
 
+// The listing steps (login, directory listings) are blocking calls of the
+// FTP library. They run on a worker thread so that the caller's thread keeps
+// its messages moving, sees a cancel, and ends a step that has taken the
+// transfer time-out in all: a server that trickles a byte now and then never
+// trips the library's time-out of one read.
+struct ListingSteps {
+  std::atomic<DWORD> stepStart{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> broken{false};
+  void Begin() { stepStart = GetTickCount(); }
+};
+
 // The FTP calls the list builder makes, over the bound library.
 struct BoundFtpLister : FtpLister {
+  explicit BoundFtpLister(ListingSteps& steps) : steps_(steps) {}
   bool Pwd(std::string& dir) override {
+    if (steps_.stop) return false;
+    steps_.Begin();
     char buffer[300] = "";
-    if (Engine_Ftp().FtpPWD(buffer, sizeof buffer) != 0) return false;
+    if (Note(Engine_Ftp().FtpPWD(buffer, sizeof buffer)) != 0) return false;
     dir = buffer;
     return true;
   }
-  void Cwd(const std::string& dir) override { Engine_Ftp().FtpCWD(dir.c_str()); }
-  void Dir(const std::string& pattern, const std::string& file, bool long_form) override {
-    Engine_Ftp().FtpDir(pattern.c_str(), file.c_str(), long_form ? 1 : 0, nullptr, 0);
+  void Cwd(const std::string& dir) override {
+    if (steps_.stop) return;
+    steps_.Begin();
+    Engine_Ftp().FtpCWD(dir.c_str());
   }
+  void Dir(const std::string& pattern, const std::string& file, bool long_form) override {
+    if (steps_.stop) return;
+    steps_.Begin();
+    Note(Engine_Ftp().FtpDir(pattern.c_str(), file.c_str(), long_form ? 1 : 0, nullptr, 0));
+  }
+  bool Broken() const override { return steps_.broken || steps_.stop; }
+
+ private:
+  // A refusal (no such folder or file) is an answer; anything else broke
+  // the listing off.
+  int Note(int code) {
+    if (code != 0 && code != 1008 && code != 1010 && code != 1011) steps_.broken = true;
+    return code;
+  }
+  ListingSteps& steps_;
 };
+
+// Pumps this thread's messages when no client pump is installed.
+void PumpOwnMessages() {
+  MSG msg;
+  for (int k = 0; k < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++k) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Runs work (listing steps) on a worker thread while this thread pumps.
+// 0 when it ended by itself; kUrlTimeout when a step ran over the transfer
+// time-out, -1 when the run was cancelled, in both cases after stopping it.
+int RunListingStep(ListingSteps& steps, const std::function<void()>& work) {
+  const int seconds = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
+  const DWORD limit = static_cast<DWORD>(seconds) * 1000;
+  std::atomic<bool> ended{false};
+  steps.Begin();
+  std::thread worker([&] {
+    work();
+    ended = true;
+  });
+  int outcome = 0;
+  while (!ended) {
+    if (outcome == 0) {
+      const int hub = ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0);
+      if (hub == kHubNoCallback) PumpOwnMessages();
+      if (hub == kHubStop || Engine_CancelRequested()) outcome = -1;
+      else if (GetTickCount() - steps.stepStart.load() > limit) outcome = kUrlTimeout;
+    }
+    // Asked again until the step ends: an ask that comes between two
+    // library calls is taken up by the next one.
+    if (outcome != 0) {
+      steps.stop = true;
+      Engine_Ftp().FtpAbort();
+    }
+    if (!ended) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  worker.join();
+  return outcome;
+}
 
 void CloseFtpConnection() {
   const FtpApi& ftp = Engine_Ftp();
@@ -68,18 +144,57 @@ HWND StatusOf(HGLOBAL handle) {
   return status;
 }
 
-// The remote copy being fetched did not arrive whole: it must neither be
-// analysed nor kept as current.
+constexpr char kTempSuffix[] = ".vxpart";
+
+// A copy arrives beside the one it replaces, under this name, and is moved
+// over it only when whole: the last good copy stays until then.
+std::string TempFor(const std::string& local) { return local + kTempSuffix; }
+
+// Temporary copies that a process which ended mid-fetch left behind; the
+// report reads every file of the folder.
+void RemoveLeftoverTemps(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "*" + kTempSuffix).c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string path = folder + found.cFileName;
+    if (IsDownloadCopy(path, folder)) DeleteFileA(path.c_str());
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+}
+
+// The copy being fetched did not arrive whole: its temporary file goes, the
+// copy it was to replace stays as it was.
 void DropUnfinishedCopy() {
   UrlTransfer& t = Url();
-  if (t.protocol != LOGPROTOCOL_FTP || t.fetching.empty()) return;
-  if (IsDownloadCopy(t.fetching, t.folder)) DeleteFileA(t.fetching.c_str());
+  if (!t.temp.empty() && IsDownloadCopy(t.temp, t.folder)) DeleteFileA(t.temp.c_str());
+  t.temp.clear();
   t.fetching.clear();
 }
 
+void SetFilesReady(bool ready) {
+  Url().filesReady = ready;
+  RemoteLog_SetDownloadReady(ready);
+}
+
+// Moves the whole temporary copy over the current one; false (with the
+// error text) when it cannot.
+bool KeepFetchedCopy(const std::string& remote) {
+  UrlTransfer& t = Url();
+  if (!MoveFileExA(t.temp.c_str(), t.fetching.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    SetURLErrorAt(kUrlCannotWrite, remote);
+    DropUnfinishedCopy();
+    return false;
+  }
+  t.temp.clear();
+  t.fetching.clear();
+  return true;
+}
+
 // Starts FtpRecvFile for the next entry from t.index on that is not
-// skipped; false at the end of the list or when it does not start.
-bool StartNextFtpFile() {
+// skipped. 0 when it started or the list has ended (t.index at its end),
+// else the library's code.
+int StartNextFtpFile() {
   UrlTransfer& t = Url();
   const FtpApi& ftp = Engine_Ftp();
   for (; t.index < t.current.entries.size(); ++t.index) {
@@ -87,61 +202,60 @@ bool StartNextFtpFile() {
     UrlStatusLine(5603, "Retrieving: ", e.remote);
     if (!e.skip) break;
   }
-  if (t.index >= t.current.entries.size() || !t.connectionOpen) return false;
+  if (t.index >= t.current.entries.size()) return 0;
+  if (!t.connectionOpen) return 1003;
   DownloadEntry& e = t.current.entries[t.index];
   t.total = ListingLineSize(e.listing.c_str());
   t.running = true;
   t.done = 0;
   t.fetching = e.local;
-  int code = ftp.FtpRecvFile(e.remote.c_str(), e.local.c_str(), 'I', 1, t.window, kUrlFtpReceiveMessage);
-  if (code != 0) {
-    SetURLErrorText(code);
-    t.running = false;
-    DeleteFileA(e.local.c_str());
-    t.fetching.clear();
-    return false;
-  }
+  t.temp = TempFor(e.local);
+  DeleteFileA(t.temp.c_str());
+  int code = ftp.FtpRecvFile(e.remote.c_str(), t.temp.c_str(), 'I', 1, t.window, kUrlFtpReceiveMessage);
+  if (code != 0) return code;
   if (long size = ftp.FtpBytesToBeTransferred()) t.total = static_cast<uint64_t>(size);
-  return true;
+  return 0;
+}
+
+// Every listed file is in (or was current already).
+void FtpFetchComplete() {
+  UrlTransfer& t = Url();
+  t.running = false;
+  CloseURLTransfer();
+  t.total = t.done;
 }
 
 void FtpFileDone(LPARAM result) {
   UrlTransfer& t = Url();
   t.idleSeconds = 0;
   const uint64_t expected = t.total;
-  const uint64_t size = FileSizeOf(t.fetching);
-  if (result != 0) SetURLErrorText(static_cast<int>(result));
-  // A copy shorter or longer than the server announced was cut off.
-  if (t.index < t.current.entries.size() && !t.fetching.empty()) {
-    if (result == 0 && (expected == 0 || size == expected)) {
-      t.current.entries[t.index].complete = true;
-      t.fetching.clear();
-      SaveDownloadProgress();
-    } else {
-      if (result == 0) SetURLErrorText(2003);
-      DropUnfinishedCopy();
-    }
-  }
+  const uint64_t size = FileSizeOf(t.temp);
+  const std::string remote = CurrentRemote();
   t.total = t.done = size;
-  ++t.index;
-  if (!t.connectionOpen || !StartNextFtpFile()) {
-    t.running = false;
-    CloseURLTransfer();
+  if (t.index >= t.current.entries.size() || t.temp.empty()) return;
+  // A copy shorter or longer than the server announced was cut off.
+  if (result != 0 || (expected != 0 && size != expected)) {
+    FailFetch(result != 0 ? static_cast<int>(result) : kUrlFtpCut, remote);
+    return;
   }
+  if (!KeepFetchedCopy(remote)) {
+    FailFetch(kUrlCannotWrite, remote);
+    return;
+  }
+  t.current.entries[t.index].complete = true;
+  SaveDownloadProgress();
+  ++t.index;
+  const int code = StartNextFtpFile();
+  if (code != 0) {
+    FailFetch(code, CurrentRemote());
+    return;
+  }
+  if (t.index >= t.current.entries.size()) FtpFetchComplete();
 }
 
 void TransferTimedOut() {
   UrlTransfer& t = Url();
-  SetURLErrorText(2007);
-  t.running = false;
-  CloseURLTransfer();
-  if (t.http2 != INVALID_SOCKET) {
-    Engine_Winsock().closesocket(t.http2);
-    t.http2 = INVALID_SOCKET;
-  }
-  if (t.protocol == LOGPROTOCOL_HTTP && !t.fetching.empty()) HttpDownloadFailed();
-  DropUnfinishedCopy();
-  t.total = t.done;
+  FailFetch(t.protocol == LOGPROTOCOL_HTTP ? kUrlHttpTimeout : kUrlTimeout, CurrentRemote());
 }
 
 void ResetTransferFlags() {
@@ -153,11 +267,8 @@ void ResetTransferFlags() {
   t.running = false;
   t.total = t.done = t.lastReported = 0;
   t.fetching.clear();
-}
-
-void SetFilesReady(bool ready) {
-  Url().filesReady = ready;
-  RemoteLog_SetDownloadReady(ready);
+  t.temp.clear();
+  t.where.clear();
 }
 
 WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
@@ -170,18 +281,25 @@ WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short p
   char line[300];
   snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), server->username, host.c_str());
   UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
-  int code = ftp.FtpLogin(host.c_str(), server->username, server->password, nullptr, 0);
-  if (code != 0) {
-    SetURLErrorText(code);
+  ListingSteps steps;
+  int code = 0;
+  t.listing = true;
+  int outcome = RunListingStep(steps, [&] { code = ftp.FtpLogin(host.c_str(), server->username, server->password, nullptr, 0); });
+  if (outcome == 0 && code == 0) {
+    UrlStatus(URL_STATUS_LISTING);
+    BoundFtpLister lister(steps);
+    outcome = RunListingStep(steps, [&] { FtpBuildFileList(profileFile, remote, t.current, t.previous, t.mode, lister); });
+  }
+  t.listing = false;
+  if (outcome != 0 || code != 0) {
+    SetURLErrorAt(outcome != 0 ? outcome : code, "");
+    CloseFtpConnection();
     return 0xFFFF;
   }
-  UrlStatus(URL_STATUS_LISTING);
-  BoundFtpLister lister;
-  FtpBuildFileList(profileFile, remote, t.current, t.previous, t.mode, lister);
   MakeDownloadFileName(profileFile, t.current);
   SaveDownloadProgress();
   if (t.current.entries.empty()) {
-    SetURLErrorText(1010);
+    SetURLErrorAt(kUrlNothingToFetch, remote);
     CloseFtpConnection();
     return 0xFFFF;
   }
@@ -203,9 +321,12 @@ WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short p
   ftp.FtpSetAsynchronousMode();
   if (Engine_Settings().ftpPassive) ftp.FtpSetPassiveMode(1);
   t.connectionOpen = true;
-  if (!StartNextFtpFile()) {
+  code = StartNextFtpFile();
+  if (code != 0) {
+    SetURLErrorAt(code, CurrentRemote());
     SetFilesReady(false);
-    DeleteFileA(t.listFile.c_str());
+    DropUnfinishedCopy();
+    t.running = false;
     t.connectionOpen = false;
     CloseFtpConnection();
     DestroyURLWindow();
@@ -225,7 +346,7 @@ WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short 
   MakeDownloadFileName(profileFile, t.current);
   SaveDownloadProgress();
   if (t.current.entries.empty()) {
-    SetURLErrorText(1010);
+    SetURLErrorAt(kUrlNothingToFetch, remote);
     return 0xFFFF;
   }
   SetFilesReady(true);
@@ -234,21 +355,27 @@ WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short 
   first = e.local;
   t.total = 0xFFFFFFFFull;
   t.done = 0;
-  t.localFile = CreateFileA(e.local.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  auto fail = [&]() -> WORD {
+  const std::string path = CurrentRemote();
+  auto fail = [&](int code) -> WORD {
+    SetURLErrorAt(code, path);
     SetFilesReady(false);
     if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
     t.localFile = INVALID_HANDLE_VALUE;
-    if (t.mode == kDownloadEveryTime) DeleteFileA(e.local.c_str());
+    DropUnfinishedCopy();
     return 0xFFFF;
   };
-  if (t.localFile == INVALID_HANDLE_VALUE) return fail();
-  LARGE_INTEGER size{};
-  GetFileSizeEx(t.localFile, &size);
-  t.localSize = static_cast<uint64_t>(size.QuadPart);
+  // The copy arrives in a temporary file: a copy of the current one when
+  // only its tail is asked for, else an empty one.
+  t.localSize = FileSizeOf(e.local);
+  const int range = t.mode == kDownloadDetect && t.localSize > 1023 ? 2 : 0;
+  t.fetching = e.local;
+  t.temp = TempFor(e.local);
+  if (range == 2 && !CopyFileA(e.local.c_str(), t.temp.c_str(), FALSE)) return fail(kUrlCannotWrite);
+  t.localFile = CreateFileA(t.temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            range == 2 ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (t.localFile == INVALID_HANDLE_VALUE) return fail(kUrlCannotWrite);
   bool viaProxy = false;
-  if (!ChooseHttpTarget(host.c_str(), port, &t.server, &viaProxy)) return fail();
+  if (!ChooseHttpTarget(host.c_str(), port, &t.server, &viaProxy)) return fail(kUrlCannotResolve);
   // Credentials go to this server only: the request never follows a
   // redirect elsewhere.
   HttpDownloadCredentials& d = Http_Download();
@@ -261,21 +388,18 @@ WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short 
   }
   d.localFileSize = static_cast<uint32_t>(t.localSize > 0xFFFFFFFFull ? 0xFFFFFFFFull : t.localSize);
   UrlStatus(URL_STATUS_CONNECTING);
-  if (!CreateURLWindow()) return fail();
+  if (!CreateURLWindow()) return fail(kUrlHttpRefused);
   t.running = t.connectionOpen = true;
   t.httpStatus = 0;
   t.secondPortion = false;
   t.fill = 0;
   t.http2 = INVALID_SOCKET;
   t.httpRemote = e.remote;
-  t.fetching = e.local;
   UrlStatusLine(5603, "Retrieving: ", remote);
-  int range = t.mode == kDownloadDetect && t.localSize > 1023 ? 2 : 0;
   if (!HttpStartRequest(&t.http, range)) {
     t.running = t.connectionOpen = false;
     DestroyURLWindow();
-    t.fetching.clear();
-    return fail();
+    return fail(kUrlHttpRefused);
   }
   return 0;
 }
@@ -301,6 +425,34 @@ void UrlStatusLine(UINT text_id, const char* fallback, const std::string& path) 
   char line[80];
   snprintf(line, sizeof line, "%s%.60s", EngineTextOr(text_id, fallback), path.c_str());
   UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
+}
+
+std::string CurrentRemote() {
+  const UrlTransfer& t = Url();
+  if (t.index >= t.current.entries.size()) return "";
+  const std::string& remote = t.current.entries[t.index].remote;
+  // An HTTP entry is the host followed by the path; "where" names the host.
+  if (t.protocol == LOGPROTOCOL_HTTP) {
+    size_t slash = remote.find('/');
+    return slash == std::string::npos ? "/" : remote.substr(slash);
+  }
+  return remote;
+}
+
+void FailFetch(int code, const std::string& path) {
+  UrlTransfer& t = Url();
+  SetURLErrorAt(code, path);
+  t.running = false;
+  CloseURLTransfer();
+  if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
+  t.http2 = INVALID_SOCKET;
+  if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+  t.localFile = INVALID_HANDLE_VALUE;
+  DropUnfinishedCopy();
+  // The files fetched before stay, but a report must not run on less than
+  // the whole source: the fetch as a whole has failed.
+  SetFilesReady(false);
+  t.total = t.done;
 }
 
 void SaveDownloadProgress() {
@@ -349,10 +501,10 @@ void UrlTransfer_Shutdown() {
   }
   if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
   t.http2 = INVALID_SOCKET;
-  DropUnfinishedCopy();
   DestroyURLWindow();
   if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
   t.localFile = INVALID_HANDLE_VALUE;
+  DropUnfinishedCopy();
   t.running = false;
   DownloadList_Free(t.current);
   DownloadList_Free(t.previous);
@@ -375,7 +527,11 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
       return 0;
     case WM_TIMER: {
       int limit = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
-      if (++t.idleSeconds > limit && (t.running || t.connectionOpen)) TransferTimedOut();
+      // A head that trickles in never lets the idle count grow: it has the
+      // time-out in all.
+      bool overdue = t.protocol == LOGPROTOCOL_HTTP && t.running &&
+                     HttpHeadOverdue(GetTickCount(), static_cast<DWORD>(limit) * 1000);
+      if ((++t.idleSeconds > limit || overdue) && (t.running || t.connectionOpen)) TransferTimedOut();
       break;
     }
     case kUrlFtpReceiveMessage:
@@ -389,7 +545,7 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
     case kUrlFtpSendMessage:
       t.idleSeconds = 0;
       if (wparam == 1) {
-        if (lparam != 0) SetURLErrorText(static_cast<int>(lparam));
+        if (lparam != 0) SetURLErrorAt(static_cast<int>(lparam), "");
         t.done = t.total;
         t.running = false;
         CloseURLTransfer();
@@ -409,7 +565,7 @@ QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOB
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
   // One transfer at a time: the state is the process's.
-  if (t.running || t.connectionOpen) return 0xFFFF;
+  if (t.running || t.connectionOpen || t.listing) return 0xFFFF;
   DestroyURLWindow();  // of an ended transfer that was never closed
   ResetTransferFlags();
   t.status = status;
@@ -441,12 +597,19 @@ QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOB
   const std::string folder = DownloadFolderFor(profileFile);
   t.folder = folder;
   CreateDirectoryA(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+  RemoveLeftoverTemps(folder);
   t.listFile = Engine_DataFolder() + ProfileNameOf(profileFile) + ".dir";
   char display[SERVERLIST_DISPLAY_NAME_LEN] = "";
   ServerList_GetDisplayName(&profile->Servers, display);
   char remotePath[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
   unsigned short port = 0;
-  SplitLogURL(display, remotePath, host, &port);
+  if (SplitLogURL(display, remotePath, sizeof remotePath, host, sizeof host, &port) == kLogUrlTooLong) {
+    SetURLErrorText(kUrlTooLong);
+    return 0xFFFF;
+  }
+  char where[SERVERINFO_NAME_LEN + 20];
+  snprintf(where, sizeof where, "%s://%s:%u", t.protocol == LOGPROTOCOL_FTP ? "ftp" : "http", host, port);
+  t.where = where;
   t.mode = profile->IncrementalUpdate;
   NormalizeLogPath(remotePath, Engine_DataFolder().c_str());
   if (t.firstDownload.dwLowDateTime == 0 && t.firstDownload.dwHighDateTime == 0)
@@ -531,15 +694,16 @@ QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfil
   t.running = false;
   if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
   t.http2 = INVALID_SOCKET;
-  if (cut) {
-    if (t.protocol == LOGPROTOCOL_HTTP && !t.fetching.empty()) HttpDownloadFailed();
-    DropUnfinishedCopy();
-    t.done = t.total;
-  }
   DestroyURLWindow();
   if (protocol != 0) UrlStatus(protocol == LOGPROTOCOL_ODBC ? URL_STATUS_CLOSED_ODBC : URL_STATUS_CLOSED);
   if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
   t.localFile = INVALID_HANDLE_VALUE;
+  if (cut) {
+    // Not every file came: no report runs on what did.
+    if (t.protocol == LOGPROTOCOL_HTTP || t.protocol == LOGPROTOCOL_FTP) SetFilesReady(false);
+    t.done = t.total;
+  }
+  DropUnfinishedCopy();
   if (handle) GlobalFree(handle);
   DownloadList_Free(t.current);
   DownloadList_Free(t.previous);
@@ -580,7 +744,7 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
                                     const char* local_path, HGLOBAL* handle) try {
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
-  if (t.running || t.connectionOpen) return 0xFFFF;
+  if (t.running || t.connectionOpen || t.listing) return 0xFFFF;
   DestroyURLWindow();
   ResetTransferFlags();
   t.status = status;
@@ -588,10 +752,18 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
   UrlStatusLine(5600, "Accessing: ", url);
   char remote[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
   unsigned short port = 21;
-  if (SplitLogURL(url, remote, host, &port) != LOGPROTOCOL_FTP || !host[0]) return 0xFFFF;
+  const int protocol = SplitLogURL(url, remote, sizeof remote, host, sizeof host, &port);
+  if (protocol == kLogUrlTooLong || strlen(local_path) >= MAX_PATH) {
+    SetURLErrorText(kUrlTooLong);
+    return 0xFFFF;
+  }
+  if (protocol != LOGPROTOCOL_FTP || !host[0]) return 0xFFFF;
   const FtpApi& ftp = Engine_Ftp();
   if (!ftp.module) return 0xFFFF;
   t.protocol = LOGPROTOCOL_FTP;
+  char where[SERVERINFO_NAME_LEN + 20];
+  snprintf(where, sizeof where, "ftp://%s:%u", host, port);
+  t.where = where;
   NormalizeLogPath(remote, Engine_DataFolder().c_str());
   ftp.FtpSetSynchronousMode();
   ftp.FtpSetDefaultPort(port);
@@ -599,9 +771,15 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
   char line[300];
   snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), user ? user : "", host);
   UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
-  int code = ftp.FtpLogin(host, user ? user : "", password ? password : "", nullptr, 0);
-  if (code != 0) {
-    SetURLErrorText(code);
+  int code = 0;
+  ListingSteps steps;
+  t.listing = true;
+  const int outcome =
+      RunListingStep(steps, [&] { code = ftp.FtpLogin(host, user ? user : "", password ? password : "", nullptr, 0); });
+  t.listing = false;
+  if (outcome != 0 || code != 0) {
+    SetURLErrorAt(outcome != 0 ? outcome : code, "");
+    if (outcome != 0) CloseFtpConnection();
     return 0xFFFF;
   }
   t.total = 0;
@@ -613,7 +791,7 @@ QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* us
   if (Engine_Settings().ftpPassive) ftp.FtpSetPassiveMode(1);
   code = ftp.FtpSendFile(local_path, remote, 'I', 1, t.window, kUrlFtpSendMessage);
   if (code != 0) {
-    SetURLErrorText(code);
+    SetURLErrorAt(code, remote);
     CloseFtpConnection();
     DestroyURLWindow();
     return 0xFFFF;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "download_list.h"
+#include "http_client.h"
 #include "quillan_serverlist.h"
 
 constexpr UINT kUrlFtpReceiveMessage = WM_USER + 80;
@@ -36,10 +37,20 @@ struct UrlTransfer {
   size_t fill = 0;
   sockaddr_in server{};
   std::string httpRemote;
+  bool chunked = false;
+  ChunkedBody chunks;
+  uint64_t bodyReceived = 0;              // body bytes of the current answer
+  uint64_t firstStart = 0, firstComplete = 0;  // the tail answer's range, for the second
+  DWORD requestTick = 0;                  // when the current request went out
+  int rangeMode = 0;                      // what the current request asked for
+  int refusedStatus = 0;                  // the status of an answer not taken
 
   HANDLE localFile = INVALID_HANDLE_VALUE;
   uint64_t localSize = 0;
-  std::string fetching;  // local copy being written; empty when none
+  std::string fetching;  // local copy being fetched; empty when none
+  std::string temp;      // where it arrives; moved over the copy once whole
+  std::string where;     // "ftp://host:port" or "http://host:port", for messages
+  bool listing = false;  // the listing steps run (on a worker thread)
   int mode = 0;
   bool filesReady = false;  // local copies are available to a report
   FILETIME firstDownload{};
@@ -51,9 +62,30 @@ struct UrlTransfer {
 
 UrlTransfer& Url();
 
+// The engine's own codes beside the FTP library's: what went wrong with an
+// HTTP answer, and a URL that does not fit.
+enum UrlErrorCode : int {
+  kUrlNothingToFetch = 1010,
+  kUrlTimeout = 2007,
+  kUrlHttpRefused = 2103,
+  kUrlHttpCut = 2104,
+  kUrlHttpBadRange = 2105,
+  kUrlHttpNoAnswer = 2106,
+  kUrlHttpTimeout = 2107,
+  kUrlTooLong = 2108,
+  kUrlHttpStatus = 2109,  // the answer's status, in its own text
+  kUrlFtpCut = 2110,
+  kUrlCannotResolve = 2001,
+  kUrlCannotWrite = 1005,
+};
 // Sets the error text from an FTP library result code or the engine's own
-// codes (1010 nothing to fetch, 2007 time-out); other codes leave it.
+// codes; other codes leave it.
 void SetURLErrorText(int code);
+// The same followed by the server and path it concerns ("where" of the
+// transfer and path), cut to the field.
+void SetURLErrorAt(int code, const std::string& path);
+// "HTTP server answered <status>." and the server and path.
+void SetURLHttpStatusError(int status, const std::string& path);
 // Sends a status message to the transfer's status window.
 void UrlStatus(UINT message, LPARAM lparam = 0);
 // "Retrieving: " and the like followed by at most 60 characters of path.
@@ -68,13 +100,22 @@ uint64_t FileSizeOf(const std::string& path);
 // so an unfinished file is fetched again next time.
 void SaveDownloadProgress();
 
+// Ends the fetch as failed: code's text (with path) as the error, the
+// connection closed, the copy being fetched left as it was, and no local
+// copies offered to a report.
+void FailFetch(int code, const std::string& path);
+// The path of the file being fetched, for messages.
+std::string CurrentRemote();
+
 // HTTP half.
 void HttpSocketEvent(SOCKET s, WORD event, WORD error);
+// The request has had the transfer time-out to bring a whole head.
+bool HttpHeadOverdue(DWORD now, DWORD limit_ms);
 // Connects and sends the request for the current HTTP entry; false on
 // failure (the socket closed).
 bool HttpStartRequest(SOCKET* s, int range_mode);
 // The HTTP download ended before its body was whole.
-void HttpDownloadFailed();
+void HttpDownloadFailed(int code);
 
 // Ends every transfer and fetch in flight; the network libraries are about
 // to go.

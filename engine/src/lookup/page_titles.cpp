@@ -332,7 +332,7 @@ struct UrlParts {
 UrlParts PartsOf(const std::string& url) {
   char path[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
   unsigned short port = 0;
-  UrlParts parts{SplitLogURL(url.c_str(), path, host, &port), host, path, port};
+  UrlParts parts{SplitLogURL(url.c_str(), path, sizeof path, host, sizeof host, &port), host, path, port};
   if (parts.protocol == 0) {
     char expanded[MAX_PATH];
     snprintf(expanded, sizeof expanded, "%s", path);
@@ -493,8 +493,7 @@ QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const ch
   bool network = parts.protocol == LOGPROTOCOL_FTP || parts.protocol == LOGPROTOCOL_HTTP;
   if (parts.protocol == LOGPROTOCOL_FILE) {
     char local[MAX_PATH];
-    char host[SERVERINFO_NAME_LEN];
-    SplitLogURL(url, local, host, nullptr);
+    if (SplitLogURL(url, local, sizeof local, nullptr, 0, nullptr) != LOGPROTOCOL_FILE) return 0;
     NormalizeLogPath(local, Engine_DataFolder().c_str());
     page = local;
   } else if (parts.protocol == LOGPROTOCOL_FTP) {

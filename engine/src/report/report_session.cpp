@@ -17,6 +17,7 @@
 #include "log_paths.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
+#include "run_progress.h"
 #include "report_writer.h"
 #include "report_writer_pending.h"
 #include "table_memory.h"
@@ -213,7 +214,11 @@ DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) try {
 } QUILLAN_BARRIER(0)
 
 HWND WINAPI RIR_SetProgressHWND(HWND window) try { return g_progress_window = window; } QUILLAN_BARRIER(nullptr)
-BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try { return g_cancel_flag = cancel; } QUILLAN_BARRIER(nullptr)
+BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try {
+  // The loops outside a session (downloads, unpacking) read it too.
+  Engine_SetCancelFlag(cancel);
+  return g_cancel_flag = cancel;
+} QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"
 

@@ -106,6 +106,10 @@ TEST(HttpHeads, StatusHeaderEndAndFields) {
       {"HTTP/1.0 404 Not Found\r\nX: y\r\n", 404, 404, 0},
       {"HTTP/x.0 200 OK\r\n\r\n", -1, 200, 19},
       {"<html>", -1, -1, 0},
+      // A body whose first bytes are line ends keeps them.
+      {"HTTP/1.0 206 P\r\n\r\n\r\nnext", 206, 206, 18},
+      {"HTTP/1.0 206 P\n\n\nnext", 206, 206, 16},
+      {"HTTP/1.0 200 OK\nA: b\n\nx\r\n\r\n", 200, 200, 22},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HttpDownloadStatus(c.buffer), c.download) << c.buffer;
@@ -123,6 +127,37 @@ TEST(HttpHeads, StatusHeaderEndAndFields) {
   // Fields after the header block are body, not header.
   const char body[] = "HTTP/1.0 200 OK\r\n\r\nContent-Length: 9\r\n";
   EXPECT_FALSE(ReadHttpHeadFields(body, HttpHeaderLength(body)).hasLength);
+}
+
+TEST(HttpHeads, ChunkedBodiesDecodeInAnyPiecesAndDamageShows) {
+  const char head[] = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  EXPECT_TRUE(ReadHttpHeadFields(head, HttpHeaderLength(head)).chunked);
+  struct Case {
+    const char* wire;
+    const char* body;
+    bool done;
+    bool failed;
+  } cases[] = {
+      {"5\r\nhello\r\n7;ext=1\r\n, world\r\n0\r\n\r\n", "hello, world", true, false},
+      {"3\n\r\nx\n0\nTrailer: y\n\n", "\r\nx", true, false},  // bare LF framing; body bytes kept
+      {"A\r\n0123456789\r\n", "0123456789", false, false},      // the end has not come yet
+      {"5\r\nhelloXX", "hello", false, true},                      // no line end after the chunk
+      {"zz\r\n", "", false, true},
+      {"10000000000000000\r\n", "", false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string wire = c.wire;
+    // Every split point: the decoder keeps its place between pieces.
+    for (size_t cut = 0; cut <= wire.size(); ++cut) {
+      ChunkedBody decoder;
+      std::string a = wire.substr(0, cut), b = wire.substr(cut);
+      std::string body(a.data(), decoder.Feed(a.data(), a.size()));
+      body.append(b.data(), decoder.Feed(b.data(), b.size()));
+      EXPECT_EQ(body, c.body) << c.wire << " cut at " << cut;
+      EXPECT_EQ(decoder.Done(), c.done) << c.wire;
+      EXPECT_EQ(decoder.Failed(), c.failed) << c.wire;
+    }
+  }
 }
 
 // A resolver that counts its questions; names beginning with "bad" fail.

@@ -93,13 +93,41 @@ TEST(LogPaths, SplitLogURL) {
   for (const auto& c : cases) {
     char path[300] = {}, host[256] = {};
     unsigned short port = 0;
-    EXPECT_EQ(SplitLogURL(c.in, path, host, &port), c.protocol) << c.in;
+    EXPECT_EQ(SplitLogURL(c.in, path, sizeof path, host, sizeof host, &port), c.protocol) << c.in;
     EXPECT_STREQ(path, c.path) << c.in;
     EXPECT_STREQ(host, c.host) << c.in;
     EXPECT_EQ(port, c.port) << c.in;
   }
-  std::string long_host = "http://" + std::string(500, 'h') + "/x";
-  char path[300], host[256];
-  EXPECT_EQ(SplitLogURL(long_host.c_str(), path, host, nullptr), 2);
-  EXPECT_EQ(strlen(host), 255u);
+}
+
+TEST(LogPaths, SplitLogURLRefusesWhatDoesNotFitItsBuffers) {
+  // Guard bytes after each buffer show a write past its end.
+  struct Case {
+    std::string url;
+    int protocol;
+  } cases[] = {
+      {"http://" + std::string(256, 'h') + "/x", kLogUrlTooLong},
+      {"http://" + std::string(255, 'h') + "/x", 2},
+      {"ftp://host/" + std::string(259, 'p'), kLogUrlTooLong},
+      {"ftp://host/" + std::string(258, 'p'), 1},
+      {"C:\\" + std::string(300, 'f'), kLogUrlTooLong},
+      {"ODBC:" + std::string(254, 'd'), 4},
+  };
+  for (const Case& c : cases) {
+    struct {
+      char path[MAX_PATH];
+      char guard1[8];
+      char host[256];
+      char guard2[8];
+    } out;
+    memset(&out, 'G', sizeof out);
+    unsigned short port = 0;
+    EXPECT_EQ(SplitLogURL(c.url.c_str(), out.path, sizeof out.path, out.host, sizeof out.host, &port), c.protocol)
+        << c.url.size();
+    EXPECT_EQ(std::string(out.guard1, 8), "GGGGGGGG");
+    EXPECT_EQ(std::string(out.guard2, 8), "GGGGGGGG");
+    if (c.protocol == kLogUrlTooLong) {
+      EXPECT_STREQ(out.path, "");
+    }
+  }
 }

@@ -6,6 +6,8 @@
 // own, and FTP upload of report files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include "download_list.h"
 #include "engine_fixture.h"
 #include "engine_register.h"
+#include "engine_settings.h"
 #include "quillan.h"
 #include "quillan_url.h"
 #include "url_transfer.h"
@@ -63,6 +66,21 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string UrlError() {
+  char error[URL_ERROR_TEXT_LEN] = "";
+  RIR_GetURLErrMsg(error);
+  return error;
+}
+
+// The transfer time-out of the engine's settings, for one test.
+struct TimeOut {
+  explicit TimeOut(int seconds) : old_(Engine_Settings().transferTimeout) { Engine_Settings().transferTimeout = seconds; }
+  ~TimeOut() { Engine_Settings().transferTimeout = old_; }
+  int old_;
+};
 
 // Marks a local copy as old, so that a fetch in the next run shows.
 void MakeOld(const std::string& path) {
@@ -140,15 +158,20 @@ class RemoteLogs : public ::testing::Test {
   // The module's fetch before a report: RIR_CloseURL's answer, or 0xFFFF
   // when the transfer did not start. A cancel condition ends the polling
   // early, as the progress dialog's Cancel does.
-  WORD Fetch(const std::string& file, AnalysisProfile* profile, const std::function<bool()>& cancel = {}) {
+  // *ended tells whether RIR_PeekURL reported the end by itself.
+  WORD Fetch(const std::string& file, AnalysisProfile* profile, const std::function<bool()>& cancel = {},
+             bool* ended = nullptr) {
     HGLOBAL handle = nullptr;
+    if (ended) *ended = false;
     if (RIR_OpenURL(status_, file.c_str(), &handle) != 0) return 0xFFFF;
     const DWORD start = GetTickCount();
-    while (RIR_PeekURL() == 0 && GetTickCount() - start < 60000) {
+    bool done = false;
+    while (!(done = RIR_PeekURL() != 0) && GetTickCount() - start < 60000) {
       RIR_GetURLDonePercent(handle);
       if (cancel && cancel()) break;
       vxtest::pump_messages(20);
     }
+    if (ended) *ended = done;
     return RIR_CloseURL(status_, handle, profile);
   }
 
@@ -191,7 +214,7 @@ TEST_F(RemoteLogs, FtpFetchesNewLogsOnlyAndReadsTheLocalCopies) {
   std::string file;
   AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/site1/*.log"), Ini("user"), Ini("password"), &file);
 
-  ASSERT_EQ(Fetch(file, p), 0);
+  ASSERT_EQ(Fetch(file, p), 0) << UrlError();
   char error[URL_ERROR_TEXT_LEN] = "x";
   RIR_GetURLErrMsg(error);
   EXPECT_STREQ(error, "");
@@ -225,11 +248,18 @@ TEST_F(RemoteLogs, FtpTransferCutShortIsLeftOutAndFetchedAgain) {
   WriteFile(dir + "\\cut.log.cut", "");
   WriteFile(dir + "\\whole.log", Log(2, 30, "w"));
   std::string file;
-  AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/site2/*.log"), Ini("user"), Ini("password"), &file);
+  AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/site2/whole.log|/site2/cut.log"), Ini("user"),
+                               Ini("password"), &file);
 
-  ASSERT_EQ(Fetch(file, p), 0);
+  // The fetch as a whole failed: no report runs on the one file that came.
+  bool ended = false;
+  EXPECT_EQ(Fetch(file, p, {}, &ended), 0xFFFF);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(Contains(UrlError(), "FTP transfer was cut short.")) << UrlError();
+  EXPECT_TRUE(Contains(UrlError(), "/site2/cut.log")) << UrlError();
   EXPECT_FALSE(Exists(Copies(file) + "cut.log"));
-  EXPECT_EQ(Records(p), 30);
+  EXPECT_EQ(ReadFile(Copies(file) + "whole.log"), ReadFile(dir + "\\whole.log"));
+  EXPECT_EQ(Records(p), -1);
   // The list keeps no listing line for the cut file, so it is not current.
   DownloadList list;
   ReadDownloadList(Data() + ProfileNameOf(file) + ".dir", list);
@@ -242,6 +272,104 @@ TEST_F(RemoteLogs, FtpTransferCutShortIsLeftOutAndFetchedAgain) {
   EXPECT_EQ(ReadFile(Copies(file) + "cut.log"), ReadFile(dir + "\\cut.log"));
   EXPECT_TRUE(IsOld(Copies(file) + "whole.log"));
   EXPECT_EQ(Records(p), 230);
+}
+
+// A re-fetch that a server spoils part way: the files before the spoilt one
+// are in, the spoilt one keeps its last good copy, the fetch ends by itself
+// and says which file on which server failed.
+TEST_F(RemoteLogs, FtpSpoiltRefetchEndsAndKeepsTheLastGoodCopy) {
+  ASSERT_FALSE(Ini("port").empty());
+  TimeOut shortly(3);
+  const struct {
+    const char* marker;
+    const char* text;
+  } cases[] = {
+      {".refuse", "Server can not open file."},
+      {".cut", "FTP transfer was cut short."},
+      {".stall", "FTP Timeout occured."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    const std::string site = "spoilt" + std::to_string(++n), dir = FtpRoot() + site;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    WriteFile(dir + "\\a.log", Log(1, 50, "a"));
+    WriteFile(dir + "\\b.log", Log(1, 60, "b"));
+    std::string file;
+    AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/" + site + "/a.log|/" + site + "/b.log"),
+                                 Ini("user"), Ini("password"), &file);
+    ASSERT_EQ(Fetch(file, p), 0);
+    const std::string oldB = ReadFile(Copies(file) + "b.log");
+    ASSERT_EQ(oldB, Log(1, 60, "b"));
+
+    // Both grow; the second is spoilt.
+    WriteFile(dir + "\\a.log", Log(1, 50, "a") + Log(2, 5, "a"));
+    WriteFile(dir + "\\b.log", Log(1, 60, "b") + Log(2, 7, "b"));
+    WriteFile(dir + "\\b.log" + c.marker, "");
+    bool ended = false;
+    EXPECT_EQ(Fetch(file, p, {}, &ended), 0xFFFF);
+    EXPECT_TRUE(ended);
+    const std::string error = UrlError();
+    EXPECT_TRUE(Contains(error, c.text)) << error;
+    EXPECT_TRUE(Contains(error, "ftp://127.0.0.1:" + Ini("port") + "/" + site + "/b.log")) << error;
+    EXPECT_EQ(ReadFile(Copies(file) + "a.log"), ReadFile(dir + "\\a.log"));
+    EXPECT_EQ(ReadFile(Copies(file) + "b.log"), oldB);
+    EXPECT_EQ(Records(p), -1);
+
+    DeleteFileA((dir + "\\b.log" + c.marker).c_str());
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "b.log"), ReadFile(dir + "\\b.log"));
+    EXPECT_EQ(Records(p), 55 + 67);
+  }
+}
+
+// Sets *g_cancelAt to 2 (the progress dialog's Cancel) when its timer fires.
+BOOL* g_cancelAt = nullptr;
+void CALLBACK PressCancel(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_cancelAt) *g_cancelAt = 2;
+}
+
+TEST_F(RemoteLogs, FtpListingStepsEndAtTheTimeOutOrOnCancel) {
+  ASSERT_FALSE(Ini("trickle_port").empty());
+  const std::string dir = FtpRoot() + "listing";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  WriteFile(dir + "\\a.log", Log(1, 20, "a"));
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/listing/*.log"), Ini("user"), Ini("password"), &file);
+  ASSERT_EQ(Fetch(file, p), 0);
+  const std::string copy = ReadFile(Copies(file) + "a.log");
+
+  // A server that greets and then says nothing: Cancel ends the login.
+  ServerList_FreeContents(&p->Servers);
+  ServerList_Init(&p->Servers);
+  ServerList_SetProtocol(&p->Servers, LOGPROTOCOL_FTP);
+  ServerList_AddServer(&p->Servers, "", FtpPath("silent_port", "/listing/*.log").c_str(), Ini("user").c_str(),
+                       Ini("password").c_str());
+  ASSERT_EQ(RIR_UpdateCyberEntry(p), 0);
+  BOOL cancel = 0;
+  g_cancelAt = &cancel;
+  RIR_SetCancelBOOL(&cancel);
+  SetTimer(nullptr, 0, 500, PressCancel);
+  HGLOBAL handle = nullptr;
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  RIR_SetCancelBOOL(nullptr);
+  g_cancelAt = nullptr;
+  EXPECT_EQ(cancel, 2);
+  EXPECT_TRUE(Contains(UrlError(), "FTP Transfer aborted by user.")) << UrlError();
+
+  // A listing that trickles a byte a second never stalls, but the step has
+  // the time-out in all; the copies of the last listing stay.
+  TimeOut shortly(3);
+  ServerList_FreeContents(&p->Servers);
+  ServerList_Init(&p->Servers);
+  ServerList_SetProtocol(&p->Servers, LOGPROTOCOL_FTP);
+  ServerList_AddServer(&p->Servers, "", FtpPath("trickle_port", "/listing/*.log").c_str(), Ini("user").c_str(),
+                       Ini("password").c_str());
+  ASSERT_EQ(RIR_UpdateCyberEntry(p), 0);
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  EXPECT_TRUE(Contains(UrlError(), "FTP Timeout occured. ftp://127.0.0.1:" + Ini("trickle_port"))) << UrlError();
+  EXPECT_EQ(ReadFile(Copies(file) + "a.log"), copy);
 }
 
 TEST_F(RemoteLogs, FtpCancelLeavesNoHalfCopy) {
@@ -271,12 +399,20 @@ TEST_F(RemoteLogs, FtpFailuresSayWhy) {
   EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
   char error[URL_ERROR_TEXT_LEN] = "";
   RIR_GetURLErrMsg(error);
-  EXPECT_STREQ(error, "Server rejected the username/password");
+  EXPECT_EQ(std::string(error), "Server rejected the username/password ftp://127.0.0.1:" + Ini("port"));
 
   Profile(LOGPROTOCOL_FTP, FtpPath("port", "/nothing-here/*.log"), Ini("user"), Ini("password"), &file);
   EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
   RIR_GetURLErrMsg(error);
-  EXPECT_STREQ(error, "Server can not open file.");
+  EXPECT_EQ(std::string(error), "Server can not open file. ftp://127.0.0.1:" + Ini("port") + "/nothing-here/*.log");
+
+  // A log URL whose path does not fit a path buffer is refused, not cut.
+  Profile(LOGPROTOCOL_FTP, FtpPath("port", "/" + std::string(270, 'x') + ".log"), Ini("user"), Ini("password"), &file);
+  EXPECT_EQ(RIR_OpenURL(status_, file.c_str(), &handle), 0xFFFF);
+  EXPECT_EQ(UrlError(), "The URL is too long.");
+  const std::string longUpload = "ftp://" + FtpPath("port", "/" + std::string(290, 'r') + ".htm");
+  EXPECT_EQ(RIR_Cre8URL(status_, longUpload.c_str(), "", "", program_.write("u.htm", "x").c_str(), &handle), 0xFFFF);
+  EXPECT_EQ(UrlError(), "The URL is too long.");
 
   // Two servers in one remote profile are refused at once.
   AnalysisProfile* two = Profile(LOGPROTOCOL_FTP, FtpPath("port", "/a.log"), "", "", &file);
@@ -316,21 +452,66 @@ TEST_F(RemoteLogs, FtpUploadDeliversEveryFileWhole) {
 
 // ---- HTTP ---------------------------------------------------------------
 
+// How the log server misbehaves on its next answers.
+enum class Misbehave { kNone, kChunked, kCutBody, kRangePastEnd, kRangeElsewhere, kStall, kTrickleHead, kNotFound };
+
+// The body as chunks of varying size, some with an extension.
+std::string Chunked(const std::string& body) {
+  std::string out;
+  size_t at = 0, size = 1;
+  while (at < body.size()) {
+    size_t n = std::min(size, body.size() - at);
+    char head[40];
+    snprintf(head, sizeof head, n % 3 ? "%x\r\n" : "%X;name=value\r\n", static_cast<unsigned>(n));
+    out += head + body.substr(at, n) + "\r\n";
+    at += n;
+    size = size * 3 % 997 + 1;
+  }
+  return out + "0\r\nX-Trailer: 1\r\n\r\n";
+}
+
+// Holds s until the peer goes: silent, or a byte of a head that never ends
+// now and then. Bounded.
+void Hold(SOCKET s, bool trickle) {
+  const std::string start = "HTTP/1.0 200 OK\r\nX: ";
+  for (int k = 0; k < 300; ++k) {
+    const std::string piece = k == 0 ? start : "x";
+    if (trickle && send(s, piece.data(), static_cast<int>(piece.size()), 0) <= 0) return;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv{0, 500000};
+    char c;
+    if (select(0, &set, nullptr, nullptr, &tv) > 0 && recv(s, &c, 1, 0) <= 0) return;
+  }
+}
+
 // A web server with one growing log, a missing page, a redirect and a log
-// whose first answer is cut off. Range requests get 206 answers.
+// whose first answer is cut off. Range requests get 206 answers. It can be
+// told to misbehave.
 class LogServer {
  public:
   LogServer()
       : server_([this](SOCKET s) {
           std::string request = vxtest::LoopbackServer::receive(s);
           std::string answer;
+          Misbehave how;
           {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
+            how = misbehave_;
             answer = Answer(request);
+          }
+          if (how == Misbehave::kStall || how == Misbehave::kTrickleHead) {
+            Hold(s, how == Misbehave::kTrickleHead);
+            return;
           }
           vxtest::LoopbackServer::send_all(s, answer);
         }, 64) {}
+  void misbehave(Misbehave how) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    misbehave_ = how;
+  }
 
   std::string url(const std::string& path) const { return "127.0.0.1:" + std::to_string(server_.port()) + path; }
   void set_log(const std::string& text) {
@@ -345,14 +526,17 @@ class LogServer {
 
  private:
   std::string Answer(const std::string& request) {
-    if (request.rfind("GET /missing.log ", 0) == 0) return "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
+    if (request.rfind("GET /missing.log ", 0) == 0 || misbehave_ == Misbehave::kNotFound)
+      return "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found";
     if (request.rfind("GET /moved.log ", 0) == 0)
       return "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/logs/access.log\r\nContent-Length: 0\r\n\r\n";
     if (request.rfind("GET /logs/access.log ", 0) != 0) return "HTTP/1.0 404 Not Found\r\n\r\n";
     size_t range = request.find("Range: bytes=");
     if (range == std::string::npos) {
+      if (misbehave_ == Misbehave::kChunked)
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(log_);
       std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(log_.size()) + "\r\n\r\n";
-      if (cut_next) {
+      if (cut_next || misbehave_ == Misbehave::kCutBody) {
         cut_next = false;
         return head + log_.substr(0, log_.size() / 2);
       }
@@ -364,15 +548,21 @@ class LogServer {
                                                                               : log_.size() - 1;
     if (last >= log_.size()) last = log_.size() - 1;
     if (first > last) return "HTTP/1.0 416 Range Not Satisfiable\r\n\r\n";
-    return "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
-           std::to_string(last) + "/" + std::to_string(log_.size()) +
-           "\r\nContent-Length: " + std::to_string(last - first + 1) + "\r\n\r\n" +
-           log_.substr(first, last - first + 1);
+    const std::string body = log_.substr(first, last - first + 1);
+    if (misbehave_ == Misbehave::kRangePastEnd) first = last = log_.size() + 100;
+    if (misbehave_ == Misbehave::kRangeElsewhere) first += 10;
+    std::string head = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                       std::to_string(last) + "/" + std::to_string(log_.size()) + "\r\n";
+    if (misbehave_ == Misbehave::kChunked) return head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body);
+    head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    if (misbehave_ == Misbehave::kCutBody) return head + body.substr(0, body.size() / 2);
+    return head + body;
   }
 
   std::mutex mutex_;
   std::string log_;
   std::vector<std::string> requests_;
+  Misbehave misbehave_ = Misbehave::kNone;
   vxtest::LoopbackServer server_;
 };
 
@@ -381,7 +571,7 @@ TEST_F(RemoteLogs, HttpFetchesTheLogThenOnlyItsNewTail) {
   server.set_log(Log(1, 100, "h"));
   std::string file;
   AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "site", "pw", &file);
-  ASSERT_EQ(Fetch(file, p), 0);
+  ASSERT_EQ(Fetch(file, p), 0) << UrlError();
   EXPECT_EQ(Records(p), 100);
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_NE(server.requests()[0].find("Authorization: Basic c2l0ZTpwdw==\r\n"), std::string::npos);
@@ -432,6 +622,83 @@ TEST_F(RemoteLogs, HttpErrorsRedirectsAndCutAnswersFail) {
   ASSERT_EQ(Fetch(file, p), 0);
   EXPECT_EQ(ReadFile(Copies(file) + "access.log"), Log(1, 300, "h"));
   EXPECT_EQ(Records(p), 300);
+}
+
+// A re-fetch that a web server spoils never costs the last good copy; the
+// failure says what went wrong and where, and a report refuses to run.
+TEST_F(RemoteLogs, HttpSpoiltRefetchKeepsTheLastGoodCopy) {
+  TimeOut shortly(3);
+  LogServer server;
+  const std::string v1 = Log(1, 100, "h"), v2 = v1 + Log(2, 30, "h");
+  const struct {
+    Misbehave how;
+    const char* text;
+  } cases[] = {
+      {Misbehave::kCutBody, "HTTP transfer was cut short."},
+      {Misbehave::kRangePastEnd, "HTTP server sent a range that does not fit the file."},
+      {Misbehave::kRangeElsewhere, "HTTP server sent a range that does not fit the file."},
+      {Misbehave::kStall, "HTTP server stopped answering (time-out)."},
+      {Misbehave::kTrickleHead, "HTTP server stopped answering (time-out)."},
+      {Misbehave::kNotFound, "HTTP server answered 404."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    server.misbehave(Misbehave::kNone);
+    server.set_log(v1);
+    std::string file;
+    AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+    ASSERT_EQ(Fetch(file, p), 0);
+    server.set_log(v2);
+    server.misbehave(c.how);
+    bool ended = false;
+    EXPECT_EQ(Fetch(file, p, {}, &ended), 0xFFFF);
+    EXPECT_TRUE(ended);
+    const std::string error = UrlError();
+    EXPECT_TRUE(Contains(error, c.text)) << error;
+    EXPECT_TRUE(Contains(error, "http://" + server.url("/logs/access.log"))) << error;
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), v1);
+    EXPECT_EQ(Records(p), -1);
+    server.misbehave(Misbehave::kNone);
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), v2);
+  }
+}
+
+// What arrives is the served file byte for byte: chunked answers whole and
+// as tails, and tails whose first byte is a line end.
+TEST_F(RemoteLogs, HttpCopiesEqualTheServedFile) {
+  LogServer server;
+  // Logs cut so that the tail asked for (from 1024 bytes before the end of
+  // the copy) begins with a CR or an LF.
+  auto cutAt = [](const std::string& log, char c) {
+    for (size_t k = log.size() / 2; k < log.size(); ++k)
+      if (log[k - 1024] == c) return log.substr(0, k);
+    return log;
+  };
+  std::string crlf = Log(1, 200, "t");
+  for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
+  const struct {
+    const char* name;
+    std::string first, second;
+    Misbehave how;
+  } cases[] = {
+      {"chunked", Log(1, 150, "c"), Log(1, 150, "c") + Log(2, 40, "c"), Misbehave::kChunked},
+      {"tail from LF", cutAt(Log(1, 200, "t"), '\n'), Log(1, 200, "t"), Misbehave::kNone},
+      {"tail from CR", cutAt(crlf, '\r'), crlf, Misbehave::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.misbehave(c.how);
+    server.set_log(c.first);
+    std::string file;
+    AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), c.first);
+    server.set_log(c.second);
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), c.second);
+    EXPECT_TRUE(Contains(server.requests().back(), "Range: bytes=" + std::to_string(c.first.size() - 1024) + "-"));
+  }
 }
 
 // ---- Download lists -----------------------------------------------------

@@ -79,7 +79,9 @@ int WINAPI FtpSendFile(const char* local, const char* remote, char type, int not
 // Size of the file being moved; 0 when unknown.
 long WINAPI FtpBytesToBeTransferred(void);
 // Asks a running asynchronous transfer to stop; it then ends with
-// FTP4W_ABORTED. Does not wait.
+// FTP4W_ABORTED. With no transfer running, stops the blocking command that
+// another thread is in (login, listing), and fails every later command with
+// FTP4W_ABORTED until the connection is closed. Does not wait.
 int WINAPI FtpAbort(void);
 
 #ifdef __cplusplus

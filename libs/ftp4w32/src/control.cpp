@@ -17,7 +17,7 @@ int Control::open(const sockaddr_in& server, int timeout_ms) {
   close();
   Socket s = make_socket();
   if (!s.valid()) return FTP4W_NO_SOCKET;
-  int rc = connect_timed(s, server, timeout_ms);
+  int rc = connect_timed(s, server, timeout_ms, default_cancel_);
   if (rc != FTP4W_OK) return rc;
   sock_ = std::move(s);
   Reply greeting;
@@ -31,7 +31,7 @@ int Control::send_command(const std::string& line, int timeout_ms, const std::at
   if (!is_open()) return FTP4W_NOT_CONNECTED;
   if (line.find_first_of("\r\n") != std::string::npos) return FTP4W_BAD_PARAMETERS;
   std::string out = line + "\r\n";
-  return send_all(sock_.get(), out.data(), out.size(), timeout_ms, cancel);
+  return send_all(sock_.get(), out.data(), out.size(), timeout_ms, cancel ? cancel : default_cancel_);
 }
 
 int Control::read_line(std::string& line, ULONGLONG deadline, const std::atomic<bool>* cancel) {
@@ -67,6 +67,7 @@ static int reply_code(const std::string& line) {
 
 int Control::read_reply(Reply& reply, int timeout_ms, const std::atomic<bool>* cancel) {
   if (!is_open()) return FTP4W_NOT_CONNECTED;
+  if (!cancel) cancel = default_cancel_;
   ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
   std::string line;
   int rc = read_line(line, deadline, cancel);

@@ -32,12 +32,16 @@ class Control {
   int exchange(const std::string& line, Reply& reply, int timeout_ms);
 
   SOCKET socket() const { return sock_.get(); }
+  // The flag that ends a wait when the caller gives none: a blocking
+  // command can then be stopped from another thread.
+  void set_default_cancel(const std::atomic<bool>* cancel) { default_cancel_ = cancel; }
 
  private:
   int read_line(std::string& line, ULONGLONG deadline, const std::atomic<bool>* cancel);
 
   Socket sock_;
   std::string pending_;  // bytes received after the last complete line
+  const std::atomic<bool>* default_cancel_ = nullptr;
 };
 
 }  // namespace ftp4w

@@ -95,6 +95,7 @@ int WINAPI FtpRelease(void) try {
   stop_worker(s, true);
   s.control.close();
   s.logged_in = false;
+  s.cancel_sync = false;
   WSACleanup();
   s.initialized = false;
   return was_open ? FTP4W_RELEASE_WITHOUT_CLOSE : FTP4W_OK;
@@ -142,6 +143,7 @@ int WINAPI FtpOpenConnection(const char* host) try {
   Lock lock(s.api);
   if (!s.initialized) return FTP4W_NOT_INITIALIZED;
   if (s.control.is_open()) return FTP4W_SESSION_USED;
+  s.cancel_sync = false;
   return connect_to(s, text(host));
 } VXW_BARRIER(FTP4W_NO_MEMORY)
 
@@ -153,6 +155,7 @@ int WINAPI FtpLogin(const char* host, const char* user, const char* password, HW
   std::string name = text(user);
   if (name.find_first_of("\r\n") != std::string::npos || (password && std::strpbrk(password, "\r\n")))
     return FTP4W_BAD_PARAMETERS;
+  if (!s.control.is_open()) s.cancel_sync = false;
   int rc = s.control.is_open() ? FTP4W_OK : connect_to(s, text(host));
   if (rc == FTP4W_OK) rc = login(s, name, password);
   if (rc != FTP4W_OK) {
@@ -172,6 +175,7 @@ int WINAPI FtpCloseConnection(void) try {
   int rc = s.control.exchange("QUIT", r, s.timeout_ms);
   s.control.close();
   s.logged_in = false;
+  s.cancel_sync = false;
   return rc;
 } VXW_BARRIER(FTP4W_NO_MEMORY)
 
@@ -181,6 +185,7 @@ int WINAPI FtpLocalClose(void) try {
   stop_worker(s, true);
   s.control.close();
   s.logged_in = false;
+  s.cancel_sync = false;
   return FTP4W_OK;
 } VXW_BARRIER(FTP4W_NO_MEMORY)
 
@@ -256,8 +261,10 @@ long WINAPI FtpBytesToBeTransferred(void) try {
 } VXW_BARRIER(0)
 
 int WINAPI FtpAbort(void) try {
+  // Takes no lock: it is called from another thread while a command blocks.
   Session& s = session();
   if (s.busy.load()) s.abort = true;
+  else s.cancel_sync = true;
   return FTP4W_OK;
 } VXW_BARRIER(FTP4W_NO_MEMORY)
 

@@ -14,6 +14,7 @@
 namespace ftp4w {
 
 struct Session {
+  Session() { control.set_default_cancel(&cancel_sync); }
   // A transfer still running when the process ends needs no join: its
   // thread is gone already. FtpRelease joins it on an orderly unload.
   ~Session() {
@@ -35,6 +36,10 @@ struct Session {
   std::atomic<bool> busy{false};
   std::atomic<bool> abort{false};
   std::atomic<bool> quiet_abort{false};  // abort without a word to the server
+  // Raised by FtpAbort while no transfer runs: the blocking command in
+  // progress (login, listing) and every later one fail at once, until the
+  // connection is closed.
+  std::atomic<bool> cancel_sync{false};
   std::atomic<long long> to_transfer{0};
 };
 

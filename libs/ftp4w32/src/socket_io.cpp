@@ -45,13 +45,14 @@ Socket make_socket() {
   return s;
 }
 
-int connect_timed(Socket& s, const sockaddr_in& to, int timeout_ms) {
+int connect_timed(Socket& s, const sockaddr_in& to, int timeout_ms, const std::atomic<bool>* cancel) {
   if (connect(s.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return FTP4W_OK;
   int err = WSAGetLastError();
   if (err != WSAEWOULDBLOCK && err != WSAEINPROGRESS)
     return err == WSAECONNREFUSED ? FTP4W_NO_FTP_SERVER : FTP4W_CONNECT_ERROR;
-  Wait w = wait_socket(s.get(), true, timeout_ms, nullptr);
+  Wait w = wait_socket(s.get(), true, timeout_ms, cancel);
   if (w == Wait::timeout) return FTP4W_NO_ANSWER;
+  if (w == Wait::cancelled) return FTP4W_ABORTED;
   int so_error = 0;
   int len = sizeof so_error;
   getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &len);

@@ -51,7 +51,7 @@ Wait wait_socket(SOCKET s, bool for_write, int timeout_ms, const std::atomic<boo
 Socket make_socket();
 
 // Connects within timeout_ms; 0 or a result code (refused, no answer, ...).
-int connect_timed(Socket& s, const sockaddr_in& to, int timeout_ms);
+int connect_timed(Socket& s, const sockaddr_in& to, int timeout_ms, const std::atomic<bool>* cancel = nullptr);
 
 // Sends all bytes; 0, FTP4W_TIMEOUT, FTP4W_ABORTED or FTP4W_SEND_ERROR.
 int send_all(SOCKET s, const char* data, size_t size, int timeout_ms, const std::atomic<bool>* cancel);

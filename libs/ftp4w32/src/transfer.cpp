@@ -46,7 +46,8 @@ int open_data(Session& s, Socket& data, Socket& listener) {
     to.sin_port = htons(static_cast<u_short>(p[0] * 256 + p[1]));
     data = make_socket();
     if (!data.valid()) return FTP4W_NO_SOCKET;
-    return connect_timed(data, to, s.timeout_ms) == FTP4W_OK ? FTP4W_OK : FTP4W_DATA_CONNECT_ERROR;
+    rc = connect_timed(data, to, s.timeout_ms, &s.cancel_sync);
+    return rc == FTP4W_OK || rc == FTP4W_ABORTED ? rc : FTP4W_DATA_CONNECT_ERROR;
   }
   sockaddr_in local{};
   int len = sizeof local;
@@ -69,13 +70,13 @@ int open_data(Session& s, Socket& data, Socket& listener) {
 
 // Active mode: takes the server's data connection. Only the control
 // connection's host may connect; anyone else is turned away.
-int accept_data(Session& s, Socket& listener, Socket& data) {
+int accept_data(Session& s, Socket& listener, Socket& data, const std::atomic<bool>* cancel) {
   if (!listener.valid()) return FTP4W_OK;
   ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(s.timeout_ms);
   for (;;) {
     ULONGLONG now = GetTickCount64();
     if (now >= deadline) return FTP4W_TIMEOUT;
-    Wait w = wait_socket(listener.get(), false, static_cast<int>(deadline - now), &s.abort);
+    Wait w = wait_socket(listener.get(), false, static_cast<int>(deadline - now), cancel);
     if (w == Wait::cancelled) return FTP4W_ABORTED;
     if (w == Wait::timeout) return FTP4W_TIMEOUT;
     if (w == Wait::error) return FTP4W_DATA_CONNECT_ERROR;
@@ -195,7 +196,7 @@ int pump_upload(Session& s, Job& job) {
 }
 
 int run_job(Session& s, Job& job) {
-  int rc = accept_data(s, job.listener, job.data);
+  int rc = accept_data(s, job.listener, job.data, &s.abort);
   if (rc == FTP4W_OK) rc = job.upload ? pump_upload(s, job) : pump_download(s, job);
   if (rc == FTP4W_OK) {
     // Closing our end tells the server an upload is complete.
@@ -309,18 +310,22 @@ int list_files(Session& s, const std::string& pattern, const std::string& local_
   if (rc != FTP4W_OK) return rc;
   rc = start_data_command(s, std::string(long_form ? "LIST" : "NLST") + (argument.empty() ? "" : " " + argument));
   if (rc != FTP4W_OK) return rc;
-  s.abort = false;
-  rc = accept_data(s, listener, data);
+  rc = accept_data(s, listener, data, &s.cancel_sync);
   std::string text;
   char buf[8192];
   while (rc == FTP4W_OK) {
     int got = 0;
-    rc = recv_some(data.get(), buf, sizeof buf, s.timeout_ms, nullptr, got);
+    rc = recv_some(data.get(), buf, sizeof buf, s.timeout_ms, &s.cancel_sync, got);
     if (rc != FTP4W_OK || got == 0) break;
     if (text.size() + static_cast<size_t>(got) > kMaxListing) rc = FTP4W_NO_MEMORY;
     else text.append(buf, static_cast<size_t>(got));
   }
   data.close();
+  if (rc == FTP4W_ABORTED) {
+    // Stopped from outside: nobody waits for the server's last word.
+    s.control.close();
+    return rc;
+  }
   if (rc != FTP4W_OK) {
     abort_dialogue(s);
     return rc;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,6 +253,30 @@ TEST_F(Ftp, LoginToAServerThatStopsAnsweringTimesOut) {
   EXPECT_EQ(Login("silent_port"), FTP4W_TIMEOUT);
   char dir[64];
   EXPECT_EQ(api_.PWD(dir, sizeof dir), FTP4W_NOT_CONNECTED);
+}
+
+TEST_F(Ftp, AbortFromAnotherThreadStopsABlockingLoginAndTheNextCommands) {
+  api_.SetDefaultTimeOut(120);
+  std::atomic<int> result{12345};
+  std::atomic<bool> ended{false};
+  std::thread login([&] {
+    result = Login("silent_port");
+    ended = true;
+  });
+  // Asked again until it ends, as a caller does (the first ask may come
+  // before the login has begun); far fewer rounds than its 120 s time-out.
+  for (int k = 0; k < 400 && !ended; ++k) {
+    EXPECT_EQ(api_.Abort(), 0);
+    Sleep(50);
+  }
+  login.join();
+  EXPECT_EQ(result.load(), FTP4W_ABORTED);
+  char dir[64];
+  EXPECT_NE(api_.PWD(dir, sizeof dir), 0);
+  // A new connection starts afresh.
+  api_.LocalClose();
+  ASSERT_EQ(Login(), 0);
+  EXPECT_EQ(api_.PWD(dir, sizeof dir), 0);
 }
 
 TEST_F(Ftp, PwdAndCwdMoveThroughTheTree) {

@@ -5,10 +5,14 @@ folder (or ROOT, which stop then leaves in place),
   - a normal server (pyftpdlib);
   - a slow one (same root, data throttled) so a transfer can be caught running;
   - a silent one that greets and then never answers;
+  - a trickling one (same root) whose data connections carry one byte a
+    second: listings and files that never stall long enough to time out;
 and writes their ports, the root (as Wine sees it) and its pid to STATE, an
 INI file. "stall.bin" is announced by RETR and then never sent. A file NAME
 beside a marker NAME.cut is sent only half, once (the marker goes), with a
-success reply: a transfer cut off that the client is not told about.
+success reply: a transfer cut off that the client is not told about. Beside
+NAME.refuse, RETR of NAME is refused (550) while the marker is there; beside
+NAME.stall it is announced and never sent.
 stop STATE: ends that process and removes a temporary root.
 """
 import configparser
@@ -39,8 +43,11 @@ def serve(state_path, root):
         auth_failed_timeout = 0.1  # refused logins answer at once
 
         def ftp_RETR(self, file):
-            if file.endswith("stall.bin"):
+            if file.endswith("stall.bin") or os.path.exists(file + ".stall"):
                 self.respond("150 Opening data connection.")
+                return
+            if os.path.exists(file + ".refuse"):
+                self.respond("550 Refused for the test.")
                 return
             marker = file + ".cut"
             if os.path.exists(marker):
@@ -60,8 +67,16 @@ def serve(state_path, root):
     class SlowHandler(Handler):
         dtp_handler = Slow
 
+    class Trickle(ThrottledDTPHandler):
+        read_limit = 1
+        write_limit = 1
+
+    class TrickleHandler(Handler):
+        dtp_handler = Trickle
+
     normal = FTPServer(("127.0.0.1", 0), Handler)
     slow = FTPServer(("127.0.0.1", 0), SlowHandler)
+    trickle = FTPServer(("127.0.0.1", 0), TrickleHandler)
 
     silent = socket.socket()
     silent.bind(("127.0.0.1", 0))
@@ -82,6 +97,7 @@ def serve(state_path, root):
         "port": str(normal.address[1]),
         "slow_port": str(slow.address[1]),
         "silent_port": str(silent.getsockname()[1]),
+        "trickle_port": str(trickle.address[1]),
         "root": "Z:" + root.replace("/", "\\"),
         "user": USER,
         "password": PASSWORD,
