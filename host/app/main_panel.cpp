@@ -316,10 +316,8 @@ extern "C" INT_PTR CALLBACK Big_Buttons_Dialog(HWND panel, UINT message, WPARAM 
       OnMenuLoop(panel, true);
       return TRUE;
     case WM_EXITMENULOOP:
-      PostMessageA(panel, kMsgMenuClosed, 0, 0);
-      return TRUE;
     case kMsgMenuClosed:
-      EndPanelCommand(panel);
+      OnMenuLoop(panel, false);
       return TRUE;
     case kMsgProfileListRequest:
       AnswerProfileListRequest(reinterpret_cast<ProfileListRequest*>(lp));

@@ -6,6 +6,7 @@
 #include "base_ids.h"
 #include "host_state.h"
 #include "modules.h"
+#include "not_available.h"
 #include "vx_language_resources.h"
 #include "vx_list_view.h"
 #include "vx_windows.h"
@@ -185,7 +186,7 @@ INT_PTR CALLBACK ModuleChooserDlg(HWND dialog, UINT message, WPARAM wp, LPARAM l
         return TRUE;
       }
       if (id == kHelpButton) {
-        WinHelpA(dialog, host().help_path.c_str(), HELP_CONTEXT, kHelpContext);
+        OpenProgramHelp(dialog, HELP_CONTEXT, kHelpContext);
         return TRUE;
       }
       return FALSE;

@@ -13,6 +13,7 @@
 #include "host_state.h"
 #include "module_chooser.h"
 #include "modules.h"
+#include "not_available.h"
 #include "panel_state.h"
 #include "profile_list.h"
 #include "progress_panes.h"
@@ -43,8 +44,10 @@ const ModuleEntry* chooser_module(HWND panel, int n) {
   return kind == -1 ? nullptr : FindModuleByKind(kind);
 }
 
-void open_help(HWND panel, UINT command, ULONG_PTR data) {
-  WinHelpA(panel, host().help_path.c_str(), command, data);
+bool any_module_offers(int n) {
+  for (const auto& m : modules())
+    if (m->is_function_supported && m->is_function_supported(n)) return true;
+  return false;
 }
 
 void open_web_page(HWND owner, int page, bool with_version) {
@@ -208,8 +211,11 @@ void view_log(HWND panel, PROFILE* p) {
   RefreshPanelCommands(panel, true);
 }
 
+// A command served by a module's function N: the box that says it is not
+// available when no module has the function yet.
 template <int N>
-void call_owner_function(const ModuleEntry* m, HWND panel) {
+void call_owner_function(const ModuleEntry* m, HWND panel, UINT command) {
+  if (!any_module_offers(N)) return ShowFeatureNotAvailable(panel, command);
   if (m)
     if (auto fn = m->function<N>()) fn(panel);
 }
@@ -322,9 +328,20 @@ void OnTrayIcon(HWND panel, WPARAM wp, LPARAM lp) {
 }
 
 void OnMenuLoop(HWND panel, bool entering) {
-  if (!entering) return;
   PanelState& s = panel_state();
+  if (!entering) {
+    // The menu posts its WM_COMMAND before it reports its end: the hold
+    // ends now, not by a posted message that would come after the command
+    // and let the busy test drop it.
+    if (!s.menu_hold) return;
+    s.menu_hold = false;
+    EndPanelCommand(panel);
+    return;
+  }
   CancelRealtimeAnalyses(panel, reinterpret_cast<INT_PTR>(&ResumeDeferredCommand));
+  // A menu opened while a command runs leaves that command's hold alone.
+  if (s.busy) return;
+  s.menu_hold = true;
   s.busy = true;
   SetPanelCommandBusy(true);
 }
@@ -366,25 +383,32 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5007: open_web_page(panel, PRD_PAGE_MAKER, false); break;
     case 5341: open_web_page(panel, PRD_PAGE_FAQ, false); break;
     case 6100: case 6106: open_web_page(owner, PRD_PAGE_HOME, false); break;
+    case 6101: ShowFeatureNotAvailable(owner, 6101); break;
     case 5010: view_log(panel, p); break;
     case 5030: schedule_profile(panel, p); break;
     case 5040: new_profile(panel); break;
     case 5050: if (p) edit_profile(panel, p); break;
     case 5055: if (p) copy_profile(panel, p); break;
     case 5060: delete_profile(panel, p); break;
-    case 5070: case 5300: open_help(panel, HELP_CONTEXT, 1244); break;
-    case 5310: open_help(panel, HELP_FINDER, 0); break;
-    case 5320: open_help(panel, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>("")); break;
-    case 5330: open_help(panel, HELP_HELPONHELP, 0); break;
+    case 5070: case 5300: OpenProgramHelp(panel, HELP_CONTEXT, 1244); break;
+    case 5310: OpenProgramHelp(panel, HELP_FINDER, 0); break;
+    case 5320: OpenProgramHelp(panel, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>("")); break;
+    case 5330: OpenProgramHelp(panel, HELP_HELPONHELP, 0); break;
     case 5090: case 5280:
-      // TODO(options): ShowOptionsDialog (program instance, panel) runs here
-      // once the options frame exists.
+      ShowFeatureNotAvailable(panel, LOWORD(wp));
       StartListRefreshTimer(panel);
       break;
-    case 5250: call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel); break;
-    case 5260: call_owner_function<FN_VXM_EditAdViews>(chooser_module(panel, FN_VXM_EditAdViews), panel); break;
+    case 5091: ShowFeatureNotAvailable(panel, 5091); break;
+    case 5230: ShowFeatureNotAvailable(panel, 5230); break;
+    case 5250:
+      call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);
+      break;
+    case 5260:
+      call_owner_function<FN_VXM_EditAdViews>(chooser_module(panel, FN_VXM_EditAdViews), panel, 5260);
+      break;
     case 5270:
-      call_owner_function<FN_VXM_AutoDetectProfiles>(chooser_module(panel, FN_VXM_AutoDetectProfiles), panel);
+      call_owner_function<FN_VXM_AutoDetectProfiles>(chooser_module(panel, FN_VXM_AutoDetectProfiles), panel,
+                                                     5270);
       RequestRedraw(panel, true);
       break;
     case 5350: OpenAboutBox(panel); break;
@@ -403,7 +427,8 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       break;
     case 40001: close_panel(panel); break;
     case 40002:
-      call_owner_function<FN_VXM_MaintainDatabase>(tab_or_chooser_module(panel, FN_VXM_MaintainDatabase), panel);
+      call_owner_function<FN_VXM_MaintainDatabase>(tab_or_chooser_module(panel, FN_VXM_MaintainDatabase), panel,
+                                                   40002);
       break;
     case 40003: SetListViewMode(1); break;
     case 40004: SetListViewMode(3); break;

@@ -64,6 +64,9 @@ struct PanelState {
   bool profile_commands_enabled = false;
 
   bool busy = false;
+  // The busy flag was set by an open menu (not by a command): closing the
+  // menu clears it before the command the menu posted arrives.
+  bool menu_hold = false;
   bool timer_pass_active = false;
   bool exiting = false;
   bool exit_pending = false;  // an exit that came while a command ran

@@ -11,6 +11,7 @@
 #include "host_state.h"
 #include "module_chooser.h"
 #include "modules.h"
+#include "not_available.h"
 #include "panel_state.h"
 #include "profile_list.h"
 #include "progress_panes.h"
@@ -104,6 +105,9 @@ void new_event(HWND dialog) {
   if (edit(dialog, nullptr, &out) != MR_Done || !out) return;
   Scheduler::Lock lock(scheduler());
   scheduler().AppendScheduledEvent(out);
+  // A start time already past today is not a run owed: the first run is
+  // the next one due after now, as an edited event's is.
+  if (out->Unit != SU_Once && out->NextRun <= std::time(nullptr)) scheduler().ComputeNextRun(out);
   scheduler().RescheduleEvents(false);
   fill_list(dialog);
 }
@@ -205,12 +209,10 @@ extern "C" INT_PTR CALLBACK SchedulerDlg(HWND dialog, UINT message, WPARAM wp, L
         case IDC_SCHED_NEW: new_event(dialog); return TRUE;
         case IDC_SCHED_DELETE: delete_events(dialog); return TRUE;
         case IDC_SCHED_EDIT: edit_events(dialog); return TRUE;
-        case IDC_SCHED_VIEW_LOG:
-          // TODO(text viewer): ShowSchedulerLog (dialog) once the viewer exists.
-          return TRUE;
+        case IDC_SCHED_VIEW_LOG: ShowFeatureNotAvailable(dialog, IDC_SCHED_VIEW_LOG); return TRUE;
         case IDC_SCHED_DISABLE: PostMessageA(dialog, kMsgSchedulerSwitch, 0, 0); return TRUE;
         case IDC_SCHED_CLEAR_LOG: clear_log(dialog); return TRUE;
-        case IDC_HELP_BUTTON: WinHelpA(dialog, host().help_path.c_str(), HELP_CONTEXT, 1207); return TRUE;
+        case IDC_HELP_BUTTON: OpenProgramHelp(dialog, HELP_CONTEXT, 1207); return TRUE;
         case IDOK:
           SendMessageA(dialog, kMsgSchedulerSwitch, 1, 0);
           EndDialog(dialog, 1);

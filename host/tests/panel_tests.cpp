@@ -1,12 +1,16 @@
 // The main panel of VEXLANE.exe on the test display, with the recorder
-// module's profiles and events: the list and its refresh, timer 1 running a
-// due event, commands held while a run goes on, Close, deleting a profile,
-// and "/batch" runs with their exit codes.
+// module's profiles and events: the list and its refresh, its menus chosen
+// with keys and clicks, timer 1 running a due event, commands held while a
+// run goes on, Close, deleting a profile, new scheduled events, commands of
+// features still to come, and "/batch" runs with their exit codes.
 #include "program_fixture.h"
 
+#include <ctime>
 #include <utility>
 
 #include <commctrl.h>
+
+#include "vx_dates.h"
 
 using hosttest::kEndBound;
 
@@ -54,6 +58,19 @@ class Panel : public hosttest::ProgramCopy {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.second;
+  }
+  // The boxes caught so far whose caption or text holds `part`.
+  static int boxes_with(const vxtest::ForeignBoxCatcher& boxes, const std::string& part) {
+    int n = 0;
+    for (const auto& b : boxes.boxes())
+      n += b.caption.find(part) != std::string::npos || b.text.find(part) != std::string::npos;
+    return n;
+  }
+  // Waits until the catcher has answered `count` boxes and the last is gone.
+  static bool wait_boxes(const vxtest::ForeignBoxCatcher& boxes, size_t count, DWORD pid) {
+    vxtest::pump_messages(kEndBound, [&] { return boxes.boxes().size() >= count; });
+    vxtest::pump_messages(kEndBound, [&] { return !vxtest::find_window({"#32770", "Vexlanes", pid, true}); });
+    return boxes.boxes().size() >= count;
   }
   // The count-down before a scheduled run, pressed "Run Now".
   void run_count_down_now(DWORD pid) {
@@ -109,6 +126,173 @@ TEST_F(Panel, HelpAboutShowsTheProductsAboutBox) {
   vxtest::take_screenshot("about_box");
   PostMessageA(about, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(vxtest::wait_window_gone(about, kEndBound));
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, MenuItemsChosenWithKeysAndClicksRunTheirCommands) {
+  using vxtest::Key;
+  struct Case {
+    const char* name;
+    bool right_click_first_row;  // the list's menu, else the menu bar
+    std::vector<Key> keys;
+    const char* recorded;  // the module's line the command leads to, or ""
+    const char* box;       // a part of the box it shows, or ""
+  } cases[] = {
+      {"File, Report", false, {{'F', true}, {'R'}}, "report Alpha", ""},
+      {"Help, About", false, {{'H', true}, {'A'}}, "", ", Build: "},
+      {"Configure, Options", false, {{'C', true}, {'O'}}, "", "Options is not available"},
+      {"Help, Main Console", false, {{'H', true}, {'M'}}, "", "help file is not installed"},
+      {"the row's menu, Remove profile", true, {{'M'}}, "delete Alpha", "Delete the selected profile"},
+  };
+  profiles("Alpha\r\nBravo\r\n");
+  vxtest::Program run(exe());
+  // Yes for the deletion's question; OK closes the about box and the others.
+  vxtest::ForeignBoxCatcher boxes(run.id(), IDYES);
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 2));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = boxes.boxes().size();
+    ASSERT_TRUE(vxtest::bring_to_front(panel));
+    if (c.right_click_first_row) {
+      RECT row = vxtest::list_view_row_rect(GetDlgItem(panel, 12301), 0);
+      ASSERT_LT(row.left, row.right);
+      vxtest::click_at({row.left + 30, (row.top + row.bottom) / 2}, VK_RBUTTON);
+      ASSERT_NE(vxtest::wait_for_window({"#32768", "", run.id(), true}, kEndBound), nullptr);
+    }
+    vxtest::press_keys(c.keys);
+    if (*c.recorded) {
+      EXPECT_TRUE(wait_line(c.recorded));
+    }
+    if (*c.box) {
+      ASSERT_TRUE(wait_boxes(boxes, before + 1, run.id()));
+      EXPECT_EQ(boxes_with(boxes, c.box), 1) << hosttest::describe(boxes.boxes());
+    }
+  }
+  exit_program(run, panel);
+}
+
+// Pictures of the menus open and of the about box reached through them.
+TEST_F(Panel, MenusAndTheAboutBoxOnScreen) {
+  profiles("Alpha\r\nBravo\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 2));
+  struct Shot {
+    const char* name;
+    WORD key;
+  } menus[] = {{"menu_file", 'F'}, {"menu_configure", 'C'}, {"menu_help", 'H'}, {"menu_feedback", 'K'}};
+  for (const Shot& m : menus) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(vxtest::bring_to_front(panel));
+    vxtest::press_keys({{m.key, true}});
+    HWND open = vxtest::wait_for_window({"#32768", "", run.id(), true}, kEndBound);
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(vxtest::take_screenshot(m.name).empty());
+    vxtest::press_keys({{VK_ESCAPE}, {VK_ESCAPE}});
+    ASSERT_TRUE(vxtest::wait_window_gone(open, kEndBound));
+  }
+  ASSERT_TRUE(vxtest::bring_to_front(panel));
+  vxtest::press_keys({{'H', true}, {'A'}});
+  HWND about = nullptr;
+  vxtest::pump_messages(kEndBound, [&] { return (about = about_box(run.id())) != nullptr; });
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(vxtest::take_screenshot("about_box_from_help_menu").empty());
+  PostMessageA(about, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(about, kEndBound));
+  exit_program(run, panel);
+}
+
+TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
+  struct Case {
+    WORD command;
+    const char* says;
+  } cases[] = {
+      {5090, "Options is not available"},
+      {5230, "The style editor is not available"},
+      {5250, "Intranet management is not available"},
+      {5260, "Ad views and clicks is not available"},
+      {5270, "Finding log files is not available"},
+      {5091, "The scheduler log is not available"},
+      {40002, "Database maintenance is not available"},
+      {5070, "help file is not installed"},
+  };
+  profiles("Alpha\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 1));
+  {
+    vxtest::ForeignBoxCatcher boxes(run.id());
+    size_t count = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      vxtest::post_command(panel, c.command);  // as its button sends it
+      ASSERT_TRUE(wait_boxes(boxes, ++count, run.id()));
+      EXPECT_EQ(boxes_with(boxes, c.says), 1) << hosttest::describe(boxes.boxes());
+    }
+    // One box each, and nothing else came up.
+    vxtest::pump_messages(500);
+    EXPECT_EQ(boxes.boxes().size(), count) << hosttest::describe(boxes.boxes());
+  }
+  // The scheduler dialog's View Log button (the box catcher would take the
+  // dialog itself for a box).
+  vxtest::post_command(panel, 5030);
+  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduler", run.id(), true}, kEndBound);
+  ASSERT_NE(dialog, nullptr);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(15046, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 15046)));
+  HWND box = vxtest::wait_for_window({"#32770", "Vexlanes", run.id(), true}, kEndBound);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(vxtest::message_box_text(box).find("The scheduler log is not available"), std::string::npos)
+      << vxtest::message_box_text(box);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(box, kEndBound));
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  exit_program(run, panel);
+}
+
+// Made at 23:14 for every day at 02:00, an event runs tomorrow at 02:00:
+// here, made for every day from an hour ago.
+TEST_F(Panel, ANewEventWhoseStartHasPassedFirstRunsAtItsNextTimeAfterNow) {
+  profiles("Alpha\r\n");
+  folder_.write("vxm_testrec.dll.new_event", "-3600 2 1\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 1));
+  vxtest::post_command(panel, 5030);
+  HWND dialog = vxtest::wait_for_window({"#32770", "Scheduler", run.id(), true}, kEndBound);
+  ASSERT_NE(dialog, nullptr);
+  HWND list = GetDlgItem(dialog, 15001);
+  const time_t made_from = std::time(nullptr);
+  SendMessageA(GetDlgItem(dialog, 15020), BM_CLICK, 0, 0);
+  ASSERT_TRUE(wait_line("new event Alpha"));
+  vxtest::pump_messages(kEndBound, [&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
+  const time_t made_to = std::time(nullptr);
+  // The dialog shows the next run: a day after the start it was given.
+  const std::string shown = vxtest::list_view_text(list, 0, 1) + " " + vxtest::list_view_text(list, 0, 2);
+  bool matches = false;
+  for (time_t t = made_from; t <= made_to && !matches; ++t) {
+    char date[64] = {}, time_text[64] = {};
+    vxh::FormatDateTimeLocal(time_text, date, t - 3600 + 86400);
+    matches = shown == std::string(date) + " " + time_text;
+  }
+  EXPECT_TRUE(matches) << shown;
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::take_screenshot("scheduler_dialog_new_event");
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  // The panel counts down to it; nothing starts now.
+  HWND line1 = GetDlgItem(panel, 19200);
+  vxtest::pump_messages(kEndBound, [&] { return vxtest::window_text(line1).find("hour") != std::string::npos; });
+  EXPECT_NE(vxtest::window_text(line1).find("Next scheduled report in 2"), std::string::npos)
+      << vxtest::window_text(line1);
+  vxtest::pump_messages(2500);  // a tick of the schedule timer
+  EXPECT_EQ(vxtest::find_window({"#32770", "Scheduled Report", run.id(), true}), nullptr);
+  EXPECT_EQ(line_at("run Alpha"), -1);
   exit_program(run, panel);
 }
 

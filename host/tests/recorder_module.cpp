@@ -25,7 +25,10 @@
 // "Cancelled", else 1. A stop request
 // (function 24) that comes during a run is answered through the function it
 // hands over once the run has ended. With "<file name>.owner" beside it, a
-// run also records "owner shown" or "owner hidden" for the window it got. Function 3 deletes a profile unless "<file name>.refuse"
+// run also records "owner shown" or "owner hidden" for the window it got.
+// Function 7 without an event makes one for the first listed profile from
+// "<file name>.new_event", "<seconds from now> <unit> <count>" (no file:
+// cancelled). Function 3 deletes a profile unless "<file name>.refuse"
 // exists ("delete <name>"); function 8 records "drop event <name>";
 // function 1 records "report <name>" ... "report end" and lasts while
 // "<file name>.hold" exists, as a run does; function 12 writes the selected
@@ -235,6 +238,20 @@ INT_PTR VX_PROTOCOL_CALL delete_profile(HWND, PROFILE* profile) {
   return MR_Done;
 }
 
+INT_PTR VX_PROTOCOL_CALL edit_event(HWND, SCHEDULE_EVENT* event, SCHEDULE_EVENT** out) {
+  *out = nullptr;
+  std::ifstream in(beside_self(".new_event"), std::ios::binary);
+  long from_now = 0;
+  int unit = 0, count = 0;
+  if (event || g_listed.empty() || !(in >> from_now >> unit >> count)) return MR_Cancelled;
+  SCHEDULE_EVENT* e = new_event(g_listed.front(), time(nullptr) + from_now);
+  e->Unit = unit;
+  e->Count = count;
+  record_text("new event", e->Profile->Name);
+  *out = e;
+  return MR_Done;
+}
+
 INT_PTR VX_PROTOCOL_CALL delete_event(HWND, SCHEDULE_EVENT* event) {
   record_text("drop event", event->Profile ? event->Profile->Name : "");
   return MR_Done;
@@ -304,6 +321,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(find_event);
     case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(start_event);
     case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(delete_event);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(edit_event);
     case FN_VXM_AbortRealtime: return to_module_proc<FN_VXM_AbortRealtime>(abort_realtime);
     case FN_VXM_RunBatchCommand: return to_module_proc<FN_VXM_RunBatchCommand>(run_batch);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(delete_profile);

@@ -1,5 +1,5 @@
 // GUI helpers of the test kit: finding, reading and driving windows of the
-// program under test, screenshots, and its message boxes.
+// program under test, and its message boxes.
 #include <cstdio>
 
 #include "vx_testkit.h"
@@ -35,12 +35,6 @@ BOOL CALLBACK collect_text(HWND w, LPARAM lp) {
   return TRUE;
 }
 
-// The build folder is the parent of the product tree.
-std::string build_folder() {
-  std::string p = product_dir();
-  size_t slash = p.find_last_of('\\');
-  return slash == std::string::npos ? p : p.substr(0, slash);
-}
 }  // namespace
 
 std::string window_text(HWND w) {
@@ -81,88 +75,6 @@ std::vector<std::string> control_texts(HWND window) {
 
 bool post_command(HWND window, WORD command) {
   return PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) != 0;
-}
-
-namespace {
-// The picture as ImageMagick's import takes it from the X display (Wine
-// starts Unix programs given by their Unix path). The build folder is on
-// drive Z:, which is the Unix root.
-bool import_screenshot(const std::string& windows_path) {
-  if (windows_path.rfind("Z:\\", 0) != 0 && windows_path.rfind("z:\\", 0) != 0) return false;
-  std::string unix_path = windows_path.substr(2);
-  for (char& c : unix_path)
-    if (c == '\\') c = '/';
-  std::string cmd = "/usr/bin/import -window root " + unix_path;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  DeleteFileA(windows_path.c_str());
-  if (!CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  // Wine neither waits for a Unix program's end through its handle nor passes
-  // its exit code on: the picture is done when its file stops growing.
-  LONGLONG last = -1;
-  bool done = false;
-  pump_messages(30000, [&] {
-    WIN32_FILE_ATTRIBUTE_DATA a;
-    if (!GetFileAttributesExA(windows_path.c_str(), GetFileExInfoStandard, &a)) return false;
-    LONGLONG size = (LONGLONG(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-    done = size > 0 && size == last;
-    last = size;
-    if (!done) Sleep(100);
-    return done;
-  });
-  return done;
-}
-
-// The same picture through GDI, as a BMP file.
-bool gdi_screenshot(const std::string& path) {
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;  // bottom-up, as a BMP file stores it
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (bmp) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != 0;
-    SelectObject(mem, old);
-    GdiFlush();
-  }
-  if (ok) {
-    DWORD stride = ((w * 3 + 3) / 4) * 4, size = stride * h;
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    bi.bmiHeader.biSizeImage = size;
-    FILE* f = fopen(path.c_str(), "wb");
-    ok = f && fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-         fwrite(bits, size, 1, f) == 1;
-    if (f) fclose(f);
-  }
-  if (bmp) DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-}  // namespace
-
-std::string take_screenshot(const std::string& name) {
-  std::string folder = build_folder() + "\\screenshots";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  std::string png = folder + "\\" + name + ".png";
-  if (import_screenshot(png)) return png;
-  std::string bmp = folder + "\\" + name + ".bmp";
-  return gdi_screenshot(bmp) ? bmp : std::string();
 }
 
 // ---- ForeignBoxCatcher ------------------------------------------------------

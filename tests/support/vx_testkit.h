@@ -142,9 +142,36 @@ std::vector<std::string> control_texts(HWND window);
 bool post_command(HWND window, WORD command);
 
 // Saves a picture of the whole display into the build folder's
-// "screenshots" folder as <name>.png (ImageMagick's import; a BMP file
-// through GDI when that is missing) and returns its path, "" on failure.
+// "screenshots" folder as <name>.png and returns its path, "" on failure.
+// Each visible top-level window (menus and dialogs of other processes
+// included) is captured from its own X window and laid where it stands, so
+// windows opened after the first do not come out black; a BMP file of the
+// screen through GDI when the picture tools are missing.
 std::string take_screenshot(const std::string& name);
+
+// ---- Input as a user gives it ------------------------------------------------
+
+// A key pressed and released, with the modifiers held around it.
+struct Key {
+  WORD vk;
+  bool alt = false;
+  bool ctrl = false;
+  bool shift = false;
+};
+// Makes the window the foreground window, so that keys go to it; false when
+// it did not become the foreground window.
+bool bring_to_front(HWND window);
+// Sends the keys through the system's input queue (SendInput), one after
+// another, to whichever window has the keyboard focus.
+void press_keys(const std::vector<Key>& keys);
+// A click of the button (VK_LBUTTON or VK_RBUTTON) at a screen point.
+void click_at(POINT screen, WORD button = VK_LBUTTON);
+
+// The text of a cell of a list view, in this or another process (read
+// through memory of the list's process).
+std::string list_view_text(HWND list, int row, int column);
+// The screen rectangle of a list view row, in this or another process.
+RECT list_view_row_rect(HWND list, int row);
 
 // Catches message boxes of one other process, the program under test, while
 // it lives: records caption and text and presses the chosen button. Boxes of

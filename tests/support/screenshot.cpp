@@ -1,0 +1,172 @@
+// Screenshots of the test display. Without a window manager a capture of
+// the X root window shows windows mapped after the first one (menus,
+// dialogs) as black boxes, so each visible top-level window is captured on
+// its own from its X window and the pictures are laid over a plain
+// background where the windows stand, bottom one first.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vx_testkit.h"
+
+namespace vxtest {
+namespace {
+
+// The build folder is the parent of the product tree.
+std::string build_folder() {
+  std::string p = product_dir();
+  size_t slash = p.find_last_of('\\');
+  return slash == std::string::npos ? p : p.substr(0, slash);
+}
+
+// The build folder is on drive Z:, which Wine maps to the Unix root.
+bool unix_path_of(const std::string& windows_path, std::string* unix_path) {
+  if (windows_path.rfind("Z:\\", 0) != 0 && windows_path.rfind("z:\\", 0) != 0) return false;
+  *unix_path = windows_path.substr(2);
+  for (char& c : *unix_path)
+    if (c == '\\') c = '/';
+  return true;
+}
+
+struct Shot {
+  unsigned long x_window;
+  HWND window;
+};
+
+// Visible top-level windows of the display from the top down, with the X
+// window Wine made for each (a window property Wine keeps in its server, so
+// it is readable for other processes' windows too).
+BOOL CALLBACK collect_window(HWND w, LPARAM lp) {
+  if (!IsWindowVisible(w)) return TRUE;
+  RECT r;
+  if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) return TRUE;
+  auto id = reinterpret_cast<ULONG_PTR>(GetPropA(w, "__wine_x11_whole_window"));
+  if (!id) return TRUE;
+  reinterpret_cast<std::vector<Shot>*>(lp)->push_back({static_cast<unsigned long>(id), w});
+  return TRUE;
+}
+
+bool run_unix(const char* program, std::string command_line) {
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Wine neither waits for a Unix program's end through its handle nor passes
+// its exit code on: the script moves the finished picture into place last,
+// so its name appearing is the end.
+bool wait_for_file(const std::string& windows_path, int timeout_ms) {
+  bool done = false;
+  pump_messages(timeout_ms, [&] {
+    done = GetFileAttributesA(windows_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!done) Sleep(50);
+    return done;
+  });
+  return done;
+}
+
+bool composed_screenshot(const std::string& folder, const std::string& name, const std::string& png) {
+  std::string unix_folder;
+  if (!unix_path_of(folder, &unix_folder)) return false;
+  std::vector<Shot> shots;
+  EnumWindows(collect_window, reinterpret_cast<LPARAM>(&shots));
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  // An X window keeps no picture of its own: what Wine has not put on it
+  // since it was mapped (or since another window lay over it) reads back
+  // black. Every window draws itself again first.
+  for (const Shot& shot : shots)
+    RedrawWindow(shot.window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  pump_messages(300);
+
+  std::string script = "cd '" + unix_folder + "' || exit 1\n";
+  script += "parts=$(mktemp -d) || exit 1\nset --\n";
+  int n = 0;
+  for (auto it = shots.rbegin(); it != shots.rend(); ++it, ++n) {
+    char line[600];
+    // Where the X window stands (a window's X window may leave out the frame
+    // a window manager would draw), then its picture; a window that went
+    // away meanwhile is left out.
+    std::snprintf(line, sizeof line,
+                  "at=$(/usr/bin/xwininfo -id 0x%lx 2>/dev/null | /usr/bin/awk '/Absolute upper-left X/ {x=$4} "
+                  "/Absolute upper-left Y/ {y=$4} END {if (x != \"\") printf \"%%+d%%+d\", x, y}') && "
+                  "[ -n \"$at\" ] && /usr/bin/import -window 0x%lx \"$parts/%d.png\" 2>/dev/null && "
+                  "set -- \"$@\" \"$parts/%d.png\" -geometry \"$at\" -composite\n",
+                  it->x_window, it->x_window, n, n);
+    script += line;
+  }
+  char line[300];
+  std::snprintf(line, sizeof line, "/usr/bin/convert -size %dx%d xc:'#3a6ea5' \"$@\" '%s.part.png' 2>/dev/null\n",
+                width, height, name.c_str());
+  script += line;
+  script += "mv -f '" + name + ".part.png' '" + name + ".png'\nrm -rf \"$parts\"\n";
+
+  std::string script_path = folder + "\\" + name + ".sh";
+  FILE* f = fopen(script_path.c_str(), "wb");
+  if (!f) return false;
+  bool written = fwrite(script.data(), 1, script.size(), f) == script.size();
+  fclose(f);
+  std::string unix_script;
+  if (!written || !unix_path_of(script_path, &unix_script)) return false;
+  DeleteFileA(png.c_str());
+  bool done = run_unix("/bin/sh", "/bin/sh " + unix_script) && wait_for_file(png, 60000);
+  DeleteFileA(script_path.c_str());
+  return done;
+}
+
+// The whole display through GDI, as a BMP file: where the picture tools are
+// missing.
+bool gdi_screenshot(const std::string& path) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;  // bottom-up, as a BMP file stores it
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bmp) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != 0;
+    SelectObject(mem, old);
+    GdiFlush();
+  }
+  if (ok) {
+    DWORD stride = ((w * 3 + 3) / 4) * 4, size = stride * h;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + size;
+    bi.bmiHeader.biSizeImage = size;
+    FILE* f = fopen(path.c_str(), "wb");
+    ok = f && fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         fwrite(bits, size, 1, f) == 1;
+    if (f) fclose(f);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace
+
+std::string take_screenshot(const std::string& name) {
+  std::string folder = build_folder() + "\\screenshots";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string png = folder + "\\" + name + ".png";
+  if (composed_screenshot(folder, name, png)) return png;
+  std::string bmp = folder + "\\" + name + ".bmp";
+  return gdi_screenshot(bmp) ? bmp : std::string();
+}
+
+}  // namespace vxtest
