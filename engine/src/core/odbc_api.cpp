@@ -167,22 +167,16 @@ void OdbcDisconnect(SQLHDBC dbc) {
 }
 
 std::string QuoteIdentifier(const std::string& name) {
-  std::string out;
-  size_t start = 0;
-  for (;;) {
-    size_t dot = name.find('.', start);
-    std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (!out.empty()) out += '.';
-    out += '"';
-    for (char c : part) {
-      if (c == '"') out += '"';
-      out += c;
-    }
-    out += '"';
-    if (dot == std::string::npos) break;
-    start = dot + 1;
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
   }
-  return out;
+  return out + '"';
+}
+
+std::string QuoteTableName(const std::string& schema, const std::string& table) {
+  return schema.empty() ? QuoteIdentifier(table) : QuoteIdentifier(schema) + "." + QuoteIdentifier(table);
 }
 
 std::string FormatODBCDouble(double value) {

@@ -87,10 +87,13 @@ std::string HideConnectionPasswords(const std::string& text);
 SQLHDBC OdbcConnect(SQLHENV env, const char* connectText, const char* allocContext, const char* connectContext);
 void OdbcDisconnect(SQLHDBC dbc);
 
-// "name" with embedded quotes doubled; a dotted name is quoted part by part
-// (schema.table). For table and column names that come from a profile or a
-// catalog.
+// "name" with embedded quotes doubled, as one name whatever it holds (a
+// catalog may name a table "logs.2024"). For table and column names that
+// come from a profile or a catalog.
 std::string QuoteIdentifier(const std::string& name);
+// A table as the catalog gave it: "schema"."table" when the catalog gave a
+// schema, else the table alone.
+std::string QuoteTableName(const std::string& schema, const std::string& table);
 
 // The integer part of a double as decimal text, at most 29 digits; a larger
 // value gives an empty text after the message "Double value larger than 29

@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine_settings.h"
@@ -30,13 +32,25 @@ struct Row {
   std::string line;
 };
 
-// The one cached source of the process.
+// One indexed table. A handle holds a reference, so a source dropped by
+// RIR_CloseODBC stays readable for a reader that still has it open.
 struct Source {
-  bool indexed = false;
+  std::string connect;  // the connection text it was indexed for
+  std::string table;    // the table read, quoted as the catalog named it
   std::vector<Row> rows;
 };
-// Process-wide: the one ODBC source, ended by RIR_CloseODBC, which names no run.
-Source g_source;
+using SourceRef = std::shared_ptr<const Source>;
+// Process-wide: the sources indexed since the last RIR_CloseODBC, one per
+// connection text, so two profiles in one run each read their own table.
+std::vector<SourceRef> g_sources;
+
+SourceRef Cached(const char* connect) {
+  for (const SourceRef& s : g_sources)
+    if (s->connect == connect) return s;
+  return nullptr;
+}
+
+const Source& Of(LogHandle* handle) { return **static_cast<SourceRef*>(handle->odbc); }
 
 int DateOrder() {
   int order = Engine_Settings().engineDateOrder;
@@ -53,31 +67,33 @@ std::string Ordered(int order, const std::string& y, const std::string& m, const
   return m + "/" + d + "/" + y;
 }
 
-// The table's first user table, or "logfile".
+// The data source's first user table, quoted as its catalog names it, or
+// "logfile".
 std::string FindTable(SQLHDBC dbc) {
-  std::string name = "logfile";
+  std::string name = QuoteIdentifier("logfile");
   OdbcStatement stmt;
   if (!stmt.Alloc(dbc)) return name;
   const OdbcApi& api = Odbc();
-  char found[256] = {};
-  SQLLEN length = 0;
+  char schema[256] = {}, table[256] = {};
+  SQLLEN schemaLength = 0, tableLength = 0;
   SQLRETURN r = api.SQLTables(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0,
                               reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS);
   if (!OdbcOk(r)) return name;
-  api.SQLBindCol(stmt.get(), 3, SQL_C_CHAR, found, sizeof found, &length);
-  if (OdbcOk(api.SQLFetch(stmt.get())) && length > 0 && found[0]) name = found;
-  return name;
+  api.SQLBindCol(stmt.get(), 2, SQL_C_CHAR, schema, sizeof schema, &schemaLength);
+  api.SQLBindCol(stmt.get(), 3, SQL_C_CHAR, table, sizeof table, &tableLength);
+  if (!OdbcOk(api.SQLFetch(stmt.get())) || tableLength <= 0 || !table[0]) return name;
+  return QuoteTableName(schemaLength > 0 ? schema : "", table);
 }
 
 // Reads every row of the table into the cached source. False after a
 // reported failure or a cancel.
-bool IndexRows(SQLHDBC dbc, bool access) {
+bool IndexRows(SQLHDBC dbc, bool access, Source& source) {
   const OdbcApi& api = Odbc();
-  std::string table = access ? "logfile" : FindTable(dbc);
+  source.table = access ? QuoteIdentifier("logfile") : FindTable(dbc);
   OdbcStatement stmt;
   if (!stmt.Alloc(dbc)) return false;
   // The table name comes from the data source's catalogue: quoted.
-  std::string text = "SELECT * FROM " + QuoteIdentifier(table);
+  std::string text = "SELECT * FROM " + source.table;
   SQLRETURN r = api.SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   if (!OdbcOk(ReportODBCError(r, "SQLExecDirect", dbc, stmt.get()))) return false;
 
@@ -118,29 +134,35 @@ bool IndexRows(SQLHDBC dbc, bool access) {
     if (line.size() >= kMaxLine) continue;  // too long for the reader's line
     time_t t = LocalHitTimeFromUTC(dates, fields);
     if (t == -1) continue;
-    g_source.rows.push_back({t, std::move(line)});
+    source.rows.push_back({t, std::move(line)});
     if (++sinceNote > 300) {
       sinceNote = 0;
       char count[32];
-      snprintf(count, sizeof count, "%u", static_cast<unsigned>(g_source.rows.size()));
+      snprintf(count, sizeof count, "%u", static_cast<unsigned>(source.rows.size()));
       Notify(WM_USER + 32, 0, reinterpret_cast<LPARAM>(count));
     }
     if (ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop) return false;
   }
   Notify(WM_USER, 0, 0);
   Notify(WM_USER + 23, 0, 0);
-  std::stable_sort(g_source.rows.begin(), g_source.rows.end(),
+  std::stable_sort(source.rows.begin(), source.rows.end(),
                    [](const Row& a, const Row& b) { return a.time < b.time; });
   Notify(WM_USER, 100, 0);
   return true;
 }
 
-uint32_t RowCount() { return static_cast<uint32_t>(g_source.rows.size()); }
+uint32_t RowCount(LogHandle* handle) { return static_cast<uint32_t>(Of(handle).rows.size()); }
 
 bool Open(LogHandle* handle, const char* connect) {
   if (!ODBCLog_OpenSource(connect)) return false;
-  handle->odbc = &g_source;
-  handle->size = RowCount() * kRowSize;
+  SourceRef source = Cached(connect);
+  auto* held = new (std::nothrow) SourceRef(std::move(source));
+  if (!held || !*held) {
+    delete held;
+    return false;
+  }
+  handle->odbc = held;
+  handle->size = RowCount(handle) * kRowSize;
   handle->position = 0;
   return true;
 }
@@ -150,28 +172,33 @@ uint64_t Size(LogHandle* handle) { return handle->size; }
 uint64_t Seek(LogHandle* handle, int64_t offset, DWORD origin) {
   uint32_t row = handle->position / kRowSize;
   if (origin == FILE_BEGIN) row = offset < 0 ? 0 : static_cast<uint32_t>(offset / kRowSize);
-  if (origin == FILE_END) row = RowCount();
+  if (origin == FILE_END) row = RowCount(handle);
   handle->position = row * kRowSize;
   return handle->position;
 }
 
-// The connection belongs to the cached source: nothing to close per handle.
-BOOL Close(LogHandle*) { return TRUE; }
+// The rows are held in memory: closing lets go of the handle's reference.
+BOOL Close(LogHandle* handle) {
+  delete static_cast<SourceRef*>(handle->odbc);
+  handle->odbc = nullptr;
+  return TRUE;
+}
 
-WORD ReadLine(LogHandle*, uint64_t position, char* buffer, DWORD size) {
+WORD ReadLine(LogHandle* handle, uint64_t position, char* buffer, DWORD size) {
   uint64_t row = position / kRowSize;
-  if (!g_source.indexed || row >= RowCount() || size == 0) return LOGREAD_END;
-  const std::string& line = g_source.rows[row].line;
+  if (!handle->odbc || row >= RowCount(handle) || size == 0) return LOGREAD_END;
+  const std::string& line = Of(handle).rows[row].line;
   size_t n = std::min<size_t>(line.size(), size - 1);
   memcpy(buffer, line.data(), n);
   buffer[n] = '\0';
   return LOGREAD_LINE;
 }
 
-uint64_t LineStartBefore(LogHandle*, uint64_t position) {
+uint64_t LineStartBefore(LogHandle* handle, uint64_t position) {
   uint64_t row = position / kRowSize;
-  if (row <= RowCount()) return row == 0 ? 0 : (row - 1) * kRowSize;
-  return RowCount() == 0 ? 0 : (RowCount() - 1) * uint64_t{kRowSize};
+  const uint32_t count = RowCount(handle);
+  if (row <= count) return row == 0 ? 0 : (row - 1) * kRowSize;
+  return count == 0 ? 0 : (count - 1) * uint64_t{kRowSize};
 }
 
 const LogOdbcOps kOps = {Open, Size, Seek, Close, ReadLine, LineStartBefore};
@@ -181,19 +208,18 @@ const LogOdbcOps kOps = {Open, Size, Seek, Close, ReadLine, LineStartBefore};
 void OdbcLogSource_Install() { LogHandle_SetOdbcOps(&kOps); }
 
 int ODBCLog_OpenSource(const char* connectText) {
-  if (g_source.indexed) return 1;
-  if (!connectText || !EnsureOdbcBound()) return 0;
+  if (!connectText) return 0;
+  if (Cached(connectText)) return 1;
+  if (!EnsureOdbcBound()) return 0;
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connectText, "SQLAllocConnect", "SQLDriverConnect");
   if (!dbc) return 0;
-  g_source.rows.clear();
-  bool ok = IndexRows(dbc, strstr(connectText, "MS Access") != nullptr);
+  auto source = std::make_shared<Source>();
+  source->connect = connectText;
+  bool ok = IndexRows(dbc, strstr(connectText, "MS Access") != nullptr, *source);
   // Every row is held: the connection is not needed any more.
   OdbcDisconnect(dbc);
-  if (!ok) {
-    g_source = Source{};
-    return 0;
-  }
-  g_source.indexed = true;
+  if (!ok) return 0;
+  g_sources.push_back(std::move(source));
   return 1;
 }
 
@@ -229,7 +255,7 @@ std::string FormatAccessDateTime(const char* text, int order) {
 }
 
 extern "C" void WINAPI RIR_CloseODBC(void* handle) try {
-  // The rows are held in memory; the handle keeps nothing of its own.
+  // The rows are held in memory; a handle's reference goes with its close.
   (void)handle;
-  g_source = Source{};
+  g_sources.clear();
 } QUILLAN_BARRIER()

@@ -4,10 +4,11 @@
 // operation, target, parameters), read as a log file of comma-separated IIS
 // lines in time order at a virtual position of 100 bytes per row.
 //
-// Life: the first open of an "odbc:" path indexes the table (every row read
-// once, lines sorted by time) and caches it; every later open of an "odbc:"
-// path reads that cached source, whatever the path says, until
-// RIR_CloseODBC. One source per process.
+// Life: the first open of an "odbc:" path indexes the data source's table
+// (every row read once, lines sorted by time) and keeps it under its
+// connection text; later opens of the same path read what was kept, until
+// RIR_CloseODBC (the end of a report run) drops every kept source, so the
+// next run reads the table anew.
 #pragma once
 
 #include <windows.h>
@@ -19,8 +20,8 @@
 // Installs the source's operations into the log handle layer; called at
 // registration.
 void OdbcLogSource_Install();
-// Indexes the source of a connection text; 1 indexed or already cached, 0
-// failed (reported) or cancelled.
+// Indexes the source of a connection text; 1 indexed or already kept for
+// that text, 0 failed (reported) or cancelled.
 int ODBCLog_OpenSource(const char* connectText);
 
 // "%d/%d/%d, %d:%d:%d" in the engine's date order (0 m/d/y, 1 d/m/y,

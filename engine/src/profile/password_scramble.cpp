@@ -36,3 +36,35 @@ void ScrambleProfileString(char* text) {
     text[i] = static_cast<char>(mixed);
   }
 }
+
+namespace {
+
+size_t HighBytes(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += static_cast<unsigned char>(c) >= 0x80;
+  return n;
+}
+
+}  // namespace
+
+bool StartsWithKeyword(const std::string& text) {
+  auto keyword = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ' ';
+  };
+  size_t i = 0;
+  while (i < text.size() && keyword(text[i])) ++i;
+  return i > 0 && i < text.size() && text[i] == '=';
+}
+
+bool LooksScrambled(const std::string& stored) {
+  std::string other = stored;
+  ScrambleProfileString(other.data());
+  const bool clear = StartsWithKeyword(stored), scrambled = StartsWithKeyword(other);
+  if (clear != scrambled) return scrambled;
+  return HighBytes(other) < HighBytes(stored);
+}
+
+std::string ReadScrambledOrClear(std::string stored) {
+  if (LooksScrambled(stored)) ScrambleProfileString(stored.data());
+  return stored;
+}

@@ -6,6 +6,7 @@
 #define TEXT(field, limit) {#field, ProfileKeyKind::Text, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, false}
 #define HOME_TEXT(field, limit) {#field, ProfileKeyKind::Text, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, true}
 #define SCRAMBLED(field, limit) {#field, ProfileKeyKind::Scrambled, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, false}
+#define SECRET(field, limit) {#field, ProfileKeyKind::Secret, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, false}
 #define NUMBER(field) {#field, ProfileKeyKind::Number, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), 0, false}
 #define FLAG(field) {#field, ProfileKeyKind::Flag, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), 0, false}
 
@@ -19,8 +20,9 @@ const ProfileKey kProfileKeys[] = {
     HOME_TEXT(HomePageBaseDir, 258),
     SCRAMBLED(HomePageUsername, 39),
     SCRAMBLED(HomePagePassword, 39),
-    TEXT(ODBCDataSource, 299),
-    TEXT(ODBCBrisklane, 299),
+    // Connection texts may hold PWD=.
+    SECRET(ODBCDataSource, 299),
+    SECRET(ODBCBrisklane, 299),
     TEXT(BrisklaneRepository, 258),
     NUMBER(DNSLookup),
     NUMBER(OverrideMultiHome),

@@ -9,6 +9,7 @@
 enum class ProfileKeyKind {
   Text,       // a text field
   Scrambled,  // a text field stored scrambled
+  Secret,     // stored scrambled; read in either form (older files hold it clear)
   Number,     // a number field of `size` bytes (1 and 2 unsigned, 4 signed)
   Flag,       // a number field written as 0 or 1
   Servers,    // where the server list and IsServerCluster go

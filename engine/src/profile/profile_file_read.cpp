@@ -111,6 +111,12 @@ void ReadProfileSection(const ProfileSection& s, AnalysisProfile& p) {
         SecureZeroMemory(value.data(), value.size());
         break;
       }
+      case ProfileKeyKind::Secret: {
+        std::string value = ReadScrambledOrClear(s.Text(k.key, k.readLimit));
+        Copy(field, k.size, value);
+        SecureZeroMemory(value.data(), value.size());
+        break;
+      }
       case ProfileKeyKind::Number:
       case ProfileKeyKind::Flag: SetNumber(field, k.size, s.Int(k.key)); break;
     }

@@ -83,7 +83,8 @@ void WriteProfileSection(SectionWriter& w, const AnalysisProfile& p) {
     switch (k.kind) {
       case ProfileKeyKind::Servers: WriteServers(w, p.Servers); break;
       case ProfileKeyKind::Text: w.Text(k.key, std::string(field, strnlen(field, k.size))); break;
-      case ProfileKeyKind::Scrambled: w.Scrambled(k.key, std::string(field, strnlen(field, k.size)).c_str()); break;
+      case ProfileKeyKind::Scrambled:
+      case ProfileKeyKind::Secret: w.Scrambled(k.key, std::string(field, strnlen(field, k.size)).c_str()); break;
       case ProfileKeyKind::Number: w.Number(k.key, NumberOf(field, k.size)); break;
       case ProfileKeyKind::Flag: w.Flag(k.key, NumberOf(field, k.size) != 0); break;
     }

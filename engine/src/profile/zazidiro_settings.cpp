@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "password_scramble.h"
 #include "safe_numbers.h"
 #include "vx_ui.h"
 #include "export_barrier.h"
@@ -37,13 +38,15 @@ struct ZKey {
   bool text;
   size_t offset;
   size_t size;
+  bool secret = false;  // a connection text, which may hold PWD=: stored scrambled
 };
 
 #define Z_TEXT(type, field) {#field, true, offsetof(type, field), sizeof(type::field)}
+#define Z_SECRET(type, field) {#field, true, offsetof(type, field), sizeof(type::field), true}
 #define Z_NUMBER(type, field) {#field, false, offsetof(type, field), sizeof(type::field)}
 
 const ZKey kBlockKeys[] = {
-    Z_NUMBER(ZAZidiro, ZAZidiroEnabled),     Z_TEXT(ZAZidiro, ZAZidiroDSN),
+    Z_NUMBER(ZAZidiro, ZAZidiroEnabled),     Z_SECRET(ZAZidiro, ZAZidiroDSN),
     Z_TEXT(ZAZidiro, ZAZidiroTable),         Z_TEXT(ZAZidiro, ZAZidiroKeyColumn),
     Z_TEXT(ZAZidiro, ZAZidiroReportTitle),   Z_NUMBER(ZAZidiro, ZAZidiroShowOnlyZAZidiro),
 };
@@ -61,7 +64,10 @@ void ReadKeys(const SectionLookup& lookup, const ZKey (&keys)[N], const std::str
   for (const ZKey& k : keys) {
     char* field = static_cast<char*>(record) + k.offset;
     if (k.text) {
-      VXUI_BufCopy(field, Text(lookup, k.key + suffix).c_str(), static_cast<int>(k.size));
+      std::string value = Text(lookup, k.key + suffix);
+      if (k.secret) value = ReadScrambledOrClear(std::move(value));
+      VXUI_BufCopy(field, value.c_str(), static_cast<int>(k.size));
+      SecureZeroMemory(value.data(), value.size());
     } else {
       INT32 value = Number(lookup, k.key + suffix);
       memcpy(field, &value, sizeof value);
@@ -74,7 +80,14 @@ void WriteKeys(const ZKey (&keys)[N], const std::string& suffix, const void* rec
   for (const ZKey& k : keys) {
     const char* field = static_cast<const char*>(record) + k.offset;
     if (k.text) {
-      line(k.key + suffix, std::string(field, strnlen(field, k.size)));
+      std::string value(field, strnlen(field, k.size));
+      if (k.secret) {
+        for (char& c : value)
+          if (c == '\r' || c == '\n') c = ' ';
+        ScrambleProfileString(value.data());
+      }
+      line(k.key + suffix, value);
+      SecureZeroMemory(value.data(), value.size());
     } else {
       INT32 value;
       memcpy(&value, field, sizeof value);

@@ -39,7 +39,8 @@ void ReadError(const char* text) { Engine_ShowErrorOrBox("Reading ODBC Tables Er
 
 class DayReader {
  public:
-  DayReader(SQLHDBC dbc, uint32_t start) : dbc_(dbc), start_(static_cast<int32_t>(start)) {}
+  DayReader(OdbcMirror* mirror, uint32_t start)
+      : dbc_(mirror->dbc), mirror_(mirror), start_(static_cast<int32_t>(start)) {}
 
   // Runs the table's SELECT for the day and calls each(row) per row; each
   // answers false to end the read as failed. False after a driver error.
@@ -50,8 +51,12 @@ class DayReader {
     OdbcStatement stmt;
     if (!stmt.Alloc(dbc_)) return false;
     key.SetInt(0, start_);
-    std::string text = MirrorSelectText(table, 1);
-    if (!key.BindParameters(stmt.get(), 1) || !row.BindColumns(stmt.get())) return false;
+    const size_t columns = OdbcMirror_Columns(mirror_, id);
+    // Detail values come back in their stored order where the table keeps it.
+    const bool ordered = id == kMirrorTopName && columns > kTopNameOrderColumn;
+    std::string text =
+        MirrorSelectText(table, 1, columns, ordered ? "NameTableIndex, NameTableType, TopNameOrder" : "");
+    if (!key.BindParameters(stmt.get(), 1) || !row.BindColumns(stmt.get(), columns)) return false;
     SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
     if (!OdbcOk(ReportODBCError(r, "SQLExecute", dbc_, stmt.get()))) return false;
     for (;;) {
@@ -64,6 +69,7 @@ class DayReader {
 
  private:
   SQLHDBC dbc_;
+  OdbcMirror* mirror_;
   int32_t start_;
 };
 
@@ -332,7 +338,8 @@ bool ReadServerCounts(DayReader& reader, Build* b) {
   });
 }
 
-// Visitor detail values, kept in the order the data source returns them.
+// Visitor detail values in their stored order (a mirror made before the
+// order column: the order the data source returns them).
 bool ReadTopNames(DayReader& reader, Build* b) {
   std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> values;
   bool ok = reader.ForEachRow(kMirrorTopName, [&](const MirrorRow& row) {
@@ -433,7 +440,7 @@ bool Stopped() { return ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kH
 int OdbcMirror_LoadDay(MasterDB* db, const MasterRecord* record, AnalysisTables* tables) {
   OdbcMirror* mirror = MirrorOf(db);
   if (!mirror || !record || !tables) return kIntervalReadError;
-  DayReader reader(mirror->dbc, record->StartTime);
+  DayReader reader(mirror, record->StartTime);
   Build b;
   bool found = false;
   if (!ReadTemplate(reader, tables->Template, &b, &found)) return kIntervalReadError;

@@ -8,9 +8,15 @@
 // table's sort-index rows and the table row; then the template's counter
 // arrays and the template row. Only non-zero counters, server counts and
 // byte totals make rows.
+//
+// Rows go in batches, one multi-row INSERT per table per batch, so a data
+// source across a network costs one round trip per batch rather than per
+// row; a driver that refuses multi-row statements gets one row at a time.
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "odbc_api.h"
 #include "odbc_mirror.h"
@@ -27,22 +33,150 @@ void* g_rowHookContext = nullptr;
 int32_t Stored(int32_t link) { return link == -1 ? kMirrorNoLink : link; }
 int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
 
+// Parameters of one statement stay below what every driver takes (older
+// SQLite builds stop at 999).
+constexpr size_t kMaxParameters = 990;
+constexpr size_t kMaxBatchRows = 200;
+
+// Rows of one table waiting for their INSERT, each cell in a buffer of its
+// own so that every row of a batch is bound at once.
+class RowBatch {
+ public:
+  RowBatch(SQLHDBC dbc, const MirrorTable& table, size_t columns) : dbc_(dbc), table_(table), columns_(columns) {
+    capacity_ = std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
+    size_t text = 0;
+    for (size_t c = 0; c < columns_; ++c) {
+      offsets_.push_back(text);
+      text += static_cast<size_t>(table_.columns[c].width);
+    }
+    rowText_ = text;
+    ints_.assign(capacity_ * columns_, 0);
+    indicators_.assign(capacity_ * columns_, 0);
+    texts_.assign(capacity_ * rowText_, '\0');
+  }
+
+  // Takes the row's values; sends the batch when it is full.
+  bool Add(const MirrorRow& row, const char* context) {
+    context_ = context;
+    for (size_t c = 0; c < columns_; ++c) {
+      const size_t cell = pending_ * columns_ + c;
+      const int width = table_.columns[c].width;
+      if (width) {
+        char* out = &texts_[pending_ * rowText_ + offsets_[c]];
+        const char* text = row.Text(c);
+        size_t n = strnlen(text, static_cast<size_t>(width) - 1);
+        memcpy(out, text, n);
+        out[n] = '\0';
+        indicators_[cell] = SQL_NTS;
+      } else {
+        ints_[cell] = row.Int(c);
+        indicators_[cell] = 0;
+      }
+    }
+    return ++pending_ < capacity_ || Flush();
+  }
+
+  // Sends the waiting rows; false after a reported failure.
+  bool Flush() {
+    if (pending_ == 0) return true;
+    const size_t rows = pending_;
+    pending_ = 0;
+    if (rows > 1 && !singleRows_) {
+      OdbcStatement temporary;
+      OdbcStatement& stmt = rows == capacity_ ? full_ : temporary;
+      bool ready = rows == capacity_ && fullReady_;
+      if (!ready) ready = PrepareRows(stmt, rows, 0);
+      if (rows == capacity_) fullReady_ = ready;
+      SQLRETURN r = ready ? Odbc().SQLExecute(stmt.get()) : SQL_ERROR;
+      if (OdbcOk(r)) {
+        multiRowsWorked_ = true;
+        return true;
+      }
+      // A driver without multi-row INSERTs says so at the first one.
+      if (multiRowsWorked_) return OdbcOk(ReportODBCError(r, context_, dbc_, stmt.get()));
+      singleRows_ = true;
+      full_.Reset();
+      fullReady_ = false;
+    }
+    for (size_t k = 0; k < rows; ++k) {
+      if (!one_ && !PrepareOne()) return false;
+      if (!BindRow(one_.get(), k, 0)) return false;
+      if (!OdbcOk(ReportODBCError(Odbc().SQLExecute(one_.get()), context_, dbc_, one_.get()))) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool PrepareRows(OdbcStatement& stmt, size_t rows, size_t first) {
+    std::string text = MirrorInsertText(table_, columns_, rows);
+    if (!stmt.Alloc(dbc_)) return false;
+    if (!OdbcOk(Odbc().SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) return false;
+    for (size_t k = 0; k < rows; ++k)
+      if (!BindRow(stmt.get(), first + k, k * columns_)) return false;
+    return true;
+  }
+
+  bool PrepareOne() {
+    std::string text = MirrorInsertText(table_, columns_, 1);
+    if (!one_.Alloc(dbc_)) return false;
+    SQLRETURN r = Odbc().SQLPrepare(one_.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+    if (OdbcOk(ReportODBCError(r, "SQLPrepare", dbc_, one_.get()))) return true;
+    one_.Reset();
+    return false;
+  }
+
+  // Binds the buffers of pending row k as the parameters after `before`.
+  bool BindRow(SQLHSTMT stmt, size_t k, size_t before) {
+    for (size_t c = 0; c < columns_; ++c) {
+      const size_t cell = k * columns_ + c;
+      auto n = static_cast<SQLUSMALLINT>(before + c + 1);
+      const int width = table_.columns[c].width;
+      SQLRETURN r =
+          width ? Odbc().SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, width - 1, 0,
+                                          &texts_[k * rowText_ + offsets_[c]], width, &indicators_[cell])
+                : Odbc().SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &ints_[cell], 0,
+                                          &indicators_[cell]);
+      if (!OdbcOk(r)) return false;
+    }
+    return true;
+  }
+
+  SQLHDBC dbc_;
+  const MirrorTable& table_;
+  size_t columns_;
+  size_t capacity_ = 1;
+  size_t pending_ = 0;
+  size_t rowText_ = 0;
+  std::vector<size_t> offsets_;
+  std::vector<int32_t> ints_;
+  std::vector<SQLLEN> indicators_;
+  std::vector<char> texts_;
+  OdbcStatement full_, one_;
+  bool fullReady_ = false;
+  bool singleRows_ = false;
+  bool multiRowsWorked_ = false;
+  const char* context_ = "";
+};
+
 class DayWriter {
  public:
-  DayWriter(SQLHDBC dbc, uint32_t start) : dbc_(dbc), start_(I32(start)) {}
+  DayWriter(OdbcMirror* mirror, uint32_t start) : dbc_(mirror->dbc), mirror_(mirror), start_(I32(start)) {}
 
   bool Prepare() {
     for (int id = kMirrorTemplate; id < kMirrorTableCount; ++id) {
       Slot& slot = slots_[id];
       const MirrorTable& table = MirrorTableDef(id);
       slot.row = std::make_unique<MirrorRow>(table);
-      std::string text = MirrorInsertText(table);
-      if (!slot.stmt.Alloc(dbc_)) return false;
-      SQLRETURN r = Odbc().SQLPrepare(slot.stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-      if (!OdbcOk(ReportODBCError(r, "SQLPrepare", dbc_, slot.stmt.get()))) return false;
-      if (!slot.row->BindParameters(slot.stmt.get(), slot.row->size())) return false;
+      slot.batch = std::make_unique<RowBatch>(dbc_, table, OdbcMirror_Columns(mirror_, id));
       slot.row->SetInt(0, start_);
     }
+    return true;
+  }
+
+  // Sends every row still waiting.
+  bool Flush() {
+    for (int id = kMirrorTemplate; id < kMirrorTableCount; ++id)
+      if (slots_[id].batch && !slots_[id].batch->Flush()) return false;
     return true;
   }
 
@@ -88,8 +222,8 @@ class DayWriter {
 
  private:
   struct Slot {
-    OdbcStatement stmt;
     std::unique_ptr<MirrorRow> row;
+    std::unique_ptr<RowBatch> batch;
   };
 
   MirrorRow& Row(int id) { return *slots_[id].row; }
@@ -101,7 +235,7 @@ class DayWriter {
     }
     ++rows_;
     Slot& slot = slots_[id];
-    return OdbcOk(ReportODBCError(Odbc().SQLExecute(slot.stmt.get()), context, dbc_, slot.stmt.get()));
+    return slot.batch->Add(*slot.row, context);
   }
 
   bool WriteDwords(const uint32_t* counters, int32_t type, int32_t order, int32_t dataType) {
@@ -190,6 +324,8 @@ class DayWriter {
       row.SetInt(2, I32(j));
       for (uint32_t k = 0; k < entry.count; ++k) {
         row.SetInt(3, j == VISITOR_PATH_ENTRY ? I32(entry.pathSteps[k]) : entry.itemNumbers[k]);
+        // The order of a visitor's path steps is the path.
+        row.SetInt(kTopNameOrderColumn, I32(k));
         if (!Execute(kMirrorTopName, "Write TopNameTable")) return false;
       }
     }
@@ -269,6 +405,7 @@ class DayWriter {
   }
 
   SQLHDBC dbc_;
+  OdbcMirror* mirror_;
   int32_t start_;
   uint32_t rows_ = 0;
   Slot slots_[kMirrorTableCount];
@@ -309,12 +446,13 @@ int OdbcMirror_SaveDay(MasterDB* db, const MasterRecord* record, TemplateTable* 
   OdbcMirror* mirror = MirrorOf(db);
   if (!mirror || !record || !summary) return kIntervalOdbcError;
   bool saved = false;
+  // Asked before the transaction: a failed probe would end one on some servers.
+  OdbcMirror_HasTopNameOrder(mirror);
   {
     Transaction transaction(mirror->dbc);
-    DayWriter writer(mirror->dbc, record->StartTime);
+    DayWriter writer(mirror, record->StartTime);
     saved = transaction.ok() && writer.DeleteOldRows() && writer.Prepare() && writer.WriteTemplate(*summary) &&
-            !writer.Stopped();
-    // The master row goes inside the same transaction.
+            writer.Flush() && !writer.Stopped();
     // The master row goes inside the same transaction; the entry pointer
     // stays where the caller's master walk left it.
     uint32_t entry = mirror->entryPointer;

@@ -9,7 +9,9 @@
  *   VXLogSummaryTable        one row per section table (type 0-44) and the
  *                            top-users table (type 268435455)
  *   VXLogNameTable           one row per item, by table type and position
- *   VXLogTopNameTable        one row per value of a visitor detail entry
+ *   VXLogTopNameTable        one row per value of a visitor detail entry,
+ *                            with its place in the entry (TopNameOrder,
+ *                            the last column; mirrors made before it lack it)
  *   VXLogDwordIntervalTable  one row per non-zero slot of a counter array
  *   VXLogDoubleIntervalTable the same for byte arrays, values as text
  *   VXLogSortIndexTable      one row per sort-index entry
@@ -72,13 +74,20 @@ struct MirrorTable {
 
 const MirrorTable& MirrorTableDef(int id);
 
+// The column of a value's place within its detail entry: the last of
+// VXLogTopNameTable.
+constexpr size_t kTopNameOrderColumn = 4;
+
 // Statement texts. Mirror names are fixed, so they go in unquoted (as the
-// tables of existing data sources were created).
+// tables of existing data sources were created). `columns` limits a text to
+// the table's first columns (0: all of them).
 std::string MirrorCreateTableText(const MirrorTable& table, const std::string& textType, const std::string& intType);
 std::string MirrorCreateIndexText(const MirrorTable& table);
-std::string MirrorInsertText(const MirrorTable& table);
-// SELECT of all columns by the first `keys` columns.
-std::string MirrorSelectText(const MirrorTable& table, size_t keys);
+// An INSERT of `rows` rows in one statement.
+std::string MirrorInsertText(const MirrorTable& table, size_t columns = 0, size_t rows = 1);
+// SELECT of the columns by the first `keys` columns, ordered by `order`
+// when it is not empty.
+std::string MirrorSelectText(const MirrorTable& table, size_t keys, size_t columns = 0, const char* order = "");
 
 // One row of a table: a buffer per column, bound by explicit C types
 // (SQL_C_SLONG for integers, SQL_C_CHAR for texts).
@@ -96,8 +105,8 @@ class MirrorRow {
   const char* Text(size_t column) const;
   // Binds the first `count` columns as input parameters 1..count.
   bool BindParameters(SQLHSTMT stmt, size_t count);
-  // Binds every column as result column 1..n.
-  bool BindColumns(SQLHSTMT stmt);
+  // Binds the first `count` columns (0: every column) as result columns.
+  bool BindColumns(SQLHSTMT stmt, size_t count = 0);
   size_t size() const { return cells_.size(); }
 
  private:
@@ -116,9 +125,15 @@ struct OdbcMirror {
   std::vector<uint32_t> startTimes;  // every master row's StartTime, ascending
   uint32_t entryPointer = 0;         // next index of startTimes to read
   bool listLoaded = false;
+  int topNameOrder = -1;             // whether the data source's table has the column; -1 not asked yet
 };
 
 OdbcMirror* MirrorOf(MasterDB* db);
+// Whether the mirror's VXLogTopNameTable has its TopNameOrder column; asked
+// once per connection.
+bool OdbcMirror_HasTopNameOrder(OdbcMirror* mirror);
+// The columns of a table that this mirror's data source holds.
+size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 
 // Connects the database handle to the profile's ODBCBrisklane data source
 // and, with the ensure flag, loads its day list and adds the missing days of

@@ -36,7 +36,9 @@ const MirrorTable kTables[kMirrorTableCount] = {
       {"vxLastPageEntryItem", 0}, {"vxTimeOnPages", 0},    {"vxTimeOnPagesCount", 0}, {"vxTopNamesCount", 0},
       {"vxString", 250},         {"vxBanned", 0}},
      2},
-    {"VXLogTopNameTable", {{"StartTime", 0}, {"NameTableIndex", 0}, {"NameTableType", 0}, {"TopNameValue", 0}}, 3},
+    {"VXLogTopNameTable",
+     {{"StartTime", 0}, {"NameTableIndex", 0}, {"NameTableType", 0}, {"TopNameValue", 0}, {"TopNameOrder", 0}},
+     3},
     {"VXLogDwordIntervalTable",
      {{"StartTime", 0}, {"SummaryTableType", 0}, {"vxArrayOrder", 0}, {"DataType", 0}, {"IntervalNumber", 0},
       {"intervalValue", 0}},
@@ -59,11 +61,15 @@ const MirrorTable kTables[kMirrorTableCount] = {
 // Declared text widths stay within what every driver takes.
 const int kMaxDeclaredWidth = 254;
 
-std::string ColumnList(const MirrorTable& table) {
+size_t Columns(const MirrorTable& table, size_t columns) {
+  return columns == 0 || columns > table.columns.size() ? table.columns.size() : columns;
+}
+
+std::string ColumnList(const MirrorTable& table, size_t columns) {
   std::string list;
-  for (const MirrorColumn& c : table.columns) {
+  for (size_t i = 0; i < Columns(table, columns); ++i) {
     if (!list.empty()) list += ", ";
-    list += c.name;
+    list += table.columns[i].name;
   }
   return list;
 }
@@ -160,15 +166,21 @@ std::string MirrorCreateIndexText(const MirrorTable& table) {
   return text + ")";
 }
 
-std::string MirrorInsertText(const MirrorTable& table) {
-  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table) + ") VALUES (";
-  for (size_t i = 0; i < table.columns.size(); ++i) text += i ? ", ?" : "?";
-  return text + ")";
+std::string MirrorInsertText(const MirrorTable& table, size_t columns, size_t rows) {
+  const size_t n = Columns(table, columns);
+  std::string values = "(";
+  for (size_t i = 0; i < n; ++i) values += i ? ", ?" : "?";
+  values += ")";
+  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table, n) + ") VALUES ";
+  text.reserve(text.size() + rows * (values.size() + 2));
+  for (size_t r = 0; r < rows; ++r) text += (r ? ", " : "") + values;
+  return text;
 }
 
-std::string MirrorSelectText(const MirrorTable& table, size_t keys) {
-  std::string text = "SELECT " + ColumnList(table) + " FROM " + table.name;
+std::string MirrorSelectText(const MirrorTable& table, size_t keys, size_t columns, const char* order) {
+  std::string text = "SELECT " + ColumnList(table, columns) + " FROM " + table.name;
   for (size_t i = 0; i < keys; ++i) text += std::string(i ? " AND " : " WHERE ") + table.columns[i].name + " = ?";
+  if (order && *order) text += std::string(" ORDER BY ") + order;
   return text;
 }
 
@@ -210,9 +222,10 @@ bool MirrorRow::BindParameters(SQLHSTMT stmt, size_t count) {
   return true;
 }
 
-bool MirrorRow::BindColumns(SQLHSTMT stmt) {
+bool MirrorRow::BindColumns(SQLHSTMT stmt, size_t count) {
   const OdbcApi& api = Odbc();
-  for (size_t i = 0; i < cells_.size(); ++i) {
+  if (count == 0 || count > cells_.size()) count = cells_.size();
+  for (size_t i = 0; i < count; ++i) {
     Cell& cell = cells_[i];
     auto n = static_cast<SQLUSMALLINT>(i + 1);
     SQLRETURN r = cell.text.empty()
@@ -226,6 +239,26 @@ bool MirrorRow::BindColumns(SQLHSTMT stmt) {
 
 OdbcMirror* MirrorOf(MasterDB* db) {
   return db && db->kind == BRISKLANE_ODBC ? static_cast<OdbcMirror*>(db->odbc) : nullptr;
+}
+
+bool OdbcMirror_HasTopNameOrder(OdbcMirror* mirror) {
+  if (!mirror) return false;
+  if (mirror->topNameOrder < 0) {
+    OdbcDiagnostic ignored;
+    const MirrorTable& table = kTables[kMirrorTopName];
+    mirror->topNameOrder = Execute(mirror->dbc,
+                                   std::string("SELECT ") + table.columns[kTopNameOrderColumn].name + " FROM " +
+                                       table.name + " WHERE 1 = 0",
+                                   &ignored)
+                               ? 1
+                               : 0;
+  }
+  return mirror->topNameOrder == 1;
+}
+
+size_t OdbcMirror_Columns(OdbcMirror* mirror, int id) {
+  const size_t all = kTables[id].columns.size();
+  return id == kMirrorTopName && !OdbcMirror_HasTopNameOrder(mirror) ? kTopNameOrderColumn : all;
 }
 
 int OdbcMirror_CreateAllTables(SQLHDBC dbc) {
@@ -284,7 +317,8 @@ QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile) try {
 } QUILLAN_BARRIER(0)
 
 QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile) try {
-  if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE || !EnsureOdbcBound()) return;
+  // ODBCBrisklane may still name a data source after the profile left it.
+  if (!profile || profile->BrisklaneFlag != BRISKLANE_ODBC || !EnsureOdbcBound()) return;
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
   if (!dbc) return;
   OdbcMirror_DropAllTables(dbc);

@@ -103,8 +103,8 @@ class OdbcLogSource : public ::testing::Test {
     return g_seen;
   }
 
-  std::string Table(const std::string& name) {
-    std::string connect = odbctest::SqliteConnect(folder.file("log.db"));
+  std::string Table(const std::string& name, const std::string& file = "log.db") {
+    std::string connect = odbctest::SqliteConnect(folder.file(file));
     odbctest::Connection db(connect);
     EXPECT_TRUE(db.Execute("CREATE TABLE " + name +
                            " (ClientHost varchar(255), username varchar(255), LogTime datetime, service varchar(255), "
@@ -133,6 +133,35 @@ TEST_F(OdbcLogSource, TableReadsAsTheEquivalentIisLogInTimeOrder) {
                                              << fromFile[i].url << " " << fromFile[i].time;
   }
   for (size_t i = 1; i < fromTable.size(); ++i) EXPECT_LE(fromTable[i - 1].time, fromTable[i].time);
+}
+
+// What is kept between opens belongs to one connection text, and a run's end
+// (RIR_CloseODBC) lets the next run see rows added since.
+TEST_F(OdbcLogSource, EachConnectionReadsItsOwnTableAndANewRunSeesNewRows) {
+  const std::string first = Table("weblog", "a.db");
+  const std::string second = Table("hits", "b.db");
+  {
+    odbctest::Connection db(second);
+    ASSERT_TRUE(db.Execute("DELETE FROM hits WHERE target <> '/missing.html'"));
+  }
+  EXPECT_EQ(Records("odbc:a", first).size(), 5u);
+  std::vector<Seen> other = Records("odbc:b", second);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0].url, "/missing.html");
+  EXPECT_EQ(Records("odbc:a", first).size(), 5u);
+
+  {
+    odbctest::Connection db(first);
+    ASSERT_TRUE(db.Execute(std::string("INSERT INTO weblog VALUES (") + kRows[0] + ")"));
+  }
+  EXPECT_EQ(Records("odbc:a", first).size(), 5u);  // the same run: the rows as indexed
+  RIR_CloseODBC(nullptr);
+  EXPECT_EQ(Records("odbc:a", first).size(), 6u);
+}
+
+// A catalog name with a dot in it is one name.
+TEST_F(OdbcLogSource, ADottedTableNameIsReadAsOneName) {
+  EXPECT_EQ(Records("odbc:logs", Table("\"logs.2024\"")).size(), 5u);
 }
 
 TEST(OdbcLogDates, TimestampsAndAccessTextInEachDateOrder) {

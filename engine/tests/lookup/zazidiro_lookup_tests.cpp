@@ -100,6 +100,22 @@ TEST_F(ZAZidiroLookup, NumbersAreReadByTheirDeclaredType) {
   EXPECT_EQ(out, "12<BR>2.500000<BR>");
 }
 
+// A catalog may give a name with a dot in it: it is one table's name.
+TEST_F(ZAZidiroLookup, ADottedTableNameIsOneName) {
+  {
+    odbctest::Connection db(connect);
+    ASSERT_TRUE(db.Execute("CREATE TABLE \"people.2024\" (addr varchar(40), name varchar(40))"));
+    ASSERT_TRUE(db.Execute("INSERT INTO \"people.2024\" VALUES ('192.0.2.1', 'Ann')"));
+  }
+  profile->lpZAZidiroIP = Block(connect, "people.2024", "addr", {{2, SQL_VARCHAR, 0}});
+  ASSERT_EQ(ZAZidiro_Connect(profile->lpZAZidiroIP), 1);
+  ASSERT_EQ(ZAZidiro_PrepareIPQuery(profile), 1);
+  std::string out;
+  EXPECT_EQ(ZAZidiro_LookupIP(profile, "192.0.2.1", out), 1);
+  EXPECT_EQ(out, "Ann");
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(ZAZidiroLookup, OneConnectionServesBothBlocks) {
   profile->lpZAZidiroIP = Block(connect, "visit\"ors; DROP TABLE staff", "addr", {{2, SQL_VARCHAR, 0}});
   profile->lpZAZidiroAuthUser = Block("DRIVER=SQLite3;Database=/nonexistent/dir/x.db;", "staff", "login",

@@ -165,10 +165,10 @@ ProfilePtr FullProfile() {
   p->RealtimeReports = 3;
   strcpy(p->ReportSaveToPath, "C:\\reports\\main\\");
   p->LogFileFormat = 7;
-  strcpy(p->ODBCDataSource, "DSN=weblog;UID=a");
+  strcpy(p->ODBCDataSource, "DSN=weblog;UID=a;PWD=logpw");
   strcpy(p->BrisklaneRepository, "D:\\db\\main");
   strcpy(p->LogOwner, "gWebmasters");
-  strcpy(p->ODBCBrisklane, "DSN=mirror");
+  strcpy(p->ODBCBrisklane, "DSN=mirror;PWD=mirrorpw");
   p->DontShowOverlapMsg = 1;
 
   Filter* in = CreateNewIncludeFilter();
@@ -225,7 +225,7 @@ ProfilePtr FullProfile() {
   out->dwFlags = FILTER_BROWSER | ENABLE_DEFAULT;
   AddFilterToProfile(out, p.get(), -1);
 
-  p->lpZAZidiroIP = Block("DSN=people", {"name", "company"});
+  p->lpZAZidiroIP = Block("DSN=people;PWD=peoplepw", {"name", "company"});
   p->lpZAZidiroAuthUser = Block("DSN=staff", {"full name"});
   return p;
 }
@@ -241,7 +241,7 @@ TEST_F(ProfileFolder, FullProfileRoundTrip) {
   const size_t second = raw.find("ServerName2=web2\r\nLogFilePath2=ftp://192.0.2.11/logs/ex*.log\r\nLogFileUsername2=");
   EXPECT_NE(second, std::string::npos);
   EXPECT_LT(raw.find("LogFilePassword="), second);
-  for (const char* secret : {"s3cret", "loguser", "webpass", "webuser"})
+  for (const char* secret : {"s3cret", "loguser", "webpass", "webuser", "PWD=", "logpw", "mirrorpw", "peoplepw"})
     EXPECT_EQ(raw.find(secret), std::string::npos) << secret << " stored in the clear";
   EXPECT_LT(raw.find("[Filter2]"), raw.find("[ZAZidiroIP]"));
   EXPECT_LT(raw.find("[ZAZidiroIP]"), raw.find("[ZAZidiroAuthUser]"));
@@ -258,6 +258,10 @@ TEST_F(ProfileFolder, FullProfileRoundTrip) {
   EXPECT_STREQ(back->Servers.servers[0]->password, "s3cret pass=1");
   EXPECT_STREQ(back->Servers.servers[1]->password, "p\xE9ssw\xF6rd");
   EXPECT_STREQ(back->HomePagePassword, "webpass");
+  EXPECT_STREQ(back->ODBCDataSource, "DSN=weblog;UID=a;PWD=logpw");
+  EXPECT_STREQ(back->ODBCBrisklane, "DSN=mirror;PWD=mirrorpw");
+  ASSERT_NE(back->lpZAZidiroIP, nullptr);
+  EXPECT_STREQ(back->lpZAZidiroIP->ZAZidiroDSN, "DSN=people;PWD=peoplepw");
   const Filter* in = back->lpFilters;
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->dwFlags, p->lpFilters->dwFlags);
@@ -285,7 +289,8 @@ TEST_F(ProfileFolder, ProfileKeysReadAndWriteAsStored) {
                              "HomePageDefaults=index.htm default.htm\r\nHomePageBaseDir=C:\\site\\\r\n"
                              "HomePageUsername=" + scrambled("webuser") + "\r\n"
                              "HomePagePassword=" + scrambled("webpass") + "\r\n"
-                             "ODBCDataSource=weblogs\r\nODBCBrisklane=daily\r\nBrisklaneRepository=C:\\db\r\n"
+                             "ODBCDataSource=" + scrambled("DSN=weblogs") + "\r\nODBCBrisklane=" +
+                             scrambled("DSN=daily;PWD=x") + "\r\nBrisklaneRepository=C:\\db\r\n"
                              "DNSLookup=2\r\nOverrideMultiHome=1\r\nBrisklaneFlag=65535\r\nRealtimeAnalysis=1\r\n"
                              "IncrementalUpdate=3\r\nRealtimeReportFrequency=7\r\nRealtimeReportInterval=-5\r\n"
                              "RealtimeReports=9\r\nLogFileFormat=11\r\n";
@@ -294,7 +299,24 @@ TEST_F(ProfileFolder, ProfileKeysReadAndWriteAsStored) {
   EXPECT_STREQ(p->HomePagePassword, "webpass");
   EXPECT_EQ(p->BrisklaneFlag, 65535);
   EXPECT_EQ(p->RealtimeReportInterval, -5);
+  EXPECT_STREQ(p->ODBCBrisklane, "DSN=daily;PWD=x");
   EXPECT_EQ(ProfileFileText(*p), stored);
+}
+
+// Files written before the connection texts were scrambled hold them in
+// the clear: they read as they are, and are scrambled at the next save.
+TEST_F(ProfileFolder, ClearConnectionTextsOfOlderFilesStillRead) {
+  ProfilePtr p = ReadText(
+      "[Profile]\r\nDescription=Old\r\nODBCDataSource=DSN=weblogs;UID=ann;PWD=pw1\r\n"
+      "ODBCBrisklane=DRIVER=SQLite3;Database=/srv/db/mirror.db;\r\n"
+      "[ZAZidiroIP]\r\nZAZidiroEnabled=1\r\nZAZidiroDSN=DSN=people;PWD=pw2\r\nZAZidiroTable=visitors\r\n");
+  ASSERT_TRUE(p);
+  EXPECT_STREQ(p->ODBCDataSource, "DSN=weblogs;UID=ann;PWD=pw1");
+  EXPECT_STREQ(p->ODBCBrisklane, "DRIVER=SQLite3;Database=/srv/db/mirror.db;");
+  ASSERT_NE(p->lpZAZidiroIP, nullptr);
+  EXPECT_STREQ(p->lpZAZidiroIP->ZAZidiroDSN, "DSN=people;PWD=pw2");
+  const std::string text = ProfileFileText(*p);
+  for (const char* clear : {"PWD=", "pw1", "pw2", "SQLite3"}) EXPECT_EQ(text.find(clear), std::string::npos) << clear;
 }
 
 TEST_F(ProfileFolder, KeysAreFoundOnlyAtLineStartsOfTheirSection) {
@@ -543,6 +565,20 @@ TEST(PasswordScramble, ReversibleAndStaysOnOneLine) {
   EXPECT_NE(text, all + all);
   ScrambleProfileString(text.data());
   EXPECT_EQ(text, all + all);
+}
+
+// Either form of a connection text is told apart, whatever characters the
+// text holds.
+TEST(PasswordScramble, ConnectionTextsReadInEitherForm) {
+  const char* const texts[] = {"DSN=weblog;PWD=x", "DRIVER={SQL Server};SERVER=db;UID=u;PWD=p\xE9\xF6\xE4",
+                               "Database=C:\\d\xE9j\xE0\\l\xF6gs.db", "weblogs",
+                               "DBQ=\xC4\xD6\xDC\xE4\xF6\xFC\xC4\xD6\xDC\xE4\xF6\xFC\xC4\xD6\xDC\xE4\xF6\xFC", ""};
+  for (const char* text : texts) {
+    std::string scrambled = text;
+    ScrambleProfileString(scrambled.data());
+    EXPECT_EQ(ReadScrambledOrClear(text), text) << text;
+    EXPECT_EQ(ReadScrambledOrClear(scrambled), text) << text;
+  }
 }
 
 TEST(ProfileTextLookUp, SectionKeyAndLimits) {

@@ -160,6 +160,8 @@ class OdbcMirror : public ::testing::Test {
   void TablesAreCreatedOnceAndDroppedWhole();
   void DayListGrowsAtBothEndsAndWalksInOrder();
   void BrokenWriteLeavesThePreviousDayWhole();
+  void PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
+  void AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore();
 
   bool postgres_;
   // The engine takes few registrations per process: one for the suite.
@@ -298,6 +300,12 @@ void OdbcMirror::TablesAreCreatedOnceAndDroppedWhole() {
   EXPECT_EQ(RIR_CreateODBCTables(mirror), 0);
   odbctest::Connection check(connect);
   EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXServerCounts"), 0);
+  // Only a profile that mirrors to ODBC owns the tables its ODBCBrisklane
+  // names: a file database or none leaves them.
+  RIR_DeleteODBCDatabase(files);
+  files->BrisklaneFlag = BRISKLANE_NONE;
+  RIR_DeleteODBCDatabase(files);
+  EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXServerCounts"), 0);
   RIR_DeleteODBCDatabase(mirror);
   EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXServerCounts"), -1);
   // On an empty data source the test creates them and says they were not there.
@@ -410,6 +418,71 @@ void OdbcMirror::BrokenWriteLeavesThePreviousDayWhole() {
   EXPECT_EQ(check.Scalar("SELECT CurrentTime FROM VXLogMasterTable" + day), current);
 }
 
+// A data source owes no order to rows read without ORDER BY: a visitor's
+// path, stored and then put back in the table in another order, reads back
+// step for step.
+void OdbcMirror::PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn() {
+  Update(mirror);
+  const uint32_t path[] = {7, 3, 9, 1, 5};
+  MasterDB* db = MasterDB_Open(mirror, "mirror", kDay, kDay + kDays * 86400 - 1, 1);
+  ASSERT_NE(db, nullptr);
+  MasterRecord record{};
+  ASSERT_EQ(MasterDB_ReadRecord(db, &record), 1);
+  Tables day = NewTables();
+  ASSERT_EQ(LoadIntervalFile(&record, db, day.get()), kIntervalLoaded);
+  SummaryTable* users = day->Template.TopUsersPtr;
+  ASSERT_NE(users, nullptr);
+  uint32_t at = 0;
+  auto hasEntries = [](const NameTable* item) {
+    return item && item->vxTopNames && item->vxTopNamesCount > VISITOR_PATH_ENTRY;
+  };
+  while (at < users->vxCount && !hasEntries(users->ItemArray[at])) ++at;
+  ASSERT_LT(at, users->vxCount) << "no visitor with detail entries";
+  TopNameTable& steps = static_cast<TopNameTable*>(users->ItemArray[at]->vxTopNames)[VISITOR_PATH_ENTRY];
+  free(steps.values);
+  steps.pathSteps = static_cast<uint32_t*>(malloc(sizeof path));
+  memcpy(steps.pathSteps, path, sizeof path);
+  steps.count = 5;
+  ASSERT_EQ(SaveIntervalData(&record, db, day.get()), kIntervalSaved);
+  MasterDB_Close(db);
+
+  odbctest::Connection check(connect);
+  ASSERT_TRUE(check.Execute("CREATE TABLE vxshuffle AS SELECT * FROM VXLogTopNameTable"));
+  ASSERT_TRUE(check.Execute("DELETE FROM VXLogTopNameTable"));
+  ASSERT_TRUE(check.Execute("INSERT INTO VXLogTopNameTable SELECT * FROM vxshuffle ORDER BY TopNameValue DESC"));
+  ASSERT_TRUE(check.Execute("DROP TABLE vxshuffle"));
+
+  std::vector<Tables> days = LoadDays(mirror);
+  ASSERT_FALSE(days.empty());
+  const NameTable* visitor = days[0]->Template.TopUsersPtr->ItemArray[at];
+  ASSERT_TRUE(visitor && visitor->vxTopNames);
+  const TopNameTable& back = static_cast<const TopNameTable*>(visitor->vxTopNames)[VISITOR_PATH_ENTRY];
+  ASSERT_EQ(back.count, 5);
+  EXPECT_EQ(std::vector<uint32_t>(back.pathSteps, back.pathSteps + 5), std::vector<uint32_t>(path, path + 5));
+}
+
+// A mirror made before the order column: written and read as before, in
+// the order the data source returns the rows.
+void OdbcMirror::AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore() {
+  {
+    odbctest::Connection check(connect);
+    ASSERT_TRUE(check.Execute("DROP TABLE VXLogTopNameTable"));
+    ASSERT_TRUE(check.Execute("CREATE TABLE VXLogTopNameTable (StartTime integer, NameTableIndex integer, "
+                              "NameTableType integer, TopNameValue integer)"));
+  }
+  Update(mirror);
+  Update(files);
+  std::vector<Tables> fromFiles = LoadDays(files), fromMirror = LoadDays(mirror);
+  ASSERT_GE(fromFiles.size(), kDays);
+  ASSERT_EQ(fromFiles.size(), fromMirror.size());
+  for (size_t d = 0; d < fromFiles.size(); ++d) {
+    SCOPED_TRACE("day " + std::to_string(d));
+    ExpectSameDay(fromFiles[d]->Template, fromMirror[d]->Template);
+  }
+  odbctest::Connection check(connect);
+  EXPECT_GT(check.Scalar("SELECT COUNT(*) FROM VXLogTopNameTable"), 0);
+}
+
 enginetest::ProgramFolder* OdbcMirror::program = nullptr;
 
 class SqliteMirror : public OdbcMirror {
@@ -425,11 +498,20 @@ TEST_F(SqliteMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheF
 TEST_F(SqliteMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
 TEST_F(SqliteMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
 TEST_F(SqliteMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
+TEST_F(SqliteMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
+  PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
+}
+TEST_F(SqliteMirror, AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore) {
+  AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore();
+}
 
 TEST_F(PostgresMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheFileDatabase(); }
 TEST_F(PostgresMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
 TEST_F(PostgresMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
 TEST_F(PostgresMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
+TEST_F(PostgresMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
+  PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
+}
 
 TEST(OdbcTexts, DoublesPasswordsAndIdentifiers) {
   vxtest::MessageBoxCatcher boxes;
@@ -447,7 +529,10 @@ TEST(OdbcTexts, DoublesPasswordsAndIdentifiers) {
   EXPECT_EQ(HideConnectionPasswords("no attributes here"), "no attributes here");
 
   EXPECT_EQ(QuoteIdentifier("visitors"), "\"visitors\"");
-  EXPECT_EQ(QuoteIdentifier("dbo.visitors"), "\"dbo\".\"visitors\"");
+  // A dot is part of a name; a schema is a part of its own only when given as one.
+  EXPECT_EQ(QuoteIdentifier("logs.2024"), "\"logs.2024\"");
+  EXPECT_EQ(QuoteTableName("dbo", "visitors"), "\"dbo\".\"visitors\"");
+  EXPECT_EQ(QuoteTableName("", "logs.2024"), "\"logs.2024\"");
   EXPECT_EQ(QuoteIdentifier("x\"; DROP TABLE t; --"), "\"x\"\"; DROP TABLE t; --\"");
 }
 

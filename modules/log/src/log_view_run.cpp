@@ -131,6 +131,7 @@ int RunLogView(HWND dialog, AnalysisProfile* profile, WORD range, ReportRunConte
     }
   }
   RIR_FreeURL(profile);
+  RIR_CloseODBC(nullptr);
   return result;
 }
 

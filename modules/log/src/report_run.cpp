@@ -509,6 +509,8 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   // Clean-up of every road.
   FinishRemoteStatus(context, result == 1, output);
   RemoteADT_CloseReport(profile);
+  // An ODBC log is read anew by the next run.
+  RIR_CloseODBC(nullptr);
   RIR_DeleteTempZIPFiles(file_name.c_str());
   g_run.output_files.clear();
   g_run.context = nullptr;

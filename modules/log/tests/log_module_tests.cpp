@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
+
 #include "host_state.h"
 #include "modules.h"
 #include "profile_list.h"
@@ -120,6 +124,74 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
+// A SQLite file of the test's, reached through the platform's driver
+// manager as the engine reaches it.
+class SqliteFile {
+ public:
+  explicit SqliteFile(const std::string& windows_path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto to_unix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, windows_path.c_str(), -1, wide, MAX_PATH);
+    char* unix_path = to_unix ? to_unix(wide) : nullptr;
+    connect_ = "DRIVER=SQLite3;Database=" + std::string(unix_path ? unix_path : windows_path.c_str()) + ";";
+    if (unix_path) HeapFree(GetProcessHeap(), 0, unix_path);
+    SQLAllocEnv(&env_);
+    SQLAllocConnect(env_, &dbc_);
+    SQLCHAR out[512];
+    SQLSMALLINT length = 0;
+    connected_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(connect_.data()), SQL_NTS,
+                                                out, sizeof out, &length, SQL_DRIVER_NOPROMPT));
+  }
+  ~SqliteFile() {
+    if (connected_) SQLDisconnect(dbc_);
+    SQLFreeConnect(dbc_);
+    SQLFreeEnv(env_);
+  }
+  bool Execute(const std::string& text) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!connected_ || !SQL_SUCCEEDED(SQLAllocStmt(dbc_, &stmt))) return false;
+    const SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+    SQLFreeStmt(stmt, SQL_DROP);
+    return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+  }
+  // `count` requests of the web server's ODBC logging table, one a minute
+  // from Monday 09:00 plus `from` minutes, to page `page`.
+  bool AddHits(int from, int count, const char* page) {
+    bool ok = Execute(
+        "CREATE TABLE IF NOT EXISTS weblog (ClientHost varchar(255), username varchar(255), LogTime datetime, "
+        "service varchar(255), machine varchar(255), serverip varchar(50), processingtime int, bytesrecvd int, "
+        "bytessent int, servicestatus int, win32status int, operation varchar(255), target varchar(255), "
+        "parameters varchar(255))");
+    for (int k = from; k < from + count && ok; ++k) {
+      const time_t t = kMonday + 9 * 3600 + k * 60;
+      char when[32], row[400];
+      strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", gmtime(&t));
+      snprintf(row, sizeof row,
+               "INSERT INTO weblog VALUES ('198.51.100.%d', '-', '%s', 'W3SVC1', 'WEB1', '192.0.2.250', 5, 200, "
+               "%d, 200, 0, 'GET', '%s', '-')",
+               10 + k % 7, when, 1000 + k, page);
+      ok = Execute(row);
+    }
+    return ok;
+  }
+  const std::string& connect() const { return connect_; }
+
+ private:
+  std::string connect_;
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+};
+
+// The value of the first General Statistics row whose label holds `label`.
+std::string StatisticsValue(const std::vector<std::vector<std::string>>& rows, const std::string& label) {
+  for (const auto& row : rows)
+    if (row[0].find(label) != std::string::npos) return row[1];
+  return "";
+}
+
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A memorized report of the range code over the two chapters of the
@@ -207,9 +279,10 @@ class LogModule : public ::testing::Test {
   // Writes a profile file over one log, as the profile sheet would; its
   // "name.ext".
   std::string AddProfile(const std::string& description, const std::string& log, const std::string& report,
-                         UINT32 protocol = 0) {
+                         UINT32 protocol = 0, const std::string& odbc_source = "") {
     AnalysisProfile* p = engine_->AnalysisProfile_New();
     if (protocol) engine_->ServerList_SetProtocol(&p->Servers, protocol);
+    lstrcpynA(p->ODBCDataSource, odbc_source.c_str(), sizeof p->ODBCDataSource);
     lstrcpynA(p->Description, description.c_str(), sizeof p->Description);
     lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
     lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
@@ -470,6 +543,48 @@ TEST_F(LogModule, AnHttpLogIsFetchedBeforeTheRunAndReportsAsTheSameLogOnDisk) {
     if (local[i][0] == "Site" || local[i][0].find("Log") != std::string::npos) continue;
     EXPECT_EQ(fetched[i], local[i]) << local[i][0];
   }
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+// Two profiles over tables of their own, in one process: each report counts
+// its own table's rows, and a later report of the first counts the rows
+// added since its last one.
+TEST_F(LogModule, OdbcProfilesReportTheirOwnTablesAndRowsAddedBetweenRuns) {
+  vxtest::MessageBoxCatcher boxes;
+  SqliteFile shop(folder_.file("shop.db")), blog(folder_.file("blog.db"));
+  ASSERT_TRUE(shop.AddHits(0, 40, "/shop/index.html"));
+  ASSERT_TRUE(blog.AddHits(0, 15, "/blog/index.html"));
+  // The driver takes a password it does not need; it must show nowhere.
+  const std::string shop_name = AddProfile("Shop site", "shop", "", LOGPROTOCOL_ODBC, shop.connect() + "PWD=s3cret;");
+  ASSERT_FALSE(shop_name.empty());
+  const std::string stored = ReadAll(folder_.file("vxm_log\\datfiles\\" + shop_name));
+  EXPECT_NE(stored.find("ODBCDataSource="), std::string::npos);
+  EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+  ASSERT_FALSE(AddProfile("Blog site", "blog", "", LOGPROTOCOL_ODBC, blog.connect()).empty());
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  ASSERT_NE(generate, nullptr);
+  int run = 0;
+  auto report = [&](const char* name) {
+    const std::string folder = folder_.file("out\\odbc" + std::to_string(++run));
+    CreateDirectoryA(folder_.file("out").c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::thread user = StartReportTo(name, folder + "\\site.htm");
+    EXPECT_EQ(generate(nullptr, Listed(name), 1), MR_Done) << name;
+    user.join();
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+      EXPECT_EQ(ReadAll(folder + "\\" + found.cFileName).find("s3cret"), std::string::npos) << found.cFileName;
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    return GeneralStatistics(folder);
+  };
+  auto shop_first = report("Shop site");
+  ASSERT_GT(shop_first.size(), 5u);
+  EXPECT_EQ(StatisticsValue(shop_first, "Successful hits"), "40");
+  EXPECT_EQ(StatisticsValue(report("Blog site"), "Successful hits"), "15");
+  ASSERT_TRUE(shop.AddHits(40, 25, "/shop/cart.html"));
+  EXPECT_EQ(StatisticsValue(report("Shop site"), "Successful hits"), "65");
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
 }
 
