@@ -63,6 +63,13 @@ struct AnalysisRunCaches {
   // The companies row of each visitor's last hit, by visitor item number
   // (InsertTopItemKept): a visit's hits all count in one row.
   std::vector<RowHint> companyRows;
+  // The origin, state and city rows a visit's first page hit was counted
+  // in, by visitor item number: the visit's later hits count there too.
+  // Cleared when the number goes to a new visitor.
+  struct OriginRows {
+    RowHint visitors, states, cities;
+  };
+  std::vector<OriginRows> originRows;
   // The exit and single-page rows of a page, by its item number in the
   // documents [0] or forms [1] section; they hold while that section's rows
   // keep the stamp in pageStamps.

@@ -90,6 +90,7 @@ int CountVisitor(HitState& s) {
   auto& rows = s.caches->topUserRows;
   if ((created || cookie) && number <= rows.size())
     rows[number - 1] = {created ? RowHint{0, 0} : rows[number - 1].row, nullptr};
+  if (created && number <= s.caches->originRows.size()) s.caches->originRows[number - 1] = {};
   s.newVisit = created;
   NameTable* visitor = s.visitor;
   if (created || record->wLogFormat == 7) {

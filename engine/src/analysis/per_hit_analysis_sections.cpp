@@ -438,18 +438,55 @@ int AnalyzeSuffix(HitState& s) {
 
 namespace {
 
-int CountVisitLabel(HitState& s, int section, const char* label) {
+// Counts a new visit under its label; *kept (when given) receives the row.
+int CountVisitLabel(HitState& s, int section, const char* label, RowHint* kept) {
   ClearEmpty(s, section);
-  NameTable* item = CountLabel(s.tables, section, label);
+  uint32_t number = 0;
+  NameTable* item = CountLabel(s.tables, section, label, &number);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, 1);
+  if (kept) *kept = {number + 1, TableRowStamp(Section(s.tables, section))};
   return 1;
+}
+
+// The rows kept for the visitor's visit, null without a visitor number or
+// memory.
+AnalysisRunCaches::OriginRows* VisitOriginRows(HitState& s) {
+  if (!s.visitorNumber) return nullptr;
+  auto& rows = s.caches->originRows;
+  try {
+    if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &rows[s.visitorNumber - 1];
+}
+
+// A later hit of a visit counts as a hit in the rows its first page hit
+// found. A row is taken only while its table's rows are unchanged.
+void CountVisitOriginHit(HitState& s) {
+  if (!s.visitorNumber || s.visitorNumber > s.caches->originRows.size()) return;
+  const AnalysisRunCaches::OriginRows& rows = s.caches->originRows[s.visitorNumber - 1];
+  const struct {
+    int section;
+    const RowHint& row;
+  } kept[] = {{SECTION_TopVisitors, rows.visitors}, {SECTION_TopStates, rows.states}, {SECTION_TopCities, rows.cities}};
+  for (const auto& k : kept) {
+    SummaryTable* table = Section(s.tables, k.section);
+    if (!k.row.item || !k.row.stamp || k.row.stamp != table->RowStamp || !Selected(s, k.section)) continue;
+    CountIntervalHit(table->ItemArray[k.row.item - 1], s.slot);
+  }
 }
 
 }  // namespace
 
 int AnalyzeVisitorOrigin(HitState& s) {
-  if (!s.newVisit) return 1;
+  if (!s.newVisit) {
+    CountVisitOriginHit(s);
+    return 1;
+  }
+  AnalysisRunCaches::OriginRows* rows = VisitOriginRows(s);
+  if (rows) *rows = {};
   AnalysisTables* tables = s.tables;
   TemplateTable& summary = tables->Template;
   const char* home = tables->HomeCountry;
@@ -483,11 +520,11 @@ int AnalyzeVisitorOrigin(HitState& s) {
       label = country;
     else
       label = LegendText(tables, kLegendInternational);
-    if (!CountVisitLabel(s, SECTION_TopVisitors, label)) return 0;
+    if (!CountVisitLabel(s, SECTION_TopVisitors, label, rows ? &rows->visitors : nullptr)) return 0;
   }
   const char* state = CompanyState(s.company);
   if (Selected(s, SECTION_TopStates) && s.company && *state && (strcmp(country, "US") == 0 || strcmp(country, "CA") == 0))
-    if (!CountVisitLabel(s, SECTION_TopStates, state)) return 0;
+    if (!CountVisitLabel(s, SECTION_TopStates, state, rows ? &rows->states : nullptr)) return 0;
   const char* city = CompanyCity(s.company);
   if (Selected(s, SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
     char label[300];
@@ -496,7 +533,7 @@ int AnalyzeVisitorOrigin(HitState& s) {
       snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state), countryName);
     else
       snprintf(label, sizeof label, "%s, %s", city, countryName);
-    if (!CountVisitLabel(s, SECTION_TopCities, label)) return 0;
+    if (!CountVisitLabel(s, SECTION_TopCities, label, rows ? &rows->cities : nullptr)) return 0;
   }
   return 1;
 }

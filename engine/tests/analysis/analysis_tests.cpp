@@ -531,6 +531,39 @@ TEST_F(Analysis, DomainsCountriesAndIntranetEntries) {
   EXPECT_EQ(Hits(SECTION_TopCities, "Springfield, Illinois, United States"), 1) << Labels(SECTION_TopCities);
 }
 
+// The origin, state and city of a visit are those of its first page hit;
+// every later hit of the visit is a hit of those rows, not another session.
+TEST_F(Analysis, OriginRowsCountEveryHitOfTheVisit) {
+  Feed(Hit("www.shop.example.com", kMonday, "/a.html").Domain("example.com"));
+  Feed(Hit("pc.example.de", kMonday + 1, "/a.html").Domain("example.de"));
+  Feed(Hit("192.0.2.7", kMonday + 2, "/a.html"));  // the intranet subnet: Springfield, IL
+  Feed(Hit("198.51.100.7", kMonday + 3, "/a.html"));
+  Feed(Hit("www.shop.example.com", kMonday + 10, "/b.html").Domain("example.com"));
+  Feed(Hit("www.shop.example.com", kMonday + 11, "/logo.gif").Domain("example.com"));
+  Feed(Hit("pc.example.de", kMonday + 12, "/b.html").Domain("example.de"));
+  Feed(Hit("192.0.2.7", kMonday + 13, "/b.html"));
+  Feed(Hit("192.0.2.7", kMonday + 14, "/c.html"));
+  Feed(Hit("192.0.2.7", kMonday + 15, "/gone.html", 404));  // a failed hit has no visit
+  struct Case {
+    int section;
+    const char* label;
+    int hits, users;
+  } cases[] = {
+      {SECTION_TopVisitors, "US", 6, 2},
+      {SECTION_TopVisitors, "International", 2, 1},
+      {SECTION_TopVisitors, "Unknown", 1, 1},
+      {SECTION_TopStates, "IL", 3, 1},
+      {SECTION_TopCities, "Springfield, Illinois, United States", 3, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hits(c.section, c.label), c.hits) << c.label << " " << Labels(c.section);
+    EXPECT_EQ(Users(c.section, c.label), c.users) << c.label;
+  }
+  // Sessions by origin stay one per visit.
+  EXPECT_EQ(tables_->Template.IntervalDomesticVisits[0], 2u);
+  EXPECT_EQ(tables_->Template.IntervalInternationalVisits[0], 1u);
+}
+
 TEST_F(Analysis, ErrorsBandwidthHoursAndDays) {
   Hit notFound("198.51.100.1", kMonday, "/missing.html", 404);
   notFound.Ref("http://www.example.com/links.html");

@@ -360,13 +360,21 @@ TEST(ShippedLanguage, OutlineAndPristineCopyCoverTheLanguageFile) {
 TEST(ShippedLanguage, TablesSayWhatTheyCount) {
   std::map<std::string, std::string> texts;
   for (const auto& v : ParseReportLanguageText(read_product("vxm_log\\template\\english.rpl"))) texts[v.first] = v.second;
-  // The origin table counts one hit per new session in its hits column.
-  const std::string& origin = texts["TopVisitorsTC"];
-  const size_t begin = origin.find("%%BeginColumn_Hits%%"), end = origin.find("%%EndColumn_Hits%%");
-  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << origin;
-  const std::string column = origin.substr(begin, end - begin);
-  EXPECT_EQ(column.find(">Hits<"), std::string::npos) << column;
-  EXPECT_NE(column.find("User Sessions"), std::string::npos) << column;
+  // The origin, state and city tables count every hit of a visit in their
+  // hits column, and their shares are shares of those hits.
+  auto column = [](const std::string& text, const char* first, const char* last) {
+    const size_t begin = text.find(first), end = text.find(last);
+    return begin == std::string::npos || end == std::string::npos || end < begin ? std::string()
+                                                                                 : text.substr(begin, end - begin);
+  };
+  for (const char* table : {"TopVisitorsTC", "TopStatesTC", "TopCitiesTC"}) {
+    const std::string& text = texts[table];
+    const std::string hits = column(text, "%%BeginColumn_Hits%%", "%%EndColumn_Hits%%");
+    EXPECT_NE(hits.find(">Hits<"), std::string::npos) << table << ": " << hits;
+    const std::string share = column(text, "%%BeginColumn_Percent%%", "%%EndColumn_PercentOfTotal%%");
+    EXPECT_NE(share.find("% of Hits"), std::string::npos) << table << ": " << share;
+    EXPECT_EQ(share.find("Sessions"), std::string::npos) << table << ": " << share;
+  }
   // File types leave out the answers that sent nothing.
   EXPECT_NE(texts["About_TopExtensions"].find("304"), std::string::npos) << texts["About_TopExtensions"];
 }
