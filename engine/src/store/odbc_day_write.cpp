@@ -218,7 +218,13 @@ class DayWriter {
     return Execute(kMirrorTemplate, "Write TemplateTable");
   }
 
-  bool Stopped() const { return ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop; }
+  // A stop answer is kept in the stop flag: the caller tells a cancel from
+  // a failed write by it.
+  bool Stopped() const {
+    if (ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) != kHubStop) return false;
+    ProgressHub_SetStop();
+    return true;
+  }
 
  private:
   struct Slot {

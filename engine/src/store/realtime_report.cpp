@@ -212,6 +212,12 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
       open.Close();
       StopLookups();
       return kBuildCancelled;
+    } else if (dayResult == kDaySaveFailed && db->kind == BRISKLANE_ODBC) {
+      // The mirror's transaction was rolled back after its error was shown;
+      // the next days and the report would only meet the same connection.
+      open.Close();
+      StopLookups();
+      return kBuildDatabaseError;
     }
     // Any other failure leaves the day as stored; its record still says
     // how far the stored file reaches, so a later pass adds nothing twice.

@@ -19,9 +19,9 @@ struct ReportSession;
 enum RealtimeDayResult : WORD {
   kDayNothingNew = 1,  // no new record for the day
   kDayError = 3,       // tables unreadable, sources unopenable, or a record not queued
-  kDayCancelled = 4,   // cancelled, or the ODBC write failed
+  kDayCancelled = 4,   // cancelled
   kDayComplete = 5,    // the logs reach past the day's end
-  kDaySaveFailed = 6,  // the interval file could not be written; the old one stays
+  kDaySaveFailed = 6,  // the day could not be written (file or ODBC mirror); the old one stays
   kDaySaved = 7,       // new records saved, the day not complete
 };
 

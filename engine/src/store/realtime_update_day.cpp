@@ -341,6 +341,10 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   if (status_ == kRecordsAdded) {
     g_keptIndexes.Keep(&static_cast<AnalysisTables*>(session.tables)->Template);
     int saved = SaveIntervalData(&advanced, db, static_cast<AnalysisTables*>(session.tables));
+    // A mirror write that failed (its transaction rolled back) is a failed
+    // save, not a cancel: a caller that took it for one would call again at
+    // once, and fail again for as long as the connection stays lost.
+    if (saved == kIntervalOdbcError) saved = Cancelled() ? kDayCancelled : kDaySaveFailed;
     if (saved == kDaySaveFailed || saved == kDayCancelled) {
       *dayResult = static_cast<WORD>(saved);
       return 0;

@@ -40,6 +40,18 @@ namespace {
 constexpr uint32_t kDay = 1704067200;  // 2024-01-01 00:00:00 UTC
 constexpr uint32_t kDays = 3;
 
+// The engine's error display: every message counted, the last one kept.
+int g_errors = 0;
+std::string g_lastError;
+void WINAPI CountError(HWND, const char*, const char* message, UINT, UINT, BOOL) {
+  ++g_errors;
+  g_lastError = message ? message : "";
+}
+
+// The host's real-time progress callback: 7 (stop) once a test says so.
+bool g_hostSaysStop = false;
+INT_PTR WINAPI HostProgress(PROFILE*, const char*, INT32, INT32, INT32) { return g_hostSaysStop ? 7 : 1; }
+
 std::string CombinedLine(const std::string& host, time_t t, const std::string& url, int status, int bytes,
                          const std::string& referrer, const std::string& agent) {
   struct tm tm;
@@ -162,6 +174,7 @@ class OdbcMirror : public ::testing::Test {
   void BrokenWriteLeavesThePreviousDayWhole();
   void PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
   void AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore();
+  void ABrokenWriteEndsTheUpdatePass();
 
   bool postgres_;
   // The engine takes few registrations per process: one for the suite.
@@ -170,7 +183,7 @@ class OdbcMirror : public ::testing::Test {
     program = new enginetest::ProgramFolder;
     enginetest::CopyReportLanguage(*program);
     CopyFileA(vxtest::product_file("keywords.ini").c_str(), program->file("keywords.ini").c_str(), FALSE);
-    ASSERT_EQ(program->Register(enginetest::Pump, enginetest::IgnoreError), 0);
+    ASSERT_EQ(program->Register(enginetest::Pump, CountError), 0);
   }
   static void TearDownTestSuite() {
     delete program;
@@ -354,19 +367,30 @@ struct Breaker {
   uint32_t atRow;
   bool postgres;
   std::string connect;
-  long backend = 0;
+  long backend = 0;   // 0: every client backend but the killer's own
+  bool stop = false;  // the host asks to stop instead
   bool fired = false;
 };
 
 // Breaks the write at a row: PostgreSQL loses its server process for real,
-// SQLite fails the row.
+// SQLite fails the row; or the host starts answering stop.
 bool BreakAt(void* context, uint32_t rows) {
   auto* b = static_cast<Breaker*>(context);
   if (rows < b->atRow) return true;
+  if (b->stop) {
+    b->fired = g_hostSaysStop = true;
+    return true;
+  }
+  if (!b->postgres) {
+    b->fired = true;
+    return false;
+  }
+  if (b->fired) return true;
   b->fired = true;
-  if (!b->postgres) return false;
   odbctest::Connection killer(b->connect);
-  killer.Execute("SELECT pg_terminate_backend(" + std::to_string(b->backend) + ")");
+  killer.Execute(b->backend ? "SELECT pg_terminate_backend(" + std::to_string(b->backend) + ")"
+                            : std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                                          "pg_backend_pid() AND backend_type = 'client backend'"));
   return true;
 }
 
@@ -483,6 +507,66 @@ void OdbcMirror::AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore() {
   EXPECT_GT(check.Scalar("SELECT COUNT(*) FROM VXLogTopNameTable"), 0);
 }
 
+// A real-time pass whose mirror write breaks off ends there, with the day
+// as it was: a lost connection is one shown error and a failed pass (not a
+// pass to repeat at once), a stop is a cancel. The next pass writes the day.
+void OdbcMirror::ABrokenWriteEndsTheUpdatePass() {
+  const struct {
+    const char* name;
+    bool stop;
+    DWORD answer;
+    int errors;
+  } cases[] = {
+      {"connection lost", false, REALTIME_UP_TO_DATE, 1},
+      {"host says stop", true, REALTIME_CANCELLED, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Breaker breaker{40, postgres_, connect};
+    breaker.stop = c.stop;
+    OdbcMirror_SetRowHook(BreakAt, &breaker);
+    g_errors = 0;
+    g_lastError.clear();
+    DWORD answer = RIR_UpdateRealtime(&host, mirror, HostProgress);
+    OdbcMirror_SetRowHook(nullptr, nullptr);
+    g_hostSaysStop = false;
+    EXPECT_TRUE(breaker.fired);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(g_errors, c.errors) << g_lastError;
+    if (postgres_ && !c.stop) EXPECT_NE(g_lastError.find(": 08"), std::string::npos) << g_lastError;
+
+    odbctest::Connection check(connect);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXLogNameTable"), 0);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXLogMasterTable WHERE CurrentTime <> 0"), 0);
+  }
+
+  // The report builder fills incomplete days the same way: it ends at the
+  // failed day with a database error, not as cancelled nor on to more days.
+  {
+    Breaker breaker{40, postgres_, connect};
+    OdbcMirror_SetRowHook(BreakAt, &breaker);
+    g_errors = 0;
+    auto session = NewSession(mirror);
+    EXPECT_EQ(BuildRealtimeReport(mirror, "mirror", kDay, kDay + kDays * 86400, "b.htm", "", session.get(),
+                                  &mirror->Servers, nullptr, 0),
+              kBuildDatabaseError);
+    OdbcMirror_SetRowHook(nullptr, nullptr);
+    EXPECT_TRUE(breaker.fired);
+    EXPECT_EQ(g_errors, 1) << g_lastError;
+    ReleaseSessionTables(session.get());
+  }
+
+  Update(mirror);
+  Update(files);
+  std::vector<Tables> fromFiles = LoadDays(files), fromMirror = LoadDays(mirror);
+  ASSERT_GE(fromFiles.size(), kDays);
+  ASSERT_EQ(fromFiles.size(), fromMirror.size());
+  for (size_t d = 0; d < fromFiles.size(); ++d) {
+    SCOPED_TRACE("day " + std::to_string(d));
+    ExpectSameDay(fromFiles[d]->Template, fromMirror[d]->Template);
+  }
+}
+
 enginetest::ProgramFolder* OdbcMirror::program = nullptr;
 
 class SqliteMirror : public OdbcMirror {
@@ -498,6 +582,7 @@ TEST_F(SqliteMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheF
 TEST_F(SqliteMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
 TEST_F(SqliteMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
 TEST_F(SqliteMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
+TEST_F(SqliteMirror, ABrokenWriteEndsTheUpdatePass) { ABrokenWriteEndsTheUpdatePass(); }
 TEST_F(SqliteMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
   PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
 }
@@ -509,6 +594,7 @@ TEST_F(PostgresMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTh
 TEST_F(PostgresMirror, TablesAreCreatedOnceAndDroppedWhole) { TablesAreCreatedOnceAndDroppedWhole(); }
 TEST_F(PostgresMirror, DayListGrowsAtBothEndsAndWalksInOrder) { DayListGrowsAtBothEndsAndWalksInOrder(); }
 TEST_F(PostgresMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeavesThePreviousDayWhole(); }
+TEST_F(PostgresMirror, ABrokenWriteEndsTheUpdatePass) { ABrokenWriteEndsTheUpdatePass(); }
 TEST_F(PostgresMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
   PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
 }
