@@ -59,12 +59,31 @@ std::string g_planText;
 std::string g_profileFile, g_copy, g_folder, g_lastGood;
 bool g_haveGood = false;
 
+// Sends bytes, or gives up once the peer has taken nothing for a few
+// seconds (the client's time-out is shorter). A blocking send to a
+// client that went away without reading is not always woken under Wine,
+// and this one thread serves every request: it must never wait unbounded.
 bool SendAll(SOCKET s, const std::string& bytes) {
+  u_long nonblocking = 1;
+  ioctlsocket(s, FIONBIO, &nonblocking);
   size_t at = 0;
+  DWORD progress = GetTickCount();
   while (at < bytes.size()) {
+    if (g_server.stop || GetTickCount() - progress > 5000) return false;
     int n = send(s, bytes.data() + at, static_cast<int>(bytes.size() - at), 0);
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+      progress = GetTickCount();
+      continue;
+    }
+    if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    timeval tv{0, 100000};
+    if (select(0, nullptr, &writable, &failed, &tv) > 0 && FD_ISSET(s, &failed)) return false;
   }
   return true;
 }
@@ -264,7 +283,7 @@ bool RemoteFuzz_Start() {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int len = sizeof a;
   if (g_server.listener == INVALID_SOCKET || bind(g_server.listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(g_server.listener, 8) != 0 || getsockname(g_server.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      listen(g_server.listener, SOMAXCONN) != 0 || getsockname(g_server.listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
     return false;
   g_server.port = ntohs(a.sin_port);
   g_server.thread = std::thread(Serve);

@@ -57,6 +57,7 @@ constexpr ErrorText kOwnErrors[] = {
     {kUrlHttpTimeout, 0, "HTTP server stopped answering (time-out)."},
     {kUrlTooLong, 0, "The URL is too long."},
     {kUrlFtpCut, 0, "FTP transfer was cut short."},
+    {kUrlHttpConnectTimeout, 0, "HTTP server did not accept the connection (time-out)."},
 };
 
 const char* TextOf(int code) {

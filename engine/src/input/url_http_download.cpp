@@ -250,18 +250,33 @@ bool ReceiveSome(SOCKET s) {
 bool HttpStartRequest(SOCKET* s, int range_mode) {
   UrlTransfer& t = Url();
   const WinsockApi& ws = Engine_Winsock();
+  t.connecting = INVALID_SOCKET;
   *s = ws.socket(AF_INET, SOCK_STREAM, 0);
   if (*s == INVALID_SOCKET) return false;
   t.requestTick = GetTickCount();
   t.rangeMode = range_mode;
-  bool ok = ws.connect(*s, reinterpret_cast<const sockaddr*>(&t.server), sizeof t.server) == 0 &&
-            ws.WSAAsyncSelect(*s, t.window, kUrlSocketMessage, FD_READ | FD_CLOSE) == 0 &&
-            BuildHttpRequest(*s, t.httpRemote.c_str(), range_mode) != SOCKET_ERROR;
+  // The connect does not block: a server whose backlog is full never
+  // completes it, and the window's timer ends it with the head's time-out.
+  bool ok = ws.WSAAsyncSelect(*s, t.window, kUrlSocketMessage, FD_CONNECT | FD_READ | FD_CLOSE) == 0;
+  if (ok) {
+    if (ws.connect(*s, reinterpret_cast<const sockaddr*>(&t.server), sizeof t.server) == 0)
+      ok = BuildHttpRequest(*s, t.httpRemote.c_str(), range_mode) != SOCKET_ERROR;
+    else if (ws.WSAGetLastError() == WSAEWOULDBLOCK)
+      t.connecting = *s;
+    else
+      ok = false;
+  }
   if (!ok) {
     ws.closesocket(*s);
     *s = INVALID_SOCKET;
+    t.connecting = INVALID_SOCKET;
   }
   return ok;
+}
+
+bool HttpConnectPending() {
+  const UrlTransfer& t = Url();
+  return t.connecting != INVALID_SOCKET && (t.connecting == t.http || t.connecting == t.http2);
 }
 
 bool HttpHeadOverdue(DWORD now, DWORD limit_ms) {
@@ -275,10 +290,15 @@ void HttpDownloadFailed(int code) {
   if (code == kUrlHttpStatus) SetURLHttpStatusError(Url().refusedStatus, remote);
 }
 
-void HttpSocketEvent(SOCKET s, WORD event, WORD) {
+void HttpSocketEvent(SOCKET s, WORD event, WORD error) {
   UrlTransfer& t = Url();
   if (!t.running || (s != t.http && s != t.http2)) return;
-  if (event == FD_READ) {
+  if (event == FD_CONNECT) {
+    if (s != t.connecting) return;
+    t.connecting = INVALID_SOCKET;
+    if (error != 0 || BuildHttpRequest(s, t.httpRemote.c_str(), t.rangeMode) == SOCKET_ERROR)
+      HttpDownloadFailed(kUrlHttpRefused);
+  } else if (event == FD_READ) {
     ReceiveSome(s);
   } else if (event == FD_CLOSE) {
     // Whatever the server sent before closing is still to be read.

@@ -255,7 +255,10 @@ void FtpFileDone(LPARAM result) {
 
 void TransferTimedOut() {
   UrlTransfer& t = Url();
-  FailFetch(t.protocol == LOGPROTOCOL_HTTP ? kUrlHttpTimeout : kUrlTimeout, CurrentRemote());
+  const int code = t.protocol != LOGPROTOCOL_HTTP ? kUrlTimeout
+                   : HttpConnectPending()       ? kUrlHttpConnectTimeout
+                                                : kUrlHttpTimeout;
+  FailFetch(code, CurrentRemote());
 }
 
 void ResetTransferFlags() {

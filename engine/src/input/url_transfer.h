@@ -44,6 +44,7 @@ struct UrlTransfer {
   DWORD requestTick = 0;                  // when the current request went out
   int rangeMode = 0;                      // what the current request asked for
   int refusedStatus = 0;                  // the status of an answer not taken
+  SOCKET connecting = INVALID_SOCKET;     // a request whose connect is under way
 
   HANDLE localFile = INVALID_HANDLE_VALUE;
   uint64_t localSize = 0;
@@ -75,6 +76,7 @@ enum UrlErrorCode : int {
   kUrlTooLong = 2108,
   kUrlHttpStatus = 2109,  // the answer's status, in its own text
   kUrlFtpCut = 2110,
+  kUrlHttpConnectTimeout = 2111,
   kUrlCannotResolve = 2001,
   kUrlCannotWrite = 1005,
 };
@@ -109,10 +111,13 @@ std::string CurrentRemote();
 
 // HTTP half.
 void HttpSocketEvent(SOCKET s, WORD event, WORD error);
+// The current request's connect has not completed yet.
+bool HttpConnectPending();
 // The request has had the transfer time-out to bring a whole head.
 bool HttpHeadOverdue(DWORD now, DWORD limit_ms);
-// Connects and sends the request for the current HTTP entry; false on
-// failure (the socket closed).
+// Starts connecting for the current HTTP entry; the request goes out once
+// the connect completes (HttpSocketEvent). False on failure (the socket
+// closed).
 bool HttpStartRequest(SOCKET* s, int range_mode);
 // The HTTP download ended before its body was whole.
 void HttpDownloadFailed(int code);

@@ -701,6 +701,64 @@ TEST_F(RemoteLogs, HttpCopiesEqualTheServedFile) {
   }
 }
 
+// A server that never takes the connection (its backlog is full) or is not
+// there at all: the fetch ends by itself within the time-out and says which
+// server it could not reach.
+TEST_F(RemoteLogs, HttpServerThatCannotBeReachedEndsTheFetch) {
+  TimeOut shortly(2);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const unsigned short full = ntohs(a.sin_port);
+  ASSERT_EQ(listen(listener, 1), 0);
+  // Connections that nobody accepts fill the queue; the engine's is the next.
+  std::vector<SOCKET> fillers;
+  for (int k = 0; k < 4; ++k) {
+    SOCKET f = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonblocking = 1;
+    ioctlsocket(f, FIONBIO, &nonblocking);
+    connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  Sleep(200);
+  // A port with nothing behind it.
+  SOCKET gone = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in b{};
+  b.sin_family = AF_INET;
+  b.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  len = sizeof b;
+  ASSERT_EQ(bind(gone, reinterpret_cast<sockaddr*>(&b), sizeof b), 0);
+  ASSERT_EQ(getsockname(gone, reinterpret_cast<sockaddr*>(&b), &len), 0);
+  const unsigned short closed = ntohs(b.sin_port);
+  closesocket(gone);
+
+  const struct {
+    unsigned short port;
+    const char* text;
+  } cases[] = {
+      {full, "HTTP server did not accept the connection (time-out)."},
+      {closed, "HTTP server refused the connection."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string url = "127.0.0.1:" + std::to_string(c.port) + "/logs/access.log";
+    std::string file;
+    AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, url, "", "", &file);
+    bool ended = false;
+    EXPECT_EQ(Fetch(file, p, {}, &ended), 0xFFFF);
+    const std::string error = UrlError();
+    EXPECT_TRUE(Contains(error, c.text)) << error;
+    EXPECT_TRUE(Contains(error, "http://" + url)) << error;
+    EXPECT_FALSE(Exists(Copies(file) + "access.log"));
+  }
+  for (SOCKET f : fillers) closesocket(f);
+  closesocket(listener);
+}
+
 // ---- Download lists -----------------------------------------------------
 
 class DownloadLists : public ::testing::Test {
