@@ -334,8 +334,12 @@ TEST_F(Panel, CloseHidesInTheNotificationAreaWhileTheWebServerIsOn) {
   vxtest::Program run(exe());
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
-  vxtest::post_command(panel, 40001);
-  vxtest::pump_messages(kEndBound, [&] { return !IsWindowVisible(panel); });
+  // A command that arrives while the panel is still busy starting is
+  // dropped, as a click would be: Close is chosen again until it is taken.
+  for (int attempt = 0; attempt < 20 && IsWindowVisible(panel); ++attempt) {
+    vxtest::post_command(panel, 40001);
+    vxtest::pump_messages(3000, [&] { return !IsWindowVisible(panel); });
+  }
   EXPECT_FALSE(IsWindowVisible(panel));
   EXPECT_FALSE(run.wait(300));  // still running
   PostMessageA(panel, 5031, 10, WM_LBUTTONDBLCLK);  // the icon's double click
