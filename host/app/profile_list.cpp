@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host_state.h"
@@ -20,13 +21,23 @@ int compare_names(const PROFILE* a, const PROFILE* b) {
   return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a->Name, la, b->Name, lb) - CSTR_EQUAL;
 }
 
-// Each module's records in the order of its last enumeration. The record
-// "at the same position" is taken from here, not from the name-sorted list:
-// a module lists in its own order, and matching its answers against sorted
-// positions would hand one profile's scheduled events to another.
-std::map<const ModuleEntry*, ProfileArray>& enumerated() {
-  static std::map<const ModuleEntry*, ProfileArray> orders;
-  return orders;
+// What a record stands for: its module's kind and the profile's file (its
+// name when the module gives no file). A position names no profile: a copy
+// or a delete shifts every later one, and a record paired by position would
+// hand one profile's scheduled events to another.
+std::string identity_of(const PROFILE* p) {
+  std::string key = std::to_string(p->Kind);
+  const size_t file = strnlen(p->ModuleText2, VX_PROFILE_TEXT_LEN);
+  if (file) {
+    key += ":f:";
+    key.append(p->ModuleText2, file);
+    // File names compare without regard to case.
+    CharLowerBuffA(key.data(), static_cast<DWORD>(key.size()));
+  } else {
+    key += ":n:";
+    key.append(p->Name, strnlen(p->Name, VX_PROFILE_NAME_LEN));
+  }
+  return key;
 }
 
 }  // namespace
@@ -55,35 +66,55 @@ void SortProfileList() {
 }
 
 int RebuildProfileList(HWND owner) {
-  // Only records still listed count as old ones.
-  const std::unordered_set<PROFILE*> listed(host().profiles.begin(), host().profiles.end());
-  std::map<const ModuleEntry*, ProfileArray> orders;
   ProfileArray fresh;
   for (const auto& m : modules()) {
     auto find = m->function<FN_VXM_FindProfile>();
     if (!find) continue;
-    const ProfileArray& before = enumerated()[m.get()];
-    ProfileArray& now = orders[m.get()];
     PROFILE* previous = nullptr;
     PROFILE* out = nullptr;
-    for (size_t at = 0;; ++at) {
-      PROFILE* old = at < before.size() && listed.count(before[at]) ? before[at] : nullptr;
-      // A null record would end up in the list and restart the module's
-      // enumeration; it ends the module's part like any other refusal.
-      if (find(owner, previous, old, &out) != MR_Done || !out) break;
-      // Scheduled events follow the module's new record.
-      if (old && old != out) scheduler().ReplaceEventProfile(old, out);
+    // No old record is handed over: which one stands for the profile the
+    // module answers next is known only from its answer. A null record
+    // would end up in the list and restart the module's enumeration; it
+    // ends the module's part like any other refusal.
+    while (find(owner, previous, nullptr, &out) == MR_Done && out) {
       previous = out;
       try {
         fresh.push_back(out);
-        now.push_back(out);
       } catch (const std::bad_alloc&) {
         break;
       }
       out = nullptr;
     }
   }
-  enumerated().swap(orders);
+
+  // Each old record is paired with the new record of the same profile;
+  // equal identities pair in list order.
+  std::unordered_map<std::string, std::vector<PROFILE*>> old_by_identity;
+  for (PROFILE* p : host().profiles)
+    if (p) old_by_identity[identity_of(p)].push_back(p);
+  std::unordered_map<PROFILE*, PROFILE*> successor;
+  for (PROFILE* now : fresh) {
+    auto at = old_by_identity.find(identity_of(now));
+    if (at == old_by_identity.end() || at->second.empty()) continue;
+    PROFILE* old = at->second.front();
+    at->second.erase(at->second.begin());
+    if (old != now) successor[old] = now;
+  }
+  // An old record whose profile is no longer listed goes with its module's
+  // next list: its events keep no pointer to it.
+  const std::unordered_set<PROFILE*> kept(fresh.begin(), fresh.end());
+  for (const auto& [identity, left] : old_by_identity)
+    for (PROFILE* old : left)
+      if (!kept.count(old)) successor[old] = nullptr;
+
+  // Scheduled events follow their profile's new record.
+  if (!successor.empty()) {
+    Scheduler::Lock lock(scheduler());
+    for (SCHEDULE_EVENT* e : scheduler().Events()) {
+      auto to = e ? successor.find(e->Profile) : successor.end();
+      if (to != successor.end()) e->Profile = to->second;
+    }
+  }
   host().profiles.swap(fresh);
   SortProfileList();
   return static_cast<int>(host().profiles.size());

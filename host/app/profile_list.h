@@ -13,10 +13,11 @@ namespace vxh {
 
 using ProfileArray = std::vector<PROFILE*>;
 
-// Asks every module with function 5, in module-list order, for its profiles
-// (handing it the record of the same position of its last enumeration),
-// re-points scheduled events at the records that replace those,
-// installs the new list sorted by name and returns its count.
+// Asks every module with function 5, in module-list order, for its profiles,
+// re-points scheduled events at the new record of the same profile (same
+// module and file, or name when the module gives no file; events of a
+// profile no longer listed lose it), installs the new list sorted by name
+// and returns its count.
 int RebuildProfileList(HWND owner);
 
 // Ascending by name without regard to case; equal names keep their order.

@@ -161,4 +161,33 @@ TEST_F(ProfileList, RebuildTakesAModulesChangesAndEventsFollowItsNewRecords) {
   for (SCHEDULE_EVENT* e : {&on_zulu, &on_alpha, &on_mike}) vxh::scheduler().RemoveScheduledEvent(e);
 }
 
+// A module lists in its own order, and a delete or a new profile shifts
+// every later one: each event stays with its own profile, and an event of a
+// profile that is gone keeps no pointer to its old record.
+TEST_F(ProfileList, EventsFollowTheirOwnProfileWhenOthersComeAndGo) {
+  add_module("vxm_rec1.dll", "alpha\r\nbravo\r\ncharlie\r\n");
+  load();
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 3);
+  SCHEDULE_EVENT on_alpha{}, on_bravo{}, on_charlie{};
+  on_alpha.Profile = listed("alpha");
+  on_bravo.Profile = listed("bravo");
+  on_charlie.Profile = listed("charlie");
+  for (SCHEDULE_EVENT* e : {&on_alpha, &on_bravo, &on_charlie}) ASSERT_TRUE(vxh::scheduler().AppendScheduledEvent(e));
+
+  // Bravo is deleted; every record is new.
+  set_profiles("vxm_rec1.dll", "*alpha\r\n*charlie\r\n");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2);
+  EXPECT_EQ(on_alpha.Profile, listed("alpha"));
+  EXPECT_EQ(on_charlie.Profile, listed("charlie"));
+  EXPECT_EQ(on_bravo.Profile, nullptr);
+
+  // A profile comes first in the module's order.
+  set_profiles("vxm_rec1.dll", "*aardvark\r\n*alpha\r\n*charlie\r\n");
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 3);
+  EXPECT_EQ(on_alpha.Profile, listed("alpha"));
+  EXPECT_EQ(on_charlie.Profile, listed("charlie"));
+
+  for (SCHEDULE_EVENT* e : {&on_alpha, &on_bravo, &on_charlie}) vxh::scheduler().RemoveScheduledEvent(e);
+}
+
 }  // namespace
