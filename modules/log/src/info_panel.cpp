@@ -44,14 +44,16 @@ INT_PTR CALLBACK PanelProc(HWND panel, UINT message, WPARAM, LPARAM) {
 
 using namespace vxlog;
 
-extern "C" INT_PTR WINAPI VXM_UpdatePanel(HWND parent, PROFILE* selected, PROFILE* previous, INT32 show) {
+extern "C" INT_PTR WINAPI VXM_UpdatePanel(HWND parent, PROFILE* selected, PROFILE*, INT32 show) {
   if (!g_panel || !IsWindow(g_panel)) {
     // The panel's template is the module's own, whatever the language.
     LPCDLGTEMPLATEA tpl = VXUI_LANGDLGBOX_MAKEINTRESOURCE(IDD_INFO_PANEL, module().instance);
     g_panel = tpl ? CreateDialogIndirectParamA(module().instance, tpl, parent, PanelProc, 0) : nullptr;
     if (!g_panel) return MR_Failed;
   }
-  if (selected && selected->Kind == MK_WebLog && selected != previous) {
+  // Filled even when the record is the one shown before: an edit or a
+  // refresh changes a record in place.
+  if (selected && selected->Kind == MK_WebLog) {
     char text[64], kilo[VXUI_STRING_LEN];
     VXUI_GetString(IDS_KILOBYTES, module().instance, kilo);
     snprintf(text, sizeof text, "%ld %s", static_cast<long>(selected->ListSize), kilo);

@@ -30,6 +30,21 @@ int RunSheet(HWND owner, int adding, AnalysisProfile* p, int start_page, Analysi
   return LogProfileSheet(owner, adding, p, start_page, list.data(), static_cast<WORD>(list.size()), stored);
 }
 
+// The recorded log size and span are those of the logs a profile last read.
+// A profile that now reads other logs starts without them, so that logs it
+// cannot read show nothing rather than another log's figures.
+void ForgetLogStatus(AnalysisProfile* p) {
+  p->bSourcesReady = 0;
+  p->dwLogSizeKB = 0;
+  p->tLogStart = 0;
+  p->tLogEnd = 0;
+}
+
+bool ReadsOtherLogs(const AnalysisProfile* a, const AnalysisProfile* b) {
+  return !ServerList_IsEqual(&a->Servers, &b->Servers) || a->LogFileFormat != b->LogFileFormat ||
+         strcmp(a->ODBCDataSource, b->ODBCDataSource) != 0;
+}
+
 struct RealtimeSchedule {
   bool on = false;
   WORD unit = 0;
@@ -79,6 +94,7 @@ INT_PTR EditExisting(HWND owner, PROFILE* record, PROFILE** out) {
   const DWORD_PTR event_link = listed->dwClientLink;
   AnalysisProfile_CopyNonRuntime(listed, edited.get());
   listed->dwClientLink = event_link;
+  if (ReadsOtherLogs(listed, untouched.get())) ForgetLogStatus(listed);
   ProfileList& list = profiles();
   LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
   FillProfileRecord(record, listed);
@@ -141,6 +157,10 @@ extern "C" INT_PTR WINAPI VXM_CopyProfile(HWND owner, PROFILE* record, PROFILE**
   OwnedProfile copy(AnalysisProfile_New());
   if (!copy) return MR_Failed;
   AnalysisProfile_CopyNonRuntime(copy.get(), source);
+  // The copy's figures come from its own logs and its own (new) database.
+  ForgetLogStatus(copy.get());
+  copy->tDatabaseStart = 0;
+  copy->tDatabaseEnd = 0;
   snprintf(copy->Description, sizeof copy->Description, "Copy of %-.72s", record->Name);
   const bool duplicated = RIR_DuplicateCyberEntry(source, copy.get()) == 0;
   if (!duplicated) MessageBoxById(owner, IDS_CREATE_ENTRY, IDS_CREATE_ENTRY_CAPTION, MB_OK | MB_ICONSTOP);
