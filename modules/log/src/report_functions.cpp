@@ -111,6 +111,8 @@ extern "C" INT_PTR WINAPI VXM_ViewProfileLog(HWND owner, PROFILE* record) {
 }
 
 extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {
+  // The host has dropped the records of the one-shot runs before this one.
+  FreeRunHostEvents();
   LogScheduleEvent* stored = EventOf(host);
   AnalysisProfile* source = host ? ProfileOf(host->Profile) : nullptr;
   if (!stored) return MR_Failed;
@@ -120,6 +122,7 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
     if (host->DeleteAfterRun) {
       EndOneShotEvent(stored, event);
       host->ModuleKey = 0;
+      RetireHostEvent(host);
     }
     return MR_Failed;
   }
@@ -166,6 +169,7 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
     // memorized report and its own data go too.
     EndOneShotEvent(stored, event);
     host->ModuleKey = 0;
+    RetireHostEvent(host);
   }
   // The host tells a batch run's failure by this answer.
   return ok ? MR_Done : cancelled ? MR_Cancelled : MR_Failed;

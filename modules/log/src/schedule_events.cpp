@@ -19,6 +19,7 @@ struct ScheduleList {
   size_t profile_cursor = 0;
 };
 ScheduleList g_list;
+std::vector<SCHEDULE_EVENT*> g_run_host_events;
 
 SCHEDULE_EVENT* RealtimeEventOf(const AnalysisProfile* p) { return reinterpret_cast<SCHEDULE_EVENT*>(p->dwClientLink); }
 
@@ -42,7 +43,22 @@ void ScheduleList_Load() {
   g_list.event_cursor = g_list.profile_cursor = 0;
 }
 
+void RetireHostEvent(SCHEDULE_EVENT* host) {
+  if (!host) return;
+  try {
+    g_run_host_events.push_back(host);
+  } catch (const std::bad_alloc&) {
+    // Kept for ever rather than freed while the host may still read it.
+  }
+}
+
+void FreeRunHostEvents() {
+  for (SCHEDULE_EVENT* host : g_run_host_events) free(host);
+  g_run_host_events.clear();
+}
+
 void ScheduleList_FreeAll() {
+  FreeRunHostEvents();
   g_list.events.clear();
   g_list.loaded = false;
   g_list.event_cursor = g_list.profile_cursor = 0;

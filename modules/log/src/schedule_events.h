@@ -19,6 +19,12 @@ void ScheduleList_FreeAll();
 bool ScheduleList_Remove(const LogScheduleEvent* event);
 size_t ScheduleList_Count();
 
+// A one-shot event's host record after its run: the host drops it from its
+// array only once the run has returned, so it is freed at the next run
+// (FreeRunHostEvents) or at shut-down.
+void RetireHostEvent(SCHEDULE_EVENT* host);
+void FreeRunHostEvents();
+
 // Fills a host record from an event (flag 1: a real-time update event,
 // whose next run the host computes at once).
 void FillScheduleEvent(LogScheduleEvent* event, PROFILE* owner, int realtime, SCHEDULE_EVENT* out);

@@ -955,4 +955,22 @@ TEST_F(LogModule, ABatchLineNamingAMemorizedReportRunsItThroughTheScheduler) {
   DeleteFileA(mss.c_str());
 }
 
+// A remote request's one-shot event: the host drops its record after the
+// run, and the module frees it, not only its own event.
+TEST_F(LogModule, OneShotRunsLeaveNoHostEventRecordsBehind) {
+  vxtest::MessageBoxCatcher boxes;
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\once.log", SiteLog(20, &first, &last));
+  const std::string name = AddProfile("www.example.com", log, "");
+  const size_t before = LiveBlocksOfSize(sizeof(SCHEDULE_EVENT));
+  for (int k = 0; k < 4; ++k) {
+    ReloadModule();  // its event files are read once per load
+    ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+    // Its memorized report is gone: the run fails, and still ends the event.
+    RunEventOnce(name, "~gone/" + std::to_string(k), folder_.file("once\\rep.htm"), nullptr, true);
+  }
+  ReloadModule();
+  EXPECT_LE(LiveBlocksOfSize(sizeof(SCHEDULE_EVENT)), before);  // four more when each run left its record
+}
+
 }  // namespace
