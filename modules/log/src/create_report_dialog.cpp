@@ -67,6 +67,9 @@ std::string Text(HWND window, int id, int size = 261) {
   return text;
 }
 
+// A memorized report's name as stored, with its terminator.
+constexpr int kMemorizedNameSize = sizeof(MemorizedReportSettings::Description);
+
 std::string MemorizedChoice() { return Text(g_state.dialog, IDC_CREATE_MEMORIZED, 40); }
 
 bool MailChosen() {
@@ -181,13 +184,23 @@ bool Memorize() {
     SendMessageA(format, WM_COMMAND, MAKEWPARAM(IDC_FORMAT_TYPE, CBN_SELCHANGE), 0);
   std::string name;
   if (MemorizeOnly()) {
-    name = Text(g_state.dialog, IDE_CREATE_MEMORIZED_NAME, 82);
+    // Cut to what is stored, as the memorize dialog does.
+    name = Text(g_state.dialog, IDE_CREATE_MEMORIZED_NAME, kMemorizedNameSize);
     if (name.empty()) {
       MessageBoxA(g_state.dialog, LoadLngString(IDS_MEMORIZE_NAME_MISSING, 0), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
       SetFocus(GetDlgItem(g_state.dialog, IDE_CREATE_MEMORIZED_NAME));
       return false;
     }
     if (!MemorizedNameUsable(g_state.dialog, name.c_str())) {
+      SetFocus(GetDlgItem(g_state.dialog, IDE_CREATE_MEMORIZED_NAME));
+      return false;
+    }
+    // A new memorized report never replaces another of the same name.
+    char probe[41];
+    lstrcpynA(probe, name.c_str(), sizeof probe);
+    std::string in_use;
+    if (FindMemorizedReport(kMemorizedSummary, "", probe, nullptr, &in_use, false)) {
+      MessageBoxA(g_state.dialog, LoadLngString(IDS_MEMORIZE_NAME_IN_USE, 0), kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
       SetFocus(GetDlgItem(g_state.dialog, IDE_CREATE_MEMORIZED_NAME));
       return false;
     }
@@ -421,7 +434,7 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   if (s.bold) vxh::SwitchFontToBold(dialog, IDC_CREATE_NAME_GROUP, s.bold);
   if (MemorizeOnly()) {
     for (int id : {IDC_CREATE_MEMORIZED, IDB_CREATE_MEMORIZE, IDB_CREATE_DELETE}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
-    SendDlgItemMessageA(dialog, IDE_CREATE_MEMORIZED_NAME, EM_LIMITTEXT, 81, 0);
+    SendDlgItemMessageA(dialog, IDE_CREATE_MEMORIZED_NAME, EM_LIMITTEXT, kMemorizedNameSize - 1, 0);
     // The tab control takes the room of the hidden buttons below it.
     RECT tabs, button;
     GetWindowRect(GetDlgItem(dialog, IDC_CREATE_TABS), &tabs);

@@ -923,6 +923,55 @@ TEST_F(CreateReport, TheScheduleDialogsNewButtonMemorizesAReportForTheEvent) {
   EXPECT_TRUE(found);
 }
 
+// The scheduler's New button keeps names as the memorize dialog does: a
+// name in use is refused (the memorized report stays as it was), and a
+// longer name is cut to what is stored, so the event names what was kept.
+TEST_F(CreateReport, TheScheduleDialogsNewButtonRefusesANameInUseAndKeepsWhatItStores) {
+  const std::string taken = "Weekly for the scheduler";
+  const std::string kept = folder_->write("vxm_log\\DATFILES\\00000031.MSS",
+                                          "[General]\r\nDescription=" + taken + "\r\n");
+  const std::string typed = "A name longer than the thirty-nine letters a memorized report keeps";
+  std::string offered;
+  size_t boxes_after_taken = 0;
+  const size_t boxes_before = boxes_->boxes().size();
+  std::thread person([&] {
+    vxtest::WindowQuery query;
+    query.title = "Schedule Report";
+    query.process_id = GetCurrentProcessId();
+    query.visible_only = true;
+    HWND schedule = vxtest::wait_for_window(query, 30000);
+    if (!schedule) return;
+    Sleep(300);
+    Click(schedule, IDB_SCHEDULE_NEW);
+    query.title = "Create Memorized Report (www.example.com)";
+    if (HWND dialog = vxtest::wait_for_window(query, 30000)) {
+      SetText(dialog, IDE_CREATE_MEMORIZED_NAME, taken);
+      Click(dialog, IDB_CREATE_START);
+      Sleep(500);
+      boxes_after_taken = boxes_->boxes().size();
+      SetText(dialog, IDE_CREATE_MEMORIZED_NAME, typed);
+      Click(dialog, IDB_CREATE_START);
+      vxtest::wait_window_gone(dialog, 20000);
+    }
+    Sleep(300);
+    HWND combo = Control(schedule, IDC_SCHEDULE_MEMORIZED);
+    char chosen[100] = "";
+    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(chosen));
+    offered = chosen;
+    Click(schedule, IDCANCEL);
+  });
+  SCHEDULE_EVENT* out = nullptr;
+  module_->function<FN_PSL_EditScheduledEvent>()(nullptr, nullptr, &out);
+  person.join();
+  ASSERT_EQ(boxes_after_taken, boxes_before + 1);
+  EXPECT_NE(boxes_->boxes()[boxes_before].text.find("already in use"), std::string::npos)
+      << boxes_->boxes()[boxes_before].text;
+  EXPECT_EQ(folder_->read("vxm_log\\DATFILES\\00000031.MSS"), "[General]\r\nDescription=" + taken + "\r\n");
+  EXPECT_EQ(offered, typed.substr(0, 39));
+  DeleteFileA(kept.c_str());
+}
+
 TEST_F(CreateReport, EveryTabIsPhotographed) {
   Run([&](HWND dialog) {
     SendMessageA(dialog, WM_NULL, 0, 0);
