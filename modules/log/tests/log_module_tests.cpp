@@ -403,6 +403,38 @@ TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
   EXPECT_EQ(Listed("www.example.com"), nullptr);
 }
 
+// A delete above a profile shifts it in the module's list: its scheduled
+// event still runs that profile after the host rebuilds its list.
+TEST_F(LogModule, EventsStayWithTheirProfileAfterADeleteAboveThem) {
+  time_t first = 0, last = 0;
+  const std::string log = folder_.write("logs\\three.log", SiteLog(20, &first, &last));
+  const std::string files[] = {AddProfile("First site", log, ""), AddProfile("Second site", log, ""),
+                               AddProfile("Third site", log, "")};
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 3);
+  SCHEDULE_EVENT events[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    for (PROFILE* p : vxh::host().profiles)
+      if (files[k] == p->ModuleText2) events[k].Profile = p;
+    ASSERT_NE(events[k].Profile, nullptr);
+    ASSERT_TRUE(vxh::scheduler().AppendScheduledEvent(&events[k]));
+  }
+  // Each profile deleted in turn, as the panel deletes it, then a rebuild.
+  for (int gone = 0; gone < 2; ++gone) {
+    PROFILE* p = events[gone].Profile;
+    vxh::scheduler().RemoveScheduledEvent(&events[gone]);
+    ASSERT_EQ(module_->function<FN_VXM_DeleteProfile>()(nullptr, p), MR_Done);
+    auto& list = vxh::host().profiles;
+    list.erase(std::find(list.begin(), list.end(), p));
+    ASSERT_EQ(vxh::RebuildProfileList(nullptr), 2 - gone);
+    for (int k = gone + 1; k < 3; ++k) {
+      ASSERT_NE(events[k].Profile, nullptr);
+      EXPECT_EQ(events[k].Profile->ModuleText2, files[k]);
+      EXPECT_NE(std::find(list.begin(), list.end(), events[k].Profile), list.end());
+    }
+  }
+  vxh::scheduler().RemoveScheduledEvent(&events[2]);
+}
+
 // Blocks of exactly `size` bytes in use on every heap of the process.
 size_t LiveBlocksOfSize(size_t size) {
   std::vector<HANDLE> heaps(64);
