@@ -213,6 +213,32 @@ TEST_F(ScheduleDialog, ANewEventStartsInFiveMinutesAndSavedOnceInThePastIsOff) {
   free(saved);
 }
 
+// A memorized report's whole name (39 characters) shows in the closed box,
+// beside its picture and the drop-down button.
+TEST_F(ScheduleDialog, TheMemorizedBoxShowsAWholeName) {
+  const char* name = "Monthly traffic for the marketing group";
+  ASSERT_EQ(strlen(name), 39u);
+  Memorize(name, ".\\monthly.htm");
+  DialogRun run(nullptr);
+  ASSERT_NE(run.dialog(), nullptr);
+  vxtest::pump_messages(300);
+  HWND combo = GetDlgItem(run.dialog(), IDC_SCHEDULE_MEMORIZED);
+  ASSERT_GE(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)), 0);
+  HDC dc = GetDC(combo);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0)));
+  SIZE text = {};
+  GetTextExtentPoint32A(dc, name, static_cast<int>(strlen(name)), &text);
+  SelectObject(dc, old);
+  ReleaseDC(combo, dc);
+  RECT box = {};
+  GetClientRect(combo, &box);
+  // The picture's 16 pixels and the gaps around it and the text.
+  const int room = box.right - GetSystemMetrics(SM_CXVSCROLL) - 2 - 16 - 4 - 2 - 4;
+  EXPECT_LE(text.cx, room);
+  vxtest::take_screenshot("log_schedule_dialog_long_name");
+  ASSERT_TRUE(run.press_and_end(IDCANCEL));
+}
+
 TEST_F(ScheduleDialog, CancelKeepsTheEditedEventAsItWas) {
   SCHEDULE_EVENT* event = NewEventOnceInThePast();
   ASSERT_NE(event, nullptr);
