@@ -241,8 +241,28 @@ int RefreshProfileListView(HWND panel, bool rebuild, bool refresh_each) {
   ListView_DeleteAllItems(list);
   bool kept_widths = rebuild_columns(s);
 
+  // A rebuild makes a new list in which an index may name another
+  // profile: the selection is found again by its profile's file.
+  std::string remembered_file;
+  INT32 remembered_kind = 0;
+  if (rebuild && remembered >= 0 && remembered < static_cast<int>(host().profiles.size()) &&
+      host().profiles[remembered]) {
+    const PROFILE* p = host().profiles[remembered];
+    remembered_file.assign(p->ModuleText2, strnlen(p->ModuleText2, VX_PROFILE_TEXT_LEN));
+    remembered_kind = p->Kind;
+    if (remembered_file.empty() && s.select_after_refresh.empty())
+      s.select_after_refresh.assign(p->Name, strnlen(p->Name, VX_PROFILE_NAME_LEN));
+  }
   if (rebuild) RebuildProfileList(panel);
   if (refresh_each) RefreshAllProfiles(panel);
+  if (!remembered_file.empty()) {
+    remembered = -1;
+    for (size_t i = 0; i < host().profiles.size() && remembered < 0; ++i)
+      if (const PROFILE* p = host().profiles[i]; p && p->Kind == remembered_kind)
+        if (remembered_file.compare(0, std::string::npos, p->ModuleText2,
+                                    strnlen(p->ModuleText2, VX_PROFILE_TEXT_LEN)) == 0)
+          remembered = static_cast<int>(i);
+  }
 
   auto& profiles = host().profiles;
   std::string size_unit = text_string(5729);

@@ -104,7 +104,8 @@ class PanelRows : public ::testing::Test {
   }
   // A profile over its own log.
   void AddProfile(const std::string& name, time_t start, int lines) {
-    ASSERT_FALSE(logtest::AddSiteProfile(name, WriteLog(name, name, start, lines)).empty());
+    files_[name] = logtest::AddSiteProfile(name, WriteLog(name, name, start, lines));
+    ASSERT_FALSE(files_[name].empty());
   }
 
   int Rows() const { return static_cast<int>(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
@@ -231,6 +232,7 @@ class PanelRows : public ::testing::Test {
   vxtest::TempFolder folder_;
   vxtest::MessageBoxCatcher boxes_;
   std::map<std::string, Figures> expected_;
+  std::map<std::string, std::string> files_;  // each profile's file
   DWORD pid_ = 0;
   HWND panel_ = nullptr;
   HWND list_ = nullptr;
@@ -283,11 +285,17 @@ TEST_F(PanelRows, EachRowShowsItsOwnLogAfterCopyAndDelete) {
   EXPECT_EQ(WaitRowsRight(), "");
   EXPECT_EQ(WaitInfoRight(), "");
 
-  // The full rebuild the program makes when asked to refresh its list.
+  // The full rebuild the program makes when asked to refresh its list,
+  // after a profile above the selected one went from the disk: the same
+  // profile stays selected.
+  ASSERT_NO_FATAL_FAILURE(PressOnRow("Bravo site", {}));
+  ASSERT_TRUE(DeleteFileA(folder_.file("vxm_log\\datfiles\\" + files_["Alpha site"]).c_str()));
+  expected_.erase("Alpha site");
   PostMessageA(panel_, 1458, 0, 0);
-  vxtest::pump_messages(2000);
-  ASSERT_TRUE(WaitRows(4));
+  ASSERT_TRUE(WaitRows(3));
   EXPECT_EQ(WaitRowsRight(), "");
+  const int selected = static_cast<int>(SendMessageA(list_, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+  EXPECT_EQ(vxtest::list_view_text(list_, selected, 0), "Bravo site");
   EXPECT_EQ(WaitInfoRight(), "");
   Exit(run);
 }
