@@ -211,7 +211,6 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
     const char* says;
   } cases[] = {
       {5090, "Options is not available"},
-      {5230, "The style editor is not available"},
       {5250, "Intranet management is not available"},
       {5260, "Ad views and clicks is not available"},
       {5270, "Finding log files is not available"},
