@@ -205,6 +205,7 @@ TEST_F(StyleWizard, FieldsCorrectWhatIsTypedAndTheSavedStyleCarriesIt) {
     s.command(title_text, EN_KILLFOCUS);
     seen["left"] = s.text(title_text);
     s.click(IDC_STYLE_BACK_COLOR);
+    s.set_text(IDC_STYLE_COLOR_TEXT_FIRST, "FFE0C0");  // the page background
     s.next();  // fonts
     seen["font shown"] = s.text(IDC_STYLE_FONT_TITLE);
     s.next();  // table
@@ -219,6 +220,7 @@ TEST_F(StyleWizard, FieldsCorrectWhatIsTypedAndTheSavedStyleCarriesIt) {
     s.set_check(IDC_STYLE_COLUMN_FIRST + 3, false);  // the last one shown stays
     seen["last column"] = s.checked(IDC_STYLE_COLUMN_FIRST + 3) ? "kept" : "gone";
     s.set_check(IDC_STYLE_COLUMN_FIRST + 2, true);
+    s.set_check(IDC_STYLE_COLUMN_FIRST + 0, true);
     s.set_check(IDC_STYLE_SORT_FIRST + 2, true);
     s.shot("style_wizard_4_table_sorted_by_user");
     s.next();  // layout
@@ -228,6 +230,8 @@ TEST_F(StyleWizard, FieldsCorrectWhatIsTypedAndTheSavedStyleCarriesIt) {
       seen[std::string("toc ") + toc] = s.text(IDC_STYLE_TOC_WIDTH);
     }
     s.set_check(IDC_STYLE_ALIGN_RIGHT, true);
+    s.set_check(IDC_STYLE_FRAME_PAGE, false);
+    seen["frame controls"] = s.enabled(IDC_STYLE_TOC_WIDTH) ? "enabled" : "disabled";
     seen["logo name"] = s.text(IDC_STYLE_LOGO_NAME);
     s.next();  // save: modify mode selects the style's name
     seen["save name"] = s.text(IDC_STYLE_SAVE_NAME);
@@ -241,6 +245,7 @@ TEST_F(StyleWizard, FieldsCorrectWhatIsTypedAndTheSavedStyleCarriesIt) {
   EXPECT_EQ(seen["sort moved"], "yes");
   EXPECT_EQ(seen["font shown"], "Arial");  // the section names no font: the readers' default
   EXPECT_EQ(seen["last column"], "kept");
+  EXPECT_EQ(seen["frame controls"], "disabled");
   EXPECT_EQ(seen["toc 2"], "5");
   EXPECT_EQ(seen["toc 80"], "50");
   EXPECT_EQ(seen["logo name"], "");  // no image library: nothing shown
@@ -248,13 +253,18 @@ TEST_F(StyleWizard, FieldsCorrectWhatIsTypedAndTheSavedStyleCarriesIt) {
   EXPECT_TRUE(boxes_.boxes().empty());  // modify mode overwrites without asking
   EXPECT_EQ(key("Old", "Title Text Color"), "0000FF");
   EXPECT_EQ(key("Old", "Frame Width"), "5");
-  EXPECT_EQ(key("Old", "Table Columns"), "23");
+  EXPECT_EQ(key("Old", "Table Columns"), "023");
+  EXPECT_EQ(key("Old", "Page Background Color"), "FFE0C0");
+  EXPECT_EQ(key("Old", "Frame Page"), "0");
   EXPECT_EQ(key("Old", "Sort By"), "2");
   EXPECT_EQ(key("Old", "TOC Width"), "50");
   EXPECT_EQ(key("Old", "Number Alignment"), "RIGHT");
   // Saved without the image library, image names and all.
   EXPECT_EQ(key("Old", "Logo Filename"), "vxlogo.gif");
   EXPECT_EQ(key("Old", "Background Filename"), "");
+  // Left for the report made in this style and opened in a browser.
+  CreateDirectoryA(VX_WIZARD_STYLE_DIR, nullptr);
+  EXPECT_TRUE(CopyFileA(ini_path().c_str(), VX_WIZARD_STYLE_DIR "\\Style.ini", FALSE));
 }
 
 TEST_F(StyleWizard, DeleteAndRenameOnTheFirstPageTouchOnlyTheirStyle) {
