@@ -20,6 +20,8 @@ class LanguagePage : public ::testing::Test {
     InitCommonControlsEx(&icc);
     base_ = LoadLibraryA(vxtest::product_file("BASE.RSL").c_str());
     ASSERT_NE(base_, nullptr);
+    module_language_ = LoadLibraryA(vxtest::product_file("ENGLISH.LNG").c_str());
+    ASSERT_NE(module_language_, nullptr);
     const std::string product = vxtest::product_file("vxm_log\\template\\");
     for (const char* f : {"english.rpl", "english.ORG", "LANG.TRE"})
       ASSERT_TRUE(CopyFileA((product + f).c_str(), dir_.file(std::string("t\\") + f).c_str(), FALSE) ||
@@ -31,23 +33,27 @@ class LanguagePage : public ::testing::Test {
   void TearDown() override {
     if (frame_) DestroyWindow(frame_);
     FreeLibrary(base_);
+    FreeLibrary(module_language_);
   }
 
-  // The page in a frame window of its own, activated as a sheet would.
+  // The page in a frame window of its own, activated as a sheet would: the
+  // program's from BASE.RSL, the module's from its own ENGLISH.LNG.
   HWND open(bool program_page) {
+    HMODULE library = program_page ? base_ : module_language_;
     vxh::ReportLanguagePageSetup setup;
     setup.cartridges.push_back({"Log Analyzer", dir_.file("t\\"), dir_.file("module.ini")});
     if (program_page) {
       setup.cartridges.push_back({"Proxy Analyzer", dir_.file("none\\"), dir_.file("proxy.ini")});
       setup.base_ini = dir_.file("VEXLANE.INI");
     }
-    setup.resources = base_;
+    setup.resources = library;
     vxh::SetReportLanguagePage(setup);
     frame_ = CreateWindowExA(0, "STATIC", program_page ? "Options" : "Log Analyzer Options",
                              WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20, 680, 480, nullptr, nullptr, nullptr, nullptr);
-    HRSRC r = FindResourceA(base_, MAKEINTRESOURCEA(IDD_RPL_EDITOR), RT_DIALOG);
-    auto t = static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(base_, r)));
-    HWND page = CreateDialogIndirectParamA(base_, t, frame_, vxh::RptLang_PageProc, 0);
+    HRSRC r = FindResourceA(library, MAKEINTRESOURCEA(IDD_RPL_EDITOR), RT_DIALOG);
+    if (!r) return nullptr;
+    auto t = static_cast<LPCDLGTEMPLATEA>(LockResource(LoadResource(library, r)));
+    HWND page = CreateDialogIndirectParamA(library, t, frame_, vxh::RptLang_PageProc, 0);
     if (!page) return nullptr;
     EnableWindow(page, TRUE);
     ShowWindow(page, SW_SHOW);
@@ -69,6 +75,7 @@ class LanguagePage : public ::testing::Test {
   }
   vxtest::TempFolder dir_;
   HMODULE base_ = nullptr;
+  HMODULE module_language_ = nullptr;
   HWND frame_ = nullptr;
 };
 
