@@ -116,10 +116,24 @@ TEST_F(LanguagePage, AnEditedEntryIsSavedInPlaceAndTheRestOfTheFileStays) {
   expected.replace(at, strlen(before_value), "Edited text");
   EXPECT_EQ(dir_.read("t\\english.rpl"), expected);
 
-  // The module INI's default was kept; the cartridge choice is remembered.
+  // The module INI's default was kept as it was spelt.
   char report[64] = {};
   GetPrivateProfileStringA("Language", "Report", "", report, sizeof report, dir_.file("module.ini").c_str());
   EXPECT_STREQ(report, "GERMAN");
+
+  // A cartridge whose folder holds no language and no LANG.TRE: an empty
+  // list, Remove disabled, and a line saying why the outline is empty.
+  SendDlgItemMessageA(page, IDC_RPL_CARTRIDGE, CB_SETCURSEL, 1, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_CARTRIDGE, CBN_SELCHANGE), 0);
+  EXPECT_EQ(languages(page), "");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_RPL_REMOVE)));
+  EXPECT_EQ(TreeView_GetCount(GetDlgItem(page, IDC_RPL_TREE)), 0u);
+  GetDlgItemTextA(page, IDC_RPL_TEXT, shown, sizeof shown);
+  EXPECT_NE(std::string(shown).find("LANG.TRE"), std::string::npos) << shown;
+  char chosen[64] = {};
+  GetPrivateProfileStringA("Language", "LanguageCartridge", "", chosen, sizeof chosen, dir_.file("VEXLANE.INI").c_str());
+  EXPECT_STREQ(chosen, "Proxy Analyzer");
+  EXPECT_EQ(boxes.boxes().size(), 1u);  // saved already: no question
 }
 
 TEST_F(LanguagePage, FindAndReplaceAllCountEntriesAndRemoveMovesTheDefault) {

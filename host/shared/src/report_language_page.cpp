@@ -31,7 +31,8 @@ struct PageState {
   std::vector<LanguageOutlineItem> items;
   std::vector<HTREEITEM> handles;
   HIMAGELIST images = nullptr;
-  bool filling = false;  // the edit is being filled, not typed into
+  std::string outline_note;  // why the outline is empty, shown in its place
+  bool filling = false;      // the edit is being filled, not typed into
   int last_found = -1;
   bool stop = false;
 };
@@ -112,7 +113,7 @@ void ClearChangedMarks() {
 void ShowSelectedEntryText() {
   PageState& s = S();
   int i = selected_item();
-  std::string value;
+  std::string value = s.items.empty() ? s.outline_note : "";
   if (i >= 0 && !s.items[i].key.empty()) s.text.Get(s.items[i].key, &value);
   s.filling = true;
   SetDlgItemTextA(s.page, IDC_RPL_TEXT, value.c_str());
@@ -164,11 +165,7 @@ void BuildTree() {
   }
   if (!s.handles.empty()) TreeView_SelectItem(tree, s.handles[0]);
   EnableWindow(GetDlgItem(s.page, IDC_RPL_TEXT), !s.items.empty());
-  if (s.items.empty()) {
-    s.filling = true;
-    SetDlgItemTextA(s.page, IDC_RPL_TEXT, why.c_str());
-    s.filling = false;
-  }
+  s.outline_note = s.items.empty() ? why : "";
 }
 
 void load_language(int index) {
