@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 
 #include "vx_report_language_ids.h"
@@ -174,6 +175,46 @@ TEST_F(LanguagePage, FindAndReplaceAllCountEntriesAndRemoveMovesTheDefault) {
   char report[64] = {};
   GetPrivateProfileStringA("Language", "Report", "", report, sizeof report, dir_.file("module.ini").c_str());
   EXPECT_STREQ(report, "english");
+}
+
+// Add: the new-language dialog, answered from a second thread as a user
+// would; the page takes only a new plain name.
+TEST_F(LanguagePage, AddMakesANewLanguageFromTheChosenOneAndRefusesBadOrUsedNames) {
+  vxtest::MessageBoxCatcher boxes(IDOK);
+  HWND page = open(false);
+  ASSERT_NE(page, nullptr);
+  auto add = [&](const char* name) {
+    auto user = std::async(std::launch::async, [name] {
+      vxtest::WindowQuery q;
+      q.title = "New Report Language";
+      q.process_id = GetCurrentProcessId();
+      HWND d = vxtest::wait_for_window(q, 10000);
+      if (!d) return false;
+      SetDlgItemTextA(d, IDC_RPL_NEW_NAME, name);
+      SendDlgItemMessageA(d, IDC_RPL_BASE_LIST, LB_SETCURSEL, 0, 0);  // english
+      PostMessageA(d, WM_COMMAND, IDOK, 0);
+      return true;
+    });
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_ADD, BN_CLICKED), 0);
+    return user.get();
+  };
+  ASSERT_TRUE(add("dutch"));
+  EXPECT_EQ(languages(page), "dutch,english,german (Default)");
+  EXPECT_EQ(SendDlgItemMessageA(page, IDC_RPL_LANGUAGES, LB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(dir_.read("t\\dutch.RPL"), dir_.read("t\\english.rpl"));
+  EXPECT_EQ(dir_.read("t\\dutch.ORG"), dir_.read("t\\english.rpl"));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_RPL_REMOVE)));
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  const std::string english_org = dir_.read("t\\english.ORG");
+  ASSERT_TRUE(add("English"));
+  ASSERT_TRUE(add("..\\evil"));
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_NE(boxes.boxes()[0].text.find("exists already"), std::string::npos) << boxes.boxes()[0].text;
+  EXPECT_NE(boxes.boxes()[1].text.find("cannot be the name"), std::string::npos) << boxes.boxes()[1].text;
+  EXPECT_EQ(dir_.read("t\\english.ORG"), english_org);
+  EXPECT_FALSE(dir_.exists("evil.RPL"));
+  EXPECT_EQ(languages(page), "dutch,english,german (Default)");
 }
 
 }  // namespace
