@@ -250,6 +250,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/graph_files.h
   ${QUILLAN_SRC}/report/interval_texts.cpp
   ${QUILLAN_SRC}/report/interval_texts.h
+  ${QUILLAN_SRC}/report/language_text.cpp
+  ${QUILLAN_SRC}/report/language_text.h
   ${QUILLAN_SRC}/report/language_vars.cpp
   ${QUILLAN_SRC}/report/language_vars.h
   ${QUILLAN_SRC}/report/path_text.cpp

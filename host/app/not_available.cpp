@@ -19,7 +19,6 @@ struct Feature {
 const Feature kFeatures[] = {
     {5090, "Options"},
     {5280, "Options"},
-    {5230, "The style editor"},
     {5250, "Intranet management"},
     {5260, "Ad views and clicks"},
     {5270, "Finding log files"},

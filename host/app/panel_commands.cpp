@@ -18,6 +18,7 @@
 #include "profile_list.h"
 #include "progress_panes.h"
 #include "startup.h"
+#include "style_wizard.h"
 #include "vx_base_settings.h"
 #include "vx_language_resources.h"
 #include "vx_modeless.h"
@@ -399,7 +400,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       StartListRefreshTimer(panel);
       break;
     case 5091: ShowFeatureNotAvailable(panel, 5091); break;
-    case 5230: ShowFeatureNotAvailable(panel, 5230); break;
+    case 5230: RunStyleWizard(panel); break;
     case 5250:
       call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);
       break;

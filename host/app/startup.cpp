@@ -15,6 +15,7 @@
 #include "vx_handles.h"
 #include "vx_host_message.h"
 #include "vx_language_resources.h"
+#include "vic32_binding.h"
 #include "vx_messages.h"
 #include "vx_program_folder.h"
 #include "vx_ui.h"
@@ -156,6 +157,7 @@ void ShutdownProgram() {
   release_ctlkit();
   ShutDownModules();
   release_script_runner();
+  Vic32Binding_Unload();
   if (LanguageModule() && LanguageModule() != h.instance) FreeLibrary(LanguageModule());
   SetLanguageResources(h.instance, LanguageId());
   if (h.product.Unregister) h.product.Unregister();

@@ -132,36 +132,8 @@
 #define IDC_STYLE_OLD_NAME 20163
 #define IDC_STYLE_NEW_NAME 20164
 
-// ---- Report-language editor ----------------------------------------------
-#define IDD_RPL_EDITOR 21005
-#define IDD_RPL_NEW_LANGUAGE 21006
-#define IDD_RPL_FIND 21007
-#define IDD_RPL_RESTORE 21008
-#define IDC_RPL_CARTRIDGE 8102
-#define IDC_RPL_RESTORE 21009
-#define IDC_RPL_TEXT 21010
-#define IDC_RPL_TREE 21011
-#define IDC_RPL_ADD 21012
-#define IDC_RPL_REMOVE 21013
-#define IDC_RPL_LANGUAGES 21014
-#define IDC_RPL_SET_DEFAULT 21015
-#define IDC_RPL_COLLAPSE 21017
-#define IDC_RPL_EXPAND 21018
-#define IDC_RPL_FIND 21020
-#define IDC_RPL_SAVE 21029
-#define IDC_RPL_NEW_NAME 21015
-#define IDC_RPL_BASE_LIST 21016
-#define IDC_RPL_IN_TEXTS 21019
-#define IDC_RPL_IN_LABELS 21021
-#define IDC_RPL_FIND_WHAT 21022
-#define IDC_RPL_MATCH_CASE 21023
-#define IDC_RPL_REPLACE_WITH 21024
-#define IDC_RPL_FIND_NEXT 21025
-#define IDC_RPL_REPLACE 21026
-#define IDC_RPL_REPLACE_ALL 21027
-#define IDC_RPL_PROGRESS 21028
-#define IDC_RPL_ENTRY_ONLY 21030
-#define IDC_RPL_WHOLE_LANGUAGE 21031
+// ---- Report-language editor: the ids its page code shares with the modules
+#include "vx_report_language_ids.h"
 
 // ---- Text viewer, and its choice of views to save or print ------------------
 #include "vx_text_viewer_ids.h"

@@ -211,7 +211,6 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
     const char* says;
   } cases[] = {
       {5090, "Options is not available"},
-      {5230, "The style editor is not available"},
       {5250, "Intranet management is not available"},
       {5260, "Ad views and clicks is not available"},
       {5270, "Finding log files is not available"},
@@ -251,6 +250,14 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
   ASSERT_TRUE(vxtest::wait_window_gone(box, kEndBound));
   PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  // The Style Editor command opens the style wizard on its first page.
+  vxtest::post_command(panel, 5230);
+  HWND wizard = vxtest::wait_for_window({"#32770", "Choose a Style", run.id(), true}, kEndBound);
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_NE(GetDlgItem(wizard, 12324), nullptr);  // the wizard's Next button
+  vxtest::take_screenshot("panel_style_wizard");
+  PostMessageA(wizard, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(wizard, kEndBound));
   exit_program(run, panel);
 }
 

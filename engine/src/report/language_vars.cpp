@@ -38,29 +38,6 @@ HANDLE open_existing(const char* path) {
 
 }  // namespace
 
-std::vector<LanguageVariable> ParseReportLanguageText(const std::string& text) {
-  std::vector<LanguageVariable> out;
-  size_t pos = 0;
-  for (;;) {
-    size_t open = text.find('<', pos);
-    if (open == std::string::npos) break;
-    size_t close = text.find('>', open + 1);
-    if (close == std::string::npos) break;  // a name without its end: nothing more to read
-    size_t brace = text.find('{', close + 1);
-    size_t next_name = text.find('<', close + 1);
-    // A name whose "{" belongs to a later entry (or that has none) defines nothing.
-    if (brace == std::string::npos || (next_name != std::string::npos && next_name < brace)) {
-      pos = close + 1;
-      continue;
-    }
-    size_t end = text.find('}', brace + 1);
-    if (end == std::string::npos) break;  // unterminated value: the rest of the file is unreadable
-    out.emplace_back(text.substr(open + 1, close - open - 1), text.substr(brace + 1, end - brace - 1));
-    pos = end + 1;
-  }
-  return out;
-}
-
 bool LanguageVars_Load(char* path) {
   VariableList& list = List();
   if (!list.loadedName.empty() && lstrcmpiA(path, list.loadedName.c_str()) == 0) return true;

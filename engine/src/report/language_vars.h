@@ -4,14 +4,9 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
-using LanguageVariable = std::pair<std::string, std::string>;  // name, value
-
-// The entries of a report-language file's text, in file order:
-// "<name>" ... "{value}"; text between entries is ignored.
-std::vector<LanguageVariable> ParseReportLanguageText(const std::string& text);
+#include "language_text.h"
 
 // Loads the file named in path (a 260-byte buffer) unless it is the one
 // already loaded. When it cannot be opened, tries the module INI's

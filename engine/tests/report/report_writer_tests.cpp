@@ -562,4 +562,22 @@ TEST_F(Writer, ReportForTheBrowserCheck) {
   ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
 }
 
+// A report in the style "Old" that the style wizard's tests saved (skipped
+// until they have run), for the browser to open.
+TEST_F(Writer, ReportInAStyleTheWizardSaved) {
+  const std::string folder = VX_WIZARD_STYLE_DIR;
+  if (GetFileAttributesA((folder + "\\Style.ini").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no style saved by the wizard";
+  ASSERT_TRUE(CopyFileA((folder + "\\Style.ini").c_str(), program_.file("style.ini").c_str(), FALSE));
+  strcpy(session_.styleName, "Old");
+  CreateDirectoryA((folder + "\\report").c_str(), nullptr);
+  strcpy(tables_->ReportPath, (folder + "\\report\\site.htm").c_str());
+  StandardTemplate();
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 2468, 10);
+  AddRow(Table(SECTION_TopDocuments), "/about.html", 1234, 5);
+  session_.run->sections[SECTION_TopDocuments].Empty = 0;
+  tables_->Template.IntervalHits[0] = 3702;
+  ASSERT_NE(RIR_DoSummary(&session_, Peek, Status), 0u) << SummaryError();
+}
+
 }  // namespace

@@ -32,6 +32,7 @@ INT_PTR WINAPI VXM_UpdateRealtime(HWND owner, PROFILE* record);
 INT_PTR WINAPI VXM_AbortRealtime(HWND owner, INT_PTR handle);
 INT_PTR WINAPI VXM_RunBatchCommand(HWND owner, const char* line);
 INT_PTR WINAPI VXM_ShutDown(void);
+INT_PTR WINAPI VXM_GetOptionPageInfo(char* title, char* template_folder, char* module_ini);
 }
 
 namespace vxlog {
@@ -199,8 +200,20 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_IsHiddenFromPanel: return to_module_proc<FN_VXM_IsHiddenFromPanel>(VXM_IsHiddenFromPanel);
     case FN_VXM_ViewProfileLog: return to_module_proc<FN_VXM_ViewProfileLog>(VXM_ViewProfileLog);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
+    case FN_VXM_GetOptionPageInfo: return to_module_proc<FN_VXM_GetOptionPageInfo>(VXM_GetOptionPageInfo);
     default: return nullptr;
   }
+}
+
+// The module's report-language cartridge for the program's language editor:
+// three texts of 260 characters each.
+extern "C" INT_PTR WINAPI VXM_GetOptionPageInfo(char* title, char* template_folder, char* module_ini) {
+  if (!title || !template_folder || !module_ini) return 0;
+  const std::string folder = module().program_folder + "vxm_log\\";
+  lstrcpynA(title, "Log Analyzer", MAX_PATH);
+  lstrcpynA(template_folder, (folder + "template\\").c_str(), MAX_PATH);
+  lstrcpynA(module_ini, (folder + "vxm_log.ini").c_str(), MAX_PATH);
+  return 1;
 }
 
 extern "C" INT_PTR WINAPI VXM_ShutDown(void) {

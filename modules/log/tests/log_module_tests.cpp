@@ -20,6 +20,7 @@
 
 #include "host_state.h"
 #include "modules.h"
+#include "report_language_options.h"
 #include "profile_list.h"
 #include "quillan.h"
 #include "vx_dates.h"
@@ -386,8 +387,21 @@ TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
   EXPECT_EQ(site->ListStart, first);
   EXPECT_EQ(site->ListEnd, last);
 
+  // The report-language cartridge: title, template folder, module INI.
+  auto cartridge = module_->function<FN_VXM_GetOptionPageInfo>();
+  ASSERT_NE(cartridge, nullptr);
+  char title[MAX_PATH] = {}, templates[MAX_PATH] = {}, ini[MAX_PATH] = {};
+  cartridge(title, templates, ini);
+  EXPECT_STREQ(title, "Log Analyzer");
+  EXPECT_EQ(std::string(templates), folder_.file("vxm_log\\template\\"));
+  EXPECT_EQ(std::string(ini), folder_.file("vxm_log\\vxm_log.ini"));
+  // The program's report-language page lists it.
+  auto cartridges = vxh::CollectModuleOptionPages();
+  ASSERT_EQ(cartridges.size(), 1u);
+  EXPECT_EQ(cartridges[0].title, "Log Analyzer");
+  EXPECT_EQ(cartridges[0].template_folder, templates);
   // The numbers the module does not serve are not offered; 34 answers 0.
-  EXPECT_EQ(module_->is_function_supported(33), nullptr);
+  EXPECT_EQ(module_->is_function_supported(FN_VXM_MaintainDatabase), nullptr);
   auto hidden = as_module_function<FN_VXM_IsHiddenFromPanel>(module_->is_function_supported(FN_VXM_IsHiddenFromPanel));
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(hidden(), 0);
