@@ -352,9 +352,9 @@ std::string Interpreter::ReportItem(bool from_item_id) {
 
 void Interpreter::StatusUnreadable(const std::string& item) {
   vars_.result = 200;
-  std::string path = vars_.settings ? StatusFilePath(vars_.settings->users_root, item) : item;
+  // The report's name, not the server's folders.
   char text[300];
-  std::snprintf(text, sizeof text, host_.String(5724).c_str(), path.c_str());
+  std::snprintf(text, sizeof text, host_.String(5724).c_str(), item.c_str());
   vxw::CopyBounded(vars_.error_message, text);
 }
 
