@@ -1,3 +1,5 @@
+// Connections waiting for their first byte are watched together.
+#define FD_SETSIZE 1024
 #include "remote_server.h"
 
 #include <winsock2.h>
@@ -39,7 +41,12 @@ const char kCoolingDown[] = "Too many failed logons: try again in a minute.";
 struct Connection {
   SOCKET socket = INVALID_SOCKET;
   sockaddr_in peer = {};
+  DWORD accepted = 0;  // tick count: the whole request's deadline runs from here
 };
+
+// Accepted connections that have sent nothing yet wait here, not in a
+// connection thread, so silent clients cannot take the pool.
+constexpr size_t kMaxWaiting = 512;
 
 class Server {
  public:
@@ -325,7 +332,7 @@ void Serve(Server& s, const Connection& c, const ServerHooks& hooks) {
   u_long nonblocking = 1;
   ioctlsocket(c.socket, FIONBIO, &nonblocking);
   RequestReader reader;
-  DWORD start = GetTickCount();
+  DWORD start = c.accepted;
   size_t received = 0;
   char buffer[4096];
   while (reader.state() == RequestReader::State::kNeedMore && s.running) {
@@ -357,9 +364,11 @@ void Serve(Server& s, const Connection& c, const ServerHooks& hooks) {
   ParseRemoteRequest(request, reader.head(), reader.body(), [&](const char* token, RemoteUserSession* copy) {
     return s.sessions.Find(token, GetTickCount(), timeout, copy);
   });
+  // The file asked for, not where a page redirected (a redirect carries
+  // the session in its query).
+  std::string path = request.vars()->file_path;
   ConnectionHost host(s, c.socket, c.peer, hooks);
   RunRemotePage(request, host);
-  std::string path = request.vars()->file_path;
   size_t root = std::strlen(settings.wwwroot);
   if (path.size() >= root && StartsWithNoCase(path, settings.wwwroot)) path = path.substr(root);
   else if (StartsWithNoCase(path, settings.users_root)) path = path.substr(std::strlen(settings.users_root));
@@ -384,32 +393,65 @@ void Housekeeping(Server& s) {
 void AcceptLoop(Server& s, ServerHooks hooks) {
   if (hooks.trap) hooks.trap("Vexlanes is Enabled");
   DWORD last_housekeeping = GetTickCount();
+  std::vector<Connection> waiting;
   while (s.running) {
-    if (GetTickCount() - last_housekeeping >= kHousekeepingMs) {
+    DWORD now = GetTickCount();
+    if (now - last_housekeeping >= kHousekeepingMs) {
       Housekeeping(s);
       last_housekeeping = GetTickCount();
     }
-    // Only a free connection thread accepts: the others wait in the backlog.
-    if (WaitForSingleObject(s.free_slots, kPollMs) != WAIT_OBJECT_0) continue;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s.listener, &readable);
-    timeval wait = {0, static_cast<long>(kPollMs * 1000)};
-    int ready = s.running ? select(0, &readable, nullptr, nullptr, &wait) : -1;
-    Connection c;
-    int size = sizeof c.peer;
-    if (ready == 1) c.socket = accept(s.listener, reinterpret_cast<sockaddr*>(&c.peer), &size);
-    if (c.socket == INVALID_SOCKET) {
-      ReleaseSemaphore(s.free_slots, 1, nullptr);
-      if (ready < 0) break;
+    // Silent past the deadline: closed without an answer.
+    for (size_t i = 0; i < waiting.size();) {
+      if (now - waiting[i].accepted >= kRequestDeadlineMs) {
+        closesocket(waiting[i].socket);
+        waiting[i] = waiting.back();
+        waiting.pop_back();
+      } else {
+        ++i;
+      }
+    }
+    // A connection that has sent something goes to a free connection
+    // thread; with none free the rest wait (those beyond kMaxWaiting in the
+    // listen backlog).
+    bool slot = WaitForSingleObject(s.free_slots, 0) == WAIT_OBJECT_0;
+    bool room = waiting.size() < kMaxWaiting;
+    if (!slot && !room) {
+      if (WaitForSingleObject(s.free_slots, kPollMs) == WAIT_OBJECT_0) ReleaseSemaphore(s.free_slots, 1, nullptr);
       continue;
     }
-    {
-      std::lock_guard<std::mutex> guard(s.queue_lock);
-      s.queue.push_back(c);
+    fd_set readable;
+    FD_ZERO(&readable);
+    if (room) FD_SET(s.listener, &readable);
+    if (slot) {
+      for (const Connection& c : waiting) FD_SET(c.socket, &readable);
     }
-    s.queue_cv.notify_one();
+    timeval wait = {0, static_cast<long>(kPollMs * 1000)};
+    int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready < 0 && !s.running) break;
+    if (ready > 0 && slot) {
+      for (size_t i = 0; i < waiting.size(); ++i) {
+        if (!FD_ISSET(waiting[i].socket, &readable)) continue;
+        {
+          std::lock_guard<std::mutex> guard(s.queue_lock);
+          s.queue.push_back(waiting[i]);
+        }
+        s.queue_cv.notify_one();
+        waiting[i] = waiting.back();
+        waiting.pop_back();
+        slot = false;
+        break;
+      }
+    }
+    if (slot) ReleaseSemaphore(s.free_slots, 1, nullptr);
+    if (ready > 0 && room && FD_ISSET(s.listener, &readable)) {
+      Connection c;
+      int size = sizeof c.peer;
+      c.socket = accept(s.listener, reinterpret_cast<sockaddr*>(&c.peer), &size);
+      c.accepted = GetTickCount();
+      if (c.socket != INVALID_SOCKET) waiting.push_back(c);
+    }
   }
+  for (const Connection& c : waiting) closesocket(c.socket);
   if (hooks.trap) hooks.trap("Vexlanes is Disabled");
 }
 

@@ -175,8 +175,8 @@ TEST_F(Server, HostileClients) {
   // CR LF in a parameter stays inside it.
   EXPECT_EQ(Logon("a%0D%0AX-Injected:%201", "b").substr(0, 2), "0|");
 
-  // Half-open connections fill the pool; a good request waits in the
-  // backlog and is answered once they time out.
+  // Silent connections beyond the pool, and a client that trickles: a
+  // good request is still answered.
   std::vector<SOCKET> idle;
   for (int i = 0; i < vxh::remote::kConnectionThreads + 4; ++i) idle.push_back(Connect(port));
   std::thread trickler([&] {
