@@ -305,8 +305,49 @@ def run_clients(port, root, users, shots, admin, admin_pw, plain, plain_pw):
     listed = page("profiles.htm", plain_token)
     check("Sample site" in listed and "report.htm?User=" in listed, "the profile list shows the profile")
 
+    submit_and_follow(port, users, listed, plain_token, plain)
     screenshots(port, shots, admin_token, plain_token, plain)
     attacks(port, root, users, admin_token, plain_token, plain, plain_pw)
+
+
+def submit_and_follow(port, users, listed, token, user):
+    """The whole road: submit, status file, progress to the end, the report
+    through the redirect, deletion."""
+    item = re.search(r"report\.htm\?User=\d+&amp;Item=([^\"&]+)\"", listed)
+    if not check(item is not None, "the profile list names the profile's item"):
+        return
+    before = set(os.listdir(os.path.join(users, user)))
+    page = body(get(port, "/submit.htm?User=%s&Item=%s&Format=3&EMail=&Range=0&Template=" % (token, item.group(1))))
+    if not check("was submitted" in page, "the plain user submits a report"):
+        print(page[-400:])
+        return
+    added = sorted(set(os.listdir(os.path.join(users, user))) - before)
+    if not check(len(added) == 1 and added[0].isdigit(), "the report has a numbered folder"):
+        return
+    number = added[0]
+    record = open(os.path.join(users, user, number, "status.rep"), "rb").read()
+    output = record[615:875].split(b"\0", 1)[0].decode("latin-1")
+    check(len(record) == 1971 and record[100:101] == b"R" and int.from_bytes(record[403:407], "little") == int(number)
+          and record[415:417] == b"3\0" and output.lower().endswith("\\%s\\rep.cvs" % number)
+          and record[911:] == bytes(1060), "status.rep holds the submission's fields, its password field zero")
+    deadline, finished = time.time() + 240, None
+    while time.time() < deadline:
+        answer = get(port, "/view.htm?User=%s&Item=%s%%5C%s" % (token, user, number))
+        if "Location:" in answer or "failed" in body(answer):
+            finished = answer
+            break
+        time.sleep(2)
+    if not check(finished is not None and "Location:" in finished, "the report runs to its end"):
+        print((finished or "")[-600:])
+        status = open(os.path.join(users, user, number, "status.rep"), "rb").read()
+        print("status", int.from_bytes(status[101:103], "little"), status[103:403].split(b"\0")[0])
+        return
+    location = re.search(r"Location: http://[^/]+(/\S+)", finished).group(1)
+    check(location.endswith("/%s/%s/rep.cvs" % (user, number)), "the redirect names rep.cvs")
+    report = get(port, location)
+    check(report.startswith("HTTP/1.0 200") and len(body(report)) > 0, "the report's file is served")
+    page = body(get(port, "/delete.htm?User=%s&Item=%s%%5C%s" % (token, user, number)))
+    check("was deleted" in page and not os.path.exists(os.path.join(users, user, number)), "the report is deleted")
 
 
 def screenshots(port, shots, admin_token, plain_token, plain):
