@@ -22,6 +22,7 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "../src/schedule_event.h"
 #include "vx_dates.h"
 #include "vx_remote_status.h"
 #include "vx_scheduler.h"
@@ -862,6 +863,22 @@ TEST_F(LogModule, ARemoteRequestEndsInItsStatusFileAndLeavesNothingBehind) {
   SCHEDULE_EVENT* listed = nullptr;
   EXPECT_EQ(find(nullptr, nullptr, &listed), MR_EndOfList);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+// Deleting a remote report before it ran asks each event whether it is the
+// report's: only the remote event of that very user and number says yes.
+TEST_F(LogModule, OnlyTheReportsOwnRemoteEventAnswersItsDeletion) {
+  auto on_remote = module_->function<FN_VXM_OnRemoteRequest>();
+  ASSERT_NE(on_remote, nullptr);
+  vxlog::LogScheduleEvent event = {};
+  event.Remote = vxlog::kRemoteRequest;
+  lstrcpynA(event.Memorized, "~anna/123", sizeof event.Memorized);
+  const INT_PTR key = reinterpret_cast<INT_PTR>(&event);
+  EXPECT_EQ(on_remote("~ANNA/123", key), 1);
+  EXPECT_EQ(on_remote("~anna/1234", key), 0);
+  EXPECT_EQ(on_remote("~anna/12", key), 0);
+  event.Remote = vxlog::kOrdinaryEvent;
+  EXPECT_EQ(on_remote("~anna/123", key), 0) << "an ordinary event of that description";
 }
 
 TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {
