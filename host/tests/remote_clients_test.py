@@ -349,6 +349,24 @@ def submit_and_follow(port, users, listed, token, user):
     page = body(get(port, "/delete.htm?User=%s&Item=%s%%5C%s" % (token, user, number)))
     check("was deleted" in page and not os.path.exists(os.path.join(users, user, number)), "the report is deleted")
 
+    # Deleted before it ran: its scheduled event and memorized report go too.
+    before = set(os.listdir(os.path.join(users, user)))
+    body(get(port, "/submit.htm?User=%s&Item=%s&Format=0" % (token, item.group(1))))
+    added = sorted(set(os.listdir(os.path.join(users, user))) - before)
+    if not check(len(added) == 1, "a second report is submitted"):
+        return
+    page = body(get(port, "/delete.htm?User=%s&Item=%s%%5C%s" % (token, user, added[0])))
+    if "was deleted" not in page:
+        print("note: the report started before its deletion; the pending-event case was not reached")
+        return
+    time.sleep(6)
+    datfiles = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(users))), "vxm_log", "datfiles")
+    tag = "Description=~%s/%s" % (user, added[0])
+    leftover = [f for f in os.listdir(datfiles)
+                if tag.lower() in open(os.path.join(datfiles, f), encoding="latin-1").read().lower()]
+    check(not os.path.exists(os.path.join(users, user, added[0])) and not leftover,
+          "a report deleted before it ran never runs and leaves no memorized report")
+
 
 def screenshots(port, shots, admin_token, plain_token, plain):
     base = "http://127.0.0.1:%d/" % port
