@@ -13,6 +13,10 @@ bool CheckLogonPassword(const std::string& user, const std::string& domain, cons
 // server then lets nobody in. Asked once when the server starts.
 bool LogonCheckerWorks();
 
+// True when this process lacks the privilege that password checks need
+// (LogonUser fails with error 1314): the server is then not started.
+bool LogonPrivilegeMissing();
+
 // True when user is a member of the local group (indirect memberships too).
 bool UserInLocalGroup(const std::string& user, const std::string& group);
 

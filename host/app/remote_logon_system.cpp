@@ -16,6 +16,16 @@ bool CheckLogonPassword(const std::string& user, const std::string& domain, cons
   return true;
 }
 
+bool LogonPrivilegeMissing() {
+  HANDLE token = nullptr;
+  if (LogonUserA("LocalSystem", "", "vx-privilege-test", LOGON32_LOGON_INTERACTIVE, LOGON32_PROVIDER_DEFAULT,
+                 &token)) {
+    CloseHandle(token);
+    return false;
+  }
+  return GetLastError() == ERROR_PRIVILEGE_NOT_HELD;
+}
+
 bool LogonCheckerWorks() {
   // A made-up user with a made-up password: a system that lets it in checks
   // nothing.

@@ -570,7 +570,13 @@ int StartRemoteServer() {
   }
   ServerHooks hooks = s.Hooks();
   if (s.running && (!Wanted(settings) || restart)) StopLocked(s);
-  if (!s.running && Wanted(settings)) StartLocked(s, settings, hooks);
+  if (!s.running && Wanted(settings)) {
+    if (LogonPrivilegeMissing()) {
+      if (hooks.privilege_missing) hooks.privilege_missing();
+    } else {
+      StartLocked(s, settings, hooks);
+    }
+  }
   if (s.running) OpenOrCloseLog(s, settings);
   return 0;
 }

@@ -27,6 +27,8 @@ struct ServerHooks {
   std::function<void(const char* text)> trap;
   // The server refused to let anyone in; the text says why.
   std::function<void(const std::string& text)> logons_refused;
+  // The process may not check passwords: the server was not started.
+  std::function<void()> privilege_missing;
 };
 
 inline constexpr int kConnectionThreads = 8;

@@ -134,6 +134,14 @@ ServerHooks DefaultServerHooks() {
     return std::string(LoadTextString(id, buffer));
   };
   hooks.logons_refused = [](const std::string& text) { WriteSchedulerLogLine(text); };
+  hooks.privilege_missing = [] {
+    char text[600] = {}, caption[100] = {};
+    LoadStringA(LanguageModule(), 5718, text, sizeof text);
+    LoadStringA(LanguageModule(), 5719, caption, sizeof caption);
+    // Nobody answers a box in the service: the scheduler log says it.
+    if (host().service_mode) WriteSchedulerLogLine(text);
+    else MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONWARNING);
+  };
   return hooks;
 }
 

@@ -27,4 +27,6 @@ bool CheckLogonPassword(const std::string& user, const std::string&, const std::
 
 bool LogonCheckerWorks() { return true; }
 
+bool LogonPrivilegeMissing() { return false; }
+
 }  // namespace vxh::remote
