@@ -5,6 +5,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -393,7 +394,8 @@ void Housekeeping(Server& s) {
 void AcceptLoop(Server& s, ServerHooks hooks) {
   if (hooks.trap) hooks.trap("Vexlanes is Enabled");
   DWORD last_housekeeping = GetTickCount();
-  std::vector<Connection> waiting;
+  std::vector<Connection> waiting;  // accepted, silent so far, in accept order
+  std::deque<Connection> ready;     // have sent something: served first come, first served
   while (s.running) {
     DWORD now = GetTickCount();
     if (now - last_housekeeping >= kHousekeepingMs) {
@@ -401,49 +403,50 @@ void AcceptLoop(Server& s, ServerHooks hooks) {
       last_housekeeping = GetTickCount();
     }
     // Silent past the deadline: closed without an answer.
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [&](const Connection& c) {
+                                   if (now - c.accepted < kRequestDeadlineMs) return false;
+                                   closesocket(c.socket);
+                                   return true;
+                                 }),
+                  waiting.end());
+    // Free connection threads take the oldest ready connections; the whole
+    // request's deadline runs from there.
+    while (!ready.empty() && WaitForSingleObject(s.free_slots, 0) == WAIT_OBJECT_0) {
+      Connection c = ready.front();
+      ready.pop_front();
+      c.accepted = GetTickCount();
+      {
+        std::lock_guard<std::mutex> guard(s.queue_lock);
+        s.queue.push_back(c);
+      }
+      s.queue_cv.notify_one();
+    }
+    // Beyond kMaxWaiting, connections wait in the listen backlog.
+    bool room = waiting.size() + ready.size() < kMaxWaiting;
+    fd_set readable;
+    FD_ZERO(&readable);
+    if (room) FD_SET(s.listener, &readable);
+    for (const Connection& c : waiting) FD_SET(c.socket, &readable);
+    // With connections ready and no thread free, look again soon.
+    long wait_us = ready.empty() ? static_cast<long>(kPollMs * 1000) : 10000;
+    timeval wait = {0, wait_us};
+    int ready_count = (room || !waiting.empty()) ? select(0, &readable, nullptr, nullptr, &wait)
+                                                  : (Sleep(wait_us / 1000), 0);
+    if (ready_count < 0) {
+      if (!s.running) break;
+      continue;
+    }
+    if (ready_count == 0) continue;
     for (size_t i = 0; i < waiting.size();) {
-      if (now - waiting[i].accepted >= kRequestDeadlineMs) {
-        closesocket(waiting[i].socket);
-        waiting[i] = waiting.back();
-        waiting.pop_back();
+      if (FD_ISSET(waiting[i].socket, &readable)) {
+        ready.push_back(waiting[i]);
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
       } else {
         ++i;
       }
     }
-    // A connection that has sent something goes to a free connection
-    // thread; with none free the rest wait (those beyond kMaxWaiting in the
-    // listen backlog).
-    bool slot = WaitForSingleObject(s.free_slots, 0) == WAIT_OBJECT_0;
-    bool room = waiting.size() < kMaxWaiting;
-    if (!slot && !room) {
-      if (WaitForSingleObject(s.free_slots, kPollMs) == WAIT_OBJECT_0) ReleaseSemaphore(s.free_slots, 1, nullptr);
-      continue;
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    if (room) FD_SET(s.listener, &readable);
-    if (slot) {
-      for (const Connection& c : waiting) FD_SET(c.socket, &readable);
-    }
-    timeval wait = {0, static_cast<long>(kPollMs * 1000)};
-    int ready = select(0, &readable, nullptr, nullptr, &wait);
-    if (ready < 0 && !s.running) break;
-    if (ready > 0 && slot) {
-      for (size_t i = 0; i < waiting.size(); ++i) {
-        if (!FD_ISSET(waiting[i].socket, &readable)) continue;
-        {
-          std::lock_guard<std::mutex> guard(s.queue_lock);
-          s.queue.push_back(waiting[i]);
-        }
-        s.queue_cv.notify_one();
-        waiting[i] = waiting.back();
-        waiting.pop_back();
-        slot = false;
-        break;
-      }
-    }
-    if (slot) ReleaseSemaphore(s.free_slots, 1, nullptr);
-    if (ready > 0 && room && FD_ISSET(s.listener, &readable)) {
+    if (room && FD_ISSET(s.listener, &readable)) {
       Connection c;
       int size = sizeof c.peer;
       c.socket = accept(s.listener, reinterpret_cast<sockaddr*>(&c.peer), &size);
@@ -452,6 +455,7 @@ void AcceptLoop(Server& s, ServerHooks hooks) {
     }
   }
   for (const Connection& c : waiting) closesocket(c.socket);
+  for (const Connection& c : ready) closesocket(c.socket);
   if (hooks.trap) hooks.trap("Vexlanes is Disabled");
 }
 
