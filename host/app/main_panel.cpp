@@ -12,6 +12,8 @@
 #include "modules.h"
 #include "panel_state.h"
 #include "progress_panes.h"
+#include "remote_server.h"
+#include "remote_server_program.h"
 #include "scheduler_setup.h"
 #include "startup.h"
 #include "vx_base_settings.h"
@@ -212,8 +214,10 @@ void on_init(HWND panel) {
   CapturePanelLayout(panel);
   PlacePanelFromSettings(panel);
   PostMessageA(panel, kMsgAppendVersion, 0, 0);
-  // TODO(snmp, remote server): the "Vexlanes is Up" trap and the remote
-  // web server start here once the program has them.
+  // TODO(snmp): the "Vexlanes is Up" trap goes here once the program has
+  // the SNMP bridge.
+  remote::SetServerHooks(remote::DefaultServerHooks());
+  remote::StartRemoteServer();
   start_services_of_modules();
 
   s.ready = true;
@@ -305,6 +309,9 @@ extern "C" INT_PTR CALLBACK Big_Buttons_Dialog(HWND panel, UINT message, WPARAM 
       return TRUE;
     case kMsgRunCommand:
       RunPanelCommand(panel, wp, lp);
+      return TRUE;
+    case kMsgRemoteWork:
+      remote::RunRemoteGuiWork(lp);
       return TRUE;
     case WM_TIMER:
       OnPanelTimer(panel, wp);

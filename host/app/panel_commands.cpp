@@ -15,6 +15,7 @@
 #include "modules.h"
 #include "not_available.h"
 #include "panel_state.h"
+#include "remote_server.h"
 #include "profile_list.h"
 #include "progress_panes.h"
 #include "startup.h"
@@ -114,6 +115,8 @@ void exit_panel(HWND panel) {
   PanelState& s = panel_state();
   HostState& h = host();
   s.exiting = true;
+  // Its connections reach the profiles and modules that go next.
+  remote::StopRemoteServer();
   CancelRealtimeAnalyses(panel, 0);
   h.profiles.clear();
   if (!IsWindowVisible(panel)) RemoveTrayIcon(panel);

@@ -33,6 +33,7 @@ INT_PTR WINAPI VXM_AbortRealtime(HWND owner, INT_PTR handle);
 INT_PTR WINAPI VXM_RunBatchCommand(HWND owner, const char* line);
 INT_PTR WINAPI VXM_ShutDown(void);
 INT_PTR WINAPI VXM_GetOptionPageInfo(char* title, char* template_folder, char* module_ini);
+INT_PTR WINAPI VXM_OnRemoteRequest(const char* text, INT_PTR request);
 }
 
 namespace vxlog {
@@ -178,8 +179,7 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   // The functions whose dialogs or settings are not part of the module yet
-  // (lists, options, remote
-  // requests) are not offered, so the host leaves them out.
+  // (lists, options) are not offered, so the host leaves them out.
   switch (number) {
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
@@ -201,6 +201,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_ViewProfileLog: return to_module_proc<FN_VXM_ViewProfileLog>(VXM_ViewProfileLog);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
     case FN_VXM_GetOptionPageInfo: return to_module_proc<FN_VXM_GetOptionPageInfo>(VXM_GetOptionPageInfo);
+    case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
     default: return nullptr;
   }
 }

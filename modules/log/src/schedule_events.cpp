@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "memorized_reports.h"
 #include "module_state.h"
 #include "schedule_files.h"
 
@@ -163,7 +164,20 @@ extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_E
 extern "C" INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND, SCHEDULE_EVENT* host) {
   LogScheduleEvent* e = EventOf(host);
   auto at = std::find_if(g_list.events.begin(), g_list.events.end(), [&](const auto& p) { return p.get() == e; });
-  if (!e || at == g_list.events.end()) return MR_Done;  // a remote request's event is the host's alone
+  if (e && at == g_list.events.end() && e->Remote == kRemoteRequest) {
+    // A remote report deleted before it ran: its memorized report and both
+    // records go with it, as they would after its run.
+    char name[sizeof e->Memorized];
+    CopyField(name, e->Memorized);
+    std::string path;
+    if (name[0] == '~' && FindMemorizedReport(kMemorizedSummary, e->Server, name, nullptr, &path, false))
+      DeleteFileA(path.c_str());
+    host->ModuleKey = 0;
+    free(e);
+    free(host);
+    return MR_Done;
+  }
+  if (!e || at == g_list.events.end()) return MR_Done;
   if (e->EventFile[0]) DeleteFileA(e->EventFile);
   for (AnalysisProfile* p : profiles())
     if (RealtimeEventOf(p) == host) p->dwClientLink = 0;

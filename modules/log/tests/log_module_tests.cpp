@@ -23,6 +23,8 @@
 #include "report_language_options.h"
 #include "profile_list.h"
 #include "quillan.h"
+#include "remote_request.h"
+#include "../src/schedule_event.h"
 #include "vx_dates.h"
 #include "vx_remote_status.h"
 #include "vx_scheduler.h"
@@ -908,6 +910,57 @@ TEST_F(LogModule, ARemoteRequestEndsInItsStatusFileAndLeavesNothingBehind) {
   SCHEDULE_EVENT* listed = nullptr;
   EXPECT_EQ(find(nullptr, nullptr, &listed), MR_EndOfList);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+// Deleting a remote report before it ran asks each event whether it is the
+// report's: only the remote event of that very user and number says yes.
+TEST_F(LogModule, OnlyTheReportsOwnRemoteEventAnswersItsDeletion) {
+  auto on_remote = module_->function<FN_VXM_OnRemoteRequest>();
+  ASSERT_NE(on_remote, nullptr);
+  vxlog::LogScheduleEvent event = {};
+  event.Remote = vxlog::kRemoteRequest;
+  lstrcpynA(event.Memorized, "~anna/123", sizeof event.Memorized);
+  const INT_PTR key = reinterpret_cast<INT_PTR>(&event);
+  EXPECT_EQ(on_remote("~ANNA/123", key), 1);
+  EXPECT_EQ(on_remote("~anna/1234", key), 0);
+  EXPECT_EQ(on_remote("~anna/12", key), 0);
+  event.Remote = vxlog::kOrdinaryEvent;
+  EXPECT_EQ(on_remote("~anna/123", key), 0) << "an ordinary event of that description";
+}
+
+// The general options page's values are kept within their ranges.
+TEST_F(LogModule, RemoteGeneralOptionsAreClampedWhenSaved) {
+  auto on_remote = module_->function<FN_VXM_OnRemoteRequest>();
+  ASSERT_NE(on_remote, nullptr);
+  struct Case {
+    const char *dns, *refresh, *timeout;
+    const char *dns_stored, *refresh_stored, *timeout_stored;
+  } cases[] = {
+      {"0", "30", "0", "50000", "1800", "1800"},
+      {"250", "61", "1440", "250000", "60", "86400"},
+      {"251", "1", "1", "50000", "60", "60"},
+  };
+  for (const Case& c : cases) {
+    RemoteServerSettings settings = {};
+    vxh::remote::Request request(&settings);
+    request.SetVariable("DNSCacheSize", c.dns);
+    request.SetVariable("LogRefreshRate", c.refresh);
+    request.SetVariable("UserSessionTimeout", c.timeout);
+    const char keyword[] = "%SaveLogOptGeneral%";
+    EXPECT_EQ(on_remote(keyword, reinterpret_cast<INT_PTR>(request.vars())), static_cast<INT_PTR>(strlen(keyword)));
+    const std::string module_ini = folder_.file("vxm_log\\vxm_log.ini"), base_ini = folder_.file("VEXLANE.INI");
+    char value[64] = {};
+    GetPrivateProfileStringA("Defaults", "DNSCacheEntries", "", value, sizeof value, module_ini.c_str());
+    EXPECT_STREQ(value, c.dns_stored) << c.dns;
+    GetPrivateProfileStringA("Defaults", "ListRefreshRate", "", value, sizeof value, base_ini.c_str());
+    EXPECT_STREQ(value, c.refresh_stored) << c.refresh;
+    GetPrivateProfileStringA("Defaults", "CachedTime", "", value, sizeof value, module_ini.c_str());
+    EXPECT_STREQ(value, c.timeout_stored) << c.timeout;
+    // And they read back as the page shows them.
+    vxh::remote::Request load(&settings);
+    on_remote("%LoadLogOptGeneral%", reinterpret_cast<INT_PTR>(load.vars()));
+    EXPECT_EQ(load.Variable("DNSCacheSize"), std::to_string(atoi(c.dns_stored) / 1000));
+  }
 }
 
 TEST_F(LogModule, ABatchLineThatFindsNoMemorizedReportSaysWhyInTheSchedulerLog) {
