@@ -17,8 +17,6 @@ struct Feature {
 // The commands of the menus, the tool bar and the scheduler dialog whose
 // features are still to come.
 const Feature kFeatures[] = {
-    {5090, "Options"},
-    {5280, "Options"},
     {5230, "The style editor"},
     {5250, "Intranet management"},
     {5260, "Ad views and clicks"},

@@ -14,6 +14,7 @@
 #include "module_chooser.h"
 #include "modules.h"
 #include "not_available.h"
+#include "options_frame.h"
 #include "panel_state.h"
 #include "profile_list.h"
 #include "progress_panes.h"
@@ -395,7 +396,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5320: OpenProgramHelp(panel, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>("")); break;
     case 5330: OpenProgramHelp(panel, HELP_HELPONHELP, 0); break;
     case 5090: case 5280:
-      ShowFeatureNotAvailable(panel, LOWORD(wp));
+      ShowOptionsDialog(host().instance, panel);
       StartListRefreshTimer(panel);
       break;
     case 5091: ShowFeatureNotAvailable(panel, 5091); break;
