@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <sstream>
@@ -505,6 +506,98 @@ TEST_F(Options, SnmpBoxNeedsTheSnmpService) {
     EXPECT_EQ(vxtest::window_text(GetDlgItem(page, IDC_SNMP_TEXT)), vxh::LoadTextString(32153, 0));
     press(f.get(), IDCANCEL);
   }
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExtensionAgents);
+}
+
+// The extension-agent list's values, name=data, in name order.
+std::string agent_list() {
+  HKEY list = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kExtensionAgents, 0, KEY_READ, &list) != ERROR_SUCCESS) return "<none>";
+  std::vector<std::string> values;
+  for (DWORD i = 0;; ++i) {
+    char name[64], data[300];
+    DWORD ns = sizeof name, ds = sizeof data;
+    if (RegEnumValueA(list, i, name, &ns, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &ds) != ERROR_SUCCESS) break;
+    values.push_back(std::string(name) + "=" + data);
+  }
+  RegCloseKey(list);
+  std::sort(values.begin(), values.end());
+  std::string all;
+  for (const auto& v : values) all += v + ";";
+  return all;
+}
+
+TEST_F(Options, SnmpAgentRegistrationAddsAndRemovesOnlyItsValue) {
+  const std::string agent_key = "SOFTWARE\\Zerizizu Vuzuzevedur\\Product\\VXAgent";
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, agent_key.c_str());
+  HKEY list = nullptr;
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExtensionAgents);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kExtensionAgents, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &list,
+                            nullptr),
+            ERROR_SUCCESS);
+  for (const char* v : {"1", "2"}) {
+    std::string data = std::string("SOFTWARE\\Other\\Agent") + v;
+    RegSetValueExA(list, v, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), static_cast<DWORD>(data.size() + 1));
+  }
+  RegCloseKey(list);
+  const std::string others = "1=SOFTWARE\\Other\\Agent1;2=SOFTWARE\\Other\\Agent2;";
+  // A stopped SNMP service of the prefix, so the restart question comes.
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(manager, nullptr);
+  const std::string binary = "\"" + vxtest::test_bin_file("url_recorder.exe") + "\"";
+  SC_HANDLE snmp = CreateServiceA(manager, "SNMP", "SNMP Service", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr);
+  if (!snmp) snmp = OpenServiceA(manager, "SNMP", SERVICE_ALL_ACCESS);
+  ASSERT_NE(snmp, nullptr);
+  vxtest::MessageBoxCatcher boxes(IDNO);
+  const std::string question = vxh::LoadTextString(32149, 0);
+
+  struct Step {
+    const char* name;
+    int click;  // -1 leaves the page alone
+    std::string list_after;
+    bool agent_key_after;
+    size_t questions;
+  } steps[] = {
+      {"OK without touching the page", -1, others, false, 0},
+      {"register", BST_CHECKED, others + "3=" + agent_key + ";", true, 1},
+      {"OK again changes nothing", -1, others + "3=" + agent_key + ";", true, 0},
+      {"unregister", BST_UNCHECKED, others, false, 1},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    boxes.clear();
+    auto f = open();
+    ASSERT_TRUE(f);
+    if (st.click >= 0) {
+      HWND page = show_page(f.get(), kSnmp);
+      EXPECT_NE(IsDlgButtonChecked(page, IDC_SNMP_AGENT), static_cast<UINT>(st.click));
+      click(page, IDC_SNMP_AGENT);
+    }
+    press(f.get(), IDOK);
+    EXPECT_EQ(agent_list(), st.list_after);
+    HKEY agent = nullptr;
+    const bool has_key = RegOpenKeyExA(HKEY_LOCAL_MACHINE, agent_key.c_str(), 0, KEY_READ, &agent) == ERROR_SUCCESS;
+    EXPECT_EQ(has_key, st.agent_key_after);
+    if (has_key) {
+      char path[MAX_PATH] = "";
+      DWORD size = sizeof path;
+      EXPECT_EQ(RegQueryValueExA(agent, "Pathname", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size),
+                ERROR_SUCCESS);
+      char exe[MAX_PATH] = "";
+      GetModuleFileNameA(nullptr, exe, sizeof exe);
+      std::string expected = exe;
+      expected = expected.substr(0, expected.rfind('\\')) + "\\VXAgent.dll";
+      EXPECT_EQ(path, expected);
+      RegCloseKey(agent);
+    }
+    ASSERT_EQ(boxes.boxes().size(), st.questions);
+    for (const auto& b : boxes.boxes()) EXPECT_EQ(b.text, question);
+  }
+  DeleteService(snmp);
+  CloseServiceHandle(snmp);
+  CloseServiceHandle(manager);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExtensionAgents);
 }
 

@@ -176,7 +176,7 @@ TEST_F(Panel, MenuItemsChosenWithKeysAndClicksRunTheirCommands) {
 // tells the module 0 and leaves VEXLANE.INI as it was, the close box of the
 // frame opened by command 5280 tells it 1.
 TEST_F(Panel, OptionsOpenTheFrameOverThePanel) {
-  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testopt3.dll").c_str(), folder_.file("vxm_testopt3.dll").c_str(),
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testopt.dll").c_str(), folder_.file("vxm_testopt3.dll").c_str(),
                         FALSE));
   profiles("Alpha\r\n");
   vxtest::Program run(exe());
