@@ -12,6 +12,7 @@
 #include "coolbar.h"
 #include "host_state.h"
 #include "module_chooser.h"
+#include "mapi_mail.h"
 #include "modules.h"
 #include "not_available.h"
 #include "options_frame.h"
@@ -384,7 +385,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5007: open_web_page(panel, PRD_PAGE_MAKER, false); break;
     case 5341: open_web_page(panel, PRD_PAGE_FAQ, false); break;
     case 6100: case 6106: open_web_page(owner, PRD_PAGE_HOME, false); break;
-    case 6101: ShowFeatureNotAvailable(owner, 6101); break;
+    case 6101: SendFeedbackMail(owner); break;
     case 5010: view_log(panel, p); break;
     case 5030: schedule_profile(panel, p); break;
     case 5040: new_profile(panel); break;

@@ -601,6 +601,68 @@ TEST_F(Options, SnmpAgentRegistrationAddsAndRemovesOnlyItsValue) {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExtensionAgents);
 }
 
+// SMTP settings made on the e-mail page carry a report through vx_ui's mail
+// to a real server, which receives the attachment whole.
+TEST_F(Options, TheEmailPagesSmtpSettingsSendAReport) {
+  char port[16] = "", server_folder[MAX_PATH] = "";
+  GetPrivateProfileStringA("server", "port", "", port, sizeof port, SMTP_STATE_FILE);
+  GetPrivateProfileStringA("server", "folder", "", server_folder, sizeof server_folder, SMTP_STATE_FILE);
+  ASSERT_TRUE(port[0]) << "no SMTP test server";
+  // vx_ui reads VEXLANE.INI beside the program: the test program's here.
+  char exe[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string bin = exe;
+  bin = bin.substr(0, bin.rfind('\\') + 1);
+  const std::string ini_path = bin + "VEXLANE.INI";
+  std::string saved;
+  const bool had = GetFileAttributesA(ini_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (had) {
+    HANDLE f = CreateFileA(ini_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    saved.resize(GetFileSize(f, nullptr));
+    DWORD n = 0;
+    ReadFile(f, saved.data(), static_cast<DWORD>(saved.size()), &n, nullptr);
+    CloseHandle(f);
+  }
+  vxh::SetProgramFolderForTest(bin);
+  {
+    auto f = open();
+    ASSERT_TRUE(f);
+    HWND page = show_page(f.get(), kMail);
+    click(page, IDC_MAIL_SMTP);
+    SetDlgItemTextA(page, IDC_MAIL_SERVER, (std::string("127.0.0.1:") + port).c_str());
+    SetDlgItemTextA(page, IDC_MAIL_FROM, "reports@example.com");
+    SetDlgItemTextA(page, IDC_MAIL_REPLY_TO, "reports@example.com");
+    press(f.get(), IDOK);
+  }
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  const std::string report = folder_.write("options_mail_report.bin", bytes);
+  const char* files[] = {report.c_str()};
+  EXPECT_TRUE(VXUI_IsMailOptionsValid());
+  EXPECT_EQ(VXUI_SendMail(nullptr, "someone@example.com", 1, files, 0), 0);
+  if (had) {
+    HANDLE f = CreateFileA(ini_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(f, saved.data(), static_cast<DWORD>(saved.size()), &n, nullptr);
+    CloseHandle(f);
+  } else {
+    DeleteFileA(ini_path.c_str());
+  }
+  const std::string received = std::string(server_folder) + "\\options_mail_report.bin";
+  std::string got;
+  vxtest::pump_messages(20000, [&] {
+    HANDLE f = CreateFileA(received.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    got.assign(GetFileSize(f, nullptr), '\0');
+    DWORD n = 0;
+    ReadFile(f, got.data(), static_cast<DWORD>(got.size()), &n, nullptr);
+    CloseHandle(f);
+    return got.size() == bytes.size();
+  });
+  EXPECT_TRUE(got == bytes) << got.size() << " bytes received";
+}
+
 // Pictures of the frame on every page, for a person to look at.
 TEST_F(Options, Screenshots) {
   load_module("vxm_testopt3.dll");
