@@ -218,6 +218,9 @@ TEST_F(Service, TheOptionsInstallAndRemoveTheService) {
   const std::string log = folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "";
   EXPECT_NE(log.find("Vexlanes Service will now exit."), std::string::npos) << log;
   service_.reset();
-  vxh::ServiceHandle gone(OpenServiceA(manager_.get(), kServiceName, SERVICE_QUERY_STATUS));
-  EXPECT_FALSE(gone);
+  // The manager drops a deleted service once its process and handles are
+  // gone.
+  auto removed = [&] { return !vxh::ServiceHandle(OpenServiceA(manager_.get(), kServiceName, SERVICE_QUERY_STATUS)); };
+  vxtest::pump_messages(kEndBound, removed);
+  EXPECT_TRUE(removed());
 }
