@@ -7,7 +7,7 @@ VX_BUILD_DIR=${VX_BUILD_DIR:-$VX_ROOT/build}
 export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
-  ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib libstb-dev chromium
+  ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
   imagemagick curl"
 
 vx_install() {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "coolbar.h"
+#include "first_run.h"
 #include "host_state.h"
 #include "language.h"
 #include "modules.h"
@@ -16,8 +17,10 @@
 #include "remote_server_program.h"
 #include "scheduler_setup.h"
 #include "startup.h"
+#include "system_options.h"
 #include "vx_base_settings.h"
 #include "vx_framed_controls.h"
+#include "vx_host_message.h"
 #include "vx_keys_timers.h"
 #include "vx_language_resources.h"
 #include "vx_list_view.h"
@@ -157,8 +160,7 @@ void on_init(HWND panel) {
   s.bold_font = PrepWindowFonts(panel);
   if (HICON icon = LoadIconA(h.product.module, MAKEINTRESOURCEA(1)))
     SetClassLongPtrA(panel, GCLP_HICON, reinterpret_cast<LONG_PTR>(icon));
-  // TODO(first-run import): OfferSettingsImport (panel) goes here once the
-  // import of a previous installation exists.
+  if (!unattended()) OfferSettingsImport(panel);
   s.shell_has_tray = shell_has_tray();
   offer_log_file_detection(panel);
   VXUI_CreateSchedulerLogFile(h.instance);
@@ -218,6 +220,10 @@ void on_init(HWND panel) {
   // the SNMP bridge.
   remote::SetServerHooks(remote::DefaultServerHooks());
   remote::StartRemoteServer();
+  if (ProxyDetectedAtStart()) {
+    ClearProxyDetected();
+    ShowHostMessageId(panel, 32033, 32034, MB_OK);
+  }
   start_services_of_modules();
 
   s.ready = true;

@@ -17,14 +17,11 @@ struct Feature {
 // The commands of the menus, the tool bar and the scheduler dialog whose
 // features are still to come.
 const Feature kFeatures[] = {
-    {5090, "Options"},
-    {5280, "Options"},
     {5250, "Intranet management"},
     {5260, "Ad views and clicks"},
     {5270, "Finding log files"},
     {5091, "The scheduler log"},
     {15046, "The scheduler log"},
-    {6101, "Feedback by e-mail"},
     {40002, "Database maintenance"},
 };
 

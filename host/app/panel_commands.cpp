@@ -12,8 +12,10 @@
 #include "coolbar.h"
 #include "host_state.h"
 #include "module_chooser.h"
+#include "mapi_mail.h"
 #include "modules.h"
 #include "not_available.h"
+#include "options_frame.h"
 #include "panel_state.h"
 #include "remote_server.h"
 #include "profile_list.h"
@@ -387,7 +389,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5007: open_web_page(panel, PRD_PAGE_MAKER, false); break;
     case 5341: open_web_page(panel, PRD_PAGE_FAQ, false); break;
     case 6100: case 6106: open_web_page(owner, PRD_PAGE_HOME, false); break;
-    case 6101: ShowFeatureNotAvailable(owner, 6101); break;
+    case 6101: SendFeedbackMail(owner); break;
     case 5010: view_log(panel, p); break;
     case 5030: schedule_profile(panel, p); break;
     case 5040: new_profile(panel); break;
@@ -399,7 +401,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
     case 5320: OpenProgramHelp(panel, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>("")); break;
     case 5330: OpenProgramHelp(panel, HELP_HELPONHELP, 0); break;
     case 5090: case 5280:
-      ShowFeatureNotAvailable(panel, LOWORD(wp));
+      ShowOptionsDialog(host().instance, panel);
       StartListRefreshTimer(panel);
       break;
     case 5091: ShowFeatureNotAvailable(panel, 5091); break;

@@ -15,6 +15,8 @@ struct RunTimeNames {
   std::string scheduler_mutex = "VX40_SchedulerMutex";
   std::string service_name = "Vexlane40";
   std::string service_display_name = "Vexlane v4.0 Real-Time Service";
+  // Where the panel's feedback mail goes.
+  std::string support_address = "vexlane@example.com";
 };
 
 struct ProductLibrary {

@@ -1,6 +1,7 @@
 // RunApplication and ShutdownProgram: the spine of every run, interactive or
 // as the service.
 #include "startup.h"
+#include "first_run.h"
 
 #include <ctime>
 
@@ -124,6 +125,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE, const char* command_line, int)
   // A batch run has nobody watching the splash.
   if (h.command_line.empty() && !h.service_mode) keep_splash_up();
   LoadModules(GetProgramFolderPath());
+  StartupSetup(h.main_window);
 
   PostMessageA(h.main_window, kMsgOpenPanel, 0, 0);
   MSG m;

@@ -140,7 +140,6 @@ TEST_F(Panel, MenuItemsChosenWithKeysAndClicksRunTheirCommands) {
   } cases[] = {
       {"File, Report", false, {{'F', true}, {'R'}}, "report Alpha", ""},
       {"Help, About", false, {{'H', true}, {'A'}}, "", ", Build: "},
-      {"Configure, Options", false, {{'C', true}, {'O'}}, "", "Options is not available"},
       {"Help, Main Console", false, {{'H', true}, {'M'}}, "", "help file is not installed"},
       {"the row's menu, Remove profile", true, {{'M'}}, "delete Alpha", "Delete the selected profile"},
   };
@@ -170,6 +169,50 @@ TEST_F(Panel, MenuItemsChosenWithKeysAndClicksRunTheirCommands) {
       EXPECT_EQ(boxes_with(boxes, c.box), 1) << hosttest::describe(boxes.boxes());
     }
   }
+  exit_program(run, panel);
+}
+
+// Configure, Options opens the options frame over the disabled panel; Cancel
+// tells the module 0 and leaves VEXLANE.INI as it was, the close box of the
+// frame opened by command 5280 tells it 1.
+TEST_F(Panel, OptionsOpenTheFrameOverThePanel) {
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testopt.dll").c_str(), folder_.file("vxm_testopt3.dll").c_str(),
+                        FALSE));
+  profiles("Alpha\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 1));
+  auto told = [&] {
+    std::string log = folder_.exists("vxm_testopt3.dll.log") ? folder_.read("vxm_testopt3.dll.log") : "";
+    size_t end = log.find_last_not_of("\r\n");
+    size_t start = log.find_last_of('\n', end);
+    return end == std::string::npos ? std::string() : log.substr(start == std::string::npos ? 0 : start + 1, end - start);
+  };
+  const std::string settings = folder_.read("VEXLANE.INI");
+  ASSERT_TRUE(vxtest::bring_to_front(panel));
+  vxtest::press_keys({{'C', true}, {'O'}});
+  HWND frame = vxtest::wait_for_window({"WinAWT::OptionDlg", "Options", run.id(), true}, kEndBound);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(panel));
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::pump_messages(300);
+  EXPECT_FALSE(vxtest::take_screenshot("options_frame_from_menu").empty());
+  PostMessageA(frame, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(frame, kEndBound));
+  vxtest::pump_messages(kEndBound, [&] { return told() == "close 0"; });
+  EXPECT_EQ(told(), "close 0");
+  vxtest::pump_messages(kEndBound, [&] { return IsWindowEnabled(panel) != 0; });
+  EXPECT_TRUE(IsWindowEnabled(panel));
+  EXPECT_EQ(folder_.read("VEXLANE.INI"), settings);
+
+  vxtest::post_command(panel, 5280);
+  frame = vxtest::wait_for_window({"WinAWT::OptionDlg", "Options", run.id(), true}, kEndBound);
+  ASSERT_NE(frame, nullptr);
+  PostMessageA(frame, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(vxtest::wait_window_gone(frame, kEndBound));
+  vxtest::pump_messages(kEndBound, [&] { return told() == "close 1"; });
+  EXPECT_EQ(told(), "close 1");
   exit_program(run, panel);
 }
 
@@ -210,7 +253,6 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
     WORD command;
     const char* says;
   } cases[] = {
-      {5090, "Options is not available"},
       {5250, "Intranet management is not available"},
       {5260, "Ad views and clicks is not available"},
       {5270, "Finding log files is not available"},

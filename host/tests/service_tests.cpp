@@ -4,6 +4,10 @@
 #include "program_fixture.h"
 #include "vx_handles.h"
 
+#include <commctrl.h>
+
+#include <vector>
+
 using hosttest::kEndBound;
 using hosttest::kStartBound;
 
@@ -146,4 +150,77 @@ TEST_F(Service, AStopDuringACommandIsCarriedOutWhenTheCommandReturns) {
   EXPECT_LT(ended, std::find(lines.begin(), lines.end(), "call 14"));
   expect_clean_module_life();
   EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+}
+
+namespace {
+
+// The General sheet of the options frame the program opened: the frame's
+// child dialog that holds a tab control.
+HWND general_sheet_of(HWND frame) {
+  for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (vxtest::window_class(c) == "#32770" && FindWindowExA(c, nullptr, "SysTabControl32", nullptr)) return c;
+  return nullptr;
+}
+
+// Opens Options in the program, ticks "run as a service" on the service
+// logon page (or leaves it as wanted) and presses the sheet's OK.
+void set_service_in_options(HWND panel, DWORD pid, bool wanted) {
+  vxtest::post_command(panel, 5090);
+  HWND frame = vxtest::wait_for_window({"WinAWT::OptionDlg", "Options", pid, true}, kEndBound);
+  ASSERT_NE(frame, nullptr);
+  HWND sheet = general_sheet_of(frame);
+  ASSERT_NE(sheet, nullptr);
+  SendMessageA(sheet, PSM_SETCURSEL, 2, 0);
+  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  ASSERT_NE(page, nullptr);
+  HWND box = GetDlgItem(page, 9601);
+  ASSERT_NE(box, nullptr);
+  if ((SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED) != wanted) SendMessageA(box, BM_CLICK, 0, 0);
+  SendMessageA(GetDlgItem(sheet, IDOK), BM_CLICK, 0, 0);
+}
+
+}  // namespace
+
+// Switching the service on from the options installs it as the program's
+// own interactive, automatic service, starts it and ends the interactive
+// program; switching it off from within the service removes it and ends.
+TEST_F(Service, TheOptionsInstallAndRemoveTheService) {
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  {
+    vxtest::ForeignBoxCatcher boxes(run.id());
+    set_service_in_options(panel, run.id(), true);
+    ASSERT_TRUE(run.wait(kEndBound));
+    EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
+  }
+  service_.reset(OpenServiceA(manager_.get(), kServiceName, SERVICE_ALL_ACCESS));
+  ASSERT_TRUE(service_);
+  std::vector<BYTE> buffer(8192);
+  DWORD needed = 0;
+  ASSERT_TRUE(QueryServiceConfigA(service_.get(), reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
+                                  static_cast<DWORD>(buffer.size()), &needed));
+  auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+  EXPECT_EQ(config->dwServiceType, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS));
+  EXPECT_EQ(config->dwStartType, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(lstrcmpiA(config->lpBinaryPathName, ("\"" + exe() + "\" /service").c_str()), 0) << config->lpBinaryPathName;
+  EXPECT_STREQ(config->lpDisplayName, "Vexlane v4.0 Real-Time Service");
+
+  // The service runs the program again, its panel shown (started with "0").
+  DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
+  ASSERT_NE(pid, 0u);
+  HWND service_panel = wait_for_panel(pid);
+  ASSERT_NE(service_panel, nullptr);
+  vxtest::ForeignBoxCatcher boxes(pid);
+  set_service_in_options(service_panel, pid, false);
+  ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+  // Nobody answers a box of the service: its word is in the log.
+  const std::string log = folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "";
+  EXPECT_NE(log.find("Vexlanes Service will now exit."), std::string::npos) << log;
+  service_.reset();
+  // The manager drops a deleted service once its process and handles are
+  // gone.
+  auto removed = [&] { return !vxh::ServiceHandle(OpenServiceA(manager_.get(), kServiceName, SERVICE_QUERY_STATUS)); };
+  vxtest::pump_messages(kEndBound, removed);
+  EXPECT_TRUE(removed());
 }

@@ -44,6 +44,37 @@ inline constexpr IniTextKey BrowserPath{"Browser", "Path", "", 80};
 inline constexpr IniTextKey LastSummary{"Report", "Last Summary", "", 40};
 inline constexpr IniTextKey LastView{"Report", "Last View", "", 40};
 inline constexpr IniTextKey DefaultTemplate{"Summary Report", "Default Template", "EXECUTIV.TPL", 80};
+
+// Proxy servers: "address:port" each; HTTPProxyAuth "user:password" in
+// vx_ui's password form (clear values of older files still read), which is
+// longer than the text it holds.
+inline constexpr IniTextKey ProxyEnable{"Defaults", "ProxyEnable", "", 200};
+inline constexpr IniTextKey HTTPProxy{"Defaults", "HTTPProxy", "", 200};
+inline constexpr IniTextKey HTTPProxyAuth{"Defaults", "HTTPProxyAuth", "", 600};
+inline constexpr IniTextKey FTPProxy{"Defaults", "FTPProxy", "", 200};
+
+// E-mail, read by vx_ui's mail too; MAPIPassword in the logon block's form.
+inline constexpr IniTextKey MailType{"eMail", "eMailType", "SMTP", 200};
+inline constexpr IniTextKey MailSubject{"eMail", "Subject", "Vexlanes Reports", 200};
+inline constexpr IniTextKey MailSMTPServer{"eMail", "SMTPServer", "", 200};
+inline constexpr IniTextKey MailFrom{"eMail", "From", "", 200};
+inline constexpr IniTextKey MailReplyTo{"eMail", "ReplyTo", "", 200};
+inline constexpr IniTextKey MailMAPIProfile{"eMail", "MAPIProfile", "", 200};
+inline constexpr IniTextKey MailMAPIPassword{"eMail", "MAPIPassword", "", 200};
+
+// The remote web server. The two counts are negative while their check box
+// is clear, so the number is kept.
+inline constexpr IniTextKey WebEnable{"Defaults", "WebEnable", "FALSE", 10};
+inline constexpr IniTextKey WebAddress{"Defaults", "WebAddress", "", 100};
+inline constexpr IniTextKey WebAdmin{"Defaults", "WebAdmin", "", 100};
+inline constexpr IniIntKey WebNoDays{"Defaults", "WebNoDays", 7, INT_MAX};
+inline constexpr IniIntKey WebNoReports{"Defaults", "WebNoReports", 10, INT_MAX};
+inline constexpr IniIntKey WebLogging{"Defaults", "WebLogging", 0, INT_MAX};
+// The option page shows a missing WebAllowReport as set.
+inline constexpr IniIntKey WebAllowReport{"Defaults", "WebAllowReport", 1, INT_MAX};
+
+inline constexpr IniTextKey SnmpRoot{"Defaults", "SNMP_Root", "", 200};
+inline constexpr IniIntKey DontDisplayImportDlg{"Defaults", "DontDisplayImportDlg", 0, INT_MAX};
 }  // namespace keys
 
 // The program folder followed by "VEXLANE.INI".
@@ -75,6 +106,12 @@ std::string ReadLastView();
 bool WriteLastView(const std::string& value);
 std::string ReadDefaultTemplate();
 bool WriteDefaultTemplate(const std::string& value);
+// [Browser] Path; the writer also notes the browser kind (BrowserKind).
+std::string ReadBrowserPath();
+bool WriteBrowserPath(const std::string& value);
+// 1 when the path last written names IEXPLORE.EXE, 0 when NETSCAPE.EXE;
+// -1 until one of them was written.
+int BrowserKind();
 
 // [Main] Author and Company; an empty one is taken from the registered owner
 // and organisation of Windows and written back. Each result is cut to its

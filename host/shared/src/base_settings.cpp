@@ -77,6 +77,20 @@ std::string ReadDefaultTemplate() { return read_ini_text(keys::DefaultTemplate);
 bool WriteDefaultTemplate(const std::string& v) { return write_ini_text(keys::DefaultTemplate, v); }
 
 namespace {
+int g_browser_kind = -1;
+}  // namespace
+
+std::string ReadBrowserPath() { return read_ini_text(keys::BrowserPath); }
+bool WriteBrowserPath(const std::string& v) {
+  std::string upper = v;
+  if (!upper.empty()) CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+  if (upper.find("IEXPLORE.EXE") != std::string::npos) g_browser_kind = 1;
+  else if (upper.find("NETSCAPE.EXE") != std::string::npos) g_browser_kind = 0;
+  return write_ini_text(keys::BrowserPath, v);
+}
+int BrowserKind() { return g_browser_kind; }
+
+namespace {
 // An empty key is filled from the registered owner or organisation of
 // Windows, looked up under the 9x key first and then the NT key.
 void read_or_take_registered(const IniTextKey& key, const char* value_name, char* out, int size) {

@@ -337,6 +337,14 @@ VXUI_API BOOL WINAPI VXUI_IsMailOptionsValid(void);
    and -3 when no mail program takes Simple MAPI. */
 VXUI_API int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const char* const* files,
                                   int mode);
+/* One message through the user's mail program (Simple MAPI from the system
+   folder), shown to the user before it goes: subject, one recipient (display
+   name and address), the note, and at most one attachment (null: none),
+   placed at the note's first character 0xFF. 0 when sent, else the step
+   that failed: 1 loading MAPI32, 2 MAPIInitialize, 3 MAPILogon, 4
+   MAPISendMail, 5 MAPILogoff. */
+VXUI_API int WINAPI VXUI_SendMapiMessage(HWND owner, const char* subject, const char* address, const char* name,
+                                         const char* note, const char* attachment);
 
 /* Lets the user pick a folder on the FTP server of `path` ("ftp://host[:port]
    /folder" or "host/folder"), logging in with the user name and password

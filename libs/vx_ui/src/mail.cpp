@@ -12,6 +12,7 @@
 
 #include "simple_mapi.h"
 #include "vx_ui.h"
+#include "vx_win_barrier.h"
 #include "whole_file.h"
 
 namespace {
@@ -236,3 +237,8 @@ int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const ch
     if (!plain_address(a)) return -1;
   return send_smtp(s, to, count, files);
 }
+
+int WINAPI VXUI_SendMapiMessage(HWND owner, const char* subject, const char* address, const char* name,
+                                const char* note, const char* attachment) try {
+  return vxui::send_mapi_message(owner, subject, address, name, note, attachment);
+} VXW_BARRIER(1)

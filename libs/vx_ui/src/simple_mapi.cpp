@@ -43,6 +43,17 @@ std::string NameOf(const char* path) {
   return name;
 }
 
+HMODULE LoadSystemMapi() {
+  char system[MAX_PATH] = "";
+  GetSystemDirectoryA(system, MAX_PATH);
+  return LoadLibraryA((std::string(system) + "\\MAPI32.DLL").c_str());
+}
+
+template <typename Fn>
+Fn Bind(HMODULE mapi, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(mapi, name)));
+}
+
 }  // namespace
 
 namespace vxui {
@@ -50,9 +61,7 @@ namespace vxui {
 int send_simple_mapi(HWND progress, const char* address, int count, const char* const* files, bool interactive) {
   if (!address || !address[0] || count < 0) return -1;
   if (!MailProgramRegistered()) return -3;
-  char system[MAX_PATH] = "";
-  GetSystemDirectoryA(system, MAX_PATH);
-  HMODULE mapi = LoadLibraryA((std::string(system) + "\\MAPI32.DLL").c_str());
+  HMODULE mapi = LoadSystemMapi();
   if (!mapi) return -3;
   auto send = reinterpret_cast<LPMAPISENDMAIL>(reinterpret_cast<void*>(GetProcAddress(mapi, "MAPISendMail")));
   if (!send) {
@@ -89,6 +98,54 @@ int send_simple_mapi(HWND progress, const char* address, int count, const char* 
   if (status == MAPI_E_USER_ABORT) return -2;
   if (status == MAPI_E_NOT_SUPPORTED) return -3;
   return -1;
+}
+
+int send_mapi_message(HWND owner, const char* subject, const char* address, const char* name, const char* note,
+                      const char* attachment) {
+  using Initialize = HRESULT(WINAPI*)(LPVOID);
+  using Uninitialize = void(WINAPI*)();
+  HMODULE mapi = LoadSystemMapi();
+  if (!mapi) return 1;
+  auto initialize = Bind<Initialize>(mapi, "MAPIInitialize");
+  auto uninitialize = Bind<Uninitialize>(mapi, "MAPIUninitialize");
+  auto logon = Bind<LPMAPILOGON>(mapi, "MAPILogon");
+  auto send = Bind<LPMAPISENDMAIL>(mapi, "MAPISendMail");
+  auto logoff = Bind<LPMAPILOGOFF>(mapi, "MAPILogoff");
+  int failed = 0;
+  if (!initialize || !uninitialize || !logon || !send || !logoff) failed = 1;
+  if (!failed && FAILED(initialize(nullptr))) failed = 2;
+  if (!failed) {
+    LHANDLE session = 0;
+    const ULONG_PTR ui = reinterpret_cast<ULONG_PTR>(owner);
+    if (logon(ui, nullptr, nullptr, MAPI_LOGON_UI | MAPI_NEW_SESSION, 0, &session) != SUCCESS_SUCCESS) {
+      failed = 3;
+    } else {
+      std::string text = note ? note : "";
+      const size_t mark = text.find('\xFF');
+      MapiRecipDesc recipient{};
+      recipient.ulRecipClass = MAPI_TO;
+      recipient.lpszName = const_cast<char*>(name ? name : "");
+      recipient.lpszAddress = const_cast<char*>(address ? address : "");
+      std::string path = attachment ? attachment : "", file = NameOf(path.c_str());
+      MapiFileDesc file_desc{};
+      file_desc.nPosition = mark == std::string::npos ? 0xFFFF : static_cast<ULONG>(mark);
+      file_desc.lpszPathName = path.data();
+      file_desc.lpszFileName = file.data();
+      std::string title = subject ? subject : "";
+      MapiMessage message{};
+      message.lpszSubject = title.data();
+      message.lpszNoteText = text.data();
+      message.nRecipCount = 1;
+      message.lpRecips = &recipient;
+      message.nFileCount = path.empty() ? 0 : 1;
+      message.lpFiles = path.empty() ? nullptr : &file_desc;
+      if (send(0, 0, &message, MAPI_DIALOG, 0) != SUCCESS_SUCCESS) failed = 4;
+      if (logoff(session, ui, 0, 0) != SUCCESS_SUCCESS && !failed) failed = 5;
+    }
+    uninitialize();
+  }
+  FreeLibrary(mapi);
+  return failed;
 }
 
 }  // namespace vxui

@@ -2,7 +2,6 @@
 // on the profile through the remote web server.
 #include <windows.h>
 #include <commctrl.h>
-#include <lm.h>
 
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "db_pages_ids.h"
 #include "fixed_field.h"
 #include "language.h"
+#include "vx_net_accounts.h"
 
 namespace vxlog {
 
@@ -18,55 +18,12 @@ namespace {
 
 char g_caption[256];
 
-std::string Narrow(const wchar_t* text) {
-  char out[256] = "";
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
-  out[sizeof out - 1] = '\0';
-  return out;
-}
-
-// Names of a NetApi enumeration at level 0, read in small portions.
-template <typename Info, typename Enumerate>
-void AddNames(HWND combo, const char* before, const char* after, Enumerate enumerate) {
-  DWORD_PTR resume = 0;
-  NET_API_STATUS status;
-  do {
-    BYTE* buffer = nullptr;
-    DWORD read = 0, total = 0;
-    status = enumerate(&buffer, &read, &total, &resume);
-    if ((status == NERR_Success || status == ERROR_MORE_DATA) && buffer) {
-      const Info* items = reinterpret_cast<const Info*>(buffer);
-      for (DWORD i = 0; i < read; ++i) {
-        const std::string item = before + Narrow(items[i].name()) + after;
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-      }
-    }
-    if (buffer) NetApiBufferFree(buffer);
-  } while (status == ERROR_MORE_DATA);
-}
-
-struct GroupName : LOCALGROUP_INFO_0 {
-  const wchar_t* name() const { return lgrpi0_name; }
-};
-struct UserName : USER_INFO_0 {
-  const wchar_t* name() const { return usri0_name; }
-};
-
-constexpr DWORD kPortion = 256;
-
 void Start(HWND page) {
   InitProfilePage(page, g_caption, IDC_PAGE_PICTURE, 11);
   HWND combo = GetDlgItem(page, IDC_REMOTE_OWNER);
   SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(IDS_OWNER_ANYONE, 2)));
-  AddNames<GroupName>(combo, "[", "]", [](BYTE** buffer, DWORD* read, DWORD* total, DWORD_PTR* resume) {
-    return NetLocalGroupEnum(nullptr, 0, buffer, kPortion, read, total, resume);
-  });
-  AddNames<UserName>(combo, "", "", [](BYTE** buffer, DWORD* read, DWORD* total, DWORD_PTR* resume) {
-    DWORD handle = static_cast<DWORD>(*resume);
-    NET_API_STATUS status = NetUserEnum(nullptr, 0, FILTER_NORMAL_ACCOUNT, buffer, kPortion, read, total, &handle);
-    *resume = handle;
-    return status;
-  });
+  for (const std::string& name : vxh::ListLocalGroupsAndUsers())
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   const char* owner = db_pages_sheet().profile->LogOwner;
   std::string wanted;
   if (owner[0] == 'g') wanted = std::string("[") + (owner + 1) + "]";
