@@ -1,6 +1,6 @@
 // The module's text viewer: a text file, or a report session's views shown
 // while the engine builds them, with the font, find, view switching and
-// saving. Printing is not offered: the viewer has no printer routines.
+// saving.
 #include "report_viewer.h"
 
 #include <cstdio>
@@ -106,6 +106,17 @@ void SwitchView(HWND dialog, ViewerRecord* r, int how, int index) {
   ShowPageNumbers(dialog, r);
 }
 
+void ApplyViewerFont(HWND dialog, ViewerWindow* w, const char* face, int size) {
+  vxh::ViewerFontResult result;
+  HFONT font = vxh::SetViewerFont(&result, dialog, w->font, face, size);
+  if (font == w->font) return;
+  w->font = font;
+  ViewerRecord* r = w->record;
+  r->lines_per_page = result.lines_per_page;
+  r->tab_count = result.tab_count;
+  for (int k = 0; k < result.tab_count; ++k) r->tabs[k] = result.tabs[k];
+}
+
 void ApplyFont(HWND dialog, ViewerWindow* w, bool new_face) {
   char face[32];
   int size = 8;
@@ -118,7 +129,7 @@ void ApplyFont(HWND dialog, ViewerWindow* w, bool new_face) {
   char text[16];
   snprintf(text, sizeof text, "%d", size);
   WriteModuleProfileString("Report", "FontSize", text);
-  w->font = vxh::SetViewerFont(&w->record->lines_per_page, dialog, w->font, face, size);
+  ApplyViewerFont(dialog, w, face, size);
 }
 
 // The stored window rectangle, cut to the desktop.
@@ -325,9 +336,7 @@ void OnInit(HWND dialog, ViewerRecord* r) {
   if (size <= 0) size = 8;
   if (r->kind == kViewTextFile) {
     SendMessageA(view, TVM_SHOWFILE, 0, reinterpret_cast<LPARAM>(r->file));
-    char kind[4] = "";
-    SendMessageA(view, TVM_LINECODES, 0, reinterpret_cast<LPARAM>(kind));
-    r->colour_coded = kind[0] == 2;
+    r->colour_coded = SendMessageA(view, TVM_GETKIND, 0, 0) == 2;
     if (!r->colour_coded) lstrcpynA(face, "Courier", sizeof face);
     Complete(dialog, r);
   } else if (r->session) {
@@ -335,7 +344,7 @@ void OnInit(HWND dialog, ViewerRecord* r) {
   }
   vxh::FillFontFaceCombo(dialog, face);
   vxh::FillFontSizeCombo(dialog, face, size);
-  w->font = vxh::SetViewerFont(&r->lines_per_page, dialog, nullptr, face, size);
+  ApplyViewerFont(dialog, w, face, size);
   SetViewerTitle(r, dialog);
   PlaceWindow(dialog);
   // Printing has no printer routines here.
@@ -355,24 +364,6 @@ void OnClose(HWND dialog, ViewerWindow* w) {
 }
 
 }  // namespace
-
-std::string ExpandTabs(const std::string& line, int tab_count, const WORD* tabs) {
-  std::string out;
-  for (char c : line) {
-    if (c != '\t') {
-      out += c;
-      continue;
-    }
-    const size_t column = out.size();
-    for (int k = 0; k < tab_count; ++k) {
-      if (tabs[k] > column) {
-        out.append(tabs[k] - column, ' ');
-        break;
-      }
-    }
-  }
-  return out;
-}
 
 void SetViewerTitle(ViewerRecord* r, HWND dialog) {
   if (r->kind == kViewTextFile) {
@@ -435,26 +426,20 @@ int SaveViewerText(HWND dialog, int kind, int line_count, int tab_count, const W
   const bool progress = !unattended && StartProgressDialog(dialog, &cancel, LoadLngString(IDS_VIEWER_SAVING, 2), SW_SHOW);
   HWND view = GetDlgItem(dialog, IDC_VIEWER_TEXT);
   const LRESULT was = SendMessageA(view, TVM_GETCURRENT, 0, 0);
-  const int step = line_count / 100 > 0 ? line_count / 100 : 1;
-  bool written = true;
-  std::string block;
-  for (int line = 1; line <= line_count && written && cancel == 0; ++line) {
-    char text[TEXTVIEW_LINE_MAX];
-    SendMessageA(view, TVM_SETCURRENT, line, 0);
-    const LRESULT n = SendMessageA(view, *type == 2 ? TVM_LINECODES : TVM_COPYLINE, 0xFFFF, reinterpret_cast<LPARAM>(text));
-    std::string value(text, n > 0 ? static_cast<size_t>(n) : 0);
-    if (*type != 2) value = ExpandTabs(value, tab_count, tabs);
-    if (!value.empty()) block += value + "\r\n";
-    if (line % step == 0 || line == line_count) {
-      DWORD put = 0;
-      written = WriteFile(out, block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put == block.size();
-      block.clear();
-      if (progress) {
-        UpdateReportProgress(static_cast<WORD>(line * 100LL / line_count));
-        PeekMessageCallback();
-      }
-    }
-  }
+  struct Step {
+    bool shown;
+    BOOL* cancel;
+  } step = {progress, &cancel};
+  bool written = vxh::WriteViewerLines(view, out, *type == 2, tab_count, tabs,
+                                       [](void* context, int percent) {
+                                         auto* s = static_cast<Step*>(context);
+                                         if (s->shown) {
+                                           UpdateReportProgress(static_cast<WORD>(percent));
+                                           PeekMessageCallback();
+                                         }
+                                         return *s->cancel == 0;
+                                       },
+                                       &step);
   if (written && several) {
     DWORD put = 0;
     written = WriteFile(out, "\r\n\r\n\r\n\r\n", 8, &put, nullptr) && put == 8;

@@ -56,8 +56,4 @@ void SetViewerTitle(ViewerRecord* record, HWND dialog);
 int SaveViewerText(HWND dialog, int kind, int line_count, int tab_count, const WORD* tabs, bool several,
                    bool first, std::string* file, int* type, const LogScheduleEvent* unattended);
 
-// Expands the tabs of a line to blanks up to the next stop beyond the
-// column; a tab past the last stop is dropped.
-std::string ExpandTabs(const std::string& line, int tab_count, const WORD* tabs);
-
 }  // namespace vxlog
