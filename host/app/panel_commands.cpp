@@ -14,6 +14,7 @@
 #include "module_chooser.h"
 #include "modules.h"
 #include "not_available.h"
+#include "text_viewer.h"
 #include "panel_state.h"
 #include "profile_list.h"
 #include "progress_panes.h"
@@ -398,7 +399,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       ShowFeatureNotAvailable(panel, LOWORD(wp));
       StartListRefreshTimer(panel);
       break;
-    case 5091: ShowFeatureNotAvailable(panel, 5091); break;
+    case 5091: ShowSchedulerLog(panel); break;
     case 5230: ShowFeatureNotAvailable(panel, 5230); break;
     case 5250:
       call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);
