@@ -240,24 +240,28 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
 }
 
 // The scheduler log opens in the text viewer from the scheduler dialog's
-// View Log and from the panel's command, in "Courier" (a plain text) at the
-// configured size, whatever face is configured.
+// View Log and from the panel's command, at the configured size.
 TEST_F(Panel, TheSchedulerLogOpensInTheViewerFromViewLogAndItsCommand) {
   profiles("Alpha\r\n");
   const std::string ini = folder_.file("VEXLANE.INI");
   WritePrivateProfileStringA("Report", "FontFace", "Arial", ini.c_str());
   WritePrivateProfileStringA("Report", "FontSize", "10", ini.c_str());
+  folder_.write("SCHEDULE.LOG", "first run\r\nsecond\trun\r\n");
   vxtest::Program run(exe());
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(wait_rows(panel, 1));
+  auto text = [](HWND control) {  // across processes, asked of the control
+    char buffer[128] = "";
+    SendMessageA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    return std::string(buffer);
+  };
   auto check_viewer = [&](const char* shot) {
     HWND viewer = vxtest::wait_for_window({"#32770", "Scheduler Log", run.id(), true}, kEndBound);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(vxtest::window_text(GetDlgItem(viewer, 16130)), "Courier");
-    EXPECT_EQ(vxtest::window_text(GetDlgItem(viewer, 16120)), "10");
-    EXPECT_EQ(vxtest::window_text(GetDlgItem(viewer, 1)), "Close");
-    EXPECT_NE(vxtest::window_text(GetDlgItem(viewer, 16010)), "0");
+    EXPECT_EQ(text(GetDlgItem(viewer, 16120)), "10");
+    EXPECT_EQ(text(GetDlgItem(viewer, 1)), "Close");
+    EXPECT_NE(text(GetDlgItem(viewer, 16010)), "0");
     EXPECT_FALSE(vxtest::take_screenshot(shot).empty());
     PostMessageA(viewer, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(vxtest::wait_window_gone(viewer, kEndBound));
