@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <commdlg.h>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "module_state.h"
 #include "progress_dialog.h"
 #include "report_run.h"
+#include "vx_printing.h"
 #include "vx_text_viewer.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
@@ -163,6 +166,7 @@ void SaveWindowPlace(HWND dialog) {
 void Complete(HWND dialog, ViewerRecord* r) {
   SetDlgItemTextA(dialog, IDOK, LoadLngString(IDS_VIEWER_CLOSE, 4));
   EnableWindow(GetDlgItem(dialog, IDC_VIEWER_SAVE), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), TRUE);
   for (int id : {IDC_VIEWER_STRIP, IDC_VIEWER_PERCENT, IDC_VIEWER_BUILT_LABEL})
     ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
   for (int id : {IDC_VIEWER_PAGE_LABEL, IDC_VIEWER_PAGE, IDC_VIEWER_OF_LABEL, IDC_VIEWER_PAGES})
@@ -311,6 +315,84 @@ void OnSave(HWND dialog, ViewerWindow* w) {
   }
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
   EnableWindow(GetDlgItem(dialog, IDC_VIEWER_SAVE), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), TRUE);
+}
+
+// The default printer's blocks, for a run that nobody watches.
+bool DefaultPrinter(HGLOBAL* names, HGLOBAL* settings) {
+  PRINTDLGA pd = {};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  if (!PrintDlgA(&pd) || !pd.hDevNames || !pd.hDevMode) {
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    return false;
+  }
+  *names = pd.hDevNames;
+  *settings = pd.hDevMode;
+  return true;
+}
+
+// Prints the current view, or the views chosen: the first asks for the
+// printer and the later ones print on it. An unattended run prints on the
+// default printer without any window.
+void OnPrint(HWND dialog, ViewerWindow* w) {
+  ViewerRecord* r = w->record;
+  for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  char main[MAX_PATH] = "";
+  RIR_GetMainPath(main);
+  vxh::SetPrintSettingsFile(std::string(main) + "vxm_log.ini");
+  char face[32];
+  int size = 8;
+  vxh::GetSelectedViewerFont(dialog, face, &size);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 17 * sizeof(vxh::FontSlot));
+  auto* slots = block ? static_cast<vxh::FontSlot*>(GlobalLock(block)) : nullptr;
+  if (slots) {
+    PrinterFontRecord records[TEXTVIEW_SLOTS];
+    vxh::MakeViewerFontSlots(face, size, vxh::GetFontPitchAndFamily(dialog, face), records);
+    for (int s = 0; s < TEXTVIEW_SLOTS; ++s) slots[s + 1].record = records[s];
+    HWND view = TextView(dialog);
+    HGLOBAL names = nullptr, settings = nullptr;
+    const bool given = r->unattended && DefaultPrinter(&names, &settings);
+    const DWORD views = r->session ? ADT_ViewReportCount(r->session) : 1;
+    if (views > 1) {
+      const DWORD current = ADT_GetViewReportBufferNum(r->session);
+      CascadeChoice choice;
+      choice.owner = dialog;
+      choice.views.push_back(static_cast<WORD>(current));
+      choice.caption = LoadLngString(IDS_VIEWER_SELECT_PRINT, 4);
+      choice.unattended = r->unattended;
+      bool chosen = true;
+      if (r->unattended) {
+        choice.views.clear();
+        for (DWORD v = 0; v < views; ++v) choice.views.push_back(static_cast<WORD>(v));
+      } else {
+        const WORD id = r->view_kind == 5 ? IDD_SELECT_VIEWS_DATES : IDD_SELECT_VIEWS;
+        chosen = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(id), dialog, SelectCascadeDlg,
+                                         reinterpret_cast<LPARAM>(&choice)) == 1;
+      }
+      if (chosen) {
+        bool first = !given;
+        for (WORD v : choice.views) {
+          SwitchView(dialog, r, 0, v);
+          if (!PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 1, first ? 1 : 0, &names,
+                                   &settings))
+            break;  // the print dialog was cancelled
+          first = false;
+        }
+        SwitchView(dialog, r, 0, static_cast<int>(current));
+      }
+    } else if (given) {
+      PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 1, 0, &names, &settings);
+    } else if (!r->unattended) {
+      PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 0, 1, nullptr, nullptr);
+    }
+    if (names) GlobalFree(names);
+    if (settings) GlobalFree(settings);
+    GlobalUnlock(block);
+  }
+  if (block) GlobalFree(block);
+  for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), TRUE);
 }
 
 void OnInit(HWND dialog, ViewerRecord* r) {
@@ -347,8 +429,6 @@ void OnInit(HWND dialog, ViewerRecord* r) {
   ApplyViewerFont(dialog, w, face, size);
   SetViewerTitle(r, dialog);
   PlaceWindow(dialog);
-  // Printing has no printer routines here.
-  ShowWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), SW_HIDE);
   ShowWindow(dialog, r->unattended ? SW_HIDE : SW_SHOW);
 }
 
@@ -511,6 +591,9 @@ INT_PTR CALLBACK MegaViewDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
           return TRUE;
         case IDC_VIEWER_SAVE:
           OnSave(dialog, w);
+          return TRUE;
+        case IDC_VIEWER_PRINT:
+          OnPrint(dialog, w);
           return TRUE;
         case IDB_HELP:
           WinHelpA(dialog, module().help_file.c_str(), HELP_CONTEXT, r->help_context);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillan.h"
+#include "quillan_ini.h"
 #include "schedule_event.h"
 
 namespace vxlog {
