@@ -147,22 +147,18 @@ bool LineIndex::FindInLine(const std::string& lowered, size_t k, size_t column, 
   return true;
 }
 
-// Whole blocks of lines are read at once; a text without codes is searched
-// a block at a time, a coded one line by line without its codes.
+// Whole blocks of lines are read and lowered at once; a text without codes
+// is searched a block at a time, a coded one line by line without its
+// codes, from the block in memory.
 bool LineIndex::Find(const std::string& lowered, size_t line, size_t column, size_t* found_line,
                      size_t* found_column) {
   const size_t count = Count();
   if (lowered.empty() || line >= count) return false;
-  if (column > 0 || codes_) {
-    // The first line from its column, and every line of a coded text.
-    const size_t last = codes_ ? count : line + 1;
-    for (size_t k = line; k < last; ++k) {
-      if (FindInLine(lowered, k, k == line ? column : 0, found_column)) {
-        *found_line = k;
-        return true;
-      }
+  if (column > 0) {
+    if (FindInLine(lowered, line, column, found_column)) {
+      *found_line = line;
+      return true;
     }
-    if (codes_) return false;
     ++line;
   }
   if (chunk_.size() < kChunk) chunk_.resize(kChunk);
@@ -193,6 +189,30 @@ bool LineIndex::Find(const std::string& lowered, size_t line, size_t column, siz
     if (n && !ReadAt(block_start, n, chunk_.data())) return false;
     LowerInPlace(chunk_.data(), n);
     const std::string_view block(chunk_.data(), n);
+    if (codes_) {
+      for (size_t k = line; k <= last; ++k) {
+        uint64_t s, e;
+        Extent(k, &s, &e);
+        const char* p = chunk_.data() + (s - block_start);
+        const size_t len = static_cast<size_t>(e - s);
+        scratch_.clear();
+        for (size_t b = 0; b < len; ++b) {
+          if (p[b] == '\x01' || p[b] == '\x02') {
+            ++b;
+            continue;
+          }
+          scratch_ += p[b];
+        }
+        const size_t at = std::string_view(scratch_).find(lowered);
+        if (at != std::string_view::npos) {
+          *found_line = k;
+          *found_column = at;
+          return true;
+        }
+      }
+      line = last + 1;
+      continue;
+    }
     size_t from = 0;
     while (from < n) {
       const size_t at = block.find(lowered, from);
