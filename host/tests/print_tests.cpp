@@ -240,6 +240,40 @@ TEST_F(Printing, TabStopsAndLongLines) {
   ASSERT_NE(Find(texts, longer), nullptr);
 }
 
+// Cancel in the progress dialog as page 3 of 10 starts.
+int g_pages_started = 0;
+int CancelOnThird(void*, HDC) {
+  if (++g_pages_started == 3) {
+    vxtest::WindowQuery query;
+    query.title = "Printing";
+    query.process_id = GetCurrentProcessId();
+    HWND progress = vxtest::find_window(query);
+    EXPECT_NE(progress, nullptr);
+    vxtest::take_screenshot("printing_progress");
+    if (progress) SendMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+  }
+  return 1;
+}
+
+TEST_F(Printing, CancelOnPageThreeKeepsThePagesBeforeAndThePageUnderWay) {
+  const int per_page = vxh::PageLineCount(printer_, "Courier New", 10, FIXED_PITCH | FF_MODERN, vxh::ReadPrintSettings());
+  Show(Lines(10 * per_page));
+  HDC dc = CreateEnhMetaFileA(printer_, nullptr, nullptr, nullptr);
+  g_pages_started = 0;
+  const vxh::PrintPages pages = {StartDocYes, CancelOnThird, MarkPage, Yes, nullptr};
+  EXPECT_EQ(vxh::PrintViewerLines(dc, pages, view_, 16, slots_, 0, nullptr, 0, 0), vxh::PrintOutcome::kCancelled);
+  HENHMETAFILE emf = CloseEnhMetaFile(dc);
+  std::vector<Text> texts;
+  Walk walk{&texts};
+  EnumEnhMetaFile(nullptr, emf, Record, &walk, nullptr);
+  DeleteEnhMetaFile(emf);
+  EXPECT_EQ(walk.page, 3);  // three pages ended
+  EXPECT_NE(Find(texts, "Page 3 of 10"), nullptr);
+  EXPECT_NE(Find(texts, "line " + std::to_string(3 * per_page - 1)), nullptr);
+  EXPECT_EQ(Find(texts, "line " + std::to_string(3 * per_page)), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(view_));
+}
+
 TEST_F(Printing, NoRoomForALinePrintsNothingAndSaysWhy) {
   Settings("TopMargin", "90");
   Settings("BottomMargin", "90");

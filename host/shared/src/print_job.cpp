@@ -142,7 +142,9 @@ PrintOutcome PrintViewerLines(HDC dc, const PrintPages& pages, HWND view, int sl
         run.reserve(2048);
         long k = 0;
         bool going = pages.start_page(pages.context, dc) > 0;
-        for (long l = first; going && l < end && !g_abort; ++l) {
+        // Cancel takes effect at the next page break, as a printer's own
+        // EndPage does through the abort procedure: the page under way is kept.
+        for (long l = first; going && l < end; ++l) {
           SelectObject(dc, main);
           if (k == 0) {
             const int page = static_cast<int>(l / per_page + 1);
@@ -191,7 +193,8 @@ PrintOutcome PrintViewerLines(HDC dc, const PrintPages& pages, HWND view, int sl
           }
           if (++k == per_page) {
             k = 0;
-            going = pages.end_page(pages.context, dc) > 0 && l + 1 < end && pages.start_page(pages.context, dc) > 0;
+            going = pages.end_page(pages.context, dc) > 0 && !g_abort && l + 1 < end &&
+                    pages.start_page(pages.context, dc) > 0;
           }
         }
         if (k > 0) pages.end_page(pages.context, dc);
