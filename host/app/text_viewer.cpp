@@ -15,6 +15,7 @@
 #include "vx_host_message.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
+#include "vx_printing.h"
 #include "vx_program_folder.h"
 #include "vx_text_viewer.h"
 #include "vx_ui.h"
@@ -151,6 +152,26 @@ int SaveText(HWND dialog) {
   return ok && closed ? 1 : 0;
 }
 
+// Prints the text in the chosen face and size with the record's tab stops.
+void PrintText(HWND dialog) {
+  ViewerRecord* r = g_viewer.record;
+  char face[32];
+  int size = 8;
+  GetSelectedViewerFont(dialog, face, &size);
+  EnableActions(dialog, false);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 17 * sizeof(FontSlot));
+  if (auto* slots = block ? static_cast<FontSlot*>(GlobalLock(block)) : nullptr) {
+    PrinterFontRecord records[TEXTVIEW_SLOTS];
+    MakeViewerFontSlots(face, size, GetFontPitchAndFamily(dialog, face), records);
+    for (int s = 0; s < TEXTVIEW_SLOTS; ++s) slots[s + 1].record = records[s];
+    PrintMegaViewerText(TextView(dialog), TEXTVIEW_SLOTS, slots, r ? r->tab_count : 0, r ? r->tabs : nullptr, 0, 1,
+                        nullptr, nullptr);
+    GlobalUnlock(block);
+  }
+  if (block) GlobalFree(block);
+  EnableActions(dialog, true);
+}
+
 void OnInit(HWND dialog, ViewerRecord* r) {
   g_viewer = Viewer{};
   g_viewer.record = r;
@@ -212,6 +233,9 @@ void OnCommand(HWND dialog, int id, int code) {
       EnableActions(dialog, false);
       if (!SaveText(dialog)) ShowHostMessageId(dialog, 9206, 9205, MB_OK | MB_ICONEXCLAMATION);
       EnableActions(dialog, true);
+      break;
+    case IDC_VIEWER_PRINT:
+      PrintText(dialog);
       break;
     case IDOK:
     case IDCANCEL:

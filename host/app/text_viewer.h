@@ -27,4 +27,4 @@ void ShowTextFile(HWND owner, const char* path);
 
 }  // namespace vxh
 
-extern "C" INT_PTR CALLBACK MegaViewDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+extern "C" __declspec(dllexport) INT_PTR CALLBACK MegaViewDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

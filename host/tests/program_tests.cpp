@@ -119,7 +119,9 @@ TEST(ProgramFile, ExportsItsEntriesByName) {
   HMODULE exe = LoadLibraryExA(vxtest::product_file("VEXLANE.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   ASSERT_NE(exe, nullptr);
   for (const char* name : {"MainWndProc", "StartScript", "PeekMessageCallback", "RealtimeAnalysisCallback",
-                           "RealtimeReportCallback", "PleaseWaitDlg", "ChangeProgressToCreatingOutput", "DdeCallBack"})
+                           "RealtimeReportCallback", "PleaseWaitDlg", "ChangeProgressToCreatingOutput", "DdeCallBack",
+                           "MegaViewDlg", "GetPrinterPageLineCount", "CreatePrinterFont", "PrintMegaViewerText",
+                           "PrintHookFunc", "PrintingDlg", "AbortFunc"})
     EXPECT_NE(GetProcAddress(exe, name), nullptr) << name;
   FreeLibrary(exe);
 }

@@ -80,9 +80,9 @@ extern "C" {
 // printer blocks; mode 1 offers none and, with keep_printer 1, hands the
 // blocks back through names and settings for the next view; with
 // keep_printer 0 it prints on the printer those blocks name, with no dialog.
-int WINAPI PrintMegaViewerText(HWND view, int slot_count, vxh::FontSlot* slots, int tab_count, const WORD* tabs,
+__declspec(dllexport) int WINAPI PrintMegaViewerText(HWND view, int slot_count, vxh::FontSlot* slots, int tab_count, const WORD* tabs,
                                int mode, int keep_printer, HGLOBAL* names, HGLOBAL* settings);
-UINT_PTR CALLBACK PrintHookFunc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-INT_PTR CALLBACK PrintingDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
-BOOL CALLBACK AbortFunc(HDC printer, int code);
+__declspec(dllexport) UINT_PTR CALLBACK PrintHookFunc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+__declspec(dllexport) INT_PTR CALLBACK PrintingDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+__declspec(dllexport) BOOL CALLBACK AbortFunc(HDC printer, int code);
 }
