@@ -16,6 +16,7 @@
 #include "module_state.h"
 #include "progress_dialog.h"
 #include "report_run.h"
+#include "vx_host_message.h"
 #include "vx_printing.h"
 #include "vx_text_viewer.h"
 #include "vx_ui.h"
@@ -339,6 +340,10 @@ bool DefaultPrinter(HGLOBAL* names, HGLOBAL* settings) {
 void OnPrint(HWND dialog, ViewerWindow* w) {
   ViewerRecord* r = w->record;
   for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  // The printing routines' messages go to the scheduler log in a run that
+  // nobody watches.
+  const bool was_unattended = vxh::UnattendedRun();
+  if (r->unattended) vxh::SetUnattendedRun(true);
   char main[MAX_PATH] = "";
   RIR_GetMainPath(main);
   vxh::SetPrintSettingsFile(std::string(main) + "vxm_log.ini");
@@ -392,6 +397,7 @@ void OnPrint(HWND dialog, ViewerWindow* w) {
     GlobalUnlock(block);
   }
   if (block) GlobalFree(block);
+  vxh::SetUnattendedRun(was_unattended);
   for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), TRUE);
 }
 
