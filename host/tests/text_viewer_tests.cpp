@@ -28,6 +28,10 @@ class TextViewer : public ::testing::Test {
     if (dialog_) DestroyWindow(dialog_);
     vxh::SetProgramFolderForTest("");
     vxh::SetLanguageResources(nullptr, 0);
+    // Other tests of this program count the library's initialisations.
+    auto release = reinterpret_cast<CtlKitReleaseProc>(
+        reinterpret_cast<void*>(GetProcAddress(ctlkit_, MAKEINTRESOURCEA(CTLKIT4_ORDINAL_RELEASE))));
+    if (release) release(GetModuleHandleA(nullptr));
   }
   void Ini(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, folder_.file("VEXLANE.INI").c_str());
