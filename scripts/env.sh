@@ -8,7 +8,7 @@ export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
   ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
-  imagemagick curl"
+  imagemagick curl cups printer-driver-cups-pdf poppler-utils"
 
 vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.
@@ -54,6 +54,22 @@ vx_build() {
   cmake --build "$VX_BUILD_DIR" -j"${VX_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
+# The printing tests print on CUPS's PDF printer, which Wine lists as its
+# default printer. The CUPS daemon serves the whole machine: it is started
+# when it does not run, and left running for the other builds on it.
+VX_PRINTER=VexPDF
+vx_start_printer() {
+  command -v cupsd >/dev/null 2>&1 || return 0
+  if ! lpstat -r >/dev/null 2>&1; then
+    cupsd >/dev/null 2>&1 || true
+    for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  if ! lpstat -p "$VX_PRINTER" >/dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
+    lpadmin -p "$VX_PRINTER" -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 || true
+    lpoptions -d "$VX_PRINTER" >/dev/null 2>&1 || true
+  fi
+}
+
 VX_STARTED_XVFB=""
 vx_start_runtime() {
   export WINEPREFIX="$VX_BUILD_DIR/wineprefix"
@@ -68,6 +84,7 @@ vx_start_runtime() {
     export DISPLAY=":$d"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
   fi
+  vx_start_printer
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix"
     wineboot -i >/dev/null 2>&1 || true

@@ -20,8 +20,6 @@ const Feature kFeatures[] = {
     {5250, "Intranet management"},
     {5260, "Ad views and clicks"},
     {5270, "Finding log files"},
-    {5091, "The scheduler log"},
-    {15046, "The scheduler log"},
     {40002, "Database maintenance"},
 };
 

@@ -16,6 +16,7 @@
 #include "modules.h"
 #include "not_available.h"
 #include "options_frame.h"
+#include "text_viewer.h"
 #include "panel_state.h"
 #include "remote_server.h"
 #include "profile_list.h"
@@ -404,7 +405,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       ShowOptionsDialog(host().instance, panel);
       StartListRefreshTimer(panel);
       break;
-    case 5091: ShowFeatureNotAvailable(panel, 5091); break;
+    case 5091: ShowSchedulerLog(panel); break;
     case 5230: RunStyleWizard(panel); break;
     case 5250:
       call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);

@@ -6,6 +6,7 @@
 #include "browser.h"
 #include "host_state.h"
 #include "panel_state.h"
+#include "text_viewer.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
 #include "vx_paths.h"
@@ -112,11 +113,10 @@ void ViewSavedReport(HWND panel) {
     }
     default: {
       const char* dot = std::strrchr(path, '.');
-      if (dot && (_stricmp(dot, ".htm") == 0 || _stricmp(dot, ".html") == 0)) {
+      if (dot && (_stricmp(dot, ".htm") == 0 || _stricmp(dot, ".html") == 0))
         OpenHTMDocument(panel, path, SW_SHOWNORMAL);
-      }
-      // TODO(text viewer): other files open in the text viewer (template
-      // 320, MegaViewDlg) once it exists.
+      else
+        ShowTextFile(panel, path);
       break;
     }
   }

@@ -12,6 +12,7 @@
 #include "module_chooser.h"
 #include "modules.h"
 #include "not_available.h"
+#include "text_viewer.h"
 #include "panel_state.h"
 #include "profile_list.h"
 #include "progress_panes.h"
@@ -209,7 +210,7 @@ extern "C" INT_PTR CALLBACK SchedulerDlg(HWND dialog, UINT message, WPARAM wp, L
         case IDC_SCHED_NEW: new_event(dialog); return TRUE;
         case IDC_SCHED_DELETE: delete_events(dialog); return TRUE;
         case IDC_SCHED_EDIT: edit_events(dialog); return TRUE;
-        case IDC_SCHED_VIEW_LOG: ShowFeatureNotAvailable(dialog, IDC_SCHED_VIEW_LOG); return TRUE;
+        case IDC_SCHED_VIEW_LOG: ShowSchedulerLog(dialog); return TRUE;
         case IDC_SCHED_DISABLE: PostMessageA(dialog, kMsgSchedulerSwitch, 0, 0); return TRUE;
         case IDC_SCHED_CLEAR_LOG: clear_log(dialog); return TRUE;
         case IDC_HELP_BUTTON: OpenProgramHelp(dialog, HELP_CONTEXT, 1207); return TRUE;

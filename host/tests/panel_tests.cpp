@@ -256,7 +256,6 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
       {5250, "Intranet management is not available"},
       {5260, "Ad views and clicks is not available"},
       {5270, "Finding log files is not available"},
-      {5091, "The scheduler log is not available"},
       {40002, "Database maintenance is not available"},
       {5070, "help file is not installed"},
   };
@@ -278,20 +277,45 @@ TEST_F(Panel, CommandsOfFeaturesStillToComeSayOnceThatTheyAreNotAvailable) {
     vxtest::pump_messages(500);
     EXPECT_EQ(boxes.boxes().size(), count) << hosttest::describe(boxes.boxes());
   }
-  // The scheduler dialog's View Log button (the box catcher would take the
-  // dialog itself for a box).
+  exit_program(run, panel);
+}
+
+// The scheduler log opens in the text viewer from the scheduler dialog's
+// View Log and from the panel's command, at the configured size.
+TEST_F(Panel, TheSchedulerLogOpensInTheViewerFromViewLogAndItsCommand) {
+  profiles("Alpha\r\n");
+  const std::string ini = folder_.file("VEXLANE.INI");
+  WritePrivateProfileStringA("Report", "FontFace", "Arial", ini.c_str());
+  WritePrivateProfileStringA("Report", "FontSize", "10", ini.c_str());
+  folder_.write("SCHEDULE.LOG", "first run\r\nsecond\trun\r\n");
+  vxtest::Program run(exe());
+  HWND panel = wait_for_panel(run.id());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(wait_rows(panel, 1));
+  auto text = [](HWND control) {  // across processes, asked of the control
+    char buffer[128] = "";
+    SendMessageA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+    return std::string(buffer);
+  };
+  auto check_viewer = [&](const char* shot) {
+    HWND viewer = vxtest::wait_for_window({"#32770", "Scheduler Log", run.id(), true}, kEndBound);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(text(GetDlgItem(viewer, 16120)), "10");
+    EXPECT_EQ(text(GetDlgItem(viewer, 1)), "Close");
+    EXPECT_NE(text(GetDlgItem(viewer, 16010)), "0");
+    EXPECT_FALSE(vxtest::take_screenshot(shot).empty());
+    PostMessageA(viewer, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(vxtest::wait_window_gone(viewer, kEndBound));
+  };
   vxtest::post_command(panel, 5030);
   HWND dialog = vxtest::wait_for_window({"#32770", "Scheduler", run.id(), true}, kEndBound);
   ASSERT_NE(dialog, nullptr);
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(15046, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 15046)));
-  HWND box = vxtest::wait_for_window({"#32770", "Vexlanes", run.id(), true}, kEndBound);
-  ASSERT_NE(box, nullptr);
-  EXPECT_NE(vxtest::message_box_text(box).find("The scheduler log is not available"), std::string::npos)
-      << vxtest::message_box_text(box);
-  PostMessageA(box, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(vxtest::wait_window_gone(box, kEndBound));
+  check_viewer("viewer_scheduler_log_from_view_log");
   PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(vxtest::wait_window_gone(dialog, kEndBound));
+  vxtest::post_command(panel, 5091);
+  check_viewer("viewer_scheduler_log_from_command");
   // The Style Editor command opens the style wizard on its first page.
   vxtest::post_command(panel, 5230);
   HWND wizard = vxtest::wait_for_window({"#32770", "Choose a Style", run.id(), true}, kEndBound);

@@ -120,7 +120,9 @@ TEST(ProgramFile, ExportsItsEntriesByName) {
   ASSERT_NE(exe, nullptr);
   for (const char* name : {"MainWndProc", "StartScript", "PeekMessageCallback", "RealtimeAnalysisCallback",
                            "RealtimeReportCallback", "PleaseWaitDlg", "ChangeProgressToCreatingOutput", "DdeCallBack",
-                           "ConfigDefaultsDlg", "SelectBrowserDlg", "SelectBrowserProgram", "RaruvOzeruZov", "ImportDlg"})
+                           "ConfigDefaultsDlg", "SelectBrowserDlg", "SelectBrowserProgram", "RaruvOzeruZov", "ImportDlg",
+                           "MegaViewDlg", "GetPrinterPageLineCount", "CreatePrinterFont", "PrintMegaViewerText",
+                           "PrintHookFunc", "PrintingDlg", "AbortFunc"})
     EXPECT_NE(GetProcAddress(exe, name), nullptr) << name;
   FreeLibrary(exe);
 }

@@ -1,8 +1,11 @@
 // The text-view control: buffers of lines read from files, painted with
-// their style codes, one current line, and vertical and horizontal scrolling.
+// their codes in the font slots, one current line, find, and vertical and
+// horizontal scrolling.
 #include "text_view.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -10,72 +13,19 @@
 #include <vector>
 
 #include "ctlkit4_text_view.h"
+#include "line_index.h"
 
 namespace {
 
+using ctlkit4::LineIndex;
+
 constexpr int kTabColumns = 8;
 constexpr int kScrollWidth = 4000;  // pixels of horizontal room
-
-struct Buffer {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  bool owned = false;      // opened by the control (a shown file)
-  ULONGLONG read_to = 0;   // bytes of the file already split into lines
-  std::string partial;     // a last line without its end yet
-  std::vector<std::string> lines;
-  bool coded = false;
-
-  ~Buffer() {
-    if (owned && file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  }
-  bool argument_next = false;  // the next byte is a style code's argument
-  bool cr_plain = false;       // the partial line ends with a CR that is text
-
-  void Add(std::string line) {
-    if (cr_plain && !line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  // Reads from where the last read stopped, at its own offset, so the
-  // writer's position in a shared handle does not matter to it.
-  void ReadNew() {
-    if (file == INVALID_HANDLE_VALUE) return;
-    char chunk[64 * 1024];
-    for (;;) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>(read_to);
-      at.OffsetHigh = static_cast<DWORD>(read_to >> 32);
-      DWORD got = 0;
-      if (!ReadFile(file, chunk, sizeof chunk, &got, &at) || got == 0) break;
-      read_to += got;
-      // A code's argument byte may be a CR or LF: it never ends a line.
-      for (DWORD k = 0; k < got; ++k) {
-        const char c = chunk[k];
-        if (argument_next) {
-          argument_next = false;
-          cr_plain = false;
-          partial += c;
-        } else if (c == '\x01' || c == '\x02') {
-          argument_next = true;
-          coded = coded || c == '\x01';
-          partial += c;
-        } else if (c == '\n') {
-          Add(std::move(partial));
-          partial.clear();
-          cr_plain = false;
-        } else {
-          cr_plain = c == '\r';
-          partial += c;
-        }
-      }
-    }
-  }
-  // The lines, and a last one without its end as a line too.
-  size_t Count() const { return lines.size() + (partial.empty() ? 0 : 1); }
-  const std::string& Line(size_t k) const { return k < lines.size() ? lines[k] : partial; }
-};
+constexpr size_t kPaintMax = 8192;  // bytes of a line that can reach the screen
 
 struct View {
   HWND window = nullptr;
-  std::map<int, std::unique_ptr<Buffer>> buffers;
+  std::map<int, std::unique_ptr<LineIndex>> buffers;
   int next_id = 1;
   int shown = 0;
   size_t top = 0;       // first visible line, from 0
@@ -83,15 +33,25 @@ struct View {
   int x_offset = 0;
   HFONT font = nullptr;
   HFONT styled[4] = {};  // plain, bold, italic, underline of the font
+  HFONT slot_font[TEXTVIEW_SLOTS + 1] = {};
+  COLORREF slot_colour[TEXTVIEW_SLOTS + 1] = {};
+  bool slot_set[TEXTVIEW_SLOTS + 1] = {};
+  int tab_pixels[TEXTVIEW_TAB_STOPS] = {};
+  int tab_count = 0;
+  int lines_per_page = 0;
   int line_height = 16;
   int char_width = 7;
+  // The last match, so that "go on" starts after it.
+  bool matched = false;
+  size_t match_line = 0, match_column = 0;
+  std::string line;  // read buffer for painting and copying
 
-  Buffer* Shown() {
+  LineIndex* Shown() {
     auto it = buffers.find(shown);
     return it == buffers.end() ? nullptr : it->second.get();
   }
   size_t Count() {
-    Buffer* b = Shown();
+    LineIndex* b = Shown();
     return b ? b->Count() : 0;
   }
   int VisibleLines() {
@@ -103,6 +63,13 @@ struct View {
 
 void FreeFonts(View* v) {
   for (HFONT& f : v->styled) {
+    if (f) DeleteObject(f);
+    f = nullptr;
+  }
+}
+
+void FreeSlots(View* v) {
+  for (HFONT& f : v->slot_font) {
     if (f) DeleteObject(f);
     f = nullptr;
   }
@@ -130,12 +97,40 @@ void MakeFonts(View* v) {
   v->char_width = std::max(1, static_cast<int>(tm.tmAveCharWidth));
 }
 
+// A slot's display font from its record, at the screen's resolution.
+bool SetSlot(View* v, int slot, const PrinterFontRecord* r) {
+  if (slot < 1 || slot > TEXTVIEW_SLOTS || !r) return false;
+  HDC dc = GetDC(v->window);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(v->window, dc);
+  LOGFONTA lf = {};
+  lf.lfHeight = -MulDiv(r->points ? r->points : 8, dpi, 72);
+  lf.lfWeight = (r->style & TEXTVIEW_STYLE_BOLD) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (r->style & TEXTVIEW_STYLE_ITALIC) != 0;
+  lf.lfUnderline = (r->style & TEXTVIEW_STYLE_UNDERLINE) != 0;
+  lf.lfStrikeOut = (r->style & TEXTVIEW_STYLE_STRIKEOUT) != 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfPitchAndFamily = r->pitch_and_family;
+  memcpy(lf.lfFaceName, r->face, std::min<size_t>(sizeof r->face, LF_FACESIZE - 1));
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;
+  HFONT f = CreateFontIndirectA(&lf);
+  if (!f) return false;
+  if (v->slot_font[slot]) DeleteObject(v->slot_font[slot]);
+  v->slot_font[slot] = f;
+  v->slot_colour[slot] = r->colour;
+  v->slot_set[slot] = true;
+  InvalidateRect(v->window, nullptr, TRUE);
+  return true;
+}
+
 void UpdateScrollBars(View* v) {
   SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+  // Scroll positions are ints: a text of more lines scrolls in steps.
+  const size_t count = v->Count();
   si.nMin = 0;
-  si.nMax = static_cast<int>(v->Count() ? v->Count() - 1 : 0);
+  si.nMax = static_cast<int>(std::min<size_t>(count ? count - 1 : 0, INT_MAX));
   si.nPage = static_cast<UINT>(v->VisibleLines());
-  si.nPos = static_cast<int>(v->top);
+  si.nPos = static_cast<int>(std::min<size_t>(v->top, INT_MAX));
   SetScrollInfo(v->window, SB_VERT, &si, TRUE);
   RECT r;
   GetClientRect(v->window, &r);
@@ -188,26 +183,46 @@ void MakeCurrent(View* v, long long line) {
   if (was != v->current) NotifyLineChanged(v);
 }
 
-// The line's text with its codes taken out (or kept), cut to the buffer.
-LRESULT CopyLine(View* v, char* out, bool with_codes) {
+// The line a word parameter names: from 1, or the current one.
+bool LineOf(View* v, WPARAM w, size_t* k) {
+  const size_t count = v->Count();
+  if (LOWORD(w) == TEXTVIEW_CURRENT) {
+    *k = v->current;
+  } else {
+    if (w == 0) return false;
+    *k = static_cast<size_t>(w) - 1;
+  }
+  return *k < count;
+}
+
+// Copies line k with or without its codes into `out` of `size` bytes;
+// returns the whole length.
+size_t CopyLine(View* v, size_t k, bool with_codes, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  LineIndex* b = v->Shown();
+  if (!b || !b->Read(k, v->line)) return 0;
+  std::string stripped;
+  const std::string* text = &v->line;
+  if (!with_codes) {
+    LineIndex::StripCodes(v->line, stripped);
+    text = &stripped;
+  }
+  if (out && size) {
+    const size_t n = std::min(text->size(), size - 1);
+    memcpy(out, text->data(), n);
+    out[n] = 0;
+  }
+  return text->size();
+}
+
+LRESULT CopyLineCut(View* v, WPARAM w, LPARAM l, bool with_codes) {
+  char* out = reinterpret_cast<char*>(l);
   if (!out) return 0;
   out[0] = 0;
-  Buffer* b = v->Shown();
-  if (!b || v->current >= b->Count()) return 0;
-  const std::string& line = b->Line(v->current);
-  std::string text;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char c = line[k];
-    if (!with_codes && (c == '\x01' || c == '\x02')) {
-      ++k;  // the code's argument byte
-      continue;
-    }
-    text += c;
-  }
-  const size_t n = std::min(text.size(), static_cast<size_t>(TEXTVIEW_LINE_MAX - 1));
-  memcpy(out, text.data(), n);
-  out[n] = 0;
-  return static_cast<LRESULT>(n);
+  size_t k;
+  if (!LineOf(v, w, &k)) return 0;
+  const size_t n = CopyLine(v, k, with_codes, out, TEXTVIEW_LINE_MAX);
+  return static_cast<LRESULT>(std::min<size_t>(n, TEXTVIEW_LINE_MAX - 1));
 }
 
 COLORREF SlotColour(int slot) {
@@ -218,14 +233,22 @@ COLORREF SlotColour(int slot) {
 void PaintLine(View* v, HDC dc, const std::string& line, int y) {
   int x = -v->x_offset + 2;
   const int origin = x;
-  const int tab = v->char_width * kTabColumns;
+  const int every = v->char_width * kTabColumns;
+  const int* tabs = v->tab_count ? v->tab_pixels : &every;
+  const int tab_count = v->tab_count ? v->tab_count : 1;
   int slot = 0;
   std::string run;
   auto flush = [&] {
     if (run.empty()) return;
-    SelectObject(dc, v->styled[slot > 0 ? (slot - 1) % 4 : 0]);
-    SetTextColor(dc, SlotColour(slot));
-    const LONG extent = TabbedTextOutA(dc, x, y, run.data(), static_cast<int>(run.size()), 1, const_cast<int*>(&tab), origin);
+    if (slot > 0 && v->slot_set[slot] && v->slot_font[slot]) {
+      SelectObject(dc, v->slot_font[slot]);
+      SetTextColor(dc, v->slot_colour[slot]);
+    } else {
+      SelectObject(dc, v->styled[slot > 0 ? (slot - 1) % 4 : 0]);
+      SetTextColor(dc, SlotColour(slot));
+    }
+    const LONG extent = TabbedTextOutA(dc, x, y, run.data(), static_cast<int>(run.size()), tab_count,
+                                       const_cast<int*>(tabs), origin);
     x += LOWORD(extent);
     run.clear();
   };
@@ -233,7 +256,7 @@ void PaintLine(View* v, HDC dc, const std::string& line, int y) {
     const char c = line[k];
     if ((c == '\x01' || c == '\x02') && k + 1 < line.size()) {
       flush();
-      if (c == '\x01') slot = std::clamp(static_cast<int>(static_cast<unsigned char>(line[k + 1])), 0, 16);
+      if (c == '\x01') slot = std::clamp(static_cast<int>(static_cast<unsigned char>(line[k + 1])), 0, TEXTVIEW_SLOTS);
       ++k;
       continue;
     }
@@ -250,7 +273,8 @@ void Paint(View* v) {
   FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   HGDIOBJ old = SelectObject(dc, v->styled[0]);
-  Buffer* b = v->Shown();
+  HPEN dotted = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
+  LineIndex* b = v->Shown();
   const size_t count = b ? b->Count() : 0;
   for (size_t k = v->top, row = 0; k < count; ++k, ++row) {
     const int y = static_cast<int>(row) * v->line_height;
@@ -260,10 +284,41 @@ void Paint(View* v) {
       RECT mark = {client.left, y, client.right, y + v->line_height};
       FillRect(dc, &mark, GetSysColorBrush(COLOR_BTNFACE));
     }
-    PaintLine(v, dc, b->Line(k), y);
+    if (v->lines_per_page > 0 && k > 0 && k % static_cast<size_t>(v->lines_per_page) == 0 && dotted) {
+      HGDIOBJ was = SelectObject(dc, dotted);
+      MoveToEx(dc, client.left, y, nullptr);
+      LineTo(dc, client.right, y);
+      SelectObject(dc, was);
+    }
+    if (b->Read(k, v->line, kPaintMax)) PaintLine(v, dc, v->line, y);
   }
+  if (dotted) DeleteObject(dotted);
   SelectObject(dc, old);
   EndPaint(v->window, &ps);
+}
+
+// Find from the start, or on from the current position: after the last
+// match when it is on the current line, else from the current line's start.
+LRESULT Find(View* v, bool go_on, const char* text) {
+  LineIndex* b = v->Shown();
+  if (!b || !text || !text[0]) return TEXTVIEW_NOT_FOUND;
+  std::string lowered(text);
+  CharLowerBuffA(lowered.data(), static_cast<DWORD>(lowered.size()));
+  size_t line = 0, column = 0;
+  if (go_on) {
+    line = v->current;
+    if (v->matched && v->match_line == v->current) column = v->match_column + 1;
+  }
+  size_t found_line, found_column;
+  if (b->Find(lowered, line, column, &found_line, &found_column)) {
+    v->matched = true;
+    v->match_line = found_line;
+    v->match_column = found_column;
+    MakeCurrent(v, static_cast<long long>(found_line));
+    InvalidateRect(v->window, nullptr, TRUE);
+    return TEXTVIEW_FOUND;
+  }
+  return line == 0 && column == 0 ? TEXTVIEW_NOT_FOUND : TEXTVIEW_END_REACHED;
 }
 
 void OnScroll(View* v, int bar, WORD code) {
@@ -294,6 +349,7 @@ void OnScroll(View* v, int bar, WORD code) {
 
 void Show(View* v, int id) {
   v->shown = id;
+  v->matched = false;
   v->top = v->current = 0;
   v->x_offset = 0;
   UpdateScrollBars(v);
@@ -318,6 +374,7 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wparam, LPARAM l
         return 0;
       case WM_NCDESTROY:
         FreeFonts(v);
+        FreeSlots(v);
         delete v;
         SetWindowLongPtrA(window, 0, 0);
         return DefWindowProcA(window, message, wparam, lparam);
@@ -371,10 +428,9 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wparam, LPARAM l
                                       FILE_ATTRIBUTE_NORMAL, nullptr)
                         : INVALID_HANDLE_VALUE;
         if (f == INVALID_HANDLE_VALUE) return 0;
-        auto b = std::make_unique<Buffer>();
-        b->file = f;
-        b->owned = true;
-        b->ReadNew();
+        auto b = std::make_unique<LineIndex>();
+        b->Attach(f, true);
+        b->Scan();
         const int id = v->next_id++;
         v->buffers[id] = std::move(b);
         Show(v, id);
@@ -383,9 +439,9 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wparam, LPARAM l
       case TVM_OPENBUFFER: {
         HANDLE f = reinterpret_cast<HANDLE>(lparam);
         if (!f || f == INVALID_HANDLE_VALUE) return 0;
-        auto b = std::make_unique<Buffer>();
-        b->file = f;
-        b->ReadNew();
+        auto b = std::make_unique<LineIndex>();
+        b->Attach(f, false);
+        b->Scan();
         const int id = v->next_id++;
         v->buffers[id] = std::move(b);
         return id;
@@ -393,38 +449,61 @@ LRESULT CALLBACK TextViewProc(HWND window, UINT message, WPARAM wparam, LPARAM l
       case TVM_SETBUFFERFILE: {
         auto it = v->buffers.find(static_cast<int>(wparam));
         if (it == v->buffers.end()) return 0;
-        if (it->second->owned && it->second->file != INVALID_HANDLE_VALUE) CloseHandle(it->second->file);
-        it->second->file = reinterpret_cast<HANDLE>(lparam);
-        it->second->owned = false;
+        it->second->Attach(reinterpret_cast<HANDLE>(lparam), false);
         return 1;
       }
       case TVM_SHOWBUFFER:
         if (!v->buffers.count(static_cast<int>(wparam))) return 0;
         Show(v, static_cast<int>(wparam));
-        if (Buffer* b = v->Shown()) b->ReadNew();
+        if (LineIndex* b = v->Shown()) b->Scan();
         UpdateScrollBars(v);
         return 1;
       case TVM_REFRESH:
-        if (Buffer* b = v->Shown()) {
-          const size_t before = b->Count();
-          b->ReadNew();
-          if (b->Count() != before) {
+        if (LineIndex* b = v->Shown()) {
+          if (b->Scan()) {
             UpdateScrollBars(v);
             InvalidateRect(window, nullptr, TRUE);
           }
         }
         return 0;
+      case TVM_SETTABCOUNT:
+        v->tab_count = std::clamp(static_cast<int>(wparam), 0, TEXTVIEW_TAB_STOPS);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+      case TVM_SETTABSTOPS: {
+        const int* stops = reinterpret_cast<const int*>(lparam);
+        const int n = stops ? std::clamp(static_cast<int>(wparam), 0, TEXTVIEW_TAB_STOPS) : 0;
+        for (int k = 0; k < n; ++k) v->tab_pixels[k] = stops[k];
+        v->tab_count = n;
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+      }
+      case TVM_SETFONTSLOT:
+        return SetSlot(v, static_cast<int>(wparam), reinterpret_cast<const PrinterFontRecord*>(lparam)) ? 1 : 0;
+      case TVM_FIND:
+        return Find(v, wparam != 0, reinterpret_cast<const char*>(lparam));
       case TVM_COPYLINE:
-        return CopyLine(v, reinterpret_cast<char*>(lparam), false);
+        return CopyLineCut(v, wparam, lparam, false);
       case TVM_LINECODES:
-        if (wparam == 0) {
-          if (char* out = reinterpret_cast<char*>(lparam)) {
-            Buffer* b = v->Shown();
-            out[0] = static_cast<char>(b && b->coded ? 2 : 1);
-          }
+        return CopyLineCut(v, wparam, lparam, true);
+      case TVM_GETKIND: {
+        LineIndex* b = v->Shown();
+        return b && b->Coded() ? 2 : 1;
+      }
+      case TVM_GETLINE: {
+        auto* request = reinterpret_cast<TEXTVIEW_LINE*>(lparam);
+        if (!request) return 0;
+        size_t k;
+        if (!LineOf(v, request->line == 0 ? TEXTVIEW_CURRENT : request->line, &k)) {
+          if (request->text && request->size) request->text[0] = 0;
           return 0;
         }
-        return CopyLine(v, reinterpret_cast<char*>(lparam), true);
+        return static_cast<LRESULT>(CopyLine(v, k, request->with_codes != 0, request->text, request->size));
+      }
+      case TVM_SETLINESPERPAGE:
+        v->lines_per_page = static_cast<int>(std::min<WPARAM>(wparam, INT_MAX));
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
       case TVM_LINECOUNT:
         return static_cast<LRESULT>(v->Count());
       case TVM_SETCURRENT:

@@ -1,10 +1,12 @@
 // The module's text viewer: a text file, or a report session's views shown
 // while the engine builds them, with the font, find, view switching and
-// saving. Printing is not offered: the viewer has no printer routines.
+// saving.
 #include "report_viewer.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <commdlg.h>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "module_state.h"
 #include "progress_dialog.h"
 #include "report_run.h"
+#include "vx_host_message.h"
+#include "vx_printing.h"
 #include "vx_text_viewer.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
@@ -106,6 +110,17 @@ void SwitchView(HWND dialog, ViewerRecord* r, int how, int index) {
   ShowPageNumbers(dialog, r);
 }
 
+void ApplyViewerFont(HWND dialog, ViewerWindow* w, const char* face, int size) {
+  vxh::ViewerFontResult result;
+  HFONT font = vxh::SetViewerFont(&result, dialog, w->font, face, size);
+  if (font == w->font) return;
+  w->font = font;
+  ViewerRecord* r = w->record;
+  r->lines_per_page = result.lines_per_page;
+  r->tab_count = result.tab_count;
+  for (int k = 0; k < result.tab_count; ++k) r->tabs[k] = result.tabs[k];
+}
+
 void ApplyFont(HWND dialog, ViewerWindow* w, bool new_face) {
   char face[32];
   int size = 8;
@@ -118,7 +133,7 @@ void ApplyFont(HWND dialog, ViewerWindow* w, bool new_face) {
   char text[16];
   snprintf(text, sizeof text, "%d", size);
   WriteModuleProfileString("Report", "FontSize", text);
-  w->font = vxh::SetViewerFont(&w->record->lines_per_page, dialog, w->font, face, size);
+  ApplyViewerFont(dialog, w, face, size);
 }
 
 // The stored window rectangle, cut to the desktop.
@@ -152,6 +167,7 @@ void SaveWindowPlace(HWND dialog) {
 void Complete(HWND dialog, ViewerRecord* r) {
   SetDlgItemTextA(dialog, IDOK, LoadLngString(IDS_VIEWER_CLOSE, 4));
   EnableWindow(GetDlgItem(dialog, IDC_VIEWER_SAVE), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), TRUE);
   for (int id : {IDC_VIEWER_STRIP, IDC_VIEWER_PERCENT, IDC_VIEWER_BUILT_LABEL})
     ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
   for (int id : {IDC_VIEWER_PAGE_LABEL, IDC_VIEWER_PAGE, IDC_VIEWER_OF_LABEL, IDC_VIEWER_PAGES})
@@ -300,6 +316,89 @@ void OnSave(HWND dialog, ViewerWindow* w) {
   }
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
   EnableWindow(GetDlgItem(dialog, IDC_VIEWER_SAVE), TRUE);
+  EnableWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), TRUE);
+}
+
+// The default printer's blocks, for a run that nobody watches.
+bool DefaultPrinter(HGLOBAL* names, HGLOBAL* settings) {
+  PRINTDLGA pd = {};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  if (!PrintDlgA(&pd) || !pd.hDevNames || !pd.hDevMode) {
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    return false;
+  }
+  *names = pd.hDevNames;
+  *settings = pd.hDevMode;
+  return true;
+}
+
+// Prints the current view, or the views chosen: the first asks for the
+// printer and the later ones print on it. An unattended run prints on the
+// default printer without any window.
+void OnPrint(HWND dialog, ViewerWindow* w) {
+  ViewerRecord* r = w->record;
+  for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  // The printing routines' messages go to the scheduler log in a run that
+  // nobody watches.
+  const bool was_unattended = vxh::UnattendedRun();
+  if (r->unattended) vxh::SetUnattendedRun(true);
+  char main[MAX_PATH] = "";
+  RIR_GetMainPath(main);
+  vxh::SetPrintSettingsFile(std::string(main) + "vxm_log.ini");
+  char face[32];
+  int size = 8;
+  vxh::GetSelectedViewerFont(dialog, face, &size);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 17 * sizeof(vxh::FontSlot));
+  auto* slots = block ? static_cast<vxh::FontSlot*>(GlobalLock(block)) : nullptr;
+  if (slots) {
+    PrinterFontRecord records[TEXTVIEW_SLOTS];
+    vxh::MakeViewerFontSlots(face, size, vxh::GetFontPitchAndFamily(dialog, face), records);
+    for (int s = 0; s < TEXTVIEW_SLOTS; ++s) slots[s + 1].record = records[s];
+    HWND view = TextView(dialog);
+    HGLOBAL names = nullptr, settings = nullptr;
+    const bool given = r->unattended && DefaultPrinter(&names, &settings);
+    const DWORD views = r->session ? ADT_ViewReportCount(r->session) : 1;
+    if (views > 1) {
+      const DWORD current = ADT_GetViewReportBufferNum(r->session);
+      CascadeChoice choice;
+      choice.owner = dialog;
+      choice.views.push_back(static_cast<WORD>(current));
+      choice.caption = LoadLngString(IDS_VIEWER_SELECT_PRINT, 4);
+      choice.unattended = r->unattended;
+      bool chosen = true;
+      if (r->unattended) {
+        choice.views.clear();
+        for (DWORD v = 0; v < views; ++v) choice.views.push_back(static_cast<WORD>(v));
+      } else {
+        const WORD id = r->view_kind == 5 ? IDD_SELECT_VIEWS_DATES : IDD_SELECT_VIEWS;
+        chosen = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(id), dialog, SelectCascadeDlg,
+                                         reinterpret_cast<LPARAM>(&choice)) == 1;
+      }
+      if (chosen) {
+        bool first = !given;
+        for (WORD v : choice.views) {
+          SwitchView(dialog, r, 0, v);
+          if (!PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 1, first ? 1 : 0, &names,
+                                   &settings))
+            break;  // the print dialog was cancelled
+          first = false;
+        }
+        SwitchView(dialog, r, 0, static_cast<int>(current));
+      }
+    } else if (given) {
+      PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 1, 0, &names, &settings);
+    } else if (!r->unattended) {
+      PrintMegaViewerText(view, TEXTVIEW_SLOTS, slots, r->tab_count, r->tabs, 0, 1, nullptr, nullptr);
+    }
+    if (names) GlobalFree(names);
+    if (settings) GlobalFree(settings);
+    GlobalUnlock(block);
+  }
+  if (block) GlobalFree(block);
+  vxh::SetUnattendedRun(was_unattended);
+  for (int id : {IDOK, IDC_VIEWER_SAVE, IDC_VIEWER_PRINT}) EnableWindow(GetDlgItem(dialog, id), TRUE);
 }
 
 void OnInit(HWND dialog, ViewerRecord* r) {
@@ -325,9 +424,7 @@ void OnInit(HWND dialog, ViewerRecord* r) {
   if (size <= 0) size = 8;
   if (r->kind == kViewTextFile) {
     SendMessageA(view, TVM_SHOWFILE, 0, reinterpret_cast<LPARAM>(r->file));
-    char kind[4] = "";
-    SendMessageA(view, TVM_LINECODES, 0, reinterpret_cast<LPARAM>(kind));
-    r->colour_coded = kind[0] == 2;
+    r->colour_coded = SendMessageA(view, TVM_GETKIND, 0, 0) == 2;
     if (!r->colour_coded) lstrcpynA(face, "Courier", sizeof face);
     Complete(dialog, r);
   } else if (r->session) {
@@ -335,11 +432,9 @@ void OnInit(HWND dialog, ViewerRecord* r) {
   }
   vxh::FillFontFaceCombo(dialog, face);
   vxh::FillFontSizeCombo(dialog, face, size);
-  w->font = vxh::SetViewerFont(&r->lines_per_page, dialog, nullptr, face, size);
+  ApplyViewerFont(dialog, w, face, size);
   SetViewerTitle(r, dialog);
   PlaceWindow(dialog);
-  // Printing has no printer routines here.
-  ShowWindow(GetDlgItem(dialog, IDC_VIEWER_PRINT), SW_HIDE);
   ShowWindow(dialog, r->unattended ? SW_HIDE : SW_SHOW);
 }
 
@@ -355,24 +450,6 @@ void OnClose(HWND dialog, ViewerWindow* w) {
 }
 
 }  // namespace
-
-std::string ExpandTabs(const std::string& line, int tab_count, const WORD* tabs) {
-  std::string out;
-  for (char c : line) {
-    if (c != '\t') {
-      out += c;
-      continue;
-    }
-    const size_t column = out.size();
-    for (int k = 0; k < tab_count; ++k) {
-      if (tabs[k] > column) {
-        out.append(tabs[k] - column, ' ');
-        break;
-      }
-    }
-  }
-  return out;
-}
 
 void SetViewerTitle(ViewerRecord* r, HWND dialog) {
   if (r->kind == kViewTextFile) {
@@ -435,26 +512,20 @@ int SaveViewerText(HWND dialog, int kind, int line_count, int tab_count, const W
   const bool progress = !unattended && StartProgressDialog(dialog, &cancel, LoadLngString(IDS_VIEWER_SAVING, 2), SW_SHOW);
   HWND view = GetDlgItem(dialog, IDC_VIEWER_TEXT);
   const LRESULT was = SendMessageA(view, TVM_GETCURRENT, 0, 0);
-  const int step = line_count / 100 > 0 ? line_count / 100 : 1;
-  bool written = true;
-  std::string block;
-  for (int line = 1; line <= line_count && written && cancel == 0; ++line) {
-    char text[TEXTVIEW_LINE_MAX];
-    SendMessageA(view, TVM_SETCURRENT, line, 0);
-    const LRESULT n = SendMessageA(view, *type == 2 ? TVM_LINECODES : TVM_COPYLINE, 0xFFFF, reinterpret_cast<LPARAM>(text));
-    std::string value(text, n > 0 ? static_cast<size_t>(n) : 0);
-    if (*type != 2) value = ExpandTabs(value, tab_count, tabs);
-    if (!value.empty()) block += value + "\r\n";
-    if (line % step == 0 || line == line_count) {
-      DWORD put = 0;
-      written = WriteFile(out, block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put == block.size();
-      block.clear();
-      if (progress) {
-        UpdateReportProgress(static_cast<WORD>(line * 100LL / line_count));
-        PeekMessageCallback();
-      }
-    }
-  }
+  struct Step {
+    bool shown;
+    BOOL* cancel;
+  } step = {progress, &cancel};
+  bool written = vxh::WriteViewerLines(view, out, *type == 2, tab_count, tabs,
+                                       [](void* context, int percent) {
+                                         auto* s = static_cast<Step*>(context);
+                                         if (s->shown) {
+                                           UpdateReportProgress(static_cast<WORD>(percent));
+                                           PeekMessageCallback();
+                                         }
+                                         return *s->cancel == 0;
+                                       },
+                                       &step);
   if (written && several) {
     DWORD put = 0;
     written = WriteFile(out, "\r\n\r\n\r\n\r\n", 8, &put, nullptr) && put == 8;
@@ -526,6 +597,9 @@ INT_PTR CALLBACK MegaViewDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
           return TRUE;
         case IDC_VIEWER_SAVE:
           OnSave(dialog, w);
+          return TRUE;
+        case IDC_VIEWER_PRINT:
+          OnPrint(dialog, w);
           return TRUE;
         case IDB_HELP:
           WinHelpA(dialog, module().help_file.c_str(), HELP_CONTEXT, r->help_context);

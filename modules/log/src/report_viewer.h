@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillan.h"
+#include "quillan_ini.h"
 #include "schedule_event.h"
 
 namespace vxlog {
@@ -55,9 +56,5 @@ void SetViewerTitle(ViewerRecord* record, HWND dialog);
 // 1 when done or cancelled, 0 when the file could not be written.
 int SaveViewerText(HWND dialog, int kind, int line_count, int tab_count, const WORD* tabs, bool several,
                    bool first, std::string* file, int* type, const LogScheduleEvent* unattended);
-
-// Expands the tabs of a line to blanks up to the next stop beyond the
-// column; a tab past the last stop is dropped.
-std::string ExpandTabs(const std::string& line, int tab_count, const WORD* tabs);
 
 }  // namespace vxlog

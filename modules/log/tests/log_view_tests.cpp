@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commdlg.h>
+#include <windows.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -310,6 +313,79 @@ TEST_F(LogView, AViewByDateListsEachDayAndTheArrowsSwitchBetweenThem) {
   EXPECT_GE(std::stoi(pages[2]), std::stoi(pages[1]) - 1) << pages[2];
   EXPECT_LE(std::stoi(pages[2]), std::stoi(pages[1])) << pages[2];
   EXPECT_TRUE(boxes_->boxes().empty()) << boxes_->boxes()[0].text;
+}
+
+// The PDF printer's output files, as Wine sees the folders CUPS writes to.
+size_t PrintedFiles() {
+  return Files("Z:\\root\\PDF\\*.pdf").size() + Files("Z:\\var\\spool\\cups-pdf\\ANONYMOUS\\*.pdf").size();
+}
+
+// Two views printed at once: one choice of views, one print dialog, and the
+// second view goes to the printer the first chose.
+TEST_F(LogView, TwoViewsPrintOnOnePrinterWithOnePrintDialog) {
+  PRINTDLGA pd = {sizeof pd};
+  pd.Flags = PD_RETURNDEFAULT;
+  if (!PrintDlgA(&pd)) GTEST_SKIP() << "no printer: the test set-up starts its PDF printer";
+  GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+  const size_t before = PrintedFiles();
+  // The box catcher would answer the choice of views and the print dialog
+  // itself: this test answers them.
+  delete boxes_;
+  boxes_ = nullptr;
+  int print_dialogs = 0;
+  std::string chooser;
+  bool print_shown = false;
+  const INT_PTR result = Run([&](HWND dialog) {
+    Choose(dialog, IDC_SET_REPORT_MEMORIZED, 0);
+    Choose(dialog, IDC_SET_REPORT_ORDER, 5);
+    Click(dialog, IDOK);
+    HWND viewer = nullptr;
+    EXPECT_TRUE(Eventually([&] {
+      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (Text(w).rfind("Report for Date: ", 0) == 0 && IsWindowVisible(w)) viewer = w;
+      return viewer && Text(GetDlgItem(viewer, IDOK)) == "&Close";
+    }));
+    if (!viewer) return;
+    HWND print = GetDlgItem(viewer, IDC_VIEWER_PRINT);
+    print_shown = IsWindowVisible(print) && IsWindowEnabled(print);
+    vxtest::take_screenshot("log_viewer_with_print");
+    Click(viewer, IDC_VIEWER_PRINT);
+    HWND choice = WaitFor("Select Items to Print...", 20000);
+    EXPECT_NE(choice, nullptr);
+    if (!choice) {
+      vxtest::take_screenshot("log_viewer_print_no_choice");
+      for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (vxtest::window_of_this_process(w) && IsWindowVisible(w)) ADD_FAILURE() << "open: " << Text(w);
+      return;
+    }
+    chooser = Text(choice);
+    SendDlgItemMessageA(choice, IDC_SELECT_VIEWS_LIST, LB_SETSEL, TRUE, -1);
+    Click(choice, IDOK);
+    // Print dialogs until the viewer's buttons come back.
+    EXPECT_TRUE(Eventually([&] {
+      HWND box = nullptr;
+      for (HWND w = GetTopWindow(nullptr); w && !box; w = GetWindow(w, GW_HWNDNEXT))
+        if (vxtest::window_of_this_process(w) && IsWindowVisible(w) && Text(w) == "Print") box = w;
+      if (box) {
+        ++print_dialogs;
+        vxtest::take_screenshot("log_viewer_print_dialog");
+        Click(box, IDOK);
+        vxtest::wait_window_gone(box, 10000);
+      }
+      return IsWindowEnabled(print) != FALSE;
+    }, 30000)) << print_dialogs;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (vxtest::window_of_this_process(w) && IsWindowVisible(w) && !IsWindowEnabled(print))
+        ADD_FAILURE() << "open: " << Text(w);
+    Click(viewer, IDOK);
+  });
+  EXPECT_EQ(result, MR_Done);
+  EXPECT_TRUE(print_shown);
+  EXPECT_EQ(chooser, "Select Items to Print...");
+  EXPECT_EQ(print_dialogs, 1);
+  EXPECT_TRUE(Eventually([&] { return PrintedFiles() >= before + 2; }, 30000)) << PrintedFiles() - before;
+  boxes_ = new vxtest::MessageBoxCatcher;
 }
 
 TEST_F(LogView, AScheduledLogViewSavesItsTextAndShowsNoWindow) {
