@@ -44,7 +44,6 @@ inline constexpr IniTextKey BrowserPath{"Browser", "Path", "", 80};
 inline constexpr IniTextKey LastSummary{"Report", "Last Summary", "", 40};
 inline constexpr IniTextKey LastView{"Report", "Last View", "", 40};
 inline constexpr IniTextKey DefaultTemplate{"Summary Report", "Default Template", "EXECUTIV.TPL", 80};
-<<<<<<< HEAD
 
 // Proxy servers: "address:port" each; HTTPProxyAuth "user:password" in
 // vx_ui's password form (clear values of older files still read), which is
@@ -76,7 +75,7 @@ inline constexpr IniIntKey WebAllowReport{"Defaults", "WebAllowReport", 1, INT_M
 
 inline constexpr IniTextKey SnmpRoot{"Defaults", "SNMP_Root", "", 200};
 inline constexpr IniIntKey DontDisplayImportDlg{"Defaults", "DontDisplayImportDlg", 0, INT_MAX};
-=======
+
 // The text viewer's font and last window rectangle.
 inline constexpr IniTextKey ViewerFontFace{"Report", "FontFace", "Arial", 31};
 inline constexpr IniIntKey ViewerFontSize{"Report", "FontSize", 8, INT_MAX};
@@ -90,7 +89,6 @@ inline constexpr IniIntKey PrintLeftMargin{"Printing", "LeftMargin", 34, 65535};
 inline constexpr IniIntKey PrintRightMargin{"Printing", "RightMargin", 34, 65535};
 inline constexpr IniIntKey PrintTopMargin{"Printing", "TopMargin", 12, 65535};
 inline constexpr IniIntKey PrintBottomMargin{"Printing", "BottomMargin", 12, 65535};
->>>>>>> h/viewer41
 }  // namespace keys
 
 // The program folder followed by "VEXLANE.INI".
