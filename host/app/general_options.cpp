@@ -10,6 +10,7 @@
 #include "host_state.h"
 #include "modules.h"
 #include "not_available.h"
+#include "report_language_options.h"
 #include "system_options.h"
 #include "vx_language_resources.h"
 #include "vx_ui.h"
@@ -33,8 +34,7 @@ const PageRow kPageRows[] = {
     {kPageSnmp, 31009, SnmpPageProc, 1216},
 };
 constexpr UINT32 kReportLanguageTemplate = 21005;
-DLGPROC g_report_language_proc = nullptr;
-UINT g_report_language_help = 0;
+constexpr UINT kReportLanguageHelp = 1179;
 
 }  // namespace
 
@@ -46,26 +46,6 @@ GeneralSheetState& general_sheet() {
 UINT ReadOptionsMask() {
   const ProductLibrary& p = host().product;
   return p.GetOptionsTabs ? static_cast<UINT>(p.GetOptionsTabs()) : 0x7F;
-}
-
-void SetReportLanguagePageProc(DLGPROC proc, UINT help) {
-  g_report_language_proc = proc;
-  g_report_language_help = help;
-}
-
-int CollectModuleOptionPages() {
-  auto& cartridges = general_sheet().cartridges;
-  cartridges.clear();
-  for (const auto& m : modules()) {
-    auto info = m->function<FN_VXM_GetOptionPageInfo>();
-    if (!info) continue;
-    CartridgeInfo c{};
-    info(c.title, c.template_folder, c.settings_file);
-    c.title[sizeof c.title - 1] = c.template_folder[sizeof c.template_folder - 1] =
-        c.settings_file[sizeof c.settings_file - 1] = '\0';
-    cartridges.push_back(c);
-  }
-  return static_cast<int>(cartridges.size());
 }
 
 void BuildOptionPageTable(UINT mask) {
@@ -81,8 +61,8 @@ void BuildOptionPageTable(UINT mask) {
   };
   for (const PageRow& row : kPageRows)
     if (mask & row.bit) add(row.proc, row.template_id, row.help);
-  if ((mask & kPageReportLanguages) && g_report_language_proc && CollectModuleOptionPages() > 0)
-    add(g_report_language_proc, kReportLanguageTemplate, g_report_language_help);
+  if ((mask & kPageReportLanguages) && PrepareReportLanguagePage())
+    add(reinterpret_cast<DLGPROC>(RptLang_PageProc), kReportLanguageTemplate, kReportLanguageHelp);
 }
 
 HWND ShowGeneralOptions(HWND parent, HBITMAP* bitmap, RECT* part, char* title, char* heading) {
@@ -133,7 +113,6 @@ void ApplyGeneralOptions(int ok) {
   s.accepted = ok != 0;
   if (s.accepted) ApplySystemOptions(s);
   for (HostPageDescriptor& d : s.pages) d.copy.reset();
-  s.cartridges.clear();
   if (s.bold_font) DeleteObject(s.bold_font);
   s.bold_font = nullptr;
 }

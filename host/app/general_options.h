@@ -33,19 +33,8 @@ struct HostPageDescriptor {
   ResourceCopy copy;   // the private template the sheet was built from
 };
 
-// The report-language cartridge of a module (function 33).
-#pragma pack(push, 1)
-struct CartridgeInfo {
-  char title[260];
-  char template_folder[260];
-  char settings_file[260];
-};
-#pragma pack(pop)
-static_assert(sizeof(CartridgeInfo) == 780, "CartridgeInfo is 780 bytes");
-
 struct GeneralSheetState {
   std::vector<HostPageDescriptor> pages;
-  std::vector<CartridgeInfo> cartridges;
   int last_page = 0;
   bool accepted = false;
   HFONT bold_font = nullptr;
@@ -62,10 +51,6 @@ UINT ReadOptionsMask();
 // Fills the page table for the mask (the report-language page only with
 // cartridges and a page procedure to show them).
 void BuildOptionPageTable(UINT mask);
-// Asks every module with function 33 for its cartridge.
-int CollectModuleOptionPages();
-// The page that edits report languages (0x80) plugs in here.
-void SetReportLanguagePageProc(DLGPROC proc, UINT help);
 
 // The frame's page creator for the program's sheet: "General", "General
 // Options", bitmap 26568 and its 32 x 32 part; the sheet, a child of the
