@@ -84,7 +84,10 @@ bool composed_screenshot(const std::string& folder, const std::string& name, con
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   pump_messages(300);
 
-  std::string script = "cd '" + unix_folder + "' || exit 1\n";
+  // Captures of parallel tests take turns: two at once on one display have
+  // hung the X server; each grab is bounded as well.
+  std::string script = "exec 9>/tmp/vx_screenshot.lock && /usr/bin/flock -w 40 9 || exit 1\n";
+  script += "cd '" + unix_folder + "' || exit 1\n";
   script += "parts=$(mktemp -d) || exit 1\nset --\n";
   int n = 0;
   for (auto it = shots.rbegin(); it != shots.rend(); ++it, ++n) {
@@ -95,7 +98,7 @@ bool composed_screenshot(const std::string& folder, const std::string& name, con
     std::snprintf(line, sizeof line,
                   "at=$(/usr/bin/xwininfo -id 0x%lx 2>/dev/null | /usr/bin/awk '/Absolute upper-left X/ {x=$4} "
                   "/Absolute upper-left Y/ {y=$4} END {if (x != \"\") printf \"%%+d%%+d\", x, y}') && "
-                  "[ -n \"$at\" ] && /usr/bin/import -window 0x%lx \"$parts/%d.png\" 2>/dev/null && "
+                  "[ -n \"$at\" ] && /usr/bin/timeout 15 /usr/bin/import -window 0x%lx \"$parts/%d.png\" 2>/dev/null && "
                   "set -- \"$@\" \"$parts/%d.png\" -geometry \"$at\" -composite\n",
                   it->x_window, it->x_window, n, n);
     script += line;
