@@ -428,6 +428,8 @@ int CountSearchDetail(uint32_t* count, void** details, const char* text, int new
 void FreeSearchDetails(uint32_t* count, void** details) {
   auto* array = static_cast<SearchDetail**>(*details);
   for (uint32_t i = 0; array && i < *count; ++i) {
+    // A day read back short from a damaged mirror leaves empty slots.
+    if (!array[i]) continue;
     free(array[i]->Text);
     free(array[i]);
   }

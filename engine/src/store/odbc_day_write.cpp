@@ -12,9 +12,13 @@
 // Rows go in batches, one multi-row INSERT per table per batch, so a data
 // source across a network costs one round trip per batch rather than per
 // row; a driver that refuses multi-row statements gets one row at a time.
+// PostgreSQL takes a batch as one array per column instead: a statement of a
+// few parameters that the server unpacks, several times faster there than
+// hundreds of parameters in a VALUES list.
 #include <string.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -37,13 +41,16 @@ int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
 // SQLite builds stop at 999).
 constexpr size_t kMaxParameters = 990;
 constexpr size_t kMaxBatchRows = 200;
+// Column arrays have no parameter limit; this bounds each array's text.
+constexpr size_t kMaxArrayRows = 2000;
 
 // Rows of one table waiting for their INSERT, each cell in a buffer of its
 // own so that every row of a batch is bound at once.
 class RowBatch {
  public:
-  RowBatch(SQLHDBC dbc, const MirrorTable& table, size_t columns) : dbc_(dbc), table_(table), columns_(columns) {
-    capacity_ = std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
+  RowBatch(SQLHDBC dbc, const MirrorTable& table, size_t columns, bool arrays)
+      : dbc_(dbc), table_(table), columns_(columns), arrays_(arrays) {
+    capacity_ = arrays_ ? kMaxArrayRows : std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
     size_t text = 0;
     for (size_t c = 0; c < columns_; ++c) {
       offsets_.push_back(text);
@@ -81,6 +88,20 @@ class RowBatch {
     if (pending_ == 0) return true;
     const size_t rows = pending_;
     pending_ = 0;
+    if (arrays_) {
+      SQLRETURN r = ExecuteArrays(rows);
+      if (OdbcOk(r)) {
+        arraysWorked_ = true;
+        return true;
+      }
+      if (arraysWorked_) return OdbcOk(ReportODBCError(r, context_, dbc_, arrays_stmt_.get()));
+      // A server that does not take the arrays says so at the first batch;
+      // its rows go one at a time, later ones in multi-row statements.
+      arrays_ = false;
+      arrays_stmt_.Reset();
+      capacity_ = std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
+      singleRows_ = true;
+    }
     if (rows > 1 && !singleRows_) {
       OdbcStatement temporary;
       OdbcStatement& stmt = rows == capacity_ ? full_ : temporary;
@@ -107,6 +128,46 @@ class RowBatch {
   }
 
  private:
+  // Sends the first `rows` pending rows as one array literal per column.
+  SQLRETURN ExecuteArrays(size_t rows) {
+    if (!arrays_stmt_) {
+      std::string text = MirrorArrayInsertText(table_, columns_);
+      if (!arrays_stmt_.Alloc(dbc_)) return SQL_ERROR;
+      SQLRETURN r = Odbc().SQLPrepare(arrays_stmt_.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+      if (!OdbcOk(r)) return r;
+      columnTexts_.resize(columns_);
+      columnLengths_.resize(columns_);
+    }
+    for (size_t c = 0; c < columns_; ++c) {
+      std::string& out = columnTexts_[c];  // keeps its capacity from batch to batch
+      out.assign(1, '{');
+      const int width = table_.columns[c].width;
+      for (size_t k = 0; k < rows; ++k) {
+        if (k) out += ',';
+        if (width) {
+          // Every element quoted, so an empty or "NULL" text stays a text.
+          out += '"';
+          for (const char* p = &texts_[k * rowText_ + offsets_[c]]; *p; ++p) {
+            if (*p == '"' || *p == '\\') out += '\\';
+            out += *p;
+          }
+          out += '"';
+        } else {
+          char digits[16];
+          const auto end = std::to_chars(digits, digits + sizeof digits, ints_[k * columns_ + c]).ptr;
+          out.append(digits, end);
+        }
+      }
+      out += '}';
+      columnLengths_[c] = static_cast<SQLLEN>(out.size());
+      SQLRETURN r = Odbc().SQLBindParameter(arrays_stmt_.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                                            SQL_C_CHAR, SQL_LONGVARCHAR, out.size(), 0, out.data(),
+                                            columnLengths_[c], &columnLengths_[c]);
+      if (!OdbcOk(r)) return r;
+    }
+    return Odbc().SQLExecute(arrays_stmt_.get());
+  }
+
   bool PrepareRows(OdbcStatement& stmt, size_t rows, size_t first) {
     std::string text = MirrorInsertText(table_, columns_, rows);
     if (!stmt.Alloc(dbc_)) return false;
@@ -144,6 +205,7 @@ class RowBatch {
   SQLHDBC dbc_;
   const MirrorTable& table_;
   size_t columns_;
+  bool arrays_;
   size_t capacity_ = 1;
   size_t pending_ = 0;
   size_t rowText_ = 0;
@@ -151,7 +213,10 @@ class RowBatch {
   std::vector<int32_t> ints_;
   std::vector<SQLLEN> indicators_;
   std::vector<char> texts_;
-  OdbcStatement full_, one_;
+  OdbcStatement full_, one_, arrays_stmt_;
+  std::vector<std::string> columnTexts_;
+  std::vector<SQLLEN> columnLengths_;
+  bool arraysWorked_ = false;
   bool fullReady_ = false;
   bool singleRows_ = false;
   bool multiRowsWorked_ = false;
@@ -167,7 +232,8 @@ class DayWriter {
       Slot& slot = slots_[id];
       const MirrorTable& table = MirrorTableDef(id);
       slot.row = std::make_unique<MirrorRow>(table);
-      slot.batch = std::make_unique<RowBatch>(dbc_, table, OdbcMirror_Columns(mirror_, id));
+      slot.batch = std::make_unique<RowBatch>(dbc_, table, OdbcMirror_Columns(mirror_, id),
+                                              OdbcMirror_TakesColumnArrays(mirror_));
       slot.row->SetInt(0, start_);
     }
     return true;

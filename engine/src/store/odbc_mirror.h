@@ -85,6 +85,9 @@ std::string MirrorCreateTableText(const MirrorTable& table, const std::string& t
 std::string MirrorCreateIndexText(const MirrorTable& table);
 // An INSERT of `rows` rows in one statement.
 std::string MirrorInsertText(const MirrorTable& table, size_t columns = 0, size_t rows = 1);
+// One row per element of the column arrays given as parameters (each a
+// PostgreSQL array literal): INSERT ... SELECT * FROM unnest(...).
+std::string MirrorArrayInsertText(const MirrorTable& table, size_t columns);
 // SELECT of the columns by the first `keys` columns, ordered by `order`
 // when it is not empty.
 std::string MirrorSelectText(const MirrorTable& table, size_t keys, size_t columns = 0, const char* order = "");
@@ -126,12 +129,16 @@ struct OdbcMirror {
   uint32_t entryPointer = 0;         // next index of startTimes to read
   bool listLoaded = false;
   int topNameOrder = -1;             // whether the data source's table has the column; -1 not asked yet
+  int columnArrays = -1;             // whether rows go in as column arrays; -1 not asked yet
 };
 
 OdbcMirror* MirrorOf(MasterDB* db);
 // Whether the mirror's VXLogTopNameTable has its TopNameOrder column; asked
 // once per connection.
 bool OdbcMirror_HasTopNameOrder(OdbcMirror* mirror);
+// Whether the data source takes a day's rows as column arrays (PostgreSQL):
+// one parameter per column instead of one per cell. Asked once per connection.
+bool OdbcMirror_TakesColumnArrays(OdbcMirror* mirror);
 // The columns of a table that this mirror's data source holds.
 size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 

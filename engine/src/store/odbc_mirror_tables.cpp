@@ -177,6 +177,14 @@ std::string MirrorInsertText(const MirrorTable& table, size_t columns, size_t ro
   return text;
 }
 
+std::string MirrorArrayInsertText(const MirrorTable& table, size_t columns) {
+  const size_t n = Columns(table, columns);
+  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table, n) + ") SELECT * FROM unnest(";
+  for (size_t i = 0; i < n; ++i)
+    text += std::string(i ? ", " : "") + (table.columns[i].width ? "CAST(? AS varchar[])" : "CAST(? AS integer[])");
+  return text + ")";
+}
+
 std::string MirrorSelectText(const MirrorTable& table, size_t keys, size_t columns, const char* order) {
   std::string text = "SELECT " + ColumnList(table, columns) + " FROM " + table.name;
   for (size_t i = 0; i < keys; ++i) text += std::string(i ? " AND " : " WHERE ") + table.columns[i].name + " = ?";
@@ -254,6 +262,17 @@ bool OdbcMirror_HasTopNameOrder(OdbcMirror* mirror) {
                                : 0;
   }
   return mirror->topNameOrder == 1;
+}
+
+bool OdbcMirror_TakesColumnArrays(OdbcMirror* mirror) {
+  if (!mirror) return false;
+  if (mirror->columnArrays < 0) {
+    char name[64] = "";
+    SQLSMALLINT length = 0;
+    const SQLRETURN r = Odbc().SQLGetInfo(mirror->dbc, SQL_DBMS_NAME, name, sizeof name, &length);
+    mirror->columnArrays = OdbcOk(r) && lstrcmpiA(name, "PostgreSQL") == 0 ? 1 : 0;
+  }
+  return mirror->columnArrays == 1;
 }
 
 size_t OdbcMirror_Columns(OdbcMirror* mirror, int id) {

@@ -67,9 +67,11 @@ std::string CombinedLine(const std::string& host, time_t t, const std::string& u
 std::string VariedLog() {
   const char* hosts[] = {"192.0.2.1", "192.0.2.7", "192.0.2.19", "192.0.2.33", "192.0.2.54"};
   const char* urls[] = {"/index.html", "/products/a.html", "/img/logo.gif", "/cgi-bin/order.cgi?item=3",
-                        "/missing.html", "/docs/manual.pdf", "/products/b.html"};
+                        "/missing.html", "/docs/manual.pdf", "/products/b\\{NULL},c.html"};
   const int statuses[] = {200, 200, 200, 200, 404, 200, 500};
-  const char* referrers[] = {"-", "http://www.google.com/search?q=blue+widgets",
+  // Texts that an array literal or a statement would have to quote: quotes,
+  // backslashes, commas, braces, an empty-looking NULL.
+  const char* referrers[] = {"-", "http://www.google.com/search?q=%22blue%22+wid%5Cgets%2C+%7BNULL%7D",
                              "http://search.yahoo.com/search?p=widgets", "http://www.example.com/links.html"};
   const char* agents[] = {"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)", "Mozilla/5.0 (X11; Linux x86_64)",
                           "Googlebot/2.1 (+http://www.google.com/bot.html)"};
@@ -588,6 +590,24 @@ TEST_F(SqliteMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
 }
 TEST_F(SqliteMirror, AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore) {
   AMirrorWithoutTheOrderColumnIsWrittenAndReadAsBefore();
+}
+
+// A mirror that an outside tool left short of search detail rows: the days
+// are unreadable, not a crash while the half-read day is freed.
+TEST_F(SqliteMirror, ADayShortOfItsSearchDetailsIsUnreadable) {
+  Update(mirror);
+  odbctest::Connection(connect).Execute("DELETE FROM VXLogSearchKeyword");
+  MasterDB* db = MasterDB_Open(mirror, mirror->szFileName, kDay, kDay + kDays * 86400 - 1, 1);
+  ASSERT_NE(db, nullptr);
+  MasterRecord record{};
+  MasterDB_SeekRecord(db, 0);
+  int unreadable = 0;
+  while (MasterDB_ReadRecord(db, &record)) {
+    Tables day = NewTables();
+    if (LoadIntervalFile(&record, db, day.get()) != kIntervalLoaded) ++unreadable;
+  }
+  MasterDB_Close(db);
+  EXPECT_GT(unreadable, 0);
 }
 
 TEST_F(PostgresMirror, DaysAndReportMatchTheFileDatabase) { DaysAndReportMatchTheFileDatabase(); }

@@ -71,6 +71,14 @@
 // ---- Data source chooser -----------------------------------------------------
 #define IDD_ODBC_SOURCES 31090
 #define IDL_ODBC_SOURCES 1129
+#define IDB_ODBC_NEW_SOURCE 1160
+
+// ---- New data source -----------------------------------------------------------
+#define IDD_ODBC_NEW_SOURCE 31091
+#define IDC_ODBC_DRIVER 1161
+#define IDE_ODBC_NAME 1168
+#define IDE_ODBC_DATABASE 1169
+#define IDE_ODBC_SERVER 1165
 
 // ---- Strings -----------------------------------------------------------------
 #define IDS_ODBC_ERROR_CAPTION 5730
@@ -95,3 +103,8 @@
 #define IDS_OWNER_ANYONE 32022
 #define IDS_ZAZIDIRO_NO_TABLE 5756
 #define IDS_ZAZIDIRO_NO_KEY 5757
+#define IDS_ODBC_NO_DRIVERS 5758
+#define IDS_ODBC_NEW_NAME_INVALID 5759
+#define IDS_ODBC_NEW_NAME_IN_USE 5760
+#define IDS_ODBC_NEW_FIELDS_MISSING 5761
+#define IDS_ODBC_NEW_TOO_LONG 5762

@@ -7,6 +7,7 @@
 #include "language.h"
 #include "module_state.h"
 #include "odbc_api.h"
+#include "odbc_new_source.h"
 
 namespace vxlog {
 
@@ -59,25 +60,75 @@ bool Connect(HWND owner, const char* connect, SQLUSMALLINT mode, char* completed
   return true;
 }
 
+// What the chooser dialog works on: the chosen name, and the new sources
+// that live on as connection texts (a list item's data is its place here
+// plus one).
+struct ChooserState {
+  char name[256] = "";
+  std::vector<NewOdbcSource> made;
+  std::string connect;  // the chosen item's text, empty for a listed source
+};
+
+std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> items;
+  const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[256] = "";
+    if (SendMessageA(list, LB_GETTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof text))
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+// The driver manager's sources, then the ones made here that it does not list.
+void FillSources(HWND list, const ChooserState& state) {
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const std::string& name : ListOdbcDataSources())
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  for (size_t i = 0; i < state.made.size(); ++i) {
+    const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(state.made[i].name.c_str()));
+    if (at >= 0) SendMessageA(list, LB_SETITEMDATA, at, static_cast<LPARAM>(i + 1));
+  }
+}
+
+// "New...": the new source is listed and chosen.
+void MakeNewSource(HWND dialog, ChooserState* state) {
+  HWND list = GetDlgItem(dialog, IDL_ODBC_SOURCES);
+  NewOdbcSource made;
+  if (!RunNewOdbcSourceDialog(dialog, ListItems(list), &made)) return;
+  const std::string name = made.name;
+  if (!made.connect.empty()) state->made.push_back(std::move(made));
+  FillSources(list, *state);
+  SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(name.c_str())), 0);
+  EnableWindow(GetDlgItem(dialog, IDOK), SendMessageA(list, LB_GETCURSEL, 0, 0) >= 0);
+}
+
 INT_PTR CALLBACK SourcesDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* state = reinterpret_cast<ChooserState*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrA(dialog, DWLP_USER, lparam);
-      HWND list = GetDlgItem(dialog, IDL_ODBC_SOURCES);
-      for (const std::string& name : ListOdbcDataSources())
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-      SendMessageA(list, LB_SETCURSEL, 0, 0);
-      EnableWindow(GetDlgItem(dialog, IDOK), SendMessageA(list, LB_GETCOUNT, 0, 0) > 0);
+      FillSources(GetDlgItem(dialog, IDL_ODBC_SOURCES), *reinterpret_cast<ChooserState*>(lparam));
+      SendDlgItemMessageA(dialog, IDL_ODBC_SOURCES, LB_SETCURSEL, 0, 0);
+      EnableWindow(GetDlgItem(dialog, IDOK), SendDlgItemMessageA(dialog, IDL_ODBC_SOURCES, LB_GETCOUNT, 0, 0) > 0);
       return TRUE;
     }
     case WM_COMMAND:
+      if (LOWORD(wparam) == IDB_ODBC_NEW_SOURCE && HIWORD(wparam) == BN_CLICKED) {
+        MakeNewSource(dialog, state);
+        return TRUE;
+      }
       if (LOWORD(wparam) == IDL_ODBC_SOURCES && HIWORD(wparam) == LBN_DBLCLK) wparam = IDOK;
       if (LOWORD(wparam) == IDOK) {
         HWND list = GetDlgItem(dialog, IDL_ODBC_SOURCES);
         const LRESULT index = SendMessageA(list, LB_GETCURSEL, 0, 0);
-        if (index < 0 || SendMessageA(list, LB_GETTEXTLEN, index, 0) >= 256) return TRUE;
-        auto* name = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
-        SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(name));
+        if (index < 0 || SendMessageA(list, LB_GETTEXTLEN, index, 0) >= static_cast<LRESULT>(sizeof state->name))
+          return TRUE;
+        SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(state->name));
+        const LRESULT made = SendMessageA(list, LB_GETITEMDATA, index, 0);
+        if (made > 0 && static_cast<size_t>(made) <= state->made.size()) state->connect = state->made[made - 1].connect;
         EndDialog(dialog, 1);
         return TRUE;
       }
@@ -148,6 +199,26 @@ std::vector<std::string> ListOdbcDataSources() {
   return names;
 }
 
+std::vector<std::string> ListOdbcDrivers() {
+  std::vector<std::string> names;
+  const bool bound_here = !g_connection.library;
+  if (bound_here && !(g_connection.library = BindOdbcLibrary())) return names;
+  using DriversProc = decltype(&::SQLDrivers);
+  auto drivers = reinterpret_cast<DriversProc>(
+      reinterpret_cast<void*>(GetProcAddress(g_connection.library, "SQLDrivers")));
+  SQLCHAR name[256];
+  SQLCHAR attributes[1024];  // cut when longer: only the name is used
+  SQLSMALLINT name_length = 0, attributes_length = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (drivers && OdbcOk(drivers(OdbcSharedEnv(), direction, name, sizeof name, &name_length, attributes,
+                                   sizeof attributes, &attributes_length))) {
+    if (name_length < static_cast<SQLSMALLINT>(sizeof name)) names.emplace_back(reinterpret_cast<char*>(name));
+    direction = SQL_FETCH_NEXT;
+  }
+  if (bound_here) CloseOdbcConnection();
+  return names;
+}
+
 std::string DataSourceName(const std::string& connect) {
   std::string upper = connect;
   for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -163,20 +234,27 @@ std::string DataSourceName(const std::string& connect) {
 int ChooseOdbcSource(HWND owner, char* out, BOOL keep_open) {
   CloseOdbcConnection();
   if (!BindLibrary(owner)) return 0;
-  char name[256] = "";
+  ChooserState state;
   LPCDLGTEMPLATEA dialog = GetDialogTemplate(IDD_ODBC_SOURCES);
   const INT_PTR chosen = dialog ? DialogBoxIndirectParamA(module().language ? module().language : module().instance,
                                                            dialog, owner, SourcesDialogProc,
-                                                           reinterpret_cast<LPARAM>(name))
+                                                           reinterpret_cast<LPARAM>(&state))
                                 : 0;
+  const char* name = state.name;
   // Braces keep a name with ';' or '=' one value.
   const bool plain = strpbrk(name, ";={}") == nullptr;
-  const std::string connect = plain ? std::string("DSN=") + name + ";" : std::string("DSN={") + name + "};";
+  std::string connect = plain ? std::string("DSN=") + name + ";" : std::string("DSN={") + name + "};";
+  // A source made here that the driver manager does not list is kept as the
+  // text it was made with: a driver's completed text need not name the
+  // driver again, and then would not connect later.
+  const bool made = !state.connect.empty();
+  if (made) connect = state.connect;
   char completed[kOdbcConnectLen] = "";
   if (chosen != 1 || !Connect(owner, connect.c_str(), SQL_DRIVER_COMPLETE, completed)) {
     CloseOdbcConnection();
     return 0;
   }
+  if (made) lstrcpynA(completed, connect.c_str(), kOdbcConnectLen);
   lstrcpynA(out, completed, kOdbcConnectLen);
   if (!keep_open) CloseOdbcConnection();
   return 1;

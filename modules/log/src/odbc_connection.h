@@ -14,9 +14,11 @@ namespace vxlog {
 
 constexpr int kOdbcConnectLen = 300;
 
-// Lets the user pick one of the driver manager's data sources and connects
-// to it, completing the connection text. 1 with the text in out (300 bytes)
-// when connected, else 0. With keep_open the connection stays open (any
+// Lets the user pick one of the driver manager's data sources, or make a new
+// one (odbc_new_source.h), and connects to it, completing the connection
+// text. A new source the driver manager does not list gives the text it was
+// made with, which names the driver itself. 1 with the text in out (300
+// bytes) when connected, else 0. With keep_open the connection stays open (any
 // earlier one is closed first); otherwise it is closed before returning.
 int ChooseOdbcSource(HWND owner, char* out, BOOL keep_open);
 // Connects without any dialog; 1 and the connection stays open, or 0 with
@@ -28,6 +30,8 @@ bool OdbcConnectionOpen();
 
 // The data source names the driver manager knows, user and system ones.
 std::vector<std::string> ListOdbcDataSources();
+// The installed drivers' names.
+std::vector<std::string> ListOdbcDrivers();
 // The data source's name in a connection text: the value of "DSN=", or the
 // whole text when it has none.
 std::string DataSourceName(const std::string& connect);

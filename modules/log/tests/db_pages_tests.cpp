@@ -21,6 +21,7 @@
 #include "module_state.h"
 #include "odbc_api.h"
 #include "odbc_connection.h"
+#include "odbc_new_source.h"
 #include "quillan.h"
 #include "vx_language_resources.h"
 #include "vx_testkit.h"
@@ -812,6 +813,105 @@ TEST_F(ZAZidiroPages, TheDataSourcePageRefusesToGoOnWithoutAConnectedSource) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You must choose a valid ODBC data source before continuing.");
   FreeZAZidiro(block);
+}
+
+// ---- New data source -------------------------------------------------------------
+
+// The chooser over the data source "vxtest" that unixODBC lists.
+class OdbcChooser : public ZAZidiroPages {};
+
+TEST_F(OdbcChooser, ANewSourceForAFreshFileIsChosenKeptAndUsedByTheMirror) {
+  const std::string database = UnixPath(folder_.file("fresh.db"));
+  std::vector<std::string> drivers;
+  std::vector<vxtest::MessageBoxCatcher::Box> refused;
+  std::string chosen;
+  bool kept_open = false;
+  Script script({
+      [&] {
+        HWND chooser = vxtest::find_window({"#32770", "Select Data Source", GetCurrentProcessId(), true});
+        if (!chooser) return false;
+        PostClick(chooser, IDB_ODBC_NEW_SOURCE);
+        return true;
+      },
+      [&] {
+        HWND dialog = vxtest::find_window({"#32770", "New Data Source", GetCurrentProcessId(), true});
+        if (!dialog) return false;
+        drivers = ListItems(GetDlgItem(dialog, IDC_ODBC_DRIVER));
+        SendDlgItemMessageA(dialog, IDC_ODBC_DRIVER, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>("SQLite3"));
+        SetDlgItemTextA(dialog, IDE_ODBC_DATABASE, database.c_str());
+        {
+          // A name the driver manager lists already is refused, as is a bad one.
+          vxtest::MessageBoxCatcher catcher;
+          for (const char* name : {"VXTEST", "a;b", ""}) {
+            SetDlgItemTextA(dialog, IDE_ODBC_NAME, name);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+          }
+          refused = catcher.boxes();
+        }
+        kept_open = IsWindow(dialog) != FALSE;
+        SetDlgItemTextA(dialog, IDE_ODBC_NAME, "Fresh shop");
+        Shot("odbc_new_source");
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+      },
+      [&] {
+        HWND chooser = vxtest::find_window({"#32770", "Select Data Source", GetCurrentProcessId(), true});
+        if (!chooser || vxtest::find_window({"#32770", "New Data Source", GetCurrentProcessId(), true})) return false;
+        HWND list = GetDlgItem(chooser, IDL_ODBC_SOURCES);
+        char text[300] = "";
+        const LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        if (at >= 0) SendMessageA(list, LB_GETTEXT, at, reinterpret_cast<LPARAM>(text));
+        chosen = text;
+        Shot("odbc_sources_new");
+        PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+        return true;
+      },
+  });
+  {
+    TestSheet sheet({{IDD_DATABASE_ODBC_PAGE, DatabasePageProc}}, false);
+    HWND page = sheet.page(0);
+    SetCheck(page, IDX_DATABASE_ON, true);
+    CheckRadioButton(page, IDR_DATABASE_LOCAL, IDR_DATABASE_ODBC, IDR_DATABASE_ODBC);
+    Click(page, IDR_DATABASE_ODBC);  // with no source yet the chooser opens by itself
+    ASSERT_TRUE(script.finished()) << "stalled at step " << script.step();
+    ASSERT_TRUE(sheet.ok());
+  }
+  EXPECT_NE(std::find(drivers.begin(), drivers.end(), "SQLite3"), drivers.end());
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].text, "A data source named \"VXTEST\" exists already. Choose another name.");
+  for (size_t i : {1, 2}) EXPECT_EQ(refused[i].text.rfind("Enter a name for the data source", 0), 0u);
+  EXPECT_TRUE(kept_open);
+  EXPECT_EQ(chosen, "Fresh shop");
+
+  // unixODBC does not list what Wine's installer keeps: the profile names the driver.
+  const std::string expected = "DRIVER={SQLite3};DATABASE=" + database + ";";
+  AnalysisProfile* read = SavedAndRead();
+  EXPECT_EQ(read->BrisklaneFlag, 2);
+  EXPECT_EQ(read->ODBCBrisklane, expected);
+  EXPECT_EQ(RIR_DoODBCTablesExist(read), 0);  // makes them in the fresh file
+  EXPECT_EQ(RIR_DoODBCTablesExist(read), 1);
+  AnalysisProfile_Free(read);
+  EXPECT_NE(GetFileAttributesA(folder_.file("fresh.db").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(OdbcNewSource, AFieldIsOneValueWhateverItHolds) {
+  const struct {
+    const char* driver;
+    const char* database;
+    const char* server;
+    const char* text;
+  } cases[] = {
+      {"SQLite3", "/srv/db/shop.db", "", "DRIVER={SQLite3};DATABASE=/srv/db/shop.db;"},
+      {"PostgreSQL ANSI", "shop", "db.example.com", "DRIVER={PostgreSQL ANSI};DATABASE=shop;SERVER=db.example.com;"},
+      {"SQLite3", "a.db;UID=admin", "", "DRIVER={SQLite3};DATABASE={a.db;UID=admin};"},
+      {"SQLite3", "a.db};UID={admin", "", "DRIVER={SQLite3};DATABASE={a.db}};UID={admin};"},
+      {"Odd}", "{x}", " padded ", "DRIVER={Odd}}};DATABASE={{x}}};SERVER={ padded };"},
+      {"SQLite3", "", "host=1", "DRIVER={SQLite3};SERVER=host=1;"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vxlog::DriverConnectText(c.driver, {{"DATABASE", c.database}, {"SERVER", c.server}}), c.text)
+        << c.database;
 }
 
 TEST(ZAZidiroFieldList, DisplayHideAndMoveKeepTheSequencesDense) {
