@@ -1,5 +1,6 @@
 // The HTTP half of a remote log download: one request (or two, when the
-// local copy turns out not to be a prefix of the remote file) and the
+// local copy turns out not to be a prefix of the remote file or the remote
+// file has become shorter than it) and the
 // response read into a temporary copy as socket events arrive. The copy
 // replaces the current one only once every byte the server announced is in.
 #include <cstring>
@@ -305,8 +306,8 @@ bool HttpConnectPending() {
 
 bool HttpRequestOverdue(DWORD now, DWORD limit_ms) {
   const UrlTransfer& t = Url();
-  const DWORD elapsed = now - t.requestTick;
-  return elapsed > limit_ms * (t.httpStatus == 0 ? 1 : kHttpBodyTimeOutFactor);
+  const uint64_t elapsed = now - t.requestTick;
+  return elapsed > static_cast<uint64_t>(limit_ms) * (t.httpStatus == 0 ? 1 : kHttpBodyTimeOutFactor);
 }
 
 void HttpDownloadFailed(int code) {
