@@ -301,6 +301,13 @@ int BuildHttpRequest(SOCKET s, const char* host_and_path, int range_mode) {
   return sent;
 }
 
+int StartHttpConnect(SOCKET s, const sockaddr_in& to, HWND window, UINT message, long events) {
+  const WinsockApi& ws = Engine_Winsock();
+  if (!ws.module || ws.WSAAsyncSelect(s, window, message, events | FD_CONNECT) != 0) return -1;
+  if (ws.connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return 0;
+  return ws.WSAGetLastError() == WSAEWOULDBLOCK ? 1 : -1;
+}
+
 int HttpDownloadStatus(const char* buffer) {
   for (const char* p = strstr(buffer, "HTTP/"); p; p = strstr(p + 1, "HTTP/")) {
     const unsigned char* q = reinterpret_cast<const unsigned char*>(p + 5);

@@ -60,6 +60,13 @@ struct HttpDownloadCredentials {
 };
 HttpDownloadCredentials& Http_Download();
 
+// Starts connecting s to `to` without blocking, the socket's events
+// (which include FD_CONNECT) going to window as message: a peer that never
+// answers holds no one, and the caller's timer ends the wait. 1 while the
+// connect is under way (FD_CONNECT tells how it ended), 0 when it completed
+// at once, -1 on failure.
+int StartHttpConnect(SOCKET s, const sockaddr_in& to, HWND window, UINT message, long events);
+
 // Builds the download request and sends it on s with one send; send's
 // result, or SOCKET_ERROR when the request cannot be built.
 int BuildHttpRequest(SOCKET s, const char* host_and_path, int range_mode);

@@ -1,5 +1,6 @@
 // The HTTP half of a remote log download: one request (or two, when the
-// local copy turns out not to be a prefix of the remote file) and the
+// local copy turns out not to be a prefix of the remote file or the remote
+// file has become shorter than it) and the
 // response read into a temporary copy as socket events arrive. The copy
 // replaces the current one only once every byte the server announced is in.
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "url_transfer.h"
 
 namespace {
+
+// ReadHead's answer when the tail cannot be had: the file on the server is
+// shorter than the kept copy (a rotated log), so the whole of it is asked for.
+constexpr int kFetchWhole = -1;
 
 void SetLocalPosition(uint64_t at) {
   LARGE_INTEGER to;
@@ -48,6 +53,8 @@ int ReadHead() {
   const int code = HttpDownloadStatus(t.buffer);
   if (length == 0) return t.fill < sizeof t.buffer - 1 ? 0 : kUrlHttpNoAnswer;  // a head larger than the buffer
   if (code < 0) return kUrlHttpNoAnswer;
+  const bool tail = t.rangeMode == 2 && !t.secondPortion;
+  if (code == 416 && tail) return kFetchWhole;
   if (code != 200 && code != 206) {
     t.refusedStatus = code;
     return kUrlHttpStatus;
@@ -63,6 +70,7 @@ int ReadHead() {
     SetLocalPosition(0);
     SetEndOfFile(t.localFile);
   } else {
+    if (tail && fields.hasRange && fields.rangeComplete < t.localSize) return kFetchWhole;
     // A range must lie inside the file it names and start where it was
     // asked to; anything else would put bytes in the wrong place.
     if (t.rangeMode == 0 || !fields.hasRange || fields.rangeFirst > fields.rangeLast ||
@@ -129,6 +137,22 @@ bool AnswerWhole() {
   if (t.chunked) return t.chunks.Done();
   if (t.httpStatus == 206) return t.bodyReceived == t.rangeLength;
   return !t.hasBodyLength || t.bodyReceived == t.bodyLength;
+}
+
+// Asks again for the whole file on a new connection; the temporary copy is
+// emptied once the answer's head is in, and replaces the kept copy only
+// when whole.
+bool RequestWholeFile(SOCKET old) {
+  UrlTransfer& t = Url();
+  t.httpStatus = 0;
+  t.fill = 0;
+  t.buffer[0] = '\0';
+  t.compare = 0;
+  // The new socket is made before the old one goes, so no late event of the
+  // old one can pass for the new one's.
+  const bool ok = HttpStartRequest(&t.http, 0);
+  Engine_Winsock().closesocket(old);
+  return ok;
 }
 
 // Writes what the buffer holds; 0, or the failure's code.
@@ -218,6 +242,10 @@ bool ReceiveSome(SOCKET s) {
   t.buffer[t.fill] = '\0';
   if (t.httpStatus == 0) {
     if (int code = ReadHead()) {
+      if (code == kFetchWhole) {
+        if (!RequestWholeFile(s)) HttpDownloadFailed(kUrlHttpRefused);
+        return false;
+      }
       HttpDownloadFailed(code);
       return false;
     }
@@ -257,15 +285,12 @@ bool HttpStartRequest(SOCKET* s, int range_mode) {
   t.rangeMode = range_mode;
   // The connect does not block: a server whose backlog is full never
   // completes it, and the window's timer ends it with the head's time-out.
-  bool ok = ws.WSAAsyncSelect(*s, t.window, kUrlSocketMessage, FD_CONNECT | FD_READ | FD_CLOSE) == 0;
-  if (ok) {
-    if (ws.connect(*s, reinterpret_cast<const sockaddr*>(&t.server), sizeof t.server) == 0)
-      ok = BuildHttpRequest(*s, t.httpRemote.c_str(), range_mode) != SOCKET_ERROR;
-    else if (ws.WSAGetLastError() == WSAEWOULDBLOCK)
-      t.connecting = *s;
-    else
-      ok = false;
-  }
+  const int started = StartHttpConnect(*s, t.server, t.window, kUrlSocketMessage, FD_READ | FD_CLOSE);
+  bool ok = started >= 0;
+  if (started == 0)
+    ok = BuildHttpRequest(*s, t.httpRemote.c_str(), range_mode) != SOCKET_ERROR;
+  else if (started == 1)
+    t.connecting = *s;
   if (!ok) {
     ws.closesocket(*s);
     *s = INVALID_SOCKET;
@@ -279,9 +304,10 @@ bool HttpConnectPending() {
   return t.connecting != INVALID_SOCKET && (t.connecting == t.http || t.connecting == t.http2);
 }
 
-bool HttpHeadOverdue(DWORD now, DWORD limit_ms) {
+bool HttpRequestOverdue(DWORD now, DWORD limit_ms) {
   const UrlTransfer& t = Url();
-  return t.httpStatus == 0 && now - t.requestTick > limit_ms;
+  const uint64_t elapsed = now - t.requestTick;
+  return elapsed > static_cast<uint64_t>(limit_ms) * (t.httpStatus == 0 ? 1 : kHttpBodyTimeOutFactor);
 }
 
 void HttpDownloadFailed(int code) {
@@ -304,6 +330,7 @@ void HttpSocketEvent(SOCKET s, WORD event, WORD error) {
     // Whatever the server sent before closing is still to be read.
     for (int k = 0; k < 100000 && t.running && ReceiveSome(s); ++k) {
     }
-    if (t.running) AnswerEnded(s);
+    // A socket given up for a new request has no answer to end.
+    if (t.running && (s == t.http || s == t.http2)) AnswerEnded(s);
   }
 }

@@ -530,10 +530,10 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
       return 0;
     case WM_TIMER: {
       int limit = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
-      // A head that trickles in never lets the idle count grow: it has the
-      // time-out in all.
+      // An answer that trickles in never lets the idle count grow: it has a
+      // bound in all.
       bool overdue = t.protocol == LOGPROTOCOL_HTTP && t.running &&
-                     HttpHeadOverdue(GetTickCount(), static_cast<DWORD>(limit) * 1000);
+                     HttpRequestOverdue(GetTickCount(), static_cast<DWORD>(limit) * 1000);
       if ((++t.idleSeconds > limit || overdue) && (t.running || t.connectionOpen)) TransferTimedOut();
       break;
     }

@@ -113,8 +113,11 @@ std::string CurrentRemote();
 void HttpSocketEvent(SOCKET s, WORD event, WORD error);
 // The current request's connect has not completed yet.
 bool HttpConnectPending();
-// The request has had the transfer time-out to bring a whole head.
-bool HttpHeadOverdue(DWORD now, DWORD limit_ms);
+// The request has had the transfer time-out to bring a whole head, or
+// kHttpBodyTimeOutFactor times it to bring the whole answer: a server that
+// trickles a byte now and then never lets the idle count grow.
+bool HttpRequestOverdue(DWORD now, DWORD limit_ms);
+constexpr DWORD kHttpBodyTimeOutFactor = 20;
 // Starts connecting for the current HTTP entry; the request goes out once
 // the connect completes (HttpSocketEvent). False on failure (the socket
 // closed).

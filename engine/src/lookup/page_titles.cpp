@@ -41,6 +41,9 @@ struct TitleFetch {
   uint64_t total = 0, done = 0;
   int idleSeconds = 0;
   SOCKET socket = INVALID_SOCKET;
+  bool connecting = false;     // the connect has not completed yet
+  bool unreachable = false;    // it failed or ran out of time
+  char request[kDownloadRequestSize + 300] = "";
   int status = 0;
   char buffer[1024] = "";
   size_t fill = 0;
@@ -182,6 +185,14 @@ bool FetchByFtp(const std::string& host, unsigned short port, const std::string&
   return true;
 }
 
+// Sends the request once the connection is up; the text is wiped after.
+bool SendTitleRequest() {
+  TitleFetch& f = g_fetch;
+  int sent = Engine_Winsock().send(f.socket, f.request, static_cast<int>(strlen(f.request)), 0);
+  SecureZeroMemory(f.request, sizeof f.request);
+  return sent != SOCKET_ERROR;
+}
+
 bool FetchByHttp(const std::string& host, unsigned short port, const std::string& path, const char* user,
                  const char* password, RIR_STATUS_CALLBACK progress, UINT* failed) {
   TitleFetch& f = g_fetch;
@@ -207,28 +218,25 @@ bool FetchByHttp(const std::string& host, unsigned short port, const std::string
     Base64Encode(pair, credentials);
     SecureZeroMemory(pair, sizeof pair);
   }
-  char request[kDownloadRequestSize + 300];
-  bool built = BuildDownloadRequestText(request, sizeof request, (host + path).c_str(), 0, 0, viaProxy, credentials);
+  bool built = BuildDownloadRequestText(f.request, sizeof f.request, (host + path).c_str(), 0, 0, viaProxy,
+                                        credentials);
   SecureZeroMemory(credentials, sizeof credentials);
-  if (!built) return fail();
-  f.socket = ws.socket(AF_INET, SOCK_STREAM, 0);
-  if (f.socket == INVALID_SOCKET) return fail();
-  if (ws.connect(f.socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    ws.closesocket(f.socket);
-    f.socket = INVALID_SOCKET;
+  auto forgetRequest = [&]() { SecureZeroMemory(f.request, sizeof f.request); };
+  if (!built) {
+    forgetRequest();
     return fail();
   }
   f.file = CreateFileA(f.tempPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f.file == INVALID_HANDLE_VALUE) {
-    ws.closesocket(f.socket);
-    f.socket = INVALID_SOCKET;
+    forgetRequest();
     return false;
   }
   auto closeAll = [&]() {
+    forgetRequest();
     if (f.socket != INVALID_SOCKET) ws.closesocket(f.socket);
     f.socket = INVALID_SOCKET;
-    f.connectionOpen = f.running = false;
+    f.connectionOpen = f.running = f.connecting = false;
     CloseHandle(f.file);
     f.file = INVALID_HANDLE_VALUE;
     DeleteFileA(f.tempPath.c_str());
@@ -238,20 +246,34 @@ bool FetchByHttp(const std::string& host, unsigned short port, const std::string
     closeAll();
     return fail();
   }
-  Say(progress, EngineTextOr(5609, "Retrieving File..."));
-  ws.WSAAsyncSelect(f.socket, f.window, kSocketMessage, FD_READ | FD_CLOSE);
   f.protocol = LOGPROTOCOL_HTTP;
-  f.running = f.connectionOpen = true;
   f.status = 0;
   f.fill = 0;
+  f.unreachable = false;
+  Say(progress, EngineTextOr(5609, "Retrieving File..."));
   SayLine(progress, 5603, "Retrieving: ", path);
-  int sent = ws.send(f.socket, request, static_cast<int>(strlen(request)), 0);
-  SecureZeroMemory(request, sizeof request);
-  if (sent == SOCKET_ERROR) {
+  // No progress call (it pumps) between the connect and the state its
+  // events need.
+  f.socket = ws.socket(AF_INET, SOCK_STREAM, 0);
+  // The connect does not block: the window's timer ends one that a peer
+  // never answers after the transfer time-out.
+  const int started =
+      f.socket == INVALID_SOCKET ? -1 : StartHttpConnect(f.socket, target, f.window, kSocketMessage, FD_READ | FD_CLOSE);
+  if (started < 0) {
+    closeAll();
+    return fail();
+  }
+  f.running = f.connectionOpen = true;
+  f.connecting = started == 1;
+  if (!f.connecting && !SendTitleRequest()) {
     closeAll();
     return fail();
   }
   Wait(progress);
+  if (f.unreachable) {
+    closeAll();
+    return fail();
+  }
   Say(progress, EngineTextOr(5605, "Disconnecting..."));
   f.running = false;
   CloseTitleTransfer();
@@ -441,7 +463,10 @@ QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wp
       return 0;
     case WM_TIMER: {
       int limit = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
-      if (++f.idleSeconds > limit) EndFetch();
+      if (++f.idleSeconds > limit) {
+        f.unreachable = f.connecting;
+        EndFetch();
+      }
       break;
     }
     case kFtpMessage:
@@ -457,7 +482,13 @@ QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wp
     case kSocketMessage:
       f.idleSeconds = 0;
       if (static_cast<SOCKET>(wparam) != f.socket || !f.running) return 0;
-      if (WSAGETSELECTEVENT(lparam) == FD_READ) {
+      if (WSAGETSELECTEVENT(lparam) == FD_CONNECT) {
+        f.connecting = false;
+        if (WSAGETSELECTERROR(lparam) != 0 || !SendTitleRequest()) {
+          f.unreachable = true;
+          EndFetch();
+        }
+      } else if (WSAGETSELECTEVENT(lparam) == FD_READ) {
         ReceiveTitleData();
       } else if (WSAGETSELECTEVENT(lparam) == FD_CLOSE) {
         ReceiveTitleData();

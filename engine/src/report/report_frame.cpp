@@ -137,6 +137,21 @@ bool WriteFrameSet(ReportRun& run, const std::string& reportPath) {
   return true;
 }
 
+// Removes each ' BACKGROUND="%%Style_BackgroundPicture%%"' (any case).
+void DropEmptyBackground(std::string& text) {
+  static const char kAttribute[] = " BACKGROUND=\"%%Style_BackgroundPicture%%\"";
+  const size_t n = sizeof kAttribute - 1;
+  size_t out = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] == ' ' && text.size() - at >= n && _strnicmp(text.c_str() + at, kAttribute, n) == 0) {
+      at += n;
+      continue;
+    }
+    text[out++] = text[at++];
+  }
+  text.resize(out);
+}
+
 }  // namespace
 
 bool PageTitlesOff() {
@@ -408,6 +423,10 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
     return 0;
   }
 
+  // Without a picture the attribute goes: an empty one makes browsers fetch
+  // the page itself as the picture.
+  if (!style.backgroundPicture[0]) DropEmptyBackground(text);
+
   if (!CreatePage(run, run.firstPage)) return 0;
   size_t head = WritePageHead(run.page, run.tables->ReportTitle);
   run.lineCount = static_cast<int64_t>(head);
@@ -422,6 +441,7 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
     if (run.cancelled) {
       // A report stopped half way is no report: its pages go too.
       for (const std::string& written : run.pageList) DeleteFileA(written.c_str());
+      for (const std::string& chart : run.chartFiles) DeleteFileA(chart.c_str());
       if (cancelled) *cancelled = true;
     }
     return 0;

@@ -31,6 +31,7 @@ struct ReportRun {
   std::string tocPage;
   int pageCounter = 0;
   std::vector<std::string> pageList;    // content pages closed at splits
+  std::vector<std::string> chartFiles;  // charts this run wrote
   ReportPage page;
 
   int64_t lineCount = 0;

@@ -13,6 +13,7 @@
 #include "engine_text_cache.h"
 #include "graph_files.h"
 #include "interval_texts.h"
+#include "report_frame.h"
 #include "report_language.h"
 
 namespace {
@@ -177,6 +178,8 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
 
   char bitmap[kGraphPathSize], image[kGraphPathSize], final[kGraphPathSize];
   MakeGraphFileNames(tables, bitmap, image, final, settings.graphFormat);
+  // A report that is stopped takes its charts with its pages.
+  if (ReportRun* run = CurrentReportRun()) run->chartFiles.push_back(final);
   const char* fileName = final;
   for (const char* p = final; *p; ++p)
     if (*p == '\\') fileName = p + 1;

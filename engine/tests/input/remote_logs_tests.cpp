@@ -453,7 +453,9 @@ TEST_F(RemoteLogs, FtpUploadDeliversEveryFileWhole) {
 // ---- HTTP ---------------------------------------------------------------
 
 // How the log server misbehaves on its next answers.
-enum class Misbehave { kNone, kChunked, kCutBody, kRangePastEnd, kRangeElsewhere, kStall, kTrickleHead, kNotFound };
+enum class Misbehave {
+  kNone, kChunked, kCutBody, kRangePastEnd, kRangeElsewhere, kStall, kTrickleHead, kTrickleBody, kNotFound
+};
 
 // The body as chunks of varying size, some with an extension.
 std::string Chunked(const std::string& body) {
@@ -470,10 +472,11 @@ std::string Chunked(const std::string& body) {
   return out + "0\r\nX-Trailer: 1\r\n\r\n";
 }
 
-// Holds s until the peer goes: silent, or a byte of a head that never ends
-// now and then. Bounded.
-void Hold(SOCKET s, bool trickle) {
-  const std::string start = "HTTP/1.0 200 OK\r\nX: ";
+// Holds s until the peer goes: silent, or a byte now and then of a head
+// that never ends or of a body without end. Bounded.
+void Hold(SOCKET s, Misbehave how) {
+  const bool trickle = how != Misbehave::kStall;
+  const std::string start = how == Misbehave::kTrickleBody ? "HTTP/1.0 200 OK\r\n\r\n" : "HTTP/1.0 200 OK\r\nX: ";
   for (int k = 0; k < 300; ++k) {
     const std::string piece = k == 0 ? start : "x";
     if (trickle && send(s, piece.data(), static_cast<int>(piece.size()), 0) <= 0) return;
@@ -502,8 +505,8 @@ class LogServer {
             how = misbehave_;
             answer = Answer(request);
           }
-          if (how == Misbehave::kStall || how == Misbehave::kTrickleHead) {
-            Hold(s, how == Misbehave::kTrickleHead);
+          if (how == Misbehave::kStall || how == Misbehave::kTrickleHead || how == Misbehave::kTrickleBody) {
+            Hold(s, how);
             return;
           }
           vxtest::LoopbackServer::send_all(s, answer);
@@ -662,6 +665,54 @@ TEST_F(RemoteLogs, HttpSpoiltRefetchKeepsTheLastGoodCopy) {
     ASSERT_EQ(Fetch(file, p), 0) << UrlError();
     EXPECT_EQ(ReadFile(Copies(file) + "access.log"), v2);
   }
+}
+
+// A log replaced by a shorter one (rotated) has no tail to give: the whole
+// file is fetched again, and a whole answer that is spoilt keeps the old copy.
+TEST_F(RemoteLogs, HttpRotatedShorterLogIsFetchedWhole) {
+  LogServer server;
+  const std::string v1 = Log(1, 100, "h");
+  const struct {
+    const char* name;
+    std::string rotated;
+  } cases[] = {
+      {"far shorter: the range is refused", Log(5, 10, "r")},
+      {"a little shorter: the range is served", Log(5, 200, "r").substr(0, v1.size() - 500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.set_log(v1);
+    std::string file;
+    AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    server.set_log(c.rotated);
+    server.cut_next = true;
+    EXPECT_EQ(Fetch(file, p), 0xFFFF);
+    EXPECT_TRUE(Contains(UrlError(), "HTTP transfer was cut short.")) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), v1);
+    const size_t before = server.requests().size();
+    ASSERT_EQ(Fetch(file, p), 0) << UrlError();
+    EXPECT_EQ(ReadFile(Copies(file) + "access.log"), c.rotated);
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_TRUE(Contains(requests[before], "Range: bytes=" + std::to_string(v1.size() - 1024) + "-"));
+    EXPECT_FALSE(Contains(requests[before + 1], "Range:"));
+  }
+}
+
+// A body that trickles a byte just inside the idle time does not hold the
+// fetch for ever.
+TEST_F(RemoteLogs, HttpTricklingBodyEndsAtItsBound) {
+  TimeOut shortly(1);
+  LogServer server;
+  server.misbehave(Misbehave::kTrickleBody);
+  std::string file;
+  AnalysisProfile* p = Profile(LOGPROTOCOL_HTTP, server.url("/logs/access.log"), "", "", &file);
+  bool ended = false;
+  EXPECT_EQ(Fetch(file, p, {}, &ended), 0xFFFF);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(Contains(UrlError(), "HTTP server stopped answering (time-out).")) << UrlError();
+  EXPECT_FALSE(Exists(Copies(file) + "access.log"));
 }
 
 // What arrives is the served file byte for byte: chunked answers whole and

@@ -223,17 +223,45 @@ TEST_F(Titles, FetchedOnceFromTheSiteAndRememberedAcrossRuns) {
   EXPECT_EQ(site.requests(), 2u);
 }
 
+// A site that refuses, or never takes the connection (its backlog is full,
+// so the connect is not answered): the fetch ends within the transfer
+// time-out, and the failure is told once.
 TEST_F(Titles, UnreachableSiteSetsTheFailureFlagOnce) {
-  SetTitleFetchScope("http://127.0.0.1:1");
-  int got = 0;
-  UINT failed = 0;
-  EXPECT_EQ(Title("http://127.0.0.1:1/a.html", &got, &failed), "");
-  EXPECT_EQ(got, 0);
-  EXPECT_EQ(failed, 1u);
-  failed = 0;
-  EXPECT_EQ(Title("http://127.0.0.1:1/a.html", &got, &failed), "");
-  EXPECT_EQ(got, 1);
-  EXPECT_EQ(failed, 0u);
+  const int oldTimeOut = Engine_Settings().transferTimeout;
+  Engine_Settings().transferTimeout = 2;
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  std::vector<SOCKET> fillers;
+  for (int k = 0; k < 4; ++k) {
+    SOCKET f = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonblocking = 1;
+    ioctlsocket(f, FIONBIO, &nonblocking);
+    connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  Sleep(200);
+  for (const std::string& home : {std::string("http://127.0.0.1:1"), "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port))}) {
+    SCOPED_TRACE(home);
+    SetTitleFetchScope(home);
+    int got = 0;
+    UINT failed = 0;
+    EXPECT_EQ(Title(home + "/a.html", &got, &failed), "");
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(failed, 1u);
+    failed = 0;
+    EXPECT_EQ(Title(home + "/a.html", &got, &failed), "");
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(failed, 0u);
+  }
+  for (SOCKET f : fillers) closesocket(f);
+  closesocket(listener);
+  Engine_Settings().transferTimeout = oldTimeOut;
 }
 
 TEST_F(Titles, LocalSiteIsReadInPlace) {

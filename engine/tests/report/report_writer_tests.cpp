@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "analysis_settings.h"
+#include "chart_server.h"
+#include "graph_files.h"
 #include "engine_text_cache.h"
 #include "folders.h"
 #include "path_text.h"
@@ -321,6 +323,97 @@ TEST_F(Writer, TheHostMayStopTheWriting) {
   ProgressHub_RestorePump();
   EXPECT_FALSE(cancelled);
   EXPECT_TRUE(reports.exists("site.htm"));
+}
+
+// A chart server that draws nothing but saves a small bitmap, as the real
+// one saves a chart.
+ChartServerCalls BitmapServer() {
+  ChartServerCalls c{};
+  c.start = [](const char*, const char*) -> int { return 0; };
+  c.stop = c.attach = c.detach = c.refresh = []() -> int { return 0; };
+  c.open = [](int, int, int, int, double, double, double, int, int, const char*) -> int { return 1; };
+  c.close = c.frame = c.colours = [](int) -> int { return 0; };
+  c.screenWidth = c.screenHeight = []() -> double { return 800.0; };
+  c.save = [](int, int, int, int, int, int, int, int, int, int, const char* path) -> int {
+    const int w = 8, h = 4, stride = 24;
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + stride * h;
+    ih.biSize = sizeof ih;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    std::string bytes(reinterpret_cast<char*>(&fh), sizeof fh);
+    bytes.append(reinterpret_cast<char*>(&ih), sizeof ih);
+    bytes.append(static_cast<size_t>(stride) * h, '\x80');
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD done = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    CloseHandle(f);
+    return 0;
+  };
+  c.data = [](int, int, const double*) -> int { return 0; };
+  c.labels = c.legends = [](int, const char* const*) -> int { return 0; };
+  c.title = c.bottomTitle = c.leftTitle = [](const char*) -> int { return 0; };
+  c.style = [](int, int, int) -> int { return 0; };
+  c.textStyle = [](int, int, int, int) -> int { return 0; };
+  c.legendStyle = [](int, int, int, int, int) -> int { return 0; };
+  return c;
+}
+
+// A stopped report takes the charts it drew with its pages, and only those.
+TEST_F(Writer, AStoppedReportLeavesNoCharts) {
+  vxtest::TempFolder reports;
+  Style("Frame Page=0\r\n");
+  strcpy(tables_->ReportPath, reports.file("site.htm").c_str());
+  reports.write("other.gif", "GIF89a");
+  AddRow(Table(SECTION_TopDocuments), "/index.html", 5, 1);
+  AddRow(Table(SECTION_TopDocuments), "/a.html", 3, 1);
+  OwnTemplate("<BODY>%%TopDocumentsGraph[BARS, {T}, 3D, Items{x}, Hits{y}, 0-1]%%\n"
+              "%%NoSuchVariable%% %%NoSuchVariable%% %%NoSuchVariable%% %%NoSuchVariable%%\n</BODY>\n");
+  const ChartServerCalls server = BitmapServer();
+  ChartServer_Override(&server);
+  ReportCharts() = ReportChartSettings{};
+  static int reports_seen;
+  static bool stopping;
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "written");
+    reports_seen = 0;
+    stopping = stop;
+    ProgressHub_InstallSummary([](int) -> int { return !stopping || ++reports_seen < 3 ? 1 : 0; });
+    bool cancelled = false;
+    EXPECT_EQ(WriteHtmlReport(&session_, tables_, Status, &cancelled), stop ? 0u : 1u) << SummaryError();
+    ProgressHub_RestorePump();
+    EXPECT_EQ(cancelled, stop);
+    EXPECT_EQ(reports.exists("site00.gif"), !stop);
+    EXPECT_EQ(reports.exists("site.htm"), !stop);
+    EXPECT_TRUE(reports.exists("other.gif"));
+  }
+  ChartServer_Override(nullptr);
+}
+
+// Without a background picture the page names none, not an empty one.
+TEST_F(Writer, BackgroundOnlyWhenThereIsAPicture) {
+  vxtest::TempFolder reports;
+  strcpy(tables_->ReportPath, reports.file("site.htm").c_str());
+  const struct {
+    const char* style;
+    const char* body;
+  } cases[] = {
+      {"Background Filename=\r\n", "<BODY BGCOLOR=\"#80FFFF\">x</BODY>"},
+      {"Background Filename=vxlogoss.gif\r\n", "<BODY BGCOLOR=\"#80FFFF\" background=\"vxlogoss.gif\">x</BODY>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    Style(c.style);
+    OwnTemplate("<BODY BGCOLOR=\"%%Style_BackgroundColor%%\" background=\"%%Style_BackgroundPicture%%\">x</BODY>\n");
+    ASSERT_EQ(WriteHtmlReport(&session_, tables_, Status), 1u) << SummaryError();
+    const std::string page = reports.read("site.htm");
+    EXPECT_NE(page.find(c.body), std::string::npos) << page;
+  }
 }
 
 TEST_F(Writer, FailuresCarryTheirText) {
