@@ -33,6 +33,7 @@ INT_PTR WINAPI VXM_UpdateRealtime(HWND owner, PROFILE* record);
 INT_PTR WINAPI VXM_AbortRealtime(HWND owner, INT_PTR handle);
 INT_PTR WINAPI VXM_RunBatchCommand(HWND owner, const char* line);
 INT_PTR WINAPI VXM_ShutDown(void);
+INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
 }
 
 namespace vxlog {
@@ -200,6 +201,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_ViewProfileLog: return to_module_proc<FN_VXM_ViewProfileLog>(VXM_ViewProfileLog);
     case FN_VXM_EditIntranet: return to_module_proc<FN_VXM_EditIntranet>(VXM_EditIntranet);
     case FN_VXM_EditAdViews: return to_module_proc<FN_VXM_EditAdViews>(VXM_EditAdViews);
+    case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
     default: return nullptr;
   }

@@ -20,6 +20,7 @@
 #include "host_state.h"
 #include "log_ids.h"
 #include "modules.h"
+#include "profile_list.h"
 #include "quillan.h"
 #include "site_profiles.h"
 #include "vx_testkit.h"
@@ -178,12 +179,11 @@ class ListEditors : public ::testing::Test {
     ASSERT_NE(engine_, nullptr);
   }
 
-  // Runs editor function 17 or 18 here while `steps` drive it from another
+  // Runs function 17, 18 or 21 here while `steps` drive it from another
   // thread; should they fail, every dialog of the editor is closed so the
   // call returns. The driver's complaint, "" when every step ran.
   std::string Run(int function, const std::vector<std::string>& captions, const Steps& steps) {
-    VXM_OwnerOnlyProc edit = function == FN_VXM_EditAdViews ? module_->function<FN_VXM_EditAdViews>()
-                                                            : module_->function<FN_VXM_EditIntranet>();
+    auto edit = as_module_function<FN_VXM_EditAdViews>(module_->slot(function));  // all take the owner only
     if (!edit) return "function not offered";
     auto driver = std::async(std::launch::async, [&] {
       std::string why;
@@ -601,6 +601,109 @@ TEST_F(ListEditors, AnIntranetFileOverTheLimitLoadsTheLimitAndIsNotShortenedByOp
   EXPECT_EQ(boxes.boxes()[0].caption, "Maximum Number of Intranet Entries Reached");
   EXPECT_NE(boxes.boxes()[0].text.find("intranet entries (2048)"), std::string::npos);
   DeleteFileA(folder_->file("VXINTRA.TXT").c_str());
+}
+
+// ---- Database maintenance ------------------------------------------------------------------
+
+std::string ListText(HWND list, int row) {
+  char text[100] = "";
+  if (SendMessageA(list, LB_GETTEXTLEN, row, 0) < static_cast<LRESULT>(sizeof text))
+    SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+int Lines(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+bool WaitLines(HWND list, int lines) {
+  for (int i = 0; i < 250; ++i) {
+    if (Lines(list) == lines) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+TEST_F(ListEditors, DatabaseDaysAreDeletedByTheDayTheListShowsAndMasterKeepsItsSize) {
+  // Ten days of hits, the database built by the engine's real-time passes.
+  std::string text;
+  for (int d = 0; d < 10; ++d)
+    for (int k = 1; k <= 3; ++k) {
+      const time_t t = logtest::kMonday + d * 86400 + k * 3600;
+      char when[40], line[200];
+      strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
+      snprintf(line, sizeof line, "198.51.100.%d - - [%s] \"GET /p%d.html HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0\"\n",
+               k, when, d);
+      text += line;
+    }
+  const std::string log = folder_->write("logs\\days.log", text);
+  const logtest::Engine& e = *engine_;
+  AnalysisProfile* p = e.AnalysisProfile_New();
+  lstrcpynA(p->Description, "Days site", sizeof p->Description);
+  p->DNSLookup = 0;
+  p->BrisklaneFlag = 1;
+  p->RealtimeAnalysis = 1;
+  e.ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
+  ASSERT_EQ(e.RIR_CreateCyberEntry(p), 0);
+  p->tLogStart = logtest::kMonday;
+  p->tLogEnd = logtest::kMonday + 1;
+  auto update = reinterpret_cast<decltype(&RIR_UpdateRealtime)>(
+      reinterpret_cast<void*>(GetProcAddress(e.dll, "RIR_UpdateRealtime")));
+  PROFILE host{};
+  host.Realtime = 1;
+  for (int i = 0; i < 40 && update(&host, p, nullptr) == REALTIME_CALL_AGAIN; ++i) {
+  }
+  const std::string master = folder_->file("vxm_log\\datfiles\\" + std::string(p->szFileName) + ".dat\\daily\\master.dat");
+  const size_t size = ReadAll(master).size();
+  ASSERT_GT(size, 448u + 64 * 9);
+  e.AnalysisProfile_Free(p);
+  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+
+  BoxCatcher boxes;
+  std::vector<std::string> shown;
+  const std::string why = Run(FN_VXM_MaintainDatabase, {"Brisklane(tm) Database Maintenance"}, [&](std::string* why) {
+    HWND dialog = WaitDialog("Brisklane(tm) Database Maintenance");
+    STEP(dialog);
+    HWND days = GetDlgItem(dialog, IDC_DB_DAYS);
+    STEP(WaitLines(days, 10));
+    STEP(ListText(GetDlgItem(dialog, IDC_DB_PROFILES), 0) == "Days site");
+    std::vector<std::string> dates;
+    for (int i = 0; i < 10; ++i) dates.push_back(ListText(days, i));
+    Shot(dialog, "database_maintenance");
+    // An empty date deletes nothing.
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    for (int i = 0; i < 250 && boxes.boxes().empty(); ++i) Sleep(20);
+    STEP(boxes.boxes().size() == 1 && Lines(days) == 10);
+    SendMessageA(days, LB_SETCURSEL, 4, 0);
+    Click(dialog, IDB_DB_DELETE_DAY);
+    STEP(WaitLines(days, 9));
+    SetText(dialog, IDE_DB_BEFORE, dates[2]);
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    STEP(WaitLines(days, 7));
+    SetText(dialog, IDE_DB_FROM, dates[5]);
+    SetText(dialog, IDE_DB_TO, dates[8]);
+    Click(dialog, IDB_DB_DELETE_BETWEEN);
+    STEP(WaitLines(days, 5));
+    for (int i = 0; i < 5; ++i) shown.push_back(ListText(days, i));
+    STEP(ReadAll(master).size() == size);
+    shown.push_back(dates[2]);
+    shown.push_back(dates[3]);
+    shown.push_back(dates[5]);
+    shown.push_back(dates[8]);
+    shown.push_back(dates[9]);
+    Click(dialog, IDB_DB_DELETE_ALL);
+    STEP(WaitLines(days, 0));
+    Click(dialog, IDB_DB_CLOSE);
+    STEP(Gone(dialog));
+    return true;
+  });
+  ASSERT_EQ(why, "") << boxes.all();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Invalid Date");
+  ASSERT_EQ(shown.size(), 10u);
+  // Left: the day of the "before" date, the one after it, the "between"
+  // ends and the last day.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(shown[i], shown[i + 5]);
+  EXPECT_EQ(GetFileAttributesA(master.c_str()), INVALID_FILE_ATTRIBUTES);
+  auto remove = module_->function<FN_VXM_DeleteProfile>();
+  for (PROFILE* listed : vxh::host().profiles) remove(nullptr, listed);
+  vxh::RebuildProfileList(nullptr);
 }
 
 }  // namespace
