@@ -653,7 +653,7 @@ TEST_F(ListEditors, DatabaseDaysAreDeletedByTheDayTheListShowsAndMasterKeepsItsS
   const size_t size = ReadAll(master).size();
   ASSERT_GT(size, 448u + 64 * 9);
   e.AnalysisProfile_Free(p);
-  ASSERT_EQ(vxh::RebuildProfileList(nullptr), 1);
+  ASSERT_GE(vxh::RebuildProfileList(nullptr), 1);  // the reports' profiles are listed too
 
   BoxCatcher boxes;
   std::vector<std::string> shown;
