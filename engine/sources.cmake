@@ -215,6 +215,7 @@ set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/brisklane_db.h
   ${QUILLAN_SRC}/store/brisklane_db_days.cpp
   ${QUILLAN_SRC}/store/brisklane_db_master.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_maintain.cpp
   ${QUILLAN_SRC}/store/brisklane_db_read.cpp
   ${QUILLAN_SRC}/store/brisklane_db_tables.cpp
   ${QUILLAN_SRC}/store/brisklane_db_write.cpp

@@ -24,6 +24,22 @@ QUILLAN_API void WINAPI ConvertCyberFileToRealTimeDir(const AnalysisProfile* pro
 /* Deletes the profile's whole database when it keeps one. */
 QUILLAN_API void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile);
 
+/* Maintenance of a database kept in files (BrisklaneFlag 1). The start
+   times (00:00 UTC) of the days it holds, in file order, into days (at most
+   max); answers how many there are, 0 for no database or one in ODBC
+   tables. */
+QUILLAN_API int WINAPI RIR_GetDatabaseDays(AnalysisProfile* profile, uint32_t* days, int max);
+/* Frees the held days whose start time s meets the rule against the day
+   starts first and second: each loses its interval file and keeps its
+   record with nothing stored, so master.dat keeps its size. Answers the
+   number of days freed, -1 when master.dat could not be opened or written
+   (the days freed before stay freed). */
+#define RIR_DAYS_BEFORE 1  /* s < first */
+#define RIR_DAYS_AFTER 2   /* s > first */
+#define RIR_DAYS_BETWEEN 3 /* first < s < second */
+#define RIR_DAYS_EQUAL 4   /* s == first */
+QUILLAN_API int WINAPI RIR_DeleteDatabaseDays(AnalysisProfile* profile, uint32_t first, uint32_t second, int rule);
+
 /* Databases kept in ODBC tables (BrisklaneFlag 2), in the data source that
    the profile's ODBCBrisklane connection text names. Creating answers 1 when
    all eleven tables and their indexes were created, 0 otherwise (also when a

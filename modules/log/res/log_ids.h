@@ -160,3 +160,4 @@
 #include "sheet_ids.h"
 #include "logview_ids.h"
 #include "overlap_ids.h"
+#include "lists_ids.h"

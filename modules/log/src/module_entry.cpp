@@ -9,6 +9,7 @@
 #include "ctlkit4.h"
 #include "custom_text.h"
 #include "language.h"
+#include "list_files.h"
 #include "log_ids.h"
 #include "module_state.h"
 #include "FltrWzrd/filter_sheet.h"
@@ -34,6 +35,7 @@ INT_PTR WINAPI VXM_RunBatchCommand(HWND owner, const char* line);
 INT_PTR WINAPI VXM_ShutDown(void);
 INT_PTR WINAPI VXM_GetOptionPageInfo(char* title, char* template_folder, char* module_ini);
 INT_PTR WINAPI VXM_OnRemoteRequest(const char* text, INT_PTR request);
+INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
 }
 
 namespace vxlog {
@@ -179,7 +181,7 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   // The functions whose dialogs or settings are not part of the module yet
-  // (lists, options) are not offered, so the host leaves them out.
+  // (options) are not offered, so the host leaves them out.
   switch (number) {
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
@@ -199,6 +201,9 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(LogRefreshProfile);
     case FN_VXM_IsHiddenFromPanel: return to_module_proc<FN_VXM_IsHiddenFromPanel>(VXM_IsHiddenFromPanel);
     case FN_VXM_ViewProfileLog: return to_module_proc<FN_VXM_ViewProfileLog>(VXM_ViewProfileLog);
+    case FN_VXM_EditIntranet: return to_module_proc<FN_VXM_EditIntranet>(VXM_EditIntranet);
+    case FN_VXM_EditAdViews: return to_module_proc<FN_VXM_EditAdViews>(VXM_EditAdViews);
+    case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
     case FN_VXM_GetOptionPageInfo: return to_module_proc<FN_VXM_GetOptionPageInfo>(VXM_GetOptionPageInfo);
     case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
