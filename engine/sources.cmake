@@ -184,8 +184,6 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/company_names.h
   ${QUILLAN_SRC}/analysis/hit_classify.cpp
   ${QUILLAN_SRC}/analysis/hit_classify.h
-  ${QUILLAN_SRC}/analysis/label_ids.cpp
-  ${QUILLAN_SRC}/analysis/label_ids.h
   ${QUILLAN_SRC}/analysis/page_cache.cpp
   ${QUILLAN_SRC}/analysis/page_cache.h
   ${QUILLAN_SRC}/analysis/per_hit_analysis.cpp

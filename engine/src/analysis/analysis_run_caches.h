@@ -14,7 +14,6 @@
 
 #include "company_names.h"
 #include "hit_classify.h"
-#include "label_ids.h"
 #include "page_cache.h"
 #include "search_engines.h"
 #include "text_keyed_map.h"
@@ -61,10 +60,6 @@ struct AnalysisRunCaches {
     const char* visitorLabel;
   };
   std::vector<TopUserRow> topUserRows;
-  // Client names by id, and the top-users row of each client by its id:
-  // a client's next visit finds its row without a look-up.
-  LabelIds clients;
-  std::vector<RowHint> topUserRowsByClient;
   // The companies row of each visitor's last hit, by visitor item number
   // (InsertTopItemKept): a visit's hits all count in one row.
   std::vector<RowHint> companyRows;

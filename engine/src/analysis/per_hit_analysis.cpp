@@ -73,25 +73,6 @@ bool CheckLogFormat(AnalysisTables* tables, const RirRecord* record) {
   return true;
 }
 
-// The top-users row of a new visit's client, by client id; the row's
-// counters of this hit are fetched ahead.
-void FindClientTopUser(HitState& s) {
-  const char* host = s.record->szHostName;
-  uint32_t id = s.caches->clients.Id(host);
-  if (id == LabelIds::kNone) return;
-  s.clientTopUser = AnalysisRunCaches_Hint(s.caches->topUserRowsByClient, id);
-  if (!s.clientTopUser) return;
-  NameTable* item = HintedItem(Section(s.tables, SECTION_TopUsers), host, s.clientTopUser);
-  s.clientTopUserItem = item;
-  if (!item) return;
-  __builtin_prefetch(&item->vxTotalByHits, 1);
-  __builtin_prefetch(&item->vxTotalByUsers, 1);
-  if (s.slot < INTERVAL_SLOTS) {
-    __builtin_prefetch(&item->vxIntervalHits[s.slot], 1);
-    __builtin_prefetch(&item->vxIntervalUsers[s.slot], 1);
-  }
-}
-
 // Finds or adds the visitor of a successful hit and counts its visit.
 // 1 go on, 2 the hit belongs to a banned visit, 0 out of memory.
 int CountVisitor(HitState& s) {
@@ -119,7 +100,6 @@ int CountVisitor(HitState& s) {
     }
     ++tables->Template.TodaysUsers;
     if (s.slot < INTERVAL_SLOTS) ++tables->Template.IntervalVisits[s.slot];
-    if (created && !cookie && Selected(s, SECTION_TopUsers)) FindClientTopUser(s);
   } else if (visitor->vxBanned & 1) {
     return 2;
   }
@@ -238,17 +218,9 @@ int CountTopUser(HitState& s) {
     }
   }
   if (!item) {
-    // A new visit: the client's row from its last visit, found by client id.
-    uint32_t number = 0;
-    if (s.clientTopUserItem) {
-      item = s.clientTopUserItem;
-      number = s.clientTopUser->item;
-    } else {
-      number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
-      if (!number) return 0;
-      item = table->ItemArray[number - 1];
-      if (s.clientTopUser) *s.clientTopUser = {number, TableRowStamp(table)};
-    }
+    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+    if (!number) return 0;
+    item = table->ItemArray[number - 1];
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
   CountIntervalHitAndUser(item, s.slot, s.newVisit);

@@ -26,11 +26,6 @@ struct HitState {
   uint32_t newVisit;          // the hit opened a visit
   NameTable* visitor;         // successful hits only
   uint32_t visitorNumber;     // its item number + 1
-  // A new visit's client: its top-users row by client id (null when the
-  // visitor goes by a cookie), and the row itself when still valid, found
-  // early so that its memory is on the way before the row is counted.
-  RowHint* clientTopUser;
-  NameTable* clientTopUserItem;
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it

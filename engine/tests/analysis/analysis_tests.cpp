@@ -326,22 +326,6 @@ TEST_F(Analysis, ACookieKeepsTheVisitAcrossAddresses) {
   EXPECT_EQ(Hits(SECTION_TopUsers, "id=7"), 2);
 }
 
-// A client's next visit goes to its top-users row from before, and to a
-// row of its own once the table started again empty (as for a new day).
-TEST_F(Analysis, AClientsNextVisitCountsInItsOwnTopUsersRow) {
-  Feed(Hit("198.51.100.1", kMonday, "/a.html"));
-  Feed(Hit("198.51.100.2", kMonday, "/a.html"));
-  Feed(Hit("198.51.100.1", kMonday + 3600, "/b.html"));
-  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.1"), 2);
-  EXPECT_EQ(Users(SECTION_TopUsers, "198.51.100.1"), 2);
-  FreeSummaryTableItems(&tables_->Template.TopTablesPtr[SECTION_TopUsers]);
-  Feed(Hit("198.51.100.2", kMonday + 7200, "/c.html"));
-  Feed(Hit("198.51.100.1", kMonday + 7200, "/c.html"));
-  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.1"), 1);
-  EXPECT_EQ(Hits(SECTION_TopUsers, "198.51.100.2"), 1);
-  EXPECT_EQ(Users(SECTION_TopUsers, "198.51.100.2"), 1);
-}
-
 TEST_F(Analysis, VisitsEndInExitPagesPathsAndSinglePages) {
   Feed(Hit("198.51.100.1", kMonday, "/index.html"));
   Feed(Hit("198.51.100.1", kMonday + 10, "/b.html"));
