@@ -5,7 +5,9 @@
 # Debian when missing; none of them looks up names here either). Each program
 # runs under /usr/bin/time: wall-clock lines/s, processor seconds (user +
 # system) and peak resident memory of the whole process, Wine's own included
-# for the engine. Then a loaded run: a busy process on every processor, and
+# for the engine, and beside it the program's own memory: that peak minus
+# the same program's peak over the log's first ten lines, measured first in
+# the same run. Then a loaded run: a busy process on every processor, and
 # the engine and Analog again.
 #   bench/analysis_bench.sh [LINES]
 #   ROUNDS=N   runs the programs N times, interleaved (default 1)
@@ -60,18 +62,28 @@ fi
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 vx_start_runtime
 
+# Each program's peak (KB) over ten lines, by name: what its own memory is
+# counted from.
+declare -A ten_peak=()
+calibrating=
+
 # run NAME LOG COMMAND...: one program over one log, measured from outside.
 run() {
   local name=$1 f=$2; shift 2
   local stats="$out/time.txt"
   /usr/bin/time -f "%e %U %S %M" -o "$stats" "$@" >"$out/run.txt" 2>&1 || true
-  python3 - "$(wc -l <"$f")" "$name" "$(tail -1 "$stats")" <<'PY'
+  if [ -n "$calibrating" ]; then
+    ten_peak[$name]=$(tail -1 "$stats" | cut -d' ' -f4)
+    return
+  fi
+  python3 - "$(wc -l <"$f")" "$name" "$(tail -1 "$stats")" "${ten_peak[$name]:-}" <<'PY'
 import sys
 n, name = int(sys.argv[1]), sys.argv[2]
 wall, user, system, peak = sys.argv[3].split()
 wall, cpu = float(wall), float(user) + float(system)
+own = f"{(int(peak) - int(sys.argv[4])) / 1024:7.0f} MB own" if sys.argv[4] else ""
 print(f"{name:<12} {n:8d} lines {wall:7.2f} s {n / wall:10.0f} lines/s "
-      f"{cpu:7.2f} cpu-s {cpu / n * 1e6:6.2f} cpu-us/line {int(peak) / 1024:7.0f} MB peak")
+      f"{cpu:7.2f} cpu-s {cpu / n * 1e6:6.2f} cpu-us/line {int(peak) / 1024:7.0f} MB peak {own}")
 PY
   # The engine's own timing of the session alone (without Wine's start-up).
   grep -h "Vexlane analysis session" "$out/run.txt" | sed 's/^/    in process: /' || true
@@ -92,6 +104,16 @@ webalizer_run() {
 }
 goaccess_run() { run "GoAccess" "$1" goaccess "$1" --log-format=COMBINED -o "$out/goaccess.html" --no-global-config; }
 load() { echo "  machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+ten="$out/ten_lines.log"
+head -10 "$log" >"$ten"
+calibrating=1
+engine "$ten"
+analog_run "$ten"
+webalizer_run "$ten"
+goaccess_run "$ten"
+calibrating=
+echo "peaks over ten lines (KB): $(for k in "${!ten_peak[@]}"; do printf '%s %s; ' "$k" "${ten_peak[$k]}"; done)"
 
 for f in "$log" "$many"; do
   echo

@@ -60,7 +60,9 @@ EngineCallbacks& Engine_Callbacks() { return g_callbacks; }
 
 WORD ACP_Register(WORD, RIR_PEEK_MESSAGE_PROC pump, DWORD* network_started) {
   if (network_started) {
-    g_network_started = BindNetworkLibraries() ? 1 : 0;
+    // Bound by their first user: a run without look-ups or downloads never
+    // pays for them.
+    g_network_started = WantNetworkLibraries() ? 1 : 0;
     *network_started = g_network_started;
   }
   g_callbacks = EngineCallbacks{};

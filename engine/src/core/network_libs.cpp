@@ -15,6 +15,28 @@ WinsockApi g_winsock;
 const WinsockApi* g_winsock_override = nullptr;
 FtpApi g_ftp;
 
+// Loading them costs a run that never goes on the network a good part of
+// its start-up under Wine: registration only asks for them, and the first
+// user binds them.
+enum : LONG { kNotWanted = 0, kWanted = 1, kSettled = 2 };
+volatile LONG g_binding = kNotWanted;
+SRWLOCK g_binding_lock = SRWLOCK_INIT;
+
+void BindIfWanted() {
+  if (InterlockedCompareExchange(&g_binding, kWanted, kWanted) != kWanted) return;
+  AcquireSRWLockExclusive(&g_binding_lock);
+  if (g_binding == kWanted) {
+    BindNetworkLibraries();
+    InterlockedExchange(&g_binding, kSettled);
+  }
+  ReleaseSRWLockExclusive(&g_binding_lock);
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 template <typename F>
 bool bind_entry(HMODULE module, F& entry, const char* name) {
   entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
@@ -79,9 +101,29 @@ bool bind_ftp(FtpApi& f) {
 
 }  // namespace
 
-const WinsockApi& Engine_Winsock() { return g_winsock_override ? *g_winsock_override : g_winsock; }
+const WinsockApi& Engine_Winsock() {
+  if (g_winsock_override) return *g_winsock_override;
+  BindIfWanted();
+  return g_winsock;
+}
 void Engine_OverrideWinsock(const WinsockApi* api) { g_winsock_override = api; }
-const FtpApi& Engine_Ftp() { return g_ftp; }
+const FtpApi& Engine_Ftp() {
+  BindIfWanted();
+  return g_ftp;
+}
+
+bool WantNetworkLibraries() {
+  if (g_winsock.module && g_ftp.module) return true;
+  // A library that is not there would fail to bind; the first user finds
+  // out about a damaged one, and the network stays off for it as it would
+  // have from the start.
+  Engine_EnsureProgramFolder();
+  if (!FileExists(system_library("WSOCK32.DLL")) || !FileExists(Engine_ProgramFolder() + "FTP4W32.DLL")) return false;
+  AcquireSRWLockExclusive(&g_binding_lock);
+  if (g_binding == kNotWanted) InterlockedExchange(&g_binding, kWanted);
+  ReleaseSRWLockExclusive(&g_binding_lock);
+  return true;
+}
 
 bool BindNetworkLibraries() {
   // A later client shares what an earlier one bound; loading again would
@@ -100,6 +142,9 @@ bool BindNetworkLibraries() {
 }
 
 void ReleaseNetworkLibraries() {
+  AcquireSRWLockExclusive(&g_binding_lock);
+  InterlockedExchange(&g_binding, kNotWanted);
+  ReleaseSRWLockExclusive(&g_binding_lock);
   if (g_winsock.module) {
     g_winsock.WSACleanup();
     FreeLibrary(g_winsock.module);

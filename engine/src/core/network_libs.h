@@ -1,6 +1,6 @@
-// WinSock 1.1 and the FTP library, bound by name at registration. Code that
-// uses the network tests the library handle first: a null module means the
-// functions are not bound.
+// WinSock 1.1 and the FTP library, bound by name on first use once
+// registration asked for them. Code that uses the network tests the library
+// handle first: a null module means the functions are not bound.
 #pragma once
 
 #include <winsock2.h>
@@ -61,6 +61,8 @@ struct WinsockApi {
   decltype(&::accept) accept = nullptr;
 };
 
+// Both bind the libraries first when registration asked for them and they
+// are not bound yet.
 const WinsockApi& Engine_Winsock();
 // Tests put a table of stand-ins in place of the bound WinSock entries;
 // null puts the bound ones back.
@@ -71,7 +73,10 @@ const FtpApi& Engine_Ftp();
 // folder, binds every entry by name, starts both; true when all of it was
 // bound. On any failure nothing stays loaded.
 bool BindNetworkLibraries();
-// Stops and unloads whatever is loaded.
+// Asks for both libraries to be bound on first use; false when either is
+// missing (nothing is then bound later).
+bool WantNetworkLibraries();
+// Stops and unloads whatever is loaded, and forgets an asked binding.
 void ReleaseNetworkLibraries();
 
 // Ends the FTP library's session of a transfer: a file still running (while

@@ -94,7 +94,7 @@ WORD WINAPI RemoteADT_Cre8Report(AnalysisProfile* profile, const char*, DWORD st
     return 0xFFFF;
   }
 
-  if (!Engine_Winsock().module) mode = 0;
+  if (mode != 0 && !Engine_Winsock().module) mode = 0;
   if (mode != 0) {
     if (!DNSCache_IsOpen()) DNSCache_Open(Engine_DnsCacheFolder());
     // One hidden window serves every session of the thread.

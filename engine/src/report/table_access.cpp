@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "engine_settings.h"
 #include "hit_classify.h"
 #include "path_text.h"
@@ -24,7 +25,15 @@ uint16_t ParseBracketSecondNumber(const char* text) {
   return comma ? static_cast<uint16_t>(SafeAtoi(comma + 1)) : 0;
 }
 
-int HasPrefix(const char* text, const char* prefix) { return _strnicmp(text, prefix, strlen(prefix)); }
+int HasPrefix(const char* text, const char* prefix) {
+  // The C library's compare looks up the locale on every call: a template's
+  // variables times the sections made this a good part of a short run.
+  for (;; ++text, ++prefix) {
+    if (!*prefix) return 0;
+    const int d = AsciiLower(static_cast<unsigned char>(*text)) - AsciiLower(static_cast<unsigned char>(*prefix));
+    if (d) return d;
+  }
+}
 
 SummaryTable* GetSummaryTable(AnalysisTables* tables, uint32_t n) {
   if (!tables || !tables->Template.TopTablesPtr || n >= tables->Template.TopTablesCount) return nullptr;

@@ -92,6 +92,7 @@ class Engine {
     dll_ = LoadLibraryExA(vxtest::product_file("Quillan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     bind(Register, "RIR_Register");
     bind(DeRegister, "RIR_DeRegister");
+    bind(GetHostByName, "GetHostByName");
     bind(NotifyIniFileChanged, "RIR_NotifyIniFileChanged");
     bind(InitApplicationPath, "RIR_InitApplicationPath");
     bind(GetExePath, "RIR_GetExePath");
@@ -115,7 +116,7 @@ class Engine {
     FreeLibrary(dll_);
     FreeLibrary(anchor_);
   }
-  bool loaded() const { return dll_ && anchor_ && Register && display; }
+  bool loaded() const { return dll_ && anchor_ && Register && GetHostByName && display; }
 
   short register_client(DWORD* network_started = nullptr, RIR_DISPLAY_ERROR_PROC shown = nullptr) {
     return Register(data_folder().c_str(), 60, 17742, nullptr, network_started, GetModuleHandleA(nullptr),
@@ -126,6 +127,7 @@ class Engine {
   vxtest::TempFolder folder;
   decltype(&::RIR_Register) Register = nullptr;
   decltype(&::RIR_DeRegister) DeRegister = nullptr;
+  void(WINAPI* GetHostByName)(const char*, DWORD*) = nullptr;
   decltype(&::RIR_NotifyIniFileChanged) NotifyIniFileChanged = nullptr;
   decltype(&::RIR_InitApplicationPath) InitApplicationPath = nullptr;
   decltype(&::RIR_GetExePath) GetExePath = nullptr;
@@ -253,11 +255,17 @@ TEST(RegisterApi, NetworkLibrariesBindFromTheProgramFolderOnly) {
     e.DeRegister(0);
   }
   {
+    // Registration only answers that the network is there; the libraries
+    // are bound when the network is first used.
     Engine e(true);
     ASSERT_TRUE(e.loaded());
     DWORD started = 7;
     EXPECT_EQ(e.register_client(&started), 0);
     EXPECT_EQ(started, 1u);
+    EXPECT_EQ(GetModuleHandleA(e.folder.file("FTP4W32.DLL").c_str()), nullptr);
+    DWORD address = 0;
+    e.GetHostByName("127.0.0.1", &address);
+    EXPECT_EQ(address, 0x0100007Fu);  // 127.0.0.1 in network order
     HMODULE ftp = GetModuleHandleA(e.folder.file("FTP4W32.DLL").c_str());
     ASSERT_NE(ftp, nullptr);
     auto inits = fake_ftp_entry<LONG(WINAPI*)()>(ftp, "FakeFtpInits");
@@ -270,10 +278,12 @@ TEST(RegisterApi, NetworkLibrariesBindFromTheProgramFolderOnly) {
     FreeLibrary(hold);
   }
   {
-    // Without a result pointer nothing is bound.
+    // Without a result pointer nothing is bound, not even on use.
     Engine e(true);
     ASSERT_TRUE(e.loaded());
     EXPECT_EQ(e.register_client(nullptr), 0);
+    DWORD address = 0;
+    e.GetHostByName("127.0.0.1", &address);
     EXPECT_EQ(GetModuleHandleA(e.folder.file("FTP4W32.DLL").c_str()), nullptr);
     e.DeRegister(0);
   }
