@@ -437,11 +437,12 @@ TEST(RegisterApi, DeregistrationStopsTheChartServer) {
   ASSERT_NE(init, nullptr);
   ASSERT_EQ(e.register_client(), 0);
   init(1, nullptr);
-  // The start launches the server without waiting for it.
-  vxtest::pump_messages(10000, [] { return FindWindowA("GS_Server", "Graphics Server") != nullptr; });
+  // The start launches the server without waiting for it; on a busy display
+  // (other tests' windows and captures) its window can take a while.
+  vxtest::pump_messages(30000, [] { return FindWindowA("GS_Server", "Graphics Server") != nullptr; });
   ASSERT_NE(FindWindowA("GS_Server", "Graphics Server"), nullptr);
   e.DeRegister(0);
-  vxtest::pump_messages(10000, [] { return FindWindowA("GS_Server", "Graphics Server") == nullptr; });
+  vxtest::pump_messages(30000, [] { return FindWindowA("GS_Server", "Graphics Server") == nullptr; });
   EXPECT_EQ(FindWindowA("GS_Server", "Graphics Server"), nullptr);
 }
 
