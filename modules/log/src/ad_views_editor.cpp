@@ -83,15 +83,7 @@ void Refresh() {
 }
 
 bool CheckSelection(const char* empty_text, const char* empty_caption) {
-  if (SelectedRow() < 0) {
-    MessageBoxById(g_ads.dialog, IDS_VIEWER_NONE_SELECTED, IDS_VIEWER_NONE_SELECTED_CAPTION, MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  if (g_ads.list.empty()) {
-    MessageBoxA(g_ads.dialog, empty_text, empty_caption, MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  return true;
+  return CheckListSelection(g_ads.dialog, SelectedRow(), g_ads.list.empty(), empty_text, empty_caption);
 }
 
 void RunEntryDialog(int mode) {
@@ -119,11 +111,6 @@ void OnCommand(int id) {
   }
 }
 
-bool SelectionChanged(LPARAM lparam) {
-  const auto* change = reinterpret_cast<const NMLISTVIEW*>(lparam);
-  return (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED);
-}
-
 INT_PTR CALLBACK AdViewsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -149,7 +136,7 @@ INT_PTR CALLBACK AdViewsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
     case WM_NOTIFY: {
       const auto* note = reinterpret_cast<const NMHDR*>(lparam);
       if (note->idFrom != IDC_AD_LIST) return FALSE;
-      if (note->code == LVN_ITEMCHANGED && SelectionChanged(lparam) &&
+      if (note->code == LVN_ITEMCHANGED && ListSelectionChanged(lparam) &&
           !g_ads.list.empty()) {
         const int row = SelectedRow();
         if (row >= 0) g_ads.selected = row;

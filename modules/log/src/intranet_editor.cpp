@@ -97,16 +97,7 @@ void Refresh() {
 }
 
 bool CheckSelection(const char* empty_text, const char* empty_caption) {
-  if (SelectedRow() < 0) {
-    MessageBoxById(g_intranet.dialog, IDS_VIEWER_NONE_SELECTED, IDS_VIEWER_NONE_SELECTED_CAPTION,
-                   MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  if (g_intranet.list.empty()) {
-    MessageBoxA(g_intranet.dialog, empty_text, empty_caption, MB_OK | MB_ICONINFORMATION);
-    return false;
-  }
-  return true;
+  return CheckListSelection(g_intranet.dialog, SelectedRow(), g_intranet.list.empty(), empty_text, empty_caption);
 }
 
 void RunEntryDialog(int mode) {
@@ -132,11 +123,6 @@ void OnCommand(int id) {
       break;
     case IDB_INTRANET_HELP: WinHelpA(g_intranet.dialog, module().help_file.c_str(), HELP_CONTEXT, 4078); break;
   }
-}
-
-bool SelectionChanged(LPARAM lparam) {
-  const auto* change = reinterpret_cast<const NMLISTVIEW*>(lparam);
-  return (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED);
 }
 
 INT_PTR CALLBACK IntranetDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -169,7 +155,7 @@ INT_PTR CALLBACK IntranetDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lp
     case WM_NOTIFY: {
       const auto* note = reinterpret_cast<const NMHDR*>(lparam);
       if (note->idFrom != IDC_INTRANET_LIST) return FALSE;
-      if (note->code == LVN_ITEMCHANGED && SelectionChanged(lparam) &&
+      if (note->code == LVN_ITEMCHANGED && ListSelectionChanged(lparam) &&
           !g_intranet.list.empty()) {
         const int row = SelectedRow();
         if (row >= 0) g_intranet.selected = row;

@@ -36,6 +36,24 @@ int GetCheckedDlgItemText(HWND dialog, int control, char* out, int max_length, i
   return 1;
 }
 
+bool ListSelectionChanged(LPARAM note) {
+  const auto* change = reinterpret_cast<const NMLISTVIEW*>(note);
+  return (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED);
+}
+
+bool CheckListSelection(HWND dialog, int selected_row, bool list_empty, const char* empty_text,
+                        const char* empty_caption) {
+  if (selected_row < 0) {
+    MessageBoxById(dialog, IDS_VIEWER_NONE_SELECTED, IDS_VIEWER_NONE_SELECTED_CAPTION, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (list_empty) {
+    MessageBoxA(dialog, empty_text, empty_caption, MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  return true;
+}
+
 int AddTabbedListRow(HWND list, const char* text) {
   char copy[1024];
   lstrcpynA(copy, text ? text : "", sizeof copy);

@@ -22,6 +22,13 @@ int GetCheckedDlgItemText(HWND dialog, int control, char* out, int max_length, i
 // of tabs count as one); the new row's index, -1 when none was added.
 int AddTabbedListRow(HWND list, const char* text);
 
+// A list view's LVN_ITEMCHANGED note that selects or deselects a row.
+bool ListSelectionChanged(LPARAM note);
+// Edit and Delete of a list editor need a chosen row of a list that holds
+// entries; false after the box that says which is missing.
+bool CheckListSelection(HWND dialog, int selected_row, bool list_empty, const char* empty_text,
+                        const char* empty_caption);
+
 // Installs the host's Tab-key hook for the calling thread (the controls it
 // cycles through are set with vxh::SetTabOrderList). 1 when installed now,
 // 0 when a hook was already set or could not be set.
