@@ -194,6 +194,8 @@ TEST_F(Panel, OptionsOpenTheFrameOverThePanel) {
   vxtest::press_keys({{'C', true}, {'O'}});
   HWND frame = vxtest::wait_for_window({"WinAWT::OptionDlg", "Options", run.id(), true}, kEndBound);
   ASSERT_NE(frame, nullptr);
+  // The frame may show a moment before its modal loop disables the panel.
+  vxtest::pump_messages(kEndBound, [&] { return !IsWindowEnabled(panel); });
   EXPECT_FALSE(IsWindowEnabled(panel));
   RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   vxtest::pump_messages(300);

@@ -40,6 +40,7 @@ class Service : public hosttest::ProgramCopy {
     SERVICE_STATUS st = {};
     ControlService(s.get(), SERVICE_CONTROL_STOP, &st);
     wait_for_state(s.get(), SERVICE_STOPPED);
+    wait_for_process_end();
     DeleteService(s.get());
     service_.reset();
   }
@@ -54,20 +55,52 @@ class Service : public hosttest::ProgramCopy {
       if (!QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&sp), sizeof sp, &needed))
         return false;
       pid = sp.dwProcessId;
+      if (pid) last_pid_ = pid;
       return reached = sp.dwCurrentState == state;
     });
     return reached ? (pid ? pid : 1) : 0;
+  }
+
+  // The manager reports "stopped" before the service's process has gone; a
+  // next start while it is still there can be refused.
+  void wait_for_process_end() {
+    if (!last_pid_) return;
+    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, last_pid_);
+    if (p) {
+      WaitForSingleObject(p, kEndBound);
+      CloseHandle(p);
+    }
+    last_pid_ = 0;
+  }
+
+  bool start_service() {
+    // Bounded retries: the manager may still be settling the previous
+    // test's service of the same name.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (StartServiceA(service_.get(), 0, nullptr)) return true;
+      DWORD error = GetLastError();
+      if (error != ERROR_SERVICE_ALREADY_RUNNING && error != ERROR_SERVICE_DATABASE_LOCKED &&
+          error != ERROR_SERVICE_CANNOT_ACCEPT_CTRL && error != ERROR_SERVICE_REQUEST_TIMEOUT) {
+        ADD_FAILURE() << "StartServiceA: " << error;
+        return false;
+      }
+      vxtest::pump_messages(500);
+    }
+    ADD_FAILURE() << "StartServiceA kept being refused: " << GetLastError();
+    return false;
   }
 
   void stop_and_check() {
     SERVICE_STATUS st = {};
     ASSERT_TRUE(ControlService(service_.get(), SERVICE_CONTROL_STOP, &st));
     ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
+    wait_for_process_end();
     expect_clean_module_life();
   }
 
   vxh::ServiceHandle manager_;
   vxh::ServiceHandle service_;
+  DWORD last_pid_ = 0;
 };
 }  // namespace
 
@@ -91,7 +124,7 @@ TEST_F(Service, AnInteractiveStartHandsOverToTheStoppedServiceWhichShowsItsPanel
 
 TEST_F(Service, AStartByTheSystemKeepsThePanelHiddenUntilAUserStartsTheProgram) {
   install();
-  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  ASSERT_TRUE(start_service());
   DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
   ASSERT_NE(pid, 0u);
   HWND panel = wait_for_panel(pid, false);
@@ -107,7 +140,7 @@ TEST_F(Service, AStartByTheSystemKeepsThePanelHiddenUntilAUserStartsTheProgram) 
 
 TEST_F(Service, ANonInteractiveServiceLogsWhyAndStops) {
   install(SERVICE_WIN32_OWN_PROCESS);
-  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  ASSERT_TRUE(start_service());
   // A box would wait for an answer that nobody gives, and the service would
   // never stop.
   ASSERT_NE(wait_for_state(service_.get(), SERVICE_STOPPED), 0u);
@@ -125,7 +158,7 @@ TEST_F(Service, AStopDuringACommandIsCarriedOutWhenTheCommandReturns) {
   folder_.write("vxm_testrec.dll.profiles", "Alpha\r\n");
   const std::string hold = folder_.write("vxm_testrec.dll.hold", "");
   install();
-  ASSERT_TRUE(StartServiceA(service_.get(), 0, nullptr));
+  ASSERT_TRUE(start_service());
   DWORD pid = wait_for_state(service_.get(), SERVICE_RUNNING);
   ASSERT_NE(pid, 0u);
   vxtest::ForeignBoxCatcher boxes(pid);

@@ -86,7 +86,10 @@ bool composed_screenshot(const std::string& folder, const std::string& name, con
 
   // Captures of parallel tests take turns: two at once on one display have
   // hung the X server; each grab is bounded as well.
-  std::string script = "exec 9>/tmp/vx_screenshot.lock && /usr/bin/flock -w 40 9 || exit 1\n";
+  // The end marker is written however the script ends, so a capture that
+  // could not get its turn costs the lock's wait, not the caller's.
+  std::string script = "trap \"touch '" + unix_folder + "/" + name + ".end'\" EXIT\n";
+  script += "exec 9>/tmp/vx_screenshot.lock && /usr/bin/flock -w 40 9 || exit 1\n";
   script += "cd '" + unix_folder + "' || exit 1\n";
   script += "parts=$(mktemp -d) || exit 1\nset --\n";
   int n = 0;
@@ -116,9 +119,13 @@ bool composed_screenshot(const std::string& folder, const std::string& name, con
   fclose(f);
   std::string unix_script;
   if (!written || !unix_path_of(script_path, &unix_script)) return false;
+  std::string end_marker = folder + "\\" + name + ".end";
   DeleteFileA(png.c_str());
-  bool done = run_unix("/bin/sh", "/bin/sh " + unix_script) && wait_for_file(png, 60000);
+  DeleteFileA(end_marker.c_str());
+  bool done = run_unix("/bin/sh", "/bin/sh " + unix_script) && wait_for_file(end_marker, 60000) &&
+              GetFileAttributesA(png.c_str()) != INVALID_FILE_ATTRIBUTES;
   DeleteFileA(script_path.c_str());
+  DeleteFileA(end_marker.c_str());
   return done;
 }
 
@@ -167,7 +174,13 @@ std::string take_screenshot(const std::string& name) {
   std::string folder = build_folder() + "\\screenshots";
   CreateDirectoryA(folder.c_str(), nullptr);
   std::string png = folder + "\\" + name + ".png";
-  if (composed_screenshot(folder, name, png)) return png;
+  // After one capture has failed (the display busy with other tests' turns)
+  // the rest of this program's pictures come from GDI straight away.
+  static bool composed_failed = false;
+  if (!composed_failed) {
+    if (composed_screenshot(folder, name, png)) return png;
+    composed_failed = true;
+  }
   std::string bmp = folder + "\\" + name + ".bmp";
   return gdi_screenshot(bmp) ? bmp : std::string();
 }
