@@ -28,6 +28,7 @@ status says whether they do. Exits 77 when squid is not installed.
 import http.server
 import json
 import os
+import pwd
 import shutil
 import signal
 import socket
@@ -128,8 +129,22 @@ def refused_port():
     return free_port()
 
 
+def squid_user():
+    """The user squid works as when started by root, or None."""
+    if os.geteuid() != 0:
+        return None
+    for name in ("proxy", "nobody"):
+        try:
+            return pwd.getpwnam(name)
+        except KeyError:
+            pass
+    return None
+
+
 def squid_config(run, port):
-    lines = [
+    user = squid_user()
+    lines = [f"cache_effective_user {user.pw_name}"] if user else []
+    lines += [
         f"http_port {HOST}:{port}",
         f"pid_filename {run}/squid.pid",
         f"cache_log {run}/cache.log",
@@ -248,8 +263,11 @@ def run(outdir):
         return 77
     os.makedirs(outdir, exist_ok=True)
     tmp = tempfile.mkdtemp(prefix="vx-squid-")
-    # squid started by root works as its own user, which writes the logs.
-    os.chmod(tmp, 0o777)
+    # squid started by root works as an unprivileged user, which writes the
+    # logs: the folder becomes that user's.
+    user = squid_user()
+    if user:
+        os.chown(tmp, user.pw_uid, user.pw_gid)
     origin = http.server.ThreadingHTTPServer((HOST, 0), Origin)
     origin.daemon_threads = True
     origin_port = origin.server_address[1]
