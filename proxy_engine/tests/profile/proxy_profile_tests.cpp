@@ -213,6 +213,26 @@ TEST_F(ProxyProfiles, AKeyIsTakenOnlyFromItsOwnLine) {
   }
 }
 
+// Values longer than their fields, as a hand-edited file may hold them,
+// are cut to fit.
+TEST_F(ProxyProfiles, OverlongValuesAreCutToTheirFields) {
+  std::string user(100, 'u');
+  ScrambleProfileString(user.data());
+  dir.write("long.prx", "[Profile]\r\nDescription=" + std::string(500, 'd') + "\r\nLogFileUsername=" + user +
+                            "\r\nLogOwner=" + std::string(300, 'o') + "\r\n[Filter1]\r\nName=" +
+                            std::string(300, 'n') + "\r\nFilterType=include\r\nSites=" +
+                            std::string(1000, 's') + "\r\nAuthUsers=" + std::string(1000, 'a') + "\r\n");
+  ProxyProfile* p = Read("long.prx");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p->Description), std::string(80, 'd'));
+  EXPECT_EQ(std::string(p->LogFileUsername), std::string(40, 'u'));
+  EXPECT_EQ(std::string(p->LogOwner), std::string(99, 'o'));
+  ASSERT_NE(p->Filters, nullptr);
+  EXPECT_EQ(std::string(p->Filters->Name), std::string(128, 'n'));
+  EXPECT_EQ(Items(p->Filters->Sites), "[" + std::string(398, 's') + "]");
+  EXPECT_EQ(Items(p->Filters->AuthUsers), "[" + std::string(398, 'a') + "]");
+}
+
 TEST_F(ProxyProfiles, ADamagedFileIsRefusedAndTheProfileKeptAsItWas) {
   const char* const damaged[] = {
       "",
