@@ -66,11 +66,11 @@ std::string ProfileFilePath(const char* name, const char* ext) {
   return path.size() < MAX_PATH ? path : std::string();
 }
 
-void __BuildUniqueCyberFileName(char* path_out, char* name_out, char* ext_out) {
-  const std::string folder = ProfileDataFolder();
+std::string NextProfileBaseName(const char* ext) {
+  const std::string pattern = ProfileDataFolder() + "*." + (ext ? ext : "");
   unsigned long largest = 0;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "*.wlp").c_str(), &found);
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -81,7 +81,12 @@ void __BuildUniqueCyberFileName(char* path_out, char* name_out, char* ext_out) {
   }
   char name[16];
   snprintf(name, sizeof name, "%08lX", (largest + 1) & 0xFFFFFFFFul);
-  if (name_out) VXUI_BufCopy(name_out, name, PROFILE_FILENAME_LEN);
+  return name;
+}
+
+void __BuildUniqueCyberFileName(char* path_out, char* name_out, char* ext_out) {
+  const std::string name = NextProfileBaseName("wlp");
+  if (name_out) VXUI_BufCopy(name_out, name.c_str(), PROFILE_FILENAME_LEN);
   if (ext_out) VXUI_BufCopy(ext_out, "wlp", PROFILE_FILEEXT_LEN);
-  if (path_out) VXUI_BufCopy(path_out, (folder + name + ".wlp").c_str(), MAX_PATH);
+  if (path_out) VXUI_BufCopy(path_out, (ProfileDataFolder() + name + ".wlp").c_str(), MAX_PATH);
 }

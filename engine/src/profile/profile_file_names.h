@@ -17,6 +17,11 @@ std::string ProfileDataFolder();
 // plain file name or would not fit a MAX_PATH buffer.
 std::string ProfileFilePath(const char* name, const char* ext);
 
+// The next unused base name for files of extension ext in the data folder:
+// the largest hexadecimal base name among them (0 for a name that is not
+// one) plus one, as "%08X" ("00000001" for none).
+std::string NextProfileBaseName(const char* ext);
+
 // Gives the next unused profile file name in the data folder: the largest
 // hexadecimal base name among its "*.wlp" files (0 for a name that is not
 // one) plus one, as "%08X", and the extension "wlp". name_out and ext_out
