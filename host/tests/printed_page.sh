@@ -17,7 +17,11 @@ done
 mark="vexsample-$$-$(date +%s%N)"
 stamp=$(mktemp)
 trap 'rm -f "$stamp"' EXIT
-"$source_dir/scripts/wine-run" "$build/test-bin/print_sample.exe" "$mark"
+# The program's libraries lie in the product tree.
+: "${WINEPATH:=$(winepath -w "$build/Vexlane" 2>/dev/null)}"
+export WINEPATH
+"$source_dir/scripts/wine-run" "$build/test-bin/print_sample.exe" "$mark" ||
+  { echo "printed_page: print_sample ended with $?"; exit 1; }
 
 # The PDF printer writes the job into the printing user's folder, or its
 # anonymous one, a moment after the job ends.
