@@ -240,6 +240,18 @@ TEST_F(TextViewer, AModelessViewerDestroysItselfOnCloseAndLetsASaveFinishFirst) 
   EXPECT_EQ(vxh::current_modeless_dialog(), viewer);
   EXPECT_EQ(vxh::ModelessViewer(), viewer);
   EXPECT_EQ(vxh::OpenModelessViewer(owner, record), viewer);  // brought forward, not a second one
+  // A modal viewer (the scheduler dialog's View Log) opens and closes beside
+  // it and leaves its font and counters alone.
+  HFONT font = reinterpret_cast<HFONT>(SendDlgItemMessageA(viewer, IDC_VIEWER_TEXT, WM_GETFONT, 0, 0));
+  ASSERT_NE(Open("one\r\ntwo\r\nthree\r\n"), nullptr);
+  DestroyWindow(dialog_);
+  dialog_ = nullptr;
+  LOGFONTA lf = {};
+  EXPECT_NE(GetObjectA(font, sizeof lf, &lf), 0);  // not deleted with the other viewer's
+  SendMessageA(viewer, WM_USER + 101, 0, 0);
+  char lines[16] = "";
+  GetDlgItemTextA(viewer, IDC_VIEWER_LINES, lines, sizeof lines);
+  EXPECT_STREQ(lines, "1");
   Ini("Report", "WindowWidth", "0");
   SendMessageA(viewer, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(viewer));
