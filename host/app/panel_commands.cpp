@@ -118,6 +118,7 @@ void exit_panel(HWND panel) {
   PanelState& s = panel_state();
   HostState& h = host();
   s.exiting = true;
+  CloseModelessViewer();
   // Its connections reach the profiles and modules that go next.
   remote::StopRemoteServer();
   CancelRealtimeAnalyses(panel, 0);
@@ -405,7 +406,8 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       ShowOptionsDialog(host().instance, panel);
       StartListRefreshTimer(panel);
       break;
-    case 5091: ShowSchedulerLog(panel); break;
+    // Modeless, so the panel goes on running its timers and commands.
+    case 5091: ShowSchedulerLogModeless(panel); break;
     case 5230: RunStyleWizard(panel); break;
     case 5250:
       call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);

@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "not_available.h"
@@ -15,6 +16,7 @@
 #include "vx_host_message.h"
 #include "vx_language_resources.h"
 #include "vx_messages.h"
+#include "vx_modeless.h"
 #include "vx_printing.h"
 #include "vx_program_folder.h"
 #include "vx_text_viewer.h"
@@ -29,7 +31,9 @@ constexpr UINT kCounters = WM_USER + 101; // 1125
 constexpr int kHelpButton = 16200;
 constexpr int kDefaultLinesPerPage = 60;
 
-// One viewer at a time: its state lives while the dialog is open.
+// A viewer's state lives with its dialog (DWLP_USER), from WM_INITDIALOG
+// to WM_NCDESTROY: a modeless viewer may stay open while the scheduler
+// dialog or a saved report opens a modal one.
 struct Viewer {
   ViewerRecord* record = nullptr;
   HFONT font = nullptr;
@@ -37,8 +41,32 @@ struct Viewer {
   RECT client = {};
   RECT smallest = {};
   bool closed = false;
+  // Save or Print runs (they pump messages): a close waits for its end.
+  bool busy = false;
+  bool close_pending = false;
+  // Opened modeless: it destroys itself on close and owns its record.
+  bool modeless = false;
+  std::unique_ptr<ViewerRecord> own_record;
 };
-Viewer g_viewer;
+
+Viewer* state(HWND dialog) { return reinterpret_cast<Viewer*>(GetWindowLongPtrA(dialog, DWLP_USER)); }
+
+// The one modeless viewer, and the hook that gives it the dialog keys
+// (Tab, Enter, Escape) inside message loops that are not its own, such as
+// the main panel's.
+HWND g_modeless_viewer = nullptr;
+HHOOK g_key_hook = nullptr;
+
+LRESULT CALLBACK ModelessKeys(int code, WPARAM wparam, LPARAM lparam) {
+  auto* m = reinterpret_cast<MSG*>(lparam);
+  HWND viewer = g_modeless_viewer;
+  if (code >= 0 && wparam == PM_REMOVE && viewer && m->message >= WM_KEYFIRST && m->message <= WM_KEYLAST &&
+      (m->hwnd == viewer || IsChild(viewer, m->hwnd)) && IsDialogMessageA(viewer, m)) {
+    m->message = WM_NULL;
+    return 0;
+  }
+  return CallNextHookEx(g_key_hook, code, wparam, lparam);
+}
 
 HWND TextView(HWND dialog) { return GetDlgItem(dialog, kViewerTextId); }
 
@@ -49,7 +77,8 @@ void SetLong(HWND dialog, int id, long value) {
 }
 
 void RefreshCounters(HWND dialog) {
-  ViewerRecord* r = g_viewer.record;
+  Viewer* v = state(dialog);
+  ViewerRecord* r = v ? v->record : nullptr;
   HWND view = TextView(dialog);
   const long lines = static_cast<long>(SendMessageA(view, TVM_LINECOUNT, 0, 0));
   const long per_page = r && r->lines_per_page ? static_cast<long>(r->lines_per_page) : kDefaultLinesPerPage;
@@ -60,11 +89,12 @@ void RefreshCounters(HWND dialog) {
 }
 
 void ApplyFont(HWND dialog, const char* face, int size) {
+  Viewer* v = state(dialog);
   ViewerFontResult result;
-  HFONT font = SetViewerFont(&result, dialog, g_viewer.font, face, size);
-  if (font == g_viewer.font) return;
-  g_viewer.font = font;
-  if (ViewerRecord* r = g_viewer.record) {
+  HFONT font = SetViewerFont(&result, dialog, v->font, face, size);
+  if (font == v->font) return;
+  v->font = font;
+  if (ViewerRecord* r = v->record) {
     r->lines_per_page = static_cast<DWORD>(result.lines_per_page);
     if (result.tab_marks) r->tab_marks = 1;
     r->tab_count = result.tab_count;
@@ -121,7 +151,7 @@ bool Pump(void*, int) {
 // text with the tabs expanded, the second the lines with their codes.
 // 1 when done or cancelled, 0 when the file could not be written.
 int SaveText(HWND dialog) {
-  ViewerRecord* r = g_viewer.record;
+  const ViewerRecord tabs = *state(dialog)->record;
   const std::string folder = GetProgramFolderPath() + "REPORTS";
   CreateDirectoryA(folder.c_str(), nullptr);
   char filter[kCallerTextSize] = {}, title[kCallerTextSize] = {};
@@ -146,7 +176,7 @@ int SaveText(HWND dialog) {
   if (out == INVALID_HANDLE_VALUE) return 0;
   HWND view = TextView(dialog);
   const LRESULT was = SendMessageA(view, TVM_GETCURRENT, 0, 0);
-  const bool ok = WriteViewerLines(view, out, ofn.nFilterIndex == 2, r->tab_count, r->tabs, Pump, nullptr);
+  const bool ok = WriteViewerLines(view, out, ofn.nFilterIndex == 2, tabs.tab_count, tabs.tabs, Pump, nullptr);
   const bool closed = CloseHandle(out) != 0;
   if (was > 0) SendMessageA(view, TVM_SETCURRENT, static_cast<WPARAM>(was), 0);
   return ok && closed ? 1 : 0;
@@ -154,33 +184,45 @@ int SaveText(HWND dialog) {
 
 // Prints the text in the chosen face and size with the record's tab stops.
 void PrintText(HWND dialog) {
-  ViewerRecord* r = g_viewer.record;
+  const ViewerRecord tabs = *state(dialog)->record;
   char face[32];
   int size = 8;
   GetSelectedViewerFont(dialog, face, &size);
-  EnableActions(dialog, false);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 17 * sizeof(FontSlot));
   if (auto* slots = block ? static_cast<FontSlot*>(GlobalLock(block)) : nullptr) {
     PrinterFontRecord records[TEXTVIEW_SLOTS];
     MakeViewerFontSlots(face, size, GetFontPitchAndFamily(dialog, face), records);
     for (int s = 0; s < TEXTVIEW_SLOTS; ++s) slots[s + 1].record = records[s];
-    PrintMegaViewerText(TextView(dialog), TEXTVIEW_SLOTS, slots, r ? r->tab_count : 0, r ? r->tabs : nullptr, 0, 1,
-                        nullptr, nullptr);
+    PrintMegaViewerText(TextView(dialog), TEXTVIEW_SLOTS, slots, tabs.tab_count, tabs.tabs, 0, 1, nullptr, nullptr);
     GlobalUnlock(block);
   }
   if (block) GlobalFree(block);
+}
+
+// Save and Print with the buttons off; both pump messages, so a close that
+// comes meanwhile waits for their end.
+void RunAction(HWND dialog, int id) {
+  state(dialog)->busy = true;
+  EnableActions(dialog, false);
+  if (id == IDC_VIEWER_PRINT) PrintText(dialog);
+  else if (!SaveText(dialog)) ShowHostMessageId(dialog, 9206, 9205, MB_OK | MB_ICONEXCLAMATION);
+  Viewer* v = state(dialog);
+  if (!v) return;
+  v->busy = false;
   EnableActions(dialog, true);
+  if (v->close_pending) PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
 void OnInit(HWND dialog, ViewerRecord* r) {
-  g_viewer = Viewer{};
-  g_viewer.record = r;
+  auto* v = new Viewer;
+  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(v));
+  v->record = r;
   HFONT own = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
-  g_viewer.bold = PrepWindowFonts(dialog);
-  if (g_viewer.bold == own) g_viewer.bold = nullptr;  // no copy was made: not ours to delete
-  GetClientRect(dialog, &g_viewer.client);
-  g_viewer.smallest = g_viewer.client;
-  AdjustWindowRect(&g_viewer.smallest, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, FALSE);
+  v->bold = PrepWindowFonts(dialog);
+  if (v->bold == own) v->bold = nullptr;  // no copy was made: not ours to delete
+  GetClientRect(dialog, &v->client);
+  v->smallest = v->client;
+  AdjustWindowRect(&v->smallest, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, FALSE);
   HWND view = TextView(dialog);
   r->tab_marks = 0;
   if (r->mode == 1) {
@@ -211,31 +253,52 @@ void OnLoaded(HWND dialog) {
     ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
   for (int id : {IDC_VIEWER_PAGE_LABEL, IDC_VIEWER_OF_LABEL, IDC_VIEWER_PAGE, IDC_VIEWER_PAGES})
     ShowWindow(GetDlgItem(dialog, id), SW_SHOW);
-  if (g_viewer.record) g_viewer.record->loaded = 1;
+  if (ViewerRecord* r = state(dialog)->record) r->loaded = 1;
   RefreshCounters(dialog);
 }
 
-void OnClose(HWND dialog) {
-  if (g_viewer.closed) return;
-  g_viewer.closed = true;
-  if (g_viewer.record) g_viewer.record->closed = 1;
+// Once: saves the geometry and ends the dialog, a modeless one by
+// destroying itself (unless it is being destroyed already).
+void OnClose(HWND dialog, bool destroying) {
+  Viewer* v = state(dialog);
+  if (!v || v->closed) return;
+  if (v->busy && !destroying) {
+    v->close_pending = true;
+    return;
+  }
+  v->closed = true;
+  if (v->record) v->record->closed = 1;
   SendMessageA(TextView(dialog), WM_SETFONT, 0, FALSE);
-  if (g_viewer.font) DeleteObject(g_viewer.font);
-  g_viewer.font = nullptr;
+  if (v->font) DeleteObject(v->font);
+  v->font = nullptr;
   SavePlacement(dialog);
-  EndDialog(dialog, 1);
+  if (!v->modeless) {
+    if (!destroying) EndDialog(dialog, 1);
+    return;
+  }
+  if (current_modeless_dialog() == dialog) set_current_modeless_dialog(nullptr);
+  if (!destroying) DestroyWindow(dialog);
+}
+
+void OnDestroyed(HWND dialog) {
+  Viewer* v = state(dialog);
+  if (!v) return;
+  SetWindowLongPtrA(dialog, DWLP_USER, 0);
+  if (v->bold) DeleteObject(v->bold);
+  if (dialog == g_modeless_viewer) {
+    g_modeless_viewer = nullptr;
+    if (g_key_hook) UnhookWindowsHookEx(g_key_hook);
+    g_key_hook = nullptr;
+  }
+  delete v;
 }
 
 void OnCommand(HWND dialog, int id, int code) {
-  ViewerRecord* r = g_viewer.record;
+  ViewerRecord* r = state(dialog)->record;
   switch (id) {
     case IDC_VIEWER_SAVE:
-      EnableActions(dialog, false);
-      if (!SaveText(dialog)) ShowHostMessageId(dialog, 9206, 9205, MB_OK | MB_ICONEXCLAMATION);
-      EnableActions(dialog, true);
-      break;
     case IDC_VIEWER_PRINT:
-      PrintText(dialog);
+      if (!state(dialog)->busy) RunAction(dialog, id);
       break;
     case IDOK:
     case IDCANCEL:
@@ -262,15 +325,58 @@ INT_PTR RunViewer(HWND owner, ViewerRecord* record) {
   return DialogBoxIndirectParamA(LanguageModule(), tpl, owner, MegaViewDlg, reinterpret_cast<LPARAM>(record));
 }
 
-}  // namespace
-
-void ShowSchedulerLog(HWND owner) {
+ViewerRecord SchedulerLogRecord() {
   ViewerRecord record = {};
   record.mode = 1;
   VXUI_GetScheduleLogFilename(nullptr, record.path);
   lstrcpynA(record.title, LoadTextString(10158, 4), sizeof record.title);
   record.help_context = 1239;
+  return record;
+}
+
+}  // namespace
+
+void ShowSchedulerLog(HWND owner) {
+  ViewerRecord record = SchedulerLogRecord();
   RunViewer(owner, &record);
+}
+
+HWND OpenModelessViewer(HWND owner, const ViewerRecord& record) {
+  if (g_modeless_viewer && IsWindow(g_modeless_viewer)) {
+    if (IsIconic(g_modeless_viewer)) ShowWindow(g_modeless_viewer, SW_RESTORE);
+    SetForegroundWindow(g_modeless_viewer);
+    return g_modeless_viewer;
+  }
+  LPCDLGTEMPLATEA tpl = LoadDialogTemplate(IDD_TEXT_VIEWER);
+  if (!tpl) return nullptr;
+  auto own = std::make_unique<ViewerRecord>(record);
+  HWND dialog = CreateDialogIndirectParamA(LanguageModule(), tpl, owner, MegaViewDlg,
+                                           reinterpret_cast<LPARAM>(own.get()));
+  Viewer* v = dialog ? state(dialog) : nullptr;
+  if (!v) {
+    if (dialog) DestroyWindow(dialog);
+    return nullptr;
+  }
+  v->modeless = true;
+  v->own_record = std::move(own);
+  g_modeless_viewer = dialog;
+  g_key_hook = SetWindowsHookExA(WH_GETMESSAGE, ModelessKeys, nullptr, GetCurrentThreadId());
+  // The program's current modeless dialog follows the panel when it is
+  // minimised or hidden.
+  SetCurrentModeless(dialog);
+  if (!SyncModelessMinimized()) ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
+void ShowSchedulerLogModeless(HWND owner) { OpenModelessViewer(owner, SchedulerLogRecord()); }
+
+HWND ModelessViewer() { return g_modeless_viewer; }
+
+void CloseModelessViewer() {
+  if (!g_modeless_viewer || !IsWindow(g_modeless_viewer)) return;
+  Viewer* v = state(g_modeless_viewer);
+  if (v && v->busy) v->close_pending = true;  // it closes when its save or print ends
+  else DestroyWindow(g_modeless_viewer);
 }
 
 void ShowTextFile(HWND owner, const char* path) {
@@ -290,37 +396,39 @@ extern "C" INT_PTR CALLBACK MegaViewDlg(HWND dialog, UINT message, WPARAM wparam
       OnInit(dialog, reinterpret_cast<ViewerRecord*>(lparam));
       return TRUE;
     case kLoaded:
-      OnLoaded(dialog);
+      if (state(dialog)) OnLoaded(dialog);
       return TRUE;
     case kCounters:
     case TVN_LINECHANGED:
       RefreshCounters(dialog);
       return TRUE;
     case WM_GETMINMAXINFO: {
+      Viewer* v = state(dialog);
+      if (!v) return FALSE;
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      const RECT& s = g_viewer.smallest;
+      const RECT& s = v->smallest;
       info->ptMinTrackSize = {s.right - s.left + 1, s.bottom - s.top + 1 + GetSystemMetrics(SM_CYMENU)};
       return TRUE;
     }
     case WM_SIZE:
-      if (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED) {
+      if (Viewer* v = state(dialog); v && (wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)) {
         RECT now;
         GetClientRect(dialog, &now);
-        LayoutViewerDialog(dialog, LOWORD(lparam), HIWORD(lparam), g_viewer.client, now);
-        g_viewer.client = now;
+        LayoutViewerDialog(dialog, LOWORD(lparam), HIWORD(lparam), v->client, now);
+        v->client = now;
       }
       return TRUE;
     case WM_COMMAND:
-      OnCommand(dialog, LOWORD(wparam), HIWORD(wparam));
+      if (state(dialog)) OnCommand(dialog, LOWORD(wparam), HIWORD(wparam));
       return TRUE;
     case WM_CLOSE:
-      OnClose(dialog);
+      OnClose(dialog, false);
       return TRUE;
     case WM_DESTROY:
-      OnClose(dialog);
-      if (g_viewer.bold) DeleteObject(g_viewer.bold);
-      g_viewer.bold = nullptr;
-      g_viewer.record = nullptr;
+      OnClose(dialog, true);
+      return FALSE;
+    case WM_NCDESTROY:
+      OnDestroyed(dialog);
       return FALSE;
   }
   return FALSE;

@@ -1,6 +1,7 @@
 // The program's text viewer (template 320): a text file with its styled
 // runs, the font choice, find and save. The caller fills a ViewerRecord
-// (all else zero) and runs MegaViewDlg modally with it as the parameter.
+// (all else zero) and runs MegaViewDlg modally with it as the parameter,
+// or opens it modeless with OpenModelessViewer.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,18 @@ struct ViewerRecord {
 void ShowSchedulerLog(HWND owner);
 // Shows any text file in the viewer with an empty title.
 void ShowTextFile(HWND owner, const char* path);
+
+// Opens the viewer on a copy of `record` as the program's current modeless
+// dialog, owned by `owner` but leaving it enabled; closing destroys it.
+// One at a time: while one is open it is brought forward instead. Null
+// when the dialog could not be made.
+HWND OpenModelessViewer(HWND owner, const ViewerRecord& record);
+// The scheduler log in the modeless viewer (the main panel's command).
+void ShowSchedulerLogModeless(HWND owner);
+// The open modeless viewer, or null.
+HWND ModelessViewer();
+// Closes the modeless viewer when one is open; its geometry is saved.
+void CloseModelessViewer();
 
 }  // namespace vxh
 
