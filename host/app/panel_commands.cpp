@@ -406,8 +406,7 @@ void RunPanelCommand(HWND panel, WPARAM wp, LPARAM lp) {
       ShowOptionsDialog(host().instance, panel);
       StartListRefreshTimer(panel);
       break;
-    // Modeless, so the panel goes on running its timers and commands.
-    case 5091: ShowSchedulerLogModeless(panel); break;
+    case 5091: ShowSchedulerLog(panel); break;
     case 5230: RunStyleWizard(panel); break;
     case 5250:
       call_owner_function<FN_VXM_EditIntranet>(chooser_module(panel, FN_VXM_EditIntranet), panel, 5250);

@@ -368,7 +368,6 @@ HWND OpenModelessViewer(HWND owner, const ViewerRecord& record) {
   return dialog;
 }
 
-void ShowSchedulerLogModeless(HWND owner) { OpenModelessViewer(owner, SchedulerLogRecord()); }
 
 HWND ModelessViewer() { return g_modeless_viewer; }
 

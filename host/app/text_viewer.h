@@ -31,8 +31,6 @@ void ShowTextFile(HWND owner, const char* path);
 // One at a time: while one is open it is brought forward instead. Null
 // when the dialog could not be made.
 HWND OpenModelessViewer(HWND owner, const ViewerRecord& record);
-// The scheduler log in the modeless viewer (the main panel's command).
-void ShowSchedulerLogModeless(HWND owner);
 // The open modeless viewer, or null.
 HWND ModelessViewer();
 // Closes the modeless viewer when one is open; its geometry is saved.

@@ -329,53 +329,6 @@ TEST_F(Panel, TheSchedulerLogOpensInTheViewerFromViewLogAndItsCommand) {
   exit_program(run, panel);
 }
 
-// The panel's command opens the scheduler log modeless: the panel stays
-// enabled and goes on with its commands, a second command brings the same
-// viewer forward, Escape reaches the viewer through the panel's loop, and
-// an exit with the viewer open closes it and saves its geometry.
-TEST_F(Panel, TheSchedulerLogCommandOpensAModelessViewerBesideAWorkingPanel) {
-  profiles("Alpha\r\n");
-  const std::string ini = folder_.file("VEXLANE.INI");
-  folder_.write("SCHEDULE.LOG", "first run\r\nsecond run\r\n");
-  // No box catcher: it would press the viewer's Close.
-  vxtest::Program run(exe());
-  HWND panel = wait_for_panel(run.id());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(wait_rows(panel, 1));
-  const vxtest::WindowQuery log_viewer = {"#32770", "Scheduler Log", run.id(), true};
-  auto viewers = [&] {
-    int n = 0;
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-      n += vxtest::window_text(w) == "Scheduler Log" && IsWindowVisible(w);
-    return n;
-  };
-  auto stored_width = [&] { return GetPrivateProfileIntA("Report", "WindowWidth", 0, ini.c_str()); };
-
-  vxtest::post_command(panel, 5091);
-  HWND viewer = vxtest::wait_for_window(log_viewer, kEndBound);
-  ASSERT_NE(viewer, nullptr);
-  EXPECT_TRUE(IsWindowEnabled(panel));
-  EXPECT_EQ(GetWindow(viewer, GW_OWNER), panel);
-  profiles("Alpha\r\nBravo\r\n");
-  SendMessageA(panel, 1458, 0, 0);
-  EXPECT_TRUE(wait_rows(panel, 2));
-  vxtest::post_command(panel, 5091);
-  vxtest::pump_messages(500);
-  EXPECT_EQ(viewers(), 1);
-  EXPECT_EQ(vxtest::find_window(log_viewer), viewer);
-  vxtest::take_screenshot("viewer_modeless_beside_panel");
-  PostMessageA(GetDlgItem(viewer, 12055), WM_KEYDOWN, VK_ESCAPE, 0);
-  ASSERT_TRUE(vxtest::wait_window_gone(viewer, kEndBound));
-  EXPECT_GT(stored_width(), 0);
-
-  WritePrivateProfileStringA("Report", "WindowWidth", nullptr, ini.c_str());
-  vxtest::post_command(panel, 5091);
-  viewer = vxtest::wait_for_window(log_viewer, kEndBound);
-  ASSERT_NE(viewer, nullptr);
-  exit_program(run, panel);
-  EXPECT_GT(stored_width(), 0);
-}
-
 // "View a saved report" opens a text file picked in its Open dialog in the
 // text viewer, modal over the panel.
 TEST_F(Panel, ASavedTextReportOpensInTheViewer) {
