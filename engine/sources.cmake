@@ -200,8 +200,6 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
   ${QUILLAN_SRC}/analysis/settings_copy.h
-  ${QUILLAN_SRC}/analysis/table_ids.cpp
-  ${QUILLAN_SRC}/analysis/table_ids.h
   ${QUILLAN_SRC}/analysis/table_memory.cpp
   ${QUILLAN_SRC}/analysis/table_memory.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp

@@ -16,7 +16,6 @@
 #include "hit_classify.h"
 #include "page_cache.h"
 #include "search_engines.h"
-#include "table_ids.h"
 #include "text_keyed_map.h"
 
 struct AnalysisTables;
@@ -52,16 +51,18 @@ struct AnalysisRunCaches {
   uint32_t formResultItems[2] = {};  // failed, successful
   uint32_t errorItems[1000] = {};    // client or server errors, by status code
   uint32_t noReferrerItems[2] = {};  // referrers, referring sites
-  // Dense ids of the hit's client (its host name) and of its referrer, and
-  // the rows each id was counted in (table_ids.h): top users by stamp,
-  // companies as the kept row that InsertTopItemKept checks, referrers and
-  // referring sites by stamp.
-  TextIds clients;
-  IdRows topUserRows;
-  IdRows companyRows;
-  TextIds referrers;
-  IdRows referrerRows;
-  IdRows referringSiteRows;
+  // The top-users row of each visitor, by visitor item number: its number
+  // + 1 and stamp, and the visitor's label when the row was found by the
+  // host name that found the visitor (null otherwise). Cleared when the
+  // number goes to a new visitor.
+  struct TopUserRow {
+    RowHint row;
+    const char* visitorLabel;
+  };
+  std::vector<TopUserRow> topUserRows;
+  // The companies row of each visitor's last hit, by visitor item number
+  // (InsertTopItemKept): a visit's hits all count in one row.
+  std::vector<RowHint> companyRows;
   // The origin, state and city rows a visit's first page hit was counted
   // in, by visitor item number: the visit's later hits count there too.
   // Cleared when the number goes to a new visitor.

@@ -85,6 +85,11 @@ int CountVisitor(HitState& s) {
   if (number == 0) return 0;
   s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
   s.visitorNumber = number;
+  // The top-users row kept for this number belongs to a former visitor, or
+  // to a label that a cookie may just have replaced.
+  auto& rows = s.caches->topUserRows;
+  if ((created || cookie) && number <= rows.size())
+    rows[number - 1] = {created ? RowHint{0, 0} : rows[number - 1].row, nullptr};
   if (created && number <= s.caches->originRows.size()) s.caches->originRows[number - 1] = {};
   s.newVisit = created;
   NameTable* visitor = s.visitor;
@@ -171,20 +176,52 @@ int CountFailedHit(HitState& s) {
   return CountErrorLabel(s, SECTION_TopClientErrors, label, hint);
 }
 
-// Every hit of a client asks for the same row: the row is kept by the
-// client's id, and taken without a look at its label while the table's row
-// stamp is unchanged.
+// Every hit of a visitor asks for the same row: the row is kept by visitor
+// item. A visitor found by the hit's host name has that name as its label
+// (without case, as rows are found), so while the visitor keeps the label it
+// had when its row was found, the row is the host's without a look at the
+// row's label; while the table's row stamp is unchanged, without a look at
+// the row at all.
 int CountTopUser(HitState& s) {
   ClearEmpty(s, SECTION_TopUsers);
   SummaryTable* table = Section(s.tables, SECTION_TopUsers);
   const char* host = s.record->szHostName;
-  RowHint* row = s.caches->topUserRows.At(HitClientId(s));
-  NameTable* item = row ? HintedItem(table, host, row) : nullptr;
+  const char* cookie = s.record->lpszCookie;
+  const bool byHost = !cookie || !*cookie || strcmp(cookie, "-") == 0;
+  AnalysisRunCaches::TopUserRow* row = nullptr;
+  if (s.visitorNumber) {
+    auto& rows = s.caches->topUserRows;
+    try {
+      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, {RowHint{0, 0}, nullptr});
+      row = &rows[s.visitorNumber - 1];
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  NameTable* item = nullptr;
+  if (row && row->row.item) {
+    if (byHost && row->visitorLabel && row->visitorLabel == s.visitor->vxString) {
+      if (row->row.stamp && row->row.stamp == table->RowStamp) {
+        item = table->ItemArray[row->row.item - 1];
+      } else {
+        uint32_t number = row->row.item - 1;
+        NameTable* kept = number < table->vxCount + table->DeleteCount && number < table->ChunkSize &&
+                                  table->ItemArray
+                              ? table->ItemArray[number]
+                              : nullptr;
+        if (kept && !kept->vxDeleted && !kept->vxTopFlag && !kept->vxOverflow) {
+          item = kept;
+          row->row.stamp = TableRowStamp(table);
+        }
+      }
+    } else {
+      item = CheckedItem(table, host, row->row.item);
+    }
+  }
   if (!item) {
     uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
     if (!number) return 0;
     item = table->ItemArray[number - 1];
-    if (row) *row = {number, TableRowStamp(table)};
+    if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -255,17 +292,8 @@ NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hi
   return nullptr;
 }
 
-uint32_t HitClientId(HitState& s) {
-  if (s.clientId == TextIds::kNone) s.clientId = s.caches->clients.Id(s.record->szHostName);
-  return s.clientId;
-}
-
-NameTable* StampedItem(SummaryTable* table, const RowHint* hint) {
-  return hint && hint->stamp && hint->stamp == table->RowStamp ? table->ItemArray[hint->item - 1] : nullptr;
-}
-
 NameTable* HintedItem(SummaryTable* table, const char* label, RowHint* hint) {
-  if (NameTable* item = StampedItem(table, hint)) return item;
+  if (hint->stamp && hint->stamp == table->RowStamp) return table->ItemArray[hint->item - 1];
   NameTable* item = CheckedItem(table, label, hint->item);
   if (item) hint->stamp = TableRowStamp(table);
   return item;
@@ -353,7 +381,6 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.context = &context;
   s.tables = tables;
   s.record = record;
-  s.clientId = TextIds::kNone;
   s.caches = AnalysisRunCaches_Of(tables);
   if (!s.caches) return 0;
   s.run = &AnalysisTables_Run(tables);

@@ -9,7 +9,6 @@
 #include "report_sections.h"
 #include "row_hint.h"
 #include "run_context.h"
-#include "table_ids.h"
 #include "top_lists.h"
 
 struct AnalysisRunCaches;
@@ -27,7 +26,6 @@ struct HitState {
   uint32_t newVisit;          // the hit opened a visit
   NameTable* visitor;         // successful hits only
   uint32_t visitorNumber;     // its item number + 1
-  uint32_t clientId;          // the host name's id (HitClientId), TextIds::kNone until asked
   const CompanyRecord* company;  // the visitor's company, null when not found
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it
@@ -41,14 +39,6 @@ inline void ClearEmpty(HitState& s, int section) { s.run->sections[section].Empt
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }
-
-// The id of the hit's host name among the run's clients, interned at the
-// first ask of the hit; TextIds::kNone when memory ran out.
-uint32_t HitClientId(HitState& s);
-
-// The row a hint keeps while its table's rows are unchanged since its
-// stamp, else null (the label is not looked at).
-NameTable* StampedItem(SummaryTable* table, const RowHint* hint);
 
 // Finds or adds the label in the section; the item, or null when out of
 // memory. *number receives the item number.

@@ -348,43 +348,31 @@ int AnalyzeReferrer(HitState& s) {
   if (!s.newVisit && s.record->wLogFormat != 7) return 1;
   const char* referrer = s.record->lpszReferrer && strcmp(s.record->lpszReferrer, "-") != 0 ? s.record->lpszReferrer : "";
   const char* none = GenericText(s.tables, kGenericNoReferrer);
-  // A referrer's rows are kept by its id; its labels are made only when
-  // the rows are not known to hold.
-  uint32_t id = *referrer ? s.caches->referrers.Id(referrer) : TextIds::kNone;
   if (Selected(s, SECTION_TopReferers)) {
-    NameTable* item;
+    char text[kUrlBufferLen];
+    const char* label = none;
     if (*referrer) {
       ClearEmpty(s, SECTION_TopReferers);
-      RowHint* row = s.caches->referrerRows.At(id);
-      item = StampedItem(Section(s.tables, SECTION_TopReferers), row);
-      if (!item) {
-        char text[kUrlBufferLen];
-        CopyCut(text, sizeof text, referrer);
-        if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
-        item = row ? CountLabelHinted(s.tables, SECTION_TopReferers, text, row)
-                   : CountLabel(s.tables, SECTION_TopReferers, text);
-      }
-    } else {
-      item = CountLabelChecked(s.tables, SECTION_TopReferers, none, &s.caches->noReferrerItems[0]);
+      CopyCut(text, sizeof text, referrer);
+      if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
+      label = text;
     }
+    NameTable* item = *referrer ? CountLabel(s.tables, SECTION_TopReferers, label)
+                                : CountLabelChecked(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
   if (Selected(s, SECTION_TopReferingSites)) {
-    NameTable* item;
+    char site[kReferringSiteLen];
+    const char* label = none;
     if (*referrer) {
       ClearEmpty(s, SECTION_TopReferingSites);
-      RowHint* row = s.caches->referringSiteRows.At(id);
-      item = StampedItem(Section(s.tables, SECTION_TopReferingSites), row);
-      if (!item) {
-        char site[kReferringSiteLen];
-        ReferringSite(referrer, site, sizeof site);
-        item = row ? CountLabelHinted(s.tables, SECTION_TopReferingSites, site, row)
-                   : CountLabel(s.tables, SECTION_TopReferingSites, site);
-      }
-    } else {
-      item = CountLabelChecked(s.tables, SECTION_TopReferingSites, none, &s.caches->noReferrerItems[1]);
+      ReferringSite(referrer, site, sizeof site);
+      label = site;
     }
+    NameTable* item = *referrer
+                          ? CountLabel(s.tables, SECTION_TopReferingSites, label)
+                          : CountLabelChecked(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -556,11 +544,11 @@ int AnalyzeCompany(HitState& s) {
   const char* label = s.record->szDomain;
   if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
-  // A client's hits all take the same label: its row is kept by client id,
-  // and InsertTopItemKept takes it only while it is still that label's
-  // active row (rows here age out and merge into "Others").
-  RowHint* row = s.caches->companyRows.At(HitClientId(s));
+  RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
+  // A new visit's row is looked up: the one kept under its number is most
+  // likely aged out, or another visitor's.
+  if (kept && s.newVisit) *kept = 0;
   uint32_t number = kept ? InsertTopItemKept(s.tables, table, label, s.time, s.tables->CachedTime,
                                              s.tables->MaxTopCount, kept)
                          : InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime,
