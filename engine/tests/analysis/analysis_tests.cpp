@@ -881,6 +881,67 @@ TEST_F(Analysis, HintedLabelsFindTheirRowAfterTheRowsChange) {
   }
 }
 
+// Top users and referrers keep their rows by the client's and the
+// referrer's ids: after the rows moved, or the tables started again, each
+// client and referrer still counts on a row of its own label.
+TEST_F(Analysis, RowsKeptByClientAndReferrerFollowTheirLabels) {
+  const int sections[] = {SECTION_TopUsers, SECTION_TopReferers, SECTION_TopReferingSites};
+  auto swapFirstRows = [this, &sections] {
+    for (int section : sections) {
+      SummaryTable* t = &tables_->Template.TopTablesPtr[section];
+      UpdateSortIndex(t);
+      FreeTopListIndex(t);
+      SwapTableRows(t, 0, 1);
+      std::sort(t->SortIndex, t->SortIndex + t->vxCount, [t](uint32_t x, uint32_t y) {
+        return CompareItemLabels(t->ItemArray[x]->vxString, t->ItemArray[y]->vxString) < 0;
+      });
+    }
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    int hits;  // of each row at the end
+  } cases[] = {
+      {"nothing", [] {}, 2},
+      {"rows swapped", swapFirstRows, 2},
+      {"tables replaced", [this] { ASSERT_EQ(InitEmptyTables(tables_), 1); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_EQ(InitEmptyTables(tables_), 1);
+    Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://one.example/p"));
+    Feed(Hit("198.51.100.2", kMonday, "/a.html").Ref("http://two.example/q"));
+    c.apply();
+    // Each client's next visit, from the same referrer.
+    Feed(Hit("198.51.100.2", kMonday + 3600, "/a.html").Ref("http://two.example/q"));
+    Feed(Hit("198.51.100.1", kMonday + 3600, "/a.html").Ref("http://one.example/p"));
+    for (const char* label : {"198.51.100.1", "198.51.100.2"})
+      EXPECT_EQ(Hits(SECTION_TopUsers, label), c.hits) << label << Labels(SECTION_TopUsers);
+    for (const char* label : {"http://one.example/p", "http://two.example/q"})
+      EXPECT_EQ(Hits(SECTION_TopReferers, label), c.hits) << label << Labels(SECTION_TopReferers);
+    for (const char* label : {"http://one.example/", "http://two.example/"})
+      EXPECT_EQ(Hits(SECTION_TopReferingSites, label), c.hits) << label << Labels(SECTION_TopReferingSites);
+    for (int section : sections) EXPECT_EQ(tables_->Template.TopTablesPtr[section].vxCount, 2u) << section;
+  }
+}
+
+// A client's companies row is kept by its id, but rows there age out, merge
+// into "Others" and go to other labels: a client back after its row went
+// counts on a row of its own, never on the row's new label.
+TEST_F(Analysis, ACompanyRowThatWentToAnotherClientIsNotTaken) {
+  tables_->MaxTopCount = 2;  // one top row: the next to age out pushes it into "Others"
+  Feed(Hit("198.51.100.7", kMonday, "/a.html"));
+  Feed(Hit("198.51.100.8", kMonday + 2000, "/a.html"));  // .7 ages into the top row
+  Feed(Hit("198.51.100.9", kMonday + 4000, "/a.html"));  // .8 takes its place, .9 takes .7's old row
+  Feed(Hit("198.51.100.7", kMonday + 4001, "/a.html"));
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.9"), 1) << Labels(SECTION_TopCompanies);
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.7"), 1) << Labels(SECTION_TopCompanies);
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.8"), 1) << Labels(SECTION_TopCompanies);
+  const NameTable* others = tables_->Template.TopTablesPtr[SECTION_TopCompanies].ItemArray[0];
+  ASSERT_TRUE(others->vxOverflow);
+  EXPECT_EQ(others->vxTotalByHits, 1u);
+}
+
 // Exit rows are kept by the number of their page's row: when the page rows
 // trade numbers, a visit still ends on the exit row of its own page.
 TEST_F(Analysis, ExitRowsFollowTheirPagesWhenThePageRowsMove) {
