@@ -13,6 +13,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/common_parsing_functions.cpp
   ${QUILLAN_SRC}/core/common_parsing_functions.h
   ${QUILLAN_SRC}/core/engine_instance.cpp
+  ${QUILLAN_SRC}/core/engine_hooks.h
+  ${QUILLAN_SRC}/core/engine_identity.cpp
   ${QUILLAN_SRC}/core/engine_instance.h
   ${QUILLAN_SRC}/core/engine_register.cpp
   ${QUILLAN_SRC}/core/engine_register.h
