@@ -13,6 +13,7 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/common_parsing_functions.cpp
   ${QUILLAN_SRC}/core/common_parsing_functions.h
   ${QUILLAN_SRC}/core/engine_instance.cpp
+  ${QUILLAN_SRC}/core/engine_clients.cpp
   ${QUILLAN_SRC}/core/engine_hooks.h
   ${QUILLAN_SRC}/core/engine_identity.cpp
   ${QUILLAN_SRC}/core/engine_instance.h
