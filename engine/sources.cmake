@@ -115,6 +115,8 @@ set(QUILLAN_FORMATS_SOURCES
   ${QUILLAN_SRC}/formats/format_w3c.h
   ${QUILLAN_SRC}/formats/log_dates.cpp
   ${QUILLAN_SRC}/formats/log_dates.h
+  ${QUILLAN_SRC}/formats/w3c_directives.cpp
+  ${QUILLAN_SRC}/formats/w3c_directives.h
 )
 
 # profile: the analysis profile, profile files, sets, filters, file types

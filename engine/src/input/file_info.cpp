@@ -13,7 +13,7 @@
 #include "analysis_profile.h"
 #include "common_parsing_functions.h"
 #include "compressed_logs.h"
-#include "format_w3c.h"
+#include "w3c_directives.h"
 #include "log_handle.h"
 #include "record_blocks.h"
 #include "record_reader.h"
