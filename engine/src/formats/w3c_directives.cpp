@@ -89,6 +89,7 @@ int W3C_ParseFields(LogFile* f, const char* text, size_t length) {
   st->dwFieldCount = 0;
   st->dwHasDate = st->dwHasTime = 0;
   st->dwValid = 0;
+  st->dwNamesIgnored = 0;
 
   size_t i = 0;
   bool ended = false;
@@ -111,6 +112,7 @@ int W3C_ParseFields(LogFile* f, const char* text, size_t length) {
     if (id == kW3CTime) st->dwHasTime = 1;
     // Names beyond the engine's columns are ignored.
     if (st->dwFieldCount < maxColumns) st->aFieldMap[st->dwFieldCount++] = id;
+    else st->dwNamesIgnored = 1;
   }
   if (!ended) {
     // A list cut short is no list; data lines stay bad until a good one.

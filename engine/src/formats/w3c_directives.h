@@ -53,6 +53,7 @@ struct W3CFieldState {
   uint32_t dwHasTime;
   uint32_t dwErrorShown;              // the invalid-format message was shown for this source
   uint32_t dwDeclared;                // the list came from a "#Fields: " line, not the built-in default
+  uint32_t dwNamesIgnored;            // the list named more columns than the engine keeps
   W3CDirectiveSeen fieldsSeen;        // of "#Fields: " and "#Date: " lines in the source
   W3CDirectiveSeen dateSeen;
 };

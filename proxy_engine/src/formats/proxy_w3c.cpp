@@ -129,6 +129,12 @@ Pass ParseData(LogFile* f, W3CFieldState* st, RirRecord* rec, size_t n, BOOL tim
     }
     // A column ends at i; blanks before the line end make no column.
     if (end && i == start && col > 0) break;
+    if (col >= st->dwFieldCount && st->dwNamesIgnored) {
+      // Columns of names beyond those the engine keeps are ignored.
+      if (end) break;
+      start = ++i;
+      continue;
+    }
     if (col >= st->dwFieldCount) {
       if (st->aFieldMap[0] == kW3CDate || !mayWiden) return Pass::kBad;
       // More columns than the start list: the line may carry the full list.

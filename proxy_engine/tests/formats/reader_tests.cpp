@@ -396,6 +396,20 @@ TEST(ProxyLogs, W3CWithoutFieldsUsesTheStartListAndWidens) {
                                                       "11 10.0.0.9 /b?q=1 1999-02-01 18:00:00"}));
 }
 
+// A list of more names than the 42 columns kept: the names and columns
+// beyond are ignored, and the columns before them read.
+TEST(ProxyLogs, W3CNamesBeyondTheKeptColumnsAreIgnored) {
+  Zone utc("UTC0");
+  std::string names = "#Fields: date time c-ip cs-method cs-uri-stem sc-status";
+  std::string values = "1999-02-01 10:00:00 10.0.0.1 GET /wide 200";
+  for (int i = 0; i < 50; ++i) {
+    names += " x-extra" + std::to_string(i);
+    values += " v" + std::to_string(i);
+  }
+  EXPECT_EQ(ReadAll(names + "\n" + values + "\n"),
+            std::vector<std::string>{"11 10.0.0.1 /wide 1999-02-01 10:00:00"});
+}
+
 int g_shown = 0;
 void WINAPI CountShown(HWND, const char*, const char*, UINT caption, UINT text, BOOL) {
   ++g_shown;
