@@ -1,7 +1,10 @@
-# The engine's sources by stage, listed by hand so that another deliverable
-# can include this file and swap single files of a list for its own.
-# QUILLAN_SOURCES holds them all; QUILLAN_SOURCE_DIRS are the include folders
-# (engine sources include each other by bare file name).
+# The engine's sources by stage, listed by hand. The stage lists are the
+# code both engines share (ENGINE_COMMON_SOURCES, built once as engine_common);
+# QUILLAN_WEB_SOURCES are the web engine's own files, which the proxy engine
+# replaces with its own (proxy_engine/sources.cmake). What a shared file asks
+# of its engine is in core/engine_hooks.h. QUILLAN_SOURCES holds the whole web
+# engine; QUILLAN_SOURCE_DIRS are the include folders (engine sources include
+# each other by bare file name).
 set(QUILLAN_SRC ${CMAKE_CURRENT_LIST_DIR}/src)
 
 
@@ -13,8 +16,9 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/common_parsing_functions.cpp
   ${QUILLAN_SRC}/core/common_parsing_functions.h
   ${QUILLAN_SRC}/core/engine_instance.cpp
+  ${QUILLAN_SRC}/core/engine_clients.cpp
+  ${QUILLAN_SRC}/core/engine_hooks.h
   ${QUILLAN_SRC}/core/engine_instance.h
-  ${QUILLAN_SRC}/core/engine_register.cpp
   ${QUILLAN_SRC}/core/engine_register.h
   ${QUILLAN_SRC}/core/engine_settings.cpp
   ${QUILLAN_SRC}/core/engine_settings.h
@@ -53,6 +57,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/safe_numbers.h
   ${QUILLAN_SRC}/core/settings_reader.cpp
   ${QUILLAN_SRC}/core/settings_reader.h
+  ${QUILLAN_SRC}/core/summary_error.cpp
+  ${QUILLAN_SRC}/core/summary_error.h
   ${QUILLAN_SRC}/core/system_info.cpp
   ${QUILLAN_SRC}/core/system_info.h
   ${QUILLAN_SRC}/core/text_scan.h
@@ -84,7 +90,6 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_timespan.h
   ${QUILLAN_SRC}/input/odbc_log_source.cpp
   ${QUILLAN_SRC}/input/odbc_log_source.h
-  ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/record_reader.h
   ${QUILLAN_SRC}/input/server_list.cpp
   ${QUILLAN_SRC}/input/server_list.h
@@ -97,21 +102,12 @@ set(QUILLAN_INPUT_SOURCES
 
 # formats: format detection, one parser per format family, log dates
 set(QUILLAN_FORMATS_SOURCES
-  ${QUILLAN_SRC}/formats/format_clf.cpp
-  ${QUILLAN_SRC}/formats/format_clf.h
-  ${QUILLAN_SRC}/formats/format_detect.cpp
-  ${QUILLAN_SRC}/formats/format_detect.h
-  ${QUILLAN_SRC}/formats/format_iis.cpp
-  ${QUILLAN_SRC}/formats/format_iis.h
   ${QUILLAN_SRC}/formats/format_misc.cpp
   ${QUILLAN_SRC}/formats/format_misc.h
-  ${QUILLAN_SRC}/formats/format_parsers.h
-  ${QUILLAN_SRC}/formats/format_refagent.cpp
-  ${QUILLAN_SRC}/formats/format_refagent.h
-  ${QUILLAN_SRC}/formats/format_w3c.cpp
-  ${QUILLAN_SRC}/formats/format_w3c.h
   ${QUILLAN_SRC}/formats/log_dates.cpp
   ${QUILLAN_SRC}/formats/log_dates.h
+  ${QUILLAN_SRC}/formats/w3c_directives.cpp
+  ${QUILLAN_SRC}/formats/w3c_directives.h
 )
 
 # profile: the analysis profile, profile files, sets, filters, file types
@@ -302,7 +298,28 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/table_access.h
 )
 
-set(QUILLAN_SOURCES
+# The web engine's own files: its module identity and registration, the
+# log-source exports over its profile, its record reader (a format fixed per
+# source), its line formats and the W3C data lines with their name table.
+set(QUILLAN_WEB_SOURCES
+  ${QUILLAN_SRC}/core/engine_identity.cpp
+  ${QUILLAN_SRC}/core/engine_register.cpp
+  ${QUILLAN_SRC}/input/file_info_profile.cpp
+  ${QUILLAN_SRC}/input/record_reader.cpp
+  ${QUILLAN_SRC}/formats/format_clf.cpp
+  ${QUILLAN_SRC}/formats/format_clf.h
+  ${QUILLAN_SRC}/formats/format_detect.cpp
+  ${QUILLAN_SRC}/formats/format_detect.h
+  ${QUILLAN_SRC}/formats/format_iis.cpp
+  ${QUILLAN_SRC}/formats/format_iis.h
+  ${QUILLAN_SRC}/formats/format_parsers.h
+  ${QUILLAN_SRC}/formats/format_refagent.cpp
+  ${QUILLAN_SRC}/formats/format_refagent.h
+  ${QUILLAN_SRC}/formats/format_w3c.cpp
+  ${QUILLAN_SRC}/formats/format_w3c.h
+)
+
+set(ENGINE_COMMON_SOURCES
   ${QUILLAN_CORE_SOURCES}
   ${QUILLAN_INPUT_SOURCES}
   ${QUILLAN_FORMATS_SOURCES}
@@ -312,6 +329,7 @@ set(QUILLAN_SOURCES
   ${QUILLAN_STORE_SOURCES}
   ${QUILLAN_REPORT_SOURCES}
 )
+set(QUILLAN_SOURCES ${ENGINE_COMMON_SOURCES} ${QUILLAN_WEB_SOURCES})
 set(QUILLAN_SOURCE_DIRS
   ${QUILLAN_SRC}/core
   ${QUILLAN_SRC}/input

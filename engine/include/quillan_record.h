@@ -58,12 +58,30 @@ typedef struct RirRecord {
   DWORD dwBufferSize;   /* line length + 128 */
   char* lpBuffer;       /* owned line buffer */
 
-  /* Spare fields: nothing fills or reads them; copied with the record. */
-  char* lpszSpare1;
-  char* lpszSpare2;     /* starts null */
-  char szSpare[100];
-  DWORD dwRealtimeFlag; /* set by the real-time update */
-  DWORD dwSpare[4];
+  /* Spare fields: the web engine neither fills nor reads them; copied with
+     the record. The proxy engine's parsers fill them under the second
+     names. */
+  union {
+    char* lpszSpare1;
+    char* lpszDestHost;   /* proxy: the requested host */
+  };
+  union {
+    char* lpszSpare2;     /* starts null */
+    char* lpszCacheWord;  /* proxy: the cache result word; null when the line has none */
+  };
+  union {
+    char szSpare[100];
+    char szSite[100];     /* proxy: the host part of the URL */
+  };
+  DWORD dwRealtimeFlag;   /* set by the real-time update */
+  union {
+    DWORD dwSpare[4];
+    struct {
+      DWORD dwCacheCategory; /* proxy: CacheStatusCategory, 0 to 14 */
+      DWORD dwCacheSource;   /* proxy: CacheSource, 0 to 3 */
+      DWORD dwSpareLeft[2];
+    };
+  };
 } RirRecord;
 
 #ifdef __cplusplus

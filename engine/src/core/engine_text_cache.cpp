@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "engine_instance.h"
-#include "quillan_register.h"
+#include "quillan_callbacks.h"
 #include "export_barrier.h"
 
 namespace {

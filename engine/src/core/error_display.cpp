@@ -2,7 +2,7 @@
 // registration there is none and reports go nowhere.
 #include "error_display.h"
 
-#include "quillan_register.h"
+#include "quillan_callbacks.h"
 
 QUILLAN_API RIR_DISPLAY_ERROR_PROC glpfnDisplayReportError = nullptr;
 

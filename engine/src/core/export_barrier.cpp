@@ -4,7 +4,7 @@
 #include <string>
 
 #include "quillan_report.h"
-#include "report_writer.h"
+#include "summary_error.h"
 
 void Engine_ExportFailed(const char* function) noexcept {
   char text[kSummaryErrMsgSize];

@@ -2,6 +2,7 @@
 // to MAX_PATH - 1 characters.
 #include "folders.h"
 
+#include "engine_hooks.h"
 #include "engine_instance.h"
 #include "quillan_ini.h"
 #include "export_barrier.h"
@@ -9,12 +10,9 @@
 namespace {
 
 constexpr size_t kProgramFolderMax = 255;
-constexpr char kModuleFolder[] = "vxm_log\\";
-constexpr char kDatfilesFolder[] = "vxm_log\\datfiles\\";
-constexpr char kTemplateFolder[] = "vxm_log\\template\\";
-constexpr char kReportsFolder[] = "reports\\Web Analysis\\";
 constexpr char kBaseIni[] = "vexlane.ini";
-constexpr char kModuleIni[] = "vxm_log.ini";
+
+std::string ModuleFolder() { return EngineHook_Identity().moduleFolder; }
 
 // Process-wide: the program folder does not change while the DLL is loaded.
 std::string g_program_folder;
@@ -68,7 +66,7 @@ char* GetBaseIniFilePath(char* buffer) {
 
 char* BuildBaseIniPath(char* buffer) { return put(buffer, g_program_folder + kBaseIni); }
 
-char* GetModuleIniPath(char* buffer) { return put(buffer, g_program_folder + kModuleFolder + kModuleIni); }
+char* GetModuleIniPath(char* buffer) { return put(buffer, g_program_folder + ModuleFolder() + EngineHook_Identity().moduleIni); }
 
 SessionFolders Engine_SessionFolders(const std::string& data_folder) {
   SessionFolders f;
@@ -83,9 +81,9 @@ extern "C" {
 QUILLAN_API void WINAPI RIR_InitApplicationPath(HINSTANCE module) try { set_from_module(module); } QUILLAN_BARRIER()
 
 QUILLAN_API char* WINAPI RIR_GetExePath(char* buffer) try { return put(buffer, g_program_folder); } QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) try { return put(buffer, g_program_folder + kModuleFolder); } QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) try { return put(buffer, g_program_folder + kDatfilesFolder); } QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) try { return put(buffer, g_program_folder + kTemplateFolder); } QUILLAN_BARRIER(nullptr)
-QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) try { return put(buffer, g_program_folder + kReportsFolder); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetMainPath(char* buffer) try { return put(buffer, g_program_folder + ModuleFolder()); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetDatfilesPath(char* buffer) try { return put(buffer, g_program_folder + ModuleFolder() + "datfiles\\"); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetTemplatePath(char* buffer) try { return put(buffer, g_program_folder + ModuleFolder() + "template\\"); } QUILLAN_BARRIER(nullptr)
+QUILLAN_API char* WINAPI RIR_GetReportsPath(char* buffer) try { return put(buffer, g_program_folder + EngineHook_Identity().reportsFolder); } QUILLAN_BARRIER(nullptr)
 
 }  // extern "C"

@@ -10,7 +10,7 @@
 #include "engine_register.h"
 #include "http_client.h"
 #include "quillan_ini.h"
-#include "quillan_register.h"
+#include "quillan_callbacks.h"
 #include "text_field.h"
 #include "title_cache.h"
 #include "vx_ui.h"

@@ -245,6 +245,8 @@ int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm*
 
 time_t LocalHitTimeFromUTC(LogDates& dates, const struct tm& fields) { return MakeHitTime(dates.hour, fields, true); }
 
+time_t LocalHitTime(LogDates& dates, const struct tm& fields) { return MakeHitTime(dates.hour, fields, false); }
+
 int ParseRecordDateTime(LogDates& dates, int formatCode, RirRecord* record) {
   if (!record) return 0;
   const char* text = record->lpszDateTime ? record->lpszDateTime : "";

@@ -50,5 +50,8 @@ int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm*
 // LocalClockShift), from the hour the read converted last when it is the
 // same; -1 when the conversion fails.
 time_t LocalHitTimeFromUTC(LogDates& dates, const struct tm& fields);
+// The hit time of valid fields that show the local wall-clock time already
+// (the fields read as UTC); -1 when the conversion fails.
+time_t LocalHitTime(LogDates& dates, const struct tm& fields);
 // Turns a tHitTime that holds UTC into the local-clock form.
 void UTCToLocalClock(RirRecord* record);

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis_profile.h"
 #include "common_parsing_functions.h"
 #include "compressed_logs.h"
-#include "format_w3c.h"
+#include "w3c_directives.h"
 #include "log_handle.h"
 #include "record_blocks.h"
 #include "record_reader.h"
@@ -402,8 +401,10 @@ void WINAPI FileInfo_AddLogPath(HWND progress, const char* profileFileName, cons
   ServerList_FreeContents(&one);
 } QUILLAN_BARRIER()
 
-WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windowStart, time_t windowEnd,
-                          char* firstPath, BOOL* cancelFlag, LogCancelTest cancel) try {
+}  // extern "C"
+
+WORD FileInfo_OpenByOrder(FileInfo* info, DWORD dateOrder, time_t windowStart, time_t windowEnd, char* firstPath,
+                          BOOL* cancelFlag, LogCancelTest cancel) {
   FI_ASSERT(info && info->wcNumOpen == 0);
   info->recordCount = 0;
   info->skippedLines = info->skippedBytes = 0;
@@ -413,7 +414,7 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
   info->firstRecordSource = FILEINFO_NO_SOURCE;
   info->lastRecordSource = FILEINFO_NO_SOURCE;
   info->current = info->next = nullptr;
-  const DWORD format = profile ? static_cast<DWORD>(profile->LogFileFormat) : 0;
+  const DWORD format = dateOrder;
 
   for (WORD i = 0; i < info->count; ++i) {
     if (Cancelled(cancelFlag, cancel)) {
@@ -485,7 +486,9 @@ WORD WINAPI FileInfo_Open(FileInfo* info, AnalysisProfile* profile, time_t windo
     info->next = Earliest(info, info->current);
   }
   return info->wcNumOpen;
-} QUILLAN_BARRIER(0)
+}
+
+extern "C" {
 
 WORD WINAPI FileInfo_ReadRecord(FileInfo* info, AnalysisProfile*, RirRecord** record) try {
   FI_ASSERT(info != NULL);
@@ -596,14 +599,16 @@ UINT64 WINAPI FileInfo_GetRecordCount(const FileInfo* info) try {
   return info ? info->recordCount : 0;
 } QUILLAN_BARRIER(0)
 
-int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_t* start, time_t* end) try {
+}  // extern "C"
+
+int FileInfo_GetTimeRangeByOrder(FileInfo* info, DWORD dateOrder, time_t* start, time_t* end) {
   FI_ASSERT(info);
   if (info->wcNumOpen > 0) {
     if (start) *start = info->firstRecordTime;
     if (end) *end = info->lastRecordTime;
     return 1;
   }
-  const DWORD format = profile ? static_cast<DWORD>(profile->LogFileFormat) : 0;
+  const DWORD format = dateOrder;
   LogFile* f = LogFile_New();
   if (!f) return 0;
   bool found = false;
@@ -631,7 +636,9 @@ int WINAPI FileInfo_GetTimeRange(FileInfo* info, AnalysisProfile* profile, time_
   if (start) *start = static_cast<time_t>(first);
   if (end) *end = static_cast<time_t>(last);
   return 1;
-} QUILLAN_BARRIER(0)
+}
+
+extern "C" {
 
 void WINAPI FileInfo_CheckOverlap(const FileInfo* info, WORD* serverCount, BOOL* overlap, DWORD toleranceSeconds) try {
   if (overlap) *overlap = FALSE;

@@ -56,5 +56,12 @@ int FileInfo_TestCompression(const char* path);
 // early (it then answers FILEINFO_END as at the end); false when none did.
 vxw::WinError FileInfo_ReadFailure(const FileInfo* info);
 
+// FileInfo_Open and FileInfo_GetTimeRange with the date-order code the
+// sources' numeric dates are read by (the profile's log format in the web
+// engine) in place of the profile.
+WORD FileInfo_OpenByOrder(FileInfo* info, DWORD dateOrder, time_t windowStart, time_t windowEnd, char* firstPath,
+                          BOOL* cancelFlag, LogCancelTest cancel);
+int FileInfo_GetTimeRangeByOrder(FileInfo* info, DWORD dateOrder, time_t* start, time_t* end);
+
 // Size in KB, rounded up to whole 1024-byte units.
 inline uint32_t SizeInKB(uint64_t bytes) { return static_cast<uint32_t>((bytes + 1023) / 1024); }

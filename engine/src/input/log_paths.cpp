@@ -92,7 +92,11 @@ bool match_token(const std::string& text, size_t i, time_t now, time_t& base, st
 char* NormalizeLogPathAt(char* path, const char* base_folder, time_t now) {
   if (!path) return path;
   std::string work = apply_prefix(path, base_folder);
-  if (work.size() > kLogPathWorkLen - 1) work.resize(kLogPathWorkLen - 1);
+  // A path cut short would name another file: one too long is refused.
+  if (work.size() > kLogPathWorkLen - 1) {
+    path[0] = '\0';
+    return nullptr;
+  }
 
   std::string out;
   time_t base = now;
@@ -109,10 +113,14 @@ char* NormalizeLogPathAt(char* path, const char* base_folder, time_t now) {
   }
   if (copied < work.size()) out.append(work, copied, std::string::npos);
 
-  // The caller's buffer holds a path; never write past it.
-  size_t n = out.size() < MAX_PATH ? out.size() : MAX_PATH - 1;
-  memcpy(path, out.data(), n);
-  path[n] = '\0';
+  // The caller's buffer holds a path; never write past it, and never cut
+  // a name short.
+  if (out.size() > MAX_PATH - 1) {
+    path[0] = '\0';
+    return nullptr;
+  }
+  memcpy(path, out.data(), out.size());
+  path[out.size()] = '\0';
   return path;
 }
 

@@ -11,8 +11,9 @@ constexpr size_t kLogPathWorkLen = 350;
 
 extern "C" {
 // Expands relative prefixes and date tokens of path against base_folder in
-// place; returns path. The expansion is cut to what the caller's buffer of
-// MAX_PATH characters holds.
+// place; returns path. An expansion longer than the caller's buffer of
+// MAX_PATH characters holds (or than the working copy) is refused: the path
+// becomes empty and the answer is null.
 QUILLAN_API char* WINAPI NormalizeLogPath(char* path, const char* base_folder);
 }
 

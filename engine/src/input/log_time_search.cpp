@@ -5,8 +5,7 @@
 
 #include "common_parsing_functions.h"
 #include "log_file.h"
-#include "format_parsers.h"
-#include "format_w3c.h"
+#include "w3c_directives.h"
 #include "record_blocks.h"
 #include "record_reader.h"
 #include "export_barrier.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "compressed_logs.h"
+#include "engine_hooks.h"
 #include "engine_register.h"
 #include "folders.h"
 #include "profile_file_names.h"
@@ -27,7 +28,7 @@ std::string DataFolder() {
   std::string folder = Engine_DataFolder();
   if (folder.empty()) {
     Engine_EnsureProgramFolder();
-    folder = Engine_ProgramFolder() + "vxm_log\\datfiles\\";
+    folder = Engine_ProgramFolder() + EngineHook_Identity().moduleFolder + "datfiles\\";
   }
   if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;

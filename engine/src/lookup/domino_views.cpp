@@ -10,7 +10,7 @@
 #include "error_display.h"
 #include "http_client.h"
 #include "page_titles.h"
-#include "quillan_register.h"
+#include "quillan_callbacks.h"
 #include "report_frame.h"
 #include "report_writer_pending.h"
 #include "title_cache.h"

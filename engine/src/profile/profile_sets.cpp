@@ -8,6 +8,7 @@
 
 #include "analysis_profile.h"
 #include "download_folders.h"
+#include "engine_hooks.h"
 #include "engine_text_cache.h"
 #include "folders.h"
 #include "profile_file.h"
@@ -187,7 +188,7 @@ short WINAPI RIR_GetSetString(UINT id, char* buffer, int size) try {
 void WINAPI GenerateCyberFilePath(char* buffer, const AnalysisProfile* profile) try {
   if (!buffer) return;
   Engine_EnsureProgramFolder();
-  std::string path = Engine_ProgramFolder() + "vxm_log\\datfiles\\";
+  std::string path = Engine_ProgramFolder() + EngineHook_Identity().moduleFolder + "datfiles\\";
   if (profile) path += std::string(profile->szFileName) + "." + profile->szFileExt;
   VXUI_BufCopy(buffer, path.c_str(), MAX_PATH);
 } QUILLAN_BARRIER()

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "folders.h"
+#include "engine_hooks.h"
 
 // The report files follow the engine's one program folder.
 const std::string& ReportFiles_ProgramFolder() {
@@ -13,9 +14,9 @@ const std::string& ReportFiles_ProgramFolder() {
 
 void ReportFiles_SetProgramFolder(const std::string& folder) { Engine_SetProgramFolder(folder); }
 
-std::string ReportFiles_ModuleFolder() { return ReportFiles_ProgramFolder() + "vxm_log\\"; }
+std::string ReportFiles_ModuleFolder() { return ReportFiles_ProgramFolder() + EngineHook_Identity().moduleFolder; }
 std::string ReportFiles_TemplateFolder() { return ReportFiles_ModuleFolder() + "template\\"; }
-std::string ReportFiles_ModuleIniPath() { return ReportFiles_ModuleFolder() + "vxm_log.ini"; }
+std::string ReportFiles_ModuleIniPath() { return ReportFiles_ModuleFolder() + EngineHook_Identity().moduleIni; }
 
 std::string ReportFiles_FolderOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/");

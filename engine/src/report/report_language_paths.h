@@ -9,7 +9,7 @@ const std::string& ReportFiles_ProgramFolder();
 // Sets the program folder (a final '\' is added when missing).
 void ReportFiles_SetProgramFolder(const std::string& folder);
 
-// Program folder + "vxm_log\".
+// Program folder + the module folder ("vxm_log\\" in the web-log engine).
 std::string ReportFiles_ModuleFolder();
 // Program folder + "vxm_log\template\".
 std::string ReportFiles_TemplateFolder();

@@ -33,9 +33,6 @@
 
 namespace {
 
-// Process-wide: RIR_GetSummaryErrMsg names no session.
-std::string g_lastError;
-
 // Reloads the session's report language into the tables; on failure the
 // report goes on with the texts the analysis used. The old record comes
 // back to the caller, or null when nothing changed.
@@ -53,16 +50,6 @@ ReportLanguage* ReloadLanguage(ReportSession* session, AnalysisTables* tables) {
 }
 
 }  // namespace
-
-void SetSummaryError(const std::string& text) { g_lastError = text; }
-
-void SetSummaryErrorId(UINT id, const char* argument) {
-  char text[kSummaryErrMsgSize];
-  snprintf(text, sizeof text, CheckedFormat(EngineText(id), EngineBuiltInText(id)), argument ? argument : "");
-  g_lastError = text;
-}
-
-const std::string& SummaryError() { return g_lastError; }
 
 int CopyReportFile(const char* sourceRef, const char* fileName, const char* destRef) {
   auto folderOf = [](const char* ref) {
@@ -217,10 +204,5 @@ QUILLAN_API WORD WINAPI RIR_DoRealtime(AnalysisProfile* profile, const char* rep
   ReleaseSessionTables(session.get());
   return written ? REALTIME_REPORT_DONE : cancelled ? REALTIME_REPORT_CANCELLED : REALTIME_REPORT_FAILED;
 } QUILLAN_BARRIER(REALTIME_REPORT_FAILED)
-
-QUILLAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer) try {
-  if (!buffer) return;
-  snprintf(buffer, kSummaryErrMsgSize, "%s", g_lastError.c_str());
-} QUILLAN_BARRIER()
 
 }  // extern "C"

@@ -6,12 +6,9 @@
 
 #include <string>
 
-struct ReportSession;
+#include "summary_error.h"
 
-void SetSummaryError(const std::string& text);
-// The client module's string id formatted with one text argument.
-void SetSummaryErrorId(UINT id, const char* argument = nullptr);
-const std::string& SummaryError();
+struct ReportSession;
 
 // Copies a file from the folder of sourceRef into the folder of destRef.
 // 1 copied; 0 failed with the last error text set and no partial copy left.

@@ -59,7 +59,7 @@ TEST(LogPaths, RelativePrefixesUseTheBaseFolder) {
   EXPECT_EQ(expand("../x.log", base, 0), "C:\\prog\\vxm_log\\x.log");
 }
 
-TEST(LogPaths, OverlongPathsAreCutNeverOverrun) {
+TEST(LogPaths, OverlongPathsAreRefusedNeverOverrun) {
   std::string longpath(600, 'a');
   char buf[MAX_PATH + 8];
   memset(buf, 'Z', sizeof buf);
@@ -68,9 +68,14 @@ TEST(LogPaths, OverlongPathsAreCutNeverOverrun) {
   NormalizeLogPathAt(buf, std::string(300, 'b').c_str(), 0);  // no prefix: path unchanged
   EXPECT_EQ(strlen(buf), static_cast<size_t>(MAX_PATH - 1));
   EXPECT_EQ(buf[MAX_PATH], 'Z');
+  // Cut short, the result would name another file.
   strcpy(buf, ".\\x.log");
-  NormalizeLogPathAt(buf, std::string(400, 'b').c_str(), 0);
-  EXPECT_EQ(strlen(buf), static_cast<size_t>(MAX_PATH - 1));
+  EXPECT_EQ(NormalizeLogPathAt(buf, std::string(256, 'b').c_str(), 0), nullptr);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(buf[MAX_PATH], 'Z');
+  strcpy(buf, ".\\x.log");
+  EXPECT_EQ(NormalizeLogPathAt(buf, std::string(400, 'b').c_str(), 0), nullptr);
+  EXPECT_STREQ(buf, "");
 }
 
 TEST(LogPaths, SplitLogURL) {

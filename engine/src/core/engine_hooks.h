@@ -1,0 +1,29 @@
+// What the code both engines share asks of the engine it is built into:
+// every function here is defined once by each engine, in its own files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The module an engine serves: its folder under the program folder, its
+// settings file there, and where its reports go. Folder texts end in '\'.
+struct EngineIdentity {
+  const char* moduleFolder;   // "vxm_log\"
+  const char* moduleIni;      // "vxm_log.ini", inside moduleFolder
+  const char* reportsFolder;  // "reports\Web Analysis\"
+};
+const EngineIdentity& EngineHook_Identity();
+
+// The W3C field names an engine knows, each with its field id
+// (w3c_directives.h), and how many columns of a "#Fields: " list it keeps:
+// names after that many are ignored.
+struct W3CKnownField {
+  const char* name;
+  int32_t id;
+};
+struct W3CFieldNames {
+  const W3CKnownField* fields;
+  size_t count;
+  uint32_t maxColumns;  // at most kW3CMaxColumns
+};
+const W3CFieldNames& EngineHook_W3CFieldNames();

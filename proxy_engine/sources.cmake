@@ -1,0 +1,60 @@
+# The proxy engine's own sources by stage, listed by hand. Brokkan links
+# them (brokkan_static) beside the sources both engines share
+# (ENGINE_COMMON_SOURCES in engine/sources.cmake, built once as
+# engine_common); where a shared file needs what each engine does its own
+# way, the engine's file here defines the hook (engine/src/core/engine_hooks.h)
+# or replaces the web engine's file behind the same header.
+set(BROKKAN_SRC ${CMAKE_CURRENT_LIST_DIR}/src)
+
+# core: the module identity and registration
+set(BROKKAN_CORE_SOURCES
+  ${BROKKAN_SRC}/core/proxy_identity.cpp
+  ${BROKKAN_SRC}/core/proxy_register.cpp
+)
+
+# input: the record reader behind the shared record_reader.h
+set(BROKKAN_INPUT_SOURCES
+  ${BROKKAN_SRC}/input/proxy_record_reader.cpp
+)
+
+# formats: line-format detection, one parser per line format, dates, the
+# finishing step with the cache-result classes, W3C data lines
+set(BROKKAN_FORMATS_SOURCES
+  ${BROKKAN_SRC}/formats/proxy_dates.cpp
+  ${BROKKAN_SRC}/formats/proxy_detect.cpp
+  ${BROKKAN_SRC}/formats/proxy_finish.cpp
+  ${BROKKAN_SRC}/formats/proxy_format_bracket.cpp
+  ${BROKKAN_SRC}/formats/proxy_format_comma.cpp
+  ${BROKKAN_SRC}/formats/proxy_format_common.cpp
+  ${BROKKAN_SRC}/formats/proxy_format_timestamp.cpp
+  ${BROKKAN_SRC}/formats/proxy_formats.h
+  ${BROKKAN_SRC}/formats/proxy_w3c.cpp
+)
+
+# profile: the proxy profile, its .prx file and the proxy filters
+set(BROKKAN_PROFILE_SOURCES
+)
+
+set(BROKKAN_SOURCES
+  ${BROKKAN_CORE_SOURCES}
+  ${BROKKAN_INPUT_SOURCES}
+  ${BROKKAN_FORMATS_SOURCES}
+  ${BROKKAN_PROFILE_SOURCES}
+)
+set(BROKKAN_SOURCE_DIRS
+  ${BROKKAN_SRC}/core
+  ${BROKKAN_SRC}/input
+  ${BROKKAN_SRC}/formats
+  ${BROKKAN_SRC}/profile)
+
+# Exports Brokkan shares with the web engine, under the same names. Their
+# files come from engine_common; naming them here makes the link take them.
+set(BROKKAN_SHARED_EXPORTS
+  ADT_GetErrorTxtMsg FormatIntlDateTime GetBaseProfileInt GetBaseProfileString GetGmTm GetLocalTm
+  GetModuleProfileInt GetModuleProfileString LogFile_Close LogFile_Delete LogFile_GetHeaderFormat LogFile_GetKind
+  LogFile_GetSize LogFile_Init LogFile_IsOpen LogFile_LineStartBefore LogFile_New LogFile_Open LogFile_ReadAt
+  LogFile_ReadLine LogFile_Seek NormalizeLogPath RIR_GetDatfilesPath RIR_GetExePath RIR_GetMainPath
+  RIR_GetReportsPath RIR_GetTemplatePath RIR_InitApplicationPath RIR_NotifyIniFileChanged WriteBaseProfileInt
+  WriteBaseProfileString WriteModuleProfileInt WriteModuleProfileString Y2K_mkGMT Y2K_mktime Y2K_mktimeEx
+  glpfnDisplayReportError
+)

@@ -1,0 +1,141 @@
+// The finishing step every proxy parser ends with, the cache-result classes
+// and the site of a record.
+#include <cstring>
+
+#include "ascii_case.h"
+#include "brokkan_reader.h"
+#include "common_parsing_functions.h"
+#include "engine_settings.h"
+#include "export_barrier.h"
+#include "proxy_formats.h"
+
+namespace {
+
+const char* Txt(const char* p) { return p ? p : ""; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// digits '.' digits '.' digits '.' digits '-' digits '.' digits at the start.
+bool StartsWithVisitorId(const char* s) {
+  static const char kSeparators[] = "...-.";
+  for (const char* sep = kSeparators; *sep; ++sep) {
+    if (!IsDigit(*s)) return false;
+    while (IsDigit(*s)) ++s;
+    if (*s++ != *sep) return false;
+  }
+  return IsDigit(*s);
+}
+
+// 0 for an empty text or one that starts with '-'.
+long Count(const char* text) {
+  text = Txt(text);
+  if (!*text || *text == '-') return 0;
+  const long n = SafeAtol(text);
+  return n < 0 ? 0 : n;
+}
+
+struct CacheClass {
+  const char* word;
+  DWORD category;
+  DWORD source;
+  bool connection;  // a proxy connection result: the hit counts as served
+};
+// The first row that holds the word decides.
+const CacheClass kCacheClasses[] = {
+    {"WRITTEN", 1, 1, false},          {"CREATED", 1, 1, false},
+    {"Inet", 1, 1, false},             {"TCP_MISS", 1, 1, false},
+    {"UDP_MISS", 1, 1, false},         {"TCP_CLIENT_REFRESH", 1, 1, false},
+    {"REFRESHED", 2, 1, false},        {"VFInet", 2, 1, false},
+    {"TCP_REFRESH_MISS", 2, 1, false}, {"TCP_IMS_MISS", 2, 1, false},
+    {"UP-TO-DATE", 3, 2, false},       {"Vcache", 3, 2, false},
+    {"TCP_REFRESH_HIT", 3, 2, false},  {"TCP_IMS_HIT", 3, 2, false},
+    {"NO-CHECK", 4, 2, false},         {"HOST-NOT-AVAILABLE", 4, 2, false},
+    {"NVCache", 4, 2, false},          {"TCP_REFRESH_FAIL_HIT", 4, 2, false},
+    {"-", 5, 1, false},                {"NotModified", 5, 1, false},
+    {"CL-MISMATCH", 6, 3, false},      {"ERROR", 6, 3, false},
+    {"Cache", 9, 2, false},            {"TCP_HIT", 9, 2, false},
+    {"UDP_HIT", 9, 2, false},          {"UDP_HIT_OBJ", 9, 2, false},
+    {"Member", 7, 2, false},           {"Upstream", 8, 2, false},
+    {"CACHE_MISS", 14, 1, false},      {"CACHE_HIT", 9, 2, false},
+    {"0", 10, 0, true},                {"13301", 11, 0, true},
+    {"20000", 12, 0, true},            {"20001", 13, 0, true},
+};
+
+}  // namespace
+
+size_t ProxEndLine(char* line, size_t length) {
+  size_t end = 0;
+  while (end < length && line[end] && line[end] != '\r' && line[end] != '\n') ++end;
+  size_t used = end;
+  while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
+  if (end < length) line[end] = '\0';
+  return used;
+}
+
+void ProxEndField(char* start, char* p) {
+  *p = '\0';
+  while (p > start && p[-1] == ' ') *--p = '\0';
+}
+
+extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
+  if (!rec) return;
+  rec->dwCacheCategory = PROXCACHE_NO_DETAILS;
+  rec->dwCacheSource = PROXSOURCE_UNKNOWN;
+  if (!rec->lpszCacheWord) {
+    const DWORD status = rec->dwStatus;
+    if (status == 304 || status == 205) {
+      rec->dwCacheSource = PROXSOURCE_CACHE;
+      rec->dwCacheCategory = PROXCACHE_CACHE_NO_DETAILS;
+    } else if (status >= 200 && status <= 399) {
+      rec->dwCacheSource = PROXSOURCE_INET;
+      rec->dwCacheCategory = PROXCACHE_INET_NO_DETAILS;
+    }
+    return;
+  }
+  for (const CacheClass& c : kCacheClasses) {
+    if (!AsciiIEquals(rec->lpszCacheWord, c.word)) continue;
+    rec->dwCacheCategory = c.category;
+    rec->dwCacheSource = c.source;
+    if (c.connection) rec->bSuccess = 1;
+    return;
+  }
+  // Any other word (a denied request among them) keeps the success its
+  // status gives: it is no sign that anything was served.
+} QUILLAN_BARRIER()
+
+void ProxFinishRecord(RirRecord* rec) {
+  if (rec->lpszCookie) {
+    const EngineSettings& s = Engine_Settings();
+    const char* cookie = rec->lpszCookie;
+    if ((cookie[0] == '-' && cookie[1] == '\0') || !s.cookieEnable || (s.cookieValidate && !StartsWithVisitorId(cookie)))
+      rec->lpszCookie = RirEmpty();
+  }
+  rec->dwStatus = static_cast<DWORD>(SafeAtoi(Txt(rec->lpszStatus)));
+  switch (rec->dwStatus / 100) {
+    case 0: rec->bSuccess = _strnicmp(Txt(rec->lpszProtocol), "FTP", 3) == 0 ? 1 : 0; break;
+    case 2:
+    case 3: rec->bSuccess = 1; break;
+    default: rec->bSuccess = 0; break;
+  }
+  ClassifyCacheStatus(rec);
+  rec->dwBytes = static_cast<DWORD>(Count(rec->lpszBytesReceived) + Count(rec->lpszBytesSent));
+  rec->dwRecordSize = sizeof(RirRecord);
+  rec->wRecordKind = 0;
+  rec->tTimeCopy = rec->tHitTime;
+}
+
+void ProxSetRecordSite(RirRecord* rec) {
+  char url[1024];
+  const char* u = Txt(rec->lpszURL);
+  const size_t n = TextLength(u, sizeof url - 1);
+  memcpy(url, u, n);
+  url[n] = '\0';
+  // The host of any "scheme://" address (http, https, ftp alike); else the
+  // text after a leading slash; else the text from its start.
+  const char* host = url;
+  if (const char* scheme = strstr(url, "://"); scheme && scheme - url <= 8) host = scheme + 3;
+  else if (*host == '/' || *host == '\\') ++host;
+  const size_t len = strcspn(host, "\\/:");
+  const size_t kept = len < sizeof rec->szSite - 1 ? len : sizeof rec->szSite - 1;
+  memcpy(rec->szSite, host, kept);
+  rec->szSite[kept] = '\0';
+}

@@ -1,0 +1,76 @@
+// Format 3: 23 comma-separated fields, the blanks after each comma skipped.
+// The date and time stand in fields 5 and 6 and are read as one text.
+#include <cstring>
+
+#include "brokkan_reader.h"
+#include "common_parsing_functions.h"
+#include "engine_texts.h"
+#include "format_misc.h"
+#include "log_file.h"
+#include "proxy_formats.h"
+
+namespace {
+
+constexpr int kFields = 23;
+
+bool IsDash(const char* f) { return f[0] == '-' && f[1] == '\0'; }
+bool IsUrl(const char* f) { return _strnicmp(f, "http://", 7) == 0 || _strnicmp(f, "ftp://", 6) == 0; }
+
+}  // namespace
+
+DWORD ProxParseCommaLine(const ProxParseArgs& a) {
+  RirRecord* rec = a.record;
+  const size_t length = RecordLineLength(rec);
+  char* b = rec->lpBuffer;
+  ProxEndLine(b, length);
+  *a.passOver = TRUE;
+  *a.restartWindow = FALSE;
+
+  // Field starts; the comma after a field becomes its terminator, except
+  // the one between the date and the time.
+  char* field[kFields + 1] = {};
+  char* p = b;
+  int n = 0;
+  field[n++] = p;
+  while (n < kFields) {
+    char* comma = strchr(p, ',');
+    if (!comma) return 0;  // a line needs 22 commas
+    if (n != 5) ProxEndField(field[n - 1], comma);
+    p = ProxSkipBlanks(comma + 1);
+    field[n++] = p;
+  }
+  // The status ends at a comma or the line end.
+  if (char* end = strchr(field[22], ',')) *end = '\0';
+
+  if (IsDash(field[0])) {
+    char* unknown = LineTail(rec, length).put(Engine_FixedTexts().unknown.c_str());
+    rec->lpszClientHost = unknown ? unknown : RirEmpty();
+  } else {
+    rec->lpszClientHost = field[0];
+  }
+  rec->lpszUserName = IsDash(field[1]) ? RirEmpty() : field[1];
+  if (field[2][0] != '-') rec->lpszUserAgent = field[2];
+  rec->lpszDateTime = field[4];
+  rec->lpszComputerName = field[7];
+  char* dest = field[9];
+  if (!*dest || IsDash(dest)) dest = field[10];
+  rec->lpszDestHost = IsDash(dest) ? RirEmpty() : dest;
+  rec->lpszURL = rec->lpszDestHost;
+  rec->lpszBytesReceived = field[13];
+  rec->lpszBytesSent = field[14];
+  rec->lpszProtocol = field[15];
+  for (int i : {18, 19}) {
+    if (IsUrl(field[i])) {
+      rec->lpszURL = rec->lpszDestHost = field[i];
+      break;
+    }
+  }
+  rec->lpszCacheWord = IsDash(field[21]) ? RirEmpty() : field[21];
+  rec->lpszStatus = field[22];
+
+  if (!ProxCompleteRecord(a.file->dates, PROXFMT_COMMA, rec)) return 0;
+  // The layout has no method: every line counts as a GET.
+  rec->wMethod = RIR_METHOD_GET;
+  *a.passOver = FALSE;
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Format 7, the native log of caching proxies: a leading time of seconds
+// and milliseconds, then blank-separated fields:
+//   time elapsed client word/status bytes method URL ident hierarchy type
+#include <cstdlib>
+#include <cstring>
+
+#include "brokkan_reader.h"
+#include "common_parsing_functions.h"
+#include "format_misc.h"
+#include "proxy_formats.h"
+
+namespace {
+
+// Ends the field at p and answers the start of the next one; null when the
+// line ends with this field.
+char* NextField(char* p) {
+  while (!ProxIsLineEnd(*p) && *p != ' ') ++p;
+  if (*p != ' ') return nullptr;
+  *p = '\0';
+  return ProxSkipBlanks(p + 1);
+}
+
+}  // namespace
+
+DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
+  RirRecord* rec = a.record;
+  char* b = rec->lpBuffer;
+  const size_t used = ProxEndLine(b, RecordLineLength(rec));
+  *a.passOver = TRUE;
+
+  // The seconds are taken as the log writes them, without a zone.
+  const long seconds = strtol(b, nullptr, 10);
+  if (seconds == 0) return 0;
+  rec->tHitTime = static_cast<time_t>(seconds);
+
+  char* fraction = strchr(b, '.');
+  if (!fraction) return 0;
+  char* elapsed = NextField(fraction + 1);
+  char* client = elapsed ? NextField(elapsed) : nullptr;
+  char* result = client ? NextField(client) : nullptr;
+  char* bytes = result ? NextField(result) : nullptr;
+  char* method = bytes ? NextField(bytes) : nullptr;
+  char* url = method ? NextField(method) : nullptr;
+  char* after = url ? NextField(url) : nullptr;
+  if (!after || ProxIsLineEnd(*after)) return 0;
+
+  char* slash = strchr(result, '/');
+  if (!slash) return 0;
+  *slash = '\0';
+  rec->lpszClientHost = client;
+  rec->lpszCacheWord = result;
+  rec->lpszStatus = slash + 1;
+  rec->lpszBytesSent = bytes;
+  rec->lpszMethod = method;
+  UnescapeURL(url);
+  rec->lpszURL = url;
+
+  if (!ParseHttpMethod(rec, rec->lpszMethod)) return 0;
+  RirRecord_FillDefaults(rec);
+  rec->lpszReferrer = nullptr;
+  rec->lpszCookie = nullptr;
+  ProxFinishRecord(rec);
+  *a.passOver = FALSE;
+  return static_cast<DWORD>(used);
+}

@@ -1,0 +1,63 @@
+// The proxy engine's line parsers and the steps they share. Each parser
+// works on the record's own copy of one line (the reader hands over exactly
+// one), cuts fields in place and points the record's texts at them.
+#pragma once
+
+#include <windows.h>
+
+#include <ctime>
+
+#include "log_dates.h"
+#include "quillan_logfile.h"
+#include "quillan_record.h"
+
+// What a parser gets and answers: *passOver set for a line that gives no
+// hit; *restartWindow set when the reader is to measure its window again
+// from this line. The result is the bytes of the line used, 0 for all of it.
+struct ProxParseArgs {
+  LogFile* file;
+  RirRecord* record;
+  BOOL timeOnly;
+  BOOL* passOver;
+  BOOL* restartWindow;
+};
+
+DWORD ProxParseCommonLine(const ProxParseArgs& a);     // 2
+DWORD ProxParseCommaLine(const ProxParseArgs& a);      // 3
+DWORD ProxParseTimestampLine(const ProxParseArgs& a);  // 7
+DWORD ProxW3C_ParseLine(const ProxParseArgs& a);       // 11
+DWORD ProxParseBracketLine(const ProxParseArgs& a);    // 12
+
+// The format of one line (length bytes, not terminated).
+WORD DetectProxyLine(const LogFile* file, const char* text, size_t length);
+
+// The date of a comma-format line ("12/31/98, 10:20:30") by the read's
+// forced order when it has one, else by the engine's default order.
+int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm);
+// Ends a parser of format 2, 3 or 12 (12 passes 2): the date text becomes
+// the record time, the method is checked, defaults are filled and the
+// record is finished. 1 for a hit, 0 for a line to pass over.
+int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* record);
+// Cookie, status, success, cache classes, bytes and the record header.
+void ProxFinishRecord(RirRecord* record);
+// The site text from the URL's host part.
+void ProxSetRecordSite(RirRecord* record);
+
+// W3C dates ("1999-02-01", or with colons) and times ("10:20[:30]") into
+// tm, 1 when their separators are there; and both, read as GMT, into the
+// local-clock form: 1, or 0 for a time that is no valid log time.
+int ProxW3C_ParseDate(const char* text, struct tm* tm);
+int ProxW3C_ParseTime(const char* text, struct tm* tm);
+int ProxW3C_DateTime(LogDates& dates, const char* date, const char* time, time_t* out);
+
+// Small field helpers over a terminated line.
+inline bool ProxIsLineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; }
+// Ends the line at its first CR or LF; the bytes of the line through the
+// run of CR and LF after it.
+size_t ProxEndLine(char* line, size_t length);
+// Terminates a field at p and trims the blanks just before it.
+void ProxEndField(char* start, char* p);
+inline char* ProxSkipBlanks(char* p) {
+  while (*p == ' ') ++p;
+  return p;
+}
