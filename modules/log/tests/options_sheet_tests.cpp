@@ -119,6 +119,9 @@ class OptionsSheet : public ::testing::Test {
     auto* start_boxes = new vxtest::MessageBoxCatcher;
     folder_ = new vxtest::TempFolder;
     folder_->copy_product();
+    // Memorized reports for the real-time page to offer.
+    folder_->write("vxm_log\\datfiles\\00000001.MSS", "[General]\r\nDescription=Hourly summary\r\n");
+    folder_->write("vxm_log\\datfiles\\00000002.MSS", "[General]\r\nDescription=Daily summary\r\n");
     vxh::SetProgramFolderForTest(folder_->path() + "\\");
     base_ = LoadLibraryA(folder_->file("BASE.RSL").c_str());
     vxh::SetLanguageResources(base_, 1033);
@@ -250,7 +253,7 @@ TEST_F(OptionsSheet, EveryPageIsInTheFrameAndShown) {
 TEST_F(OptionsSheet, PagesShowTheIniAndOkWritesItBack) {
   vxtest::MessageBoxCatcher boxes;
   for (const char* key : {"DNSCacheEntries", "CachedTime", "NoHTMLTitles", "TitleCacheLifespan", "CPUUsage",
-                          "AllowBrisklaneODBC", "AllowZAZidiro", "Glossary"})
+                          "AllowBrisklaneODBC", "AllowZAZidiro", "Glossary", "RTTemplate"})
     SetKey("Defaults", key, nullptr);
   SetKey("Defaults", "TitleCacheSize", "300");
   SetKey("Defaults", "FTPDownload", "once");
@@ -297,6 +300,10 @@ TEST_F(OptionsSheet, PagesShowTheIniAndOkWritesItBack) {
         HWND slider = GetDlgItem(page, IDC_LOGOPT_CPU_SLIDER);
         STEP(slider && SendMessageA(slider, 2025, 0, 0) == 100);
         SendMessageA(slider, 2024, 40, 0);
+        HWND memorized = GetDlgItem(page, IDC_LOGOPT_MEMORIZED);
+        STEP(SendMessageA(memorized, CB_GETCOUNT, 0, 0) == 2);
+        STEP(SendMessageA(memorized, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                          reinterpret_cast<LPARAM>("Daily summary")) >= 0);
 
         page = ShowPage(sheet, kOdbc);
         STEP(!Checked(page, IDX_LOGOPT_ODBC_DATABASES) && !Checked(page, IDX_LOGOPT_ZAZIDIRO));
@@ -321,6 +328,7 @@ TEST_F(OptionsSheet, PagesShowTheIniAndOkWritesItBack) {
       {"Defaults", "Glossary", "1"},            {"Cookie", "Enable", "0"},
       {"Cookie", "Validate", "0"},              {"Defaults", "FTPDownload", "Once"},
       {"Defaults", "RTRange", "7"},             {"Defaults", "CPUUsage", "40"},
+      {"Defaults", "RTTemplate", "00000002.MSS"},
       {"Defaults", "AllowBrisklaneODBC", "1"},  {"Defaults", "AllowZAZidiro", "1"},
   };
   for (const auto& w : written) EXPECT_EQ(Key(w.section, w.key), w.expected) << w.key;
