@@ -406,6 +406,42 @@ TEST_F(OptionsSheet, ABadNumberKeepsTheSheetOnTheGeneralPage) {
   }
 }
 
+// A spin step is shown only inside the range; a field out of range starts
+// again from its default.
+TEST_F(OptionsSheet, SpinStepsStayInTheirRange) {
+  const struct {
+    int edit, spin;
+    const char* typed;
+    int delta;
+    const char* shown;
+  } cases[] = {
+      {IDE_LOGOPT_DNS, IDC_LOGOPT_DNS_SPIN, "249", 1, "250"},
+      {IDE_LOGOPT_DNS, IDC_LOGOPT_DNS_SPIN, "250", 1, "250"},
+      {IDE_LOGOPT_DNS, IDC_LOGOPT_DNS_SPIN, "900", 1, "51"},
+      {IDE_LOGOPT_REFRESH, IDC_LOGOPT_REFRESH_SPIN, "0", -1, "0"},
+      {IDE_LOGOPT_SESSION, IDC_LOGOPT_SESSION_SPIN, "x", -1, "29"},
+  };
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kGeneral);
+    for (const auto& c : cases) {
+      SetDlgItemTextA(page, c.edit, c.typed);
+      NMUPDOWN step = {};
+      step.hdr.hwndFrom = GetDlgItem(page, c.spin);
+      step.hdr.idFrom = static_cast<UINT_PTR>(c.spin);
+      step.hdr.code = UDN_DELTAPOS;
+      step.iDelta = c.delta;
+      SendMessageA(page, WM_NOTIFY, static_cast<WPARAM>(c.spin), reinterpret_cast<LPARAM>(&step));
+      if (Field(page, c.edit) != c.shown) {
+        *why = std::string(c.typed) + " stepped to " + Field(page, c.edit);
+        return false;
+      }
+    }
+    PressSheet(sheet, IDCANCEL);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+}
+
 TEST_F(OptionsSheet, TheSheetReopensOnThePageLastShown) {
   for (int position : {kCookies, kLanguage, kFileTypes}) {
     std::string why = Run([&](HWND sheet, std::string* why) {
