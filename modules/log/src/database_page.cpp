@@ -18,6 +18,7 @@
 #include "module_state.h"
 #include "odbc_connection.h"
 #include "output_names.h"
+#include "settings.h"
 
 namespace vxlog {
 
@@ -44,7 +45,7 @@ struct DatabasePage {
 DatabasePage g_page;
 
 // The options sheet's switch for databases in ODBC data sources.
-bool OdbcDatabasesAllowed() { return GetModuleProfileInt("Defaults", "AllowBrisklaneODBC", 0) != 0; }
+bool OdbcDatabasesAllowed() { return IsBrisklaneODBCAllowed(); }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }

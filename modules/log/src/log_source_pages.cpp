@@ -16,6 +16,7 @@
 #include "module_state.h"
 #include "odbc_connection.h"
 #include "profile_sheet.h"
+#include "settings.h"
 #include "small_dialogs.h"
 #include "vx_list_view.h"
 #include "vx_url_text.h"
@@ -34,16 +35,6 @@ static_assert(sizeof kLogFormatNames / sizeof kLogFormatNames[0] == 37);
 // Protocols in the order of the combo box; the last only where ODBC loads.
 constexpr UINT kProtocols[] = {LOGPROTOCOL_FILE, LOGPROTOCOL_FTP, LOGPROTOCOL_HTTP, LOGPROTOCOL_ODBC};
 constexpr const char* kProtocolPrefixes[] = {"file:///", "ftp://", "http://", "odbc:"};
-
-bool OdbcAvailable() {
-  char path[MAX_PATH];
-  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
-  if (!n || n >= MAX_PATH - 12) return false;
-  lstrcatA(path, "\\ODBC32.DLL");
-  HMODULE odbc = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (odbc) FreeLibrary(odbc);
-  return odbc != nullptr;
-}
 
 int ProtocolIndex(UINT protocol) {
   for (int i = 0; i < 4; ++i)
@@ -86,7 +77,7 @@ void TitleUrlInit(HWND page) {
   SendDlgItemMessageA(page, IDE_DESCRIPTION, EM_LIMITTEXT, PROFILE_DESCRIPTION_LEN, 0);
   SetDlgItemTextA(page, IDE_DESCRIPTION, p->Description);
   HWND protocols = GetDlgItem(page, IDC_LOG_PROTOCOL);
-  const int offered = OdbcAvailable() ? 4 : 3;
+  const int offered = IsODBCAvailable(kOdbcCheckOnce) ? 4 : 3;
   for (int i = 0; i < offered; ++i)
     SendMessageA(protocols, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kProtocolPrefixes[i]));
   g_title_protocol = ServerList_GetProtocol(&p->Servers);

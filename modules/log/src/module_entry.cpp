@@ -12,6 +12,7 @@
 #include "list_files.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "options_sheet.h"
 #include "FltrWzrd/filter_sheet.h"
 #include "profile_list.h"
 #include "profile_sheet.h"
@@ -180,8 +181,8 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 }
 
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
-  // The functions whose dialogs or settings are not part of the module yet
-  // (options) are not offered, so the host leaves them out.
+  // The functions whose dialogs are not part of the module yet are not
+  // offered, so the host leaves them out.
   switch (number) {
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
@@ -205,6 +206,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_EditAdViews: return to_module_proc<FN_VXM_EditAdViews>(VXM_EditAdViews);
     case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
+    case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
+    case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);
     case FN_VXM_GetOptionPageInfo: return to_module_proc<FN_VXM_GetOptionPageInfo>(VXM_GetOptionPageInfo);
     case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
     default: return nullptr;

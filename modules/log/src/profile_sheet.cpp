@@ -11,6 +11,7 @@
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
+#include "settings.h"
 #include "sheet_pages.h"
 #include "vx_base_settings.h"
 #include "vx_url_text.h"
@@ -146,11 +147,11 @@ int LogProfileSheet(HWND parent, int adding, AnalysisProfile* profile, int start
   header.pszCaption = LoadLngString(IDS_SHEET_CAPTION, caption);
   header.pfnCallback = ProfileSheetCallback;
 
-  const bool odbc_database = GetModuleProfileInt("Defaults", "AllowBrisklaneODBC", 0) != 0;
+  const bool odbc_database = IsBrisklaneODBCAllowed();
   for (ProfilePageEntry& row : g_pages)
     if (row.template_id == kDatabaseTemplate || row.template_id == kDatabaseOdbcTemplate)
       row.template_id = odbc_database ? kDatabaseOdbcTemplate : kDatabaseTemplate;
-  g_state.zazidiro_allowed = GetModuleProfileInt("Defaults", "AllowZAZidiro", 0) != 0 || profile->lpZAZidiroIP ||
+  g_state.zazidiro_allowed = IsZAZidiroAllowed() || profile->lpZAZidiroIP ||
                              profile->lpZAZidiroAuthUser;
 
   std::vector<PROPSHEETPAGEA> pages;

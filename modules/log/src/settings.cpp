@@ -57,6 +57,31 @@ void GetLanguageCountry(char* out) { ReadBase("Language", "Country", "US", out, 
 void SetLanguageCountry(const char* text) { WriteBaseProfileString("Language", "Country", text); }
 int GetListRefreshRate() { return GetBaseProfileInt("Defaults", "ListRefreshRate", 30); }
 
+bool IsODBCAvailable(int kind) {
+  static int remembered = -1;  // -1 not asked yet
+  if (kind == kOdbcCheckOnce && remembered >= 0) return remembered != 0;
+  char path[MAX_PATH];
+  const UINT n = GetSystemDirectoryA(path, MAX_PATH);
+  bool loaded = false;
+  if (n && n < MAX_PATH - 12) {
+    lstrcatA(path, "\\ODBC32.DLL");
+    if (HMODULE odbc = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+      FreeLibrary(odbc);
+      loaded = true;
+    }
+  }
+  if (kind == kOdbcCheckOnce) remembered = loaded ? 1 : 0;
+  return loaded;
+}
+
+bool IsBrisklaneODBCAllowed() { return GetModuleProfileInt("Defaults", "AllowBrisklaneODBC", 0) != 0; }
+bool IsZAZidiroAllowed() { return GetModuleProfileInt("Defaults", "AllowZAZidiro", 0) != 0; }
+
+int GetRealtimeCPUUsage() {
+  const int usage = GetModuleProfileInt("Defaults", "CPUUsage", 100);
+  return usage > 100 ? 100 : usage < 0 ? 0 : usage;
+}
+
 RepaintSettings& repaint_settings() {
   static RepaintSettings settings;
   return settings;

@@ -29,6 +29,16 @@ void GetLanguageCountry(char* out);  // 30 bytes
 void SetLanguageCountry(const char* text);
 int GetListRefreshRate();
 
+// Whether ODBC32.DLL of the system folder can be loaded. Kind 1 asks once
+// and keeps the answer for the module's life; kind 2 asks each time.
+enum OdbcCheck : int { kOdbcCheckOnce = 1, kOdbcCheckNow = 2 };
+bool IsODBCAvailable(int kind);
+// Module INI [Defaults] AllowBrisklaneODBC and AllowZAZidiro (default 0).
+bool IsBrisklaneODBCAllowed();
+bool IsZAZidiroAllowed();
+// Module INI [Defaults] CPUUsage, 0 to 100 (default 100, more reads as 100).
+int GetRealtimeCPUUsage();
+
 // Base INI [RepaintInfoSection], clamped as read.
 struct RepaintSettings {
   int draw_subliminals = 2;     // 0 to 2

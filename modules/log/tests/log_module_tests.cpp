@@ -403,7 +403,7 @@ TEST_F(LogModule, ProfilesAppearInTheHostsMergedList) {
   EXPECT_EQ(cartridges[0].title, "Log Analyzer");
   EXPECT_EQ(cartridges[0].template_folder, templates);
   // The numbers the module does not serve are not offered; 34 answers 0.
-  EXPECT_EQ(module_->is_function_supported(FN_VXM_CreateOptionDialog), nullptr);
+  EXPECT_EQ(module_->is_function_supported(FN_VXM_Reserved6), nullptr);
   auto hidden = as_module_function<FN_VXM_IsHiddenFromPanel>(module_->is_function_supported(FN_VXM_IsHiddenFromPanel));
   ASSERT_NE(hidden, nullptr);
   EXPECT_EQ(hidden(), 0);

@@ -111,4 +111,61 @@ inline std::string TwoChapterSections(int* chosen) {
   return sections;
 }
 
+// A report of every section over `log` for Monday, written into the folder
+// `out` (made when absent) through the engine: the text of its pages, ""
+// when it could not be made. The pictures of its charts stay in `out`.
+inline std::string ReportPages(const Engine& e, const std::string& log, const std::string& out) {
+  AnalysisProfile* p = e.AnalysisProfile_New();
+  lstrcpynA(p->Description, "www.example.com", sizeof p->Description);
+  lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
+  lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
+  p->DNSLookup = 0;
+  e.ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
+  if (e.RIR_CreateCyberEntry(p) != 0) {
+    e.AnalysisProfile_Free(p);
+    return "";
+  }
+  const std::string name = std::string(p->szFileName) + "." + p->szFileExt;
+  char templates[MAX_PATH], header[kTemplateHeaderSize];
+  e.RIR_GetTemplatePath(templates);
+  uint16_t count = 0;
+  HGLOBAL sections = nullptr;
+  const std::string tpl = std::string(templates) + e.RIR_GetTemplateFilename();
+  std::string pages;
+  if (e.RIR_ReadTemplateSectionList(tpl.c_str(), &count, &sections, header) == 1) {
+    auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+    for (uint16_t k = 0; k < count; ++k) entries[k].selected = 1;
+    GlobalUnlock(sections);
+    CreateDirectoryA(out.c_str(), nullptr);
+    e.FileInfo_AddServerList(nullptr, p->szFileName, "", &p->Servers, &p->LogSources, TRUE, nullptr);
+    WORD status = 0;
+    ReportSession* session = e.RIR_Cre8Report(nullptr, p, name.c_str(), p->Description, (out + "\\site.htm").c_str(),
+                                              76, 0, static_cast<DWORD>(kMonday), static_cast<DWORD>(kMonday + 86400),
+                                              REPORT_KIND_ANALYSIS, 0, "(Default)", "ENGLISH", p->Description,
+                                              sections, count, 0, &status);
+    if (session) {
+      while (e.RIR_PeekReport(session, nullptr, nullptr) == REPORT_PEEK_AGAIN) {
+      }
+      e.RIR_DoSummary(session, [](int) { return 1; }, [](int, const char*, int) { return 1; });
+      e.RIR_CloseReport(session, &status);
+      WIN32_FIND_DATAA found;
+      HANDLE h = FindFirstFileA((out + "\\*.htm").c_str(), &found);
+      if (h != INVALID_HANDLE_VALUE) {
+        do {
+          if (FILE* f = fopen((out + "\\" + found.cFileName).c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) pages.append(buffer, n);
+            fclose(f);
+          }
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+      }
+    }
+  }
+  e.RemoteADT_CloseReport(p);
+  e.AnalysisProfile_Free(p);
+  if (sections) GlobalFree(sections);
+  return pages;
+}
+
 }  // namespace logtest
