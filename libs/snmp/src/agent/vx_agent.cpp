@@ -123,6 +123,9 @@ bool Agent::Init(DWORD uptime_reference, HANDLE* trap_event, AsnObjectIdentifier
   if (!service_trap_event_ || !stop_) return false;
   watcher_ = CreateThread(nullptr, 0, WatchTraps, this, 0, nullptr);
   if (!watcher_) return false;
+  // The program gives a trap a second: on a busy machine the watcher must
+  // not wait behind other work for its turn.
+  SetThreadPriority(watcher_, THREAD_PRIORITY_ABOVE_NORMAL);
   *trap_event = service_trap_event_;
   region->idLength = static_cast<UINT>(region_ids_.size());
   region->ids = region_ids_.data();
