@@ -264,8 +264,9 @@ def main():
         wait_for(lambda: not web_answers(web_port))
         check(program.close(build, PANEL["title"]), "the program ends when its panel is closed")
         program = None
-        check(traps.wait_trap(103), "the panel's end sends trap 103")
         log = os.path.join(root, "vxm_testrec.log")
+        if not check(traps.wait_trap(103), "the panel's end sends trap 103") and os.path.exists(log):
+            print("the recorder saw:\n" + open(log).read()[-2000:])
         check(os.path.exists(log) and "trap 1" in open(log).read().splitlines(),
               "callback 17 reported the trap delivered")
     finally:

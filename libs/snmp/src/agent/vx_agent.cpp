@@ -286,6 +286,9 @@ AsnInteger32 Agent::Query(BYTE pdu, SnmpVarBind* bind) {
     case Exchange::kNoAnswer: return SNMP_ERRORSTATUS_GENERR;
     case Exchange::kAnswered: break;
   }
+  // A program that answered an earlier, abandoned request late may have
+  // left that answer: a GET or SET answer names the variable it was for.
+  if (io.request != vxsnmp::kRequestGetNext && relative != io.object) return SNMP_ERRORSTATUS_GENERR;
   if (io.status != vxsnmp::kStatusOk) return static_cast<AsnInteger32>(io.status);
   if (io.request == vxsnmp::kRequestSet) return SNMP_ERRORSTATUS_NOERROR;
   std::vector<uint32_t> full = oid_;
@@ -405,7 +408,7 @@ extern "C" BOOL WINAPI SnmpExtensionInit(DWORD uptime_reference, HANDLE* trap_ev
 
 extern "C" BOOL WINAPI SnmpExtensionQuery(BYTE pdu, SnmpVarBindList* binds, AsnInteger32* status,
                                           AsnInteger32* index) {
-  if (!g_agent || !binds || !status || !index) return FALSE;
+  if (!g_agent || !binds || !status || !index || (binds->len && !binds->list)) return FALSE;
   *status = SNMP_ERRORSTATUS_NOERROR;
   *index = 0;
   for (UINT i = 0; i < binds->len; ++i) {
