@@ -34,9 +34,8 @@ void copy_field(char* field, size_t size, const std::string& text) {
 }
 
 bool begins_no_case(const char* text, const char* word) {
-  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text,
-                        static_cast<int>(strnlen(text, std::strlen(word))), word,
-                        static_cast<int>(std::strlen(word))) == CSTR_EQUAL;
+  return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text, static_cast<int>(strnlen(text, std::strlen(word))),
+                        word, static_cast<int>(std::strlen(word))) == CSTR_EQUAL;
 }
 
 // "1" or "2" and nothing else: a SET's value text.
@@ -86,8 +85,7 @@ class BridgeSecurity {
         ConvertSidToStringSidA(info.user.User.Sid, &sid)) {
       std::string sddl = std::string("D:P(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;") + sid + ")";
       LocalFree(sid);
-      if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
-                                                               nullptr)) {
+      if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
         attributes_.nLength = sizeof attributes_;
         attributes_.lpSecurityDescriptor = descriptor_;
         attributes_.bInheritHandle = FALSE;

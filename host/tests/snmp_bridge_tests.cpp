@@ -107,8 +107,8 @@ TEST(SnmpBridge, ServerSwitchAndPortFollowTheSettings) {
     const char* want_switch;
     const char* want_port;
   } cases[] = {
-      {"TRUE", ":80", "2", "80"},  {"true", "", "2", "99"},       {"T", "127.0.0.1", "2", "99"},
-      {"FALSE", "", "1", "99"},    {"", "a:b:7", "1", "0"},        {"yes", "0.0.0.0:65535", "1", "65535"},
+      {"TRUE", ":80", "2", "80"}, {"true", "", "2", "99"}, {"T", "127.0.0.1", "2", "99"},
+      {"FALSE", "", "1", "99"},   {"", "a:b:7", "1", "0"}, {"yes", "0.0.0.0:65535", "1", "65535"},
   };
   for (const Case& c : cases) {
     FakeProgram program;
@@ -414,10 +414,14 @@ TEST_F(AgentFixture, AStuckProgramGivesAGeneralError) {
   using vxsnmp::SnmpObject;
   HANDLE objects[] = {
       CreateMutexA(nullptr, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kMutex, instance_, name, sizeof name)),
-      CreateEventA(nullptr, FALSE, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kGetRequest, instance_, name, sizeof name)),
-      CreateEventA(nullptr, FALSE, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kGetResponse, instance_, name, sizeof name)),
-      CreateEventA(nullptr, FALSE, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kTrapRequest, instance_, name, sizeof name)),
-      CreateEventA(nullptr, FALSE, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kTrapResponse, instance_, name, sizeof name)),
+      CreateEventA(nullptr, FALSE, FALSE,
+                   vxsnmp::SnmpObjectName(SnmpObject::kGetRequest, instance_, name, sizeof name)),
+      CreateEventA(nullptr, FALSE, FALSE,
+                   vxsnmp::SnmpObjectName(SnmpObject::kGetResponse, instance_, name, sizeof name)),
+      CreateEventA(nullptr, FALSE, FALSE,
+                   vxsnmp::SnmpObjectName(SnmpObject::kTrapRequest, instance_, name, sizeof name)),
+      CreateEventA(nullptr, FALSE, FALSE,
+                   vxsnmp::SnmpObjectName(SnmpObject::kTrapResponse, instance_, name, sizeof name)),
       CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SnmpSharedBlock),
                          vxsnmp::SnmpObjectName(SnmpObject::kMemory, instance_, name, sizeof name)),
   };

@@ -60,8 +60,8 @@ enum class SnmpObject { kMutex, kGetRequest, kGetResponse, kTrapRequest, kTrapRe
 
 // The object's name for one instance, into a buffer of at least 64 bytes.
 inline const char* SnmpObjectName(SnmpObject which, unsigned instance, char* name, size_t size) {
-  static const char* const kFormats[] = {"VX_SNMP_Mutex_%u",   "VX_GetRequest_%u",    "VX_GetResponse_%u",
-                                         "VX_TrapRequest_%u",  "VX_TrapResponse_%u", "VexlanesSNMPMemMap_%u"};
+  static const char* const kFormats[] = {"VX_SNMP_Mutex_%u",  "VX_GetRequest_%u",   "VX_GetResponse_%u",
+                                         "VX_TrapRequest_%u", "VX_TrapResponse_%u", "VexlanesSNMPMemMap_%u"};
   std::snprintf(name, size, kFormats[static_cast<int>(which)], instance);
   return name;
 }

@@ -87,10 +87,16 @@ TEST(SnmpMessage, EncodedMessagesDecodeToTheSame) {
     uint8_t tag;
     int64_t number;
     std::string bytes;
-  } values[] = {{kTagInteger, 2, ""},           {kTagInteger, -129, ""},          {kTagInteger, 0x7FFFFFFF, ""},
-                {kTagInteger, -0x7FFFFFFF - 1, ""}, {kTagOctetString, 0, std::string(300, 'x')},
-                {kTagCounter32, 0xFFFFFFFFll, ""}, {kTagTimeTicks, 128, ""},     {kTagCounter64, 0x123456789ALL, ""},
-                {kTagIpAddress, 0, std::string("\x7f\0\0\x01", 4)},              {kTagNull, 0, ""}};
+  } values[] = {{kTagInteger, 2, ""},
+                {kTagInteger, -129, ""},
+                {kTagInteger, 0x7FFFFFFF, ""},
+                {kTagInteger, -0x7FFFFFFF - 1, ""},
+                {kTagOctetString, 0, std::string(300, 'x')},
+                {kTagCounter32, 0xFFFFFFFFll, ""},
+                {kTagTimeTicks, 128, ""},
+                {kTagCounter64, 0x123456789ALL, ""},
+                {kTagIpAddress, 0, std::string("\x7f\0\0\x01", 4)},
+                {kTagNull, 0, ""}};
   for (const auto& v : values) {
     VarBind b;
     b.name = product;
@@ -139,10 +145,10 @@ TEST(SnmpMessage, TrapV1HasTheTrapPduLayout) {
   b.value.tag = kTagOctetString;
   b.value.bytes = "106 Alert: disk";
   t.binds.push_back(b);
-  const std::vector<uint8_t> expected = Hex(
-      "30 4a 02 01 00 04 06 70 75 62 6c 69 63 a4 3d"
-      " 06 09 2b 06 01 04 01 81 fd 59 04 40 04 7f 00 00 01 02 01 06 02 01 6a 43 02 10 68"
-      " 30 20 30 1e 06 0b 2b 06 01 04 01 81 fd 59 04 01 00 04 0f 31 30 36 20 41 6c 65 72 74 3a 20 64 69 73 6b");
+  const std::vector<uint8_t> expected =
+      Hex("30 4a 02 01 00 04 06 70 75 62 6c 69 63 a4 3d"
+          " 06 09 2b 06 01 04 01 81 fd 59 04 40 04 7f 00 00 01 02 01 06 02 01 6a 43 02 10 68"
+          " 30 20 30 1e 06 0b 2b 06 01 04 01 81 fd 59 04 01 00 04 0f 31 30 36 20 41 6c 65 72 74 3a 20 64 69 73 6b");
   EXPECT_EQ(EncodeTrapV1(t), expected);
 }
 
@@ -210,19 +216,28 @@ TEST(SnmpMessage, RefusesMalformedDatagrams) {
       {"long form cut short", Hex("30 82 00")},
       {"multi-byte tag", Hex("3f 01 00")},
       {"not a sequence", Hex("31 03 02 01 00")},
-      {"bytes after the message", [] { auto m = Hex(kGetV1); m.push_back(0); return m; }()},
+      {"bytes after the message",
+       [] {
+         auto m = Hex(kGetV1);
+         m.push_back(0);
+         return m;
+       }()},
       {"version 3", Hex("30 0b 02 01 03 04 06 70 75 62 6c 69 63")},
       {"version of nine bytes", Hex("30 0e 02 09 00 00 00 00 00 00 00 00 00 04 00 a0 00")},
       {"empty version", Hex("30 05 02 00 04 01 70")},
       {"community not a string", Hex("30 08 02 01 00 02 01 00 a0 00")},
       {"no PDU", Hex("30 0b 02 01 00 04 06 70 75 62 6c 69 63")},
-      {"trap PDU as a request", Hex("30 1a 02 01 00 04 06 70 75 62 6c 69 63 a4 0d 02 01 01 02 01 00 02 01 00 30 00 00 00")},
+      {"trap PDU as a request",
+       Hex("30 1a 02 01 00 04 06 70 75 62 6c 69 63 a4 0d 02 01 01 02 01 00 02 01 00 30 00 00 00")},
       {"GETBULK in v1", Hex("30 19 02 01 00 04 06 70 75 62 6c 69 63 a5 0c 02 01 01 02 01 00 02 01 00 30 00")},
       {"response PDU", Hex("30 19 02 01 00 04 06 70 75 62 6c 69 63 a2 0c 02 01 01 02 01 00 02 01 00 30 00")},
-      {"request id of five bytes", Hex("30 1d 02 01 00 04 06 70 75 62 6c 69 63 a0 10 02 05 01 00 00 00 00 02 01 00 02 01 00 30 00")},
+      {"request id of five bytes",
+       Hex("30 1d 02 01 00 04 06 70 75 62 6c 69 63 a0 10 02 05 01 00 00 00 00 02 01 00 02 01 00 30 00")},
       {"missing error index", Hex("30 16 02 01 00 04 06 70 75 62 6c 69 63 a0 09 02 01 01 02 01 00 30 00 00")},
-      {"PDU with bytes after the list", Hex("30 1b 02 01 00 04 06 70 75 62 6c 69 63 a0 0e 02 01 01 02 01 00 02 01 00 30 00 05 00")},
-      {"list length past the PDU", Hex("30 19 02 01 00 04 06 70 75 62 6c 69 63 a0 0c 02 01 01 02 01 00 02 01 00 30 05")},
+      {"PDU with bytes after the list",
+       Hex("30 1b 02 01 00 04 06 70 75 62 6c 69 63 a0 0e 02 01 01 02 01 00 02 01 00 30 00 05 00")},
+      {"list length past the PDU",
+       Hex("30 19 02 01 00 04 06 70 75 62 6c 69 63 a0 0c 02 01 01 02 01 00 02 01 00 30 05")},
       {"varbind not a sequence", GetWith(Hex("31 04 06 01 2b 05 00"))},
       {"varbind name not an OID", GetWith(Hex("30 05 04 01 2b 05 00"))},
       {"varbind without a value", GetWith(Hex("30 03 06 01 2b"))},
@@ -295,9 +310,15 @@ TEST(SnmpMessage, MutatedDatagramsNeverReadPastTheirEnd) {
     for (int f = 0; f < flips; ++f) {
       const size_t at = random() % data.size();
       switch (random() % 3) {
-        case 0: data[at] = static_cast<uint8_t>(random()); break;
-        case 1: data[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-        default: data.resize(at + 1); break;
+        case 0:
+          data[at] = static_cast<uint8_t>(random());
+          break;
+        case 1:
+          data[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+          break;
+        default:
+          data.resize(at + 1);
+          break;
       }
     }
     Message m;

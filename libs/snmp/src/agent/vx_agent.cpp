@@ -66,8 +66,8 @@ class Agent {
   bool Init(DWORD uptime_reference, HANDLE* trap_event, AsnObjectIdentifier* region);
   void Close();
   AsnInteger32 Query(BYTE pdu, SnmpVarBind* bind);
-  BOOL NextTrap(AsnObjectIdentifier* enterprise, AsnInteger32* generic, AsnInteger32* specific,
-                AsnTimeticks* stamp, SnmpVarBindList* binds);
+  BOOL NextTrap(AsnObjectIdentifier* enterprise, AsnInteger32* generic, AsnInteger32* specific, AsnTimeticks* stamp,
+                SnmpVarBindList* binds);
 
  private:
   static DWORD WINAPI WatchTraps(void* self);
@@ -158,14 +158,17 @@ bool Agent::Open() {
     return OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE,
                       vxsnmp::SnmpObjectName(which, instance_, name, sizeof name));
   };
-  HANDLE mutex =
-      OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, vxsnmp::SnmpObjectName(SnmpObject::kMutex, instance_, name, sizeof name));
-  HANDLE handles[] = {mutex, event(SnmpObject::kGetRequest), event(SnmpObject::kGetResponse),
-                      event(SnmpObject::kTrapRequest), event(SnmpObject::kTrapResponse),
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                            vxsnmp::SnmpObjectName(SnmpObject::kMutex, instance_, name, sizeof name));
+  HANDLE handles[] = {mutex,
+                      event(SnmpObject::kGetRequest),
+                      event(SnmpObject::kGetResponse),
+                      event(SnmpObject::kTrapRequest),
+                      event(SnmpObject::kTrapResponse),
                       OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE,
                                        vxsnmp::SnmpObjectName(SnmpObject::kMemory, instance_, name, sizeof name))};
-  void* view = handles[5] ? MapViewOfFile(handles[5], FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SnmpSharedBlock))
-                          : nullptr;
+  void* view =
+      handles[5] ? MapViewOfFile(handles[5], FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SnmpSharedBlock)) : nullptr;
   bool all = view != nullptr;
   for (HANDLE h : handles) all = all && h;
   if (!all) {
@@ -282,9 +285,12 @@ AsnInteger32 Agent::Query(BYTE pdu, SnmpVarBind* bind) {
     return SNMP_ERRORSTATUS_BADVALUE;
 
   switch (Ask(&io)) {
-    case Exchange::kNoProgram: return SNMP_ERRORSTATUS_NOSUCHNAME;
-    case Exchange::kNoAnswer: return SNMP_ERRORSTATUS_GENERR;
-    case Exchange::kAnswered: break;
+    case Exchange::kNoProgram:
+      return SNMP_ERRORSTATUS_NOSUCHNAME;
+    case Exchange::kNoAnswer:
+      return SNMP_ERRORSTATUS_GENERR;
+    case Exchange::kAnswered:
+      break;
   }
   // A program that answered an earlier, abandoned request late may have
   // left that answer: a GET or SET answer names the variable it was for.
@@ -393,21 +399,20 @@ extern "C" BOOL WINAPI SnmpExtensionInit(DWORD uptime_reference, HANDLE* trap_ev
   if (!trap_event || !region) return FALSE;
   if (g_agent) return FALSE;
   try {
-  auto* agent = new (std::nothrow) Agent;
-  if (!agent) return FALSE;
-  if (!agent->Init(uptime_reference, trap_event, region)) {
-    delete agent;
-    return FALSE;
-  }
-  g_agent = agent;
-  return TRUE;
+    auto* agent = new (std::nothrow) Agent;
+    if (!agent) return FALSE;
+    if (!agent->Init(uptime_reference, trap_event, region)) {
+      delete agent;
+      return FALSE;
+    }
+    g_agent = agent;
+    return TRUE;
   } catch (...) {
     return FALSE;
   }
 }
 
-extern "C" BOOL WINAPI SnmpExtensionQuery(BYTE pdu, SnmpVarBindList* binds, AsnInteger32* status,
-                                          AsnInteger32* index) {
+extern "C" BOOL WINAPI SnmpExtensionQuery(BYTE pdu, SnmpVarBindList* binds, AsnInteger32* status, AsnInteger32* index) {
   if (!g_agent || !binds || !status || !index || (binds->len && !binds->list)) return FALSE;
   *status = SNMP_ERRORSTATUS_NOERROR;
   *index = 0;
@@ -426,8 +431,8 @@ extern "C" BOOL WINAPI SnmpExtensionQuery(BYTE pdu, SnmpVarBindList* binds, AsnI
   return TRUE;
 }
 
-extern "C" BOOL WINAPI SnmpExtensionTrap(AsnObjectIdentifier* enterprise, AsnInteger32* generic,
-                                         AsnInteger32* specific, AsnTimeticks* stamp, SnmpVarBindList* binds) {
+extern "C" BOOL WINAPI SnmpExtensionTrap(AsnObjectIdentifier* enterprise, AsnInteger32* generic, AsnInteger32* specific,
+                                         AsnTimeticks* stamp, SnmpVarBindList* binds) {
   if (!g_agent || !enterprise || !generic || !specific || !stamp || !binds) return FALSE;
   try {
     return g_agent->NextTrap(enterprise, generic, specific, stamp, binds);

@@ -35,12 +35,19 @@ bool ToAsnAny(const Value& v, AsnAny* out) {
   std::memset(out, 0, sizeof *out);
   out->asnType = v.tag;
   switch (v.tag) {
-    case kTagInteger: out->asnValue.number = static_cast<AsnInteger32>(v.number); return true;
+    case kTagInteger:
+      out->asnValue.number = static_cast<AsnInteger32>(v.number);
+      return true;
     case kTagCounter32:
     case kTagGauge32:
-    case kTagTimeTicks: out->asnValue.unsigned32 = static_cast<AsnUnsigned32>(v.number); return true;
-    case kTagCounter64: out->asnValue.counter64.QuadPart = static_cast<ULONGLONG>(v.number); return true;
-    case kTagOid: return ToAsnOid(v.oid, &out->asnValue.object);
+    case kTagTimeTicks:
+      out->asnValue.unsigned32 = static_cast<AsnUnsigned32>(v.number);
+      return true;
+    case kTagCounter64:
+      out->asnValue.counter64.QuadPart = static_cast<ULONGLONG>(v.number);
+      return true;
+    case kTagOid:
+      return ToAsnOid(v.oid, &out->asnValue.object);
     case kTagOctetString:
     case kTagOpaque:
     case kTagIpAddress: {
@@ -52,7 +59,9 @@ bool ToAsnAny(const Value& v, AsnAny* out) {
       s.dynamic = TRUE;
       return true;
     }
-    default: out->asnType = ASN_NULL; return true;
+    default:
+      out->asnType = ASN_NULL;
+      return true;
   }
 }
 
@@ -60,12 +69,20 @@ Value FromAsnAny(const AsnAny& a) {
   Value v;
   v.tag = a.asnType;
   switch (a.asnType) {
-    case ASN_INTEGER: v.number = a.asnValue.number; break;
+    case ASN_INTEGER:
+      v.number = a.asnValue.number;
+      break;
     case ASN_COUNTER32:
     case ASN_GAUGE32:
-    case ASN_TIMETICKS: v.number = a.asnValue.unsigned32; break;
-    case ASN_COUNTER64: v.number = static_cast<int64_t>(a.asnValue.counter64.QuadPart); break;
-    case ASN_OBJECTIDENTIFIER: v.oid = FromAsnOid(a.asnValue.object); break;
+    case ASN_TIMETICKS:
+      v.number = a.asnValue.unsigned32;
+      break;
+    case ASN_COUNTER64:
+      v.number = static_cast<int64_t>(a.asnValue.counter64.QuadPart);
+      break;
+    case ASN_OBJECTIDENTIFIER:
+      v.oid = FromAsnOid(a.asnValue.object);
+      break;
     case ASN_OCTETSTRING:
     case ASN_OPAQUE:
     case ASN_IPADDRESS:
@@ -74,7 +91,9 @@ Value FromAsnAny(const AsnAny& a) {
                        std::min<size_t>(a.asnValue.string.length, 65535));
       if (a.asnType == ASN_IPADDRESS && v.bytes.size() != 4) v.bytes.resize(4, '\0');
       break;
-    default: v.tag = kTagNull; break;
+    default:
+      v.tag = kTagNull;
+      break;
   }
   return v;
 }
@@ -188,8 +207,8 @@ std::vector<std::string> ListedAgentLibraries(HKEY extension_agents) {
   for (DWORD i = 0; i < 1000; ++i) {
     char name[64], data[512];
     DWORD name_size = sizeof name, data_size = sizeof data - 1, type = 0;
-    LONG r = RegEnumValueA(extension_agents, i, name, &name_size, nullptr, &type, reinterpret_cast<BYTE*>(data),
-                           &data_size);
+    LONG r =
+        RegEnumValueA(extension_agents, i, name, &name_size, nullptr, &type, reinterpret_cast<BYTE*>(data), &data_size);
     if (r == ERROR_MORE_DATA) continue;
     if (r != ERROR_SUCCESS) break;
     if (type != REG_SZ && type != REG_EXPAND_SZ) continue;

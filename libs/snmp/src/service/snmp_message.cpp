@@ -100,7 +100,8 @@ bool ReadOid(const Reader& r, std::vector<uint32_t>* out) {
 bool ReadValue(uint8_t tag, const Reader& r, Value* out) {
   out->tag = tag;
   switch (tag) {
-    case kTagInteger: return ReadSigned(r, &out->number, 4);
+    case kTagInteger:
+      return ReadSigned(r, &out->number, 4);
     case kTagOctetString:
     case kTagOpaque:
       out->bytes.assign(reinterpret_cast<const char*>(r.Data()), r.Size());
@@ -112,13 +113,18 @@ bool ReadValue(uint8_t tag, const Reader& r, Value* out) {
     case kTagNull:
     case kTagNoSuchObject:
     case kTagNoSuchInstance:
-    case kTagEndOfMibView: return r.Size() == 0;
-    case kTagOid: return ReadOid(r, &out->oid);
+    case kTagEndOfMibView:
+      return r.Size() == 0;
+    case kTagOid:
+      return ReadOid(r, &out->oid);
     case kTagCounter32:
     case kTagGauge32:
-    case kTagTimeTicks: return ReadUnsigned(r, &out->number, 32);
-    case kTagCounter64: return ReadUnsigned(r, &out->number, 64);
-    default: return false;
+    case kTagTimeTicks:
+      return ReadUnsigned(r, &out->number, 32);
+    case kTagCounter64:
+      return ReadUnsigned(r, &out->number, 64);
+    default:
+      return false;
   }
 }
 
@@ -148,10 +154,11 @@ void PutTlv(std::vector<uint8_t>* out, uint8_t tag, const std::vector<uint8_t>& 
 
 std::vector<uint8_t> SignedContent(int64_t v) {
   std::vector<uint8_t> bytes;
-  for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>((static_cast<uint64_t>(v) >> shift) & 0xFF));
+  for (int shift = 56; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<uint8_t>((static_cast<uint64_t>(v) >> shift) & 0xFF));
   size_t skip = 0;
-  while (skip + 1 < bytes.size() && ((bytes[skip] == 0 && !(bytes[skip + 1] & 0x80)) ||
-                                     (bytes[skip] == 0xFF && (bytes[skip + 1] & 0x80))))
+  while (skip + 1 < bytes.size() &&
+         ((bytes[skip] == 0 && !(bytes[skip + 1] & 0x80)) || (bytes[skip] == 0xFF && (bytes[skip + 1] & 0x80))))
     ++skip;
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
 }
@@ -187,16 +194,26 @@ std::vector<uint8_t> OidContent(const std::vector<uint32_t>& oid) {
 
 void PutValue(std::vector<uint8_t>* out, const Value& v) {
   switch (v.tag) {
-    case kTagInteger: PutTlv(out, v.tag, SignedContent(v.number)); break;
+    case kTagInteger:
+      PutTlv(out, v.tag, SignedContent(v.number));
+      break;
     case kTagOctetString:
     case kTagOpaque:
-    case kTagIpAddress: PutTlv(out, v.tag, std::vector<uint8_t>(v.bytes.begin(), v.bytes.end())); break;
-    case kTagOid: PutTlv(out, v.tag, OidContent(v.oid)); break;
+    case kTagIpAddress:
+      PutTlv(out, v.tag, std::vector<uint8_t>(v.bytes.begin(), v.bytes.end()));
+      break;
+    case kTagOid:
+      PutTlv(out, v.tag, OidContent(v.oid));
+      break;
     case kTagCounter32:
     case kTagGauge32:
     case kTagTimeTicks:
-    case kTagCounter64: PutTlv(out, v.tag, UnsignedContent(static_cast<uint64_t>(v.number))); break;
-    default: PutTlv(out, v.tag, {}); break;  // NULL and the v2 exceptions
+    case kTagCounter64:
+      PutTlv(out, v.tag, UnsignedContent(static_cast<uint64_t>(v.number)));
+      break;
+    default:
+      PutTlv(out, v.tag, {});
+      break;  // NULL and the v2 exceptions
   }
 }
 

@@ -44,9 +44,9 @@ inline constexpr size_t kMaxOidLength = 128;
 
 struct Value {
   uint8_t tag = kTagNull;
-  int64_t number = 0;          // INTEGER and the unsigned kinds
-  std::string bytes;           // OCTET STRING, IpAddress, Opaque
-  std::vector<uint32_t> oid;   // OBJECT IDENTIFIER
+  int64_t number = 0;         // INTEGER and the unsigned kinds
+  std::string bytes;          // OCTET STRING, IpAddress, Opaque
+  std::vector<uint32_t> oid;  // OBJECT IDENTIFIER
 };
 
 struct VarBind {

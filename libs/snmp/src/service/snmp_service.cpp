@@ -111,7 +111,8 @@ Settings ReadSettings() {
   }
   HKEY key = nullptr;
   if (RegOpenKeyExA(params, "ValidCommunities", 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    for (const auto& v : TextValues(key)) s.communities.push_back({v.first, std::strtoul(v.second.c_str(), nullptr, 10)});
+    for (const auto& v : TextValues(key))
+      s.communities.push_back({v.first, std::strtoul(v.second.c_str(), nullptr, 10)});
     RegCloseKey(key);
   }
   if (s.communities.empty()) s.communities.push_back({"public", 4});
@@ -157,16 +158,21 @@ Message Respond(const Message& in, ExtensionAgents& agents) {
   const bool v2 = in.version == kVersion2c;
   if (in.pdu == kPduGetBulk) {
     const size_t non_repeaters = static_cast<size_t>(in.error_status < 0 ? 0 : in.error_status);
-    const int32_t repetitions = in.error_index < 0 ? 0 : (in.error_index > kMaxRepetitions ? kMaxRepetitions : in.error_index);
+    const int32_t repetitions =
+        in.error_index < 0 ? 0 : (in.error_index > kMaxRepetitions ? kMaxRepetitions : in.error_index);
     out.binds.clear();
     std::vector<VarBind> current;
     for (size_t i = 0; i < in.binds.size(); ++i) {
       VarBind b = in.binds[i];
       const int status = agents.Query(kPduGetNext, &b);
-      if (status == 2) b.value = Value{kTagEndOfMibView};
-      else if (status != 0) return ErrorResponse(in, status, i);
-      if (i < non_repeaters) out.binds.push_back(std::move(b));
-      else current.push_back(std::move(b));
+      if (status == 2)
+        b.value = Value{kTagEndOfMibView};
+      else if (status != 0)
+        return ErrorResponse(in, status, i);
+      if (i < non_repeaters)
+        out.binds.push_back(std::move(b));
+      else
+        current.push_back(std::move(b));
     }
     for (int32_t r = 0; r < repetitions && !current.empty(); ++r) {
       bool more = false;
@@ -180,8 +186,10 @@ Message Respond(const Message& in, ExtensionAgents& agents) {
       for (size_t i = 0; i < current.size(); ++i) {
         if (current[i].value.tag == kTagEndOfMibView) continue;
         const int status = agents.Query(kPduGetNext, &current[i]);
-        if (status == 2) current[i].value = Value{kTagEndOfMibView};
-        else if (status != 0) return ErrorResponse(in, status, non_repeaters + i);
+        if (status == 2)
+          current[i].value = Value{kTagEndOfMibView};
+        else if (status != 0)
+          return ErrorResponse(in, status, non_repeaters + i);
       }
     }
     return out;
@@ -284,8 +292,8 @@ DWORD Serve() {
   }
   ExtensionAgents agents;
   HKEY list = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kParameters) + "\\ExtensionAgents").c_str(), 0, KEY_READ,
-                    &list) == ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(kParameters) + "\\ExtensionAgents").c_str(), 0, KEY_READ, &list) ==
+      ERROR_SUCCESS) {
     const DWORD start = GetTickCount();
     for (const std::string& path : ListedAgentLibraries(list)) agents.Load(path, start);
     RegCloseKey(list);
