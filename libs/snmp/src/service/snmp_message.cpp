@@ -163,14 +163,14 @@ std::vector<uint8_t> SignedContent(int64_t v) {
   return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
 }
 
+// Big-endian, shortest form, with a leading zero where the top bit is set
+// (BER integers are signed).
 std::vector<uint8_t> UnsignedContent(uint64_t v) {
-  std::vector<uint8_t> bytes;
-  for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>((v >> shift) & 0xFF));
-  size_t skip = 0;
-  while (skip + 1 < bytes.size() && bytes[skip] == 0) ++skip;
+  int top = 56;
+  while (top > 0 && ((v >> top) & 0xFF) == 0) top -= 8;
   std::vector<uint8_t> out;
-  if (bytes[skip] & 0x80) out.push_back(0);
-  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+  if ((v >> top) & 0x80) out.push_back(0);
+  for (int shift = top; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>((v >> shift) & 0xFF));
   return out;
 }
 
