@@ -10,6 +10,7 @@
 #include "host_state.h"
 #include "progress_panes.h"
 #include "script_runner.h"
+#include "snmp_bridge.h"
 #include "vx_scheduler.h"
 #include "vx_ui.h"
 
@@ -111,8 +112,7 @@ INT_PTR VX_PROTOCOL_CALL HostQuit() {
   return 0;
 }
 
-// The SNMP bridge is not part of this program yet: no trap is sent.
-INT_PTR VX_PROTOCOL_CALL SendSnmpTrap(const char*) { return 0; }
+INT_PTR VX_PROTOCOL_CALL SendSnmpTrap(const char* message) { return snmp::SendSnmpTrap(message); }
 
 }  // namespace
 

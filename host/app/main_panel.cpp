@@ -16,6 +16,7 @@
 #include "remote_server.h"
 #include "remote_server_program.h"
 #include "scheduler_setup.h"
+#include "snmp_bridge.h"
 #include "startup.h"
 #include "system_options.h"
 #include "vx_base_settings.h"
@@ -216,8 +217,7 @@ void on_init(HWND panel) {
   CapturePanelLayout(panel);
   PlacePanelFromSettings(panel);
   PostMessageA(panel, kMsgAppendVersion, 0, 0);
-  // TODO(snmp): the "Vexlanes is Up" trap goes here once the program has
-  // the SNMP bridge.
+  snmp::SendSnmpTrap("Vexlanes is Up");
   remote::SetServerHooks(remote::DefaultServerHooks());
   remote::StartRemoteServer();
   if (ProxyDetectedAtStart()) {

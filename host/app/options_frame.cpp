@@ -328,6 +328,9 @@ void ShowOptionsDialog(HINSTANCE instance, HWND owner) {
   CWindow::SetInstance(instance);
   std::unique_ptr<OptionFrame> frame = CreateOptionFrame(owner);
   if (!frame) return;
+  // As a modal dialog's owner is: disabled before the frame shows, so no
+  // click reaches the panel in between.
+  if (owner) EnableWindow(owner, FALSE);
   ShowWindow(frame->GetHwnd(), SW_SHOW);
   RunOptionFrame(frame.get());
 }

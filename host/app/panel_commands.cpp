@@ -15,6 +15,7 @@
 #include "mapi_mail.h"
 #include "modules.h"
 #include "not_available.h"
+#include "snmp_bridge.h"
 #include "options_frame.h"
 #include "text_viewer.h"
 #include "panel_state.h"
@@ -125,8 +126,7 @@ void exit_panel(HWND panel) {
   h.profiles.clear();
   if (!IsWindowVisible(panel)) RemoveTrayIcon(panel);
   EndDialog(panel, 0);
-  // TODO(snmp): the "Vexlanes is Down" trap goes here once the program has
-  // the SNMP bridge.
+  snmp::SendSnmpTrap("Vexlanes is Down");
   PostMessageA(h.main_window, WM_CLOSE, 0, 0);
 }
 

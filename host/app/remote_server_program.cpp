@@ -12,6 +12,7 @@
 #include "remote_schedule.h"
 #include "remote_server.h"
 #include "remote_server_program.h"
+#include "snmp_bridge.h"
 #include "vx_language_resources.h"
 #include "vx_scheduler_log.h"
 
@@ -133,6 +134,7 @@ ServerHooks DefaultServerHooks() {
     char buffer[kCallerTextSize + 1] = {};
     return std::string(LoadTextString(id, buffer));
   };
+  hooks.trap = [](const char* text) { snmp::SendSnmpTrap(text); };
   hooks.logons_refused = [](const std::string& text) { WriteSchedulerLogLine(text); };
   hooks.privilege_missing = [] {
     char text[600] = {}, caption[100] = {};

@@ -2,6 +2,7 @@
 // frame's buttons, size and first page, how it ends and what each module is
 // told, the pages' reading and writing of VEXLANE.INI, the options mask, and
 // pictures of every page.
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -541,17 +542,43 @@ TEST_F(Options, SnmpAgentRegistrationAddsAndRemovesOnlyItsValue) {
   }
   RegCloseKey(list);
   const std::string others = "1=SOFTWARE\\Other\\Agent1;2=SOFTWARE\\Other\\Agent2;";
-  // A stopped SNMP service of the prefix, so the restart question comes.
+  // Our SNMP service, stopped, on a free port of its own: the restart
+  // question comes, and the answer Yes stops and starts it for real.
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   ASSERT_NE(manager, nullptr);
-  const std::string binary = "\"" + vxtest::test_bin_file("url_recorder.exe") + "\"";
+  const std::string binary = std::string("\"") + VX_PRODUCT_DIR + "\\vx_snmp_service.exe\"";
+  DWORD port = 0;
+  {
+    WSADATA wsa;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in any = {};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof any;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&any), &size);
+    port = ntohs(any.sin_port);
+    closesocket(probe);
+    WSACleanup();
+  }
+  HKEY parameters = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &parameters, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(parameters, "Port", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&port), sizeof port);
+  RegCloseKey(parameters);
   SC_HANDLE snmp = CreateServiceA(manager, "SNMP", "SNMP Service", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr,
                                   nullptr, nullptr, nullptr);
   if (!snmp) snmp = OpenServiceA(manager, "SNMP", SERVICE_ALL_ACCESS);
   ASSERT_NE(snmp, nullptr);
-  vxtest::MessageBoxCatcher boxes(IDNO);
+  vxtest::MessageBoxCatcher boxes(IDYES);
   const std::string question = vxh::LoadTextString(32149, 0);
+  auto state = [&] {
+    SERVICE_STATUS status = {};
+    return QueryServiceStatus(snmp, &status) ? status.dwCurrentState : 0;
+  };
 
   struct Step {
     const char* name;
@@ -594,11 +621,18 @@ TEST_F(Options, SnmpAgentRegistrationAddsAndRemovesOnlyItsValue) {
     }
     ASSERT_EQ(boxes.boxes().size(), st.questions);
     for (const auto& b : boxes.boxes()) EXPECT_EQ(b.text, question);
+    // Started after the registration; stopped and started again after the
+    // removal.
+    if (st.questions) EXPECT_EQ(state(), static_cast<DWORD>(SERVICE_RUNNING));
   }
+  SERVICE_STATUS status = {};
+  ControlService(snmp, SERVICE_CONTROL_STOP, &status);
+  for (int i = 0; i < 100 && state() != SERVICE_STOPPED; ++i) Sleep(100);
   DeleteService(snmp);
   CloseServiceHandle(snmp);
   CloseServiceHandle(manager);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kExtensionAgents);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters");
 }
 
 // SMTP settings made on the e-mail page carry a report through vx_ui's mail

@@ -17,7 +17,8 @@
 //
 // For the main panel it also takes batch lines (function 20): "run <name>"
 // adds a one-shot event for that profile and is taken; "fail ..." fails;
-// anything else is not its line. Its scheduled events (function 9) are the
+// "alert <text>" sends "Alert: <text>" through host callback 17 and records
+// "trap <its result + 1>"; anything else is not its line. Its scheduled events (function 9) are the
 // lines "<name> <seconds from now>" of "<file name>.events". A run
 // (function 11) is recorded as "run <name>" ... "run end", and lasts while
 // "<file name>.hold" exists (pumping messages, at most 60 s); it answers 3
@@ -226,6 +227,12 @@ INT_PTR VX_PROTOCOL_CALL run_batch(HWND, const char* line) {
     return add && add(e) == MR_Done ? MR_Done : MR_Failed;
   }
   if (std::strncmp(line, "fail", 4) == 0) return MR_Failed;
+  if (std::strncmp(line, "alert ", 6) == 0) {
+    auto trap = as_host_callback<CB_SendSnmpTrap>(g_callbacks[CB_SendSnmpTrap]);
+    const std::string message = std::string("Alert: ") + (line + 6);
+    record("trap", trap ? static_cast<int>(trap(message.c_str()) + 1) : -1);
+    return MR_Done;
+  }
   return MR_NotMine;
 }
 
