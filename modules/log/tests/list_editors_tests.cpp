@@ -87,6 +87,23 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
+// The texts of a table row's cells, tags left out.
+std::vector<std::string> CellTexts(const std::string& row) {
+  std::vector<std::string> cells;
+  for (size_t at = row.find("<TD"); at != std::string::npos; at = row.find("<TD", at + 3)) {
+    const size_t end = row.find("</TD>", at);
+    std::string text;
+    bool tag = false;
+    for (size_t i = at; i < end && i < row.size(); ++i) {
+      if (row[i] == '<') tag = true;
+      else if (row[i] == '>') tag = false;
+      else if (!tag) text += row[i];
+    }
+    cells.push_back(text);
+  }
+  return cells;
+}
+
 // ---- Driving the dialogs from a second thread ----------------------------------------
 
 std::string Text(HWND window) {
@@ -369,7 +386,17 @@ TEST_F(ListEditors, AdsAreAddedEditedAndDeletedInSortedOrderAndCountedByTheNextR
   EXPECT_EQ(FileText("ADVIEWS.TXT"), files[2]);
 
   const std::string after = Report(log, "ads_after");
-  EXPECT_NE(after.find("Summer campaign"), std::string::npos);
+  // The ad's row: its views (hits, visitors), clicks (hits, visitors) and
+  // click-through; the chart above the table is a picture.
+  const size_t chapter = after.find("<a name=\"TopAds\">");
+  ASSERT_NE(chapter, std::string::npos);
+  const size_t row = after.rfind("<TR", after.find(">Summer campaign<", chapter));
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_EQ(CellTexts(after.substr(row, after.find("</TR>", row) - row)),
+            (std::vector<std::string>{"1", "Summer campaign", "2", "2", "1", "1", "50%"}));
+  const size_t image = after.find("<IMG SRC=\"", chapter) + 10;
+  const std::string chart = after.substr(image, after.find('"', image) - image);
+  EXPECT_TRUE(chart.size() > 4 && chart.compare(chart.size() - 4, 4, ".gif") == 0) << chart;
 }
 
 // A file the editor cannot read whole is not written by opening and
