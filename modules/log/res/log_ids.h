@@ -161,3 +161,4 @@
 #include "logview_ids.h"
 #include "overlap_ids.h"
 #include "lists_ids.h"
+#include "detect_ids.h"
