@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
@@ -213,6 +214,18 @@ TEST_F(LogDetection, EachConfiguredServerGivesItsProfilesAndTheMessageCountsThem
         {"O'Reilly WebSite Log File", "LocalMachine", "C:\\WebSite\\logs\\access.log"},
         {"Shop server", "LocalMachine", "C:\\CBuilder\\shop.log"}},
        "Log Files Were Detected", "Vexlanes found 3" + std::string(kDetectedText)},
+      {"texts longer than their fields",
+       [&](PlantedKeys& k) {
+         const std::string server = "Software\\InternetFactory\\CBuilder\\HTTP\\Servers\\1";
+         k.Set(server, "Description", std::string(120, 'd'));
+         k.Set(server, "LogFile", "C:\\CBuilder\\long.log");
+         k.Set("SOFTWARE\\Netscape\\Enterprise\\3.5.1\\https-www1", "ConfigurationPath", conf);
+         folder_->write("netscape\\https-www1\\config\\obj.conf",
+                        "Init fn=flex-init access=C:\\" + std::string(300, 'a') + " format.access=\"%Ses->client.ip%\"\n");
+       },
+       {{std::string(79, 'd'), "LocalMachine", "C:\\CBuilder\\long.log"},
+        {"Netscape Log File https-www1", "LocalMachine", "C:\\" + std::string(252, 'a')}},
+       "Log Files Were Detected", "Vexlanes found 2" + std::string(kDetectedText)},
   };
   auto detect = module_->function<FN_VXM_AutoDetectProfiles>();
   ASSERT_NE(detect, nullptr);
@@ -315,6 +328,83 @@ TEST_F(LogDetection, ANewProfileStartsWithTheSearchForTheSitesLogs) {
     EXPECT_TRUE(boxes.boxes().empty()) << boxes.all();
     EXPECT_TRUE(ListedProfiles().empty());
   }
+}
+
+// Each found log becomes a profile of its kind and location; texts that
+// fill their fields to the last byte are cut to the profile's fields.
+TEST_F(LogDetection, FoundLogsBecomeProfilesWithTheirLocationsAndLogins) {
+  const std::string library = folder_->file("FindLogs.dll");
+  ASSERT_TRUE(MoveFileA(library.c_str(), (library + ".ours").c_str()));
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("fake_findlogs.dll").c_str(), library.c_str(), FALSE));
+  BoxCatcher boxes;
+  PROFILE* made = nullptr;
+  const INT_PTR result = module_->function<FN_VXM_EditProfile>()(nullptr, nullptr, &made);
+  ASSERT_EQ(result, MR_Done) << boxes.all();
+  ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.all();
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Vexlanes successfully located your log file(s). Report profile(s) for your log file(s) have been added.");
+  vxh::RebuildProfileList(nullptr);
+  std::vector<const AnalysisProfile*> listed;
+  for (PROFILE* p : vxh::host().profiles) listed.push_back(static_cast<const AnalysisProfile*>(p->ModuleProfile));
+  std::sort(listed.begin(), listed.end(),
+            [](const AnalysisProfile* a, const AnalysisProfile* b) { return strcmp(a->Description, b->Description) < 0; });
+  // Cut to the fields, as the profile file keeps them (one character less
+  // than the record's field).
+  const std::string xs(251, 'x');
+  const struct {
+    std::string description;
+    UINT32 protocol;
+    std::string path, user, password, base, pages;
+    int dns, database;
+  } expected[] = {
+      {"Access log for www.example.net", LOGPROTOCOL_ODBC, "LogsDSN", "", "", "http://www.example.net/", "", 0, 0},
+      {"Agent log for " + xs.substr(0, 65), LOGPROTOCOL_HTTP, "www.example.net/logs/agent.log",
+       std::string(SERVERINFO_USER_LEN - 2, 'u'), "", "http://" + xs, std::string(PROFILE_HOMEPAGE_LEN - 2, 'h'), 0, 0},
+      {"Referrer log for www.example.net", LOGPROTOCOL_FTP, "ftp.example.net/logs/ref.log", "anna", "secret",
+       "http://www.example.net/", "start.htm", 1, 1},
+  };
+  ASSERT_EQ(listed.size(), std::size(expected));
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const AnalysisProfile* p = listed[i];
+    const auto& e = expected[i];
+    SCOPED_TRACE(e.description);
+    EXPECT_EQ(p->Description, e.description);
+    EXPECT_EQ(p->Servers.protocol, e.protocol);
+    ASSERT_EQ(p->Servers.count, 1u);
+    EXPECT_STREQ(p->Servers.servers[0]->name, "Remote");
+    EXPECT_EQ(p->Servers.servers[0]->path, e.path);
+    EXPECT_EQ(p->Servers.servers[0]->username, e.user);
+    EXPECT_EQ(p->Servers.servers[0]->password, e.password);
+    EXPECT_EQ(p->HomePageBaseDir, e.base);
+    EXPECT_EQ(p->HomePageDefaults, e.pages);
+    EXPECT_EQ(p->HomePageUsername, e.user.substr(0, PROFILE_HOMEPAGE_USER_LEN - 2));
+    EXPECT_EQ(p->DNSLookup, e.dns);
+    EXPECT_EQ(p->BrisklaneFlag, e.database);
+  }
+  DeleteListedProfiles();
+
+  // Instructions on offer: a No to them leads to the ordinary sheet.
+  SetEnvironmentVariableA("FAKE_FINDLOGS_RESULT", "3");
+  BoxCatcher no(IDNO);
+  INT_PTR second = -1;
+  const std::string why = Drive([&] { second = module_->function<FN_VXM_EditProfile>()(nullptr, nullptr, &made); },
+                                [&](std::string* why) {
+                                  HWND sheet = nullptr;
+                                  for (int i = 0; i < 500 && !sheet; ++i, Sleep(20))
+                                    if (HWND w = vxtest::find_window({"#32770", "", GetCurrentProcessId(), true}))
+                                      if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr)) sheet = w;
+                                  STEP(sheet);
+                                  PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+                                  STEP(vxtest::wait_window_gone(sheet, 10000));
+                                  return true;
+                                });
+  SetEnvironmentVariableA("FAKE_FINDLOGS_RESULT", nullptr);
+  DeleteFileA(library.c_str());
+  MoveFileA((library + ".ours").c_str(), library.c_str());
+  ASSERT_EQ(why, "");
+  EXPECT_EQ(second, MR_Cancelled);
+  ASSERT_EQ(no.boxes().size(), 1u) << no.all();
+  EXPECT_EQ(no.boxes()[0].caption, "View Instructions for Locating Log Files?");
 }
 
 // Without the library, or with the search turned off, the sheet opens as
