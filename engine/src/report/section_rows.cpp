@@ -177,7 +177,7 @@ int ResolveJoin(const Join& j, ReportSession* s, AnalysisTables* t, const char* 
 int ResolveAds(ReportSession* s, AnalysisTables* t, const char* name, std::string& out, int* flag,
                RIR_STATUS_CALLBACK st) {
   const SectionRoute route{"TopAds", 29, 29, 0};
-  for (const char* p : {"TopAdsDesc", "TopAdsDebugTableName", "TopAdsDebugElemCount", "TopAdsDebugElemNameSize",
+  for (const char* p : {"TopAdsDesc", "TopAdsGraph", "TopAdsDebugTableName", "TopAdsDebugElemCount", "TopAdsDebugElemNameSize",
                         "TopAdsDebugElemSize", "TopAdsBeginSection", "TopAdsEndSection", "TopAdsBeginChapter",
                         "TopAdsEndChapter"})
     if (Starts(name, p)) return Hand(s, t, name, out, flag, st, route);

@@ -162,3 +162,4 @@
 #include "overlap_ids.h"
 #include "lists_ids.h"
 #include "options_ids.h"
+#include "detect_ids.h"

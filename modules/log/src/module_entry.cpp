@@ -10,6 +10,7 @@
 #include "custom_text.h"
 #include "language.h"
 #include "list_files.h"
+#include "log_detection.h"
 #include "log_ids.h"
 #include "module_state.h"
 #include "options_sheet.h"
@@ -205,6 +206,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_EditIntranet: return to_module_proc<FN_VXM_EditIntranet>(VXM_EditIntranet);
     case FN_VXM_EditAdViews: return to_module_proc<FN_VXM_EditAdViews>(VXM_EditAdViews);
     case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
+    case FN_VXM_AutoDetectProfiles: return to_module_proc<FN_VXM_AutoDetectProfiles>(VXM_AutoDetectProfiles);
     case FN_VXM_IsClusterProfile: return to_module_proc<FN_VXM_IsClusterProfile>(VXM_IsClusterProfile);
     case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
     case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "fixed_field.h"
 #include "language.h"
+#include "log_detection.h"
 #include "log_ids.h"
 #include "module_state.h"
 #include "profile_list.h"
@@ -103,6 +105,42 @@ INT_PTR EditExisting(HWND owner, PROFILE* record, PROFILE** out) {
   return MR_Done;
 }
 
+// Lists a new profile and fills its host record.
+void ListNewProfile(AnalysisProfile* listed, PROFILE* record) {
+  ProfileList& list = profiles();
+  list.push_back(listed);
+  KeepHostRecord(listed, record);
+  LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
+  FillProfileRecord(record, listed);
+}
+
+// One more profile of a found log beyond the first, handed to the host as
+// it is made.
+INT_PTR AddFoundLogProfile(HWND owner, const FindLogsRecord& found, int index) {
+  OwnedProfile p(AnalysisProfile_New());
+  auto* record = static_cast<PROFILE*>(calloc(1, sizeof(PROFILE)));
+  if (!p || !record) {
+    free(record);
+    return MR_Failed;
+  }
+  p->wRealtimeState = 0;
+  if (RIR_CreateCyberEntry(p.get()) != 0) {
+    MessageBoxById(owner, IDS_CREATE_ENTRY, IDS_CREATE_ENTRY_CAPTION, MB_OK | MB_ICONSTOP);
+    free(record);
+    return MR_Failed;
+  }
+  MakeProfileFromFoundLog(owner, p.get(), &found, index);
+  if (RIR_UpdateCyberEntry(p.get()) != 0) {
+    MessageBoxById(owner, IDS_UPDATE_ENTRY, IDS_UPDATE_ENTRY_CAPTION, MB_OK | MB_ICONSTOP);
+    DeleteProfileFiles(p.get());
+    free(record);
+    return MR_Failed;
+  }
+  ListNewProfile(p.release(), record);
+  if (auto add = host_callback<CB_HostAddProfile>()) add(record);
+  return MR_Done;
+}
+
 INT_PTR AddNew(HWND owner, PROFILE** out) {
   auto* record = static_cast<PROFILE*>(calloc(1, sizeof(PROFILE)));
   OwnedProfile p(AnalysisProfile_New());
@@ -116,7 +154,19 @@ INT_PTR AddNew(HWND owner, PROFILE** out) {
     free(record);
     return MR_Failed;
   }
-  if (!RunSheet(owner, 1, p.get(), -1, nullptr)) {
+  // The search for the site's logs comes first; the sheet only when it
+  // found nothing.
+  auto found = std::make_unique<FindLogsRecord>();
+  CopyField(found->program_folder, module().program_folder.c_str());
+  const int search = FindRemoteLogs(owner, found.get());
+  if (search == kLogSearchStopped) {
+    DeleteProfileFiles(p.get());
+    free(record);
+    return MR_Cancelled;
+  }
+  if (search == kLogsFound) {
+    MakeProfileFromFoundLog(owner, p.get(), found.get(), 0);
+  } else if (!RunSheet(owner, 1, p.get(), -1, nullptr)) {
     DeleteProfileFiles(p.get());
     free(record);
     return MR_Cancelled;
@@ -127,14 +177,16 @@ INT_PTR AddNew(HWND owner, PROFILE** out) {
     free(record);
     return MR_Failed;
   }
-  ProfileList& list = profiles();
   AnalysisProfile* listed = p.release();
-  list.push_back(listed);
-  KeepHostRecord(listed, record);
-  LogFastRefresh(listed, reinterpret_cast<DWORD_PTR>(list.data()), list.size(), nullptr);
-  FillProfileRecord(record, listed);
+  ListNewProfile(listed, record);
   UpdateRealtimeEvent(listed, record, RealtimeSchedule{});
   *out = record;
+  if (search != kLogsFound) return MR_Done;
+  // The first profile is made and the host lists it whatever happens to
+  // the others; a failed one has shown its message and ends the run.
+  for (int i = 1; i < found->count; ++i)
+    if (AddFoundLogProfile(owner, *found, i) != MR_Done) return MR_Done;
+  MessageBoxById(owner, IDS_LOGS_FOUND_TEXT, IDS_LOGS_FOUND_CAPTION, MB_OK | MB_ICONINFORMATION);
   return MR_Done;
 }
 

@@ -14,9 +14,11 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "box_catcher.h"
 #include "host_state.h"
 #include "log_ids.h"
 #include "modules.h"
@@ -27,55 +29,7 @@
 
 namespace {
 
-// Answers the message boxes of this thread (the one running the editor),
-// leaving its dialogs to the driver.
-class BoxCatcher {
- public:
-  struct Box {
-    std::string caption, text;
-  };
-  explicit BoxCatcher(int answer = IDOK) : answer_(answer) {
-    current_ = this;
-    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-  }
-  ~BoxCatcher() {
-    UnhookWindowsHookEx(hook_);
-    current_ = nullptr;
-  }
-  void set_answer(int answer) { answer_ = answer; }
-  std::vector<Box> boxes() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return boxes_;
-  }
-  std::string all() {
-    std::string text;
-    for (const Box& b : boxes()) text += b.caption + ": " + b.text + "\n";
-    return text;
-  }
-
- private:
-  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
-    if (code == HCBT_ACTIVATE && current_) current_->OnActivate(reinterpret_cast<HWND>(wp));
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }
-  void OnActivate(HWND w) {
-    // A message box has its text in the static 0xFFFF.
-    if (vxtest::window_class(w) != "#32770" || !GetDlgItem(w, 0xFFFF) || GetPropA(w, "vx_caught")) return;
-    SetPropA(w, "vx_caught", reinterpret_cast<HANDLE>(1));
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      boxes_.push_back({vxtest::window_text(w), vxtest::message_box_text(w)});
-    }
-    int id = GetDlgItem(w, answer_) ? answer_ : IDOK;
-    PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
-  }
-  static BoxCatcher* current_;
-  HHOOK hook_ = nullptr;
-  int answer_;
-  std::mutex lock_;
-  std::vector<Box> boxes_;
-};
-BoxCatcher* BoxCatcher::current_ = nullptr;
+using logtest::BoxCatcher;
 
 std::string ReadAll(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -85,6 +39,23 @@ std::string ReadAll(const std::string& path) {
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
   fclose(f);
   return text;
+}
+
+// The texts of a table row's cells, tags left out.
+std::vector<std::string> CellTexts(const std::string& row) {
+  std::vector<std::string> cells;
+  for (size_t at = row.find("<TD"); at != std::string::npos; at = row.find("<TD", at + 3)) {
+    const size_t end = row.find("</TD>", at);
+    std::string text;
+    bool tag = false;
+    for (size_t i = at; i < end && i < row.size(); ++i) {
+      if (row[i] == '<') tag = true;
+      else if (row[i] == '>') tag = false;
+      else if (!tag) text += row[i];
+    }
+    cells.push_back(text);
+  }
+  return cells;
 }
 
 // ---- Driving the dialogs from a second thread ----------------------------------------
@@ -199,6 +170,45 @@ class ListEditors : public ::testing::Test {
   }
 
   std::string FileText(const std::string& name) { return ReadAll(folder_->file(name)); }
+
+  // Every section of the standard template, selected (GlobalFree it).
+  static HGLOBAL AllSections(uint16_t* count) {
+    const logtest::Engine& e = *engine_;
+    char templates[MAX_PATH], header[kTemplateHeaderSize];
+    e.RIR_GetTemplatePath(templates);
+    HGLOBAL sections = nullptr;
+    const std::string tpl = std::string(templates) + e.RIR_GetTemplateFilename();
+    if (e.RIR_ReadTemplateSectionList(tpl.c_str(), count, &sections, header) != 1) return nullptr;
+    auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(sections));
+    for (uint16_t k = 0; k < *count; ++k) entries[k].selected = 1;
+    GlobalUnlock(sections);
+    return sections;
+  }
+
+  // The pages of a real-time report over one stored day of the profile's
+  // database, "" when none was written.
+  std::string DayReport(AnalysisProfile* p, time_t day, const std::string& out_name) {
+    auto report = reinterpret_cast<decltype(&RIR_DoRealtime)>(
+        reinterpret_cast<void*>(GetProcAddress(engine_->dll, "RIR_DoRealtime")));
+    const std::string out = folder_->file(out_name);
+    CreateDirectoryA(out.c_str(), nullptr);
+    uint16_t count = 0;
+    HGLOBAL sections = AllSections(&count);
+    const WORD written = report(p, (out + "\\site.htm").c_str(), "(Default)", [](int) { return 1; },
+                                [](int, const char*, int) { return 1; }, 0, day, day + 86399, nullptr, "ENGLISH",
+                                sections, count, p->Description, 0, 0);
+    GlobalFree(sections);
+    if (written != REALTIME_REPORT_DONE) return "";
+    std::string pages;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((out + "\\*.htm").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+      do pages += std::string(found.cFileName) + "\n" + ReadAll(out + "\\" + found.cFileName);
+      while (FindNextFileA(h, &found));
+      FindClose(h);
+    }
+    return pages;
+  }
 
   // A report over `log` through the engine the module loaded: its pages.
   std::string Report(const std::string& log, const std::string& out_name) {
@@ -326,7 +336,17 @@ TEST_F(ListEditors, AdsAreAddedEditedAndDeletedInSortedOrderAndCountedByTheNextR
   EXPECT_EQ(FileText("ADVIEWS.TXT"), files[2]);
 
   const std::string after = Report(log, "ads_after");
-  EXPECT_NE(after.find("Summer campaign"), std::string::npos);
+  // The ad's row: its views (hits, visitors), clicks (hits, visitors) and
+  // click-through; the chart above the table is a picture.
+  const size_t chapter = after.find("<a name=\"TopAds\">");
+  ASSERT_NE(chapter, std::string::npos);
+  const size_t row = after.rfind("<TR", after.find(">Summer campaign<", chapter));
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_EQ(CellTexts(after.substr(row, after.find("</TR>", row) - row)),
+            (std::vector<std::string>{"1", "Summer campaign", "2", "2", "1", "1", "50%"}));
+  const size_t image = after.find("<IMG SRC=\"", chapter) + 10;
+  const std::string chart = after.substr(image, after.find('"', image) - image);
+  EXPECT_TRUE(chart.size() > 4 && chart.compare(chart.size() - 4, 4, ".gif") == 0) << chart;
 }
 
 // A file the editor cannot read whole is not written by opening and
@@ -577,7 +597,29 @@ bool WaitLines(HWND list, int lines) {
   return false;
 }
 
+// A report's pages without the time it was made and how long that took.
+std::string WithoutRunTimes(const std::string& pages) {
+  static const std::regex made("[A-Z][a-z]+ [A-Z][a-z]+ [0-9]{1,2} [0-9]{4} - [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  static const std::regex taken("(Time taken to make the report.*?)[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(std::regex_replace(pages, made, "(made)"), taken, "$1(taken)");
+}
+
+// East of UTC a date's local midnight falls on the day before: the dates
+// typed here must still name the UTC days the list shows.
+class EastOfUtc {
+ public:
+  EastOfUtc() {
+    _putenv_s("TZ", "AES-10");
+    _tzset();
+  }
+  ~EastOfUtc() {
+    _putenv_s("TZ", "");
+    _tzset();
+  }
+};
+
 TEST_F(ListEditors, DatabaseDaysAreDeletedByTheDayTheListShowsAndMasterKeepsItsSize) {
+  EastOfUtc zone;
   // Ten days of hits, the database built by the engine's real-time passes.
   std::string text;
   for (int d = 0; d < 10; ++d)
@@ -609,24 +651,33 @@ TEST_F(ListEditors, DatabaseDaysAreDeletedByTheDayTheListShowsAndMasterKeepsItsS
   const std::string master = folder_->file("vxm_log\\datfiles\\" + std::string(p->szFileName) + ".dat\\daily\\master.dat");
   const size_t size = ReadAll(master).size();
   ASSERT_GT(size, 448u + 64 * 9);
-  e.AnalysisProfile_Free(p);
+  std::string before[10];
+  for (int d = 0; d < 10; ++d) {
+    before[d] = DayReport(p, logtest::kMonday + d * 86400, "days_before_" + std::to_string(d));
+    ASSERT_NE(before[d].find("/p" + std::to_string(d) + ".html"), std::string::npos) << d;
+  }
   ASSERT_GE(vxh::RebuildProfileList(nullptr), 1);  // the reports' profiles are listed too
 
   BoxCatcher boxes;
   std::vector<std::string> shown;
-  const std::string why = Run(FN_VXM_MaintainDatabase, {"Brisklane(tm) Database Maintenance"}, [&](std::string* why) {
-    HWND dialog = WaitDialog("Brisklane(tm) Database Maintenance");
+  std::vector<std::string> dates;
+  const std::vector<std::string> caption = {"Brisklane(tm) Database Maintenance"};
+  std::string why = Run(FN_VXM_MaintainDatabase, caption, [&](std::string* why) {
+    HWND dialog = WaitDialog(caption[0]);
     STEP(dialog);
     HWND days = GetDlgItem(dialog, IDC_DB_DAYS);
     STEP(WaitLines(days, 10));
     STEP(ListText(GetDlgItem(dialog, IDC_DB_PROFILES), 0) == "Days site");
-    std::vector<std::string> dates;
     for (int i = 0; i < 10; ++i) dates.push_back(ListText(days, i));
     Shot(dialog, "database_maintenance");
-    // An empty date deletes nothing.
-    Click(dialog, IDB_DB_DELETE_BEFORE);
-    for (int i = 0; i < 250 && boxes.boxes().empty(); ++i) Sleep(20);
-    STEP(boxes.boxes().size() == 1 && Lines(days) == 10);
+    // An empty or invalid date deletes nothing.
+    for (const char* bad : {"", "31/31/99"}) {
+      const size_t seen = boxes.boxes().size();
+      SetText(dialog, IDE_DB_BEFORE, bad);
+      Click(dialog, IDB_DB_DELETE_BEFORE);
+      for (int i = 0; i < 250 && boxes.boxes().size() == seen; ++i) Sleep(20);
+      STEP(boxes.boxes().size() == seen + 1 && Lines(days) == 10);
+    }
     SendMessageA(days, LB_SETCURSEL, 4, 0);
     Click(dialog, IDB_DB_DELETE_DAY);
     STEP(WaitLines(days, 9));
@@ -639,25 +690,40 @@ TEST_F(ListEditors, DatabaseDaysAreDeletedByTheDayTheListShowsAndMasterKeepsItsS
     STEP(WaitLines(days, 5));
     for (int i = 0; i < 5; ++i) shown.push_back(ListText(days, i));
     STEP(ReadAll(master).size() == size);
-    shown.push_back(dates[2]);
-    shown.push_back(dates[3]);
-    shown.push_back(dates[5]);
-    shown.push_back(dates[8]);
-    shown.push_back(dates[9]);
+    Click(dialog, IDB_DB_CLOSE);
+    STEP(Gone(dialog));
+    return true;
+  });
+  ASSERT_EQ(why, "") << boxes.all();
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[0].caption, "Invalid Date");
+  EXPECT_EQ(boxes.boxes()[0].text, "The date field does not contain a valid date.");
+  // Left: the day of the "before" date, the one after it, the "between"
+  // ends and the last day; their reports are what they were.
+  ASSERT_EQ(dates.size(), 10u);
+  EXPECT_EQ(shown, (std::vector<std::string>{dates[2], dates[3], dates[5], dates[8], dates[9]}));
+  // (A report over a freed day would first fill it again from the log,
+  // which still holds it.)
+  for (int d : {2, 3, 5, 8, 9}) {
+    const std::string after = DayReport(p, logtest::kMonday + d * 86400, "days_after_" + std::to_string(d));
+    EXPECT_TRUE(WithoutRunTimes(after) == WithoutRunTimes(before[d])) << "the report of day " << d << " changed";
+  }
+  EXPECT_EQ(ReadAll(master).size(), size);
+
+  why = Run(FN_VXM_MaintainDatabase, caption, [&](std::string* why) {
+    HWND dialog = WaitDialog(caption[0]);
+    STEP(dialog);
+    HWND days = GetDlgItem(dialog, IDC_DB_DAYS);
+    STEP(WaitLines(days, 5));
     Click(dialog, IDB_DB_DELETE_ALL);
     STEP(WaitLines(days, 0));
     Click(dialog, IDB_DB_CLOSE);
     STEP(Gone(dialog));
     return true;
   });
-  ASSERT_EQ(why, "") << boxes.all();
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].caption, "Invalid Date");
-  ASSERT_EQ(shown.size(), 10u);
-  // Left: the day of the "before" date, the one after it, the "between"
-  // ends and the last day.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(shown[i], shown[i + 5]);
+  ASSERT_EQ(why, "");
   EXPECT_EQ(GetFileAttributesA(master.c_str()), INVALID_FILE_ATTRIBUTES);
+  e.AnalysisProfile_Free(p);
   auto remove = module_->function<FN_VXM_DeleteProfile>();
   for (PROFILE* listed : vxh::host().profiles) remove(nullptr, listed);
   vxh::RebuildProfileList(nullptr);

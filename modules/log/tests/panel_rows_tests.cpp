@@ -83,6 +83,9 @@ class PanelRows : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.copy_product();
+    // The program has started here before: its first-start offer to look
+    // for web servers' logs was made then.
+    WritePrivateProfileStringA("Defaults", "AutoDetectLogFiles", "1", folder_.file("VEXLANE.INI").c_str());
     // The module registers the engine over the copy's data folder, where
     // the test writes the profiles; the program reads them from there.
     ASSERT_TRUE(vxh::LoadModules(folder_.path()));

@@ -214,6 +214,10 @@ class ProfileSheet : public ::testing::Test {
     start_boxes_ = new vxtest::MessageBoxCatcher;
     folder_ = new vxtest::TempFolder;
     folder_->copy_product();
+    // A new profile starts here as when the search for the site's logs
+    // finds nothing: the search is off.
+    WritePrivateProfileStringA("Defaults", "DisableRemoteLogFileSearch", "1",
+                               folder_->file("vxm_log\\vxm_log.ini").c_str());
     vxh::host().profiles.clear();
     if (!vxh::LoadModules(folder_->path())) return;
     module_ = vxh::FindModuleByKind(MK_WebLog);
