@@ -8,7 +8,7 @@ export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
   ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
-  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid"
+  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid nginx tinyproxy"
 
 vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.
@@ -23,9 +23,10 @@ vx_install() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  # Packages with a daemon (squid, postgresql) must not start their own
-  # service: the tests start private instances on free ports. Debian asks
-  # policy-rc.d before it starts one; 101 means "not allowed".
+  # Packages with a daemon (squid, postgresql, nginx, tinyproxy) must not
+  # start their own service: the tests start private instances on free
+  # ports. Debian asks policy-rc.d before it starts one; 101 means "not
+  # allowed".
   local policy=/usr/sbin/policy-rc.d made_policy=""
   if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null && $sudo chmod 755 "$policy" && made_policy=1
