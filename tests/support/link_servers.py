@@ -43,7 +43,7 @@ try:
     from pyftpdlib.servers import FTPServer
 except ImportError:
     if os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3") and \
-            os.path.exists("/usr/bin/python3"):
+            os.path.exists("/usr/bin/python3") and os.path.isfile(sys.argv[0]):
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     FTPServer = None
 
@@ -153,8 +153,12 @@ class FtpThread:
     """Anonymous read-only FTP over a folder, served by a thread."""
 
     def __init__(self, root, port):
-        # Each poll of the loop below would log the server's start.
-        logging.getLogger("pyftpdlib").setLevel(logging.WARNING)
+        # A logger with a handler of its own keeps pyftpdlib from logging
+        # every session (and each poll below) to standard error.
+        log = logging.getLogger("pyftpdlib")
+        log.setLevel(logging.WARNING)
+        if not log.handlers:
+            log.addHandler(logging.NullHandler())
         auth = DummyAuthorizer()
         auth.add_anonymous(root)
         handler = type("Handler", (FTPHandler,), {"authorizer": auth, "banner": "Vexlane test FTP",
