@@ -3,7 +3,7 @@
 server and a private tinyproxy, all on loopback.
 
 usage: link_servers.py serve OUTDIR [--preset test|bench|bench20k]
-                       [--seconds N] [--access-log]
+                       [--seconds N] [--access-log] [--rate-header] [--stdin]
 
 Chooses free ports, writes the site for them (link_site.py) into OUTDIR,
 and starts:
@@ -99,8 +99,11 @@ def worker_user():
     return ("nobody", "nogroup") if os.geteuid() == 0 else None
 
 
-def nginx_config(run, site_root, outside_root, site_port, outside_port, rules, access_log):
+def nginx_config(run, site_root, outside_root, site_port, outside_port, rules, access_log, rate_header=False):
     user = worker_user()
+    # LinkChecker keeps to 10 requests a second per host unless the server
+    # sends this header; the benchmark lifts that limit.
+    header = "add_header LinkChecker unlimited always;" if rate_header else ""
     types = "".join(f"    {t} {exts};\n" for t, exts in MIME_TYPES.items())
     redirects = "".join(f"    location = {r['path']} {{ return {r['status']} {r['location']}; }}\n" for r in rules)
     log = f"access_log {run}/access.log;" if access_log else "access_log off;"
@@ -126,6 +129,7 @@ http {{
   # Relative Location headers unless a rule names a full URL.
   absolute_redirect off;
   keepalive_timeout 5;
+  {header}
   server {{
     listen {LOOPBACK}:{site_port};
     root {site_root};
@@ -183,8 +187,10 @@ class LinkServers:
     """Generates the site for free ports and runs its servers; a context
     manager that stops everything it started."""
 
-    def __init__(self, outdir, preset="test", access_log=True, proxy=True, ftp=True, **site_options):
+    def __init__(self, outdir, preset="test", access_log=True, proxy=True, ftp=True, rate_header=False,
+                 **site_options):
         self.outdir = os.path.abspath(outdir)
+        self.rate_header = rate_header
         self.preset, self.access_log = preset, access_log
         self.want_proxy, self.want_ftp = proxy, ftp
         self.site_options = site_options
@@ -242,7 +248,8 @@ class LinkServers:
         conf = os.path.join(self.run, "nginx.conf")
         with open(conf, "w") as f:
             f.write(nginx_config(self.run, os.path.join(self.outdir, "site"), os.path.join(self.outdir, "outside"),
-                                 ports["site"], ports["outside"], self.manifest["redirect_rules"], self.access_log))
+                                 ports["site"], ports["outside"], self.manifest["redirect_rules"], self.access_log,
+                                 self.rate_header))
         err = open(os.path.join(self.run, "nginx.stderr"), "ab")
         # -e: the error log before the configuration is read; -p: no
         # compiled-in prefix under /var.
@@ -287,7 +294,7 @@ def serve(args):
     stop = threading.Event()
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: stop.set())
-    with LinkServers(args.outdir, args.preset, access_log=args.access_log):
+    with LinkServers(args.outdir, args.preset, access_log=args.access_log, rate_header=args.rate_header):
         print(json.dumps({"ready": os.path.join(os.path.abspath(args.outdir), "servers.json")}), flush=True)
 
         def watch_stdin():
@@ -311,6 +318,7 @@ def main():
     s.add_argument("--preset", choices=sorted(link_site.PRESETS), default="test")
     s.add_argument("--seconds", type=float, default=3600)
     s.add_argument("--access-log", action="store_true")
+    s.add_argument("--rate-header", action="store_true", help="send the header that lifts LinkChecker's rate limit")
     s.add_argument("--stdin", action="store_true", help="also stop when standard input closes")
     args = ap.parse_args()
     return serve(args)
