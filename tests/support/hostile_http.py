@@ -330,6 +330,7 @@ def parse_listen(text):
 
 def start(listen, log_path=None, user=None, password=None):
     """Starts a server per address; returns (context, servers)."""
+    stopping.clear()
     ctx = Context(log_path, user, password)
     handler = type("BoundHandler", (Handler,), {"ctx": ctx})
     servers = []

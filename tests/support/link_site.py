@@ -26,9 +26,12 @@ Expected statuses follow the spider's rules: a redirect that is followed
 ends with the final answer and its redirect count; a loop ends with 200
 after RedirectCutoff redirects; a map file and a link with "#" are never
 fetched (0 and 200); an ftp link or a valid mail address that is accepted
-keeps 0, a malformed address gets 50007 and a refused connection 50002.
+keeps 0, a malformed address gets 50007 and a refused connection 50002 (an
+ftp link is checked on the port its URL names). Statuses are those of a
+one-worker scan where the order matters (the first query-string variant).
 """
 import argparse
+import collections
 import email.utils
 import json
 import os
@@ -120,6 +123,8 @@ class Site:
         self.titles = {}         # (root, path) -> title of an HTML file
         self.metas = {}          # (root, path) -> text of its first META tag
         self.rules = []          # nginx redirect rules
+        self.rule_index = {}
+        self.link_keys = {}      # link text -> manifest key, once recorded
         self.pages = {}          # site path -> [link dicts] of a page the scan parses
         self.hidden = []         # links a scan must not record
         self.notes = {}          # key -> extra manifest fields
@@ -360,7 +365,9 @@ class Site:
     def answer(self, root, path, seen=()):
         """What the server answers for a path: (first status, final status,
         final path, redirect count, first redirect status)."""
-        rules = {r["path"]: r for r in self.rules} if root == "site" else {}
+        if len(self.rule_index) != len(self.rules):
+            self.rule_index = {r["path"]: r for r in self.rules}
+        rules = self.rule_index if root == "site" else {}
         plain = path.split("?", 1)[0]
         r = rules.get(plain)
         if not r:
@@ -389,9 +396,9 @@ class Site:
         start = f"{SITE_HOST}/index.html"
         parents = {start: {start}}
         self.record("/index.html", "a", (), dates, entry)
-        queue, parsed, order = [start], {start}, []
+        queue, parsed, order = collections.deque([start]), {start}, []
         while queue:
-            key = queue.pop(0)
+            key = queue.popleft()
             order.append(key)
             for tag, url, attrs in self.pages[entries[key]["content"]]:
                 child = self.record(url, tag, attrs, dates, entry)
@@ -424,7 +431,14 @@ class Site:
         }
 
     def record(self, url, tag, attrs, dates, entry):
-        """Adds the manifest entry of one link; returns its key."""
+        """Adds the manifest entry of one link; returns its key. The first
+        link to a URL decides its tag flags and class."""
+        if url in self.link_keys:
+            return self.link_keys[url]
+        key = self.link_keys[url] = self.new_record(url, tag, attrs, dates, entry)
+        return key
+
+    def new_record(self, url, tag, attrs, dates, entry):
         flags = 0
         if tag in FLAGGED_TAGS:
             flags = (0 if "alt" in attrs else NO_ALT) | (0 if "width" in attrs else NO_WIDTH) | \
