@@ -3,6 +3,8 @@
 
 usage: hostile_http.py [--listen ADDR:PORT ...] [--log FILE] [--ready FILE]
                        [--user U --password P] [--seconds N]
+       hostile_http.py start STATE [same options]   (in the background)
+       hostile_http.py stop STATE
 
 Listens on every --listen address (default 127.0.0.1:0, 127.0.0.2:0 and a
 second port on 127.0.0.1: the start, an outside host, and the start's host
@@ -16,7 +18,9 @@ in --log (server address and port, request line, headers in order), for the
 credentials and cookie tests. When listening, the ports go to --ready (and
 standard output) as JSON: {"listen": [[addr, port], ...]}. Runs until
 SIGTERM or SIGINT, or --seconds pass (default 3600); each mode's loop also
-ends when the server stops.
+ends when the server stops. "start" runs it in the background with --ready
+STATE and returns once STATE is written (a ctest fixture's setup); "stop"
+ends it (the cleanup).
 """
 import argparse
 import base64
@@ -39,6 +43,7 @@ ENDLESS_CHUNK = 65536
 ENDLESS_LIMIT = 4 << 30        # an endless body still ends somewhere
 DEFAULT_HOLD = 120.0
 DEFAULT_INTERVAL = 0.5
+LIFETIME = 1800                # seconds, when started for a ctest fixture
 LINK_COUNT = 10000
 LONG_URL = 5000
 LONG_ATTRIBUTE = 2000
@@ -355,6 +360,17 @@ def stop(servers):
 
 
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] in ("start", "stop"):
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import detached
+        state = os.path.abspath(sys.argv[2])
+        if sys.argv[1] == "stop":
+            return detached.stop(state)
+        rest = sys.argv[3:]
+        if "--seconds" not in rest:
+            rest += ["--seconds", str(LIFETIME)]
+        return detached.start([sys.executable, os.path.abspath(__file__), "--ready", state] + rest, state,
+                              state + ".log")
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--listen", type=parse_listen, action="append")
     ap.add_argument("--log")
@@ -368,7 +384,7 @@ def main():
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda *_: done.set())
     ctx, servers = start(listen, a.log, a.user, a.password)
-    ready = json.dumps({"listen": [list(x) for x in ctx.listen]})
+    ready = json.dumps({"listen": [list(x) for x in ctx.listen], "pid": os.getpid()})
     if a.ready:
         with open(a.ready + ".tmp", "w") as f:
             f.write(ready)

@@ -12,7 +12,9 @@ usage: link_kit_check.py WORKDIR
   it; the FTP server serves its file; a refused port refuses;
 - each hostile mode does what its row says, and the recording servers log
   the credentials and cookie headers they receive;
-- afterwards every server is stopped and its ports refuse connections.
+- afterwards every server is stopped and its ports refuse connections;
+- started in the background for a ctest fixture, the servers answer, and
+  stopping them ends every process.
 
 Every wait is bounded. Exits 0 when all hold, 1 otherwise, 77 when nginx,
 tinyproxy or pyftpdlib is missing.
@@ -23,6 +25,7 @@ import os
 import re
 import shutil
 import socket
+import subprocess
 import sys
 import time
 
@@ -30,6 +33,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import link_servers  # noqa: E402  (may hand over to Debian's Python)
 import hostile_http  # noqa: E402
 import link_site  # noqa: E402
+import detached  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 TIMEOUT = 10
 problems = []
@@ -317,6 +323,35 @@ def check_hostile(workdir):
         expect(refuses(a, p), f"hostile server {a}:{p} still answers")
 
 
+def check_background(workdir):
+    """The fixture form: start returns with the servers running, stop ends
+    every process and frees every port."""
+    def run(*argv):
+        return subprocess.run([sys.executable] + list(argv), timeout=120, stdin=subprocess.DEVNULL).returncode
+
+    outdir = os.path.join(workdir, "site-background")
+    state = os.path.join(outdir, "servers.json")
+    if expect(run(f"{HERE}/link_servers.py", "start", outdir) == 0, "link_servers.py start failed"):
+        with open(state) as f:
+            info = json.load(f)
+        status = fetch(info["site_address"], info["site_port"], "/index.html", host="localhost")[0]
+        expect(status == 200, f"background site: {status}")
+        expect(run(f"{HERE}/link_servers.py", "stop", outdir) == 0, "link_servers.py stop failed")
+        pids = [info["pid"]] + info["children"]
+        expect(not any(detached.alive(p) for p in pids), f"after stop: {pids} still run")
+        expect(refuses(info["site_address"], info["site_port"]), "after stop: the site still answers")
+        expect(not os.path.exists(state), "after stop: the state file is left")
+    hstate = os.path.join(workdir, "hostile-background.json")
+    if expect(run(f"{HERE}/hostile_http.py", "start", hstate) == 0, "hostile_http.py start failed"):
+        with open(hstate) as f:
+            info = json.load(f)
+        addr, port = info["listen"][0]
+        expect(fetch(addr, port, "/record/x.html")[0] == 200, "background hostile server")
+        expect(run(f"{HERE}/hostile_http.py", "stop", hstate) == 0, "hostile_http.py stop failed")
+        expect(not detached.alive(info["pid"]) and all(refuses(a, p) for a, p in info["listen"]),
+               "after stop: the hostile server still runs")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -339,6 +374,7 @@ def main():
         expect(refuses(addr, port), f"{addr}:{port} still answers after the stop")
     check_sizes(workdir)
     check_hostile(workdir)
+    check_background(workdir)
     for p in problems:
         print(p, file=sys.stderr)
     print(f"{len(servers.manifest['urls'])} site URLs, {len(hostile_http.MODES)} hostile modes: "

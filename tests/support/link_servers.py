@@ -4,6 +4,8 @@ server and a private tinyproxy, all on loopback.
 
 usage: link_servers.py serve OUTDIR [--preset test|bench|bench20k]
                        [--seconds N] [--access-log] [--rate-header] [--stdin]
+       link_servers.py start OUTDIR [same options]   (in the background)
+       link_servers.py stop OUTDIR
 
 Chooses free ports, writes the site for them (link_site.py) into OUTDIR,
 and starts:
@@ -20,7 +22,10 @@ When all answer, OUTDIR/servers.json names every port, the proxy's user and
 password and the manifest; the servers then run until standard input
 closes (with --stdin), SIGTERM or SIGINT arrives, or --seconds pass
 (default 3600), and
-are stopped with bounded waits. Tests in Python use LinkServers directly.
+are stopped with bounded waits. "start" runs "serve" in the background and
+returns once servers.json is there (a ctest fixture's setup), "stop" ends
+it and everything it started (the cleanup); servers.json then also names
+their pids. Tests in Python use LinkServers directly.
 """
 import argparse
 import base64
@@ -48,6 +53,7 @@ except ImportError:
     FTPServer = None
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import detached  # noqa: E402
 import link_site  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
@@ -55,6 +61,7 @@ OUTSIDE = link_site.OUTSIDE_HOST
 PROXY_USER, PROXY_PASSWORD = "vxproxy", "proxy-secret"
 START_WAIT = 20
 STOP_WAIT = 10
+LIFETIME = 1800  # seconds; servers started for a ctest fixture end on their own
 NGINX = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin:/sbin")
 TINYPROXY = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sbin:/usr/bin")
 
@@ -240,9 +247,16 @@ class LinkServers:
                      "proxy_user": PROXY_USER, "proxy_password": PROXY_PASSWORD,
                      "refused_port": ports["refused"], "site_root": os.path.join(self.outdir, "site"),
                      "manifest": os.path.join(self.outdir, "manifest.json"),
-                     "access_log": os.path.join(self.run, "access.log") if self.access_log else None}
-        with open(os.path.join(self.outdir, "servers.json"), "w") as f:
+                     "access_log": os.path.join(self.run, "access.log") if self.access_log else None,
+                     "pid": os.getpid(), "children": [p.pid for p in self.processes()]}
+        # The same paths as a program under Wine names them.
+        for name in ("site_root", "manifest", "access_log"):
+            if self.info[name]:
+                self.info[name + "_windows"] = "Z:" + self.info[name].replace("/", "\\")
+        state = os.path.join(self.outdir, "servers.json")
+        with open(state + ".tmp", "w") as f:
             json.dump(self.info, f, indent=1)
+        os.replace(state + ".tmp", state)
 
     def start_nginx(self, ports):
         conf = os.path.join(self.run, "nginx.conf")
@@ -313,15 +327,28 @@ def serve(args):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     sub = ap.add_subparsers(dest="command", required=True)
-    s = sub.add_parser("serve")
-    s.add_argument("outdir")
-    s.add_argument("--preset", choices=sorted(link_site.PRESETS), default="test")
-    s.add_argument("--seconds", type=float, default=3600)
-    s.add_argument("--access-log", action="store_true")
-    s.add_argument("--rate-header", action="store_true", help="send the header that lifts LinkChecker's rate limit")
-    s.add_argument("--stdin", action="store_true", help="also stop when standard input closes")
+    for name in ("serve", "start"):
+        s = sub.add_parser(name)
+        s.add_argument("outdir")
+        s.add_argument("--preset", choices=sorted(link_site.PRESETS), default="test")
+        s.add_argument("--seconds", type=float, default=3600 if name == "serve" else LIFETIME)
+        s.add_argument("--access-log", action="store_true")
+        s.add_argument("--rate-header", action="store_true",
+                       help="send the header that lifts LinkChecker's rate limit")
+        if name == "serve":
+            s.add_argument("--stdin", action="store_true", help="also stop when standard input closes")
+    sub.add_parser("stop").add_argument("outdir")
     args = ap.parse_args()
-    return serve(args)
+    if args.command == "serve":
+        return serve(args)
+    state = os.path.join(os.path.abspath(args.outdir), "servers.json")
+    if args.command == "stop":
+        return detached.stop(state)
+    os.makedirs(args.outdir, exist_ok=True)
+    argv = [sys.executable, os.path.abspath(__file__), "serve", os.path.abspath(args.outdir), "--preset", args.preset,
+            "--seconds", str(args.seconds)]
+    argv += ["--access-log"] * args.access_log + ["--rate-header"] * args.rate_header
+    return detached.start(argv, state, os.path.join(os.path.abspath(args.outdir), "serve.log"))
 
 
 if __name__ == "__main__":
