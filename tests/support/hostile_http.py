@@ -171,6 +171,20 @@ class Handler(socketserver.BaseRequestHandler):
         self.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Never: ends")
         self.hold(self.param("hold", DEFAULT_HOLD))
 
+    def endless_header(self):
+        """Header lines for ever: the end of the header never comes, yet
+        the connection is never idle."""
+        if not self.send(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"):
+            return
+        line = b"X-More: " + b"m" * 120 + b"\r\n"
+        chunk = line * (ENDLESS_CHUNK // len(line))
+        sent = 0
+        deadline = time.monotonic() + self.param("hold", 3600)
+        while sent < ENDLESS_LIMIT and not stopping.is_set() and time.monotonic() < deadline:
+            if not self.send(chunk):
+                return
+            sent += len(chunk)
+
     def huge_header(self):
         head = bytearray(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n")
         n = 0
@@ -306,6 +320,7 @@ MODES = {
     "/": (Handler.hostile_index, "an index of the hostile modes"),
     "/index.html": (Handler.hostile_index, "an index of the hostile modes"),
     "/no-header-end": (Handler.no_header_end, "a status line and headers, never an empty line; held open"),
+    "/endless-header": (Handler.endless_header, "header lines that never end, sent as fast as they are read"),
     "/huge-header": (Handler.huge_header, "1 MB of header lines, then a short page; closed"),
     "/length-larger": (Handler.length_larger, "Content-Length 100000, a short body; closed"),
     "/length-smaller": (Handler.length_smaller, "Content-Length 10, a body of about 6 KB; closed"),

@@ -237,6 +237,8 @@ def hostile_table(addr, port):
         return fetch(addr, port, path, **kw)
     return [
         ("/no-header-end?hold=1", lambda r: b"\r\n\r\n" not in r[3] and r[3].startswith(b"HTTP/1.0 200") and r[4], {}),
+        ("/endless-header?hold=60", lambda r: len(r[3]) >= 4 << 20 and b"\r\n\r\n" not in r[3] and not r[4],
+         {"limit": 4 << 20}),
         ("/huge-header", lambda r: r[3].index(b"\r\n\r\n") >= 1 << 20 and r[2].startswith(b"<html>") and r[4], {}),
         ("/length-larger", lambda r: int(r[1]["content-length"]) == 100000 and 0 < len(r[2]) < 1000 and r[4], {}),
         ("/length-smaller", lambda r: int(r[1]["content-length"]) == 10 and len(r[2]) > 5000 and r[4], {}),
