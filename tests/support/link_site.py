@@ -125,7 +125,7 @@ class Site:
         self.rules = []          # nginx redirect rules
         self.rule_index = {}
         self.link_keys = {}      # link text -> manifest key, once recorded
-        self.pages = {}          # site path -> [link dicts] of a page the scan parses
+        self.pages = {}          # site path -> its links (tag, url, attributes)
         self.hidden = []         # links a scan must not record
         self.notes = {}          # key -> extra manifest fields
         self.family = None
@@ -362,9 +362,10 @@ class Site:
             json.dump(manifest, f, indent=1, sort_keys=True)
         return manifest
 
-    def answer(self, root, path, seen=()):
-        """What the server answers for a path: (first status, final status,
-        final path, redirect count, first redirect status)."""
+    def answer(self, root, path):
+        """What the server first answers for a path, and for a redirect the
+        rules followed (at most RedirectCutoff) with the path they end on:
+        (status, None) or (status, (rules, final path))."""
         if len(self.rule_index) != len(self.rules):
             self.rule_index = {r["path"]: r for r in self.rules}
         rules = self.rule_index if root == "site" else {}
@@ -383,7 +384,6 @@ class Site:
 
     def manifest(self, dates):
         entries = {}
-        parents = {}
 
         def entry(key, **fields):
             e = entries.setdefault(key, {"key": key})
