@@ -2,7 +2,8 @@
 """A generated web site for the spider's tests and benchmark.
 
 usage: link_site.py OUTDIR --site-port P --outside-port Q [--ftp-port F]
-                    [--preset test|bench|bench20k] [--pages N ...]
+                    [--refused-port R] [--preset test|bench|bench20k]
+                    [--pages N ...]
 
 Writes, from a fixed seed:
 
@@ -11,8 +12,10 @@ Writes, from a fixed seed:
   OUTDIR/outside/   the pages served on 127.0.0.2:Q, outside the site
   OUTDIR/ftp/       the files of the FTP server on 127.0.0.1:F
   OUTDIR/manifest.json
-                    every URL a scan should find, keyed "host/path" as the
-                    spider stores it, with what the servers answer and what
+                    every URL a scan should find, keyed as the spider
+                    stores it: host and path ("localhost/index.html"), or
+                    the whole URL of another scheme; with what the servers
+                    answer and what
                     its record should hold: status, content class, side,
                     number of parents, title, tag flags, redirects,
                     Last-Modified; the links a scan must NOT record; the
@@ -22,6 +25,8 @@ The ports are part of the pages (absolute links, redirects), so the servers'
 ports are chosen first (link_servers.py does that) and the site is written
 for them. File dates are fixed, so Last-Modified is the same on every run.
 
+A followed redirect's record ends up holding the final path (its
+"final_path"), with the key's path kept as the URL before the redirect.
 Expected statuses follow the spider's rules: a redirect that is followed
 ends with the final answer and its redirect count; a loop ends with 200
 after RedirectCutoff redirects; a map file and a link with "#" are never
