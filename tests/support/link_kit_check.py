@@ -217,6 +217,8 @@ def check_proxy(info):
     status, _, body, _, _ = fetch(*proxy, url, headers=[("Proxy-Authorization", link_servers.proxy_authorization())])
     with open(os.path.join(info["site_root"], "index.html"), "rb") as f:
         expect(status == 200 and body == f.read(), f"tinyproxy with the login: {status}")
+    with open(info["proxy_log"], encoding="latin-1") as f:
+        expect(url in f.read(), "tinyproxy's log does not name the request")
 
 
 def check_ftp(info):

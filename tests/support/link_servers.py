@@ -248,9 +248,11 @@ class LinkServers:
                      "refused_port": ports["refused"], "site_root": os.path.join(self.outdir, "site"),
                      "manifest": os.path.join(self.outdir, "manifest.json"),
                      "access_log": os.path.join(self.run, "access.log") if self.access_log else None,
+                     # tinyproxy logs every request it passes on here.
+                     "proxy_log": os.path.join(self.run, "tinyproxy.log") if self.want_proxy else None,
                      "pid": os.getpid(), "children": [p.pid for p in self.processes()]}
         # The same paths as a program under Wine names them.
-        for name in ("site_root", "manifest", "access_log"):
+        for name in ("site_root", "manifest", "access_log", "proxy_log"):
             if self.info[name]:
                 self.info[name + "_windows"] = "Z:" + self.info[name].replace("/", "\\")
         state = os.path.join(self.outdir, "servers.json")
