@@ -8,7 +8,7 @@ export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
   ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
-  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid snmp snmptrapd"
+  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid snmp snmptrapd nginx tinyproxy"
 
 vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.
@@ -23,7 +23,8 @@ vx_install() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  # Packages with daemons (squid, snmptrapd, postgresql, cups) must not start them:
+  # Packages with daemons (squid, snmptrapd, nginx, tinyproxy, postgresql,
+  # cups) must not start them:
   # the tests start their own, in the foreground, on ports of their own. A
   # policy that denies every start holds for the install when the machine
   # has none of its own.
