@@ -363,6 +363,82 @@ VXUI_API BOOL WINAPI VXUI_FtpBrowse(char* user, char* password, char* path);
 VXUI_API BOOL WINAPI VXUI_GenerateTocHtml(const char* pages, const char* frame, const char* style,
                                           const char* style_ini, const char* out);
 
+/* ---- Memory, paths, files and text of the modules' scanners ------------- */
+
+/* Grows or shrinks a block of VXUI_MyAlloc (null: a new block); bytes past
+   the old size are zero. Null when memory is short: the old block is then
+   untouched and still the caller's. */
+VXUI_API void* WINAPI VXUI_MyRealloc(void* block, size_t size);
+/* Frees *block (null is harmless) and clears the pointer. */
+VXUI_API void WINAPI VXUI_MyFree2(void** block);
+
+/* Movable global blocks held through a handle word. AllocAndLock makes a
+   zero-filled block of size bytes in *handle and answers its locked
+   address (null, *handle 0, on failure). UnlockAndReAlloc resizes the block
+   of *handle and answers its new locked address; on failure it answers null
+   and the old block stays locked and valid. UnlockAndFree releases the
+   block and clears *handle. */
+VXUI_API void* WINAPI VXUI_AllocAndLock(HGLOBAL* handle, size_t size);
+VXUI_API void* WINAPI VXUI_UnlockAndReAlloc(HGLOBAL* handle, size_t size);
+VXUI_API void WINAPI VXUI_UnlockAndFree(HGLOBAL* handle);
+
+/* Path parts into out (VXUI_PATH_LEN bytes; may be the path's own buffer):
+   the file name after the last '\', '/' or ':'; the folder up to and with
+   that separator ("" when there is none). Both return out. */
+VXUI_API char* WINAPI VXUI_IsolateFilename(const char* path, char* out);
+VXUI_API char* WINAPI VXUI_IsolateDirectory(const char* path, char* out);
+/* Removes the extension (from the last '.' of the file name on) in place;
+   returns path. */
+VXUI_API char* WINAPI VXUI_StripExtension(char* path);
+/* The program's base settings file, VEXLANE.INI in the program folder, into
+   out (VXUI_PATH_LEN bytes); returns out. */
+VXUI_API char* WINAPI VXUI_GetConfigFilePath(char* out);
+
+/* The whole file in a movable block held in *handle, locked; the bytes are
+   followed by one zero byte (not counted in *size) so text scanners stop
+   there. Null (and *handle 0) when the file cannot be read whole. Free it
+   with VXUI_UnlockAndFree. */
+VXUI_API void* WINAPI VXUI_ReadEntireFile(const char* path, HGLOBAL* handle, DWORD* size);
+/* Replaces the file with size bytes of data: written beside it, flushed and
+   moved over it, so a failed write leaves the old file. Nonzero on
+   success. */
+VXUI_API BOOL WINAPI VXUI_WriteEntireFile(const char* path, const void* data, DWORD size);
+/* Copies a file over `to` the same way. Nonzero on success. */
+VXUI_API BOOL WINAPI VXUI_MyCopyFile(const char* from, const char* to);
+/* Writes a decimal value with WritePrivateProfileStringA; its result. */
+VXUI_API BOOL WINAPI VXUI_WritePrivateProfileInt(const char* section, const char* key, int value,
+                                                 const char* file);
+
+/* Text scanning over [text, end): nothing at or past end is read (end null:
+   up to the terminating zero). Letters compare as ASCII without regard to
+   case. FindString answers the first occurrence of `what`, or null.
+   FindEnclosedString answers the first `open` that a `close` follows, or
+   null; *after (when given) is the position just past that close. */
+VXUI_API char* WINAPI VXUI_FindString(const char* text, const char* end, const char* what);
+VXUI_API char* WINAPI VXUI_FindEnclosedString(const char* text, const char* end, const char* open,
+                                              const char* close, char** after);
+/* The first position at or after text that is not a blank (space, tab, CR,
+   LF), or that is one; end (or the terminating zero) when there is none. */
+VXUI_API char* WINAPI VXUI_EatWhitespace(const char* text, const char* end);
+VXUI_API char* WINAPI VXUI_EatNonWhitespace(const char* text, const char* end);
+
+/* ---- Dates, owner and timers ---------------------------------------------- */
+
+/* Size of the out buffers of the date and time texts. */
+#define VXUI_DATETIME_LEN 64
+/* The local date, time, or both ("date time") now, in the user's regional
+   short forms. Each returns out. */
+VXUI_API char* WINAPI VXUI_GetDate(char* out);
+VXUI_API char* WINAPI VXUI_GetTime(char* out);
+VXUI_API char* WINAPI VXUI_GetDateTime(char* out);
+/* The registered owner's name and organisation of this Windows, each cut to
+   size bytes ("" when unknown). Nonzero when a name was found. */
+VXUI_API BOOL WINAPI VXUI_GetOwnerInfo(char* name, char* company, int size);
+/* A window timer: `id` fires WM_TIMER every ms milliseconds until
+   VXUI_KillTimerEx. Nonzero on success. */
+VXUI_API BOOL WINAPI VXUI_SetTimerEx(HWND window, UINT_PTR id, UINT ms);
+VXUI_API BOOL WINAPI VXUI_KillTimerEx(HWND window, UINT_PTR id);
+
 #ifdef __cplusplus
 }
 
