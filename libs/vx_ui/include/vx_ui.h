@@ -422,6 +422,17 @@ VXUI_API char* WINAPI VXUI_FindEnclosedString(const char* text, const char* end,
 VXUI_API char* WINAPI VXUI_EatWhitespace(const char* text, const char* end);
 VXUI_API char* WINAPI VXUI_EatNonWhitespace(const char* text, const char* end);
 
+/* Fills the placeholders of the page `input` and writes it whole to
+   `output` (which may be the input): "LANG_STR<name>" becomes the entry of
+   the report-language file (an entry it lacks becomes ""), "%%Style_Name%%"
+   the value of section `style` of the style file for the names the report
+   engine knows (colours as "#RRGGBB", fonts, pictures, alignment, frame
+   width), HTML-escaped. Other text, unknown style names and an unended
+   reference stay as they are. Without a language file or a style that part
+   is skipped. 0 when a file cannot be read or the output not written. */
+VXUI_API BOOL WINAPI VXUI_RplAndStyleReplacement(const char* input, const char* language_file, const char* style,
+                                                 const char* style_ini, const char* output);
+
 /* ---- Dates, owner and timers ---------------------------------------------- */
 
 /* Size of the out buffers of the date and time texts. */

@@ -104,6 +104,7 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_GetOwnerInfo),
       VXUI_EXPORT(VXUI_SetTimerEx),
       VXUI_EXPORT(VXUI_KillTimerEx),
+      VXUI_EXPORT(VXUI_RplAndStyleReplacement),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

@@ -243,3 +243,34 @@ TEST(Timers, ATimerFiresUntilItIsKilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReportPlaceholders, LanguageAndStyleValuesFillThePageAndOtherTextStays) {
+  vxtest::TempFolder tmp;
+  std::string language = tmp.write("ENGLISH.RPL", "<Title_A>{Top Pages}\r\n<Empty>{}\r\n");
+  std::string style_ini = tmp.write("Style.ini", "[Blue]\r\nPage Background Color=0000FF\r\nTitle Font=Verdana & Co\r\n");
+  std::string page = tmp.write(
+      "page.htm",
+      "<BODY BGCOLOR=\"%%Style_BackgroundColor%%\"><FONT FACE=\"%%Style_TitleFontName%%\">LANG_STR<Title_A>"
+      "</FONT>[LANG_STR<Missing>][LANG_STR<Empty>]%%Style_SectionTextColor%%|%%Style_Unknown%%|%%ReportHeader%%|"
+      "%%Style_LogoFile%%|LANG_STR<unended");
+  ASSERT_TRUE(VXUI_RplAndStyleReplacement(page.c_str(), language.c_str(), "Blue", style_ini.c_str(), page.c_str()));
+  EXPECT_EQ(tmp.read("page.htm"),
+            "<BODY BGCOLOR=\"#0000FF\"><FONT FACE=\"Verdana &amp; Co\">Top Pages</FONT>[][]#FFFFFF|"
+            "%%Style_Unknown%%|%%ReportHeader%%|vxlogoss.gif|LANG_STR<unended");
+
+  // Without a style only the language part is filled.
+  std::string other = tmp.write("other.htm", "LANG_STR<Title_A> %%Style_TitleFontName%%");
+  ASSERT_TRUE(VXUI_RplAndStyleReplacement(other.c_str(), language.c_str(), "", "", tmp.file("out.htm").c_str()));
+  EXPECT_EQ(tmp.read("out.htm"), "Top Pages %%Style_TitleFontName%%");
+
+  // An unreadable input or language file fails and writes nothing.
+  EXPECT_FALSE(VXUI_RplAndStyleReplacement(tmp.file("missing.htm").c_str(), language.c_str(), "Blue",
+                                           style_ini.c_str(), tmp.file("out.htm").c_str()));
+  EXPECT_FALSE(VXUI_RplAndStyleReplacement(other.c_str(), tmp.file("missing.rpl").c_str(), "Blue", style_ini.c_str(),
+                                           tmp.file("out.htm").c_str()));
+  EXPECT_EQ(tmp.read("out.htm"), "Top Pages %%Style_TitleFontName%%");
+}
+
+}  // namespace
