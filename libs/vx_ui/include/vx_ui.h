@@ -433,6 +433,37 @@ VXUI_API char* WINAPI VXUI_EatNonWhitespace(const char* text, const char* end);
 VXUI_API BOOL WINAPI VXUI_RplAndStyleReplacement(const char* input, const char* language_file, const char* style,
                                                  const char* style_ini, const char* output);
 
+/* ---- Progress bars, progress windows and modeless dialogs --------------- */
+
+/* Messages of a progress bar (and of a progress window, which hands them to
+   its bar). Each may be posted. The label shows the percent of position in
+   range through the format ("%d%%" by default; a format with any other
+   conversion falls back to it). */
+#define VXUI_PROGRESS_SETPOS 2024     /* wParam: position */
+#define VXUI_PROGRESS_SETRANGE 2025   /* wParam: range (100 at start) */
+#define VXUI_PROGRESS_SETFORMAT 2029  /* lParam: the label's format */
+#define VXUI_PROGRESS_GETPERCENT 2030 /* answers the percent shown */
+/* Child ids: the text and the bar of a progress window; a bar made over a
+   dialog's placeholder takes the placeholder's id plus the offset. */
+#define VXUI_PROGRESS_TEXT_ID 100
+#define VXUI_PROGRESS_BAR_ID 101
+#define VXUI_PROGRESS_BAR_ID_OFFSET 1000
+
+/* A progress bar over the dialog control placeholder_id (which is hidden),
+   drawing its label in `font` (null: the system's). `cancel` is the
+   caller's cancel word, kept for the caller's window. Null on failure. */
+VXUI_API HWND WINAPI VXUI_CreateProgressBar(HWND dialog, int placeholder_id, HFONT font, volatile LONG* cancel);
+/* A modeless progress window over `owner` with a caption, a line of text
+   (child VXUI_PROGRESS_TEXT_ID, for the caller's status), a bar with the
+   label format and, when show_cancel is nonzero, a Cancel button that sets
+   *cancel to 1. The caller destroys it with DestroyWindow. */
+VXUI_API HWND WINAPI VXUI_OpenProgressBar(HWND owner, const char* caption, const char* text, const char* format,
+                                          BOOL show_cancel, volatile LONG* cancel);
+/* Dialog template_id of `module`, created modeless over `owner` and shown;
+   null when the template is missing or the dialog fails. */
+VXUI_API HWND WINAPI VXUI_CreateModeless(HINSTANCE module, UINT template_id, HWND owner, DLGPROC procedure,
+                                         LPARAM parameter);
+
 /* ---- Dates, owner and timers ---------------------------------------------- */
 
 /* Size of the out buffers of the date and time texts. */

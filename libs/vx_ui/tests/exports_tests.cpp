@@ -105,6 +105,9 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_SetTimerEx),
       VXUI_EXPORT(VXUI_KillTimerEx),
       VXUI_EXPORT(VXUI_RplAndStyleReplacement),
+      VXUI_EXPORT(VXUI_CreateProgressBar),
+      VXUI_EXPORT(VXUI_OpenProgressBar),
+      VXUI_EXPORT(VXUI_CreateModeless),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

@@ -274,3 +274,66 @@ TEST(ReportPlaceholders, LanguageAndStyleValuesFillThePageAndOtherTextStays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressWindows, PostedMessagesMoveTheBarAndCancelSetsTheWord) {
+  volatile LONG cancel = 0;
+  HWND window = VXUI_OpenProgressBar(nullptr, "Devu Veredari", "Creating report...", "%d%%", TRUE, &cancel);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(vxtest::window_text(GetDlgItem(window, VXUI_PROGRESS_TEXT_ID)), "Creating report...");
+  PostMessageA(window, VXUI_PROGRESS_SETRANGE, 8, 0);
+  PostMessageA(window, VXUI_PROGRESS_SETPOS, 3, 0);
+  vxtest::pump_messages(2000, [&] { return SendMessageA(window, VXUI_PROGRESS_GETPERCENT, 0, 0) == 37; });
+  EXPECT_EQ(SendMessageA(window, VXUI_PROGRESS_GETPERCENT, 0, 0), 37);
+  // A position past the range shows 100; a range of 0 shows 0.
+  SendMessageA(window, VXUI_PROGRESS_SETPOS, 20, 0);
+  EXPECT_EQ(SendMessageA(window, VXUI_PROGRESS_GETPERCENT, 0, 0), 100);
+  SendMessageA(window, VXUI_PROGRESS_SETPOS, 3, 0);
+  // A format with another conversion is not used.
+  SendMessageA(window, VXUI_PROGRESS_SETFORMAT, 0, reinterpret_cast<LPARAM>("%s%s%n"));
+  SendMessageA(window, VXUI_PROGRESS_SETFORMAT, 0, reinterpret_cast<LPARAM>("Deleting temp data files...%d%%"));
+  UpdateWindow(window);
+  vxtest::pump_messages(200);
+  vxtest::take_screenshot("vx_ui_progress_window");
+  EXPECT_EQ(cancel, 0);
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_EQ(cancel, 1);
+  SendMessageA(window, VXUI_PROGRESS_SETRANGE, 0, 0);
+  EXPECT_EQ(SendMessageA(window, VXUI_PROGRESS_GETPERCENT, 0, 0), 0);
+  DestroyWindow(window);
+}
+
+INT_PTR CALLBACK RecordingDialog(HWND dialog, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    SetWindowLongPtrA(dialog, DWLP_USER, lp);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST(ProgressWindows, ABarOverAPlaceholderAndAModelessDialog) {
+  HINSTANCE self = GetModuleHandleA(nullptr);
+  HWND dialog = VXUI_CreateModeless(self, 300, nullptr, RecordingDialog, 1234);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetWindowLongPtrA(dialog, DWLP_USER), 1234);
+  EXPECT_EQ(VXUI_CreateModeless(self, 399, nullptr, RecordingDialog, 0), nullptr);
+
+  const int placeholder = 1124;
+  volatile LONG cancel = 0;
+  HWND bar = VXUI_CreateProgressBar(dialog, placeholder, nullptr, &cancel);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(bar), placeholder + VXUI_PROGRESS_BAR_ID_OFFSET);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, placeholder)));
+  RECT a, b;
+  VXUI_GetChildClientPosition(bar, &a);
+  VXUI_GetChildClientPosition(GetDlgItem(dialog, placeholder), &b);
+  EXPECT_TRUE(EqualRect(&a, &b));
+  SendMessageA(bar, VXUI_PROGRESS_SETPOS, 50, 0);
+  EXPECT_EQ(SendMessageA(bar, VXUI_PROGRESS_GETPERCENT, 0, 0), 50);
+  EXPECT_EQ(VXUI_CreateProgressBar(dialog, 4242, nullptr, &cancel), nullptr);
+  DestroyWindow(dialog);
+}
+
+}  // namespace
