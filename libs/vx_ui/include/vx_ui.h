@@ -353,6 +353,15 @@ VXUI_API int WINAPI VXUI_SendMapiMessage(HWND owner, const char* subject, const 
    The login is left as given. */
 VXUI_API BOOL WINAPI VXUI_FtpBrowse(char* user, char* password, char* path);
 
+/* Uploads the files (full paths) to `destination`, "host[:port]/folder/name"
+   without "ftp://": logs in with the user name and password (anonymous when
+   the name is empty), turns to the folder, stores the first file under
+   `name` (under its own name when there is none) and the others under their
+   own names. The range and position of the progress bar (when it is a
+   window) follow the files. Nonzero when every file was uploaded. */
+VXUI_API BOOL WINAPI VXUI_FTPSendFiles(HWND progress, const char* destination, int count, const char* const* files,
+                                       const char* user, const char* password);
+
 /* Writes `out`, the contents page of a framed report: for each page of
    `pages` (paths each ended by a zero, the list by another zero; one path
    with its zero and a second zero is a list of one) a link to it and links

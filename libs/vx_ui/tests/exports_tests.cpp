@@ -108,6 +108,7 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_CreateProgressBar),
       VXUI_EXPORT(VXUI_OpenProgressBar),
       VXUI_EXPORT(VXUI_CreateModeless),
+      VXUI_EXPORT(VXUI_FTPSendFiles),
   };
   std::string dll = vxtest::product_file("vx_ui.dll");
   HMODULE lib = LoadLibraryA(dll.c_str());

@@ -337,3 +337,71 @@ TEST(ProgressWindows, ABarOverAPlaceholderAndAModelessDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FtpState(const char* key) {
+  char buf[MAX_PATH] = "";
+  GetPrivateProfileStringA("server", key, "", buf, sizeof buf, FTP_STATE_FILE);
+  return buf;
+}
+
+TEST(FtpUpload, FilesGoToTheFolderAndTheFirstTakesTheDestinationName) {
+  ASSERT_FALSE(FtpState("port").empty()) << "no FTP test server described in " << FTP_STATE_FILE;
+  std::string root = FtpState("root"), user = FtpState("user"), password = FtpState("password");
+  CreateDirectoryA((root + "\\vx_ui_up").c_str(), nullptr);
+  vxtest::TempFolder tmp;
+  std::string page = tmp.write("page.htm", "<html>report</html>");
+  std::string picture = tmp.write("logo.gif", std::string("GIF89a\0\x01\x02", 9));
+  const char* files[] = {page.c_str(), picture.c_str()};
+  std::string destination = "127.0.0.1:" + FtpState("port") + "/vx_ui_up/REPORT.HTM";
+
+  volatile LONG cancel = 0;
+  HWND progress = VXUI_OpenProgressBar(nullptr, "FTP", "Uploading", nullptr, FALSE, &cancel);
+  ASSERT_TRUE(VXUI_FTPSendFiles(progress, destination.c_str(), 2, files, user.c_str(), password.c_str()));
+  vxtest::pump_messages(2000, [&] { return SendMessageA(progress, VXUI_PROGRESS_GETPERCENT, 0, 0) == 100; });
+  EXPECT_EQ(SendMessageA(progress, VXUI_PROGRESS_GETPERCENT, 0, 0), 100);
+  DestroyWindow(progress);
+  HGLOBAL block = nullptr;
+  DWORD size = 0;
+  char* data = static_cast<char*>(VXUI_ReadEntireFile((root + "\\vx_ui_up\\REPORT.HTM").c_str(), &block, &size));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data, size), "<html>report</html>");
+  VXUI_UnlockAndFree(&block);
+  data = static_cast<char*>(VXUI_ReadEntireFile((root + "\\vx_ui_up\\logo.gif").c_str(), &block, &size));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data, size), std::string("GIF89a\0\x01\x02", 9));
+  VXUI_UnlockAndFree(&block);
+
+  // Refused logins, missing folders and files, a closed port, bad
+  // destinations: each fails.
+  std::string closed_port;
+  {
+    vxtest::LoopbackServer probe([](SOCKET) {}, 1);
+    closed_port = std::to_string(probe.port());
+  }
+  // A peer that is no FTP server: it answers one line and hangs up.
+  vxtest::LoopbackServer liar(
+      [](SOCKET s) { vxtest::LoopbackServer::send_all(s, "HTTP/1.0 200 OK\r\n\r\n"); }, 4);
+  struct Case {
+    std::string destination;
+    const char* password;
+    const char* file;
+  } cases[] = {
+      {destination, "wrong", page.c_str()},
+      {"127.0.0.1:" + FtpState("port") + "/no_such_folder/R.HTM", password.c_str(), page.c_str()},
+      {destination, password.c_str(), "C:\\no\\such\\file.htm"},
+      {"127.0.0.1:" + closed_port + "/x/R.HTM", password.c_str(), page.c_str()},
+      {"127.0.0.1:" + std::to_string(liar.port()) + "/x/R.HTM", password.c_str(), page.c_str()},
+      {":21/x", password.c_str(), page.c_str()},
+      {"127.0.0.1:99999/x", password.c_str(), page.c_str()},
+  };
+  for (const Case& c : cases) {
+    const char* one[] = {c.file};
+    EXPECT_FALSE(VXUI_FTPSendFiles(nullptr, c.destination.c_str(), 1, one, user.c_str(), c.password))
+        << c.destination << " " << c.file;
+  }
+  EXPECT_FALSE(VXUI_FTPSendFiles(nullptr, destination.c_str(), 0, files, user.c_str(), password.c_str()));
+}
+
+}  // namespace
