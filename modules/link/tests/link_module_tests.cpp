@@ -143,3 +143,16 @@ TEST_F(LinkExports, FullUrlsAndSaveFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkExportNames, EveryBuiltExportBindsByName) {
+  const char* names[] = {"VXLA_GetLinkAnalysisDataStruct", "VXLA_WriteLinkAnalysisDataStruct", "VXLA_ConstructFullURL",
+                         "VXLA_ComputeSaveFilename",       "VXLA_GetErrorString",              "GetHTTPContentType"};
+  HMODULE lib = LoadLibraryA(vxtest::product_file("vxm_link.dll").c_str());
+  ASSERT_NE(lib, nullptr);
+  for (const char* name : names) EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
+  FreeLibrary(lib);
+}
+
+}  // namespace
