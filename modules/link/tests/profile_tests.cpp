@@ -198,7 +198,7 @@ TEST_F(LinkProfile, WrittenSettingsReadBackAndPasswordsAreNeverStoredInTheClear)
   strcpy(d->webServerName, "www.example.com");
   strcpy(d->startingPage, "/index.html");
   strcpy(d->username, "joe");
-  strcpy(d->password, "profile-secret");
+  strcpy(d->password, "profile-secret-0123456789-0123456789-abc");  // the field's 40
   strcpy(d->uploadPath, "ftp://127.0.0.1/reports");
   strcpy(d->uploadUsername, "up");
   strcpy(d->uploadPassword, "upload-secret");
@@ -231,7 +231,7 @@ TEST_F(LinkProfile, WrittenSettingsReadBackAndPasswordsAreNeverStoredInTheClear)
   EXPECT_EQ(back->flags, d->flags);
   EXPECT_STREQ(back->description, "Our site");
   EXPECT_STREQ(back->startingPage, "/index.html");
-  EXPECT_STREQ(back->password, "profile-secret");
+  EXPECT_STREQ(back->password, "profile-secret-0123456789-0123456789-abc");
   EXPECT_STREQ(back->uploadPassword, "upload-secret");
   EXPECT_STREQ(back->uploadUsername, "up");
   EXPECT_EQ(back->numThreads, 60);

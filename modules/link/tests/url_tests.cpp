@@ -322,3 +322,49 @@ TEST(LinkTables, ContentClassesByExtension) {
 }
 
 }  // namespace
+
+#include "link_profile.h"
+
+namespace {
+
+TEST(LinkSettings, WhichLinksAreVerifiedAndFetched) {
+  auto data = SiteData("h");
+  data->flags = LINK_OUTSIDE_LINKS;
+  data->serverLinks = 0x2 | 0x8;
+  struct ServerCase {
+    int kind;
+    int wanted;
+  } servers[] = {{LINK_SCHEME_HTTP, 0}, {LINK_SCHEME_HTTPS, 0}, {LINK_SCHEME_FTP, 1},   {LINK_SCHEME_MAILTO, 0},
+                 {LINK_SCHEME_NEWS, 1}, {LINK_SCHEME_GOPHER, 0}, {LINK_SCHEME_FILE, 0}, {LINK_SCHEME_TELNET, 0}};
+  for (const ServerCase& c : servers) EXPECT_EQ(LinkSettings_IsServerLinkWanted(data.get(), c.kind), c.wanted) << c.kind;
+  data->serverLinks = 31;
+  EXPECT_EQ(LinkSettings_IsServerLinkWanted(data.get(), LINK_SCHEME_TELNET), 0);
+  data->flags = 0;
+  EXPECT_EQ(LinkSettings_IsServerLinkWanted(data.get(), LINK_SCHEME_HTTP), 0);
+
+  struct TypeCase {
+    uint32_t mask;
+    int content_class;
+    int wanted;
+  } types[] = {{0, 1, 1},        {0x8000, 13, 0}, {0x8000, 2, 1}, {0x8000, 5, 1}, {0x2, 2, 1},  {0x2, 3, 0},
+               {0x4, 3, 1},      {0x8, 7, 1},     {0x10, 11, 1},  {0x20, 8, 1},   {0x40, 5, 1}, {0x40, 8, 0},
+               {0x40, 13, 0},    {0, 2, 0}};
+  for (const TypeCase& c : types) {
+    data->fileTypeLinks = c.mask;
+    EXPECT_EQ(LinkSettings_IsFileTypeWanted(data.get(), c.content_class), c.wanted) << c.mask << " " << c.content_class;
+  }
+}
+
+TEST(LinkUrl, ReplacingCharactersStaysInsideTheBuffer) {
+  char out[kUrlLen + 8];
+  memset(out, 'Z', sizeof out);
+  LinkUrl_ReplaceChar("/a/b", '/', '\\', 4, out, true);
+  EXPECT_STREQ(out, "\\a\\b");
+  std::string long_text(5000, '/');
+  memset(out, 'Z', sizeof out);
+  LinkUrl_ReplaceChar(long_text.c_str(), '/', 'x', 5000, out, true);
+  EXPECT_EQ(strlen(out), 1023u);
+  EXPECT_EQ(out[1024], 'Z');
+}
+
+}  // namespace
