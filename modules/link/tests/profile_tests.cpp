@@ -145,12 +145,15 @@ class BaseIniProxyKeys {
  public:
   BaseIniProxyKeys() {
     VXUI_GetConfigFilePath(path_);
+    existed_ = VXUI_FindFile(path_);
     for (int i = 0; i < 3; ++i)
       had_[i] = GetPrivateProfileStringA("Defaults", kKeys[i], "\x01", saved_[i], sizeof saved_[i], path_) &&
                 strcmp(saved_[i], "\x01") != 0;
   }
   ~BaseIniProxyKeys() {
     for (int i = 0; i < 3; ++i) WritePrivateProfileStringA("Defaults", kKeys[i], had_[i] ? saved_[i] : nullptr, path_);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_);
+    if (!existed_) DeleteFileA(path_);
   }
   void Set(const char* enable, const char* proxy, const char* auth) {
     const char* values[3] = {enable, proxy, auth};
@@ -162,6 +165,7 @@ class BaseIniProxyKeys {
   char path_[VXUI_PATH_LEN];
   char saved_[3][256] = {};
   bool had_[3] = {};
+  bool existed_ = false;
 };
 
 TEST_F(LinkProfile, ProxyKeysOfTheBaseIni) {
