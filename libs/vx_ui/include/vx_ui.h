@@ -353,6 +353,15 @@ VXUI_API int WINAPI VXUI_SendMapiMessage(HWND owner, const char* subject, const 
    The login is left as given. */
 VXUI_API BOOL WINAPI VXUI_FtpBrowse(char* user, char* password, char* path);
 
+/* Uploads the files (full paths) to `destination`, "host[:port]/folder/name"
+   without "ftp://": logs in with the user name and password (anonymous when
+   the name is empty), turns to the folder, stores the first file under
+   `name` (under its own name when there is none) and the others under their
+   own names. The range and position of the progress bar (when it is a
+   window) follow the files. Nonzero when every file was uploaded. */
+VXUI_API BOOL WINAPI VXUI_FTPSendFiles(HWND progress, const char* destination, int count, const char* const* files,
+                                       const char* user, const char* password);
+
 /* Writes `out`, the contents page of a framed report: for each page of
    `pages` (paths each ended by a zero, the list by another zero; one path
    with its zero and a second zero is a list of one) a link to it and links
@@ -362,6 +371,124 @@ VXUI_API BOOL WINAPI VXUI_FtpBrowse(char* user, char* password, char* path);
    given. Nonzero on success; a page that cannot be read fails it. */
 VXUI_API BOOL WINAPI VXUI_GenerateTocHtml(const char* pages, const char* frame, const char* style,
                                           const char* style_ini, const char* out);
+
+/* ---- Memory, paths, files and text of the modules' scanners ------------- */
+
+/* Grows or shrinks a block of VXUI_MyAlloc (null: a new block); bytes past
+   the old size are zero. Null when memory is short: the old block is then
+   untouched and still the caller's. */
+VXUI_API void* WINAPI VXUI_MyRealloc(void* block, size_t size);
+/* Frees *block (null is harmless) and clears the pointer. */
+VXUI_API void WINAPI VXUI_MyFree2(void** block);
+
+/* Movable global blocks held through a handle word. AllocAndLock makes a
+   zero-filled block of size bytes in *handle and answers its locked
+   address (null, *handle 0, on failure). UnlockAndReAlloc resizes the block
+   of *handle and answers its new locked address; on failure it answers null
+   and the old block stays locked and valid. UnlockAndFree releases the
+   block and clears *handle. */
+VXUI_API void* WINAPI VXUI_AllocAndLock(HGLOBAL* handle, size_t size);
+VXUI_API void* WINAPI VXUI_UnlockAndReAlloc(HGLOBAL* handle, size_t size);
+VXUI_API void WINAPI VXUI_UnlockAndFree(HGLOBAL* handle);
+
+/* Path parts into out (VXUI_PATH_LEN bytes; may be the path's own buffer):
+   the file name after the last '\', '/' or ':'; the folder up to and with
+   that separator ("" when there is none). Both return out. */
+VXUI_API char* WINAPI VXUI_IsolateFilename(const char* path, char* out);
+VXUI_API char* WINAPI VXUI_IsolateDirectory(const char* path, char* out);
+/* Removes the extension (from the last '.' of the file name on) in place;
+   returns path. */
+VXUI_API char* WINAPI VXUI_StripExtension(char* path);
+/* The program's base settings file, VEXLANE.INI in the program folder, into
+   out (VXUI_PATH_LEN bytes); returns out. */
+VXUI_API char* WINAPI VXUI_GetConfigFilePath(char* out);
+
+/* The whole file in a movable block held in *handle, locked; the bytes are
+   followed by one zero byte (not counted in *size) so text scanners stop
+   there. Null (and *handle 0) when the file cannot be read whole. Free it
+   with VXUI_UnlockAndFree. */
+VXUI_API void* WINAPI VXUI_ReadEntireFile(const char* path, HGLOBAL* handle, DWORD* size);
+/* Replaces the file with size bytes of data: written beside it, flushed and
+   moved over it, so a failed write leaves the old file. Nonzero on
+   success. */
+VXUI_API BOOL WINAPI VXUI_WriteEntireFile(const char* path, const void* data, DWORD size);
+/* Copies a file over `to` the same way. Nonzero on success. */
+VXUI_API BOOL WINAPI VXUI_MyCopyFile(const char* from, const char* to);
+/* Writes a decimal value with WritePrivateProfileStringA; its result. */
+VXUI_API BOOL WINAPI VXUI_WritePrivateProfileInt(const char* section, const char* key, int value,
+                                                 const char* file);
+
+/* Text scanning over [text, end): nothing at or past end is read (end null:
+   up to the terminating zero). Letters compare as ASCII without regard to
+   case. FindString answers the first occurrence of `what`, or null.
+   FindEnclosedString answers the first `open` that a `close` follows, or
+   null; *after (when given) is the position just past that close. */
+VXUI_API char* WINAPI VXUI_FindString(const char* text, const char* end, const char* what);
+VXUI_API char* WINAPI VXUI_FindEnclosedString(const char* text, const char* end, const char* open,
+                                              const char* close, char** after);
+/* The first position at or after text that is not a blank (space, tab, CR,
+   LF), or that is one; end (or the terminating zero) when there is none. */
+VXUI_API char* WINAPI VXUI_EatWhitespace(const char* text, const char* end);
+VXUI_API char* WINAPI VXUI_EatNonWhitespace(const char* text, const char* end);
+
+/* Fills the placeholders of the page `input` and writes it whole to
+   `output` (which may be the input): "LANG_STR<name>" becomes the entry of
+   the report-language file (an entry it lacks becomes ""), "%%Style_Name%%"
+   the value of section `style` of the style file for the names the report
+   engine knows (colours as "#RRGGBB", fonts, pictures, alignment, frame
+   width), HTML-escaped. Other text, unknown style names and an unended
+   reference stay as they are. Without a language file or a style that part
+   is skipped. 0 when a file cannot be read or the output not written. */
+VXUI_API BOOL WINAPI VXUI_RplAndStyleReplacement(const char* input, const char* language_file, const char* style,
+                                                 const char* style_ini, const char* output);
+
+/* ---- Progress bars, progress windows and modeless dialogs --------------- */
+
+/* Messages of a progress bar (and of a progress window, which hands them to
+   its bar). Each may be posted. The label shows the percent of position in
+   range through the format ("%d%%" by default; a format with any other
+   conversion falls back to it). */
+#define VXUI_PROGRESS_SETPOS 2024     /* wParam: position */
+#define VXUI_PROGRESS_SETRANGE 2025   /* wParam: range (100 at start) */
+#define VXUI_PROGRESS_SETFORMAT 2029  /* lParam: the label's format */
+#define VXUI_PROGRESS_GETPERCENT 2030 /* answers the percent shown */
+/* Child ids: the text and the bar of a progress window; a bar made over a
+   dialog's placeholder takes the placeholder's id plus the offset. */
+#define VXUI_PROGRESS_TEXT_ID 100
+#define VXUI_PROGRESS_BAR_ID 101
+#define VXUI_PROGRESS_BAR_ID_OFFSET 1000
+
+/* A progress bar over the dialog control placeholder_id (which is hidden),
+   drawing its label in `font` (null: the system's). `cancel` is the
+   caller's cancel word, kept for the caller's window. Null on failure. */
+VXUI_API HWND WINAPI VXUI_CreateProgressBar(HWND dialog, int placeholder_id, HFONT font, volatile LONG* cancel);
+/* A modeless progress window over `owner` with a caption, a line of text
+   (child VXUI_PROGRESS_TEXT_ID, for the caller's status), a bar with the
+   label format and, when show_cancel is nonzero, a Cancel button that sets
+   *cancel to 1. The caller destroys it with DestroyWindow. */
+VXUI_API HWND WINAPI VXUI_OpenProgressBar(HWND owner, const char* caption, const char* text, const char* format,
+                                          BOOL show_cancel, volatile LONG* cancel);
+/* Dialog template_id of `module`, created modeless over `owner` and shown;
+   null when the template is missing or the dialog fails. */
+VXUI_API HWND WINAPI VXUI_CreateModeless(HINSTANCE module, UINT template_id, HWND owner, DLGPROC procedure,
+                                         LPARAM parameter);
+
+/* ---- Dates, owner and timers ---------------------------------------------- */
+
+/* Size of the out buffers of the date and time texts. */
+#define VXUI_DATETIME_LEN 64
+/* The local date, time, or both ("date time") now, in the user's regional
+   short forms. Each returns out. */
+VXUI_API char* WINAPI VXUI_GetDate(char* out);
+VXUI_API char* WINAPI VXUI_GetTime(char* out);
+VXUI_API char* WINAPI VXUI_GetDateTime(char* out);
+/* The registered owner's name and organisation of this Windows, each cut to
+   size bytes ("" when unknown). Nonzero when a name was found. */
+VXUI_API BOOL WINAPI VXUI_GetOwnerInfo(char* name, char* company, int size);
+/* A window timer: `id` fires WM_TIMER every ms milliseconds until
+   VXUI_KillTimerEx. Nonzero on success. */
+VXUI_API BOOL WINAPI VXUI_SetTimerEx(HWND window, UINT_PTR id, UINT ms);
+VXUI_API BOOL WINAPI VXUI_KillTimerEx(HWND window, UINT_PTR id);
 
 #ifdef __cplusplus
 }

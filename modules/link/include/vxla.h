@@ -1,0 +1,273 @@
+/*
+ * vxm_link: the link analysis module's records, its working structure and
+ * the VXLA_ exports that the outside site manager binds by name.
+ */
+#ifndef VXLA_H
+#define VXLA_H
+
+#include <windows.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VXLA_API __declspec(dllexport)
+
+/* Page flags (LinkPageRecord.pageFlags). */
+#define LINK_PAGE_ANALYZED 0x1
+#define LINK_PAGE_HEAD_SENT 0x2
+#define LINK_PAGE_HEAD_200 0x4
+#define LINK_PAGE_GET_SENT 0x8
+#define LINK_PAGE_CONTENT 0x10
+#define LINK_PAGE_OUTSIDE 0x20
+#define LINK_PAGE_CREATED 0x40
+#define LINK_PAGE_REDIRECT 0x80
+#define LINK_PAGE_TAKEN 0x100
+
+/* Scheme kinds (LinkPageRecord.schemeKind). */
+enum {
+  LINK_SCHEME_UNDEFINED = 0,
+  LINK_SCHEME_HTTP = 1,
+  LINK_SCHEME_FTP = 2,
+  LINK_SCHEME_MAILTO = 3,
+  LINK_SCHEME_FILE = 4,
+  LINK_SCHEME_GOPHER = 5,
+  LINK_SCHEME_NEWS = 6,
+  LINK_SCHEME_TELNET = 7,
+  LINK_SCHEME_HTTPS = 8
+};
+
+/* One page record, as it lies in DOZAZADO.DAT and in the scan's table.
+   Words marked "handle" hold a side-table handle (0: none) while a scan
+   runs and a file offset in the file; never an address.
+
+   offset size field
+   0      256  host
+   256    1024 path
+   1280   4    index
+   1288   4    page flags
+   1292   4    tag flags
+   1296   4    report classes
+   1304   4    scheme kind
+   1308   4    URL hash
+   1312   4    content length
+   1320   4    Last-Modified (seconds since 1970)
+   1324   4    status of the first redirect
+   1328   4    redirect count / query variant
+   1332   4x6  strings: URL before redirect, title, META, base folder,
+               user name, password
+   1356   4    port inside the URL
+   1360   4    content class
+   1368   4    download milliseconds
+   1372   4    status
+   1376   24   report totals
+   1400   4    socket of a fetch, -1 otherwise
+   1404   4    report page size
+   1412   4    string: link text
+   1416   4    report reference count
+   1420   4    time-out status
+   1424   24   parents count, list, offset; children count, list, offset */
+#pragma pack(push, 1)
+typedef struct LinkPageRecord {
+  char host[256];
+  char path[1024];
+  uint32_t index;
+  uint32_t reserved1;
+  uint32_t pageFlags;
+  uint32_t tagFlags;
+  uint32_t reportClasses;
+  uint32_t reserved2;
+  int32_t schemeKind;
+  uint32_t hash;
+  int32_t contentLength;
+  uint32_t reserved3;
+  int32_t lastModified;
+  int32_t redirectStatus;
+  int32_t redirectCount;
+  uint32_t preRedirectUrl;
+  uint32_t title;
+  uint32_t metaText;
+  uint32_t baseFolder;
+  uint32_t userName;
+  uint32_t password;
+  int32_t port;
+  int32_t contentClass;
+  uint32_t reserved4;
+  int32_t downloadMs;
+  int32_t status;
+  uint32_t totalsA[3];
+  uint32_t totalsB[3];
+  int32_t socket;
+  int32_t pageSize;
+  uint32_t reserved5;
+  uint32_t linkText;
+  int32_t referenceCount;
+  int32_t timeoutStatus;
+  int32_t parentsCount;
+  uint32_t parentsList;
+  uint32_t parentsOffset;
+  int32_t childrenCount;
+  uint32_t childrenList;
+  uint32_t childrenOffset;
+} LinkPageRecord;
+#pragma pack(pop)
+
+/* Settings flags (LinkAnalysisDataStruct.flags). */
+#define LINK_OUTSIDE_LINKS 0x1
+#define LINK_DOWNLOAD_EVERYTHING 0x2
+#define LINK_WRITE_DATA_FILES 0x4
+#define LINK_STAY_BELOW 0x8
+#define LINK_CLEAN_DIR 0x10
+#define LINK_CASE_SENSITIVE 0x20
+#define LINK_DEBUG_MODE 0x40
+#define LINK_REPORT_ASKED 0x80
+#define LINK_DONT_USE_PROXY 0x100
+#define LINK_SEARCH_ALL_INSIDE 0x200
+#define LINK_STOP_REQUESTED 0x400
+#define LINK_WORKERS_RUNNING 0x800
+#define LINK_SCHEDULED_RUN 0x1000
+#define LINK_SCAN_COMPLETE 0x2000
+#define LINK_DATABASE_SAVED 0x10000
+
+#define LINK_MAX_THREADS 60
+#define LINK_USER_LEN 41 /* user names and passwords: 40 characters */
+
+/* One exclude filter. */
+typedef struct LinkFilter {
+  char url[1024];
+  uint32_t flags; /* 1: the URL and everything below it */
+  uint32_t unused;
+} LinkFilter;
+
+/* A content class row: its name, its DOZAZADO.INI key, its id and the
+   extensions loaded for it. */
+#define LINK_MAX_EXTENSIONS 100
+typedef struct LinkFileType {
+  const char* name;
+  const char* key;
+  int classId;
+  int count;
+  char extensions[LINK_MAX_EXTENSIONS][16];
+} LinkFileType;
+#define LINK_FILE_TYPE_COUNT 14
+
+typedef struct LinkStatus {
+  int code;
+  const char* text;
+} LinkStatus;
+
+/* The working structure of a link analysis: settings read from the link
+   profile, DOZAZADO.INI and the base INI, and the state of a scan. The
+   caller allocates and zeroes it. */
+typedef struct LinkAnalysisDataStruct {
+  HWND scanDialog;
+  HWND threadStatusWindow;
+  HWND notifyWindow;
+  UINT notifyMessage;
+
+  HINSTANCE instance;
+  int32_t socketsStarted;
+  uint32_t flags;
+  uint32_t reserved1;
+
+  int32_t searchMode; /* 0 web server, 1 local folder */
+  int32_t numThreads;
+  int32_t insideSearchDepth;
+  int32_t dialupTimeout;
+  int32_t generalPurposeTimeout;
+  int32_t inBetweenDelay;
+  int32_t currentTimeout;
+  uint32_t serverLinks;
+  uint32_t fileTypeLinks;
+
+  int32_t limits[10]; /* BrokenLinks ... Syntax */
+
+  int32_t proxyPort;
+  int32_t elapsedSeconds;
+  int32_t pageCount;
+  int32_t reserved2;
+  int32_t counters[14];
+  int32_t capacityBlocks;
+  int32_t numFilters;
+  int32_t destinationKind;
+  int32_t cookieCount;
+  int32_t redirectCutoff;
+  int32_t startPort; /* port of the starting URL, 0 for the default */
+
+  void* locks[5];
+  HANDLE debugFile;
+  int32_t unattended;
+
+  LinkFilter* filters;
+  void* cookies;
+  const void* tagTable;
+  const void* schemeTable;
+  const char* const* contentClassNames;
+  void* reserved3;
+  const LinkStatus* statusTable;
+  int64_t startTime;
+
+  char webServerName[64];
+  char siteKey[64];
+  char startingPage[1024];
+  char username[LINK_USER_LEN];
+  char password[LINK_USER_LEN];
+  char description[80];
+  char localFilePath[260];
+  char userAgent[64];
+  char proxyHost[64];
+  char httpProxyAuth[64];
+  char schedulerLogPath[260];
+  char programFolder[260];
+  char moduleFolder[260];
+  char dataFolder[260];
+  char profilePath[260];
+  char iniPath[260];
+  char datPath[260];
+  char refPath[260];
+  char dydPath[260];
+  char debugPath[260];
+  char appTitle[128];
+  char destination[1024];
+  char destinationUser[LINK_USER_LEN];
+  char destinationPassword[LINK_USER_LEN];
+  char uploadPath[1024];
+  char uploadUsername[LINK_USER_LEN];
+  char uploadPassword[LINK_USER_LEN];
+
+  HANDLE dataPathMutex;
+
+  /* The content classes with the extension lists of DOZAZADO.INI. */
+  LinkFileType fileTypes[LINK_FILE_TYPE_COUNT];
+} LinkAnalysisDataStruct;
+
+/* The status text of a code into out (at least 64 bytes; "" for an unknown
+   code); returns out. */
+VXLA_API char* WINAPI VXLA_GetErrorString(int code, char* out);
+/* The content class of a URL by its extension (1 HTML when nothing matches,
+   13 map when the last segment holds "map"). */
+VXLA_API int WINAPI GetHTTPContentType(LinkAnalysisDataStruct* data, const char* url);
+/* The URL of a record as the site manager shows it, into out (1024 bytes). */
+VXLA_API void WINAPI VXLA_ConstructFullURL(LinkAnalysisDataStruct* data, const LinkPageRecord* record, char* out,
+                                           BOOL with_port);
+/* The file a fetched record's data is written to: the profile data folder,
+   the record's index and its extension. out holds MAX_PATH bytes. */
+VXLA_API char* WINAPI VXLA_ComputeSaveFilename(LinkAnalysisDataStruct* data, const LinkPageRecord* record,
+                                               char* out);
+
+/* Fills the caller's zeroed structure from the link profile, DOZAZADO.INI
+   and the base INI. */
+VXLA_API void WINAPI VXLA_GetLinkAnalysisDataStruct(LinkAnalysisDataStruct* data, const char* profile,
+                                                    BOOL count_pages);
+/* Writes the profile part back to the link profile and the module part to
+   DOZAZADO.INI. Nonzero when both were written. */
+VXLA_API BOOL WINAPI VXLA_WriteLinkAnalysisDataStruct(void* unused, LinkAnalysisDataStruct* data,
+                                                      const char* profile);
+
+#ifdef __cplusplus
+}
+static_assert(sizeof(LinkPageRecord) == 1448, "page record layout");
+#endif
+
+#endif /* VXLA_H */
