@@ -108,3 +108,15 @@ TEST_F(RebootWarning, CancelDropsTheReboot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlertModuleLibrary, LoadsAndCarriesTheCountDownWindow) {
+  std::string dll = std::string(VX_PRODUCT_DIR) + "\\vxm_alrt.dll";
+  HMODULE module = LoadLibraryA(dll.c_str());
+  ASSERT_NE(nullptr, module) << GetLastError();
+  EXPECT_NE(nullptr, FindResourceA(module, MAKEINTRESOURCEA(IDD_REBOOT_WARNING), reinterpret_cast<LPCSTR>(RT_DIALOG)));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+}  // namespace
