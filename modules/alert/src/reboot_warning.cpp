@@ -15,6 +15,7 @@ constexpr UINT_PTR kTimer = 1;
 
 struct WarningState {
   int seconds_left = kIdle;
+  bool counting = false;
   const RebootRecoveryAction* step = nullptr;
 };
 
@@ -31,6 +32,7 @@ void ShowSeconds(HWND w, int seconds) {
 
 void StopCount(HWND w, WarningState* s) {
   KillTimer(w, kTimer);
+  s->counting = false;
   s->seconds_left = kIdle;
   ShowWindow(w, SW_HIDE);
 }
@@ -57,11 +59,13 @@ INT_PTR CALLBACK WarningProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         VXUI_CenterDialog(w);
         SetTimer(w, kTimer, 1000, nullptr);
       }
+      s->counting = true;
       SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
       return TRUE;
     }
     case WM_TIMER:
       if (!s || wp != kTimer) return FALSE;
+      if (!s->counting) return TRUE;  // a tick queued before the count ended
       if (--s->seconds_left < 0) {
         const RebootRecoveryAction* step = s->step;
         StopCount(w, s);

@@ -109,7 +109,7 @@ unsigned __stdcall SyncThread::Body(void* self) {
   for (;;) {
     t->start_event_->Wait(INFINITE);
     t->busy_ = true;
-    if (SyncJob* job = t->job_) job->Run();
+    if (SyncJob* job = t->job_.load()) job->Run();
     if (t->callback_) t->callback_(t, t->callback_arg_);
     t->start_event_->Reset();
     t->busy_ = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vxalrt {
@@ -115,11 +116,11 @@ class SyncThread : public SyncHandle {
  private:
   static unsigned __stdcall Body(void* self);
   uint32_t thread_id_ = 0;
-  SyncJob* volatile job_ = nullptr;
+  std::atomic<SyncJob*> job_{nullptr};
   uint32_t callback_arg_ = 0;
   SyncThreadCallback callback_ = nullptr;
   SyncEvent* start_event_ = nullptr;
-  volatile bool busy_ = false;
+  std::atomic<bool> busy_{false};
 };
 
 class SyncCriticalSection {

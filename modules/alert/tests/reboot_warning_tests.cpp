@@ -22,20 +22,6 @@ std::string ItemText(HWND w, int id) {
   return text;
 }
 
-// Lets the window paint and show without letting its one-second timer run,
-// so that only the test's own ticks count.
-void PumpAllButTimers(int rounds) {
-  for (int i = 0; i < rounds; ++i) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
-           PeekMessageA(&m, nullptr, WM_TIMER + 1, 0xFFFF, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    Sleep(10);
-  }
-}
-
 void Tick(HWND w, int times) {
   for (int i = 0; i < times; ++i) SendMessageA(w, WM_TIMER, 1, 0);
 }
@@ -67,6 +53,8 @@ TEST_F(RebootWarning, ASecondRequestNeverLengthensTheCount) {
   EXPECT_TRUE(IsWindowVisible(window_));
   EXPECT_EQ(first.RecoverRebootWarning, ItemText(window_, IDC_REBOOT_WARNING_TEXT));
   EXPECT_EQ("30", ItemText(window_, IDC_REBOOT_SECONDS));
+  // The window's own one-second timer runs; the test stops it and ticks itself.
+  EXPECT_TRUE(KillTimer(window_, 1));
   Tick(window_, 10);
   RebootRecoveryAction second;
   second.RecoverRebootWarningTimer = 60;
@@ -74,7 +62,7 @@ TEST_F(RebootWarning, ASecondRequestNeverLengthensTheCount) {
   EXPECT_EQ(20, RebootWarningSecondsLeft(window_));
   EXPECT_EQ("20", ItemText(window_, IDC_REBOOT_SECONDS));
 
-  PumpAllButTimers(30);
+  vxtest::pump_messages(300);  // lets the window paint
   EXPECT_FALSE(vxtest::take_screenshot("reboot_warning_counting").empty());
   EXPECT_EQ(20, RebootWarningSecondsLeft(window_));
 
@@ -88,18 +76,20 @@ TEST_F(RebootWarning, ASecondRequestNeverLengthensTheCount) {
   EXPECT_EQ(999, RebootWarningSecondsLeft(window_));
   Tick(window_, 3);  // a tick left in the queue after the end reboots nothing more
   EXPECT_EQ(1u, g_expired.size());
+  EXPECT_EQ(999, RebootWarningSecondsLeft(window_));
 }
 
 TEST_F(RebootWarning, CancelDropsTheReboot) {
   RebootRecoveryAction step;
   step.RecoverRebootWarningTimer = 5;
   SendMessageA(window_, WM_REBOOT_REQUEST, 0, reinterpret_cast<LPARAM>(&step));
+  EXPECT_TRUE(KillTimer(window_, 1));
   Tick(window_, 2);
   SendMessageA(window_, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(window_, IDCANCEL)));
   EXPECT_FALSE(IsWindowVisible(window_));
   EXPECT_EQ(999, RebootWarningSecondsLeft(window_));
-  PumpAllButTimers(5);
+  Tick(window_, 10);
   EXPECT_TRUE(g_expired.empty());
   // A later request starts a fresh count from its own timer.
   step.RecoverRebootWarningTimer = 40;
