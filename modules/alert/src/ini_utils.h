@@ -1,4 +1,4 @@
-// Profile-file helpers shared by every part of the module: numbers as
+// Profile-file helpers used throughout the module: numbers as
 // unsigned decimals, 64-bit values as "high;low" pairs, lists of strings,
 // and the whole-file rewrite that leaves the old file when a write fails.
 #pragma once
