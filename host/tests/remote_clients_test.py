@@ -194,7 +194,9 @@ def main():
     port = free_port()
     ini = os.path.join(root, "VEXLANE.INI")
     with open(ini, "w", newline="") as f:
-        f.write("[Defaults]\r\nWebEnable=TRUE\r\nWebAddress=127.0.0.1:%d\r\nWebAdmin=u%s\r\nWebLogging=1\r\n"
+        # AutoDetectLogFiles: the first-start offer to look for web servers'
+        # logs was answered on an earlier start.
+        f.write("[Defaults]\r\nAutoDetectLogFiles=1\r\nWebEnable=TRUE\r\nWebAddress=127.0.0.1:%d\r\nWebAdmin=u%s\r\nWebLogging=1\r\n"
                 "WebAllowReport=1\r\nWebNoReports=10\r\nWebNoDays=0\r\n"
                 "HTTPProxy=proxy.example.com:8080\r\nHTTPProxyAuth=joe:proxysecret\r\n"
                 "[eMail]\r\nSMTPServer=mail.example.com\r\n" % (port, admin))
