@@ -19,6 +19,7 @@
 #include "option_dialog_ids.h"
 #include "options_frame.h"
 #include "panel_state.h"
+#include "remote_server.h"
 #include "vx_base_settings.h"
 #include "vx_language_resources.h"
 #include "vx_logon_scramble.h"
@@ -661,6 +662,21 @@ TEST_F(Options, TheEmailPagesSmtpSettingsSendAReport) {
     return got.size() == bytes.size();
   });
   EXPECT_TRUE(got == bytes) << got.size() << " bytes received";
+}
+
+// This platform lets any user log on with any password, so the server
+// refuses every logon; the web server page says so before it is enabled.
+TEST_F(Options, TheWebServerPageSaysWhyLogonsAreRefused) {
+  const std::string why = vxh::remote::LogonRefusalText();
+  ASSERT_FALSE(why.empty());
+  auto f = open();
+  ASSERT_TRUE(f);
+  HWND page = show_page(f.get(), kWebServer);
+  ASSERT_NE(page, nullptr);
+  HWND note = GetDlgItem(page, IDC_WEB_LOGON_NOTE);
+  EXPECT_EQ(vxtest::window_text(note), why);
+  EXPECT_TRUE(IsWindowVisible(note));
+  press(f.get(), IDCANCEL);
 }
 
 // Pictures of the frame on every page, for a person to look at.
