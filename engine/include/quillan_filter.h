@@ -148,8 +148,11 @@ QUILLAN_API void WINAPI EntryPageFilter_Free(EntryPageFilter* list);
    files) the file list. *buffer is a moveable global block, or null for a
    new one; it is resized to fit and stays the caller's. *count receives the
    number of pairs. 0 done; -1 with *status FILTER_OPTIONS_NO_MEMORY when the
-   block cannot be resized. tables and
-   section are those of the report the field belongs to. */
+   block cannot be resized. tables and section are those of the report the
+   field belongs to: null tables for a field outside a report, else the
+   report's analysis tables block (its size and version words) and one of
+   its 45 sections; any other pair answers -1 and leaves buffer, count and
+   status as they were. */
 QUILLAN_API short WINAPI ADT_GetFilterOptionList(const void* tables, WORD section, UINT item, HGLOBAL* buffer,
                                                  WORD* count, WORD* status);
 

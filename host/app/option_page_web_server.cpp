@@ -11,6 +11,7 @@
 
 #include "general_options.h"
 #include "option_dialog_ids.h"
+#include "remote_server.h"
 #include "vx_base_settings.h"
 #include "vx_host_message.h"
 #include "vx_net_accounts.h"
@@ -78,6 +79,12 @@ void start(HWND page) {
   const std::vector<std::string> names = ListLocalGroupsAndUsers();
   for (const std::string& n : names) SendMessageA(admin, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
   if (!names.empty()) SendMessageA(admin, CB_SETCURSEL, FindAdministratorEntry(names, read_ini_text(keys::WebAdmin)), 0);
+
+  // Why logons are refused, when they are: the user sees it before
+  // enabling a server that would let no one in.
+  const std::string refused = remote::LogonRefusalText();
+  SetDlgItemTextA(page, IDC_WEB_LOGON_NOTE, refused.c_str());
+  ShowWindow(GetDlgItem(page, IDC_WEB_LOGON_NOTE), refused.empty() ? SW_HIDE : SW_SHOW);
 
   OSVERSIONINFOA v{sizeof v};
   GetVersionExA(&v);

@@ -121,8 +121,10 @@ bool rebuild_columns(PanelState& s) {
 }
 
 // Each column as wide as its widest text (header included), the last one
-// filling what is left of the list.
-void size_columns_to_content(HWND list) {
+// filling what is left of the list. With keep_wider a column keeps the
+// width it has when that is wider (the user's or the stored one): only
+// texts that would be cut widen it.
+void size_columns_to_content(HWND list, bool keep_wider) {
   HWND header = ListView_GetHeader(list);
   int columns = header ? Header_GetItemCount(header) : 0;
   if (columns <= 0) return;
@@ -148,6 +150,7 @@ void size_columns_to_content(HWND list) {
       widest = std::max(widest, width_of(text) + (c == 0 ? 20 : 0));  // the picture beside the name
     }
     widths[c] = widest + 16;
+    if (keep_wider) widths[c] = std::max(widths[c], ListView_GetColumnWidth(list, c));
     total += widths[c];
   }
   SelectObject(dc, old);
@@ -304,7 +307,8 @@ int RefreshProfileListView(HWND panel, bool rebuild, bool refresh_each) {
     ListView_SetItem(list, &item);
   }
 
-  if (!kept_widths) size_columns_to_content(list);
+  // Profiles added since the widths were kept may have longer texts.
+  size_columns_to_content(list, kept_widths);
   SortProfileRows();
   ListView_Arrange(list, LVA_DEFAULT);
   ListView_Scroll(list, scroll_x, scroll_y);

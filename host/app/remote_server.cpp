@@ -599,6 +599,10 @@ void SetServerHooks(const ServerHooks& hooks) {
   s.hooks = hooks;
 }
 
-std::string LogonRefusalText() { return server().checker_works ? std::string() : kNoPasswordCheck; }
+std::string LogonRefusalText() {
+  // A stopped server has not asked the system yet: ask now, as a start would.
+  const bool works = server().running ? server().checker_works.load() : LogonCheckerWorks();
+  return works ? std::string() : kNoPasswordCheck;
+}
 
 }  // namespace vxh::remote

@@ -50,7 +50,8 @@ ServerHooks DefaultServerHooks();
 // holds "pass" (any case) and of "User" are cut out.
 std::string QueryForLog(const std::string& query);
 
-// The reason every logon is refused, empty while logons are checked.
+// The reason every logon is refused, empty while logons are checked: the
+// running server's finding at its start, else the system asked now.
 std::string LogonRefusalText();
 
 }  // namespace vxh::remote

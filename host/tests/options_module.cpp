@@ -8,6 +8,9 @@
 // "<file name>.width" beside it holds the page's width in pixels (else 400);
 // with "<file name>.refuse" the page claims every OK and Cancel the frame
 // hands it, keeping the frame open.
+// With "<file name>.rpl" beside it, whose first line names a template
+// folder, it offers that folder as its report-language cartridge (function
+// 33), with "<file name>.ini" as its module INI.
 #include <windows.h>
 
 #include <cctype>
@@ -75,6 +78,15 @@ INT_PTR VX_PROTOCOL_CALL close_option_dialog(INT32 ok) {
   return MR_Done;
 }
 
+INT_PTR VX_PROTOCOL_CALL option_page_info(char* title, char* template_folder, char* module_ini) {
+  std::string folder;
+  if (!beside(".rpl", &folder)) return 0;
+  std::snprintf(title, MAX_PATH, "Test Analyzer %d", static_cast<int>(g_kind));
+  std::snprintf(template_folder, MAX_PATH, "%s", folder.c_str());
+  std::snprintf(module_ini, MAX_PATH, "%s.ini", g_base.c_str());
+  return 1;
+}
+
 INT_PTR VX_PROTOCOL_CALL find_profile(HWND, PROFILE*, PROFILE*, PROFILE** out) {
   *out = nullptr;
   return MR_EndOfList;
@@ -109,6 +121,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(find_profile);
     case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(create_option_dialog);
     case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(close_option_dialog);
+    case FN_VXM_GetOptionPageInfo:
+      return beside(".rpl") ? to_module_proc<FN_VXM_GetOptionPageInfo>(option_page_info) : nullptr;
     default: return nullptr;
   }
 }

@@ -20,12 +20,14 @@
 #include "option_dialog_ids.h"
 #include "options_frame.h"
 #include "panel_state.h"
+#include "remote_server.h"
 #include "vx_base_settings.h"
 #include "vx_language_resources.h"
 #include "vx_logon_scramble.h"
 #include "vx_net_accounts.h"
 #include "vx_program_folder.h"
 #include "vx_proxy_credentials.h"
+#include "vx_report_language_ids.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -36,7 +38,7 @@ using vxh::OptionFrame;
 constexpr char kExtensionAgents[] = "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters\\ExtensionAgents";
 
 // General sheet page indexes with the full mask.
-enum Page { kLanguages, kBrowser, kServiceLogon, kProxy, kMail, kWebServer, kSnmp };
+enum Page { kLanguages, kBrowser, kServiceLogon, kProxy, kMail, kWebServer, kSnmp, kReportLanguages };
 
 // The first normal account the system lists, as the web server page shows
 // it.
@@ -695,6 +697,65 @@ TEST_F(Options, TheEmailPagesSmtpSettingsSendAReport) {
     return got.size() == bytes.size();
   });
   EXPECT_TRUE(got == bytes) << got.size() << " bytes received";
+}
+
+// This platform lets any user log on with any password, so the server
+// refuses every logon; the web server page says so before it is enabled.
+TEST_F(Options, TheWebServerPageSaysWhyLogonsAreRefused) {
+  const std::string why = vxh::remote::LogonRefusalText();
+  ASSERT_FALSE(why.empty());
+  auto f = open();
+  ASSERT_TRUE(f);
+  HWND page = show_page(f.get(), kWebServer);
+  ASSERT_NE(page, nullptr);
+  HWND note = GetDlgItem(page, IDC_WEB_LOGON_NOTE);
+  EXPECT_EQ(vxtest::window_text(note), why);
+  EXPECT_TRUE(IsWindowVisible(note));
+  press(f.get(), IDCANCEL);
+}
+
+DWORD WINAPI every_page() { return 0xFF; }
+
+// The report-language page in the frame of a product whose options mask
+// holds it: a module that offers a cartridge brings the page; an entry
+// edited there and saved is in the file.
+TEST_F(Options, TheReportLanguagePageEditsAModulesLanguageFile) {
+  vxh::host().product.GetOptionsTabs = every_page;
+  vxtest::MessageBoxCatcher boxes(IDOK);
+  const std::string product = vxtest::product_file("vxm_log\\template\\");
+  ASSERT_TRUE(CreateDirectoryA(folder_.file("template").c_str(), nullptr));
+  for (const char* f : {"english.rpl", "english.ORG", "LANG.TRE"})
+    ASSERT_TRUE(CopyFileA((product + f).c_str(), folder_.file(std::string("template\\") + f).c_str(), FALSE)) << f;
+  folder_.write("vxm_testopt3.dll.rpl", folder_.file("template\\"));
+  load_module("vxm_testopt3.dll");
+  auto f = open();
+  ASSERT_TRUE(f);
+  HWND page = show_page(f.get(), kReportLanguages);
+  ASSERT_NE(page, nullptr);
+  vxtest::pump_messages(200);
+  HWND tree = GetDlgItem(page, IDC_RPL_TREE);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(vxtest::window_text(GetDlgItem(page, IDC_RPL_CARTRIDGE)), "Test Analyzer 3");
+
+  HTREEITEM entry = TreeView_GetRoot(tree);
+  for (HTREEITEM child; entry && (child = TreeView_GetChild(tree, entry)) != nullptr;) entry = child;
+  ASSERT_NE(entry, nullptr);
+  TreeView_SelectItem(tree, entry);
+  const std::string value = vxtest::window_text(GetDlgItem(page, IDC_RPL_TEXT));
+  ASSERT_FALSE(value.empty());
+  std::string expected = folder_.read("template\\english.rpl");
+  const size_t at = expected.find("{" + value + "}");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at + 1, value.size(), "Edited in the frame");
+  SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_SETSEL, 0, -1);
+  SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Edited in the frame"));
+  RedrawWindow(f->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  vxtest::pump_messages(100);
+  EXPECT_FALSE(vxtest::take_screenshot("options_report_languages").empty());
+  click(page, IDC_RPL_SAVE);
+  EXPECT_EQ(folder_.read("template\\english.rpl"), expected);
+  EXPECT_TRUE(boxes.boxes().empty());
+  press(f.get(), IDCANCEL);
 }
 
 // Pictures of the frame on every page, for a person to look at.

@@ -108,6 +108,15 @@ TEST_F(Panel, ListsTheModulesProfilesWithItsToolBarAndRefreshesOnRequest) {
   SendMessageA(panel, 1458, 0, 0);
   EXPECT_TRUE(wait_rows(panel, 3));
 
+  // A longer name added after the first fill widens its column instead of
+  // being cut at the width the short names needed.
+  HWND list = GetDlgItem(panel, 12301);
+  const int narrow = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+  profiles("Bravo\r\nAlpha\r\nCharlie\r\n" + std::string(60, 'W') + "\r\n");
+  SendMessageA(panel, 1458, 0, 0);
+  EXPECT_TRUE(wait_rows(panel, 4));
+  EXPECT_GT(static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0)), narrow + 300);
+
   exit_program(run, panel);
   EXPECT_TRUE(boxes.boxes().empty()) << hosttest::describe(boxes.boxes());
 }

@@ -7,6 +7,8 @@
 
 #include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vx_report_language_ids.h"
 #include "vx_report_language_page.h"
@@ -74,6 +76,50 @@ class LanguagePage : public ::testing::Test {
     }
     return all;
   }
+  // The page made anew over the fixture's files as they were at the start.
+  HWND reopen(bool program_page) {
+    if (frame_) DestroyWindow(frame_);
+    frame_ = nullptr;
+    dir_.write("t\\english.rpl", dir_.read("t\\english.ORG"));
+    return open(program_page);
+  }
+  // The first entry of the outline and the one after it.
+  static HTREEITEM first_entry(HWND page) {
+    HWND tree = GetDlgItem(page, IDC_RPL_TREE);
+    HTREEITEM entry = TreeView_GetRoot(tree);
+    for (HTREEITEM child; entry && (child = TreeView_GetChild(tree, entry)) != nullptr;) entry = child;
+    return entry;
+  }
+  static void select(HWND page, HTREEITEM item) { TreeView_SelectItem(GetDlgItem(page, IDC_RPL_TREE), item); }
+  static std::string shown(HWND page) {
+    char text[4096] = {};
+    GetDlgItemTextA(page, IDC_RPL_TEXT, text, sizeof text);
+    return text;
+  }
+  static void type(HWND page, const char* text) {
+    SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_SETSEL, 0, -1);
+    SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+  }
+  // Where two texts first differ, for a short failure message.
+  static std::string first_difference(const std::string& got, const std::string& want) {
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    if (i == got.size() && i == want.size()) return "";
+    return "at " + std::to_string(i) + ": got \"" + got.substr(i, 40) + "\", want \"" + want.substr(i, 40) + "\"";
+  }
+  // The original file with the entries' values replaced at their places.
+  std::string original_with(const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string text = dir_.read("t\\english.ORG");
+    for (const auto& [key, value] : values) {
+      const size_t at = text.find(key + "={");
+      EXPECT_NE(at, std::string::npos) << key;
+      if (at == std::string::npos) continue;
+      const size_t open_brace = at + key.size() + 1;
+      text.replace(open_brace + 1, text.find('}', open_brace) - open_brace - 1, value);
+    }
+    return text;
+  }
+
   vxtest::TempFolder dir_;
   HMODULE base_ = nullptr;
   HMODULE module_language_ = nullptr;
@@ -215,6 +261,114 @@ TEST_F(LanguagePage, AddMakesANewLanguageFromTheChosenOneAndRefusesBadOrUsedName
   EXPECT_EQ(dir_.read("t\\english.ORG"), english_org);
   EXPECT_FALSE(dir_.exists("evil.RPL"));
   EXPECT_EQ(languages(page), "dutch,english,german (Default)");
+}
+
+int g_restore_choice = 0;  // the radio button to choose, or IDCANCEL
+bool g_restore_answered = false;
+
+void CALLBACK answer_restore(HWND, UINT, UINT_PTR, DWORD) {
+  HWND d = FindWindowA(nullptr, "Restore Original Texts");
+  if (!d || g_restore_answered) return;
+  g_restore_answered = true;
+  if (g_restore_choice != IDCANCEL)
+    CheckRadioButton(d, IDC_RPL_ENTRY_ONLY, IDC_RPL_WHOLE_LANGUAGE, g_restore_choice);
+  SendMessageA(d, WM_COMMAND, g_restore_choice == IDCANCEL ? IDCANCEL : IDOK, 0);
+}
+
+// Restore, answered in its dialog as a user would: the selected entry from
+// the .ORG copy, the whole language, or nothing when cancelled.
+// No box catcher here: it would answer the restore dialog itself.
+TEST_F(LanguagePage, RestoreTakesTheEntryOrTheWholeLanguageFromTheOriginal) {
+  struct Case {
+    const char* name;
+    int choice;  // the radio button, or IDCANCEL
+    std::string rank, hits;  // the two entries' values afterwards
+  } cases[] = {
+      {"selected entry only", IDC_RPL_ENTRY_ONLY, "#", "B"},
+      {"whole language", IDC_RPL_WHOLE_LANGUAGE, "#", "Hits"},
+      {"cancelled", IDCANCEL, "A", "B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND page = reopen(false);
+    ASSERT_NE(page, nullptr);
+    HTREEITEM rank = first_entry(page);
+    ASSERT_NE(rank, nullptr);
+    HTREEITEM hits = TreeView_GetNextSibling(GetDlgItem(page, IDC_RPL_TREE), rank);
+    select(page, rank);
+    ASSERT_EQ(shown(page), "#");
+    type(page, "A");
+    select(page, hits);
+    ASSERT_EQ(shown(page), "Hits");
+    type(page, "B");
+    select(page, rank);
+
+    // Answered by a timer of this thread, which the dialog's own loop
+    // runs once the dialog is up: the choice, then OK (or Cancel).
+    g_restore_choice = c.choice;
+    g_restore_answered = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, answer_restore);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_RESTORE, BN_CLICKED), 0);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(g_restore_answered);
+    EXPECT_EQ(shown(page), c.rank);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_SAVE, BN_CLICKED), 0);
+    EXPECT_EQ(first_difference(dir_.read("t\\english.rpl"),
+                               original_with({{"<Col_Rank>", c.rank}, {"<Col_Hits>", c.hits}})),
+              "");
+  }
+}
+
+// Replace changes every occurrence in the entry last found, and no other
+// entry; searching labels offers no Replace.
+TEST_F(LanguagePage, ReplaceChangesOnlyTheEntryLastFound) {
+  vxtest::MessageBoxCatcher boxes(IDOK);
+  struct Case {
+    const char* what;
+    const char* with;
+    bool match_case;
+    std::string key, before, after;  // the entry found from the first one
+  } cases[] = {
+      {"Hits", "Requests", false, "<Col_Hits>", "Hits", "Requests"},
+      {"hits", "visits", true, "<Label_TotalHits>", "Successful hits", "Successful visits"},
+      {"page", "Sheet", false, "<Col_AvgTime>", "Average Time on Page", "Average Time on Sheet"},
+      {"o", "0", true, "<Col_Percent>", "% of Total Hits", "% 0f T0tal Hits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND page = reopen(false);
+    ASSERT_NE(page, nullptr);
+    select(page, first_entry(page));
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND, BN_CLICKED), 0);
+    HWND find = vxh::RptLang_FindDialog();
+    ASSERT_NE(find, nullptr);
+    SetDlgItemTextA(find, IDC_RPL_FIND_WHAT, c.what);
+    CheckDlgButton(find, IDC_RPL_MATCH_CASE, c.match_case ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemTextA(find, IDC_RPL_REPLACE_WITH, c.with);
+    SendMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND_NEXT, BN_CLICKED), 0);
+    EXPECT_EQ(shown(page), c.before);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(find, IDC_RPL_REPLACE)));
+    SendMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_RPL_REPLACE, BN_CLICKED), 0);
+    EXPECT_EQ(shown(page), c.after);
+    SendMessageA(find, WM_COMMAND, IDCANCEL, 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_SAVE, BN_CLICKED), 0);
+    EXPECT_EQ(first_difference(dir_.read("t\\english.rpl"), original_with({{c.key, c.after}})), "");
+  }
+
+  HWND page = reopen(false);
+  ASSERT_NE(page, nullptr);
+  select(page, first_entry(page));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND, BN_CLICKED), 0);
+  HWND find = vxh::RptLang_FindDialog();
+  ASSERT_NE(find, nullptr);
+  CheckRadioButton(find, IDC_RPL_IN_TEXTS, IDC_RPL_IN_LABELS, IDC_RPL_IN_LABELS);
+  SendMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_RPL_IN_LABELS, BN_CLICKED), 0);
+  SetDlgItemTextA(find, IDC_RPL_FIND_WHAT, "Hits");
+  SendMessageA(find, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND_NEXT, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, IDC_RPL_REPLACE)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, IDC_RPL_REPLACE_ALL)));
+  SendMessageA(find, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the option-list texts of the client's language resources.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ namespace {
 
 constexpr UINT kKindUserAddress = 12288;
 constexpr UINT kKindReturnCode = 13312;
+
+// The head of a report's analysis tables block (size and version words) and
+// the number of report sections; the tables themselves belong to the
+// analysis stage above this one.
+constexpr uint32_t kTablesSize = 31889;
+constexpr uint32_t kTablesVersion = 769;
+constexpr WORD kReportSections = 45;
 
 struct OptionTexts {
   UINT title;  // string
@@ -42,6 +50,15 @@ std::vector<std::string> Lines(const char* text) {
   return lines;
 }
 
+// A field of a report names the report's tables and one of its sections; a
+// field outside a report passes no tables.
+bool IsReportField(const void* tables, WORD section) {
+  if (!tables) return true;
+  uint32_t head[2];
+  memcpy(head, tables, sizeof head);
+  return head[0] == kTablesSize && head[1] == kTablesVersion && section < kReportSections;
+}
+
 // The answer to a list that could not be made.
 short NoMemory(WORD* status) {
   if (status) *status = FILTER_OPTIONS_NO_MEMORY;
@@ -50,8 +67,9 @@ short NoMemory(WORD* status) {
 
 }  // namespace
 
-short WINAPI ADT_GetFilterOptionList(const void*, WORD, UINT item, HGLOBAL* buffer, WORD* count, WORD* status) try {
-  if (!buffer) return -1;
+short WINAPI ADT_GetFilterOptionList(const void* tables, WORD section, UINT item, HGLOBAL* buffer, WORD* count,
+                                     WORD* status) try {
+  if (!buffer || !IsReportField(tables, section)) return -1;
   const OptionTexts texts = TextsOfKind(item);
   // Alternating lines: label, then pattern; a label without its pattern is
   // no choice.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -387,6 +388,54 @@ TEST(RegisterApi, FilterOptionListsFollowTheFieldKind) {
     GlobalUnlock(block);
   }
   GlobalFree(block);
+  e.DeRegister(0);
+}
+
+// A field of a report names the report's tables (the block's size and
+// version words) and one of its 45 sections; a block that is not a report's
+// tables or a section outside the report is refused and nothing is touched.
+TEST(RegisterApi, FilterOptionListsCheckTheReportTheFieldBelongsTo) {
+  Engine e(false);
+  ASSERT_TRUE(e.loaded());
+  auto options = e.entry<decltype(&::ADT_GetFilterOptionList)>("ADT_GetFilterOptionList");
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(e.register_client(), 0);
+  std::vector<uint32_t> report(31889 / 4 + 1, 0);
+  report[0] = 31889;
+  report[1] = 769;
+  std::vector<uint32_t> foreign = report;
+  foreign[0] = 1840;  // a TemplateTable, not the tables block
+  std::vector<uint32_t> old_version = report;
+  old_version[1] = 768;
+  struct Case {
+    const char* name;
+    const void* tables;
+    WORD section;
+    short answer;
+  } cases[] = {
+      {"no report", nullptr, 999, 0},         {"first section", report.data(), 0, 0},
+      {"last section", report.data(), 44, 0}, {"section 45", report.data(), 45, -1},
+      {"foreign block", foreign.data(), 7, -1}, {"other version", old_version.data(), 7, -1},
+  };
+  const std::string files("Files:\0first option\0second option\0\0", 35);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 3);
+    WORD count = 99, status = 5;
+    ASSERT_EQ(options(c.tables, c.section, 5888, &block, &count, &status), c.answer);
+    EXPECT_EQ(status, 5);
+    if (c.answer == 0) {
+      EXPECT_EQ(count, 1);
+      ASSERT_EQ(GlobalSize(block), files.size());
+      const char* bytes = static_cast<const char*>(GlobalLock(block));
+      EXPECT_EQ(std::string(bytes, files.size()), files);
+      GlobalUnlock(block);
+    } else {
+      EXPECT_EQ(count, 99);
+      EXPECT_EQ(GlobalSize(block), 3u);
+    }
+    GlobalFree(block);
+  }
   e.DeRegister(0);
 }
 

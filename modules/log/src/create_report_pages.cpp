@@ -158,14 +158,13 @@ void OnBrowse(HWND page) {
   CreateReportState& s = create_state();
   if (s.current.kind == kDestFtp) {
     LoginRecord login = {};
-    login.kind = 1;
+    login.mode = 1;
     lstrcpynA(login.user, s.current.user.c_str(), sizeof login.user);
     lstrcpynA(login.password, s.current.password.c_str(), sizeof login.password);
     char location[301];
     lstrcpynA(location, ItemText(page, IDE_SAVE_TO_NAME).c_str(), sizeof location);
     login.remote_path = location;
-    const INT_PTR answer = DialogBoxIndirectParamA(module().instance, GetDialogTemplate(IDD_FTP_LOGIN), page,
-                                                   RaruvOzeruZov, reinterpret_cast<LPARAM>(&login));
+    const INT_PTR answer = vxh::RunLoginDialog(page, module().instance, GetDialogTemplate(IDD_FTP_LOGIN), &login);
     SetDlgItemTextA(page, IDE_SAVE_TO_NAME, location);
     if (answer == 1) {
       s.current.user = login.user;

@@ -65,12 +65,12 @@ void HomePageBrowse(HWND page) {
   JoinFolderAndFile(page, IDE_HOME_URL, 0, url);
   if (g_home.kind == 1 || g_home.kind == 2) {
     LoginRecord login = {};
-    login.kind = static_cast<uint16_t>(g_home.kind);
+    login.mode = static_cast<uint16_t>(g_home.kind);
     lstrcpynA(login.user, p->HomePageUsername, sizeof login.user);
     // The stored password never goes into the dialog; an empty field keeps it.
     login.remote_path = url;
-    if (DialogBoxIndirectParamA(module().language, GetDialogTemplate(g_home.kind == 1 ? IDD_FTP_LOGIN : IDD_HTTP_LOGIN),
-                                page, RaruvOzeruZov, reinterpret_cast<LPARAM>(&login)) == 1) {
+    if (vxh::RunLoginDialog(page, module().language,
+                            GetDialogTemplate(g_home.kind == 1 ? IDD_FTP_LOGIN : IDD_HTTP_LOGIN), &login) == 1) {
       lstrcpynA(p->HomePageUsername, login.user, sizeof p->HomePageUsername);
       if (login.password[0]) lstrcpynA(p->HomePagePassword, login.password, sizeof p->HomePagePassword);
       NoteProfileChanged(page);

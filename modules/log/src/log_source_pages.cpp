@@ -107,15 +107,14 @@ void TitleUrlBrowse(HWND page) {
   GetDlgItemTextA(page, IDE_LOG_PATH, path, SERVERINFO_PATH_LEN);
   if (g_title_protocol == LOGPROTOCOL_FTP || g_title_protocol == LOGPROTOCOL_HTTP) {
     LoginRecord login = {};
-    login.kind = g_title_protocol == LOGPROTOCOL_FTP ? 1 : 2;
+    login.mode = g_title_protocol == LOGPROTOCOL_FTP ? 1 : 2;
     char user[SERVERINFO_USER_LEN];
     ServerInfo_GetUsername(first, user);
     lstrcpynA(login.user, user, sizeof login.user);
     // The stored password never goes into the dialog; an empty field keeps it.
     login.remote_path = path;
-    const WORD id = login.kind == 1 ? IDD_FTP_LOGIN : IDD_HTTP_LOGIN;
-    if (DialogBoxIndirectParamA(module().language, GetDialogTemplate(id), page, RaruvOzeruZov,
-                                reinterpret_cast<LPARAM>(&login)) == 1) {
+    const WORD id = login.mode == 1 ? IDD_FTP_LOGIN : IDD_HTTP_LOGIN;
+    if (vxh::RunLoginDialog(page, module().language, GetDialogTemplate(id), &login) == 1) {
       ServerInfo_SetUsername(first, login.user);
       if (login.password[0]) ServerInfo_SetPassword(first, login.password);
       SetDlgItemTextA(page, IDE_LOG_PATH, path);

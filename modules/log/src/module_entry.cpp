@@ -24,6 +24,7 @@
 #include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"
+#include "vx_login_dialog.h"
 #include "vx_program_folder.h"
 #include "vx_ui.h"
 
@@ -66,6 +67,7 @@ void LoadLanguage() {
   const std::string help_folder = m.program_folder + "Help\\" + (language[0] ? language : "english");
   m.help_file = help_folder + "\\vxm_log.hlp";
   m.help_file_ent = help_folder + "\\vxm_ent.hlp";
+  vxh::SetLoginDialogHelp(m.help_file.c_str(), 4015, 4016);
 }
 
 void RegisterWindowClasses() {

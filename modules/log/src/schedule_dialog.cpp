@@ -149,18 +149,20 @@ void on_browse(HWND dialog, Dialog* d) {
   GetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, name, sizeof name);
   if (d->kind == 1) {
     LoginRecord login = {};
-    login.kind = 1;
+    login.mode = 1;
     CopyField(login.user, d->user);
     CopyField(login.password, d->password);
     char path[VXUI_PATH_LEN];
     VXUI_BufCopy(path, name, sizeof path);
     login.remote_path = path;
-    const INT_PTR result = DialogBoxIndirectParamA(
-        module().language, VXUI_LANGDLGBOX_MAKEINTRESOURCE(IDD_FTP_LOGIN, module().language), dialog, RaruvOzeruZov,
-        reinterpret_cast<LPARAM>(&login));
+    const INT_PTR result = vxh::RunLoginDialog(
+        dialog, module().language, VXUI_LANGDLGBOX_MAKEINTRESOURCE(IDD_FTP_LOGIN, module().language), &login);
+    if (result == 1) {
+      CopyField(d->user, login.user);
+      CopyField(d->password, login.password);
+    }
+    SecureZeroMemory(login.password, sizeof login.password);
     if (result != 1) return;
-    CopyField(d->user, login.user);
-    CopyField(d->password, login.password);
     std::string shown;
     vxh::SplitUrl(&shown, path);
     SetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, shown.c_str());

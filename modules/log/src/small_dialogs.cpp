@@ -6,14 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "fixed_field.h"
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
 #include "vx_keys_timers.h"
 #include "vx_list_view.h"
-#include "vx_ui.h"
-#include "vx_windows.h"
 
 namespace vxlog {
 
@@ -81,93 +78,4 @@ int InstallThreadTabKeyHook() { return vxh::InstallTabKeyHook() ? 1 : 0; }
 
 int DrawStateListViewItem(const DRAWITEMSTRUCT* item) { return vxh::DrawListViewStateItem(item) ? 1 : 0; }
 
-namespace {
-
-struct LoginDialog {
-  LoginRecord* login = nullptr;
-  HFONT bold = nullptr;
-};
-
-// Takes the typed user name and password into the record (40 characters
-// each).
-void store_login(HWND dialog, LoginRecord* login) {
-  char user[41], password[41];
-  GetDlgItemTextA(dialog, IDE_LOGIN_USER, user, sizeof user);
-  GetDlgItemTextA(dialog, IDE_LOGIN_PASSWORD, password, sizeof password);
-  CopyField(login->user, user);
-  CopyField(login->password, password);
-}
-
-}  // namespace
 }  // namespace vxlog
-
-using namespace vxlog;
-
-extern "C" INT_PTR CALLBACK RaruvOzeruZov(HWND dialog, UINT message, WPARAM wp, LPARAM lp) {
-  auto* state = reinterpret_cast<LoginDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  LoginRecord* login = state ? state->login : nullptr;
-  switch (message) {
-    case WM_INITDIALOG: {
-      state = new LoginDialog;
-      state->login = login = reinterpret_cast<LoginRecord*>(lp);
-      SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
-      state->bold = vxh::PrepWindowFonts(dialog);
-      vxh::CenterWindowOnScreen(dialog);
-      SendDlgItemMessageA(dialog, IDE_LOGIN_USER, EM_LIMITTEXT, 40, 0);
-      SendDlgItemMessageA(dialog, IDE_LOGIN_PASSWORD, EM_LIMITTEXT, 40, 0);
-      SetDlgItemTextA(dialog, IDE_LOGIN_USER, login->user);
-      SetDlgItemTextA(dialog, IDE_LOGIN_PASSWORD, login->password);
-      if (HWND picture = GetDlgItem(dialog, IDC_LOGIN_PICTURE))
-        VXUI_SubclassFancyBitmap(picture, VXUI_GetBitmapResource(8), VXUI_GetBitmapInstance());
-      // Browsing needs a folder to start from and write back.
-      if (!login->remote_path)
-        if (HWND browse = GetDlgItem(dialog, IDB_LOGIN_BROWSE)) ShowWindow(browse, SW_HIDE);
-      return TRUE;
-    }
-    case WM_SYSCOMMAND:
-      // The dialog ends only through its buttons.
-      if ((wp & 0xFFF0) == SC_CLOSE) return TRUE;
-      break;
-    case WM_DESTROY:
-      if (!state) break;
-      if (HWND picture = GetDlgItem(dialog, IDC_LOGIN_PICTURE)) VXUI_UnsubclassWindow(picture);
-      if (state->bold && state->bold != reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)))
-        DeleteObject(state->bold);
-      delete state;
-      SetWindowLongPtrA(dialog, DWLP_USER, 0);
-      break;
-    case WM_COMMAND:
-      if (!login) break;
-      switch (LOWORD(wp)) {
-        case IDOK:
-        case IDB_LOGIN_OK:
-          store_login(dialog, login);
-          EndDialog(dialog, 1);
-          return TRUE;
-        case IDCANCEL:
-        case IDB_LOGIN_CANCEL:
-          EndDialog(dialog, 2);
-          return TRUE;
-        case IDB_LOGIN_BROWSE: {
-          if (!login->remote_path) return TRUE;
-          // The browser works on copies; a cancelled browse changes nothing.
-          char user[41], password[41], path[VXUI_PATH_LEN];
-          GetDlgItemTextA(dialog, IDE_LOGIN_USER, user, sizeof user);
-          GetDlgItemTextA(dialog, IDE_LOGIN_PASSWORD, password, sizeof password);
-          VXUI_BufCopy(path, login->remote_path, sizeof path);
-          if (VXUI_FtpBrowse(user, password, path)) {
-            store_login(dialog, login);
-            VXUI_BufCopy(login->remote_path, path, VXUI_PATH_LEN);
-            EndDialog(dialog, 1);
-          }
-          return TRUE;
-        }
-        case IDB_LOGIN_HELP:
-        case IDB_HELP:
-          WinHelpA(dialog, module().help_file.c_str(), HELP_CONTEXT, login->kind == 1 ? 4015 : 4016);
-          return TRUE;
-      }
-      break;
-  }
-  return FALSE;
-}

@@ -1,11 +1,11 @@
 // Small pieces several of the module's dialogs share: the checked reading
 // of an edit field, a list-view row from tab-separated text, the owner-drawn
-// row, the Tab-key hook, and the log-server login dialog.
+// row and the Tab-key hook.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
+#include "vx_login_dialog.h"
 
 namespace vxlog {
 
@@ -38,18 +38,8 @@ int InstallThreadTabKeyHook();
 // when it drew, 0 when the action asked for nothing.
 int DrawStateListViewItem(const DRAWITEMSTRUCT* item);
 
-// The login record the login dialog edits.
-struct LoginRecord {
-  uint16_t kind;  // 1 FTP, any other HTTP
-  char user[41];
-  char password[41];
-  char* remote_path;  // the FTP folder the browse button starts from and sets
-                      // (VXUI_PATH_LEN bytes); may be null
-};
+// The log-server login dialog is the program's shared one (template 810
+// FTP or 820 HTTP); its record's mode 1 is FTP, any other HTTP.
+using vxh::LoginRecord;
 
 }  // namespace vxlog
-
-// Template 810 (FTP) or 820 (HTTP), parameter a LoginRecord: 1 when the
-// record took the entries, 2 when cancelled.
-extern "C" __declspec(dllexport) INT_PTR CALLBACK RaruvOzeruZov(HWND dialog, UINT message, WPARAM wparam,
-                                                                LPARAM lparam);
