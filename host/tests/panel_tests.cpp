@@ -16,6 +16,13 @@ using hosttest::kEndBound;
 
 namespace {
 
+// A control's text in another process: asked of the control itself.
+std::string text(HWND control) {
+  char buffer[128] = "";
+  SendMessageA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
 class Panel : public hosttest::ProgramCopy {
  protected:
   void profiles(const std::string& lines) { folder_.write("vxm_testrec.dll.profiles", lines); }
@@ -303,11 +310,6 @@ TEST_F(Panel, TheSchedulerLogOpensInTheViewerFromViewLogAndItsCommand) {
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(wait_rows(panel, 1));
-  auto text = [](HWND control) {  // across processes, asked of the control
-    char buffer[128] = "";
-    SendMessageA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
-    return std::string(buffer);
-  };
   auto check_viewer = [&](const char* shot) {
     HWND viewer = vxtest::wait_for_window({"#32770", "Scheduler Log", run.id(), true}, kEndBound);
     ASSERT_NE(viewer, nullptr);
@@ -347,11 +349,6 @@ TEST_F(Panel, ASavedTextReportOpensInTheViewer) {
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(wait_rows(panel, 1));
-  auto text = [](HWND control) {  // across processes, asked of the control
-    char buffer[128] = "";
-    SendMessageA(control, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
-    return std::string(buffer);
-  };
   vxtest::post_command(panel, 5770);
   HWND open = vxtest::wait_for_window({"#32770", "Open a Report", run.id(), true}, kEndBound);
   ASSERT_NE(open, nullptr);
