@@ -68,18 +68,29 @@ vx_build() {
 
 # The printing tests print on CUPS's PDF printer, which Wine lists as its
 # default printer. The CUPS daemon serves the whole machine: it is started
-# when it does not run, and left running for the other builds on it.
+# when it does not run, and left running for the other builds on it. A
+# second daemon started beside a running one fails to listen and, as it
+# ends, removes the first one's socket, so starts are made one at a time
+# under a lock, and only when no daemon runs; one that runs but no longer
+# answers is ended first.
 VX_PRINTER=VexPDF
 vx_start_printer() {
   command -v cupsd >/dev/null 2>&1 || return 0
-  if ! lpstat -r >/dev/null 2>&1; then
-    cupsd >/dev/null 2>&1 || true
-    for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-  fi
-  if ! lpstat -p "$VX_PRINTER" >/dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
-    lpadmin -p "$VX_PRINTER" -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 || true
-    lpoptions -d "$VX_PRINTER" >/dev/null 2>&1 || true
-  fi
+  (
+    command -v flock >/dev/null 2>&1 && flock -w 60 9
+    if ! lpstat -r >/dev/null 2>&1; then
+      if pgrep -x cupsd >/dev/null 2>&1; then
+        pkill -x cupsd 2>/dev/null || true
+        for _ in $(seq 100); do pgrep -x cupsd >/dev/null 2>&1 || break; sleep 0.1; done
+      fi
+      cupsd >/dev/null 2>&1 || true
+      for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+    fi
+    if ! lpstat -p "$VX_PRINTER" >/dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
+      lpadmin -p "$VX_PRINTER" -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 || true
+      lpoptions -d "$VX_PRINTER" >/dev/null 2>&1 || true
+    fi
+  ) 9>"${TMPDIR:-/tmp}/vexlane-cups.lock"
 }
 
 VX_STARTED_XVFB=""

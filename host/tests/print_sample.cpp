@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   pd.Flags = PD_RETURNDEFAULT;
   if (!PrintDlgA(&pd) || !pd.hDevNames || !pd.hDevMode) {
     fprintf(stderr, "print_sample: no default printer\n");
-    return 1;
+    return 3;  // the caller may try again: see printed_page.sh
   }
   HWND parent = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   HWND view = CreateWindowA(TEXTVIEW_CLASS, "", WS_CHILD, 0, 0, 380, 260, parent, nullptr, nullptr, nullptr);

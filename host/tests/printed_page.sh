@@ -20,8 +20,20 @@ trap 'rm -f "$stamp"' EXIT
 # The program's libraries lie in the product tree.
 : "${WINEPATH:=$(winepath -w "$build/Vexlane" 2>/dev/null)}"
 export WINEPATH
-"$source_dir/scripts/wine-run" "$build/test-bin/print_sample.exe" "$mark" ||
-  { echo "printed_page: print_sample ended with $?"; exit 1; }
+# Wine lists the printers of the CUPS daemon again in every process that
+# loads its spooler. A daemon that has gone meanwhile (it serves the whole
+# machine, and others stop it) is started again and the print tried again.
+for attempt in 1 2 3 4; do
+  rc=0
+  "$source_dir/scripts/wine-run" "$build/test-bin/print_sample.exe" "$mark" || rc=$?
+  if [ $rc -eq 3 ] && [ $attempt -lt 4 ]; then
+    bash -c 'source "$1/scripts/env.sh" && vx_start_printer' _ "$source_dir" || true
+    sleep 2
+    continue
+  fi
+  [ $rc -eq 0 ] || { echo "printed_page: print_sample ended with $rc"; exit 1; }
+  break
+done
 
 # The PDF printer writes the job into the printing user's folder, or its
 # anonymous one, a moment after the job ends.

@@ -43,8 +43,19 @@ LRESULT CALLBACK server_proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  HANDLE once = CreateMutexA(nullptr, TRUE, gsw::kServerMutex);
-  if (!once || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  HANDLE once = CreateMutexA(nullptr, FALSE, gsw::kServerMutex);
+  if (!once) return 1;
+  // A server that was just told to stop has destroyed its window but holds
+  // the mutex until its process ends: a client starting again right away
+  // waits for it. A server that runs keeps its window, and this copy ends.
+  for (int tries = 0;; ++tries) {
+    DWORD got = WaitForSingleObject(once, 100);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) break;
+    if (FindWindowA(gsw::kServerClass, gsw::kServerTitle) || tries >= 50) {
+      CloseHandle(once);
+      return 0;
+    }
+  }
   WNDCLASSA wc{};
   wc.lpfnWndProc = server_proc;
   wc.hInstance = instance;
