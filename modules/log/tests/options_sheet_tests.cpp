@@ -490,6 +490,55 @@ TEST_F(OptionsSheet, TheNextReportUsesTheGraphTypeChosen) {
   EXPECT_GT(pictures("graphs_jpeg", "*.jpg"), 0);
 }
 
+// Page titles switched off on the General page: the next report asks the
+// site for none, where the one before fetched them.
+TEST_F(OptionsSheet, TheNextReportFetchesNoTitlesOnceTheyAreOff) {
+  SetKey("Defaults", "NoHTMLTitles", "0");
+  SetKey("Defaults", "TitleCacheSize", "0");  // every report asks again
+  vxtest::LoopbackServer site(
+      [](SOCKET s) {
+        vxtest::LoopbackServer::receive(s);
+        vxtest::LoopbackServer::send_all(
+            s, "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><title>A page</title></html>");
+      },
+      1000);
+  // The engine reaches the site through a proxy on 127.0.0.1, where page
+  // addresses carry no port.
+  const std::string base_ini = folder_->file("VEXLANE.INI");
+  WritePrivateProfileStringA("Defaults", "ProxyEnable", "1", base_ini.c_str());
+  WritePrivateProfileStringA("Defaults", "HttpProxy", ("127.0.0.1:" + std::to_string(site.port())).c_str(),
+                             base_ini.c_str());
+  engine_->RIR_NotifyIniFileChanged(0);
+  const std::string home = "http://127.0.0.1/";
+  std::string lines;
+  for (int k = 0; k < 9; ++k) {
+    const time_t t = logtest::kMonday + 3600 + k * 60;
+    char when[40], line[200];
+    strftime(when, sizeof when, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&t));
+    snprintf(line, sizeof line, "198.51.100.%d - - [%s] \"GET /page%d.html HTTP/1.1\" 200 900 \"-\" \"Mozilla/5.0\"\n",
+             k, when, k % 3);
+    lines += line;
+  }
+  const std::string log = folder_->write("logs\\titles.log", lines);
+  ASSERT_FALSE(logtest::ReportPages(*engine_, log, folder_->file("titles_on"), home).empty());
+  const int asked = site.connections();
+  ASSERT_GT(asked, 0);
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kGeneral);
+    STEP(Checked(page, IDX_LOGOPT_TITLES));
+    ClickNow(page, IDX_LOGOPT_TITLES);
+    PressSheet(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  ASSERT_EQ(Key("Defaults", "NoHTMLTitles"), "1");
+  ASSERT_FALSE(logtest::ReportPages(*engine_, log, folder_->file("titles_off"), home).empty());
+  EXPECT_EQ(site.connections(), asked);
+  WritePrivateProfileStringA("Defaults", "ProxyEnable", nullptr, base_ini.c_str());
+  WritePrivateProfileStringA("Defaults", "HttpProxy", nullptr, base_ini.c_str());
+  engine_->RIR_NotifyIniFileChanged(0);
+}
+
 TEST_F(OptionsSheet, FlushEmptiesTheLogFileCache) {
   const std::string data = folder_->file("vxm_log\\datfiles\\");
   folder_->write("vxm_log\\datfiles\\00000001.ftp\\access.log", "cached log\n");

@@ -44,6 +44,7 @@ struct Engine {
   VX_EXPORT(RIR_CloseReport);
   VX_EXPORT(RemoteADT_CloseReport);
   VX_EXPORT(NormalizeLogPath);
+  VX_EXPORT(RIR_NotifyIniFileChanged);
 };
 #undef VX_EXPORT
 
@@ -114,10 +115,12 @@ inline std::string TwoChapterSections(int* chosen) {
 // A report of every section over `log` for Monday, written into the folder
 // `out` (made when absent) through the engine: the text of its pages, ""
 // when it could not be made. The pictures of its charts stay in `out`.
-inline std::string ReportPages(const Engine& e, const std::string& log, const std::string& out) {
+// `home` is the site's address, where the engine fetches page titles.
+inline std::string ReportPages(const Engine& e, const std::string& log, const std::string& out,
+                               const std::string& home = "http://www.example.com/") {
   AnalysisProfile* p = e.AnalysisProfile_New();
   lstrcpynA(p->Description, "www.example.com", sizeof p->Description);
-  lstrcpynA(p->HomePageBaseDir, "http://www.example.com/", sizeof p->HomePageBaseDir);
+  lstrcpynA(p->HomePageBaseDir, home.c_str(), sizeof p->HomePageBaseDir);
   lstrcpynA(p->HomePageDefaults, "index.html", sizeof p->HomePageDefaults);
   p->DNSLookup = 0;
   e.ServerList_AddServer(&p->Servers, "", log.c_str(), "", "");
@@ -146,7 +149,13 @@ inline std::string ReportPages(const Engine& e, const std::string& log, const st
     if (session) {
       while (e.RIR_PeekReport(session, nullptr, nullptr) == REPORT_PEEK_AGAIN) {
       }
-      e.RIR_DoSummary(session, [](int) { return 1; }, [](int, const char*, int) { return 1; });
+      // The status callback pumps, as the module's does: page titles arrive
+      // as window messages.
+      e.RIR_DoSummary(session, [](int) { return 1; }, [](int, const char*, int) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        return 1;
+      });
       e.RIR_CloseReport(session, &status);
       WIN32_FIND_DATAA found;
       HANDLE h = FindFirstFileA((out + "\\*.htm").c_str(), &found);
