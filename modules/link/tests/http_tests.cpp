@@ -188,6 +188,8 @@ TEST(LinkHttp, HostileServersEndEachFetchWithItsCode) {
       {Url(p, "/missing.html"), 1, 404, 0, -1, nullptr},
       {"mailto:someone@example.com", 1, 0, 0, -1, nullptr},
       {"mailto:someone@examplecom", 0, kStatusBadMailto, 0, -1, nullptr},
+      {Url(p, "/long-url"), 1, 200, 0, -1, "Long URL"},
+      {Url(p, "/long-attribute"), 1, 200, 0, -1, nullptr},
   };
   const int n = static_cast<int>(std::size(cases));
   Scan scan(p, n);
@@ -235,7 +237,10 @@ TEST(LinkHttp, HostileServersEndEachFetchWithItsCode) {
     int row;
     size_t count;
     const char* last;
-  } links[] = {{12, 10000, "/hostile/l/09999.html"}, {11, 3, nullptr}};
+  } links[] = {{12, 10000, "/hostile/l/09999.html"},
+               {11, 3, nullptr},
+               {16, 2, "/hostile/after-long.html"},  // the long one does not fit a URL
+               {17, 2, "/hostile/attr.gif"}};
   for (const Links& l : links) {
     std::vector<std::string> found;
     const std::string& page = got[l.row].answer;

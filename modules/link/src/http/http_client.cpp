@@ -560,6 +560,14 @@ int LinkHttp_FetchPage(LinkAnalysisDataStruct* data, LinkPageRecord* record, Lin
   record->pageFlags &= ~LINK_PAGE_REDIRECT;
   block->bytesReceived = 0;
   block->headerLength = 0;
+  // A large answer before does not keep its buffer: 60 workers would hold
+  // the cap each.
+  if (block->receiveCapacity > 4 * kReceiveStart) {
+    if (char* smaller = static_cast<char*>(realloc(block->receive, kReceiveStart + 1))) {
+      block->receive = smaller;
+      block->receiveCapacity = kReceiveStart + 1;
+    }
+  }
   if (block->receive) block->receive[0] = 0;
   if (method == kMethodHead) {
     record->pageFlags |= LINK_PAGE_HEAD_SENT;
