@@ -438,6 +438,28 @@ TEST(LinkHttp, LocalFolderOpensOnlyFilesBelowIt) {
   }
 }
 
+TEST(LinkHttp, OtherSchemesAreCheckedByConnecting) {
+  std::string servers = ReadFileText(LINK_SERVERS_DIR "/servers.json");
+  int ftp = JsonInt(servers, "ftp_port"), refused = JsonInt(servers, "refused_port");
+  ASSERT_GT(ftp, 0);
+  Scan scan(JsonInt(servers, "site_port"));
+  struct Case {
+    std::string url;
+    int result;
+    int status;
+  } cases[] = {
+      {"ftp://127.0.0.1:" + std::to_string(ftp) + "/readme.txt", 1, 0},  // the URL's port, not 21
+      {"ftp://anonymous:x@127.0.0.1:" + std::to_string(ftp) + "/", 1, 0},
+      {"ftp://127.0.0.1:" + std::to_string(refused) + "/x", 0, kStatusNoConnection},
+  };
+  for (const Case& c : cases) {
+    auto f = scan.Fetch(c.url, kMethodHead);
+    EXPECT_EQ(f.result, c.result) << c.url;
+    EXPECT_EQ(f.record.status, c.status) << c.url;
+    EXPECT_EQ((f.record.pageFlags & LINK_PAGE_CONTENT) != 0, c.result == 1) << c.url;
+  }
+}
+
 // Canned answers from an in-process server: what the record keeps.
 TEST(LinkHttp, AnswersFillTheRecord) {
   struct Case {
