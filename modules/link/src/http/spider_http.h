@@ -161,6 +161,10 @@ struct LinkWorkerBlock {
   LinkFetchText text;
 };
 
+// The scan's out-of-memory flag: set by any failed allocation of the scan
+// (the client's included); the scan dialog reports it and stops.
+extern volatile LONG g_linkOutOfMemory;
+
 // Scan start: marks the address cache invalid, resets the byte total,
 // makes the client's locks, starts WinSock. 0 on success, 1 when a lock
 // could not be made ("Couldn't create a mutex object."), 2 when WinSock
