@@ -429,6 +429,24 @@ TEST_F(LinkDatabase, HowLinksBecomeRecords) {
   EXPECT_EQ(scan.Count(), before + 1);
 }
 
+// A record that a redirect moved to its target stays the record of the URL
+// it was found under: another link to that URL is a reference, not a second
+// record fetched and redirected again.
+TEST_F(LinkDatabase, ARedirectedRecordKeepsItsUrl) {
+  ScanDb scan(tmp_);
+  scan.Seed();
+  ASSERT_EQ(scan.Href(0, "/r/a.html"), 1);
+  LinkPageRecord r = scan.Record(1);
+  strcpy(r.path, "/pages/b.html");
+  ASSERT_TRUE(LinkDb_SetString(scan.data(), &r, &LinkPageRecord::preRedirectUrl, "/r/a.html"));
+  ASSERT_TRUE(VXLA_WriteDatabaseItem(scan.data(), 1, &r));
+  ASSERT_EQ(scan.Href(0, "/r/a.html"), 1);
+  EXPECT_EQ(scan.Count(), 2);
+  std::vector<LinkReference> parents = List(scan.data(), scan.Record(1), 0);
+  ASSERT_EQ(parents.size(), 1u);
+  EXPECT_EQ(parents[0].occurrences, 2);
+}
+
 TEST_F(LinkDatabase, QueryVariantsStopAtTheRedirectCutoff) {
   ScanDb scan(tmp_);
   scan.Seed();
@@ -460,7 +478,7 @@ TEST_F(LinkDatabase, WorkIsHandedOutInOrderAndOutsideLinksAreSkippedWhenNotWante
   EXPECT_EQ(LinkDb_NextLinkToCheck(data, &r, &busy), 2);  // the mail address is not verified
   EXPECT_EQ(LinkDb_NextLinkToCheck(data, &r, &busy), 3);
   EXPECT_STREQ(r.host, "127.0.0.2");
-  EXPECT_EQ(data->counters[kOutsideLinks], 2);
+  EXPECT_EQ(data->counters[kCountOutside], 2);
   EXPECT_EQ(scan.Record(1).status, 0);
   EXPECT_TRUE(LinkDb_AllTaken(data));
 

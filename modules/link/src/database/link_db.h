@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "link_db_format.h"
 #include "link_lock.h"
+#include "spider_http.h"
 #include "vxla.h"
 
 namespace vxlink {
@@ -45,6 +47,20 @@ struct LinkScanState {
   bool live = false;                 // the tables hold the scan's database
   CONDITION_VARIABLE recordAdded;    // with the database lock
   std::atomic<bool> outOfMemory{false};
+
+  // The engine's part: the workers, the event a stop sets for every wait of
+  // theirs, and the URL last handed to a worker for the status line.
+  std::vector<std::unique_ptr<LinkWorkerBlock>> workers;
+  HANDLE stopEvent = nullptr;
+  CRITICAL_SECTION urlLock;
+  char currentUrl[1024] = "";
+  LinkScanState() { InitializeCriticalSection(&urlLock); }
+  ~LinkScanState() {
+    DeleteCriticalSection(&urlLock);
+    if (stopEvent) CloseHandle(stopEvent);
+  }
+  LinkScanState(const LinkScanState&) = delete;
+  LinkScanState& operator=(const LinkScanState&) = delete;
 };
 
 constexpr uint32_t kNoNext = 0xFFFFFFFFu;
@@ -57,14 +73,10 @@ inline bool InMemory(const LinkAnalysisDataStruct* data) {
   LinkScanState* scan = ScanOf(data);
   return scan && scan->live;
 }
-// Counter n of the structure, as the dialog shows it.
+// Counter n of the structure (LinkCounter), as the dialog shows it.
 inline void CountUp(LinkAnalysisDataStruct* data, int n, LONG by = 1) {
   InterlockedExchangeAdd(reinterpret_cast<volatile LONG*>(&data->counters[n]), by);
 }
-enum Counter {
-  kLinksFound = 0, kPagesParsed, kBrokenLinks, kLinksExplored, kOutsideLinks, kHeadSent, kHead200, kHeadOther,
-  kGetSent, kGet200, kGetOther, kBytesReceived, kDownloadMs
-};
 
 // Makes a scan state with an empty database of one block and puts its
 // database and reference locks into the structure's first two lock slots.

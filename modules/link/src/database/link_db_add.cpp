@@ -133,7 +133,7 @@ bool Excluded(LinkAnalysisDataStruct* data, const char* host, const char* path) 
 int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, const char* text, int length,
                   uint32_t tag_flags, int tag_kind, int* out_port) {
   LinkDbTables& db = ScanOf(data)->db;
-  CountUp(data, kLinksFound);
+  CountUp(data, kCountLinksFound);
 
   char work[kUrlLen];
   int n = length < kUrlLen - 1 ? (length < 0 ? 0 : length) : kUrlLen - 1;
@@ -182,7 +182,14 @@ int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, co
   auto chain = db.byHash.find(hash);
   for (uint32_t i = chain == db.byHash.end() ? kNoNext : chain->second.first; i != kNoNext; i = db.nextSameHash[i]) {
     LinkPageRecord& r = db.pages[i];
-    if (!EqualUpToQuery(r.host, host, case_sensitive) || !EqualUpToQuery(r.path, path, case_sensitive)) continue;
+    // A record that a redirect moved to its target is still the record of
+    // the URL it was found under: one record per URL.
+    const char* before = r.preRedirectUrl && r.preRedirectUrl <= db.texts.size()
+                             ? db.texts[r.preRedirectUrl - 1].c_str()
+                             : nullptr;
+    if (!EqualUpToQuery(r.host, host, case_sensitive) ||
+        (!EqualUpToQuery(r.path, path, case_sensitive) && !(before && EqualUpToQuery(before, path, case_sensitive))))
+      continue;
     if ((HasQuery(r.path) || HasQuery(path)) && web) {
       // Another variant of a dynamic page: a record of its own until the
       // page has more variants than RedirectCutoff.

@@ -124,12 +124,12 @@ int LinkDb_NextLinkToCheck(LinkAnalysisDataStruct* data, LinkPageRecord* buffer,
       if (r.pageFlags & LINK_PAGE_TAKEN) continue;
       r.pageFlags |= LINK_PAGE_TAKEN;
       if (r.pageFlags & LINK_PAGE_OUTSIDE) {
-        CountUp(data, kOutsideLinks);
+        CountUp(data, kCountOutside);
         if (!LinkSettings_IsServerLinkWanted(data, r.schemeKind)) continue;
       }
       if (data->inBetweenDelay > 0 && !Delay(data, data->inBetweenDelay)) return -1;
       if (!VXLA_ReadDatabaseItem(data, static_cast<int>(i), buffer)) return -1;
-      InterlockedExchange(busy, 1);
+      InterlockedOr(busy, 1);
       return static_cast<int>(i);
     }
     // Nothing free: sleep until a record is added or the scan stops; the
