@@ -321,6 +321,16 @@ VXLA_API LinkPageRecord* WINAPI VXLA_GetPageChild(LinkAnalysisDataStruct* data, 
                                                   char* text, int n, int status_filter, int mode,
                                                   LinkPageRecord* buffer);
 
+/* ---- The spider engine ----------------------------------------------------
+   StartUp prepares and starts a scan of the structure's settings: the
+   tables, the HTTP client, the worker threads and the start page as record
+   0 (window: the scan dialog, whose LED windows the workers light, or
+   null); 1 when the workers run. CleanUp, after the workers ended, frees
+   their buffers and threads, the client's locks and sockets, the filters
+   and cookies; it returns 0. */
+VXLA_API BOOL WINAPI VXLA_AnalysisEngineStartUp(HWND window, LinkAnalysisDataStruct* data);
+VXLA_API BOOL WINAPI VXLA_AnalysisEngineCleanUp(HWND window, LinkAnalysisDataStruct* data);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(LinkPageRecord) == 1448, "page record layout");

@@ -97,10 +97,15 @@ bool LinkDb_GetString(LinkAnalysisDataStruct* data, uint32_t word, char* out, si
 
 // Turns one link found in parent's page into a record or a reference. text
 // points at the link's attribute, length bytes to the end of the page.
-// 1 when the link was handled (added, merged, filtered out, ignored), 0
-// when the lock was lost or memory ran out.
+// base_url is the page's own absolute URL (LinkDb_PageUrl), worked out once
+// per page; null: worked out here. 1 when the link was handled (added,
+// merged, filtered out, ignored), 0 when the lock was lost or memory ran
+// out.
 int LinkDb_AddLink(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, const char* text, int length,
-                   uint32_t tag_flags, int tag_kind, int* out_port);
+                   uint32_t tag_flags, int tag_kind, int* out_port, const char* base_url = nullptr);
+// The absolute URL of a page (its path against its host and scheme) into
+// out (1024 bytes); false when it does not resolve.
+bool LinkDb_PageUrl(const LinkPageRecord* page, char* out);
 // Adds `other` to record's parents (which 0) or children (which 1), or
 // counts one more occurrence. 0 when memory ran out or the lock was lost.
 int LinkDb_AddReference(LinkAnalysisDataStruct* data, uint32_t record, uint32_t other, int which);

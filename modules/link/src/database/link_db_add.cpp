@@ -130,15 +130,32 @@ bool Excluded(LinkAnalysisDataStruct* data, const char* host, const char* path) 
   return false;
 }
 
-int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, const char* text, int length,
-                  uint32_t tag_flags, int tag_kind, int* out_port) {
-  LinkDbTables& db = ScanOf(data)->db;
-  CountUp(data, kCountLinksFound);
-
+// A link made ready for the table: everything that needs no shared state,
+// worked out before the database lock is taken.
+struct Prepared {
+  bool ignore = false;
   char work[kUrlLen];
+  int workLength = 0;
+  int status = 0;
+  char host[kUrlLen] = "";
+  char path[kUrlLen];
+  char user[LINK_USER_LEN];
+  char password[LINK_USER_LEN];
+  uint32_t flags = 0;
+  int kind = 0;
+  int port = 0;
+  uint32_t hash = 0;
+};
+
+void Prepare(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, const char* base_url, const char* text,
+             int length, int tag_kind, Prepared* p) {
+  CountUp(data, kCountLinksFound);
+  char* work = p->work;
+
   int n = length < kUrlLen - 1 ? (length < 0 ? 0 : length) : kUrlLen - 1;
   memcpy(work, text, n);
   work[n] = 0;
+  p->workLength = n;
   if (data->searchMode == 1)
     for (char* p = work; *p; ++p)
       if (*p == '\\') *p = '/';
@@ -152,8 +169,10 @@ int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, co
   std::string given = link;
 
   char page_url[kUrlLen], base[kUrlLen], resolved[kUrlLen];
-  vxw::CopyBounded(page_url, parent->path);
-  const char* base_url = LinkUrl_Resolve(page_url, parent->host, parent->schemeKind, base);
+  if (!base_url) {
+    vxw::CopyBounded(page_url, parent->path);
+    base_url = LinkUrl_Resolve(page_url, parent->host, parent->schemeKind, base);
+  }
   if (!base_url || !LinkUrl_Resolve(link, base_url, parent->schemeKind, resolved)) vxw::CopyBounded(resolved, link);
 
   if (tag_kind == 9 && status == 50011) status = 0;  // META refresh URLs come unquoted
@@ -165,16 +184,24 @@ int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, co
   } else {
     vxw::CopyBounded(url, resolved);
   }
-  if (tag_kind == 9 && _stricmp(given.c_str(), "none") == 0) return 1;
+  if (tag_kind == 9 && _stricmp(given.c_str(), "none") == 0) {
+    p->ignore = true;
+    return;
+  }
+  p->status = status;
+  LinkUrl_Split(data, parent->host, p->host, url, &p->flags, &p->kind, &p->port, p->user, p->password);
+  if (!LinkUrl_Encode(url, static_cast<int>(strlen(url)), p->path, sizeof p->path)) vxw::CopyBounded(p->path, url);
+  p->hash = LinkUrl_Hash(p->host, p->path);
+}
 
-  char host[kUrlLen] = "", user[LINK_USER_LEN], password[LINK_USER_LEN];
-  uint32_t flags = 0;
-  int kind = 0, port = 0;
-  LinkUrl_Split(data, parent->host, host, url, &flags, &kind, &port, user, password);
-  char path[kUrlLen];
-  if (!LinkUrl_Encode(url, static_cast<int>(strlen(url)), path, sizeof path)) vxw::CopyBounded(path, url);
-  if (out_port && port) *out_port = port;
-  const uint32_t hash = LinkUrl_Hash(host, path);
+int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, uint32_t tag_flags, int tag_kind,
+                  const Prepared& p) {
+  LinkDbTables& db = ScanOf(data)->db;
+  const char* host = p.host;
+  const char* path = p.path;
+  const uint32_t hash = p.hash;
+  const uint32_t flags = p.flags;
+  const int kind = p.kind;
 
   const bool case_sensitive = data->flags & LINK_CASE_SENSITIVE;
   const bool web = kind == LINK_SCHEME_HTTP || kind == LINK_SCHEME_HTTPS;
@@ -214,20 +241,32 @@ int AddLinkLocked(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, co
     for (const char* p = path; *p; ++p) slashes += *p == '/';
     if (slashes > data->insideSearchDepth + 1) return 1;
   }
-  NewLink add = {host, path, flags, tag_flags, hash, variant, tag_kind, kind, port, user, password,
-                 status, work, n};
+  NewLink add = {host, path, flags, tag_flags, hash, variant, tag_kind, kind, p.port, p.user, p.password,
+                 p.status, p.work, p.workLength};
   return AddPage(data, parent->index, add);
 }
 
 }  // namespace
 
+bool LinkDb_PageUrl(const LinkPageRecord* page, char* out) {
+  char path[kUrlLen];
+  vxw::CopyBounded(path, page->path);
+  return LinkUrl_Resolve(path, page->host, page->schemeKind, out) != nullptr;
+}
+
 int LinkDb_AddLink(LinkAnalysisDataStruct* data, const LinkPageRecord* parent, const char* text, int length,
-                   uint32_t tag_flags, int tag_kind, int* out_port) try {
+                   uint32_t tag_flags, int tag_kind, int* out_port, const char* base_url) try {
   LinkScanState* scan = ScanOf(data);
   if (!scan || !parent || !text) return 0;
+  // Resolving and splitting the URL touch nothing shared: the workers do
+  // it side by side, and only the table's part waits for the lock.
+  Prepared p;
+  Prepare(data, parent, base_url, text, length, tag_kind, &p);
+  if (p.ignore) return 1;
+  if (out_port && p.port) *out_port = p.port;
   LockHold hold(data, kDatabaseLock);
   if (!hold.ok()) return 0;
-  return AddLinkLocked(data, parent, text, length, tag_flags, tag_kind, out_port);
+  return AddLinkLocked(data, parent, tag_flags, tag_kind, p);
 } catch (const std::bad_alloc&) {
   ScanOf(data)->outOfMemory = true;
   return 0;

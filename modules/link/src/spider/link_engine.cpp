@@ -79,7 +79,7 @@ bool Fail(LinkAnalysisDataStruct* data, LinkScanState* scan, const char* message
   return false;
 }
 
-bool StartUp(HWND window, LinkAnalysisDataStruct* data) {
+bool StartUp(HWND, LinkAnalysisDataStruct* data) {
   PrepareSettings(data);
   if (!OpenDebugLog(data)) return Fail(data, nullptr, "Couldn't create the debug log file.");
   if (!LinkDb_Create(data)) {
@@ -108,7 +108,8 @@ bool StartUp(HWND window, LinkAnalysisDataStruct* data) {
     block->data = data;
     block->index = i;
     block->stopEvent = scan->stopEvent;
-    block->ledWindow = window ? GetDlgItem(window, kLedFirst + i) : nullptr;
+    // The dialog repaints the LEDs on its timer (LinkLed_Refresh).
+    block->ledWindow = nullptr;
     block->ledState = kLedWaiting;
     if (!LinkHttp_WorkerInit(block.get())) return Fail(data, scan, nullptr);
     scan->workers.push_back(std::move(block));

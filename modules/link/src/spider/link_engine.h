@@ -12,15 +12,9 @@
 
 #include "vxla.h"
 
-extern "C" {
-// Prepares and starts a scan; window is the scan dialog (its LED windows
-// are the controls kLedFirst + worker index) or null. 1 when the workers
-// run and the start page is record 0.
-VXLA_API BOOL WINAPI VXLA_AnalysisEngineStartUp(HWND window, LinkAnalysisDataStruct* data);
-// Frees the workers' buffers and thread handles, the client's locks and
-// sockets, the filters and cookies. Call after LinkScan_StopWorkers. 0.
-VXLA_API BOOL WINAPI VXLA_AnalysisEngineCleanUp(HWND window, LinkAnalysisDataStruct* data);
-}
+// VXLA_AnalysisEngineStartUp and VXLA_AnalysisEngineCleanUp (vxla.h) start
+// and end the engine; the scan dialog's LED windows are its controls
+// kLedFirst + worker index.
 
 namespace vxlink {
 
@@ -43,6 +37,8 @@ void LinkScan_Free(LinkAnalysisDataStruct* data);
 // The LED window class, registered before the first scan (never while the
 // module loads). False when it cannot be registered.
 bool LinkLed_Register();
+// Repaints the LEDs of the dialog whose worker's state changed.
+void LinkLed_Refresh(HWND dialog, LinkAnalysisDataStruct* data);
 extern const char kLedClass[];
 
 }  // namespace vxlink

@@ -1,6 +1,9 @@
 // The LED of a worker: a column of six segments, one lit per step of a
 // fetch (waiting, resolved, connected, sending, receiving, disconnected).
-// The window only paints the worker's state; the worker repaints it.
+// The window only paints the worker's state. The workers change the state
+// hundreds of times a second; the dialog's timer repaints the LEDs whose
+// state moved, since a repaint asked from a worker's thread costs a round
+// trip to the window system each time.
 #include <memory>
 
 #include "link_db.h"
@@ -39,6 +42,7 @@ void Paint(HWND window) {
   InflateRect(&inner, -1, -1);
   FillRect(dc, &inner, GetSysColorBrush(COLOR_BTNFACE));
   const int state = StateOf(window);
+  SetWindowLongPtrA(window, GWLP_USERDATA, state);
   const int height = (inner.bottom - inner.top) / kSegments;
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), green = CreateSolidBrush(RGB(0, 200, 0));
   HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -67,6 +71,15 @@ LRESULT CALLBACK LinkLed_WndProc(HWND window, UINT message, WPARAM wparam, LPARA
 }
 
 }  // namespace
+
+void LinkLed_Refresh(HWND dialog, LinkAnalysisDataStruct* data) {
+  LinkScanState* scan = ScanOf(data);
+  if (!scan) return;
+  for (size_t i = 0; i < scan->workers.size(); ++i) {
+    HWND led = GetDlgItem(dialog, kLedFirst + static_cast<int>(i));
+    if (led && GetWindowLongPtrA(led, GWLP_USERDATA) != scan->workers[i]->ledState) InvalidateRect(led, nullptr, FALSE);
+  }
+}
 
 bool LinkLed_Register() {
   WNDCLASSA wc = {};

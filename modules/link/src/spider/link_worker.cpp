@@ -87,12 +87,13 @@ bool StoreTexts(LinkAnalysisDataStruct* data, LinkPageRecord* r, LinkWorkerBlock
 struct ParseContext {
   LinkAnalysisDataStruct* data;
   const LinkPageRecord* page;
+  const char* pageUrl;  // null when the page's URL does not resolve
   bool addFailed;
 };
 
 int AddFound(void* context, const char* position, int remaining, uint32_t tag_flags, int tag_kind) {
   auto* c = static_cast<ParseContext*>(context);
-  if (LinkDb_AddLink(c->data, c->page, position, remaining, tag_flags, tag_kind, nullptr)) return 1;
+  if (LinkDb_AddLink(c->data, c->page, position, remaining, tag_flags, tag_kind, nullptr, c->pageUrl)) return 1;
   c->addFailed = !StopRequested(c->data);
   return 0;
 }
@@ -121,7 +122,8 @@ bool Work(LinkAnalysisDataStruct* data, LinkWorkerBlock* block, LinkPageRecord* 
   }
   if (ok && (r->pageFlags & LINK_PAGE_CONTENT) && r->contentClass == 1 && IsWeb(r->schemeKind) &&
       !(r->pageFlags & LINK_PAGE_OUTSIDE)) {
-    ParseContext context = {data, r, false};
+    char page_url[kUrlLen];
+    ParseContext context = {data, r, LinkDb_PageUrl(r, page_url) ? page_url : nullptr, false};
     LinkScan_FindLinks(data, block, block->receive, static_cast<int>(block->bytesReceived), AddFound, &context);
     if (context.addFailed) return false;
     if (!StopRequested(data)) {

@@ -15,9 +15,9 @@ namespace {
 
 constexpr UINT kStartMessage = 9025;
 constexpr UINT_PTR kClockTimer = 10000;
-// The counters and the status line are refreshed four times a second: the
-// workers only count, and the dialog's thread reads, which costs them
-// nothing.
+// The counters, the status line and the LEDs are refreshed ten times a
+// second: the workers only count and store their state, and the dialog's
+// thread reads, which costs them nothing.
 constexpr UINT_PTR kCounterTimer = 10001;
 
 struct ScanDialog {
@@ -87,7 +87,7 @@ void Start(HWND dialog, ScanDialog* s) {
   s->start = GetTickCount();
   if (VXLA_AnalysisEngineStartUp(dialog, data)) {
     SetTimer(dialog, kClockTimer, 1000, nullptr);
-    SetTimer(dialog, kCounterTimer, 250, nullptr);
+    SetTimer(dialog, kCounterTimer, 100, nullptr);
     ShowWindow(GetDlgItem(dialog, IDCANCEL), SW_SHOW);
     if (data->flags & LINK_DEBUG_MODE) ShowWindow(GetDlgItem(dialog, IDB_SCAN_THREADS), SW_SHOW);
   } else {
@@ -154,7 +154,10 @@ INT_PTR CALLBACK LinkScan_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPAR
       return TRUE;
     case WM_TIMER:
       if (s && wparam == kClockTimer) Tick(dialog, s);
-      if (s && wparam == kCounterTimer) ShowCounters(dialog, s->data);
+      if (s && wparam == kCounterTimer) {
+        ShowCounters(dialog, s->data);
+        LinkLed_Refresh(dialog, s->data);
+      }
       return TRUE;
     case WM_COMMAND:
       if (!s) return FALSE;
