@@ -93,14 +93,21 @@ int main(int argc, char** argv) {
     printf("records 0\n");
     return 1;
   }
-  WIN32_FILE_ATTRIBUTE_DATA attributes;
-  GetFileAttributesExA(data->datPath, GetFileExInfoStandard, &attributes);
-  int records = static_cast<int>((attributes.nFileSizeLow - 276) / 1448);
+  // The records in one read: the exports open the file for each call,
+  // which a few thousand records would turn into the larger part of a run.
+  std::string dat;
+  if (FILE* f = fopen(data->datPath, "rb")) {
+    char block[1 << 16];
+    for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) dat.append(block, n);
+    fclose(f);
+  }
+  int records = dat.size() < 276 ? 0 : static_cast<int>((dat.size() - 276) / sizeof(LinkPageRecord));
   int checked = 0;
   std::string broken;
   for (int i = 0; i < records; ++i) {
     LinkPageRecord r;
-    if (!VXLA_ReadDatabaseItem(data.get(), i, &r)) continue;
+    memcpy(&r, dat.data() + 276 + static_cast<size_t>(i) * sizeof r, sizeof r);
+    r.host[sizeof r.host - 1] = r.path[sizeof r.path - 1] = 0;
     if (r.status != 0) ++checked;
     if (dump) {
       char pre[1024] = "", title[1024] = "";
