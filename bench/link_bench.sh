@@ -83,18 +83,27 @@ measure() {
              n, u, (w > 0 ? u / w : 0), w, c, m / 1024, r, x, e }'
 }
 
-# Our spider, through the scan tool, at 20 and 60 threads.
-# TODO(vxlink_scan): once tools/vxlink_scan exists, write a .LAP for
-# $start (WebServerName localhost:$port, StartingPage /index.html) with
-# NumThreads 20 and 60, run it here under Wine, and parse its counters and
-# the database's broken links with link_bench_compare.py's "ours" parser.
+# Our spider, through the scan tool, at 20 and 60 threads: a program
+# folder of its own with the tool, DOZAZADO.INI (the extension lists and
+# NumThreads) and a .LAP for the site, run under Wine on the test display.
+tool_dir="$VX_BUILD_DIR/tools-bin"
+if [ -f "$tool_dir/vxlink_scan.exe" ]; then
+  vx_start_runtime >/dev/null 2>&1
+fi
 ours() {
-  local threads=$1 tool="$VX_BUILD_DIR/Vexlane/vxlink_scan.exe"
-  if [ ! -f "$tool" ]; then
-    printf '  %-18s (the scan tool is not built yet)\n' "vxlink_scan $threads"
+  local threads=$1 prog="$out/ours$1"
+  if [ ! -f "$tool_dir/vxlink_scan.exe" ]; then
+    printf '  %-18s (the scan tool is not built: vx_build vxlink_scan)\n' "vxlink_scan $threads"
     return
   fi
-  printf '  %-18s (the scan tool exists: its run goes here)\n' "vxlink_scan $threads"
+  rm -rf "$prog"
+  mkdir -p "$prog/VXM_LINK"
+  cp "$tool_dir/vxlink_scan.exe" "$tool_dir/vx_ui.dll" "$prog/"
+  printf '[Main]\r\nNumThreads=%s\r\n[FileExtensions]\r\nHTML=html htm\r\nGraphicsImages=gif jpg png\r\nText=txt\r\nCompressed=zip\r\nExecutable=exe\r\nDocuments=pdf\r\nShockwave=swf\r\n' \
+    "$threads" >"$prog/VXM_LINK/DOZAZADO.INI"
+  printf '[Main]\r\nWebServerName=localhost:%s\r\nStartingPage=/index.html\r\nStayBelow=0\r\nDontUseProxy=1\r\n' \
+    "$port" >"$prog/VXM_LINK/SITE.LAP"
+  (cd "$prog" && measure "vxlink_scan $threads" ours "$root/scripts/wine-run" "$prog/vxlink_scan.exe" 'VXM_LINK\SITE.LAP')
 }
 
 broken=$(/usr/bin/python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['broken']))" "$manifest")

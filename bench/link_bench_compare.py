@@ -2,7 +2,7 @@
 """Reads one link checker's output and compares its broken links with the
 generated site's manifest.
 
-usage: link_bench_compare.py MANIFEST linkchecker|wget OUTPUT [--list]
+usage: link_bench_compare.py MANIFEST linkchecker|wget|ours OUTPUT [--list]
 
 Prints "URLS REPORTED MISSED EXTRA": the URLs the tool checked, the broken
 links it reported, the manifest's broken links it did not report, and the
@@ -41,6 +41,14 @@ def wget(text):
     return len(urls), broken
 
 
+def ours(text):
+    """The scan tool's output: "checked N" and a "broken URL STATUS" line
+    per broken link."""
+    m = re.search(r"^checked (\d+)", text, re.M)
+    broken = {key(u) for u in re.findall(r"^broken (\S+) \d+$", text, re.M)}
+    return (int(m.group(1)) if m else 0), broken
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -49,7 +57,7 @@ def main():
         expected = set(json.load(f)["broken"])
     with open(sys.argv[3], encoding="utf-8", errors="replace") as f:
         text = f.read()
-    count, broken = {"linkchecker": linkchecker, "wget": wget}[sys.argv[2]](text)
+    count, broken = {"linkchecker": linkchecker, "wget": wget, "ours": ours}[sys.argv[2]](text)
     missed, extra = expected - broken, broken - expected
     print(count, len(broken), len(missed), len(extra))
     if "--list" in sys.argv:

@@ -113,6 +113,19 @@ typedef struct LinkPageRecord {
 } LinkPageRecord;
 #pragma pack(pop)
 
+/* One entry of a page's parents or children list, as DOZAZADO.REF holds it
+   and VXLA_ReadReferenceList hands it out.
+
+   offset size field
+   0      4    index of the other page
+   4      4    occurrences: how many times the link occurs between the two */
+#pragma pack(push, 1)
+typedef struct LinkReference {
+  uint32_t index;
+  int32_t occurrences;
+} LinkReference;
+#pragma pack(pop)
+
 /* Settings flags (LinkAnalysisDataStruct.flags). */
 #define LINK_OUTSIDE_LINKS 0x1
 #define LINK_DOWNLOAD_EVERYTHING 0x2
@@ -240,6 +253,10 @@ typedef struct LinkAnalysisDataStruct {
 
   /* The content classes with the extension lists of DOZAZADO.INI. */
   LinkFileType fileTypes[LINK_FILE_TYPE_COUNT];
+
+  /* The running scan's tables, workers and locks (null outside a scan);
+     owned by the engine. */
+  void* scan;
 } LinkAnalysisDataStruct;
 
 /* The status text of a code into out (at least 64 bytes; "" for an unknown
@@ -265,9 +282,59 @@ VXLA_API void WINAPI VXLA_GetLinkAnalysisDataStruct(LinkAnalysisDataStruct* data
 VXLA_API BOOL WINAPI VXLA_WriteLinkAnalysisDataStruct(void* unused, LinkAnalysisDataStruct* data,
                                                       const char* profile);
 
+/* ---- The link database ----------------------------------------------------
+   While a scan runs the exports work on its tables in memory (string and
+   list words then hold handles, never addresses); afterwards on the files
+   DOZAZADO.DAT, .REF and .DYD of the profile's data folder. */
+
+/* 1 when DOZAZADO.DAT has a readable header of version 2 with its reserved
+   word 0 (version must be 2 and zero 0); *terminated then says whether the
+   scan was stopped before it completed. */
+VXLA_API BOOL WINAPI VXLA_CheckDatabaseVersion(LinkAnalysisDataStruct* data, int version, int zero,
+                                               int* terminated);
+/* Record `index` into buffer (1448 bytes); null when the index is out of
+   range, the buffer is null or the record cannot be read. */
+VXLA_API LinkPageRecord* WINAPI VXLA_ReadDatabaseItem(LinkAnalysisDataStruct* data, int index,
+                                                      LinkPageRecord* buffer);
+/* Stores record at `index`; 1 when stored. */
+VXLA_API BOOL WINAPI VXLA_WriteDatabaseItem(LinkAnalysisDataStruct* data, int index, const LinkPageRecord* record);
+/* The text of a record's string word into buffer (1024 bytes); 0 for a word
+   of 0, or a text that cannot be read or does not fit. */
+VXLA_API BOOL WINAPI VXLA_GetDynamicData(LinkAnalysisDataStruct* data, uint32_t offset, char* buffer);
+/* The page's title into buffer (128 bytes), or "This page not yet
+   analyzed..." / "Missing title..."; returns buffer. */
+VXLA_API char* WINAPI VXLA_GetPageTitle(LinkAnalysisDataStruct* data, const LinkPageRecord* record, char* buffer);
+/* The page's parents (which 0) or children (1) in a new block that the
+   caller frees with VXUI_MyFree2; null when the list is empty or cannot be
+   read. */
+VXLA_API LinkReference* WINAPI VXLA_ReadReferenceList(LinkAnalysisDataStruct* data, const LinkPageRecord* record,
+                                                       int which, int* count);
+/* The n-th parent's record into buffer and its display text (mode 1 the
+   full URL, 0 the site-relative text) into text (1024 bytes); null when
+   there is none. */
+VXLA_API LinkPageRecord* WINAPI VXLA_GetPageParent(LinkAnalysisDataStruct* data, const LinkPageRecord* record,
+                                                   char* text, int n, int mode, LinkPageRecord* buffer);
+/* The n-th child whose status is status_filter (-1: any) into buffer and
+   its display text into text; when fewer match, text stays empty and buffer
+   holds the last child read. Null when the page has no children. */
+VXLA_API LinkPageRecord* WINAPI VXLA_GetPageChild(LinkAnalysisDataStruct* data, const LinkPageRecord* record,
+                                                  char* text, int n, int status_filter, int mode,
+                                                  LinkPageRecord* buffer);
+
+/* ---- The spider engine ----------------------------------------------------
+   StartUp prepares and starts a scan of the structure's settings: the
+   tables, the HTTP client, the worker threads and the start page as record
+   0 (window: the scan dialog, whose LED windows the workers light, or
+   null); 1 when the workers run. CleanUp, after the workers ended, frees
+   their buffers and threads, the client's locks and sockets, the filters
+   and cookies; it returns 0. */
+VXLA_API BOOL WINAPI VXLA_AnalysisEngineStartUp(HWND window, LinkAnalysisDataStruct* data);
+VXLA_API BOOL WINAPI VXLA_AnalysisEngineCleanUp(HWND window, LinkAnalysisDataStruct* data);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(LinkPageRecord) == 1448, "page record layout");
+static_assert(sizeof(LinkReference) == 8, "reference entry layout");
 #endif
 
 #endif /* VXLA_H */

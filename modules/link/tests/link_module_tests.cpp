@@ -148,7 +148,11 @@ namespace {
 
 TEST(LinkExportNames, EveryBuiltExportBindsByName) {
   const char* names[] = {"VXLA_GetLinkAnalysisDataStruct", "VXLA_WriteLinkAnalysisDataStruct", "VXLA_ConstructFullURL",
-                         "VXLA_ComputeSaveFilename",       "VXLA_GetErrorString",              "GetHTTPContentType"};
+                         "VXLA_ComputeSaveFilename",       "VXLA_GetErrorString",              "GetHTTPContentType",
+                         "VXLA_CheckDatabaseVersion",      "VXLA_ReadDatabaseItem",            "VXLA_WriteDatabaseItem",
+                         "VXLA_GetDynamicData",            "VXLA_GetPageTitle",                "VXLA_ReadReferenceList",
+                         "VXLA_GetPageParent",             "VXLA_GetPageChild",                "VXLA_AnalysisEngineStartUp",
+                         "VXLA_AnalysisEngineCleanUp"};
   HMODULE lib = LoadLibraryA(vxtest::product_file("vxm_link.dll").c_str());
   ASSERT_NE(lib, nullptr);
   for (const char* name : names) EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;

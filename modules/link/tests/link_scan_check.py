@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""A scan of the generated site through nginx, by the scan tool, against the
+site's manifest; then a scan stopped in the middle.
+
+usage: link_scan_check.py BUILD_DIR WORKDIR
+
+The tool runs in a program folder of its own under WORKDIR (with its
+VXM_LINK\\DOZAZADO.INI and a .LAP), one worker first so that the order of
+the query-string variants is the manifest's, then 20 workers. Every URL of
+the manifest must have its record with the manifest's status, content
+class, side, number of parents, tag flags and, for inside pages that were
+read, title; the links the manifest calls hidden must have none. A scan
+stopped after a few links must leave a database marked terminated when
+there was none, and leave an older database byte for byte when it was
+unattended.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+import link_servers  # noqa: E402
+
+EXTENSIONS = ("[FileExtensions]\r\nHTML=html htm\r\nGraphicsImages=gif jpg png\r\nText=txt\r\n"
+              "Compressed=zip\r\nExecutable=exe\r\nDocuments=pdf\r\nShockwave=swf\r\n")
+RUN_SECONDS = 240
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL", text)
+
+
+def program_folder(build, work, threads):
+    prog = os.path.join(work, "program")
+    shutil.rmtree(prog, ignore_errors=True)
+    os.makedirs(os.path.join(prog, "VXM_LINK"))
+    for name in ("vxlink_scan.exe", "vx_ui.dll"):
+        shutil.copy(os.path.join(build, "tools-bin", name), prog)
+    with open(os.path.join(prog, "VXM_LINK", "DOZAZADO.INI"), "w", newline="") as f:
+        f.write(f"[Main]\r\nNumThreads={threads}\r\nGeneralPurposeTimeout=10\r\nDialupTimeout=10\r\n" + EXTENSIONS)
+    return prog
+
+
+def write_profile(prog, info, manifest):
+    with open(os.path.join(prog, "VXM_LINK", "SITE.LAP"), "w", newline="") as f:
+        f.write(f"[Main]\r\nWebServerName=localhost:{info['site_port']}\r\n"
+                f"StartingPage={manifest['starting_page']}\r\nDescription=Generated site\r\n"
+                "StayBelow=0\r\nDontUseProxy=1\r\n")
+
+
+def scan(build, prog, *args):
+    env = dict(os.environ, VX_BUILD_DIR=build)
+    cmd = [os.path.join(ROOT, "scripts", "wine-run"), os.path.join(prog, "vxlink_scan.exe"),
+           "VXM_LINK\\SITE.LAP"] + list(args)
+    run = subprocess.run(cmd, cwd=prog, env=env, capture_output=True, text=True, errors="replace",
+                         timeout=RUN_SECONDS)
+    values, records = {}, []
+    for line in run.stdout.splitlines():
+        if line.startswith("record\t"):
+            records.append(line.split("\t")[1:])
+        elif " " in line and not line.startswith("broken "):
+            k, v = line.split(" ", 1)
+            values[k] = v
+    return values, records
+
+
+def key_of(kind, host, path, pre):
+    """The manifest's key of a record: host and path, without the port a
+    five-digit port leaves in the host text; the whole URL of another
+    scheme (an ftp record keeps it without its "ftp://")."""
+    if kind in ("1", "8"):
+        return host.split(":")[0] + (pre if pre else path)
+    return ("ftp://" if kind == "2" else "") + (pre if pre else path)
+
+
+def compare(manifest, records):
+    found = {}
+    for kind, host, path, pre, status, cls, outside, parents, tag_flags, title in records:
+        key = key_of(kind, host, path, pre)
+        if key in found:
+            fail(f"{key}: two records")
+        found.setdefault(key, (int(status), int(cls), int(outside), int(parents), int(tag_flags), title))
+    for e in manifest["urls"]:
+        got = found.get(e["key"])
+        if got is None:
+            fail(f"{e['key']}: no record")
+            continue
+        status, cls, outside, parents, tag_flags, title = got
+        want = (e["status"], e["content_class"], int(e["outside"]), e["parents"], e["tag_flags"])
+        if (status, cls, outside, parents, tag_flags) != want:
+            fail(f"{e['key']}: status/class/outside/parents/tags {(status, cls, outside, parents, tag_flags)}"
+                 f" expected {want}")
+        if not e["outside"] and e.get("title") and status == 200 and cls == 1 and title != e["title"]:
+            fail(f"{e['key']}: title {title!r} expected {e['title']!r}")
+    for h in manifest["hidden_links"]:
+        if any(k.endswith(h["path"]) for k in found):
+            fail(f"{h['path']} recorded although it is {h['why']}")
+
+
+def main():
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    with link_servers.LinkServers(os.path.join(work, "site"), "test") as servers:
+        info = servers.info
+        with open(info["manifest"]) as f:
+            manifest = json.load(f)
+
+        for threads in (1, 20):
+            prog = program_folder(build, work, threads)
+            write_profile(prog, info, manifest)
+            values, records = scan(build, prog, "--dump")
+            print(f"{threads} workers: {values.get('records')} records, complete {values.get('complete')}")
+            if values.get("complete") != "1" or values.get("terminated") != "0":
+                fail(f"{threads} workers: the scan did not complete ({values})")
+            compare(manifest, records)
+
+        # Stopped after a few links: a fresh data folder gets a terminated
+        # database; an older one stays when nobody can answer the question.
+        prog = program_folder(build, work, 4)
+        write_profile(prog, info, manifest)
+        values, _ = scan(build, prog, "--stop-after", "5")
+        if values.get("terminated") != "1" or values.get("complete") != "0":
+            fail(f"stopped scan: {values}")
+        values, _ = scan(build, prog)
+        data = os.path.join(prog, "VXM_LINK", "SITE")
+        older = {n: open(os.path.join(data, n), "rb").read() for n in ("DOZAZADO.DAT", "DOZAZADO.REF", "DOZAZADO.DYD")}
+        scan(build, prog, "--stop-after", "5", "--unattended")
+        for n, b in older.items():
+            if open(os.path.join(data, n), "rb").read() != b:
+                fail(f"unattended stop replaced the older {n}")
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
