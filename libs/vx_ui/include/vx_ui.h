@@ -337,6 +337,18 @@ VXUI_API BOOL WINAPI VXUI_IsMailOptionsValid(void);
    and -3 when no mail program takes Simple MAPI. */
 VXUI_API int WINAPI VXUI_SendMail(HWND progress, const char* address, int count, const char* const* files,
                                   int mode);
+/* One text message to one recipient with the [eMail] settings, for alerts:
+   subject `subject` (null: the [eMail] Subject), the body as plain text.
+   Progress lines go to `status` (none when null) as message
+   VXUI_MAIL_PROGRESS with wParam 0 and lParam the text. The send stops at
+   its next step once *abort (when given) is nonzero. `mode` is 2. 0 when
+   the server took the message; 1 when a setting or the address is not
+   usable, 2 when the server could not be reached, 3 when it refused the
+   message or the recipient, 4 when aborted, 5 when the mail program (MAPI)
+   failed. */
+#define VXUI_MAIL_PROGRESS 2123
+VXUI_API int WINAPI VXUI_SendMailBody(HWND status, const char* address, const char* subject, const char* reserved,
+                                      const char* body, volatile LONG* abort, int mode);
 /* One message through the user's mail program (Simple MAPI from the system
    folder), shown to the user before it goes: subject, one recipient (display
    name and address), the note, and at most one attachment (null: none),

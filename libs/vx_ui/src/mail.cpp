@@ -89,16 +89,18 @@ std::string base64(const std::string& data) {
 }
 
 
-// One SMTP conversation over a connected socket.
+// One SMTP conversation over a connected socket. A nonzero abort flag ends
+// any wait for the server within a quarter of a second.
 class Smtp {
  public:
-  explicit Smtp(SOCKET s) : s_(s) {}
+  explicit Smtp(SOCKET s, volatile LONG* abort = nullptr) : s_(s), abort_(abort) {}
   // The reply's code (the last line of a multi-line reply); 0 when the
-  // connection failed.
+  // connection failed, timed out or was aborted.
   int reply() {
     for (;;) {
       size_t end;
       while ((end = buffer_.find("\r\n")) == std::string::npos) {
+        if (buffer_.size() > 64 * 1024 || !readable()) return 0;  // no endless line
         char chunk[512];
         const int got = recv(s_, chunk, sizeof chunk, 0);
         if (got <= 0) return 0;
@@ -113,6 +115,7 @@ class Smtp {
   }
   bool send_text(const std::string& text) {
     for (size_t at = 0; at < text.size();) {
+      if (aborted()) return false;
       const int sent = send(s_, text.data() + at, static_cast<int>(text.size() - at), 0);
       if (sent <= 0) return false;
       at += sent;
@@ -120,9 +123,25 @@ class Smtp {
     return true;
   }
   int command(const std::string& line) { return send_text(line + "\r\n") ? reply() : 0; }
+  bool aborted() const { return abort_ && *abort_; }
 
  private:
+  bool readable() {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kReplyTimeoutMs) {
+      if (aborted()) return false;
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(s_, &set);
+      timeval slice = {0, 250000};
+      const int r = select(0, &set, nullptr, nullptr, &slice);
+      if (r != 0) return r > 0;
+    }
+    return false;
+  }
+
   SOCKET s_;
+  volatile LONG* abort_;
   std::string buffer_;
 };
 
@@ -218,7 +237,93 @@ int send_smtp(const MailSettings& s, const std::vector<std::string>& to, int cou
   return result;
 }
 
+// The body as SMTP carries it: CR LF line ends, and a dot doubled at the
+// start of a line so that no line of the text ends the message.
+std::string smtp_body(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32 + 8);
+  bool line_start = true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\r\n";
+      line_start = true;
+      continue;
+    }
+    if (line_start && c == '.') out += '.';
+    out += c;
+    line_start = false;
+  }
+  if (!line_start) out += "\r\n";
+  return out;
+}
+
+void progress_line(HWND status, const std::string& text) {
+  if (status) SendMessageA(status, VXUI_MAIL_PROGRESS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int send_body_smtp(const MailSettings& s, HWND status, const std::string& to, const std::string& subject,
+                   const std::string& body, volatile LONG* abort) {
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 2;
+  progress_line(status, "Connecting to mail server " + s.server);
+  int result = 2;
+  SOCKET sock = connect_to(s.server);
+  if (sock == INVALID_SOCKET) {
+    progress_line(status, "Cannot connect to mail server " + s.server);
+  } else {
+    Smtp smtp(sock, abort);
+    // Each step: the command, the reply it needs, and what a refusal means.
+    bool ok = smtp.reply() == 220;
+    if (ok && smtp.command("EHLO vexlane") != 250) ok = smtp.command("HELO vexlane") == 250;
+    if (ok) progress_line(status, "Sending message to " + to);
+    ok = ok && smtp.command("MAIL FROM:<" + s.from + ">") == 250;
+    ok = ok && smtp.command("RCPT TO:<" + to + ">") / 10 == 25;
+    ok = ok && smtp.command("DATA") == 354;
+    if (ok) {
+      char date[64];
+      const time_t now = time(nullptr);
+      strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", gmtime(&now));
+      std::string m = "From: <" + s.from + ">\r\nTo: <" + to + ">\r\n";
+      if (plain_address(s.reply_to)) m += "Reply-To: <" + s.reply_to + ">\r\n";
+      m += "Subject: " + one_line(subject) + "\r\nDate: " + date + "\r\nMIME-Version: 1.0\r\n";
+      m += "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+      m += smtp_body(body) + ".\r\n";
+      ok = smtp.send_text(m) && smtp.reply() == 250;
+    }
+    if (smtp.aborted()) {
+      result = 4;
+      progress_line(status, "Mail to " + to + " cancelled");
+    } else if (ok) {
+      result = 0;
+      progress_line(status, "Message sent to " + to);
+    } else {
+      result = 3;
+      progress_line(status, "Mail server did not accept the message to " + to);
+    }
+    smtp.command("QUIT");
+    closesocket(sock);
+  }
+  WSACleanup();
+  return result;
+}
+
 }  // namespace
+
+int WINAPI VXUI_SendMailBody(HWND status, const char* address, const char* subject, const char* /*reserved*/,
+                             const char* body, volatile LONG* abort, int /*mode*/) try {
+  const MailSettings s = read_settings();
+  const std::string to = address ? address : "";
+  const std::string title = subject ? subject : s.subject;
+  if (abort && *abort) return 4;
+  if (is_mapi(s)) return vxui::send_simple_mapi_body(to.c_str(), title.c_str(), body) == 0 ? 0 : 5;
+  if (s.server.empty() || !plain_address(s.from) || !plain_address(to)) {
+    progress_line(status, "Mail settings or the address " + one_line(to) + " are not usable");
+    return 1;
+  }
+  return send_body_smtp(s, status, to, title, body ? body : "", abort);
+} VXW_BARRIER(1)
 
 BOOL WINAPI VXUI_IsMailOptionsValid(void) {
   const MailSettings s = read_settings();

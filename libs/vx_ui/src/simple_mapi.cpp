@@ -100,6 +100,34 @@ int send_simple_mapi(HWND progress, const char* address, int count, const char* 
   return -1;
 }
 
+int send_simple_mapi_body(const char* address, const char* subject, const char* body) {
+  if (!address || !address[0]) return -1;
+  if (!MailProgramRegistered()) return -3;
+  HMODULE mapi = LoadSystemMapi();
+  if (!mapi) return -3;
+  auto send = Bind<LPMAPISENDMAIL>(mapi, "MAPISendMail");
+  if (!send) {
+    FreeLibrary(mapi);
+    return -3;
+  }
+  std::string to = std::string("SMTP:") + address, name = address, title = subject ? subject : "",
+              note = body ? body : "";
+  MapiRecipDesc recipient{};
+  recipient.ulRecipClass = MAPI_TO;
+  recipient.lpszName = name.data();
+  recipient.lpszAddress = to.data();
+  MapiMessage message{};
+  message.lpszSubject = title.data();
+  message.lpszNoteText = note.data();
+  message.nRecipCount = 1;
+  message.lpRecips = &recipient;
+  const ULONG status = send(0, 0, &message, 0, 0);
+  FreeLibrary(mapi);
+  if (status == SUCCESS_SUCCESS) return 0;
+  if (status == MAPI_E_NOT_SUPPORTED) return -3;
+  return -1;
+}
+
 int send_mapi_message(HWND owner, const char* subject, const char* address, const char* name, const char* note,
                       const char* attachment) {
   using Initialize = HRESULT(WINAPI*)(LPVOID);

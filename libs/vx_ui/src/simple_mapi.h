@@ -10,6 +10,11 @@ namespace vxui {
 // no mail program takes Simple MAPI.
 int send_simple_mapi(HWND progress, const char* address, int count, const char* const* files, bool interactive);
 
+// One text message to one address, sent without showing anything (for
+// unattended alerts). 0 sent, -1 failed, -3 no mail program takes Simple
+// MAPI.
+int send_simple_mapi_body(const char* address, const char* subject, const char* body);
+
 // One message in a Simple MAPI session of its own, shown to the user by the
 // mail program before it goes: initialise, log on (the mail program may ask
 // for a profile), send, log off. The attachment (none when null or empty)

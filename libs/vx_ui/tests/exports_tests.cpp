@@ -78,6 +78,7 @@ TEST(Exports, EveryNameBindsFromTheInstalledLibrary) {
       VXUI_EXPORT(VXUI_DrawCustomComboBox),
       VXUI_EXPORT(VXUI_IsMailOptionsValid),
       VXUI_EXPORT(VXUI_SendMail),
+      VXUI_EXPORT(VXUI_SendMailBody),
       VXUI_EXPORT(VXUI_SendMapiMessage),
       VXUI_EXPORT(VXUI_FtpBrowse),
       VXUI_EXPORT(VXUI_GenerateTocHtml),

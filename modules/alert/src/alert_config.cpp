@@ -1,5 +1,7 @@
 #include "alert_config.h"
 
+#include "spool_queue.h"
+
 namespace vxalrt {
 
 namespace {
@@ -89,6 +91,31 @@ bool AlertConfig::SaveTo(IniWriter& out, const char* path) {
   out.Int(kSection, "snmp", snmp_enabled_ ? 1 : 0);
   if (snmp_) snmp_->WriteTo(out), snmp_->SetFilePath(path);
   return out.ok;
+}
+
+namespace {
+template <class Alert>
+void Hand(bool on, Alert* alert, AlertQueue<Alert>& queue, AlertKind kind, bool test) {
+  if (!on || !alert) return;
+  alert->SetTestMode(test);
+  if (test) {
+    TestAlertPending[kind] = 1;
+    queue.SendTest(*alert);
+  } else {
+    queue.Enqueue(*alert);
+  }
+}
+}  // namespace
+
+void AlertConfig::SendAlerts(bool test, AlertQueues& queues) {
+  if (test) {
+    TestAlertAbort = 0;
+    PagingCancel = 0;
+  }
+  Hand(email_enabled_, email_.get(), queues.GetEmailQueue(), kEmailKind, test);
+  Hand(audio_enabled_, audio_.get(), queues.GetAudioQueue(), kAudioKind, test);
+  Hand(pager_enabled_, pager_.get(), queues.GetPagerQueue(), kPagerKind, test);
+  Hand(snmp_enabled_, snmp_.get(), queues.GetSnmpQueue(), kSnmpKind, test);
 }
 
 bool AlertConfig::Save(const char* path) {

@@ -10,6 +10,8 @@
 
 namespace vxalrt {
 
+class AlertQueues;
+
 class AlertConfig {
  public:
   explicit AlertConfig(const char* path = nullptr);
@@ -24,6 +26,11 @@ class AlertConfig {
   bool Save(const char* path = nullptr);
   // Writes the sections into an open writer; `path` is the file they end up in.
   bool SaveTo(IniWriter& out, const char* path);
+
+  // Hands each enabled kind (e-mail, audio, pager, SNMP) to its queue: a
+  // test goes to SendTest and is marked pending for the test window,
+  // anything else is spooled. Does not wait for the deliveries.
+  void SendAlerts(bool test, AlertQueues& queues);
 
   bool IsAudioEnabled() const { return audio_enabled_; }
   bool IsEmailEnabled() const { return email_enabled_; }

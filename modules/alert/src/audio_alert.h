@@ -1,8 +1,22 @@
 // Settings of a profile's audio alert, section [Audio].
 #pragma once
+#include <windows.h>
+
 #include "alert_text.h"
 
 namespace vxalrt {
+
+// The system calls a delivery makes, replaceable so that tests count beeps
+// and plays and run the clock themselves.
+struct SoundSystem {
+  BOOL(WINAPI* beep)(UINT sound);
+  BOOL(WINAPI* play)(const char* file, UINT flags);  // sndPlaySoundA
+  DWORD(WINAPI* now)();                             // milliseconds
+  void(WINAPI* sleep)(DWORD ms);
+};
+// The calls in use; SetSoundSystem(nullptr) goes back to the system's.
+const SoundSystem& CurrentSoundSystem();
+void SetSoundSystem(const SoundSystem* calls);
 
 class AudioAlert : public AlertBase {
  public:
@@ -14,6 +28,11 @@ class AudioAlert : public AlertBase {
   bool Write(const char* path = nullptr);
   bool WriteTo(IniWriter& out) const;
   static bool IsFileComplete(const char* path);
+
+  // Plays the alert on the calling thread until its count or time is up,
+  // a test is cancelled or monitoring stops. True when a test delivery met
+  // an error; the queue ignores the answer.
+  bool Generate();
 
   int32_t GetPlayMode() const { return PlayMode; }
   void SetPlayMode(int32_t v) { PlayMode = v; }

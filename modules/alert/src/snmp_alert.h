@@ -16,6 +16,10 @@ class SnmpAlert : public AlertBase {
   bool WriteTo(IniWriter& out) const;
   static bool IsFileComplete(const char* path);
 
+  // Hands "Alert: " and the message to the program, which sends it as a
+  // trap. Always true: the program reports nothing back.
+  bool Generate();
+
   const char* GetMessage() const { return CStr(Message); }
   void SetMessage(const char* text) { Message = Opt(text); }
   const char* GetAddress() const { return Address; }

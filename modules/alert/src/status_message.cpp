@@ -8,7 +8,7 @@ StatusMessage::StatusMessage(uint32_t c, uint32_t message, const char* title) : 
 }
 
 void StatusMessage::Send(HWND window) {
-  SendMessageA(window, window_message, 0, reinterpret_cast<LPARAM>(this));
+  if (window) SendMessageA(window, window_message, 0, reinterpret_cast<LPARAM>(this));
 }
 
 }  // namespace vxalrt
