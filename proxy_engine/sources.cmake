@@ -33,6 +33,12 @@ set(BROKKAN_FORMATS_SOURCES
 
 # profile: the proxy profile, its .prx file and the proxy filters
 set(BROKKAN_PROFILE_SOURCES
+  ${BROKKAN_SRC}/profile/proxy_filter_text.cpp
+  ${BROKKAN_SRC}/profile/proxy_filters.cpp
+  ${BROKKAN_SRC}/profile/proxy_filters.h
+  ${BROKKAN_SRC}/profile/proxy_profile.cpp
+  ${BROKKAN_SRC}/profile/proxy_profile_file.cpp
+  ${BROKKAN_SRC}/profile/proxy_profile_file.h
 )
 
 set(BROKKAN_SOURCES
