@@ -85,6 +85,7 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_handle.h
   ${QUILLAN_SRC}/input/log_paths.cpp
   ${QUILLAN_SRC}/input/log_paths.h
+  ${QUILLAN_SRC}/input/log_time_order.h
   ${QUILLAN_SRC}/input/log_time_search.cpp
   ${QUILLAN_SRC}/input/log_timespan.cpp
   ${QUILLAN_SRC}/input/log_timespan.h
@@ -298,6 +299,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/core/engine_identity.cpp
   ${QUILLAN_SRC}/core/engine_register.cpp
   ${QUILLAN_SRC}/input/file_info_profile.cpp
+  ${QUILLAN_SRC}/input/log_timespan_profile.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp
   ${QUILLAN_SRC}/formats/format_clf.h

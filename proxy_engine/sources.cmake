@@ -17,6 +17,12 @@ set(BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_record_reader.cpp
 )
 
+# input: the date order and time span of a profile's logs
+list(APPEND BROKKAN_INPUT_SOURCES
+  ${BROKKAN_SRC}/input/proxy_date_order.cpp
+  ${BROKKAN_SRC}/input/proxy_date_order.h
+)
+
 # formats: line-format detection, one parser per line format, dates, the
 # finishing step with the cache-result classes, W3C data lines
 set(BROKKAN_FORMATS_SOURCES
