@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "quillan_report_files.h"
 
@@ -21,6 +22,28 @@ inline double Seconds() {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+// The plain loop the readers are measured against: ReadFile in 16384-byte
+// blocks, every line found with memchr; the lines counted.
+inline unsigned long long PlainSplit(const char* path) {
+  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  static char buf[16384];
+  unsigned long long lines = 0, checksum = 0;
+  DWORD got;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) {
+    const char* p = buf;
+    const char* end = buf + got;
+    while (const char* lf = static_cast<const char*>(memchr(p, '\n', end - p))) {
+      checksum += static_cast<unsigned long long>(lf - p);
+      ++lines;
+      p = lf + 1;
+    }
+  }
+  CloseHandle(h);
+  return lines + (checksum & 0);
 }
 
 // Pins the process to VX_CPU and the one after it (for a sampler thread) and

@@ -21,27 +21,6 @@ void Report(const char* what, unsigned long long lines, double seconds) {
   printf("%-34s %10llu lines %8.2f s %12.0f lines/s\n", what, lines, seconds, seconds > 0 ? lines / seconds : 0.0);
 }
 
-// ReadFile in 16384-byte blocks, every line found with memchr.
-unsigned long long PlainSplit(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  static char buf[16384];
-  unsigned long long lines = 0, checksum = 0;
-  DWORD got;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) {
-    const char* p = buf;
-    const char* end = buf + got;
-    while (const char* lf = static_cast<const char*>(memchr(p, '\n', end - p))) {
-      checksum += static_cast<unsigned long long>(lf - p);
-      ++lines;
-      p = lf + 1;
-    }
-  }
-  CloseHandle(h);
-  return lines + (checksum & 0);
-}
-
 unsigned long long LineReader(const char* path) {
   LogFile* f = LogFile_New();
   unsigned long long lines = 0;

@@ -85,6 +85,7 @@ set(QUILLAN_INPUT_SOURCES
   ${QUILLAN_SRC}/input/log_handle.h
   ${QUILLAN_SRC}/input/log_paths.cpp
   ${QUILLAN_SRC}/input/log_paths.h
+  ${QUILLAN_SRC}/input/log_time_order.h
   ${QUILLAN_SRC}/input/log_time_search.cpp
   ${QUILLAN_SRC}/input/log_timespan.cpp
   ${QUILLAN_SRC}/input/log_timespan.h
@@ -112,29 +113,19 @@ set(QUILLAN_FORMATS_SOURCES
 
 # profile: the analysis profile, profile files, sets, filters, file types
 set(QUILLAN_PROFILE_SOURCES
-  ${QUILLAN_SRC}/profile/analysis_profile.cpp
-  ${QUILLAN_SRC}/profile/analysis_profile.h
   ${QUILLAN_SRC}/profile/file_types.cpp
   ${QUILLAN_SRC}/profile/file_types.h
   ${QUILLAN_SRC}/profile/filter_eval.cpp
   ${QUILLAN_SRC}/profile/filter_eval.h
   ${QUILLAN_SRC}/profile/filter_options.cpp
-  ${QUILLAN_SRC}/profile/filter_records.cpp
-  ${QUILLAN_SRC}/profile/filter_text.cpp
   ${QUILLAN_SRC}/profile/filters.h
   ${QUILLAN_SRC}/profile/password_scramble.cpp
   ${QUILLAN_SRC}/profile/password_scramble.h
   ${QUILLAN_SRC}/profile/profile_file.h
-  ${QUILLAN_SRC}/profile/profile_file_keys.cpp
-  ${QUILLAN_SRC}/profile/profile_file_keys.h
   ${QUILLAN_SRC}/profile/profile_file_names.cpp
   ${QUILLAN_SRC}/profile/profile_file_names.h
-  ${QUILLAN_SRC}/profile/profile_file_read.cpp
   ${QUILLAN_SRC}/profile/profile_file_text.cpp
   ${QUILLAN_SRC}/profile/profile_file_text.h
-  ${QUILLAN_SRC}/profile/profile_file_write.cpp
-  ${QUILLAN_SRC}/profile/profile_sets.cpp
-  ${QUILLAN_SRC}/profile/profile_sets.h
   ${QUILLAN_SRC}/profile/zazidiro_settings.cpp
   ${QUILLAN_SRC}/profile/zazidiro_settings.h
 )
@@ -300,11 +291,15 @@ set(QUILLAN_REPORT_SOURCES
 
 # The web engine's own files: its module identity and registration, the
 # log-source exports over its profile, its record reader (a format fixed per
-# source), its line formats and the W3C data lines with their name table.
+# source), its line formats and the W3C data lines with their name table,
+# and its analysis profile with the profile file, profile sets and filter
+# records (the proxy engine has its own records and file under the same
+# names).
 set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/core/engine_identity.cpp
   ${QUILLAN_SRC}/core/engine_register.cpp
   ${QUILLAN_SRC}/input/file_info_profile.cpp
+  ${QUILLAN_SRC}/input/log_timespan_profile.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp
   ${QUILLAN_SRC}/formats/format_clf.h
@@ -317,6 +312,16 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/formats/format_refagent.h
   ${QUILLAN_SRC}/formats/format_w3c.cpp
   ${QUILLAN_SRC}/formats/format_w3c.h
+  ${QUILLAN_SRC}/profile/analysis_profile.cpp
+  ${QUILLAN_SRC}/profile/analysis_profile.h
+  ${QUILLAN_SRC}/profile/filter_records.cpp
+  ${QUILLAN_SRC}/profile/filter_text.cpp
+  ${QUILLAN_SRC}/profile/profile_file_keys.cpp
+  ${QUILLAN_SRC}/profile/profile_file_keys.h
+  ${QUILLAN_SRC}/profile/profile_file_read.cpp
+  ${QUILLAN_SRC}/profile/profile_file_write.cpp
+  ${QUILLAN_SRC}/profile/profile_sets.cpp
+  ${QUILLAN_SRC}/profile/profile_sets.h
 )
 
 set(ENGINE_COMMON_SOURCES

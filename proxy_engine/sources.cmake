@@ -17,6 +17,12 @@ set(BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_record_reader.cpp
 )
 
+# input: the date order and time span of a profile's logs
+list(APPEND BROKKAN_INPUT_SOURCES
+  ${BROKKAN_SRC}/input/proxy_date_order.cpp
+  ${BROKKAN_SRC}/input/proxy_date_order.h
+)
+
 # formats: line-format detection, one parser per line format, dates, the
 # finishing step with the cache-result classes, W3C data lines
 set(BROKKAN_FORMATS_SOURCES
@@ -33,6 +39,12 @@ set(BROKKAN_FORMATS_SOURCES
 
 # profile: the proxy profile, its .prx file and the proxy filters
 set(BROKKAN_PROFILE_SOURCES
+  ${BROKKAN_SRC}/profile/proxy_filter_text.cpp
+  ${BROKKAN_SRC}/profile/proxy_filters.cpp
+  ${BROKKAN_SRC}/profile/proxy_filters.h
+  ${BROKKAN_SRC}/profile/proxy_profile.cpp
+  ${BROKKAN_SRC}/profile/proxy_profile_file.cpp
+  ${BROKKAN_SRC}/profile/proxy_profile_file.h
 )
 
 set(BROKKAN_SOURCES

@@ -20,6 +20,9 @@ OUTDIR:
                  bytes each way) and what the origin served (status, body
                  bytes), in order; and each log's format code and whether
                  its lines hold the status.
+  manifest.tsv   the same for readers without JSON, tab-separated: a line
+                 "log NAME FORMAT HAS_STATUS" per log, then a line "request
+                 METHOD URL STATUS REQUEST_BYTES REPLY_BYTES" per request.
 
 With --check, each log must hold one line per request (directives aside),
 in the requests' order and with their methods, URLs and statuses; the exit
@@ -306,6 +309,11 @@ def run(outdir):
                 "user_agent": AGENT, "logs": logs, "requests": done}
     with open(f"{outdir}/manifest.json", "w") as f:
         json.dump(manifest, f, indent=1)
+    with open(f"{outdir}/manifest.tsv", "w", newline="\n") as f:
+        for name, kind in logs.items():
+            f.write(f"log\t{name}\t{kind['format']}\t{int(kind['status'])}\n")
+        for r in done:
+            f.write(f"request\t{r['method']}\t{r['url']}\t{r['status']}\t{r['request_bytes']}\t{r['reply_bytes']}\n")
     shutil.rmtree(tmp, ignore_errors=True)
     return 0
 

@@ -3,7 +3,8 @@
 // session and by the plain record reader, whose counts must agree; zip and
 // gzip logs, whole and mutated; mutated profile, template, language and
 // day files. With "--mode remote", remote log downloads from a web server
-// that misbehaves (remote_fuzz.h) instead. Reports every lost or extra
+// that misbehaves (remote_fuzz.h) instead; with "--mode proxy", proxy logs
+// through the proxy engine's exported reader (proxy_fuzz.h). Reports every lost or extra
 // record, every crash and every hang, with the seed that makes it again. Not
 // a test: run it by hand for a while (tools/logfuzz/run.sh) after changing
 // input code.
@@ -29,6 +30,7 @@
 #include "quillan_compressed.h"
 #include "quillan_profile_file.h"
 #include "quillan_report_files.h"
+#include "proxy_fuzz.h"
 #include "remote_fuzz.h"
 #include "report_language.h"
 #include "zip_writer.h"
@@ -726,14 +728,17 @@ int main(int argc, char** argv) {
   uint64_t seed = 1, cases = 1000;
   double minutes = 0;
   bool keep = false;  // leave the work folder and the last case's files
-  bool remote = false;
+  bool remote = false, proxy = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--seed")) seed = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--cases")) cases = strtoull(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--minutes")) minutes = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "--hang-ms")) g_hangMs = strtoul(argv[i + 1], nullptr, 10);
     else if (!strcmp(argv[i], "--keep")) keep = g_trace = atoi(argv[i + 1]) != 0;
-    else if (!strcmp(argv[i], "--mode")) remote = !strcmp(argv[i + 1], "remote");
+    else if (!strcmp(argv[i], "--mode")) {
+      remote = !strcmp(argv[i + 1], "remote");
+      proxy = !strcmp(argv[i + 1], "proxy");
+    }
   }
   SetUnhandledExceptionFilter(OnCrash);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -779,6 +784,13 @@ int main(int argc, char** argv) {
     fprintf(stderr, "remote mode: the server or the profile could not be made\n");
     return 2;
   }
+  if (proxy) {
+    std::string why;
+    if (!ProxyFuzz_Start(product, g_work, &why)) {
+      fprintf(stderr, "proxy mode: %s\n", why.c_str());
+      return 2;
+    }
+  }
   printf("START seed=%llu\n", static_cast<unsigned long long>(seed));
   CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
   const DWORD begun = GetTickCount();
@@ -795,6 +807,15 @@ int main(int argc, char** argv) {
       std::vector<std::string> findings;
       RemoteFuzz_Case(rng, findings);
       for (const std::string& f : findings) Finding("remote", f);
+    } else if (proxy) {
+      std::vector<std::string> findings;
+      ProxyFuzz_Case(rng, findings);
+      for (const std::string& f : findings) Finding("proxy", f);
+      const ProxyFuzzTotals& p = ProxyFuzz_Totals();
+      g_totals.files = p.logs;
+      g_totals.lines = p.lines;
+      g_totals.junkLines = p.mutated;  // counted as mutated lines in this mode
+      g_totals.records = p.records;
     } else if (pick < 14) LogCase(rng);
     else if (pick < 17) ArchiveCase(rng);
     else if (pick < 19) DataFileCase(rng);
@@ -810,6 +831,16 @@ int main(int argc, char** argv) {
            static_cast<unsigned long long>(r.failed), static_cast<unsigned long long>(r.tailFetches),
            static_cast<unsigned long long>(r.requests));
     RemoteFuzz_Stop();
+  }
+  if (proxy) {
+    const ProxyFuzzTotals& p = ProxyFuzz_Totals();
+    printf("PROXY logs=%llu lines=%llu mutated=%llu records=%llu shown=%llu", static_cast<unsigned long long>(p.logs),
+           static_cast<unsigned long long>(p.lines), static_cast<unsigned long long>(p.mutated),
+           static_cast<unsigned long long>(p.records), static_cast<unsigned long long>(p.errorsShown));
+    for (int format : {2, 3, 7, 11, 12})
+      printf(" format%d=%llu", format, static_cast<unsigned long long>(p.byFormat[format]));
+    printf("\n");
+    ProxyFuzz_Stop();
   }
   RIR_DeRegister(0);
   if (keep) printf("work folder %s\n", g_work.c_str());

@@ -4,7 +4,9 @@
 # after the seed that did it; every finding is kept in the run's log.
 #   tools/logfuzz/run.sh [PROCESSES] [MINUTES] [FIRST_SEED]
 # VX_WINEDEBUG sets Wine's debug channels of the run (warn+heap: heap checks);
-# VX_FUZZ_MODE=remote fuzzes remote log downloads instead of the input.
+# VX_FUZZ_MODE=remote fuzzes remote log downloads instead of the input;
+# VX_FUZZ_MODE=proxy fuzzes the proxy engine's reader (the junk count of
+# the totals is then the mutated lines).
 # Build first (scripts/test or cmake --build build).
 set -u
 cd "$(dirname "$0")/../.."

@@ -1,5 +1,6 @@
-// The time span of a profile's logs, and the order of numeric dates in them,
-// found from the first and last records of the log files.
+// The time span of a web profile's logs and the order of numeric dates in
+// them, kept in the profile (log_timespan_profile.cpp), over the shared
+// check of log_time_order.h.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <ctime>
 
 #include "quillan_fileinfo.h"
+#include "log_time_order.h"
 #include "quillan_profile.h"
 
 // What the span code needs of the profile file and the profile database.
@@ -17,15 +19,6 @@ struct TimeSpanHooks {
   void (*databaseTimeSpan)(AnalysisProfile* profile);  // sets tDatabaseStart and tDatabaseEnd
 };
 void TimeSpan_SetHooks(const TimeSpanHooks* hooks);
-
-// Checks that every listed source's first record is not later than its last
-// (sources that do not open are passed over). *failed is set for a source
-// that fails; with stop set the check then ends with 0. The span and size
-// grow by every source whose last record was found. 1 when all sources were
-// visited. Numeric dates are read in the order the format names when it is
-// a date-order code.
-int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
-                            BOOL* failed);
 
 // Finds the date order of the profile's logs (trying the other two orders
 // unless the profile forces one) and their span, storing both in the

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "brokkan_profile.h"
+#include "profile_exports.h"
 
 namespace {
+
+class ProxyFilters : public ProfileEngine {};
 
 std::vector<std::string> Items(const FilterString* list) {
   std::vector<std::string> out;
@@ -15,7 +17,7 @@ std::vector<std::string> Items(const FilterString* list) {
   return out;
 }
 
-TEST(ProxyFilterText, TextToList) {
+TEST_F(ProxyFilters, FilterTextToList) {
   struct Case {
     const char* text;
     int split;
@@ -39,7 +41,7 @@ TEST(ProxyFilterText, TextToList) {
   }
 }
 
-TEST(ProxyFilterText, ListToTextStopsBeforeAnItemThatDoesNotFit) {
+TEST_F(ProxyFilters, FilterListToTextStopsBeforeAnItemThatDoesNotFit) {
   FilterString* list = nullptr;
   FilterStringToStruct("aaa bbb ccc", &list, 1);
   struct Case {
@@ -56,7 +58,7 @@ TEST(ProxyFilterText, ListToTextStopsBeforeAnItemThatDoesNotFit) {
   FreeFilterStrings(list);
 }
 
-TEST(ProxyFilters, NewIncludeFilterLetsEverythingThroughAndExcludeSetsNothing) {
+TEST_F(ProxyFilters, NewIncludeFilterLetsEverythingThroughAndExcludeSetsNothing) {
   ProxyFilter* include = CreateNewIncludeFilter();
   ASSERT_NE(include, nullptr);
   EXPECT_EQ(include->FilterType, static_cast<UINT32>(PROXY_FILTER_INCLUDE));

@@ -6,18 +6,43 @@
 #include <string>
 #include <vector>
 
-#include "brokkan_profile.h"
 #include "password_scramble.h"
-#include "profile_stand_ins.h"
-#include "vx_testkit.h"
+#include "profile_exports.h"
 
 namespace {
 
-class ProxyProfiles : public ::testing::Test {
- protected:
-  void SetUp() override { SetProfileDataFolder(dir.path()); }
-  void TearDown() override { SetProfileDataFolder(""); }
+// The engine's data folder, where profile files live.
+class DataFolder {
+ public:
+  explicit DataFolder(const BrokkanDll& engine) : engine_(engine) {}
+  std::string path() const { return engine_.datfiles().substr(0, engine_.datfiles().size() - 1); }
+  std::string file(const std::string& name) const { return engine_.datfiles() + name; }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return engine_.folder.write(kSub + name, bytes);
+  }
+  std::string read(const std::string& name) const { return engine_.folder.read(kSub + name); }
+  bool exists(const std::string& name) const { return engine_.folder.exists(kSub + name); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(file("*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    do {
+      if (strcmp(fd.cFileName, ".") && strcmp(fd.cFileName, "..")) out.push_back(fd.cFileName);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return out;
+  }
 
+ private:
+  static inline const std::string kSub = "vxm_prox\\datfiles\\";
+  const BrokkanDll& engine_;
+};
+
+class ProxyProfileRecord : public ProfileEngine {};
+
+class ProxyProfiles : public ProfileEngine {
+ protected:
   ProxyProfile* New() {
     ProxyProfile* p = ProxyProfile_New();
     owned.push_back(p);
@@ -32,7 +57,7 @@ class ProxyProfiles : public ::testing::Test {
     for (ProxyProfile* p : owned) ProxyProfile_Free(p);
   }
 
-  vxtest::TempFolder dir;
+  DataFolder dir{engine};
   std::vector<ProxyProfile*> owned;
 };
 
@@ -179,11 +204,6 @@ TEST_F(ProxyProfiles, TheLoginIsStoredInTheWebEnginesScrambledForm) {
   EXPECT_NE(text.find("\r\nLogFilePassword=" + password + "\r\n"), std::string::npos);
   EXPECT_EQ(text.find("proxy admin"), std::string::npos);
 
-  std::string webUser, webPassword;
-  ASSERT_TRUE(WebEngineReadsLogin(dir.path(), user, password, &webUser, &webPassword));
-  EXPECT_EQ(webUser, "proxy admin");
-  EXPECT_EQ(webPassword, "s3cr\xE9t=;");
-
   ProxyProfile* empty = New();
   ASSERT_EQ(CreateProxyProfile(empty), 0);
   const std::string emptyText = dir.read("00000002.prx");
@@ -288,8 +308,14 @@ TEST_F(ProxyProfiles, AFailedSaveAnswersFailureAndLeavesTheOldFile) {
   EXPECT_EQ(UpdateProxyProfile(elsewhere.c_str(), p), 0);
   EXPECT_EQ(dir.read("00000001.prx"), old);
 
-  // A data folder that cannot be written: a new profile answers failure.
-  SetProfileDataFolder(dir.file("no such folder"));
+  // Nothing is left beside the profile's file (and the engine's DNS cache).
+  std::vector<std::string> profiles;
+  for (const std::string& name : dir.names())
+    if (name.rfind("NSLOOKUP.", 0) != 0) profiles.push_back(name);
+  EXPECT_EQ(profiles, std::vector<std::string>{"00000001.prx"});
+
+  // The next name is taken by a folder: a new profile answers failure.
+  ASSERT_TRUE(CreateDirectoryA(dir.file("00000002.prx").c_str(), nullptr));
   ProxyProfile* fresh = New();
   EXPECT_EQ(CreateProxyProfile(fresh), -1);
 }
@@ -353,7 +379,7 @@ TEST_F(ProxyProfiles, ARunCopyKeepsItsOwnLoginAndNoRunTimeState) {
   EXPECT_NE(run->Filters, source->Filters);
 }
 
-TEST(ProxyProfileRecord, DefaultsOfANewRecord) {
+TEST_F(ProxyProfileRecord, DefaultsOfANewRecord) {
   ProxyProfile* p = ProxyProfile_New();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->firstLogWord1, 0);
