@@ -17,6 +17,11 @@ set(BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_record_reader.cpp
 )
 
+# input: remote logs over the .prx profile
+set(BROKKAN_REMOTE_SOURCES
+  ${BROKKAN_SRC}/input/proxy_url_exports.cpp
+)
+
 # formats: line-format detection, one parser per line format, dates, the
 # finishing step with the cache-result classes, W3C data lines
 set(BROKKAN_FORMATS_SOURCES
@@ -38,6 +43,7 @@ set(BROKKAN_PROFILE_SOURCES
 set(BROKKAN_SOURCES
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
+  ${BROKKAN_REMOTE_SOURCES}
   ${BROKKAN_FORMATS_SOURCES}
   ${BROKKAN_PROFILE_SOURCES}
 )
@@ -57,4 +63,10 @@ set(BROKKAN_SHARED_EXPORTS
   RIR_GetReportsPath RIR_GetTemplatePath RIR_InitApplicationPath RIR_NotifyIniFileChanged WriteBaseProfileInt
   WriteBaseProfileString WriteModuleProfileInt WriteModuleProfileString Y2K_mkGMT Y2K_mktime Y2K_mktimeEx
   glpfnDisplayReportError
+)
+
+# The shared remote-log exports: the transfer's poll, progress, error text,
+# window and upload.
+list(APPEND BROKKAN_SHARED_EXPORTS
+  RIR_Cre8URL RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_PeekURL URLWndProc
 )
