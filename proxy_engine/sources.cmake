@@ -17,8 +17,9 @@ set(BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_record_reader.cpp
 )
 
-# input: remote logs over the .prx profile
+# input: remote logs over the .prx profile and the FTP folder listing
 set(BROKKAN_REMOTE_SOURCES
+  ${BROKKAN_SRC}/input/proxy_ftp_directory.cpp
   ${BROKKAN_SRC}/input/proxy_url_exports.cpp
 )
 
@@ -66,7 +67,7 @@ set(BROKKAN_SHARED_EXPORTS
 )
 
 # The shared remote-log exports: the transfer's poll, progress, error text,
-# window and upload.
+# window and upload, and RIR_HTTP_Get with its window.
 list(APPEND BROKKAN_SHARED_EXPORTS
-  RIR_Cre8URL RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_PeekURL URLWndProc
+  HttpGetWndProc RIR_Cre8URL RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_HTTP_Get RIR_PeekURL URLWndProc
 )

@@ -3,7 +3,7 @@
 // profile whose log is on an FTP server (pyftpdlib on 127.0.0.1, started by
 // a ctest fixture, see libs/ftp4w32/tests/ftp_test_server.py) or on an HTTP
 // server of the test's own, including servers that cut, stall, lie about a
-// size or redirect.
+// size or redirect; RIR_GetFTPDirectory; RIR_HTTP_Get.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -111,6 +111,8 @@ struct Brokkan {
     Bind(dll, CloseFTP, "RIR_CloseFTP");
     Bind(dll, FreeURL, "RIR_FreeURL");
     Bind(dll, ErrMsg, "RIR_GetURLErrMsg");
+    Bind(dll, GetFTPDirectory, "RIR_GetFTPDirectory");
+    Bind(dll, HttpGet, "RIR_HTTP_Get");
     Bind(dll, NewProfile, "ProxyProfile_New");
     Bind(dll, FreeProfile, "ProxyProfile_Free");
     Bind(dll, CreateProfile, "CreateProxyProfile");
@@ -144,6 +146,9 @@ struct Brokkan {
   decltype(&::RIR_CloseFTP) CloseFTP = nullptr;
   decltype(&::RIR_FreeURL) FreeURL = nullptr;
   void(WINAPI* ErrMsg)(char*) = nullptr;
+  decltype(&::RIR_GetFTPDirectory) GetFTPDirectory = nullptr;
+  int(WINAPI* HttpGet)(const char*, const char*, const char*, const char*, const char*, const char*, HWND,
+                       UINT) = nullptr;
   decltype(&::ProxyProfile_New) NewProfile = nullptr;
   decltype(&::ProxyProfile_Free) FreeProfile = nullptr;
   decltype(&::CreateProxyProfile) CreateProfile = nullptr;
@@ -435,6 +440,121 @@ TEST_F(Remote, HttpCredentialsGoOnlyToTheUrlsHost) {
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(Contains(server.requests()[0], "Authorization: Basic "));
   EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+// ---- RIR_GetFTPDirectory ---------------------------------------------------
+
+TEST_F(Remote, FtpDirectoryWritesBothListingsAndTheServersFolder) {
+  ASSERT_FALSE(Ini("port").empty());
+  const std::string dir = FtpRoot() + "px-list";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  Write(dir + "\\one.log", ProxyLog(2, "o"));
+  Write(dir + "\\two.log", ProxyLog(3, "t"));
+  const std::string host = "127.0.0.1:" + Ini("port");
+
+  char folder[100] = "/px-list/";
+  char shortPath[MAX_PATH] = "", longPath[MAX_PATH] = "";
+  ASSERT_EQ(e.GetFTPDirectory(host.c_str(), Ini("user").c_str(), Ini("password").c_str(), folder, sizeof folder,
+                              shortPath, longPath),
+            0)
+      << Error();
+  EXPECT_STREQ(folder, "/px-list");
+  EXPECT_EQ(std::string(shortPath), e.datfiles + "shortdir.ftp");
+  EXPECT_EQ(std::string(longPath), e.datfiles + "longdir.ftp");
+  const std::string names = Read(shortPath), lines = Read(longPath);
+  EXPECT_TRUE(Contains(names, "one.log") && Contains(names, "two.log")) << names;
+  EXPECT_FALSE(Contains(names, "rw")) << names;
+  EXPECT_TRUE(Contains(lines, "one.log") && Contains(lines, "two.log") && Contains(lines, "rw")) << lines;
+
+  // No folder: the server's current one comes back; no listing asked.
+  char current[100] = "";
+  DeleteFileA(shortPath);
+  ASSERT_EQ(e.GetFTPDirectory(host.c_str(), Ini("user").c_str(), Ini("password").c_str(), current, sizeof current,
+                              nullptr, nullptr),
+            0);
+  EXPECT_STREQ(current, "/");
+  EXPECT_EQ(GetFileAttributesA(shortPath), INVALID_FILE_ATTRIBUTES);
+
+  char kept[100] = "/px-list";
+  EXPECT_EQ(e.GetFTPDirectory(host.c_str(), Ini("user").c_str(), "wrong", kept, sizeof kept, shortPath, longPath), -1);
+  EXPECT_TRUE(Contains(Error(), "Server rejected the username/password")) << Error();
+  EXPECT_STREQ(kept, "/px-list");
+  const std::string silent = "127.0.0.1:" + Ini("silent_port");
+  EXPECT_EQ(e.GetFTPDirectory(silent.c_str(), Ini("user").c_str(), Ini("password").c_str(), kept, sizeof kept,
+                              shortPath, longPath),
+            -1);
+  EXPECT_TRUE(Contains(Error(), "FTP Timeout occured.")) << Error();
+}
+
+// ---- RIR_HTTP_Get ---------------------------------------------------------
+
+constexpr UINT kDone = WM_APP + 7;
+
+// Runs one RIR_HTTP_Get to its end message; the message's error code, or
+// -1 when it did not start, -2 when no end came.
+int GetOnce(Brokkan& e, HWND window, const std::string& url, const std::string& out, const char* user,
+            const char* password, const char* referrer, const char* agent) {
+  if (!e.HttpGet(url.c_str(), out.c_str(), user, password, referrer, agent, window, kDone)) return -1;
+  MSG msg;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 20000) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == kDone && msg.hwnd == window) return static_cast<int>(msg.wParam);
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return -2;
+}
+
+TEST_F(Remote, HttpGetSendsItsRequestOnlyToTheUrlsHost) {
+  LogServer elsewhere, server;
+  server.set_log(ProxyLog(4, "page"));
+  const std::string out = e.program.file("page.out");
+  ASSERT_EQ(GetOnce(e, window_, server.url("/logs/access.log"), out, "site", "pw", "http://ref.example.com/",
+                    "Agent/1.0"),
+            0);
+  EXPECT_TRUE(Contains(Read(out), ProxyLog(4, "page")));
+  ASSERT_EQ(server.requests().size(), 1u);
+  const std::string request = server.requests()[0];
+  EXPECT_TRUE(Contains(request, "GET /logs/access.log HTTP/1.0\r\n")) << request;
+  EXPECT_TRUE(Contains(request, "Referer: http://ref.example.com/\r\n")) << request;
+  EXPECT_TRUE(Contains(request, "User-Agent: Agent/1.0\r\n")) << request;
+  EXPECT_TRUE(Contains(request, "Authorization: Basic c2l0ZTpwdw==\r\n")) << request;
+
+  // A redirect is written as the answer, never followed with the password.
+  server.redirect_to(elsewhere.url("/logs/access.log"));
+  ASSERT_EQ(GetOnce(e, window_, server.url("/logs/access.log"), out, "site", "pw", nullptr, nullptr), 0);
+  EXPECT_TRUE(Contains(Read(out), "302 Found"));
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(Remote, HttpGetRefusesWhatWouldNotMakeOneCleanRequest) {
+  LogServer server;
+  server.set_log("x\n");
+  const std::string good = server.url("/logs/access.log"), out = e.program.file("refused.out");
+  const std::string longAgent(1000, 'a');
+  const struct {
+    const char* name;
+    std::string url;
+    const char* user;
+    const char* referrer;
+    const char* agent;
+  } cases[] = {
+      {"ftp URL", "ftp://127.0.0.1/x", nullptr, nullptr, nullptr},
+      {"line end in the URL", good + "\r\nX-Injected: 1", nullptr, nullptr, nullptr},
+      {"line end in the agent", good, nullptr, nullptr, "A\r\nX-Injected: 1"},
+      {"line feed in the referrer", good, nullptr, "http://r/\nX-Injected: 1", nullptr},
+      {"line end in the user", good, "u\r\nX-Injected: 1", nullptr, nullptr},
+      {"request over 1024 bytes", good, nullptr, nullptr, longAgent.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(e.HttpGet(c.url.c_str(), out.c_str(), c.user, "pw", c.referrer, c.agent, window_, kDone), 0);
+  }
+  vxtest::pump_messages(200);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
