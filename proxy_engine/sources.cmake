@@ -67,7 +67,9 @@ set(BROKKAN_SHARED_EXPORTS
 )
 
 # The shared remote-log exports: the transfer's poll, progress, error text,
-# window and upload, and RIR_HTTP_Get with its window.
+# window and upload, RIR_HTTP_Get with its window, and the unpack folder's
+# clean-up.
 list(APPEND BROKKAN_SHARED_EXPORTS
-  HttpGetWndProc RIR_Cre8URL RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_HTTP_Get RIR_PeekURL URLWndProc
+  HttpGetWndProc RIR_Cre8URL RIR_DeleteTempZIPFiles RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_HTTP_Get
+  RIR_PeekURL URLWndProc
 )
