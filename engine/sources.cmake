@@ -299,13 +299,14 @@ set(QUILLAN_REPORT_SOURCES
 )
 
 # The web engine's own files: its module identity and registration, the
-# log-source and remote-log exports over its profile, its record reader (a
-# format fixed per source), its line formats and the W3C data lines with
-# their name table.
+# log-source and remote-log exports over its profile, the line of an ODBC log
+# row, its record reader (a format fixed per source), its line formats and
+# the W3C data lines with their name table.
 set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/core/engine_identity.cpp
   ${QUILLAN_SRC}/core/engine_register.cpp
   ${QUILLAN_SRC}/input/file_info_profile.cpp
+  ${QUILLAN_SRC}/input/odbc_row_web.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/url_exports_web.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp

@@ -17,9 +17,11 @@ set(BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_record_reader.cpp
 )
 
-# input: remote logs over the .prx profile and the FTP folder listing
+# input: remote logs over the .prx profile, the FTP folder listing and the
+# line of an ODBC log table's row
 set(BROKKAN_REMOTE_SOURCES
   ${BROKKAN_SRC}/input/proxy_ftp_directory.cpp
+  ${BROKKAN_SRC}/input/proxy_odbc_row.cpp
   ${BROKKAN_SRC}/input/proxy_url_exports.cpp
 )
 

@@ -20,6 +20,7 @@
 #include "folders.h"
 #include "host_classify.h"
 #include "http_client.h"
+#include "odbc_log_source.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
@@ -97,6 +98,7 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  OdbcLogSource_Install();
 
   const int slot = EngineClients_Take(client_id);
   Engine_SetDataFolder(datfiles);
