@@ -118,6 +118,11 @@ struct Brokkan {
     Bind(dll, CreateProfile, "CreateProxyProfile");
     Bind(dll, UpdateProfile, "UpdateProxyProfile");
     Bind(dll, ProfilePath, "BuildProxyProfileFilename");
+    // Bound by the module too, though these tests drive them through others.
+    for (const char* name : {"URLWndProc", "HttpGetWndProc", "RIR_Cre8URL", "RIR_DeleteTempZIPFiles"}) {
+      FARPROC bound = nullptr;
+      Bind(dll, bound, name);
+    }
     DWORD network = 0;
     if (Register) slot = Register(60, 4242, nullptr, &network, anchor_, GetModuleHandleA(nullptr), 0, nullptr, nullptr);
     networkWord = network;
