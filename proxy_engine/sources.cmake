@@ -23,6 +23,14 @@ list(APPEND BROKKAN_INPUT_SOURCES
   ${BROKKAN_SRC}/input/proxy_date_order.h
 )
 
+# input: remote logs over the .prx profile, the FTP folder listing and the
+# line of an ODBC log table's row
+set(BROKKAN_REMOTE_SOURCES
+  ${BROKKAN_SRC}/input/proxy_ftp_directory.cpp
+  ${BROKKAN_SRC}/input/proxy_odbc_row.cpp
+  ${BROKKAN_SRC}/input/proxy_url_exports.cpp
+)
+
 # formats: line-format detection, one parser per line format, dates, the
 # finishing step with the cache-result classes, W3C data lines
 set(BROKKAN_FORMATS_SOURCES
@@ -50,6 +58,7 @@ set(BROKKAN_PROFILE_SOURCES
 set(BROKKAN_SOURCES
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
+  ${BROKKAN_REMOTE_SOURCES}
   ${BROKKAN_FORMATS_SOURCES}
   ${BROKKAN_PROFILE_SOURCES}
 )
@@ -69,4 +78,12 @@ set(BROKKAN_SHARED_EXPORTS
   RIR_GetReportsPath RIR_GetTemplatePath RIR_InitApplicationPath RIR_NotifyIniFileChanged WriteBaseProfileInt
   WriteBaseProfileString WriteModuleProfileInt WriteModuleProfileString Y2K_mkGMT Y2K_mktime Y2K_mktimeEx
   glpfnDisplayReportError
+)
+
+# The shared remote-log exports: the transfer's poll, progress, error text,
+# window and upload, RIR_HTTP_Get with its window, and the unpack folder's
+# clean-up.
+list(APPEND BROKKAN_SHARED_EXPORTS
+  HttpGetWndProc RIR_Cre8URL RIR_DeleteTempZIPFiles RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_HTTP_Get
+  RIR_PeekURL URLWndProc
 )

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The module an engine serves: its folder under the program folder, its
 // settings file there, and where its reports go. Folder texts end in '\'.
@@ -27,3 +28,14 @@ struct W3CFieldNames {
   uint32_t maxColumns;  // at most kW3CMaxColumns
 };
 const W3CFieldNames& EngineHook_W3CFieldNames();
+
+// One row of an ODBC log table, its columns taken by position: text[i] is
+// column i + 1 ("-" for NULL); the date column (3) already as the engine's
+// date and time text; the five numeric columns (7 to 11) in number[6..10].
+struct OdbcLogRow {
+  const char* text[14];
+  int32_t number[14];
+};
+// Appends the line of the engine's log layout that the row stands for,
+// ending in CR LF.
+void EngineHook_OdbcRowLine(const OdbcLogRow& row, std::string& line);

@@ -113,6 +113,9 @@ bool split_url(const char* url, std::string* host, std::string* path, unsigned s
   return !host->empty() && host->size() <= kMaxHost && path->size() <= kMaxPath;
 }
 
+// A CR or LF in a header value would end its line and start another.
+bool one_line(const char* text) { return !text || !strpbrk(text, "\r\n"); }
+
 }  // namespace
 
 extern "C" QUILLAN_API int WINAPI RIR_HTTP_Get(const char* url, const char* out_path, const char* user,
@@ -120,6 +123,7 @@ extern "C" QUILLAN_API int WINAPI RIR_HTTP_Get(const char* url, const char* out_
                                                HWND notify_window, UINT notify_message) try {
   const WinsockApi& ws = Engine_Winsock();
   if (!ws.module || !url || !out_path) return 0;
+  if (!one_line(user) || !one_line(referrer) || !one_line(user_agent)) return 0;
   std::string host, path;
   unsigned short port = 80;
   if (!split_url(url, &host, &path, &port)) return 0;

@@ -183,6 +183,8 @@ bool UnzipLogFile(const char* profileFileName, HWND, const char* archive, std::v
     return false;
   }
 
+  const std::string stamp = ArchiveStamp(archive);
+  const bool current = IsArchiveCurrent(profileFileName, archive, stamp);
   std::vector<UnpackedLog> found;
   bool started = false;
   for (DWORD i = 0; i < count.memberCount; ++i) {
@@ -195,7 +197,8 @@ bool UnzipLogFile(const char* profileFileName, HWND, const char* archive, std::v
       return false;
     }
     std::string unpacked;
-    const int known = FindUnpackedFile(profileFileName, archive, info.name, &unpacked, static_cast<int>(i));
+    const int known =
+        FindUnpackedFile(profileFileName, archive, info.name, &unpacked, static_cast<int>(i), current);
     if (known < 0) {
       ShowUnpackError(kZipFailedText, archive);
       return false;
@@ -225,6 +228,7 @@ bool UnzipLogFile(const char* profileFileName, HWND, const char* archive, std::v
     if (Describe(unpacked, &entry)) found.push_back(std::move(entry));
   }
   if (started) Engine_NotifyProgress(kProgressPercent, 100, 0);
+  if (!current) RecordArchiveStamp(profileFileName, archive, stamp);
   list.insert(list.end(), found.begin(), found.end());
   return true;
 }
@@ -233,7 +237,10 @@ bool GunzipLogFile(const char* profileFileName, HWND, const char* gzipPath, std:
   if (!gzipPath) return false;
   const std::string folder = PreparedFolder(profileFileName);
   std::string unpacked;
-  const int known = folder.empty() ? -1 : FindUnpackedFile(profileFileName, gzipPath, gzipPath, &unpacked, 0);
+  const std::string stamp = ArchiveStamp(gzipPath);
+  const bool current = IsArchiveCurrent(profileFileName, gzipPath, stamp);
+  const int known =
+      folder.empty() ? -1 : FindUnpackedFile(profileFileName, gzipPath, gzipPath, &unpacked, 0, current);
   if (known < 0) {
     ShowUnpackError(kGzipFailedText, gzipPath);
     return false;
@@ -248,6 +255,7 @@ bool GunzipLogFile(const char* profileFileName, HWND, const char* gzipPath, std:
       return false;
     }
     RecordUnpackedFile(profileFileName, gzipPath, gzipPath, 0, unpacked);
+    RecordArchiveStamp(profileFileName, gzipPath, stamp);
     Engine_NotifyProgress(kProgressPercent, 100, 0);
   }
   UnpackedLog entry;

@@ -38,14 +38,24 @@ bool GunzipLogFile(const char* profileFileName, HWND progress, const char* gzipP
 std::string BuildUnzipFolder(const char* profileFileName);
 
 // 1 with the file the index records for the member (the key is the member
-// name followed by its index) when that file still exists. Otherwise 0 with
-// the next free file name ("UNZIP<n>.LOG"), which is recorded only once the
-// unpacking has finished (RecordUnpackedFile), so a broken or cancelled
-// unpacking is redone next time. -1 when there is no unpack folder.
+// name followed by its index) when that file still exists and the archive
+// is current (unchanged since it was unpacked). Otherwise 0 with the file to
+// unpack into: the recorded one of a changed archive, else the next free
+// file name ("UNZIP<n>.LOG"), which is recorded only once the unpacking has
+// finished (RecordUnpackedFile), so a broken or cancelled unpacking is redone
+// next time. -1 when there is no unpack folder.
 int FindUnpackedFile(const char* profileFileName, const char* archive, const char* member, std::string* unpackedPath,
-                     int index);
+                     int index, bool current);
 bool RecordUnpackedFile(const char* profileFileName, const char* archive, const char* member, int index,
                         const std::string& unpackedPath);
+
+// The archive's size and last write as text; empty when it cannot be read.
+std::string ArchiveStamp(const char* archive);
+// Whether the index holds this stamp for the archive: its members were
+// unpacked from the archive as it is now.
+bool IsArchiveCurrent(const char* profileFileName, const char* archive, const std::string& stamp);
+// Records the stamp once every member of the archive is unpacked.
+bool RecordArchiveStamp(const char* profileFileName, const char* archive, const std::string& stamp);
 
 // The unzip library's entry point, loaded by full path from the program
 // folder at first use; null when it does not load.

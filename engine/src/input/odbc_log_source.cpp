@@ -12,13 +12,14 @@
 #include <new>
 #include <vector>
 
+#include "engine_hooks.h"
 #include "engine_settings.h"
 #include "log_dates.h"
 #include "log_handle.h"
 #include "odbc_api.h"
 #include "progress_hub.h"
 #include "quillan_logfile.h"
-#include "report_session.h"
+#include "run_progress.h"
 #include "export_barrier.h"
 
 namespace {
@@ -58,7 +59,7 @@ int DateOrder() {
 }
 
 void Notify(UINT message, WPARAM w, LPARAM l) {
-  if (HWND window = Session_ProgressWindow()) SendMessageA(window, message, w, l);
+  if (HWND window = Engine_ProgressWindow()) SendMessageA(window, message, w, l);
 }
 
 std::string Ordered(int order, const std::string& y, const std::string& m, const std::string& d) {
@@ -121,16 +122,18 @@ bool IndexRows(SQLHDBC dbc, bool access, Source& source) {
     r = api.SQLFetch(stmt.get());
     if (r == SQL_NO_DATA) break;
     if (!OdbcOk(ReportODBCError(r, "SQLFetch", dbc, stmt.get()))) return false;
-    auto field = [&](int c) -> std::string { return lengths[c] == SQL_NULL_DATA ? "-" : texts[c]; };
-    std::string when = access ? FormatAccessDateTime(field(2).c_str(), order)
+    std::string when = access ? FormatAccessDateTime(lengths[2] == SQL_NULL_DATA ? "-" : texts[2], order)
                               : lengths[2] == SQL_NULL_DATA ? std::string() : FormatODBCDateTime(stamp, order);
     struct tm fields {};
     if (when.empty() || !ParseLogDate(when.c_str(), order, 0, &fields)) continue;  // no usable date
-    std::string line = field(0) + ", " + field(1) + ", " + when + ", ";
-    for (int c = 3; c <= 5; ++c) line += field(c) + ", ";
-    for (int c = 6; c <= 10; ++c) line += std::to_string(lengths[c] == SQL_NULL_DATA ? 0 : numbers[c]) + ", ";
-    for (int c = 11; c <= 13; ++c) line += field(c) + ", ";
-    line += "\r\n";
+    OdbcLogRow row{};
+    for (int c = 0; c < kColumns; ++c) {
+      row.text[c] = lengths[c] == SQL_NULL_DATA ? "-" : texts[c];
+      row.number[c] = lengths[c] == SQL_NULL_DATA ? 0 : numbers[c];
+    }
+    row.text[2] = when.c_str();
+    std::string line;
+    EngineHook_OdbcRowLine(row, line);
     if (line.size() >= kMaxLine) continue;  // too long for the reader's line
     time_t t = LocalHitTimeFromUTC(dates, fields);
     if (t == -1) continue;

@@ -1,8 +1,11 @@
-// A web server's log kept in an ODBC table (the 14 columns of the IIS ODBC
-// logging table: client, user, time, service, machine, server address,
-// processing time, bytes received, bytes sent, status, Windows status,
-// operation, target, parameters), read as a log file of comma-separated IIS
-// lines in time order at a virtual position of 100 bytes per row.
+// A log kept in an ODBC table of 14 columns taken by position (the date and
+// time in column 3, numbers in columns 7 to 11), read as a log file of
+// comma-separated lines in time order at a virtual position of 100 bytes
+// per row. Each engine makes the line of its own layout from a row
+// (EngineHook_OdbcRowLine): the web engine's is the IIS ODBC logging table
+// (client, user, time, service, machine, server address, processing time,
+// bytes received, bytes sent, status, Windows status, operation, target,
+// parameters) as an IIS line.
 //
 // Life: the first open of an "odbc:" path indexes the data source's table
 // (every row read once, lines sorted by time) and keeps it under its

@@ -4,6 +4,7 @@
 //   NumUnzippedFiles=<files unpacked so far, %lu>
 //   [<archive path>]
 //   <member name><member index>=<unpacked file, at most 511 characters>
+//   ArchiveStamp=<the archive's size and last write when it was unpacked>
 //
 // and the deletion of what the engine unpacked.
 #include <cctype>
@@ -23,6 +24,9 @@ namespace {
 constexpr char kIndexFile[] = "VX_ZIP.INI";
 constexpr size_t kValueMax = 511;
 constexpr size_t kKeyMax = 1024;
+// The archive's size and time when its members were unpacked. Member keys
+// end in their index's digits, so this key never meets one of them.
+constexpr char kStampKey[] = "ArchiveStamp";
 
 std::string DataFolder() {
   std::string folder = Engine_DataFolder();
@@ -86,16 +90,18 @@ std::string BuildUnzipFolder(const char* profileFileName) {
 }
 
 int FindUnpackedFile(const char* profileFileName, const char* archive, const char* member, std::string* unpackedPath,
-                     int index) {
+                     int index, bool current) {
   const std::string folder = BuildUnzipFolder(profileFileName);
   if (folder.empty() || !archive) return -1;
   const std::string ini = folder + kIndexFile;
   const std::string section = IniSafe(archive, kKeyMax);
   char value[kValueMax + 1] = "";
   GetPrivateProfileStringA(section.c_str(), MemberKey(member, index).c_str(), "", value, sizeof value, ini.c_str());
-  if (*value && IsOwnFile(folder, value) && FileExists(value)) {
+  if (*value && IsOwnFile(folder, value) && (FileExists(value) || !current)) {
     *unpackedPath = value;
-    return 1;
+    // A member of an archive that changed since is unpacked again over
+    // its old file.
+    return current ? 1 : 0;
   }
 
   UINT count = GetPrivateProfileIntA("Main", "NumUnzippedFiles", 0, ini.c_str()) + 1;
@@ -114,6 +120,32 @@ bool RecordUnpackedFile(const char* profileFileName, const char* archive, const 
   if (folder.empty() || !archive || unpackedPath.size() > kValueMax) return false;
   return WritePrivateProfileStringA(IniSafe(archive, kKeyMax).c_str(), MemberKey(member, index).c_str(),
                                     unpackedPath.c_str(), (folder + kIndexFile).c_str()) != FALSE;
+}
+
+std::string ArchiveStamp(const char* archive) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!archive || !GetFileAttributesExA(archive, GetFileExInfoStandard, &data)) return {};
+  char stamp[64];
+  snprintf(stamp, sizeof stamp, "%lu:%lu:%lu:%lu", static_cast<unsigned long>(data.nFileSizeHigh),
+           static_cast<unsigned long>(data.nFileSizeLow), static_cast<unsigned long>(data.ftLastWriteTime.dwHighDateTime),
+           static_cast<unsigned long>(data.ftLastWriteTime.dwLowDateTime));
+  return stamp;
+}
+
+bool IsArchiveCurrent(const char* profileFileName, const char* archive, const std::string& stamp) {
+  const std::string folder = BuildUnzipFolder(profileFileName);
+  if (folder.empty() || !archive || stamp.empty()) return false;
+  char value[64] = "";
+  GetPrivateProfileStringA(IniSafe(archive, kKeyMax).c_str(), kStampKey, "", value, sizeof value,
+                           (folder + kIndexFile).c_str());
+  return stamp == value;
+}
+
+bool RecordArchiveStamp(const char* profileFileName, const char* archive, const std::string& stamp) {
+  const std::string folder = BuildUnzipFolder(profileFileName);
+  if (folder.empty() || !archive || stamp.empty()) return false;
+  return WritePrivateProfileStringA(IniSafe(archive, kKeyMax).c_str(), kStampKey, stamp.c_str(),
+                                    (folder + kIndexFile).c_str()) != FALSE;
 }
 
 extern "C" QUILLAN_API int WINAPI RIR_DeleteFiles(const char* folder, const char* pattern) try {

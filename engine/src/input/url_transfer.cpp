@@ -1,5 +1,7 @@
-// Remote log download and FTP upload: opening a transfer, the URL window
-// that FTP library notifications and socket events arrive at, and closing.
+// Remote log download and FTP upload: opening a transfer over a remote
+// source, the URL window that FTP library notifications and socket events
+// arrive at, and closing. Each engine's exports over its own profile call in
+// here.
 #include "url_transfer.h"
 
 #include <atomic>
@@ -14,12 +16,8 @@
 #include "engine_text_cache.h"
 #include "http_client.h"
 #include "log_paths.h"
-#include "log_timespan.h"
 #include "network_libs.h"
-#include "profile_file_names.h"
 #include "progress_hub.h"
-#include "quillan_fileinfo.h"
-#include "quillan_profile_file.h"
 #include "quillan_url.h"
 #include "report_session.h"
 #include "run_progress.h"
@@ -29,21 +27,10 @@ namespace {
 
 constexpr char kClassName[] = "QUILLAN";
 constexpr UINT_PTR kTimer = 1;
-// Process-wide: the transfer window's class, and the download exports name no run.
+// Process-wide: the transfer window's class.
 bool g_classRegistered = false;
-ServerList g_sources{};  // the source a report reads after a download
-
-// The listing steps (login, directory listings) are blocking calls of the
-// FTP library. They run on a worker thread so that the caller's thread keeps
-// its messages moving, sees a cancel, and ends a step that has taken the
-// transfer time-out in all: a server that trickles a byte now and then never
-// trips the library's time-out of one read.
-struct ListingSteps {
-  std::atomic<DWORD> stepStart{0};
-  std::atomic<bool> stop{false};
-  std::atomic<bool> broken{false};
-  void Begin() { stepStart = GetTickCount(); }
-};
+// Process-wide: the download exports that set it name no session.
+bool g_download_ready = false;
 
 // The FTP calls the list builder makes, over the bound library.
 struct BoundFtpLister : FtpLister {
@@ -85,43 +72,6 @@ void PumpOwnMessages() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-}
-
-// Runs work (listing steps) on a worker thread while this thread pumps.
-// 0 when it ended by itself; kUrlTimeout when a step ran over the transfer
-// time-out, -1 when the run was cancelled, in both cases after stopping it.
-int RunListingStep(ListingSteps& steps, const std::function<void()>& work) {
-  const int seconds = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
-  const DWORD limit = static_cast<DWORD>(seconds) * 1000;
-  std::atomic<bool> ended{false};
-  steps.Begin();
-  std::thread worker([&] {
-    work();
-    ended = true;
-  });
-  int outcome = 0;
-  while (!ended) {
-    if (outcome == 0) {
-      const int hub = ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0);
-      if (hub == kHubNoCallback) PumpOwnMessages();
-      if (hub == kHubStop || Engine_CancelRequested()) outcome = -1;
-      else if (GetTickCount() - steps.stepStart.load() > limit) outcome = kUrlTimeout;
-    }
-    // Asked again until the step ends: an ask that comes between two
-    // library calls is taken up by the next one.
-    if (outcome != 0) {
-      steps.stop = true;
-      Engine_Ftp().FtpAbort();
-    }
-    if (!ended) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  worker.join();
-  return outcome;
-}
-
-void CloseFtpConnection() {
-  const FtpApi& ftp = Engine_Ftp();
-  if (ftp.module && ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
 }
 
 HGLOBAL NewHandle(HWND status) {
@@ -274,7 +224,7 @@ void ResetTransferFlags() {
   t.where.clear();
 }
 
-WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
+WORD OpenFtp(const RemoteSource& server, const std::string& host, unsigned short port, const std::string& remote,
              const std::string& profileFile, std::string& first) {
   UrlTransfer& t = Url();
   const FtpApi& ftp = Engine_Ftp();
@@ -282,12 +232,12 @@ WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short p
   ftp.FtpSetDefaultPort(port);
   ftp.FtpSetDefaultTimeOut(120);
   char line[300];
-  snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), server->username, host.c_str());
+  snprintf(line, sizeof line, EngineTextOr(5601, "FTP Login: %s into %s"), server.user.c_str(), host.c_str());
   UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
   ListingSteps steps;
   int code = 0;
   t.listing = true;
-  int outcome = RunListingStep(steps, [&] { code = ftp.FtpLogin(host.c_str(), server->username, server->password, nullptr, 0); });
+  int outcome = RunListingStep(steps, [&] { code = ftp.FtpLogin(host.c_str(), server.user.c_str(), server.password.c_str(), nullptr, 0); });
   if (outcome == 0 && code == 0) {
     UrlStatus(URL_STATUS_LISTING);
     BoundFtpLister lister(steps);
@@ -338,11 +288,11 @@ WORD OpenFtp(const ServerInfo* server, const std::string& host, unsigned short p
   return 0;
 }
 
-WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short port, const std::string& remote,
+WORD OpenHttp(const RemoteSource& server, const std::string& host, unsigned short port, const std::string& remote,
               const std::string& profileFile, std::string& first) {
   UrlTransfer& t = Url();
   char line[300];
-  snprintf(line, sizeof line, EngineTextOr(5607, "HTTP Login: %s into %s"), server->username, host.c_str());
+  snprintf(line, sizeof line, EngineTextOr(5607, "HTTP Login: %s into %s"), server.user.c_str(), host.c_str());
   UrlStatus(URL_STATUS_TEXT, reinterpret_cast<LPARAM>(line));
   UrlStatus(URL_STATUS_LISTING);
   HttpBuildFileList(profileFile, host, remote, t.current, t.previous, t.mode);
@@ -383,9 +333,9 @@ WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short 
   // redirect elsewhere.
   HttpDownloadCredentials& d = Http_Download();
   d.credentials[0] = '\0';
-  if (server->username[0]) {
+  if (!server.user.empty()) {
     char pair[SERVERINFO_USER_LEN + SERVERINFO_PASSWORD_LEN + 2];
-    snprintf(pair, sizeof pair, "%s:%s", server->username, server->password);
+    snprintf(pair, sizeof pair, "%s:%s", server.user.c_str(), server.password.c_str());
     Base64Encode(pair, d.credentials);
     SecureZeroMemory(pair, sizeof pair);
   }
@@ -408,6 +358,43 @@ WORD OpenHttp(const ServerInfo* server, const std::string& host, unsigned short 
 }
 
 }  // namespace
+
+void CloseFtpConnection() {
+  const FtpApi& ftp = Engine_Ftp();
+  if (ftp.module && ftp.FtpCloseConnection() != 0) ftp.FtpLocalClose();
+}
+
+int RunListingStep(ListingSteps& steps, const std::function<void()>& work) {
+  const int seconds = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
+  const DWORD limit = static_cast<DWORD>(seconds) * 1000;
+  std::atomic<bool> ended{false};
+  steps.Begin();
+  std::thread worker([&] {
+    work();
+    ended = true;
+  });
+  int outcome = 0;
+  while (!ended) {
+    if (outcome == 0) {
+      const int hub = ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0);
+      if (hub == kHubNoCallback) PumpOwnMessages();
+      if (hub == kHubStop || Engine_CancelRequested()) outcome = -1;
+      else if (GetTickCount() - steps.stepStart.load() > limit) outcome = kUrlTimeout;
+    }
+    // Asked again until the step ends: an ask that comes between two
+    // library calls is taken up by the next one.
+    if (outcome != 0) {
+      steps.stop = true;
+      Engine_Ftp().FtpAbort();
+    }
+    if (!ended) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  worker.join();
+  return outcome;
+}
+
+bool RemoteLog_DownloadReady() { return g_download_ready; }
+void RemoteLog_SetDownloadReady(bool ready) { g_download_ready = ready; }
 
 UrlTransfer& Url() {
   static UrlTransfer transfer;
@@ -564,111 +551,6 @@ QUILLAN_API LRESULT WINAPI URLWndProc(HWND window, UINT message, WPARAM wparam, 
   return DefWindowProcA(window, message, wparam, lparam);
 } QUILLAN_BARRIER(0)
 
-QUILLAN_API WORD WINAPI RIR_OpenURL(HWND status, const char* profile_file, HGLOBAL* handle) try {
-  UrlTransfer& t = Url();
-  if (handle) *handle = nullptr;
-  // One transfer at a time: the state is the process's.
-  if (t.running || t.connectionOpen || t.listing) return 0xFFFF;
-  DestroyURLWindow();  // of an ended transfer that was never closed
-  ResetTransferFlags();
-  t.status = status;
-  if (!profile_file || !IsPlainFileName(profile_file) || !handle) return 0xFFFF;
-  const std::string profileFile = profile_file;
-  AnalysisProfile* profile = AnalysisProfile_New();
-  if (!profile) return 0xFFFF;
-  struct Freer {
-    AnalysisProfile* p;
-    ~Freer() { AnalysisProfile_Free(p); }
-  } freer{profile};
-  if (!ReadCyberFile((Engine_DataFolder() + profileFile).c_str(), profile)) return 0xFFFF;
-
-  char firstPath[SERVERINFO_PATH_LEN] = "";
-  ServerList_GetPath(&profile->Servers, 0, firstPath);
-  UrlStatusLine(5600, "Accessing: ", firstPath);
-  const UINT32 count = ServerList_Count(&profile->Servers);
-  t.protocol = static_cast<int>(ServerList_GetProtocol(&profile->Servers));
-  if (t.protocol != LOGPROTOCOL_FTP && t.protocol != LOGPROTOCOL_HTTP) {
-    t.mode = 0;
-    ServerList_FreeContents(&g_sources);
-    ServerList_Copy(&g_sources, &profile->Servers);
-    *handle = NewHandle(status);
-    return *handle ? 0 : 0xFFFF;
-  }
-  if (count != 1) return 0xFFFF;
-  if (!Engine_Winsock().module || !Engine_Ftp().module) return 0xFFFF;
-
-  const std::string folder = DownloadFolderFor(profileFile);
-  t.folder = folder;
-  CreateDirectoryA(folder.substr(0, folder.size() - 1).c_str(), nullptr);
-  RemoveLeftoverTemps(folder);
-  t.listFile = Engine_DataFolder() + ProfileNameOf(profileFile) + ".dir";
-  char display[SERVERLIST_DISPLAY_NAME_LEN] = "";
-  ServerList_GetDisplayName(&profile->Servers, display);
-  char remotePath[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
-  unsigned short port = 0;
-  if (SplitLogURL(display, remotePath, sizeof remotePath, host, sizeof host, &port) == kLogUrlTooLong) {
-    SetURLErrorText(kUrlTooLong);
-    return 0xFFFF;
-  }
-  char where[SERVERINFO_NAME_LEN + 20];
-  snprintf(where, sizeof where, "%s://%s:%u", t.protocol == LOGPROTOCOL_FTP ? "ftp" : "http", host, port);
-  t.where = where;
-  t.mode = profile->IncrementalUpdate;
-  NormalizeLogPath(remotePath, Engine_DataFolder().c_str());
-  if (t.firstDownload.dwLowDateTime == 0 && t.firstDownload.dwHighDateTime == 0)
-    GetSystemTimeAsFileTime(&t.firstDownload);
-  FILETIME written{};
-  HANDLE list = CreateFileA(t.listFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (list != INVALID_HANDLE_VALUE) {
-    GetFileTime(list, nullptr, nullptr, &written);
-    CloseHandle(list);
-  }
-  ReadDownloadList(t.listFile, t.previous);
-
-  const ServerInfo* server = ServerList_Get(&profile->Servers, 0);
-  std::string first;
-  WORD result = 0;
-  if (t.mode == kDownloadOnce && !t.previous.entries.empty() && t.previous.base == remotePath &&
-      CompareFileTime(&written, &t.firstDownload) > 0) {
-    UrlStatusLine(5603, "Retrieving: ", remotePath);
-    first = t.previous.entries[0].local;
-    t.current = t.previous;
-    for (DownloadEntry& e : t.current.entries) e.complete = true;
-    WriteDownloadList(t.listFile, t.previous);
-    t.mode = kDownloadNothingLeft;
-    SetFilesReady(true);
-  } else if (t.protocol == LOGPROTOCOL_FTP) {
-    result = OpenFtp(server, host, port, remotePath, profileFile, first);
-  } else {
-    result = OpenHttp(server, host, port, remotePath, profileFile, first);
-  }
-  if (result != 0) {
-    DownloadList_Free(t.current);
-    DownloadList_Free(t.previous);
-    return result;
-  }
-  if (t.mode == kDownloadNothingLeft) t.done = t.total;
-
-  *handle = NewHandle(status);
-  t.mode = profile->IncrementalUpdate;
-  ServerList_FreeContents(&g_sources);
-  ServerList_Init(&g_sources);
-  ServerList_SetProtocol(&g_sources, LOGPROTOCOL_FILE);
-  const std::string copies = folder + "*.*";
-  ServerList_AddServer(&g_sources, "", copies.c_str(), "", "");
-  if (!*handle) {
-    t.running = false;
-    CloseURLTransfer();
-    DestroyURLWindow();
-    if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
-    t.localFile = INVALID_HANDLE_VALUE;
-    DropUnfinishedCopy();
-    return 0xFFFF;
-  }
-  return 0;
-} QUILLAN_BARRIER(0xFFFF)
-
 QUILLAN_API WORD WINAPI RIR_PeekURL(void) try {
   const UrlTransfer& t = Url();
   return !t.running && t.done >= t.total ? 0xFFFF : 0;
@@ -686,10 +568,95 @@ QUILLAN_API WORD WINAPI RIR_GetURLDonePercent(HGLOBAL handle) try {
   return static_cast<WORD>(t.done * 100 / t.total);
 } QUILLAN_BARRIER(0)
 
-QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfile* profile) try {
+
+}  // extern "C"
+
+bool UrlTransfer_Begin(HWND status) {
+  UrlTransfer& t = Url();
+  // One transfer at a time: the state is the process's.
+  if (t.running || t.connectionOpen || t.listing) return false;
+  DestroyURLWindow();  // of an ended transfer that was never closed
+  ResetTransferFlags();
+  t.status = status;
+  return true;
+}
+
+HGLOBAL UrlTransfer_NewHandle(HWND status) { return NewHandle(status); }
+
+WORD UrlTransfer_OpenRemote(HWND status, const std::string& profileFile, const RemoteSource& source,
+                            HGLOBAL* handle) {
+  UrlTransfer& t = Url();
+  t.protocol = source.protocol;
+  if (!Engine_Winsock().module || !Engine_Ftp().module) return 0xFFFF;
+
+  const std::string folder = DownloadFolderFor(profileFile);
+  t.folder = folder;
+  CreateDirectoryA(folder.substr(0, folder.size() - 1).c_str(), nullptr);
+  RemoveLeftoverTemps(folder);
+  t.listFile = Engine_DataFolder() + ProfileNameOf(profileFile) + ".dir";
+  char remotePath[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";
+  unsigned short port = 0;
+  if (SplitLogURL(source.location.c_str(), remotePath, sizeof remotePath, host, sizeof host, &port) ==
+      kLogUrlTooLong) {
+    SetURLErrorText(kUrlTooLong);
+    return 0xFFFF;
+  }
+  char where[SERVERINFO_NAME_LEN + 20];
+  snprintf(where, sizeof where, "%s://%s:%u", t.protocol == LOGPROTOCOL_FTP ? "ftp" : "http", host, port);
+  t.where = where;
+  t.mode = source.mode;
+  NormalizeLogPath(remotePath, Engine_DataFolder().c_str());
+  if (t.firstDownload.dwLowDateTime == 0 && t.firstDownload.dwHighDateTime == 0)
+    GetSystemTimeAsFileTime(&t.firstDownload);
+  FILETIME written{};
+  HANDLE list = CreateFileA(t.listFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (list != INVALID_HANDLE_VALUE) {
+    GetFileTime(list, nullptr, nullptr, &written);
+    CloseHandle(list);
+  }
+  ReadDownloadList(t.listFile, t.previous);
+
+  std::string first;
+  WORD result = 0;
+  if (t.mode == kDownloadOnce && !t.previous.entries.empty() && t.previous.base == remotePath &&
+      CompareFileTime(&written, &t.firstDownload) > 0) {
+    UrlStatusLine(5603, "Retrieving: ", remotePath);
+    first = t.previous.entries[0].local;
+    t.current = t.previous;
+    for (DownloadEntry& e : t.current.entries) e.complete = true;
+    WriteDownloadList(t.listFile, t.previous);
+    t.mode = kDownloadNothingLeft;
+    SetFilesReady(true);
+  } else if (t.protocol == LOGPROTOCOL_FTP) {
+    result = OpenFtp(source, host, port, remotePath, profileFile, first);
+  } else {
+    result = OpenHttp(source, host, port, remotePath, profileFile, first);
+  }
+  if (result != 0) {
+    DownloadList_Free(t.current);
+    DownloadList_Free(t.previous);
+    return result;
+  }
+  if (t.mode == kDownloadNothingLeft) t.done = t.total;
+
+  *handle = NewHandle(status);
+  t.mode = source.mode;
+  if (!*handle) {
+    t.running = false;
+    CloseURLTransfer();
+    DestroyURLWindow();
+    if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
+    t.localFile = INVALID_HANDLE_VALUE;
+    DropUnfinishedCopy();
+    return 0xFFFF;
+  }
+  return 0;
+}
+
+void UrlTransfer_Close(HWND status, HGLOBAL handle, int protocol, bool odbc) {
   UrlTransfer& t = Url();
   t.status = status;
-  const UINT32 protocol = profile ? ServerList_GetProtocol(&profile->Servers) : static_cast<UINT32>(t.protocol);
   if (protocol != 0) UrlStatus(URL_STATUS_CLOSING);
   // Closing before the last byte arrived leaves that copy unfinished.
   const bool cut = t.running;
@@ -698,7 +665,7 @@ QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfil
   if (t.http2 != INVALID_SOCKET && Engine_Winsock().module) Engine_Winsock().closesocket(t.http2);
   t.http2 = INVALID_SOCKET;
   DestroyURLWindow();
-  if (protocol != 0) UrlStatus(protocol == LOGPROTOCOL_ODBC ? URL_STATUS_CLOSED_ODBC : URL_STATUS_CLOSED);
+  if (protocol != 0) UrlStatus(odbc ? URL_STATUS_CLOSED_ODBC : URL_STATUS_CLOSED);
   if (t.localFile != INVALID_HANDLE_VALUE) CloseHandle(t.localFile);
   t.localFile = INVALID_HANDLE_VALUE;
   if (cut) {
@@ -713,44 +680,18 @@ QUILLAN_API WORD WINAPI RIR_CloseFTP(HWND status, HGLOBAL handle, AnalysisProfil
   t.fetching.clear();
   // The server's credentials are not kept past the transfer.
   SecureZeroMemory(Http_Download().credentials, sizeof Http_Download().credentials);
-  return 0;
-} QUILLAN_BARRIER(0)
+}
 
-QUILLAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, AnalysisProfile* profile) try {
-  RIR_CloseFTP(status, handle, profile);
-  if (!profile) return 0;
-  const UINT32 protocol = ServerList_GetProtocol(&profile->Servers);
-  // A remote source whose download failed has nothing a report may read.
-  if ((protocol == LOGPROTOCOL_FTP || protocol == LOGPROTOCOL_HTTP) && !Url().filesReady) {
-    profile->bSourcesReady = 0;
-    return 0xFFFF;
-  }
-  ServerList copy;
-  ServerList_Init(&copy);
-  ServerList_Copy(&copy, &g_sources);
-  int ok = DetectLogDateOrder(status, profile, &copy);
-  ServerList_FreeContents(&copy);
-  profile->bSourcesReady = ok ? 1 : 0;
-  return ok ? 0 : 0xFFFF;
-} QUILLAN_BARRIER(0xFFFF)
+bool UrlTransfer_FilesReady() { return Url().filesReady; }
+void UrlTransfer_SetFilesReady(bool ready) { SetFilesReady(ready); }
 
-QUILLAN_API WORD WINAPI RIR_FreeURL(AnalysisProfile* profile) try {
-  if (profile) {
-    FileInfo_CloseAll(&profile->LogSources);
-    FileInfo_FreeContents(&profile->LogSources);
-  }
-  SetFilesReady(false);
-  return 0;
-} QUILLAN_BARRIER(0)
+extern "C" {
 
 QUILLAN_API WORD WINAPI RIR_Cre8URL(HWND status, const char* url, const char* user, const char* password,
                                     const char* local_path, HGLOBAL* handle) try {
   UrlTransfer& t = Url();
   if (handle) *handle = nullptr;
-  if (t.running || t.connectionOpen || t.listing) return 0xFFFF;
-  DestroyURLWindow();
-  ResetTransferFlags();
-  t.status = status;
+  if (!UrlTransfer_Begin(status)) return 0xFFFF;
   if (!url || !local_path || !handle) return 0xFFFF;
   UrlStatusLine(5600, "Accessing: ", url);
   char remote[MAX_PATH] = "", host[SERVERINFO_NAME_LEN] = "";

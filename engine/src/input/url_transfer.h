@@ -5,7 +5,9 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "download_list.h"
@@ -128,3 +130,47 @@ void HttpDownloadFailed(int code);
 // Ends every transfer and fetch in flight; the network libraries are about
 // to go.
 void UrlTransfer_Shutdown();
+
+// The listing steps (login, directory listings) are blocking calls of the
+// FTP library. They run on a worker thread so that the caller's thread keeps
+// its messages moving, sees a cancel, and ends a step that has taken the
+// transfer time-out in all: a server that trickles a byte now and then never
+// trips the library's time-out of one read.
+struct ListingSteps {
+  std::atomic<DWORD> stepStart{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> broken{false};
+  void Begin() { stepStart = GetTickCount(); }
+};
+// Runs work (listing steps, each starting with steps.Begin()) on a worker
+// thread while this thread pumps. 0 when it ended by itself; kUrlTimeout
+// when a step ran over the transfer time-out, -1 when the run was
+// cancelled, in both cases after stopping it.
+int RunListingStep(ListingSteps& steps, const std::function<void()>& work);
+// Closes the FTP library's connection, locally when the server does not
+// answer.
+void CloseFtpConnection();
+
+// A remote log source as an engine's profile names it.
+struct RemoteSource {
+  int protocol = 0;      // LOGPROTOCOL_FTP or LOGPROTOCOL_HTTP
+  std::string location;  // "ftp://host[:port]/path[|path...]", or http://
+  std::string user, password;
+  int mode = 0;          // kDownloadEveryTime, kDownloadDetect or kDownloadOnce
+};
+// Starts an open or an upload: false while another transfer runs (one at
+// a time); otherwise the last transfer's state is cleared and status kept.
+bool UrlTransfer_Begin(HWND status);
+// The handle a caller gets: a movable block holding the status window.
+HGLOBAL UrlTransfer_NewHandle(HWND status);
+// Fetches what the source names into the download folder of profile_file
+// ("name.ext" in the data folder). 0 with *handle when the transfer runs or
+// nothing needs fetching; 0xFFFF when it cannot start (error text set).
+WORD UrlTransfer_OpenRemote(HWND status, const std::string& profile_file, const RemoteSource& source,
+                            HGLOBAL* handle);
+// Ends a transfer and frees the handle; protocol is the profile's (0 local),
+// odbc an "odbc:" log. A transfer still running leaves the copies not ready.
+void UrlTransfer_Close(HWND status, HGLOBAL handle, int protocol, bool odbc);
+// The local copies of the last fetch are whole and may be read.
+bool UrlTransfer_FilesReady();
+void UrlTransfer_SetFilesReady(bool ready);

@@ -213,7 +213,12 @@ DWORD WINAPI ADT_GetReportRecCount(ReportSession* session) try {
   return session ? session->recordCount : 0;
 } QUILLAN_BARRIER(0)
 
-HWND WINAPI RIR_SetProgressHWND(HWND window) try { return g_progress_window = window; } QUILLAN_BARRIER(nullptr)
+HWND WINAPI RIR_SetProgressHWND(HWND window) try {
+  // The steps outside a session (unpacking, an ODBC source's index) report
+  // to it too.
+  Engine_SetProgressWindow(window);
+  return g_progress_window = window;
+} QUILLAN_BARRIER(nullptr)
 BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try {
   // The loops outside a session (downloads, unpacking) read it too.
   Engine_SetCancelFlag(cancel);

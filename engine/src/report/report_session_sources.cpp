@@ -14,9 +14,6 @@
 
 namespace {
 
-// Process-wide: the download exports that set it name no session.
-bool g_download_ready = false;
-
 constexpr DWORD kOverlapToleranceSeconds = 4500;
 constexpr WORD kFormatIIS = 3;
 constexpr WORD kFormatW3C = 11;
@@ -49,9 +46,6 @@ void CloseSources(FileInfo* info) {
 }
 
 }  // namespace
-
-bool RemoteLog_DownloadReady() { return g_download_ready; }
-void RemoteLog_SetDownloadReady(bool ready) { g_download_ready = ready; }
 
 WORD CheckOpenSources(const AnalysisProfile* profile, const FileInfo* info) {
   if (WORD machines = CheckMachines(profile, info)) return machines;

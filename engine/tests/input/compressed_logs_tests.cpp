@@ -284,6 +284,31 @@ TEST_F(CompressedLogs, SameArchiveTwiceIsUnpackedOnce) {
   EXPECT_EQ(Read(folder_ + "UNZIP1.LOG"), CommonLog(0, 50));
 }
 
+// An archive replaced by a newer one of the same name: its members are
+// unpacked again over their files, not taken from the stale copies.
+TEST_F(CompressedLogs, ChangedArchiveIsUnpackedAgain) {
+  const std::string zip = Archive("daily.zip", ziptest::Zip({{"a.log", CommonLog(0, 20)}}));
+  const std::string gz = Archive("daily.gz", ziptest::Gzip(CommonLog(0, 30)));
+  std::vector<UnpackedLog> first;
+  ASSERT_TRUE(Unzip(zip, first));
+  ASSERT_TRUE(Gunzip(gz, first));
+  ASSERT_EQ(first.size(), 2u);
+
+  Archive("daily.zip", ziptest::Zip({{"a.log", CommonLog(0, 45)}}));
+  Archive("daily.gz", ziptest::Gzip(CommonLog(0, 60)));
+  std::vector<UnpackedLog> again;
+  ASSERT_TRUE(Unzip(zip, again));
+  ASSERT_TRUE(Gunzip(gz, again));
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_EQ(again[0].path, first[0].path);
+  EXPECT_EQ(again[1].path, first[1].path);
+  EXPECT_EQ(Read(Unmarked(again[0].path)), CommonLog(0, 45));
+  EXPECT_EQ(Read(Unmarked(again[1].path)), CommonLog(0, 60));
+  EXPECT_EQ(again[0].size, CommonLog(0, 45).size());
+  EXPECT_EQ(IniValue("Main", "NumUnzippedFiles"), "2");
+  EXPECT_TRUE(g_shown.empty());
+}
+
 TEST_F(CompressedLogs, MembersOfTheSameNameAreToldApartByIndex) {
   const std::string zip = Archive("same.zip", ziptest::Zip({{"x.log", CommonLog(0, 2)}, {"x.log", CommonLog(5, 2)}}));
   std::vector<UnpackedLog> list;

@@ -19,9 +19,12 @@
 #include "export_barrier.h"
 #include "folders.h"
 #include "host_classify.h"
+#include "http_client.h"
+#include "odbc_log_source.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
+#include "url_transfer.h"
 
 namespace {
 
@@ -95,6 +98,7 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  OdbcLogSource_Install();
 
   const int slot = EngineClients_Take(client_id);
   Engine_SetDataFolder(datfiles);
@@ -111,6 +115,10 @@ extern "C" BROKKAN_API void WINAPI RIR_DeRegister(short slot) try {
   // Look-up threads write into queue slots and call WinSock: they end
   // before either goes away.
   DnsQueue_StopLookups();
+  // Transfers in flight hold sockets and FTP sessions of the libraries
+  // released below.
+  UrlTransfer_Shutdown();
+  HttpGet_CancelAll();
   // "Detect" keeps the local copies, so that the next run fetches only
   // what changed.
   if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(Engine_DataFolder());
