@@ -1,0 +1,202 @@
+// Spool queues of the four alert kinds. A monitor hands an alert to its
+// kind's queue, which writes it to a spool file lert<NNNN>.<ext> in the
+// queue folder; one sender thread per kind reads the files back in number
+// order and delivers them one at a time. Failed e-mail, pager and SNMP
+// alerts are spooled again under a new number until AlertRetryCount
+// attempts have been made. Test alerts skip the spool and go first.
+//
+// Life cycle: construct (nothing runs) -> Start (loads the files left from
+// an earlier run, starts the sender, counts it in LiveThreadCount) -> Stop
+// (clears nothing itself; ends and joins the sender once MonitorRunning is
+// 0) -> destroy (stops first). The named mutex of the kind guards its
+// files across processes and is never held while an alert is delivered.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_alert.h"
+#include "email_alert.h"
+#include "monitor_state.h"
+#include "pager_alert.h"
+#include "snmp_alert.h"
+#include "sync_objects.h"
+
+namespace vxalrt {
+
+// What tells the kinds' queues apart.
+struct SpoolKind {
+  AlertKind kind;
+  const char* extension;      // "eap"
+  const char* mutex_name;     // the kind's named spool mutex
+  const char* retry_section;  // section of "RetryCount"; null: never retried
+};
+extern const SpoolKind kEmailSpool, kAudioSpool, kPagerSpool, kSnmpSpool;
+
+// Pauses of the sender loop. The defaults are the product's; tests shorten them.
+struct SenderPauses {
+  DWORD disabled_ms = 1000;        // while monitoring is disabled
+  DWORD after_delivery_ms = 1000;  // after each spooled delivery
+  DWORD rescan_ms = 5000;          // between folder scans of an empty queue
+};
+
+// One alert as the queue handles it, whatever its kind.
+class QueuedAlert {
+ public:
+  virtual ~QueuedAlert() = default;
+  // Delivers now on the calling thread; true when it counts as delivered.
+  virtual bool Generate() = 0;
+  // Writes the alert to `path`, which becomes its file path.
+  virtual bool Write(const char* path) = 0;
+  virtual const char* GetFilePath() const = 0;
+  virtual void DeleteSpoolFile() = 0;
+};
+
+class SpoolQueue {
+ public:
+  SpoolQueue(const SpoolKind& kind, const char* queue_folder);
+  virtual ~SpoolQueue();
+  SpoolQueue(const SpoolQueue&) = delete;
+  SpoolQueue& operator=(const SpoolQueue&) = delete;
+
+  // Loads the spool and starts the sender thread; false when the thread
+  // could not be made (it is then not counted). A second Start while the
+  // sender runs does nothing.
+  bool Start();
+  // Wakes the sender and waits up to `timeout_ms` for it to end; the caller
+  // has cleared MonitorRunning. True when no sender runs afterwards.
+  bool Stop(DWORD timeout_ms);
+  // Deletes every spool file of the kind and drops what the sender loaded.
+  void PurgeSpool();
+  // Writes a new spool file for the alert; false when none could be made
+  // (all 10,000 numbers taken, or the folder missing). After a stop nothing
+  // is written. `path` receives the file's full path.
+  bool CreateSpoolFile(char* path, size_t size);
+
+  void SetPauses(const SenderPauses& pauses) { pauses_ = pauses; }
+  const SpoolKind& Kind() const { return kind_; }
+  const std::string& Folder() const { return folder_; }
+  bool IsSenderRunning() const;
+
+ protected:
+  // Spools the alert unless monitoring has stopped; always 0.
+  int EnqueueAlert(QueuedAlert& alert);
+  // Keeps the copy for delivery before anything spooled; ignored while a
+  // test of the kind waits. Always 0.
+  int SendTestAlert(std::unique_ptr<QueuedAlert> copy);
+  virtual bool IsFileComplete(const char* path) const = 0;
+  virtual std::unique_ptr<QueuedAlert> LoadAlert(const char* path) const = 0;
+
+ private:
+  class MutexHold;
+  static unsigned __stdcall SenderEntry(void* self);
+  unsigned Run();
+  void LoadSpool();
+  void DeliverSpooled(std::unique_ptr<QueuedAlert> alert);
+  void Pause(DWORD ms);
+  // Numbers of the kind's files in the folder, from a listing.
+  std::vector<int> ListNumbers(std::vector<std::string>* names) const;
+  void Forget(const char* path);
+  std::string PathOf(int number) const;
+
+  const SpoolKind& kind_;
+  std::string folder_;
+  SyncMutex mutex_;
+  SyncEvent wake_;  // stops a sender's pause early
+  HANDLE thread_ = nullptr;
+  uint32_t thread_id_ = 0;
+  SenderPauses pauses_;
+  std::atomic<bool> flush_request_{false};
+  std::atomic<bool> test_pending_{false};
+  std::unique_ptr<QueuedAlert> test_alert_;
+  std::vector<std::unique_ptr<QueuedAlert>> pending_;
+  // Which numbers the kind's files use, so that an enqueue numbers its file
+  // without listing the folder. Rebuilt from every listing; guarded by the
+  // spool mutex.
+  std::bitset<10000> used_;
+  bool used_known_ = false;
+};
+
+// The queue of one kind. `Deliver` sends one alert now and answers whether
+// it counts as delivered (the audio queue ignores the answer).
+template <class Alert>
+class AlertQueue : public SpoolQueue {
+ public:
+  using Deliver = bool (*)(Alert& alert);
+  AlertQueue(const SpoolKind& kind, const char* queue_folder, Deliver deliver)
+      : SpoolQueue(kind, queue_folder), deliver_(deliver) {}
+  ~AlertQueue() override { Stop(INFINITE); }
+
+  // The caller keeps its alert; the alert's file path becomes the spool file.
+  int Enqueue(Alert& alert) {
+    Held held(&alert, nullptr, deliver_);
+    return EnqueueAlert(held);
+  }
+  int SendTest(const Alert& alert) {
+    auto copy = std::make_unique<Alert>(alert);
+    Alert* raw = copy.get();
+    return SendTestAlert(std::make_unique<Held>(raw, std::move(copy), deliver_));
+  }
+
+ private:
+  class Held : public QueuedAlert {
+   public:
+    Held(Alert* a, std::unique_ptr<Alert> owned, Deliver d) : alert_(a), owned_(std::move(owned)), deliver_(d) {}
+    bool Generate() override { return deliver_ && deliver_(*alert_); }
+    bool Write(const char* path) override { return alert_->Write(path); }
+    const char* GetFilePath() const override { return alert_->GetFilePath(); }
+    void DeleteSpoolFile() override { alert_->DeleteSpoolFile(); }
+
+   private:
+    Alert* alert_;
+    std::unique_ptr<Alert> owned_;
+    Deliver deliver_;
+  };
+  bool IsFileComplete(const char* path) const override { return Alert::IsFileComplete(path); }
+  std::unique_ptr<QueuedAlert> LoadAlert(const char* path) const override {
+    auto a = std::make_unique<Alert>(path);
+    Alert* raw = a.get();
+    return std::make_unique<Held>(raw, std::move(a), deliver_);
+  }
+  Deliver deliver_;
+};
+
+// Delivers one pager alert (by modem or web form, as its settings say) on
+// the calling thread; true when it counts as sent. The pager code provides
+// it; the module hands it to AlertQueues.
+using PagerSender = bool (*)(PagerAlert& alert);
+
+// The module's four queues on the queue folder "vxm_alrt\queue" under the
+// program folder, which is made when missing.
+class AlertQueues {
+ public:
+  AlertQueues(const char* base_folder, PagerSender pager);
+  ~AlertQueues();
+
+  AlertQueue<EmailAlert>& GetEmailQueue() { return email_; }
+  AlertQueue<AudioAlert>& GetAudioQueue() { return audio_; }
+  AlertQueue<PagerAlert>& GetPagerQueue() { return pager_; }
+  AlertQueue<SnmpAlert>& GetSnmpQueue() { return snmp_; }
+  const std::string& Folder() const { return email_.Folder(); }
+
+  // The monitor thread calls this after it has set MonitorRunning: starts
+  // the senders in the order e-mail, audio, pager, SNMP.
+  void StartSenders();
+  // Clears MonitorRunning and joins every sender; true when none is left.
+  // Undelivered spool files stay for the next start.
+  bool StopSenders(DWORD timeout_ms);
+  void SetPauses(const SenderPauses& pauses);
+
+ private:
+  std::string folder_;
+  AlertQueue<EmailAlert> email_;
+  AlertQueue<AudioAlert> audio_;
+  AlertQueue<PagerAlert> pager_;
+  AlertQueue<SnmpAlert> snmp_;
+};
+
+}  // namespace vxalrt
