@@ -1,0 +1,35 @@
+// Delivery of one pager alert: the sender its kind and way of delivery
+// choose, bracketed by the test window's lines in a test.
+#include "monitor_state.h"
+#include "pager_alert.h"
+#include "pager_status.h"
+
+namespace vxalrt {
+
+bool PagerAlert::Generate() {
+  PagerStatus status(*this, PagerStatus::kModemRoute);
+  PagingCancel = 0;
+  if (!TestMode) TestAlertAbort = 0;
+  if (TestMode) {
+    SendTestBracket(kTestOpenMessage, kPagerKind);
+    status.Progress("Generating Pager alert...");
+  }
+  bool result;
+  if (IsAlphanumeric() && IsModemDelivery()) {
+    result = SendTapPage();
+  } else if (IsNumeric() && IsModemDelivery()) {
+    result = SendNumericPage();
+  } else {
+    // No sender fits these settings, and another attempt would not either.
+    status.Error("Invalid Profile Configuration. Page Aborted.");
+    result = true;
+  }
+  if (TestMode) {
+    SendTestBracket(kTestCloseMessage, kPagerKind);
+    status.Progress("Pager alert done.");
+  }
+  return result;
+}
+
+bool SendPagerAlert(PagerAlert& alert) { return alert.Generate(); }
+
