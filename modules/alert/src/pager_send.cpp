@@ -19,6 +19,8 @@ bool PagerAlert::Generate() {
     result = SendTapPage();
   } else if (IsNumeric() && IsModemDelivery()) {
     result = SendNumericPage();
+  } else if (IsWebDelivery()) {
+    result = SendWebPage();
   } else {
     // No sender fits these settings, and another attempt would not either.
     status.Error("Invalid Profile Configuration. Page Aborted.");
