@@ -1,5 +1,7 @@
 // Delivery of one pager alert: the sender its kind and way of delivery
 // choose, bracketed by the test window's lines in a test.
+#include <string>
+
 #include "monitor_state.h"
 #include "pager_alert.h"
 #include "pager_status.h"
@@ -35,3 +37,15 @@ bool PagerAlert::Generate() {
 
 bool SendPagerAlert(PagerAlert& alert) { return alert.Generate(); }
 
+bool PreparePagerAlert(PagerAlert& alert, time_t when, bool device_up, const char* text) {
+  if (!alert.GetTimeRange().IsActiveAt(when)) return false;
+  if (alert.IsNumeric()) {
+    const char* code = device_up ? alert.GetActiveID() : alert.GetDownID();
+    alert.SetMessage(std::string(code ? code : "").substr(0, 4).c_str());
+  } else {
+    alert.SetMessage(text);
+  }
+  return true;
+}
+
+}  // namespace vxalrt

@@ -2,6 +2,8 @@
 // and through tinyproxy, and the choice of sender for a pager alert.
 #include "pager_test_support.h"
 
+#include <ctime>
+
 #include "pager_alert.h"
 #include "vx_ui.h"
 
@@ -168,6 +170,90 @@ TEST_F(WebPagingTest, TestAlertLinesGoToTheTestWindow) {
   expected.insert(expected.end(), {"close:3", "1:Pager alert done."});
   EXPECT_EQ(test_window_.Lines(), expected);
   EXPECT_TRUE(errors_.Lines().empty());
+}
+
+// The kind and the way of delivery choose the sender: web for either kind,
+// the modem senders by kind; settings no sender fits are not retried.
+TEST_F(WebPagingTest, SenderChoice) {
+  struct Case {
+    int mode, delivery;
+    const char* first_event;  // what reached the peers first
+    bool result;
+  };
+  const Case cases[] = {
+      {0, 0, "http:GET /send?to=42 HTTP/1.0", true},
+      {1, 0, "http:GET /send?to=77 HTTP/1.0", true},
+      {1, 1, "cmd:", true},
+      {0, 1, "cmd:", false},
+      {5, 1, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.delivery));
+    pagertest::ResetPeers("dial=OK init_ok_from=1 prompt=never");
+    PagerAlert a = WebAlert("http://" + Form() + "/send?to=%id%");
+    a.SetPIN("77");
+    a.Mode = c.mode;
+    a.DeliveryMode = c.delivery;
+    a.SetPortName(pagertest::StateValue("com_port").c_str());
+    a.SetLineFormat(8, 0, 0);
+    a.SetDialDelay(2);
+    EXPECT_EQ(a.Generate(), c.result);
+    auto events = pagertest::Record();
+    if (!c.first_event) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), c.first_event);
+    // The numeric sender dials the whole page at once.
+    if (c.mode == 1 && c.delivery == 1) {
+      EXPECT_TRUE(HasEvent(events, "cmd:ATDT,5551234" + std::string(8, ',') + "77" + std::string(7, ',')));
+    }
+  }
+}
+
+// Before a pager alert is queued: only inside the pager's hours, and a
+// numeric pager gets its up or down code, cut to four digits.
+TEST(PagerAlertPreparation, HoursAndMessage) {
+  PagerAlert alpha;
+  PagerAlert numeric;
+  numeric.SetNumeric();
+  numeric.SetActiveID("123456");
+  vxalrt::TimeRange weekdays;
+  weekdays.Days = 0x3E;       // Monday to Friday
+  weekdays.Hours = 0xFF0000;  // 16:00 to 23:59
+  alpha.Range = weekdays;
+  numeric.Range = weekdays;
+  tm monday_evening{};
+  monday_evening.tm_year = 2026 - 1900;
+  monday_evening.tm_mon = 11;
+  monday_evening.tm_mday = 14;  // a Monday
+  monday_evening.tm_hour = 18;
+  monday_evening.tm_isdst = -1;
+  time_t inside = mktime(&monday_evening);
+  time_t sunday = inside - 24 * 3600;
+  time_t morning = inside - 10 * 3600;
+  struct Case {
+    PagerAlert* alert;
+    time_t when;
+    bool up;
+    bool queued;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&alpha, inside, false, true, "Web server (www) is DOWN (18:00)"},
+      {&alpha, sunday, false, false, nullptr},
+      {&alpha, morning, true, false, nullptr},
+      {&numeric, inside, true, true, "1234"},
+      {&numeric, inside, false, true, "0000"},
+  };
+  for (const Case& c : cases) {
+    c.alert->SetMessage(nullptr);
+    EXPECT_EQ(vxalrt::PreparePagerAlert(*c.alert, c.when, c.up, "Web server (www) is DOWN (18:00)"), c.queued);
+    if (c.message) {
+      EXPECT_STREQ(c.alert->GetMessage(), c.message);
+    }
+  }
 }
 
 }  // namespace
