@@ -32,11 +32,12 @@ enum AlertKind : int { kEmailKind = 1, kAudioKind = 2, kPagerKind = 3, kSnmpKind
 // A test of the kind waits to be delivered or shown; the Test Alert Status
 // window clears them.
 extern std::atomic<uint32_t> TestAlertPending[5];  // indexed by AlertKind
-// Set by the Test Alert Status window's cancel; deliveries stop at their
-// next check.
-extern std::atomic<uint32_t> TestAlertAbort;
-// Set by the paging progress window's cancel.
-extern std::atomic<uint32_t> PagingCancel;
+// Set to 1 by the Test Alert Status window's cancel; deliveries stop at
+// their next check. A plain aligned LONG, because the mail function of
+// vx_ui reads it through a pointer.
+extern volatile LONG TestAlertAbort;
+// Set to 1 by the paging progress window's cancel.
+extern volatile LONG PagingCancel;
 
 // The open Test Alert Status window and the Alert Errors window; a status
 // line sent to none goes nowhere.

@@ -10,8 +10,8 @@ namespace vxalrt {
 
 bool PagerAlert::Generate() {
   PagerStatus status(*this, PagerStatus::kModemRoute);
-  PagingCancel = 0;
-  if (!TestMode) TestAlertAbort = 0;
+  InterlockedExchange(&PagingCancel, 0);
+  if (!TestMode) InterlockedExchange(&TestAlertAbort, 0);
   if (TestMode) {
     SendTestBracket(kTestOpenMessage, kPagerKind);
     status.Progress("Generating Pager alert...");

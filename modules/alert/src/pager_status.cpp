@@ -24,7 +24,7 @@ void PagerStatus::Send(StatusMessage& line, const char* text) {
 
 bool PagingCancelled(const PagerAlert& alert) {
   if (MonitorRunning.load() == 0) return true;
-  return alert.TestMode ? TestAlertAbort.load() != 0 : PagingCancel.load() != 0;
+  return alert.TestMode ? TestAlertAbort != 0 : PagingCancel != 0;
 }
 
 }  // namespace vxalrt

@@ -208,7 +208,7 @@ bool PagerAlert::SendWebPage() {
   PagerStatus status(*this, PagerStatus::kWebRoute);
   Socket sock;
   auto aborted = [&]() {
-    if (!TestMode || TestAlertAbort.load() == 0) return false;
+    if (!TestMode || TestAlertAbort == 0) return false;
     sock.Close();
     status.Error("Aborted");
     return true;

@@ -235,7 +235,7 @@ DWORD SerialPort::ReadUntil(char* buffer, size_t size, const char* const* answer
       }
     }
     timed_out = GetTickCount64() >= deadline;
-    stopped = TestAlertAbort.load() != 0 || MonitorRunning.load() == 0;
+    stopped = TestAlertAbort != 0 || MonitorRunning.load() == 0;
     if (timed_out || received >= room || answered || stopped) break;
   }
   // One debug entry per reply, so that a password split over reads is

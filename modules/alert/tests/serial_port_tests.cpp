@@ -84,15 +84,18 @@ TEST_F(SerialPortTest, FloodFillsTheBuffer) {
 
 // A cancel or a stop of monitoring ends a wait long before its time-out.
 TEST_F(SerialPortTest, CancelAndStopEndTheWait) {
-  for (std::atomic<uint32_t>* flag : {&vxalrt::TestAlertAbort, &vxalrt::MonitorRunning}) {
+  for (bool abort : {true, false}) {
     vxalrt::TestAlertAbort = 0;
     vxalrt::MonitorRunning = 1;
     SerialPort port(Port().c_str());
     ASSERT_TRUE(port.IsOpen());
     pagertest::ResetPeers();
-    std::thread canceller([flag] {
+    std::thread canceller([abort] {
       Sleep(300);
-      *flag = flag == &vxalrt::TestAlertAbort ? 1 : 0;
+      if (abort)
+        vxalrt::TestAlertAbort = 1;
+      else
+        vxalrt::MonitorRunning = 0;
     });
     const char* answers[] = {"OK"};
     char reply[64], found[16];
