@@ -7,15 +7,17 @@
 //
 // Life cycle: construct (nothing runs) -> Start (loads the files left from
 // an earlier run, starts the sender, counts it in LiveThreadCount) -> Stop
-// (clears nothing itself; ends and joins the sender once MonitorRunning is
-// 0) -> destroy (stops first). The named mutex of the kind guards its
+// (ends and joins the sender; it also ends by itself once MonitorRunning is
+// 0) -> destroy (stops first, so no sender runs in unloaded code). The named mutex of the kind guards its
 // files across processes and is never held while an alert is delivered.
 #pragma once
 #include <windows.h>
 
 #include <atomic>
 #include <bitset>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,14 +69,15 @@ class SpoolQueue {
   // could not be made (it is then not counted). A second Start while the
   // sender runs does nothing.
   bool Start();
-  // Wakes the sender and waits up to `timeout_ms` for it to end; the caller
-  // has cleared MonitorRunning. True when no sender runs afterwards.
+  // Ends the sender after the step it is in and waits up to `timeout_ms`
+  // for it. True when no sender runs afterwards.
   bool Stop(DWORD timeout_ms);
   // Deletes every spool file of the kind and drops what the sender loaded.
   void PurgeSpool();
-  // Writes a new spool file for the alert; false when none could be made
-  // (all 10,000 numbers taken, or the folder missing). After a stop nothing
-  // is written. `path` receives the file's full path.
+  // Makes a new empty spool file with the next number: one above the
+  // highest in use, or the lowest free one once 9999 is taken. False when
+  // none could be made (all 10,000 numbers taken, or the folder missing).
+  // `path` receives its full path. The caller holds the spool mutex.
   bool CreateSpoolFile(char* path, size_t size);
 
   void SetPauses(const SenderPauses& pauses) { pauses_ = pauses; }
@@ -93,15 +96,18 @@ class SpoolQueue {
 
  private:
   class MutexHold;
+  friend class MutexHold;
   static unsigned __stdcall SenderEntry(void* self);
   unsigned Run();
+  bool Running() const { return MonitorRunning.load() && !stop_request_.load(); }
+  // Reloads the pending list from the folder. The caller holds the mutex.
   void LoadSpool();
   void DeliverSpooled(std::unique_ptr<QueuedAlert> alert);
   void Pause(DWORD ms);
-  // Numbers of the kind's files in the folder, from a listing.
-  std::vector<int> ListNumbers(std::vector<std::string>* names) const;
+  // The kind's file names in the folder, in number order; refreshes the
+  // numbers in use.
+  std::vector<std::string> ListSpool();
   void Forget(const char* path);
-  std::string PathOf(int number) const;
 
   const SpoolKind& kind_;
   std::string folder_;
@@ -110,14 +116,20 @@ class SpoolQueue {
   HANDLE thread_ = nullptr;
   uint32_t thread_id_ = 0;
   SenderPauses pauses_;
+  std::atomic<bool> stop_request_{false};
   std::atomic<bool> flush_request_{false};
   std::atomic<bool> test_pending_{false};
   std::unique_ptr<QueuedAlert> test_alert_;
-  std::vector<std::unique_ptr<QueuedAlert>> pending_;
+  std::deque<std::unique_ptr<QueuedAlert>> pending_;  // the sender's alone
+  // Threads of this process take this before the named mutex, so they
+  // exclude each other even when the named one could not be made.
+  std::mutex local_;
   // Which numbers the kind's files use, so that an enqueue numbers its file
-  // without listing the folder. Rebuilt from every listing; guarded by the
-  // spool mutex.
+  // without listing the folder (monitors wait for it, and a backlog during
+  // a mail outage makes listings long). Rebuilt from every listing; guarded
+  // by the spool mutex.
   std::bitset<10000> used_;
+  int highest_ = -1;  // highest number a listing or a creation has seen
   bool used_known_ = false;
 };
 
