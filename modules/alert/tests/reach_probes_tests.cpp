@@ -100,6 +100,42 @@ TEST_F(ModuleExports, TryConnectReportsOnceWhetherThePortAccepted) {
   EXPECT_EQ(calls.count, 1);
 }
 
+// A listener that never accepts, with its queue filled: further connections
+// get no answer, so the probe must give up at its time-out.
+TEST_F(ModuleExports, TryConnectGivesUpOnAStallingPeerAtItsTimeout) {
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  int length = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+
+  // Fill the queue until a connection no longer completes (bounded).
+  std::vector<SOCKET> fillers;
+  bool full = false;
+  for (int i = 0; i < 16 && !full; ++i) {
+    fillers.push_back(socket(AF_INET, SOCK_STREAM, 0));
+    full = !vxalrt::ConnectWithin(a, 300);
+    SOCKET s = fillers.back();
+    u_long non_blocking = 1;
+    ioctlsocket(s, FIONBIO, &non_blocking);
+    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ASSERT_TRUE(full) << "the listener's queue never filled";
+
+  Calls calls;
+  try_connect_(&calls, "127.0.0.1", 1, ntohs(a.sin_port), 300, 0, Record);
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_EQ(calls.result, 0u);
+  for (SOCKET s : fillers) closesocket(s);
+  closesocket(listener);
+  WSACleanup();
+}
+
 // The module's first entry binds icmp.dll; a library that never had it gives
 // every echo up as not attempted, and says so once.
 TEST_F(ModuleExports, PingWithoutTheIcmpBindingCallsBackOnceWithZero) {
