@@ -90,8 +90,12 @@ TEST_F(ModuleExports, TryConnectReportsOnceWhetherThePortAccepted) {
     EXPECT_EQ(calls.count, 1) << c.name;
     EXPECT_EQ(calls.result, c.expected) << c.name;
   }
-  // Wrong kinds and a missing host touch no network.
-  const int accepted = listening.connections();
+  // Wrong kinds and a missing host touch no network. The server counts a
+  // connection when it accepts it, a little after the probe saw it made.
+  constexpr int kAccepted = 4;
+  for (int i = 0; i < 100 && listening.connections() < kAccepted; ++i) Sleep(50);
+  ASSERT_EQ(listening.connections(), kAccepted);
+  const int accepted = kAccepted;
   Calls calls;
   try_connect_(&calls, "127.0.0.1", 3, listening.port(), 2000, 0, Record);
   try_connect_(&calls, "127.0.0.1", 1, listening.port(), 2000, 0, nullptr);
