@@ -253,6 +253,9 @@ int SnmpBridge::ExchangeTrap(const char* message) {
   const DWORD taken = WaitForSingleObject(mutex_, kTrapMutexWaitMs);
   if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) return -1;
   std::memcpy(block_, &trap, sizeof trap);
+  // An answer that came after an earlier trap's wait ended must not pass
+  // for this one's: this trap would be taken as delivered and then lost.
+  ResetEvent(trap_response_);
   SetEvent(trap_request_);
   const bool answered = WaitForSingleObject(trap_response_, kTrapAnswerWaitMs) == WAIT_OBJECT_0;
   ResetEvent(trap_request_);

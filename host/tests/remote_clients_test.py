@@ -67,6 +67,20 @@ def raw(port, data, timeout=20.0):
         return b"".join(chunks).decode("latin-1")
 
 
+def wait_until(condition, seconds=60):
+    """Polls a condition (a refused connection counts as not yet) until it holds, bounded."""
+    deadline = time.time() + seconds
+    while True:
+        try:
+            if condition():
+                return True
+        except OSError:
+            pass
+        if time.time() >= deadline:
+            return False
+        time.sleep(0.25)
+
+
 def get(port, target):
     return raw(port, ("GET %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\n\r\n" % (target, port)).encode("latin-1"))
 
@@ -299,10 +313,12 @@ def run_clients(port, root, users, shots, admin, admin_pw, plain, plain_pw):
     ini = open(os.path.join(root, "VEXLANE.INI"), newline="").read()
     check("WebNoReports=7" in ini and "WebNoDays=3" in ini and "Subject=Weekly" in ini, "the saved values are in VEXLANE.INI")
     check("proxysecret" not in ini and "HTTPProxyAuth=" in ini, "the proxy password is kept, not in the clear")
-    time.sleep(1)  # the server re-reads its settings after a save
-    again = page("settings.htm", admin_token)
-    check('name="RemoteNo" value="7"' in again and 'name="HTTPProxyUsername" value="joe"' in again,
-          "the settings page reads the saved values back")
+    def saved_values_shown():
+        again = page("settings.htm", admin_token)
+        return 'name="RemoteNo" value="7"' in again and 'name="HTTPProxyUsername" value="joe"' in again
+
+    # The server re-reads its settings after a save, later on a busy machine.
+    check(wait_until(saved_values_shown), "the settings page reads the saved values back")
 
     listed = page("profiles.htm", plain_token)
     check("Sample site" in listed and "report.htm?User=" in listed, "the profile list shows the profile")
@@ -462,8 +478,10 @@ def attacks(port, root, users, admin_token, plain_token, plain, plain_pw):
         raw(port, ("POST /logon.htm?Password=firstsecret&x=1&Password=secondsecret HTTP/1.0\r\nHost: h\r\n"
                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s"
                    % (len(data), data)).encode())
-        time.sleep(0.5)
-        log = open(os.path.join(root, "Remote.log"), encoding="latin-1").read()
+        path = os.path.join(root, "Remote.log")
+        # The line is written after the answer has gone.
+        wait_until(lambda: "logon.htm?Password=" in open(path, encoding="latin-1").read(), 30)
+        log = open(path, encoding="latin-1").read()
         return ("logon.htm?Password=&x=1&Password= " in log and
                 not any(s in log for s in ("firstsecret", "secondsecret", "bodysecret", plain_pw, "wrong",
                                            plain_token, admin_token)))

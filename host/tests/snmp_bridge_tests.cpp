@@ -407,6 +407,25 @@ TEST(SnmpBridgeWaits, AStuckAgentCostsOnlyTheTrap) {
   CloseHandle(release);
 }
 
+// An agent that answers a trap after the bridge stopped waiting: that late
+// answer must not pass for the next trap, which nobody has taken.
+TEST(SnmpBridgeWaits, ALateAnswerDoesNotPassForTheNextTrap) {
+  FakeProgram program;
+  SnmpBridge bridge;
+  const std::string oid = "1.3.6.1.4.1.32473." + std::to_string(400000 + GetCurrentProcessId() % 100000);
+  ASSERT_TRUE(bridge.Start(oid, program.hooks()));
+  char name[64];
+  HANDLE answer = OpenEventA(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE,
+                             vxsnmp::SnmpObjectName(vxsnmp::SnmpObject::kTrapResponse, bridge.Instance(), name,
+                                                    sizeof name));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(bridge.ExchangeTrap("Vexlanes is Disabled"), -1);
+  SetEvent(answer);  // the late answer to "Disabled"
+  EXPECT_EQ(bridge.ExchangeTrap("Vexlanes is Down"), -1);
+  CloseHandle(answer);
+  bridge.Stop();
+}
+
 // The agent against objects whose program never answers: a general error
 // after a bounded wait, and the service goes on.
 TEST_F(AgentFixture, AStuckProgramGivesAGeneralError) {

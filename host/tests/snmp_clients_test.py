@@ -139,8 +139,17 @@ def install_service(root, work, snmp_port, trap_port):
         f.write("[HKEY_LOCAL_MACHINE\\%s\\TrapConfiguration\\public]\n\"1\"=\"127.0.0.1:%d\"\n\n"
                 % (PARAMETERS, trap_port))
     check(wine(["regedit", "/S", win_path(reg)]).returncode == 0, "the service's settings are in the registry")
-    run = wine(["net", "start", "SNMP"])
-    check(run.returncode == 0, "net start SNMP (%s)" % run.stdout.decode("latin-1").strip())
+    # On a busy machine the service manager may give up on a start it is
+    # still making, or still be ending an earlier run's service: a few
+    # bounded tries, each failure shown.
+    for attempt in range(3):
+        run = wine(["net", "start", "SNMP"])
+        said = (run.stdout + run.stderr).decode("latin-1").strip()
+        if run.returncode == 0 or "already" in said.lower():
+            break
+        print("net start SNMP, try %d: %d %s" % (attempt + 1, run.returncode, said), flush=True)
+        time.sleep(3)
+    check(run.returncode == 0 or "already" in said.lower(), "net start SNMP (%s)" % said)
 
 
 def remove_service(root):

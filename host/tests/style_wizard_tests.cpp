@@ -27,8 +27,8 @@ constexpr int kFinishButton = 12325;  // the property sheet's Finish button
 // What the driving thread saw, checked in the test's thread.
 using Seen = std::map<std::string, std::string>;
 
-bool poll(const std::function<bool()>& done) {
-  for (int i = 0; i < kBound / 20; ++i) {
+bool poll(const std::function<bool()>& done, int bound = kBound) {
+  for (int i = 0; i < bound / 20; ++i) {
     if (done()) return true;
     Sleep(20);
   }
@@ -139,7 +139,9 @@ class StyleWizard : public ::testing::Test {
     auto driver = std::async(std::launch::async, [&] {
       Seen seen;
       HWND sheet = nullptr;
-      poll([&] { return (sheet = find_wizard()) != nullptr; });
+      // Given longer on a busy machine: a wizard that opens after the driver
+      // gave up would hold the test's thread for good.
+      poll([&] { return (sheet = find_wizard()) != nullptr; }, 6 * kBound);
       seen["opened"] = sheet ? "yes" : "no";
       if (!sheet) return seen;
       Sheet s{sheet};

@@ -3,8 +3,17 @@
 // dialogs) as black boxes, so each visible top-level window is captured on
 // its own from its X window and the pictures are laid over a plain
 // background where the windows stand, bottom one first.
+//
+// Only the windows of this test and of the programs it started are taken:
+// tests running beside it share the display, and capturing (and waiting
+// for) their windows made every capture slower the more ran at once, and
+// could stall on another test's busy window.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "vx_testkit.h"
@@ -33,16 +42,45 @@ struct Shot {
   HWND window;
 };
 
-// Visible top-level windows of the display from the top down, with the X
-// window Wine made for each (a window property Wine keeps in its server, so
-// it is readable for other processes' windows too).
+struct Collect {
+  std::unordered_set<DWORD> processes;
+  std::vector<Shot> shots;
+};
+
+// This process and every process started from it, however deep (the
+// program under test, a chart server it started).
+std::unordered_set<DWORD> own_processes() {
+  std::unordered_set<DWORD> own = {GetCurrentProcessId()};
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return own;
+  std::vector<std::pair<DWORD, DWORD>> parents;  // process, its parent
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snap, &entry); more; more = Process32Next(snap, &entry))
+    parents.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
+  CloseHandle(snap);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& p : parents)
+      if (!own.count(p.first) && own.count(p.second)) grew = own.insert(p.first).second;
+  }
+  return own;
+}
+
+// Visible top-level windows of those processes from the top down, with the
+// X window Wine made for each (a window property Wine keeps in its server,
+// so it is readable for other processes' windows too).
 BOOL CALLBACK collect_window(HWND w, LPARAM lp) {
+  auto* collect = reinterpret_cast<Collect*>(lp);
   if (!IsWindowVisible(w)) return TRUE;
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (!collect->processes.count(process)) return TRUE;
   RECT r;
   if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) return TRUE;
   auto id = reinterpret_cast<ULONG_PTR>(GetPropA(w, "__wine_x11_whole_window"));
   if (!id) return TRUE;
-  reinterpret_cast<std::vector<Shot>*>(lp)->push_back({static_cast<unsigned long>(id), w});
+  collect->shots.push_back({static_cast<unsigned long>(id), w});
   return TRUE;
 }
 
@@ -73,23 +111,31 @@ bool wait_for_file(const std::string& windows_path, int timeout_ms) {
 bool composed_screenshot(const std::string& folder, const std::string& name, const std::string& png) {
   std::string unix_folder;
   if (!unix_path_of(folder, &unix_folder)) return false;
-  std::vector<Shot> shots;
-  EnumWindows(collect_window, reinterpret_cast<LPARAM>(&shots));
+  Collect collect;
+  collect.processes = own_processes();
+  EnumWindows(collect_window, reinterpret_cast<LPARAM>(&collect));
+  const std::vector<Shot>& shots = collect.shots;
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   // An X window keeps no picture of its own: what Wine has not put on it
   // since it was mapped (or since another window lay over it) reads back
-  // black. Every window draws itself again first.
-  for (const Shot& shot : shots)
-    RedrawWindow(shot.window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  // black. Every window draws itself again first: at once for this
+  // process's windows; another process's are only marked, since waiting for
+  // its paint has no bound when it is busy, and paint while we pump.
+  for (const Shot& shot : shots) {
+    UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+    if (window_of_this_process(shot.window)) flags |= RDW_UPDATENOW;
+    RedrawWindow(shot.window, nullptr, nullptr, flags);
+  }
   pump_messages(300);
 
   // Captures of parallel tests take turns: two at once on one display have
-  // hung the X server; each grab is bounded as well.
+  // hung the X server; each grab is bounded as well. The turn is the
+  // display's: test runs on other displays of the machine do not wait.
   // The end marker is written however the script ends, so a capture that
   // could not get its turn costs the lock's wait, not the caller's.
   std::string script = "trap \"touch '" + unix_folder + "/" + name + ".end'\" EXIT\n";
-  script += "exec 9>/tmp/vx_screenshot.lock && /usr/bin/flock -w 40 9 || exit 1\n";
+  script += "lock=/tmp/vx_screenshot$(printf %s \"$DISPLAY\" | tr -c 'A-Za-z0-9' _).lock\n";
+  script += "exec 9>\"$lock\" && /usr/bin/flock -w 40 9 || exit 1\n";
   script += "cd '" + unix_folder + "' || exit 1\n";
   script += "parts=$(mktemp -d) || exit 1\nset --\n";
   int n = 0;

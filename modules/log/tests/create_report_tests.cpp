@@ -119,6 +119,30 @@ void Click(HWND dialog, int id) {
   PostMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+// A click that returns once the dialog has handled it (and any box it
+// showed has been answered).
+void ClickAndWait(HWND dialog, int id) {
+  HWND button = Control(dialog, id);
+  SendMessageA(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The schedule dialog's chosen memorized report, once it is `want` (the
+// list is refilled after the memorize dialog has closed), or whatever it
+// is after a bounded wait.
+std::string ChosenMemorized(HWND schedule, const std::string& want) {
+  HWND combo = Control(schedule, IDC_SCHEDULE_MEMORIZED);
+  std::string chosen;
+  for (int tries = 0; tries < 200; ++tries) {
+    char text[100] = "";
+    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    chosen = text;
+    if (chosen == want) break;
+    Sleep(100);
+  }
+  return chosen;
+}
+
 void ShowTab(HWND dialog, int tab) {
   HWND tabs = Control(dialog, IDC_CREATE_TABS);
   NMHDR change = {tabs, static_cast<UINT_PTR>(IDC_CREATE_TABS), static_cast<UINT>(TCN_SELCHANGING)};
@@ -894,12 +918,7 @@ TEST_F(CreateReport, TheScheduleDialogsNewButtonMemorizesAReportForTheEvent) {
       Click(dialog, IDB_CREATE_START);
       vxtest::wait_window_gone(dialog, 20000);
     }
-    Sleep(300);
-    HWND combo = Control(schedule, IDC_SCHEDULE_MEMORIZED);
-    char chosen[100] = "";
-    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(chosen));
-    offered = chosen;
+    offered = ChosenMemorized(schedule, name);
     vxtest::take_screenshot("log_schedule_dialog_after_new");
     Click(schedule, IDCANCEL);
   });
@@ -946,19 +965,13 @@ TEST_F(CreateReport, TheScheduleDialogsNewButtonRefusesANameInUseAndKeepsWhatItS
     query.title = "Create Memorized Report (www.example.com)";
     if (HWND dialog = vxtest::wait_for_window(query, 30000)) {
       SetText(dialog, IDE_CREATE_MEMORIZED_NAME, taken);
-      Click(dialog, IDB_CREATE_START);
-      Sleep(500);
+      ClickAndWait(dialog, IDB_CREATE_START);
       boxes_after_taken = boxes_->boxes().size();
       SetText(dialog, IDE_CREATE_MEMORIZED_NAME, typed);
       Click(dialog, IDB_CREATE_START);
       vxtest::wait_window_gone(dialog, 20000);
     }
-    Sleep(300);
-    HWND combo = Control(schedule, IDC_SCHEDULE_MEMORIZED);
-    char chosen[100] = "";
-    const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(chosen));
-    offered = chosen;
+    offered = ChosenMemorized(schedule, typed.substr(0, 39));
     Click(schedule, IDCANCEL);
   });
   SCHEDULE_EVENT* out = nullptr;
