@@ -79,6 +79,11 @@ class Origin(http.server.BaseHTTPRequestHandler):
         pass
 
     def answer(self, status, body, ctype="text/html", extra=(), send_body=True):
+        # Noted before the answer goes out: the client may have it, and ask
+        # its next request, before this thread runs again.
+        with self.lock:
+            self.served.append({"method": self.command, "path": self.path, "status": status,
+                                "bytes": len(body) if send_body else 0})
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
@@ -87,9 +92,6 @@ class Origin(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if send_body:
             self.wfile.write(body)
-        with self.lock:
-            self.served.append({"method": self.command, "path": self.path, "status": status,
-                                "bytes": len(body) if send_body else 0})
 
     def content(self):
         path = self.path.split("?")[0]
