@@ -14,20 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "spool_queue.h"
 
 namespace {
-
-double Seconds() {
-  static const LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 int CountFiles(const std::string& pattern) {
   WIN32_FIND_DATAA f;

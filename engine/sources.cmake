@@ -37,6 +37,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/file_text.h
   ${QUILLAN_SRC}/core/folders.cpp
   ${QUILLAN_SRC}/core/folders.h
+  ${QUILLAN_SRC}/core/base64.cpp
+  ${QUILLAN_SRC}/core/base64.h
   ${QUILLAN_SRC}/core/http_client.cpp
   ${QUILLAN_SRC}/core/http_client.h
   ${QUILLAN_SRC}/core/http_get.cpp

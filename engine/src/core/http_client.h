@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base64.h"
+
 // Socket events of RIR_HTTP_Get's window, and of the download and title
 // windows.
 constexpr UINT kHttpGetSocketMessage = WM_USER + 130;
@@ -19,9 +21,6 @@ constexpr UINT kHttpTransferSocketMessage = WM_USER + 120;
 constexpr char kHttpProductPage[] = "http://www.example.com/vexlane/";
 constexpr char kHttpFromAddress[] = "vexlane@example.com";
 
-// Writes the Base64 form of text's bytes, NUL-terminated; out holds at least
-// 4 * ceil(n / 3) + 1 bytes.
-void Base64Encode(const char* text, char* out);
 // "Vexlanes/3.0 (WinNT)" or "Vexlanes/3.0 (Windows 95)", in a static buffer.
 const char* GetHttpUserAgent();
 
