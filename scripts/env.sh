@@ -128,6 +128,12 @@ vx_start_runtime() {
   # output handles of the program that started it. Started by a test, it
   # would hold that test's output pipe open and the test would never end.
   timeout 120 wine rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 || true
+  # Wine closes the desktop a moment after its last program ends: a program
+  # of ours holds it open until the wineserver ends (see desktop_keeper.cpp).
+  local keeper="$VX_BUILD_DIR/test-bin/desktop_keeper.exe"
+  if [ -f "$keeper" ]; then
+    (setsid wine "$keeper" </dev/null >/dev/null 2>&1 &)
+  fi
   trap vx_stop_runtime EXIT
 }
 
