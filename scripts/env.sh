@@ -74,17 +74,20 @@ vx_build() {
 # under a lock, and only when no daemon runs; one that runs but no longer
 # answers is ended first.
 VX_PRINTER=VexPDF
+# lpstat -r answers 0 whether or not the scheduler runs; only its words tell.
+vx_cups_answers() { [ "$(lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
+
 vx_start_printer() {
   command -v cupsd >/dev/null 2>&1 || return 0
   (
     command -v flock >/dev/null 2>&1 && flock -w 60 9
-    if ! lpstat -r >/dev/null 2>&1; then
+    if ! vx_cups_answers; then
       if pgrep -x cupsd >/dev/null 2>&1; then
         pkill -x cupsd 2>/dev/null || true
         for _ in $(seq 100); do pgrep -x cupsd >/dev/null 2>&1 || break; sleep 0.1; done
       fi
       cupsd >/dev/null 2>&1 || true
-      for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+      for _ in $(seq 100); do vx_cups_answers && break; sleep 0.1; done
     fi
     if ! lpstat -p "$VX_PRINTER" >/dev/null 2>&1 && [ -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
       lpadmin -p "$VX_PRINTER" -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 || true
