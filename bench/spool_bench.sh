@@ -20,7 +20,7 @@ vx_build
 vx_start_runtime
 
 state="$out/smtp.ini"
-server="$root/modules/alert/tests/alert_smtp_server.py"
+server="$root/tests/support/smtp_test_server.py"
 ini="$VX_BUILD_DIR/bench-bin/VEXLANE.INI"
 saved="$out/VEXLANE.INI.saved"
 [ -f "$ini" ] && cp "$ini" "$saved"

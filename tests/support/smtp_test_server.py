@@ -1,13 +1,16 @@
-"""An SMTP server on 127.0.0.1 for the e-mail alert tests (Debian's aiosmtpd).
+"""An SMTP server on 127.0.0.1 for the mail tests (Debian's aiosmtpd).
 
-start STATE: starts it in the background. Every message it takes is kept
-whole as message_N.eml in a temporary folder; every RCPT command is
-appended to rcpt.log there as "address<TAB>accepted" or "address<TAB>refused".
-A recipient whose name begins with "refuse" is refused with 550. STATE, an
+start STATE: starts it in the background; every message it receives is kept
+whole as message_N.eml in a temporary folder, and each attachment is decoded
+into that folder under its own file name. Every RCPT command is appended to
+rcpt.log there as "address<TAB>accepted" or "address<TAB>refused": a
+recipient whose name begins with "refuse" is refused with 550. STATE, an
 INI file, gets the port, the folder (as Wine sees it) and the pid.
 stop STATE: ends the server and removes the folder.
 """
 import configparser
+import email
+import email.policy
 import os
 import shutil
 import signal
@@ -30,7 +33,7 @@ def serve(state_path, folder):
         with lock, open(os.path.join(folder, "rcpt.log"), "a") as f:
             f.write("%s\t%s\n" % (address, verdict))
 
-    class Handler:
+    class Keeper:
         async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
             if address.lower().startswith("refuse"):
                 log_rcpt(address, "refused")
@@ -44,17 +47,23 @@ def serve(state_path, folder):
                 count[0] += 1
                 n = count[0]
             data = envelope.original_content or envelope.content
+            # Readers poll for message_N.eml: it appears only when whole.
             tmp = os.path.join(folder, "message_%d.tmp" % n)
             with open(tmp, "wb") as f:
                 f.write(data)
             os.replace(tmp, os.path.join(folder, "message_%d.eml" % n))
+            message = email.message_from_bytes(data, policy=email.policy.default)
+            for part in message.iter_attachments():
+                name = os.path.basename(part.get_filename() or "attachment.bin")
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(part.get_payload(decode=True) or b"")
             return "250 Message accepted"
 
     probe = socket.socket()
     probe.bind(("127.0.0.1", 0))
     port = probe.getsockname()[1]
     probe.close()
-    controller = Controller(Handler(), hostname="127.0.0.1", port=port)
+    controller = Controller(Keeper(), hostname="127.0.0.1", port=port)
     controller.start()
     threading.Timer(LIFETIME, lambda: os._exit(0)).start()
     cfg = configparser.ConfigParser()
@@ -70,7 +79,7 @@ def serve(state_path, folder):
 def start(state_path):
     if os.path.exists(state_path):
         stop(state_path)
-    folder = tempfile.mkdtemp(prefix="vx_alert_smtp_")
+    folder = tempfile.mkdtemp(prefix="vx_smtp_")
     if os.fork() == 0:
         os.setsid()
         if os.fork() == 0:
@@ -100,7 +109,7 @@ def stop(state_path):
         except (ProcessLookupError, ValueError):
             pass
         folder = cfg["server"]["folder"][2:].replace("\\", "/")
-        if os.path.basename(folder).startswith("vx_alert_smtp_"):
+        if os.path.basename(folder).startswith("vx_smtp_"):
             shutil.rmtree(folder, ignore_errors=True)
     if os.path.exists(state_path):
         os.remove(state_path)
