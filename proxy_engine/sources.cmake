@@ -59,6 +59,8 @@ set(BROKKAN_PROFILE_SOURCES
 # URL, its agent's browser, platform and robot, and the destination host's
 # name from the DNS queue
 set(BROKKAN_HIT_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_agents.cpp
+  ${BROKKAN_SRC}/analysis/proxy_agents.h
   ${BROKKAN_SRC}/analysis/proxy_filter_test.cpp
   ${BROKKAN_SRC}/analysis/proxy_filter_test.h
   ${BROKKAN_SRC}/analysis/proxy_search_keywords.cpp
