@@ -61,6 +61,8 @@ set(BROKKAN_PROFILE_SOURCES
 set(BROKKAN_HIT_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_agents.cpp
   ${BROKKAN_SRC}/analysis/proxy_agents.h
+  ${BROKKAN_SRC}/analysis/proxy_dns_site.cpp
+  ${BROKKAN_SRC}/analysis/proxy_dns_site.h
   ${BROKKAN_SRC}/analysis/proxy_filter_test.cpp
   ${BROKKAN_SRC}/analysis/proxy_filter_test.h
   ${BROKKAN_SRC}/analysis/proxy_search_keywords.cpp
