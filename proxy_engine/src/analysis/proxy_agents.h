@@ -33,8 +33,9 @@ void ProxBrowserVersionLabel(std::string_view agent, const char* name, char* out
 class ProxAgentCache {
  public:
   explicit ProxAgentCache(std::string others) : others_(std::move(others)) {}
-  // The class of the agent text (cut as ProxAgentText does). Never null:
-  // without memory to keep it, the class is made afresh each time.
+  // The class of the agent text (cut as ProxAgentText does), valid until
+  // the next call. Never null: without memory to keep it, the class is made
+  // afresh each time.
   const ProxAgentClass* Classify(const char* agent);
   size_t size() const { return known_.size(); }
 
