@@ -55,18 +55,34 @@ set(BROKKAN_PROFILE_SOURCES
   ${BROKKAN_SRC}/profile/proxy_profile_file.h
 )
 
+# analysis: the filter test of a hit, the search engines and keywords of its
+# URL, its agent's browser, platform and robot, and the destination host's
+# name from the DNS queue
+set(BROKKAN_HIT_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_agents.cpp
+  ${BROKKAN_SRC}/analysis/proxy_agents.h
+  ${BROKKAN_SRC}/analysis/proxy_dns_site.cpp
+  ${BROKKAN_SRC}/analysis/proxy_dns_site.h
+  ${BROKKAN_SRC}/analysis/proxy_filter_test.cpp
+  ${BROKKAN_SRC}/analysis/proxy_filter_test.h
+  ${BROKKAN_SRC}/analysis/proxy_search_keywords.cpp
+  ${BROKKAN_SRC}/analysis/proxy_search_keywords.h
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
   ${BROKKAN_REMOTE_SOURCES}
   ${BROKKAN_FORMATS_SOURCES}
   ${BROKKAN_PROFILE_SOURCES}
+  ${BROKKAN_HIT_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/core
   ${BROKKAN_SRC}/input
   ${BROKKAN_SRC}/formats
-  ${BROKKAN_SRC}/profile)
+  ${BROKKAN_SRC}/profile
+  ${BROKKAN_SRC}/analysis)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
 # files come from engine_common; naming them here makes the link take them.

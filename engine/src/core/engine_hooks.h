@@ -39,3 +39,7 @@ struct OdbcLogRow {
 // Appends the line of the engine's log layout that the row stands for,
 // ending in CR LF.
 void EngineHook_OdbcRowLine(const OdbcLogRow& row, std::string& line);
+
+// Entries of a DNS cache index when the module INI sets none and the index
+// file holds fewer.
+int EngineHook_DnsCacheDefaultEntries();

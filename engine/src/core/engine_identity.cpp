@@ -5,3 +5,5 @@ const EngineIdentity& EngineHook_Identity() {
   static const EngineIdentity identity{"vxm_log\\", "vxm_log.ini", "reports\\Web Analysis\\"};
   return identity;
 }
+
+int EngineHook_DnsCacheDefaultEntries() { return 50000; }

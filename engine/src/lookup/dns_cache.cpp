@@ -27,6 +27,7 @@
 #include "quillan_dns.h"
 #include "quillan_ini.h"
 #include "vx_win_file.h"
+#include "engine_hooks.h"
 #include "export_barrier.h"
 
 namespace {
@@ -34,7 +35,6 @@ namespace {
 using DinWord = uint32_t;
 static_assert(sizeof(DinWord) == 4, "index words are 4 bytes on disk");
 
-constexpr int kDefaultEntries = 50000;
 // A larger index would make every search and every add crawl; an index file
 // or setting beyond it is read as its newest part.
 constexpr int kMaxEntries = 4000000;
@@ -81,9 +81,9 @@ void release_arrays() {
 // Entries to keep: the setting, else the larger of the default and the
 // index file's own count. 0 or less means one entry.
 int entry_count(int64_t index_size) {
-  int64_t in_file = index_size / 8;
-  int fallback = in_file > kDefaultEntries ? static_cast<int>(in_file < kMaxEntries ? in_file : kMaxEntries)
-                                           : kDefaultEntries;
+  const int64_t in_file = index_size / 8;
+  const int standard = EngineHook_DnsCacheDefaultEntries();
+  int fallback = in_file > standard ? static_cast<int>(in_file < kMaxEntries ? in_file : kMaxEntries) : standard;
   int n = GetModuleProfileInt("Defaults", "DNSCacheEntries", fallback);
   if (n < 1) return 1;
   return n > kMaxEntries ? kMaxEntries : n;

@@ -29,6 +29,7 @@ uint32_t g_size = 0;
 int32_t g_head = 0;
 int32_t g_tail = -1;
 void (*g_classify)(RirRecord*) = nullptr;
+void (*g_server_name)(RirRecord*, const char*) = nullptr;
 
 constexpr size_t kNameField = 100;
 constexpr DWORD kRoomPollMs = 10;
@@ -161,7 +162,10 @@ WORD check_once(DnsQueueSession* session) {
     } else if (g_head != g_tail) {
       // A server slot stands just before its client slot.
       RirRecord* client = g_slots[next_index(g_head)].record;
-      if (client && IsItAnIPAddr(client->szServerName)) CopyTextField(client->szServerName, slot.record->szServerName);
+      if (client && IsItAnIPAddr(client->szServerName)) {
+        if (g_server_name) g_server_name(client, slot.record->szServerName);
+        CopyTextField(client->szServerName, slot.record->szServerName);
+      }
     }
 
     if (slot.sharedIndex == -1) {
@@ -328,6 +332,8 @@ void DNSFifo_OrphanEntries() {
 }
 
 void DnsQueue_SetHostClassifier(void (*classify)(RirRecord* record)) { g_classify = classify; }
+
+void DnsQueue_SetServerNameHook(void (*hook)(RirRecord* record, const char* name)) { g_server_name = hook; }
 
 void DnsQueue_StopLookups() {
   if (!g_slots) return;

@@ -77,6 +77,11 @@ bool DNSFifo_IsFull();
 // Host-name classification of a record that leaves with a name; null keeps
 // the fields as the parser left them.
 void DnsQueue_SetHostClassifier(void (*classify)(RirRecord* record));
+// Called when a record's server-name look-up ends, before the name is put
+// into the record: the engine may take the name for more of the record's
+// fields. name is the resolved name, or the address when the look-up
+// failed. Null (the default) does nothing more.
+void DnsQueue_SetServerNameHook(void (*hook)(RirRecord* record, const char* name));
 
 // Registration's calls. Allocate replaces the queue with `slots` empty
 // slots (false, old queue kept, when there is no memory); both end the old

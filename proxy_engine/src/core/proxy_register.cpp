@@ -21,6 +21,7 @@
 #include "host_classify.h"
 #include "http_client.h"
 #include "odbc_log_source.h"
+#include "proxy_dns_site.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
@@ -98,6 +99,7 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   Engine_Settings() = settings;
   InitDNSLookupMode();
   DnsQueue_SetHostClassifier(ClassifyHostName);
+  ProxDnsQueue_Install();
   OdbcLogSource_Install();
 
   const int slot = EngineClients_Take(client_id);
