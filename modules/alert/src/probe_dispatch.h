@@ -59,7 +59,7 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
 int32_t ProbeEcho(const char* host, char* text);
 int32_t ProbeTcp(const char* host, int32_t port, char* text, const ProbeSettings& settings);
 int32_t ProbeDns(const char* host, int32_t port, char* text, const ProbeSettings& settings);
-int32_t ProbeUrl(const char* url);
+int32_t ProbeUrl(const char* url, const ProbeSettings& settings);
 int32_t ProbeDiskSpace(const MonitorConfig& config, const char* path, int32_t min_free_mib, char* text);
 int32_t ProbeOdbc(const MonitorConfig& config, const char* data_source, ProbeScratch& scratch);
 int32_t ProbeService(const MonitorConfig& config, int32_t last_result, char* text);
