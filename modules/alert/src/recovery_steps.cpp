@@ -52,20 +52,23 @@ bool IsBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"'; }
 
 }  // namespace
 
-int CurrentRecoverySlot(const RecoverySet& plan) {
-  if (plan.stage >= 3) return -1;
-  const RecoverySet::Slot& slot = plan.slots[plan.stage];
+int CurrentRecoverySlot(const RecoverySet& plan, uint32_t stage) {
+  if (stage >= 3) return -1;
+  const RecoverySet::Slot& slot = plan.slots[stage];
   if (slot.kind < RECOVER_RESTART_SERVICE || slot.kind > RECOVER_REBOOT || !slot.step) return -1;
-  return static_cast<int>(plan.stage);
+  return static_cast<int>(stage);
 }
 
-void CountRecoveryStep(RecoverySet& plan, int slot) {
-  ++plan.attempt_count;
+int CurrentRecoverySlot(const RecoverySet& plan) { return CurrentRecoverySlot(plan, plan.stage); }
+
+void CountRecoveryStep(const RecoverySet& plan, int slot, uint32_t& stage, uint32_t& attempt) {
+  ++attempt;
   if (slot < 0 || slot > 2) return;
-  // Compared signed, as a count of 0 or one above INT_MAX must still move on.
-  if (static_cast<int32_t>(AttemptLimit(plan.slots[slot])) <= static_cast<int32_t>(plan.attempt_count))
-    ++plan.stage;
+  // Compared signed, as the plan's own numbers are.
+  if (static_cast<int32_t>(AttemptLimit(plan.slots[slot])) <= static_cast<int32_t>(attempt)) ++stage;
 }
+
+void CountRecoveryStep(RecoverySet& plan, int slot) { CountRecoveryStep(plan, slot, plan.stage, plan.attempt_count); }
 
 void RestartServiceStep(const ServiceRecoveryAction& step, RecoveryStepOutcome& out,
                         const std::atomic<uint32_t>* stop) {

@@ -29,10 +29,13 @@ struct RecoveryStepOutcome {
 // The slot whose step runs next, or -1 when the plan is exhausted (stage 3
 // or more, or a slot without a usable step).
 int CurrentRecoverySlot(const RecoverySet& plan);
+int CurrentRecoverySlot(const RecoverySet& plan, uint32_t stage);
 // Counts one step of the slot: the attempt count goes up, and the stage
 // moves on once the slot's own attempt count has been reached. Attempt
 // counts 2, 3, 1 thus run slot 1, slot 1, slot 2, slot 3.
 void CountRecoveryStep(RecoverySet& plan, int slot);
+// The same on progress kept outside the plan (the monitor entry's).
+void CountRecoveryStep(const RecoverySet& plan, int slot, uint32_t& stage, uint32_t& attempt);
 
 // Stops the service (waiting for progress as long as its wait hint, at most
 // kServiceStopLimitMs) and starts it again. stop: when it becomes nonzero
