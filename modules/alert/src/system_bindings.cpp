@@ -134,6 +134,8 @@ HMODULE LoadOdbcApiFrom(const char* path) {
   whole &= Bind(library, b.SQLFreeEnv, "SQLFreeEnv");
   whole &= Bind(library, b.SQLConnect, "SQLConnect");
   whole &= Bind(library, b.SQLError, "SQLError");
+  whole &= Bind(library, b.SQLSetConnectAttr, "SQLSetConnectAttr");
+  whole &= Bind(library, b.SQLEndTran, "SQLEndTran");
   if (whole) {
     const SQLRETURN r = b.SQLAllocEnv(&b.environment);
     whole = r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;

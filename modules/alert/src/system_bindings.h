@@ -68,6 +68,8 @@ struct OdbcBinding {
   decltype(&::SQLFreeEnv) SQLFreeEnv = nullptr;
   decltype(&::SQLConnect) SQLConnect = nullptr;
   decltype(&::SQLError) SQLError = nullptr;
+  decltype(&::SQLSetConnectAttr) SQLSetConnectAttr = nullptr;
+  decltype(&::SQLEndTran) SQLEndTran = nullptr;
   SQLHENV environment = nullptr;  // the module's one ODBC environment
 };
 
@@ -92,7 +94,7 @@ bool LoadSnmpApi();
 // first: the listener calls into these libraries.
 void UnloadSnmpApi();
 
-// The ODBC library's handle when it and all eleven entry points were found
+// The ODBC library's handle when it and all thirteen entry points were found
 // and the module's environment was allocated (OdbcAvailable is then 1);
 // otherwise null, with the library released.
 HMODULE LoadOdbcApi();
