@@ -85,12 +85,14 @@ own = f"{(int(peak) - int(sys.argv[4])) / 1024:7.0f} MB own" if sys.argv[4] else
 print(f"{name:<12} {n:8d} lines {wall:7.2f} s {n / wall:10.0f} lines/s "
       f"{cpu:7.2f} cpu-s {cpu / n * 1e6:6.2f} cpu-us/line {int(peak) / 1024:7.0f} MB peak {own}")
 PY
-  # The engine's own timing of the session alone (without Wine's start-up).
-  grep -h "Vexlane analysis session" "$out/run.txt" | sed 's/^/    in process: /' || true
+  # The engine's own timing of the session alone (without Wine's start-up),
+  # and its thread's processor time: on a loaded machine the clock also
+  # counts the waits for Wine's server and the other programs.
+  grep -h "Vexlane analysis session\|thread time" "$out/run.txt" | sed 's/^/    in process: /' || true
 }
 engine_in() {
   local name=$1 t=$2 exe=$3 f=$4
-  WINEPATH="$(win "$t")" run "$name" "$f" wine "$exe" \
+  WINEPATH="$(win "$t")" VX_CPUTIME=1 run "$name" "$f" wine "$exe" \
     "$(win "$t/vxm_log/datfiles")\\" "$(win "$t/vxm_log/template/template.var")" "$(win "$f")"
 }
 engine() {
