@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "brokkan_reader.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: not loaded, or an export is missing\n", argv[1]);
     return 2;
   }
-  PinToAskedProcessor();
+  const int cpu = PinToAskedProcessor();
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   int status = 0;
   for (int i = 2; i < argc; ++i) {
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     // Best of three runs of each, so that a busy machine skews the ratio
     // less.
     constexpr int kRuns = 3;
+    // With VX_PROFILE=FILE the reader's runs are sampled (the last file's
+    // samples are kept).
+    ThreadProfile sampling("Brokkan.dll", cpu);
     double plainT = 0, readT = 0;
     unsigned long long lines = 0, records = 0, bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
