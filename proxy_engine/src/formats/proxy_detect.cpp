@@ -37,8 +37,11 @@ bool WeekdayDateAt(const char* p, size_t left) {
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
-  for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
-    if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
+  // Each directive starts with '#', which few data lines hold: one quick
+  // look spares three scans of every line.
+  if (memchr(text, '#', length))
+    for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
+      if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
   if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
 
   WORD code = PROXFMT_NONE;
