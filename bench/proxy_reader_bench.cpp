@@ -76,9 +76,6 @@ int main(int argc, char** argv) {
     // Best of three runs of each, so that a busy machine skews the ratio
     // less.
     constexpr int kRuns = 3;
-    // With VX_PROFILE=FILE the reader's runs are sampled (the last file's
-    // samples are kept).
-    ThreadProfile sampling("Brokkan.dll", cpu);
     double plainT = 0, readT = 0;
     unsigned long long lines = 0, records = 0, bytes = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -87,9 +84,14 @@ int main(int argc, char** argv) {
       double once = Seconds() - t0;
       if (run == 0 || once < plainT) plainT = once;
       bytes = 0;
-      t0 = Seconds();
-      records = Records(r, path, &bytes);
-      once = Seconds() - t0;
+      {
+        // With VX_PROFILE=FILE the reader's runs are sampled; the file keeps
+        // the last run's samples.
+        ThreadProfile sampling("Brokkan.dll", cpu);
+        t0 = Seconds();
+        records = Records(r, path, &bytes);
+        once = Seconds() - t0;
+      }
       if (run == 0 || once < readT) readT = once;
     }
     Report("plain read and split", lines, plainT);

@@ -32,6 +32,15 @@ bool WeekdayDateAt(const char* p, size_t left) {
   return false;
 }
 
+// The bytes the format rules look at; every other byte is passed at once.
+struct MarkTable {
+  bool marks[256] = {};
+  MarkTable() {
+    for (unsigned char c : {',', '"', '[', ']', '\r', '\n'}) marks[c] = true;
+  }
+};
+const MarkTable kMarks;
+
 }  // namespace
 
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
@@ -49,6 +58,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   bool quoted = false;
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
+    if (!kMarks.marks[static_cast<unsigned char>(c)]) continue;
     if (c == '\r' || c == '\n') break;
     if (c == ',') {
       // The 21st comma decides.

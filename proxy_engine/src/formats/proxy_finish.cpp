@@ -29,7 +29,7 @@ bool StartsWithVisitorId(const char* s) {
 long Count(const char* text) {
   text = Txt(text);
   if (!*text || *text == '-') return 0;
-  const long n = SafeAtol(text);
+  const long n = FieldNumber(text);
   return n < 0 ? 0 : n;
 }
 
@@ -109,7 +109,7 @@ void ProxFinishRecord(RirRecord* rec) {
     if ((cookie[0] == '-' && cookie[1] == '\0') || !s.cookieEnable || (s.cookieValidate && !StartsWithVisitorId(cookie)))
       rec->lpszCookie = RirEmpty();
   }
-  rec->dwStatus = static_cast<DWORD>(SafeAtoi(Txt(rec->lpszStatus)));
+  rec->dwStatus = static_cast<DWORD>(FieldInt(Txt(rec->lpszStatus)));
   switch (rec->dwStatus / 100) {
     case 0: rec->bSuccess = _strnicmp(Txt(rec->lpszProtocol), "FTP", 3) == 0 ? 1 : 0; break;
     case 2:
