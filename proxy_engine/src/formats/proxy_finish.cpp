@@ -91,8 +91,11 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
     }
     return;
   }
+  // Rows whose first letter differs are passed without a full compare.
+  const unsigned char first = AsciiLower(static_cast<unsigned char>(rec->lpszCacheWord[0]));
   for (const CacheClass& c : kCacheClasses) {
-    if (!AsciiIEquals(rec->lpszCacheWord, c.word)) continue;
+    if (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(rec->lpszCacheWord, c.word))
+      continue;
     rec->dwCacheCategory = c.category;
     rec->dwCacheSource = c.source;
     if (c.connection) rec->bSuccess = 1;
