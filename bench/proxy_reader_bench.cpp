@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "brokkan_reader.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: not loaded, or an export is missing\n", argv[1]);
     return 2;
   }
-  PinToAskedProcessor();
+  const int cpu = PinToAskedProcessor();
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
   int status = 0;
   for (int i = 2; i < argc; ++i) {
@@ -83,9 +84,14 @@ int main(int argc, char** argv) {
       double once = Seconds() - t0;
       if (run == 0 || once < plainT) plainT = once;
       bytes = 0;
-      t0 = Seconds();
-      records = Records(r, path, &bytes);
-      once = Seconds() - t0;
+      {
+        // With VX_PROFILE=FILE the reader's runs are sampled; the file keeps
+        // the last run's samples.
+        ThreadProfile sampling("Brokkan.dll", cpu);
+        t0 = Seconds();
+        records = Records(r, path, &bytes);
+        once = Seconds() - t0;
+      }
       if (run == 0 || once < readT) readT = once;
     }
     Report("plain read and split", lines, plainT);

@@ -32,13 +32,25 @@ bool WeekdayDateAt(const char* p, size_t left) {
   return false;
 }
 
+// The bytes the format rules look at; every other byte is passed at once.
+struct MarkTable {
+  bool marks[256] = {};
+  MarkTable() {
+    for (unsigned char c : {',', '"', '[', ']', '\r', '\n'}) marks[c] = true;
+  }
+};
+const MarkTable kMarks;
+
 }  // namespace
 
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
-  for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
-    if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
+  // Each directive starts with '#', which few data lines hold: one quick
+  // look spares three scans of every line.
+  if (memchr(text, '#', length))
+    for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
+      if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
   if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
 
   WORD code = PROXFMT_NONE;
@@ -46,6 +58,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   bool quoted = false;
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
+    if (!kMarks.marks[static_cast<unsigned char>(c)]) continue;
     if (c == '\r' || c == '\n') break;
     if (c == ',') {
       // The 21st comma decides.

@@ -29,7 +29,7 @@ bool StartsWithVisitorId(const char* s) {
 long Count(const char* text) {
   text = Txt(text);
   if (!*text || *text == '-') return 0;
-  const long n = SafeAtol(text);
+  const long n = FieldNumber(text);
   return n < 0 ? 0 : n;
 }
 
@@ -91,8 +91,11 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
     }
     return;
   }
+  // Rows whose first letter differs are passed without a full compare.
+  const unsigned char first = AsciiLower(static_cast<unsigned char>(rec->lpszCacheWord[0]));
   for (const CacheClass& c : kCacheClasses) {
-    if (!AsciiIEquals(rec->lpszCacheWord, c.word)) continue;
+    if (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(rec->lpszCacheWord, c.word))
+      continue;
     rec->dwCacheCategory = c.category;
     rec->dwCacheSource = c.source;
     if (c.connection) rec->bSuccess = 1;
@@ -109,7 +112,7 @@ void ProxFinishRecord(RirRecord* rec) {
     if ((cookie[0] == '-' && cookie[1] == '\0') || !s.cookieEnable || (s.cookieValidate && !StartsWithVisitorId(cookie)))
       rec->lpszCookie = RirEmpty();
   }
-  rec->dwStatus = static_cast<DWORD>(SafeAtoi(Txt(rec->lpszStatus)));
+  rec->dwStatus = static_cast<DWORD>(FieldInt(Txt(rec->lpszStatus)));
   switch (rec->dwStatus / 100) {
     case 0: rec->bSuccess = _strnicmp(Txt(rec->lpszProtocol), "FTP", 3) == 0 ? 1 : 0; break;
     case 2:
@@ -123,19 +126,26 @@ void ProxFinishRecord(RirRecord* rec) {
   rec->tTimeCopy = rec->tHitTime;
 }
 
-void ProxSetRecordSite(RirRecord* rec) {
-  char url[1024];
-  const char* u = Txt(rec->lpszURL);
-  const size_t n = TextLength(u, sizeof url - 1);
-  memcpy(url, u, n);
-  url[n] = '\0';
+size_t ProxSetRecordSite(RirRecord* rec) {
+  // Read in place: the host lies within the URL's first characters, so it
+  // is never cut by the 1023 characters of a URL the engine keeps.
+  const char* url = Txt(rec->lpszURL);
   // The host of any "scheme://" address (http, https, ftp alike); else the
   // text after a leading slash; else the text from its start.
   const char* host = url;
-  if (const char* scheme = strstr(url, "://"); scheme && scheme - url <= 8) host = scheme + 3;
-  else if (*host == '/' || *host == '\\') ++host;
-  const size_t len = strcspn(host, "\\/:");
-  const size_t kept = len < sizeof rec->szSite - 1 ? len : sizeof rec->szSite - 1;
+  bool scheme = false;
+  for (size_t i = 0; i <= 8 && url[i]; ++i) {
+    if (url[i] == ':' && url[i + 1] == '/' && url[i + 2] == '/') {
+      host = url + i + 3;
+      scheme = true;
+      break;
+    }
+  }
+  if (!scheme && (*host == '/' || *host == '\\')) ++host;
+  size_t kept = 0;
+  while (kept < sizeof rec->szSite - 1 && host[kept] && host[kept] != '\\' && host[kept] != '/' && host[kept] != ':')
+    ++kept;
   memcpy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
+  return kept;
 }

@@ -1,6 +1,7 @@
 // Format 7, the native log of caching proxies: a leading time of seconds
 // and milliseconds, then blank-separated fields:
 //   time elapsed client word/status bytes method URL ident hierarchy type
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,18 @@ char* NextField(char* p) {
   return ProxSkipBlanks(p + 1);
 }
 
+// strtol's answer for the line's start, without its locale look-ups on the
+// digits every line of this layout starts with.
+long LeadingSeconds(const char* text) {
+  if (*text < '0' || *text > '9') return strtol(text, nullptr, 10);
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > LONG_MAX) return LONG_MAX;
+  }
+  return static_cast<long>(value);
+}
+
 }  // namespace
 
 DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
@@ -29,7 +42,7 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   *a.passOver = TRUE;
 
   // The seconds are taken as the log writes them, without a zone.
-  const long seconds = strtol(b, nullptr, 10);
+  const long seconds = LeadingSeconds(b);
   if (seconds == 0) return 0;
   rec->tHitTime = static_cast<time_t>(seconds);
 

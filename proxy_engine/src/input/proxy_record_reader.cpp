@@ -43,9 +43,9 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
   }
 }
 
-// The destination host goes where the DNS queue looks for its second name.
-void SetLookupHost(RirRecord* rec) {
-  const size_t n = TextLength(rec->szSite, sizeof rec->szServerName - 1);
+// The destination host (the site, n characters) goes where the DNS queue
+// looks for its second name.
+void SetLookupHost(RirRecord* rec, size_t n) {
   memcpy(rec->szServerName, rec->szSite, n);
   memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
 }
@@ -109,8 +109,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     else *next = lineStart + (used > 0 && used <= textLen ? used : textLen);
 
     if (!passOver) {
-      ProxSetRecordSite(rec);
-      SetLookupHost(rec);
+      SetLookupHost(rec, ProxSetRecordSite(rec));
       rec->dwReserved = 0;
       return LOGREAD_LINE;
     }

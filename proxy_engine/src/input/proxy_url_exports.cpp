@@ -9,6 +9,7 @@
 #include "export_barrier.h"
 #include "log_paths.h"
 #include "profile_file_names.h"
+#include "proxy_date_order.h"
 #include "quillan_fileinfo.h"
 #include "quillan_serverlist.h"
 #include "url_transfer.h"
@@ -103,10 +104,13 @@ BROKKAN_API WORD WINAPI RIR_CloseURL(HWND status, HGLOBAL handle, ProxyProfile* 
     // A cut or failed transfer leaves copies that are not the whole log.
     ready = UrlTransfer_FilesReady() && !g_localPath.empty() && AnyFileAt(g_localPath);
   } else if (protocol == LOGPROTOCOL_ODBC) {
-    ready = true;
+    ready = !g_localPath.empty();
   } else {
     ready = !g_localPath.empty() && AnyFileAt(g_localPath);
   }
+  // The copies' sources, span and date order, as the run will read them; a
+  // profile whose order had to change is saved with it.
+  if (ready) ready = ProxCheckLogDateOrder(status, profile, g_localPath.c_str()) != 0;
   profile->logReady = ready ? 1 : 0;
   return ready ? 0 : 0xFFFF;
 } QUILLAN_BARRIER(0xFFFF)

@@ -67,6 +67,34 @@ std::string ProxyLog(int n, const std::string& tag, long t = 1709510400) {
   return out;
 }
 
+// Comma-layout lines (23 fields) with day-first dates, one an hour from
+// hour 0 of day `first` to day `last` of May 2024 (local time).
+std::string DayFirstLog(int first, int last) {
+  std::string out;
+  char line[400];
+  for (int day = first; day <= last; ++day) {
+    for (int hour = 0; hour < 24; ++hour) {
+      snprintf(line, sizeof line,
+               "10.0.0.%d, -, Agent/1.0, N, %02d/05/24, %02d:00:00, w3proxy, PROXY01, -, www.example.com, "
+               "192.0.2.1, 80, 12, 300, %d, http, TCP, GET, http://www.example.com/%d/%d.html, text/html, -, "
+               "Inet, 200\r\n",
+               1 + hour, day, hour, 1000 + hour, day, hour);
+      out += line;
+    }
+  }
+  return out;
+}
+
+time_t LocalMay2024(int day, int hour) {
+  struct tm tm {};
+  tm.tm_year = 124;
+  tm.tm_mon = 4;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
 // Marks a file as old, so that a fetch in a later run shows.
 void MakeOld(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -118,6 +146,7 @@ struct Brokkan {
     Bind(dll, CreateProfile, "CreateProxyProfile");
     Bind(dll, UpdateProfile, "UpdateProxyProfile");
     Bind(dll, ProfilePath, "BuildProxyProfileFilename");
+    Bind(dll, ReadProfile, "ReadProxyProfile");
     // Bound by the module too, though these tests drive them through others.
     for (const char* name : {"URLWndProc", "HttpGetWndProc", "RIR_Cre8URL", "RIR_DeleteTempZIPFiles"}) {
       FARPROC bound = nullptr;
@@ -159,6 +188,7 @@ struct Brokkan {
   decltype(&::CreateProxyProfile) CreateProfile = nullptr;
   decltype(&::UpdateProxyProfile) UpdateProfile = nullptr;
   decltype(&::BuildProxyProfileFilename) ProfilePath = nullptr;
+  decltype(&::ReadProxyProfile) ReadProfile = nullptr;
 };
 
 Brokkan* g_engine = nullptr;
@@ -252,6 +282,32 @@ TEST_F(Remote, FtpFetchesThreeLogsThenOnlyTheFourthThatAppeared) {
   ASSERT_EQ(Fetch(file, p), 0) << Error();
   for (int k = 1; k <= 3; ++k) EXPECT_TRUE(IsOld(Copies(file) + "squid" + std::to_string(k) + ".log")) << k;
   EXPECT_EQ(Read(Copies(file) + "squid4.log"), ProxyLog(7, "d"));
+  e.FreeURL(p);
+}
+
+// Fetched logs whose names are not in time order and whose dates read only
+// day first: the profile learns the order (and keeps it in its file), and
+// its span runs from the earliest log's first line to the latest's last.
+TEST_F(Remote, FetchedLogsAreReadInTheirDateOrder) {
+  ASSERT_FALSE(Ini("port").empty());
+  const std::string dir = FtpRoot() + "px-order";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  Write(dir + "\\c1.log", DayFirstLog(14, 20));
+  Write(dir + "\\c2.log", DayFirstLog(2, 7));
+  Write(dir + "\\c3.log", DayFirstLog(8, 13));
+  std::string file;
+  ProxyProfile* p = Profile(FtpUrl("port", "/px-order/*.log"), Ini("user"), Ini("password"), 0, &file);
+  ASSERT_EQ(p->LogFileFormat, 0u);
+
+  ASSERT_EQ(Fetch(file, p), 0) << Error();
+  EXPECT_EQ(p->logReady, 1);
+  EXPECT_EQ(p->LogFileFormat, static_cast<UINT32>(PROXY_DATE_DMY));
+  EXPECT_EQ(p->firstLogTime, LocalMay2024(2, 0));
+  EXPECT_EQ(p->lastLogTime, LocalMay2024(20, 23));
+  ProxyProfile* saved = e.NewProfile();
+  profiles_.push_back(saved);
+  ASSERT_TRUE(e.ReadProfile((e.datfiles + file).c_str(), saved, 0));
+  EXPECT_EQ(saved->LogFileFormat, static_cast<UINT32>(PROXY_DATE_DMY));
   e.FreeURL(p);
 }
 
