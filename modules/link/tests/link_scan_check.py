@@ -2,7 +2,7 @@
 """A scan of the generated site through nginx, by the scan tool, against the
 site's manifest; then a scan stopped in the middle.
 
-usage: link_scan_check.py BUILD_DIR WORKDIR
+usage: link_scan_check.py BUILD_DIR WORKDIR [--preset bench|bench20k]
 
 The tool runs in a program folder of its own under WORKDIR (with its
 VXM_LINK\\DOZAZADO.INI and a .LAP), one worker first so that the order of
@@ -16,9 +16,16 @@ that leave the folder are refused. A scan
 stopped after a few links must leave a database marked terminated when
 there was none, and leave an older database byte for byte when it was
 unattended.
+
+With --preset, a long run instead (not in the default suite): the larger
+site, one 20-worker scan matched against its manifest record by record,
+with the scan's wall time, processor time and peak memory printed; the
+peak must stay below PEAK_LIMIT_MB.
 """
 import json
 import os
+import resource
+import time
 import shutil
 import subprocess
 import sys
@@ -31,6 +38,8 @@ import link_servers  # noqa: E402
 EXTENSIONS = ("[FileExtensions]\r\nHTML=html htm\r\nGraphicsImages=gif jpg png\r\nText=txt\r\n"
               "Compressed=zip\r\nExecutable=exe\r\nDocuments=pdf\r\nShockwave=swf\r\n")
 RUN_SECONDS = 240
+LONG_RUN_SECONDS = 3600
+PEAK_LIMIT_MB = 1024
 failures = []
 
 
@@ -60,12 +69,12 @@ def write_profile(prog, info, manifest, local_start=None):
                 "StayBelow=0\r\nDontUseProxy=1\r\n" + local)
 
 
-def scan(build, prog, *args):
+def scan(build, prog, *args, seconds=RUN_SECONDS):
     env = dict(os.environ, VX_BUILD_DIR=build)
     cmd = [os.path.join(ROOT, "scripts", "wine-run"), os.path.join(prog, "vxlink_scan.exe"),
            "VXM_LINK\\SITE.LAP"] + list(args)
     run = subprocess.run(cmd, cwd=prog, env=env, capture_output=True, text=True, errors="replace",
-                         timeout=RUN_SECONDS)
+                         timeout=seconds)
     values, records = {}, []
     for line in run.stdout.splitlines():
         if line.startswith("record\t"):
@@ -184,10 +193,38 @@ def check_escapes(build, work, info, manifest):
         fail(f"the drive link: {[(p, statuses[p]) for p in opened]}")
 
 
+def long_run(build, work, preset):
+    with link_servers.LinkServers(os.path.join(work, "site"), preset, access_log=False, proxy=False,
+                                  ftp=False) as servers:
+        info = servers.info
+        with open(info["manifest"]) as f:
+            manifest = json.load(f)
+        prog = program_folder(build, work, 20)
+        write_profile(prog, info, manifest)
+        before, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.monotonic()
+        values, records = scan(build, prog, "--dump", seconds=LONG_RUN_SECONDS)
+        wall, after = time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+        peak = after.ru_maxrss / 1024  # the largest child so far: the scan, the servers are not waited for
+        print(f"{preset}: {len(manifest['urls'])} URLs in the manifest, {values.get('records')} records, complete "
+              f"{values.get('complete')}; wall {wall:.1f} s, cpu {cpu:.1f} s (scan process), peak {peak:.0f} MB")
+        if values.get("complete") != "1" or values.get("terminated") != "0":
+            fail(f"the scan did not complete ({values})")
+        compare(manifest, records)
+        if len(records) != len(manifest["urls"]):
+            fail(f"{len(records)} records, {len(manifest['urls'])} in the manifest")
+        if peak > PEAK_LIMIT_MB:
+            fail(f"peak memory {peak:.0f} MB")
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
 def main():
     build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    if len(sys.argv) > 4 and sys.argv[3] == "--preset":
+        return long_run(build, work, sys.argv[4])
     with link_servers.LinkServers(os.path.join(work, "site"), "test") as servers:
         info = servers.info
         with open(info["manifest"]) as f:
