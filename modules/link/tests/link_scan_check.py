@@ -75,6 +75,8 @@ def scan(build, prog, *args, seconds=RUN_SECONDS):
            "VXM_LINK\\SITE.LAP"] + list(args)
     run = subprocess.run(cmd, cwd=prog, env=env, capture_output=True, text=True, errors="replace",
                          timeout=seconds)
+    if run.returncode != 0 or "records" not in run.stdout:
+        print(f"the scan tool ended with {run.returncode:#x}: {run.stderr[-2000:]}")
     values, records = {}, []
     for line in run.stdout.splitlines():
         if line.startswith("record\t"):
