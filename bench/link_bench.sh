@@ -92,6 +92,8 @@ measure() {
 tool_dir="$VX_BUILD_DIR/tools-bin"
 if [ -f "$tool_dir/vxlink_scan.exe" ]; then
   vx_start_runtime >/dev/null 2>&1
+  # The runtime put its own exit trap in place of the servers' one.
+  trap 'kill -TERM $servers 2>/dev/null; wait $servers 2>/dev/null || true; vx_stop_runtime' EXIT
 fi
 ours() {
   local threads=$1 prog="$out/ours$1" tools=${2:-$tool_dir} name=${3:-vxlink_scan $1}
