@@ -7,6 +7,9 @@
 # and processor seconds, peak memory and the broken links it reported
 # against the site's own list.
 #   bench/link_bench.sh [ROUNDS] [PRESET]     (PRESET bench or bench20k)
+# VX_LINK_BENCH_BEFORE=DIR (a folder with another vxlink_scan.exe and its
+# vx_ui.dll) adds that build's 20-thread run to each round, to compare.
+# VX_LINK_BENCH_OURS_ONLY=1 leaves LinkChecker and wget out.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -89,21 +92,23 @@ measure() {
 tool_dir="$VX_BUILD_DIR/tools-bin"
 if [ -f "$tool_dir/vxlink_scan.exe" ]; then
   vx_start_runtime >/dev/null 2>&1
+  # The runtime put its own exit trap in place of the servers' one.
+  trap 'kill -TERM $servers 2>/dev/null; wait $servers 2>/dev/null || true; vx_stop_runtime' EXIT
 fi
 ours() {
-  local threads=$1 prog="$out/ours$1"
-  if [ ! -f "$tool_dir/vxlink_scan.exe" ]; then
+  local threads=$1 prog="$out/ours$1" tools=${2:-$tool_dir} name=${3:-vxlink_scan $1}
+  if [ ! -f "$tools/vxlink_scan.exe" ]; then
     printf '  %-18s (the scan tool is not built: vx_build vxlink_scan)\n' "vxlink_scan $threads"
     return
   fi
   rm -rf "$prog"
   mkdir -p "$prog/VXM_LINK"
-  cp "$tool_dir/vxlink_scan.exe" "$tool_dir/vx_ui.dll" "$prog/"
+  cp "$tools/vxlink_scan.exe" "$tools/vx_ui.dll" "$prog/"
   printf '[Main]\r\nNumThreads=%s\r\n[FileExtensions]\r\nHTML=html htm\r\nGraphicsImages=gif jpg png\r\nText=txt\r\nCompressed=zip\r\nExecutable=exe\r\nDocuments=pdf\r\nShockwave=swf\r\n' \
     "$threads" >"$prog/VXM_LINK/DOZAZADO.INI"
   printf '[Main]\r\nWebServerName=localhost:%s\r\nStartingPage=/index.html\r\nStayBelow=0\r\nDontUseProxy=1\r\n' \
     "$port" >"$prog/VXM_LINK/SITE.LAP"
-  (cd "$prog" && measure "vxlink_scan $threads" ours "$root/scripts/wine-run" "$prog/vxlink_scan.exe" 'VXM_LINK\SITE.LAP')
+  (cd "$prog" && measure "$name" ours "$root/scripts/wine-run" "$prog/vxlink_scan.exe" 'VXM_LINK\SITE.LAP')
 }
 
 broken=$(/usr/bin/python3 -c "import json,sys; print(len(json.load(open(sys.argv[1]))['broken']))" "$manifest")
@@ -111,9 +116,13 @@ echo "site: $preset at $start, $(find "$site/site" -name '*.html' | wc -l) pages
 echo "$rounds rounds"
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r"
+  [ -n "${VX_LINK_BENCH_BEFORE:-}" ] && ours 20 "$VX_LINK_BENCH_BEFORE" "before 20"
   ours 20
-  measure linkchecker linkchecker linkchecker -f "$rc" --check-extern -t 10 --no-status "$start"
+  [ -z "${VX_LINK_BENCH_OURS_ONLY:-}" ] &&
+    measure linkchecker linkchecker linkchecker -f "$rc" --check-extern -t 10 --no-status "$start"
   ours 60
-  rm -rf "$out/wget"
-  measure wget wget wget --spider -r -l inf -nv -P "$out/wget" "$start"
+  if [ -z "${VX_LINK_BENCH_OURS_ONLY:-}" ]; then
+    rm -rf "$out/wget"
+    measure wget wget wget --spider -r -l inf -nv -P "$out/wget" "$start"
+  fi
 done

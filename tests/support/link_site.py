@@ -12,6 +12,8 @@ Writes, from a fixed seed:
   OUTDIR/outside/   the pages served on 127.0.0.2:Q, outside the site
   OUTDIR/ftp/       the files of the FTP server on 127.0.0.1:F
   OUTDIR/manifest.json
+  OUTDIR/manifest_local.json (the same for a scan of OUTDIR/site as a
+                    local folder)
                     every URL a scan should find, keyed as the spider
                     stores it: host and path ("localhost/index.html"), or
                     the whole URL of another scheme; with what the servers
@@ -34,6 +36,13 @@ fetched (0 and 200); an ftp link or a valid mail address that is accepted
 keeps 0, a malformed address gets 50007 and a refused connection 50002 (an
 ftp link is checked on the port its URL names). Statuses are those of a
 one-worker scan where the order matters (the first query-string variant).
+
+A scan of the site folder on disk differs from the served site in three
+ways only: outside links (other hosts, ftp, mail) are recorded but never
+verified, since a folder scan switches OutsideLinks off; the redirect
+rules are the web server's, so on disk a redirecting URL is a missing file
+(404) and a page reached only through a redirect is never found; and the
+pages behind redirects are not parsed, so their links have fewer parents.
 """
 import argparse
 import collections
@@ -134,6 +143,7 @@ class Site:
         self.hidden = []         # links a scan must not record
         self.notes = {}          # key -> extra manifest fields
         self.family = None
+        self.local = False       # the manifest of a scan of the folder
 
     # URLs ------------------------------------------------------------
     def site_url(self, path):
@@ -365,15 +375,19 @@ class Site:
         manifest = self.manifest(dates)
         with open(os.path.join(self.outdir, "manifest.json"), "w") as f:
             json.dump(manifest, f, indent=1, sort_keys=True)
+        self.link_keys = {}
+        with open(os.path.join(self.outdir, "manifest_local.json"), "w") as f:
+            json.dump(self.manifest(dates, local=True), f, indent=1, sort_keys=True)
         return manifest
 
     def answer(self, root, path):
         """What the server first answers for a path, and for a redirect the
         rules followed (at most RedirectCutoff) with the path they end on:
-        (status, None) or (status, (rules, final path))."""
+        (status, None) or (status, (rules, final path)). On disk there are
+        no redirects."""
         if len(self.rule_index) != len(self.rules):
             self.rule_index = {r["path"]: r for r in self.rules}
-        rules = self.rule_index if root == "site" else {}
+        rules = self.rule_index if root == "site" and not self.local else {}
         plain = path.split("?", 1)[0]
         r = rules.get(plain)
         if not r:
@@ -387,7 +401,8 @@ class Site:
             cur = loc.split(f":{self.site_port}", 1)[1] if loc.startswith("http://") else loc
         return hops[0]["status"], (hops, cur)
 
-    def manifest(self, dates):
+    def manifest(self, dates, local=False):
+        self.local = local
         entries = {}
 
         def entry(key, **fields):
@@ -431,6 +446,7 @@ class Site:
             "redirect_cutoff": REDIRECT_CUTOFF, "extension_classes": EXTENSION_CLASSES,
             "options": self.opts, "redirect_rules": self.rules, "hidden_links": self.hidden,
             "query_family": self.family, "parse_order": order,
+            "local_folder": local,
             "urls": [entries[k] for k in sorted(entries)],
             "broken": sorted(k for k, e in entries.items() if is_broken(e["status"])),
         }
@@ -451,11 +467,11 @@ class Site:
         if url.startswith("mailto:"):
             addr = url[7:].split("?", 1)[0]
             return entry_key(entry, url, scheme="mailto", url=url, path=url, host=SITE_HOST,
-                             outside=True, status=0 if valid_mailto(addr) else 50007, answer=None,
+                             outside=True, status=0 if valid_mailto(addr) or self.local else 50007, answer=None,
                              content_class=content_class(url), title=None, tag=tag, tag_flags=flags)
         if url.startswith("ftp://"):
             port = int(url.split("/")[2].split(":")[1])
-            status = 0 if port == self.ftp_port else 50002
+            status = 0 if port == self.ftp_port or self.local else 50002
             return entry_key(entry, url, scheme="ftp", url=url, path=url, host=SITE_HOST, port=port,
                              outside=True, status=status, answer=None, content_class=content_class(url),
                              title=None, tag=tag, tag_flags=flags)
@@ -507,6 +523,10 @@ class Site:
                     if not outside and root == "site" and final_path in self.pages:
                         e["content"] = final_path
         e.update(self.notes.get(path, {}))
+        if self.local and outside:
+            e.update(status=0, answer=None, title=None)
+            for k in ("last_modified", "last_modified_http", "size", "meta", "content"):
+                e.pop(k, None)
         return entry_key(entry, key, **e)
 
 

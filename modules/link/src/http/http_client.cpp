@@ -157,19 +157,13 @@ int LinkHttp_WorkerInit(LinkWorkerBlock* block) {
   InitializeCriticalSection(&block->lock);
   block->receive = static_cast<char*>(malloc(kReceiveStart + 1));
   block->receiveCapacity = block->receive ? kReceiveStart + 1 : 0;
-  block->socketEvent = WSACreateEvent();
-  if (!block->receive || block->socketEvent == WSA_INVALID_EVENT) {
-    if (block->socketEvent == WSA_INVALID_EVENT) block->socketEvent = nullptr;
-    return 0;
-  }
+  if (!block->receive) return 0;
   block->receive[0] = 0;
   return 1;
 }
 
 void LinkHttp_WorkerFree(LinkWorkerBlock* block) {
   LinkHttp_CloseSocket(block);
-  if (block->socketEvent) WSACloseEvent(block->socketEvent);
-  block->socketEvent = nullptr;
   free(block->receive);
   block->receive = nullptr;
   block->receiveCapacity = block->bytesReceived = 0;
@@ -183,9 +177,7 @@ void LinkWorker_SetLed(LinkWorkerBlock* block, int state) {
 
 void LinkHttp_CloseSocket(LinkWorkerBlock* block) {
   if (block->socket != kNoSocket && block->socket != kPseudoSocket) {
-    SOCKET s = static_cast<SOCKET>(block->socket);
-    WSAEventSelect(s, block->socketEvent, 0);
-    closesocket(s);
+    closesocket(static_cast<SOCKET>(block->socket));
   }
   block->socket = kNoSocket;
 }
@@ -275,33 +267,51 @@ int LinkHttp_Resolve(LinkAnalysisDataStruct* data, LinkPageRecord* record, LinkW
   return 1;
 }
 
-// Takes the network events of the worker's socket into its event bits and
-// reads what arrived.
-static void TakeSocketEvents(LinkAnalysisDataStruct* data, LinkWorkerBlock* block) {
-  WSANETWORKEVENTS events = {};
+// How long one select() waits at most, so that a stop is seen soon.
+constexpr DWORD kStopPollMs = 100;
+
+// Waits up to wait ms for the socket to be ready for what the fetch waits
+// for, takes what happened into the worker's event bits and reads what
+// arrived. select() rather than an event per socket: under Wine every
+// event selection, reset and enumeration is a round trip to the server,
+// and they made up most of a request's cost.
+static bool PollSocket(LinkAnalysisDataStruct* data, LinkWorkerBlock* block, uint32_t wanted, DWORD wait) {
   SOCKET s = static_cast<SOCKET>(block->socket);
-  if (WSAEnumNetworkEvents(s, block->socketEvent, &events) != 0) {
-    RaiseEvents(block, kEventError);
-    return;
+  fd_set readable, writable, failed;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  const bool reading = block->receiving != 0;
+  const bool writing = (wanted & (kEventConnected | kEventWritable)) != 0;
+  if (reading) FD_SET(s, &readable);
+  if (writing) {
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
   }
-  if (events.lNetworkEvents & FD_CONNECT)
-    RaiseEvents(block, events.iErrorCode[FD_CONNECT_BIT] ? kEventError : kEventConnected);
-  if (events.lNetworkEvents & FD_WRITE) RaiseEvents(block, kEventWritable);
-  bool readable = events.lNetworkEvents & (FD_READ | FD_CLOSE);
-  if (readable && block->receiving) {
-    RaiseEvents(block, kEventData);
-    // Read all there is; a close may leave data unread.
-    for (int n = LinkHttp_Receive(data, block); n > 0; n = LinkHttp_Receive(data, block)) {
-    }
+  if (!reading && !writing) FD_SET(s, &readable);  // a close while waiting for nothing else
+  timeval limit = {static_cast<long>(wait / 1000), static_cast<long>(wait % 1000) * 1000};
+  int n = select(0, &readable, &writable, &failed, &limit);
+  if (n == SOCKET_ERROR) return false;
+  if (n == 0) return true;
+  if (FD_ISSET(s, &failed)) {
+    RaiseEvents(block, kEventError);  // the connection was refused
+    return true;
   }
-  if (events.lNetworkEvents & FD_CLOSE) {
-    if (events.iErrorCode[FD_CLOSE_BIT]) {
-      if (block->record && block->receiving) block->record->status = kStatusReceive;
-      RaiseEvents(block, kEventError);
+  if (FD_ISSET(s, &writable)) RaiseEvents(block, kEventConnected | kEventWritable);
+  if (FD_ISSET(s, &readable)) {
+    if (reading) {
+      RaiseEvents(block, kEventData);
+      // Read all there is; a close may leave data unread.
+      for (int got = LinkHttp_Receive(data, block); got > 0; got = LinkHttp_Receive(data, block)) {
+      }
     } else {
-      RaiseEvents(block, kEventClosed);
+      char probe;
+      int got = recv(s, &probe, 1, MSG_PEEK);
+      if (got == 0) RaiseEvents(block, kEventClosed);
+      else if (got < 0 && WSAGetLastError() != WSAEWOULDBLOCK) RaiseEvents(block, kEventError);
     }
   }
+  return true;
 }
 
 int LinkHttp_WaitEvent(LinkAnalysisDataStruct* data, LinkPageRecord* record, LinkWorkerBlock* block, uint32_t wanted,
@@ -324,14 +334,8 @@ int LinkHttp_WaitEvent(LinkAnalysisDataStruct* data, LinkPageRecord* record, Lin
     DWORD whole = now - block->fetchStart;
     if (idle >= limit || whole >= limit * kFetchTimeoutFactor) return give_up(true);
     if (block->socket == kNoSocket || block->socket == kPseudoSocket) return give_up(false);
-    DWORD wait = std::min(limit - idle, limit * kFetchTimeoutFactor - whole);
-    HANDLE handles[2] = {block->socketEvent, block->stopEvent};
-    // Without a stop event the flag is looked at now and then.
-    DWORD count = block->stopEvent ? 2 : 1;
-    if (!block->stopEvent) wait = std::min<DWORD>(wait, 250);
-    DWORD r = WaitForMultipleObjects(count, handles, FALSE, wait);
-    if (r == WAIT_OBJECT_0) TakeSocketEvents(data, block);
-    else if (r == WAIT_FAILED) return give_up(false);
+    DWORD wait = std::min({limit - idle, limit * kFetchTimeoutFactor - whole, kStopPollMs});
+    if (!PollSocket(data, block, wanted, wait)) return give_up(false);
   }
 }
 
@@ -369,8 +373,8 @@ uintptr_t LinkHttp_Connect(LinkAnalysisDataStruct* data, LinkPageRecord* record,
     return kNoSocket;
   }
   block->socket = s;
-  WSAResetEvent(block->socketEvent);
-  if (WSAEventSelect(s, block->socketEvent, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+  u_long nonblocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonblocking) != 0) {
     LinkHttp_CloseSocket(block);
     record->status = kStatusAsyncRefused;
     return kNoSocket;

@@ -142,12 +142,12 @@ struct LinkWorkerBlock {
   uint32_t pageFlags;
 
   // Set by the engine: a manual-reset event that Stop signals after it set
-  // LINK_STOP_REQUESTED; every wait of the client ends on it.
+  // LINK_STOP_REQUESTED. The client's socket waits look at the flag at
+  // least every 100 ms instead.
   HANDLE stopEvent;
 
   // The client's own state.
   uintptr_t socket;     // kNoSocket when none
-  HANDLE socketEvent;   // WSAEventSelect target
   char* receive;        // the answer as received (header and body)
   uint32_t receiveCapacity;
   uint32_t bytesReceived;
@@ -172,7 +172,7 @@ extern volatile LONG g_linkOutOfMemory;
 int LinkHttp_ScanStart(LinkAnalysisDataStruct* data);
 // Scan end: frees the cookie table and the client's locks, stops WinSock.
 void LinkHttp_ScanEnd(LinkAnalysisDataStruct* data);
-// 1 when the receive buffer (kReceiveStart) and the socket event exist.
+// 1 when the receive buffer (kReceiveStart) exists.
 int LinkHttp_WorkerInit(LinkWorkerBlock* block);
 void LinkHttp_WorkerFree(LinkWorkerBlock* block);
 // Stores the LED state and repaints the worker's LED window.

@@ -102,6 +102,12 @@ void Tick(HWND dialog, ScanDialog* s) {
   int t = data->elapsedSeconds;
   snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
   SetDlgItemTextA(dialog, IDT_SCAN_ELAPSED, text);
+}
+
+// The end of a scan is looked for on the counter timer, not once a second:
+// a short scan would otherwise spend up to a second finished but open.
+void CheckEnd(HWND dialog, ScanDialog* s) {
+  LinkAnalysisDataStruct* data = s->data;
   if (s->stopping) return;
   if (LinkScan_OutOfMemory(data)) {
     Status(dialog, data, "Insufficient memory");
@@ -157,6 +163,7 @@ INT_PTR CALLBACK LinkScan_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPAR
       if (s && wparam == kCounterTimer) {
         ShowCounters(dialog, s->data);
         LinkLed_Refresh(dialog, s->data);
+        CheckEnd(dialog, s);
       }
       return TRUE;
     case WM_COMMAND:
