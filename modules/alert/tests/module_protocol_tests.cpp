@@ -223,7 +223,11 @@ TEST(ModuleProtocol, ShutDownIsAllowedOnlyWhenNothingNeedsWatching) {
     ModuleCopy m(c.profiles, c.disabled_module);
     m.Initialize();
     EXPECT_EQ(m.Function<FN_VXM_StartService>()(), MR_Done);
-    ASSERT_TRUE(WaitUntil([&] { return m.Records().size() == c.profiles.size(); }));
+    std::vector<PROFILE*> records = m.Records();
+    ASSERT_EQ(records.size(), c.profiles.size());
+    // The entries exist once the monitor thread has built them.
+    for (PROFILE* r : records)
+      ASSERT_TRUE(WaitUntil([&] { return m.Row(r).find("\tn/a\tn/a") == std::string::npos; }));
     EXPECT_EQ(m.Function<FN_VXM_IsShutDownOK>()(), c.expected);
     EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
   }
@@ -247,11 +251,11 @@ TEST_F(ProfileFolder, NewNamesFillGapsAndRefuseWhenAllAreTaken) {
     ASSERT_TRUE(module.MakeNewProfileFileName(name));
     EXPECT_EQ(name, folder_.file("vxm_alrt\\datfiles\\lert0001.amp"));
   }
+  // Every name taken; as folders, so that loading them reads no profile.
   for (int n = 0; n < kProfileNameCount; ++n) {
     char name[64];
     snprintf(name, sizeof name, "vxm_alrt\\datfiles\\lert%04d.amp", n);
-    HANDLE h = CreateFileA(folder_.file(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    CloseHandle(h);
+    CreateDirectoryA(folder_.file(name).c_str(), nullptr);
   }
   MonitorModule module(folder_.path() + "\\", vxtest::product_file("vx_logstat.dll"));
   size_t before = module.Profiles().size();
