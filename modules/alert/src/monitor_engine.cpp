@@ -94,7 +94,9 @@ void MonitorEngine::MonitorThread() {
   OutputDebugStringA("MonitorThread\r\n");
   if (queues_) queues_->StartSenders();
   WriteHello("HELLO");
-  for (auto& profile : start_profiles_) AddMonitorEntry(profile);
+  // Entries outlive a stop, and a profile added before the start has one.
+  for (auto& profile : start_profiles_)
+    if (!FindEntry(profile.get())) AddMonitorEntry(profile);
   start_profiles_.clear();
 
   // Workers begin once the start-up delay has passed.
@@ -420,13 +422,7 @@ void MonitorEngine::RecoveryCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle)
     return;
   }
   if (runs) {
-    uint32_t count = 1;
-    if (auto* s = dynamic_cast<ServiceRecoveryAction*>(step)) count = s->RecoverAttemptCount;
-    if (auto* x = dynamic_cast<ExecRecoveryAction*>(step)) count = x->RecoverAttemptCount;
-    if (auto* r = dynamic_cast<RebootRecoveryAction*>(step)) count = r->RecoverAttemptCount;
-    ++e.recovery_attempt;
-    if (static_cast<int32_t>(e.recovery_attempt) >= static_cast<int32_t>(count)) ++e.recovery_stage;
-    e.device_state = kDeviceRecovering;
+    CountRecoveryStep(e, cycle, step);
   } else {
     SetMonitorStatus(e, kMonitorDown, "Down");
     e.device_state = kDeviceDown;
@@ -436,6 +432,20 @@ void MonitorEngine::RecoveryCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle)
   CloseCycle(e, cycle, e.last_poll_result);
   LeaveCriticalSection(&e.lock);
   ThrottledRefresh(1000);
+}
+
+void MonitorEngine::CountRecoveryStep(MonitorEntry& e, WorkerCycle& cycle, RecoveryAction* step) {
+  if (cycle.step_counted) return;
+  cycle.step_counted = true;
+  uint32_t count = 1;
+  if (auto* s = dynamic_cast<ServiceRecoveryAction*>(step)) count = s->RecoverAttemptCount;
+  if (auto* x = dynamic_cast<ExecRecoveryAction*>(step)) count = x->RecoverAttemptCount;
+  if (auto* r = dynamic_cast<RebootRecoveryAction*>(step)) count = r->RecoverAttemptCount;
+  EnterCriticalSection(&e.lock);
+  ++e.recovery_attempt;
+  if (static_cast<int32_t>(e.recovery_attempt) >= static_cast<int32_t>(count)) ++e.recovery_stage;
+  e.device_state = kDeviceRecovering;
+  LeaveCriticalSection(&e.lock);
 }
 
 void MonitorEngine::AddMonitorEntry(const std::shared_ptr<AlertProfile>& profile) {

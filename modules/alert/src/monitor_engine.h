@@ -29,6 +29,9 @@ struct WorkerCycle {
   uint32_t time = 0;  // calendar seconds at the start of the cycle
   char result[kProbeTextSize] = "0 OK";
   bool fast_repoll = false;
+  // Set once the step has been counted (a reboot step counts before it
+  // saves the states and restarts).
+  bool step_counted = false;
   std::atomic<int32_t> wanted{1};
 };
 
@@ -81,6 +84,11 @@ class MonitorEngine {
   void SetRefreshCallback(HostSetRefreshFlagsProc callback) { refresh_ = callback; }
   void SetRecoveryStepRunner(RecoveryStepRunner runner) { recovery_runner_ = runner; }
   void SetGenerateStartupAlerts(bool on) { startup_alerts_ = on; }
+
+  // Counts the step towards the plan: attempt + 1, the next slot once the
+  // slot's attempt count is reached, device state 3. Once per cycle; the
+  // engine calls it after the step unless the step did.
+  void CountRecoveryStep(MonitorEntry& entry, WorkerCycle& cycle, RecoveryAction* step);
 
   // Status-log writers shared with the recovery steps and the dispatch.
   void WriteRecoveryEntry(const MonitorEntry& entry, const char* step_text, const char* result) const;

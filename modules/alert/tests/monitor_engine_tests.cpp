@@ -402,3 +402,46 @@ TEST_F(Engine, StopEndsEveryThreadWhileAWorkerIsBusy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> g_stages;
+CRITICAL_SECTION* StagesLock() {
+  static CRITICAL_SECTION lock;
+  static bool ready = (InitializeCriticalSection(&lock), true);
+  (void)ready;
+  return &lock;
+}
+void RecordingStep(MonitorEngine&, MonitorEntry& entry, WorkerCycle&, uint32_t, RecoveryAction*) {
+  EnterCriticalSection(StagesLock());
+  g_stages.push_back(entry.recovery_stage);
+  LeaveCriticalSection(StagesLock());
+}
+
+// The attempt count is shared by the slots: counts 2, 3 and 1 run slot 1,
+// slot 1, slot 2 (three steps taken), slot 3, and then the plan is over.
+TEST_F(Engine, RecoveryStepsFollowTheSharedAttemptCount) {
+  g_stages.clear();
+  engine_->SetRecoveryStepRunner(&RecordingStep);
+  Listener port;
+  port.Close();
+  auto p = Profile(port.port(), 0);
+  RecoverySet* plan = p->GetMonitorConfig()->Recovery.get();
+  static_cast<ServiceRecoveryAction*>(plan->SetSlot(0, RECOVER_RESTART_SERVICE))->RecoverAttemptCount = 2;
+  static_cast<ExecRecoveryAction*>(plan->SetSlot(1, RECOVER_EXEC_APPLICATION))->RecoverAttemptCount = 3;
+  static_cast<RebootRecoveryAction*>(plan->SetSlot(2, RECOVER_REBOOT))->RecoverAttemptCount = 1;
+  ASSERT_TRUE(engine_->Start({p}));
+  ASSERT_TRUE(WaitFor([&] {
+    EnterCriticalSection(StagesLock());
+    size_t n = g_stages.size();
+    LeaveCriticalSection(StagesLock());
+    return n >= 4 && Status(*p) == "Down";
+  }));
+  Sleep(2000);
+  EnterCriticalSection(StagesLock());
+  EXPECT_EQ(g_stages, (std::vector<uint32_t>{0, 0, 1, 2}));
+  LeaveCriticalSection(StagesLock());
+  EXPECT_EQ(ViewMonitorEntry(*engine_->FindEntry(p.get())).device_state, kDeviceDown);
+}
+
+}  // namespace
