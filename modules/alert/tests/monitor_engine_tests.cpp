@@ -445,3 +445,44 @@ TEST_F(Engine, RecoveryStepsFollowTheSharedAttemptCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, WorkersWaitForTheStartupDelay) {
+  Setting("StartupDelay", "3");
+  Listener port;
+  auto p = Profile(port.port(), 60);
+  ASSERT_TRUE(engine_->Start({p}));
+  Sleep(1500);
+  EXPECT_EQ(engine_->WorkerCount(), 0);
+  EXPECT_EQ(Status(*p), "Initializing");
+  EXPECT_TRUE(WaitStatus(*p, "Up"));
+}
+
+// A fresh log: HELLO, then one INIT "LOGFILE" entry per monitor with
+// previous id 0.
+TEST_F(Engine, HelloStartsAFreshLogWithOneInitPerMonitor) {
+  Listener port;
+  auto a = Profile(port.port(), 60);
+  auto b = Profile(port.port(), 60);
+  ASSERT_TRUE(engine_->Start({a, b}));
+  ASSERT_TRUE(WaitStatus(*b, "Up"));
+  ASSERT_TRUE(WaitStatus(*a, "Up"));
+  ASSERT_TRUE(DeleteFileA((base_ + "vxm_alrt\\vxm_alrt.log").c_str()));
+  engine_->LogHelloEntry();
+  auto log = ReadLog(base_ + "vxm_alrt\\vxm_alrt.log");
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(Field(log[0], kLogKind), "HELLO");
+  for (int i : {1, 2}) {
+    EXPECT_EQ(Ids(log[i]), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Field(log[i], kLogKind), "INIT");
+    EXPECT_EQ(Field(log[i], kLogState), "UP");
+    EXPECT_EQ(Field(log[i], kLogDetail), "LOGFILE");
+    EXPECT_EQ(Field(log[i], kLogTime), "0");
+    EXPECT_EQ(Field(log[i], kLogMonitorState), "0 Up");
+  }
+  EXPECT_EQ(Field(log[1], kLogProfileId), std::to_string(a->ProfileID));
+  EXPECT_EQ(Field(log[2], kLogProfileId), std::to_string(b->ProfileID));
+}
+
+}  // namespace
