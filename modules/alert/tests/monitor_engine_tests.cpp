@@ -259,7 +259,7 @@ TEST_F(Engine, ConfirmedFailureAlertsOnceAndUpAlarmDecidesTheReturn) {
       if (Field(e, kLogKind) == "DOWN" && Field(e, kLogProfileId) == std::to_string(p->ProfileID)) {
         EXPECT_EQ(Ids(e), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10}));
         EXPECT_EQ(Field(e, kLogDetail), "email " + Address(*p));
-        EXPECT_EQ(Field(e, kLogState).substr(0, 2), "2 ");  // the probe's result text
+        EXPECT_EQ(Field(e, kLogState), "4 Cannot connect to host");  // the probe's result text
       }
   }
 }
