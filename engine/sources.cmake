@@ -189,6 +189,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
   ${QUILLAN_SRC}/analysis/settings_copy.h
+  ${QUILLAN_SRC}/analysis/table_items.cpp
+  ${QUILLAN_SRC}/analysis/table_items.h
   ${QUILLAN_SRC}/analysis/table_memory.cpp
   ${QUILLAN_SRC}/analysis/table_memory.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp

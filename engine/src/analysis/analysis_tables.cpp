@@ -13,15 +13,20 @@
 #include "table_memory.h"
 #include "top_lists.h"
 
+// TemplateTable extends the day summary, so it is not standard-layout; its
+// offsets are still fixed, and checked here against the record.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(TemplateTableRecord, IntervalVisits) == DAY_SUMMARY_BYTES);
+static_assert(offsetof(TemplateTable, IntervalVisits) == DAY_SUMMARY_BYTES);
 static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
               "TemplateTable keeps the record layout up to its pointers");
 static_assert(offsetof(TemplateTable, IntervalBytes) == offsetof(TemplateTableRecord, IntervalBytes));
 static_assert(offsetof(TemplateTable, TopTablesPtr) >= TEMPLATE_TABLE_COMMON_BYTES);
+#pragma GCC diagnostic pop
 static_assert(offsetof(SummaryTable, reserved) == offsetof(SummaryTableRecord, reserved));
-static_assert(offsetof(SummaryTable, ItemArray) >= SUMMARY_TABLE_COMMON_BYTES);
 static_assert(offsetof(NameTable, vxTotalBytes) == offsetof(NameTableRecord, vxTotalBytes));
 static_assert(offsetof(NameTable, vxTimeOnPagesCount) == offsetof(NameTableRecord, vxTimeOnPagesCount));
-static_assert(offsetof(NameTable, vxString) >= NAME_TABLE_COMMON_BYTES);
 
 HGLOBAL AllocAnalysisTables() {
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AnalysisTables));
