@@ -216,6 +216,13 @@ void FinishAnalysis(AnalysisTables* tables) {
   }
 }
 
+static void EndWebVisit(void* context, uint32_t visitor) {
+  FinishVisit(static_cast<AnalysisTables*>(context), visitor);
+}
+
+WebTableOwner::WebTableOwner(AnalysisTables* tables)
+    : TableOwner{tables, EndWebVisit, AnalysisOthersLabel(tables)} {}
+
 const char* AnalysisOthersLabel(const AnalysisTables* tables) {
   const int others = 2;  // [Generic] Others, in the language record's order
   if (tables && tables->Language && tables->Language->genericTexts[others])

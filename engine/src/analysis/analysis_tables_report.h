@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "top_lists.h"
+
 struct AnalysisTables;
 
 /* Closes the current day into the busiest/quietest days and the weekday and
@@ -24,5 +26,12 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
 void FinishAnalysis(AnalysisTables* tables);
 /* The `Generic` `Others` text of the report language; never null. */
 const char* AnalysisOthersLabel(const AnalysisTables* tables);
+
+/* The owner of the web tables' items: visits end through FinishVisit, and
+   the overflow item takes AnalysisOthersLabel. Made where it is used, since
+   the tables block may move between calls. */
+struct WebTableOwner : TableOwner {
+  explicit WebTableOwner(AnalysisTables* tables);
+};
 
 #endif /* QUILLAN_ANALYSIS_TABLES_REPORT_H */

@@ -268,8 +268,9 @@ void MergeTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable*
 // report item, which is what folding them first would give.
 void MergeTopTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable* dayTable, uint32_t dayNumber,
                    uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section) {
+  WebTableOwner owner(report);
   if (reportTable->vxCount == 0 && reportTable->DeleteCount == 0 &&
-      !InitSummaryTableItems(report, reportTable, report->CachedTime ? report->CachedTime : 1800))
+      !InitSummaryTableItems(&owner, reportTable, report->CachedTime ? report->CachedTime : 1800))
     return;
   uint32_t used = ItemsInUse(dayTable);
   for (uint32_t n = 0; n < used; ++n) {
