@@ -296,7 +296,8 @@ set(QUILLAN_REPORT_SOURCES
 # The web engine's own files: its module identity and registration, the
 # log-source and remote-log exports over its profile, the line of an ODBC log
 # row, its record reader (a format fixed per source), its line formats and
-# the W3C data lines with their name table, and its analysis profile with the
+# the W3C data lines with their name table, what its sections hang on table
+# items, and its analysis profile with the
 # profile file, profile sets and filter records (the proxy engine has its own
 # records and file under the same names).
 set(QUILLAN_WEB_SOURCES
@@ -307,6 +308,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/input/odbc_row_web.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/url_exports_web.cpp
+  ${QUILLAN_SRC}/analysis/web_table_hooks.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp
   ${QUILLAN_SRC}/formats/format_clf.h
   ${QUILLAN_SRC}/formats/format_detect.cpp

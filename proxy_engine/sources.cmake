@@ -55,7 +55,13 @@ set(BROKKAN_PROFILE_SOURCES
   ${BROKKAN_SRC}/profile/proxy_profile_file.h
 )
 
+# analysis: what the proxy's sections hang on the shared table items
+set(BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_table_hooks.cpp
+)
+
 set(BROKKAN_SOURCES
+  ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
   ${BROKKAN_REMOTE_SOURCES}
@@ -63,6 +69,7 @@ set(BROKKAN_SOURCES
   ${BROKKAN_PROFILE_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
+  ${BROKKAN_SRC}/analysis
   ${BROKKAN_SRC}/core
   ${BROKKAN_SRC}/input
   ${BROKKAN_SRC}/formats

@@ -163,13 +163,6 @@ struct AnalysisTables {
 HGLOBAL AllocAnalysisTables();
 void FreeAnalysisTables(HGLOBAL handle);
 void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate);
-/* Frees each item with its label and TopNameTable entries, then the two
-   arrays. Tables whose items carry other detail arrays free those first
-   (FreeSectionDetailArrays). */
-void FreeSummaryTableItems(SummaryTable* table);
-/* Frees the detail arrays that the section's items carry: server counts,
-   bandwidth values or search details. Other sections are left alone. */
-void FreeSectionDetailArrays(SummaryTable* table, uint32_t section);
 void TouchGlobalBlock(HGLOBAL handle);
 
 template <class T>
@@ -193,10 +186,6 @@ int InitTopNames(AnalysisTables* tables, NameTable* visitor);
 int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type, uint32_t itemNumber);
 int AppendPathStep(AnalysisTables* tables, uint16_t* count, uint32_t** values, uint32_t itemNumber,
                    uint32_t kind);
-void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber);
-/* Frees an item's TopNameTable entries with their values; those from the
-   memory of `table`, the item's table, go back to it (table_memory.h). */
-void FreeEntryArray(SummaryTable* table, NameTable* item);
 
 /* Record conversion. The pointer fields of the record take the offsets
    given; those of the in-memory form come back null. */

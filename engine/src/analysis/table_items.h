@@ -175,4 +175,15 @@ void CountIntervalHit(NameTable* item, uint16_t slot);
 void CountIntervalUser(NameTable* item, uint16_t slot);
 void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
 
+/* Release. FreeSummaryTableItems frees each item with its label and
+   TopNameTable entries, then the two arrays; tables whose items carry other
+   detail arrays free those first (FreeSectionDetailArrays, which asks the
+   engine what the section's items carry). */
+void FreeSummaryTableItems(SummaryTable* table);
+void FreeSectionDetailArrays(SummaryTable* table, uint32_t section);
+/* Frees an item's TopNameTable entries with their values; those from the
+   memory of `table`, the item's table, go back to it (table_memory.h). */
+void FreeEntryArray(SummaryTable* table, NameTable* item);
+void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber);
+
 #endif /* QUILLAN_TABLE_ITEMS_H */

@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "ascii_case.h"
+#include "engine_hooks.h"
 #include "table_memory.h"
 #include "top_lists_index.h"
 #include "vx_win_text.h"
@@ -75,8 +76,8 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
   memset(item, 0, sizeof(*item));
-  item->size = NAME_TABLE_SIZE;
-  item->version = TABLES_VERSION;
+  item->size = EngineHook_ItemStamp().size;
+  item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;
   item->vxPrevLink = -1;
   item->vxNextLink = table->DeleteListHead;
