@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_tables.h"
 #include "analysis_tables_report.h"
 #include "report_language.h"
 #include "top_lists.h"

@@ -102,11 +102,11 @@ TEST(ProxyTableItems, AgedItemGivesBackItsThirtyTwoBitValuesWhole) {
   AgedTable a;
   NameTable* session = a.add("10.0.0.1", 0, 1);
   ASSERT_NE(session, nullptr);
-  const uint32_t values[] = {70000, 70001, 70002, 70003};
+  const uint32_t values[] = {70000, 70001, 70002, 70003, 70004};
   auto* entries = static_cast<TopNameTable*>(NewDetailRoom(&a.t, 12 * sizeof(TopNameTable)));
   ASSERT_NE(entries, nullptr);
   memset(entries, 0, 12 * sizeof(TopNameTable));
-  entries[5].count = 4;
+  entries[5].count = 5;
   entries[5].values = NewDetailRoom(&a.t, sizeof values);
   ASSERT_NE(entries[5].values, nullptr);
   memcpy(entries[5].values, values, sizeof values);
@@ -115,7 +115,7 @@ TEST(ProxyTableItems, AgedItemGivesBackItsThirtyTwoBitValuesWhole) {
   session->vxTopNamesCount = 12;
 
   a.add("10.0.0.2", 1801, 1);  // the session ages and its entries go
-  EXPECT_EQ(NewDetailRoom(&a.t, sizeof values), room) << "the room of four 32-bit values serves the next of its size";
+  EXPECT_EQ(NewDetailRoom(&a.t, sizeof values), room) << "the room of five 32-bit values serves the next of its size";
 }
 
 }  // namespace
