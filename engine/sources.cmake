@@ -193,6 +193,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/table_items.h
   ${QUILLAN_SRC}/analysis/table_memory.cpp
   ${QUILLAN_SRC}/analysis/table_memory.h
+  ${QUILLAN_SRC}/analysis/section_ordering.cpp
+  ${QUILLAN_SRC}/analysis/section_ordering.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp
   ${QUILLAN_SRC}/analysis/table_ordering.h
   ${QUILLAN_SRC}/analysis/top_lists.cpp
@@ -282,6 +284,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_writer.h
   ${QUILLAN_SRC}/report/report_writer_pending.cpp
   ${QUILLAN_SRC}/report/report_writer_pending.h
+  ${QUILLAN_SRC}/report/section_access.cpp
+  ${QUILLAN_SRC}/report/section_access.h
   ${QUILLAN_SRC}/report/section_charts.cpp
   ${QUILLAN_SRC}/report/section_charts.h
   ${QUILLAN_SRC}/report/section_driver.cpp

@@ -35,7 +35,7 @@
 #include "report_session.h"
 #include "report_vars.h"
 #include "run_context.h"
-#include "table_ordering.h"
+#include "section_ordering.h"
 #include "top_lists.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
