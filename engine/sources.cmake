@@ -171,6 +171,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/analysis_tables_report.h
   ${QUILLAN_SRC}/analysis/company_names.cpp
   ${QUILLAN_SRC}/analysis/company_names.h
+  ${QUILLAN_SRC}/analysis/day_summary.cpp
+  ${QUILLAN_SRC}/analysis/day_summary.h
   ${QUILLAN_SRC}/analysis/hit_classify.cpp
   ${QUILLAN_SRC}/analysis/hit_classify.h
   ${QUILLAN_SRC}/analysis/page_cache.cpp
@@ -184,6 +186,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/release_entries.h
   ${QUILLAN_SRC}/analysis/report_language_cache.cpp
   ${QUILLAN_SRC}/analysis/report_language_cache.h
+  ${QUILLAN_SRC}/analysis/report_period.h
   ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h

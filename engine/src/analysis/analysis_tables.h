@@ -28,6 +28,7 @@
 #include "quillan_report_files.h"
 #include "quillan_serverlist.h"
 #include "report_frame_fields.h"
+#include "report_period.h"
 #include "search_engines.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
@@ -99,8 +100,10 @@ struct AdViewEntry {
 #define TABLES_COUNTRY_LEN 40
 #define TABLES_HOMEPAGE_USER_LEN 41
 
-/* Sizes and versions are the ones stored; the in-memory block is larger. */
-struct AnalysisTables {
+/* Sizes and versions are the ones stored; the in-memory block is larger.
+   The report period (report_period.h) is the block's part that the shared
+   interval, header-text and day-summary code takes. */
+struct AnalysisTables : ReportPeriod {
   uint32_t size;     /* 31889 */
   uint32_t version;  /* 769 */
 
@@ -114,21 +117,12 @@ struct AnalysisTables {
   IntranetEntry** Intranet;
   uint16_t AdViewCount;
   AdViewEntry** AdViews;
-  uint16_t IntervalCount;               /* at most 32 */
-  uint16_t IntervalKind;
-  uint32_t IntervalLength;              /* seconds */
-  uint32_t StartTime;
-  uint32_t IntervalBase;
-  uint32_t EndTime;
   uint32_t MaxTopCount;
   uint32_t MaxCachedCount;
   uint32_t CachedTime;                  /* visit time-out, seconds */
-  ReportLanguage* Language;             /* owns the search-engine list too */
   char ReportTitle[TABLES_TEXT_LEN];
   char LogDescription[TABLES_TEXT_LEN];
   char WebDomain[TABLES_TEXT_LEN];
-  char ReportCreatedText[TABLES_SHORT_TEXT_LEN];
-  char ReportPeriodText[TABLES_SHORT_TEXT_LEN];
   char HomePageBase[TABLES_PATH_LEN];
   char HomePageURL[TABLES_PATH_LEN];
   char HomePageUser[TABLES_HOMEPAGE_USER_LEN];

@@ -8,14 +8,11 @@
 
 #include <stdint.h>
 
+#include "day_summary.h"
 #include "top_lists.h"
 
 struct AnalysisTables;
 
-/* Closes the current day into the busiest/quietest days and the weekday and
-   weekend totals when the hit's day (by the language's day format) differs
-   from it. Time 0 closes the day that is open. */
-void UpdateDailySummary(AnalysisTables* tables, uint32_t time);
 /* Ends the visit of item `visitor` of the top-users table: time on pages,
    exit page, path through the site and single-page visits. */
 void FinishVisit(AnalysisTables* tables, uint32_t visitor);

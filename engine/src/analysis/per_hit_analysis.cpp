@@ -389,7 +389,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.time = static_cast<uint32_t>(record->tHitTime);
   s.slot = AnalysisIntervalSlot(tables, s.time);
   if (!CheckLogFormat(tables, record)) return 1;
-  UpdateDailySummary(tables, s.time);
+  UpdateDailySummary(tables, &tables->Template, s.time);
 
   if (record->bSuccess) {
     int visit = CountVisitor(s);
