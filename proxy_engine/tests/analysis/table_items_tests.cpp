@@ -1,6 +1,7 @@
 // The shared table code as the proxy engine links it: items added and aged
 // into a top list of three, visits ended through the owner, the overflow
-// item under the owner's label, and 32-bit detail values released whole.
+// item under the owner's label, 32-bit detail values released whole, and
+// the day summary closed day by day.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "day_summary.h"
 #include "table_items.h"
 #include "table_memory.h"
 #include "top_lists.h"
@@ -116,6 +118,36 @@ TEST(ProxyTableItems, AgedItemGivesBackItsThirtyTwoBitValuesWhole) {
 
   a.add("10.0.0.2", 1801, 1);  // the session ages and its entries go
   EXPECT_EQ(NewDetailRoom(&a.t, sizeof values), room) << "the room of five 32-bit values serves the next of its size";
+}
+
+}  // namespace
+
+namespace {
+
+// The day summary closes each day into the busiest and quietest marks and
+// the weekday or weekend totals, with no report language loaded.
+TEST(ProxyDaySummary, DaysCloseIntoBusiestQuietestAndWeekTotals) {
+  ReportPeriod period{};
+  DaySummary day{};
+  day.QuietestHitsDayHits = day.QuietestVisitsDayVisits = UINT32_MAX;
+  const uint32_t saturday = 1704499200;  // 2024-01-06 00:00 UTC
+  struct Hits {
+    uint32_t time, hits, users;
+  } days[] = {{saturday + 3600, 5, 2}, {saturday + 86400 + 60, 3, 1}, {saturday + 2 * 86400 + 60, 1, 1}};
+  for (const Hits& d : days) {
+    UpdateDailySummary(&period, &day, d.time);
+    day.TodaysHits += d.hits;
+    day.TodaysUsers += d.users;
+  }
+  UpdateDailySummary(&period, &day, 0);
+  EXPECT_EQ(day.DaysCounted, 3u);
+  EXPECT_EQ(day.WeekendCount, 2u);
+  EXPECT_EQ(day.WeekendHits, 8u);
+  EXPECT_EQ(day.WeekdayCount, 1u);
+  EXPECT_EQ(day.WeekdayHits, 1u);
+  EXPECT_EQ(day.BusiestHitsDayHits, 5u);
+  EXPECT_EQ(day.QuietestHitsDayHits, 1u);
+  EXPECT_NE(std::string(day.BusiestHitsDay), std::string(day.QuietestHitsDay));
 }
 
 }  // namespace
