@@ -171,6 +171,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/analysis_tables_report.h
   ${QUILLAN_SRC}/analysis/company_names.cpp
   ${QUILLAN_SRC}/analysis/company_names.h
+  ${QUILLAN_SRC}/analysis/day_summary.cpp
+  ${QUILLAN_SRC}/analysis/day_summary.h
   ${QUILLAN_SRC}/analysis/hit_classify.cpp
   ${QUILLAN_SRC}/analysis/hit_classify.h
   ${QUILLAN_SRC}/analysis/page_cache.cpp
@@ -184,13 +186,18 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/release_entries.h
   ${QUILLAN_SRC}/analysis/report_language_cache.cpp
   ${QUILLAN_SRC}/analysis/report_language_cache.h
+  ${QUILLAN_SRC}/analysis/report_period.h
   ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h
   ${QUILLAN_SRC}/analysis/settings_copy.cpp
   ${QUILLAN_SRC}/analysis/settings_copy.h
+  ${QUILLAN_SRC}/analysis/table_items.cpp
+  ${QUILLAN_SRC}/analysis/table_items.h
   ${QUILLAN_SRC}/analysis/table_memory.cpp
   ${QUILLAN_SRC}/analysis/table_memory.h
+  ${QUILLAN_SRC}/analysis/section_ordering.cpp
+  ${QUILLAN_SRC}/analysis/section_ordering.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp
   ${QUILLAN_SRC}/analysis/table_ordering.h
   ${QUILLAN_SRC}/analysis/top_lists.cpp
@@ -280,6 +287,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_writer.h
   ${QUILLAN_SRC}/report/report_writer_pending.cpp
   ${QUILLAN_SRC}/report/report_writer_pending.h
+  ${QUILLAN_SRC}/report/section_access.cpp
+  ${QUILLAN_SRC}/report/section_access.h
   ${QUILLAN_SRC}/report/section_charts.cpp
   ${QUILLAN_SRC}/report/section_charts.h
   ${QUILLAN_SRC}/report/section_driver.cpp
@@ -294,7 +303,8 @@ set(QUILLAN_REPORT_SOURCES
 # The web engine's own files: its module identity and registration, the
 # log-source and remote-log exports over its profile, the line of an ODBC log
 # row, its record reader (a format fixed per source), its line formats and
-# the W3C data lines with their name table, and its analysis profile with the
+# the W3C data lines with their name table, what its sections hang on table
+# items, and its analysis profile with the
 # profile file, profile sets and filter records (the proxy engine has its own
 # records and file under the same names).
 set(QUILLAN_WEB_SOURCES
@@ -305,6 +315,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/input/odbc_row_web.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/url_exports_web.cpp
+  ${QUILLAN_SRC}/analysis/web_table_hooks.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp
   ${QUILLAN_SRC}/formats/format_clf.h
   ${QUILLAN_SRC}/formats/format_detect.cpp

@@ -69,7 +69,13 @@ set(BROKKAN_HIT_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_search_keywords.h
 )
 
+# analysis: what the proxy's sections hang on the shared table items
+set(BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_table_hooks.cpp
+)
+
 set(BROKKAN_SOURCES
+  ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
   ${BROKKAN_REMOTE_SOURCES}

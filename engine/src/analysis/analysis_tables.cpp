@@ -13,15 +13,20 @@
 #include "table_memory.h"
 #include "top_lists.h"
 
+// TemplateTable extends the day summary, so it is not standard-layout; its
+// offsets are still fixed, and checked here against the record.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(TemplateTableRecord, IntervalVisits) == DAY_SUMMARY_BYTES);
+static_assert(offsetof(TemplateTable, IntervalVisits) == DAY_SUMMARY_BYTES);
 static_assert(offsetof(TemplateTable, TopTablesCount) == offsetof(TemplateTableRecord, TopTablesCount),
               "TemplateTable keeps the record layout up to its pointers");
 static_assert(offsetof(TemplateTable, IntervalBytes) == offsetof(TemplateTableRecord, IntervalBytes));
 static_assert(offsetof(TemplateTable, TopTablesPtr) >= TEMPLATE_TABLE_COMMON_BYTES);
+#pragma GCC diagnostic pop
 static_assert(offsetof(SummaryTable, reserved) == offsetof(SummaryTableRecord, reserved));
-static_assert(offsetof(SummaryTable, ItemArray) >= SUMMARY_TABLE_COMMON_BYTES);
 static_assert(offsetof(NameTable, vxTotalBytes) == offsetof(NameTableRecord, vxTotalBytes));
 static_assert(offsetof(NameTable, vxTimeOnPagesCount) == offsetof(NameTableRecord, vxTimeOnPagesCount));
-static_assert(offsetof(NameTable, vxString) >= NAME_TABLE_COMMON_BYTES);
 
 HGLOBAL AllocAnalysisTables() {
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AnalysisTables));
@@ -80,51 +85,6 @@ void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate) {
   }
   FreeFilterStrings(tables->DefaultPages);
   tables->DefaultPages = nullptr;
-}
-
-void FreeEntryArray(SummaryTable* table, NameTable* item) {
-  if (!item || !item->vxTopNames) return;
-  auto* entries = static_cast<TopNameTable*>(item->vxTopNames);
-  for (uint32_t i = 0; i < item->vxTopNamesCount; ++i) {
-    // Most entries of a visit stay empty.
-    if (!entries[i].values) continue;
-    size_t width = i == VISITOR_PATH_ENTRY ? sizeof(uint32_t) : sizeof(uint16_t);
-    ReleaseDetailRoom(table, entries[i].values, entries[i].count * width);
-    entries[i].values = nullptr;
-  }
-  ReleaseDetailRoom(table, entries, item->vxTopNamesCount * sizeof(TopNameTable));
-  item->vxTopNames = nullptr;
-  item->vxTopNamesCount = 0;
-}
-
-void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber) {
-  if (!table || !table->ItemArray || itemNumber >= table->vxCount + table->DeleteCount) return;
-  FreeEntryArray(table, table->ItemArray[itemNumber]);
-}
-
-void FreeSummaryTableItems(SummaryTable* table) {
-  if (!table) return;
-  if (table->ItemArray) {
-    uint32_t used = table->vxCount + table->DeleteCount;
-    for (uint32_t i = 0; i < used && i < table->ChunkSize; ++i)
-      if (NameTable* item = table->ItemArray[i]) FreeEntryArray(table, item);
-  }
-  FreeTableItems(table);
-}
-
-void FreeSectionDetailArrays(SummaryTable* table, uint32_t section) {
-  switch (section) {
-    case SECTION_TopCountries: FreeCountryServerCounts(table); break;
-    case SECTION_TopServerErrors: FreeServerErrorServerCounts(table); break;
-    case SECTION_TopClientErrors: FreeClientErrorServerCounts(table); break;
-    case SECTION_Top404Errors: Free404ErrorServerCounts(table); break;
-    case SECTION_TopBandwidth: FreeBandwidthItemCounts(table); break;
-    case SECTION_TopSearchEngines:
-    case SECTION_TopSearchPhraseEngines: FreeEngineDetails(table); break;
-    case SECTION_TopSearchKeywords:
-    case SECTION_TopSearchKeyPhrases: FreeKeywordDetails(table); break;
-    default: break;  // other sections carry no such arrays
-  }
 }
 
 void FreeAnalysisTables(HGLOBAL handle) {

@@ -22,11 +22,13 @@
 #include <stdint.h>
 
 #include "analysis_tables_records.h"
+#include "table_items.h"
 #include "hit_classify.h"
 #include "quillan_filter.h"
 #include "quillan_report_files.h"
 #include "quillan_serverlist.h"
 #include "report_frame_fields.h"
+#include "report_period.h"
 #include "search_engines.h"
 
 #define ANALYSIS_TABLES_SIZE 31889
@@ -54,100 +56,14 @@ enum VisitorTopNameType {
 
 struct ReportLanguage;  /* report-language texts (report_language.h) */
 
-/* One detail entry of a visitor: 16-bit item numbers (types 0 to 10) or,
-   for the path entry, 32-bit steps (item | kind << 16). */
-struct TopNameTable {
-  uint32_t size;     /* 14 */
-  uint32_t version;  /* 769 */
-  uint16_t count;
-  union {
-    uint16_t* itemNumbers;
-    uint32_t* pathSteps;
-    void* values;
-  };
-};
+/* TopNameTable, NameTable and SummaryTable are the items and tables both
+   engines count into (table_items.h). A visitor's detail entries hold
+   16-bit item numbers (types 0 to 10) or, for the path entry, 32-bit steps
+   (item | kind << 16). Items of the search sections (39, 40, 43, 44) hold an
+   array of pointers to SearchDetail (search_engines.h). */
 
-/* Items of the search sections (39, 40, 43, 44) hold an array of pointers to
-   SearchDetail (search_engines.h). */
-
-struct NameTable {
-  uint32_t size;     /* 348 */
-  uint32_t version;  /* 769 */
-  uint32_t vxOverflow;
-  uint32_t vxTopFlag;
-  uint32_t vxDeleted;
-  int32_t vxPrevLink;
-  int32_t vxNextLink;
-  uint32_t vxLastDateTime;
-  uint32_t vxOriginalIndex;
-  uint32_t vxTotalByHits;
-  uint32_t vxIntervalHits[INTERVAL_SLOTS];
-  uint32_t vxTotalByUsers;
-  uint32_t vxIntervalUsers[INTERVAL_SLOTS];
-  uint32_t vxNonCachedTotalByHits;
-  double vxTotalBytes;
-  uint32_t vxLastPageWasForm;
-  uint32_t vxLastPageTime;
-  uint32_t vxLastPageEntryItem;
-  uint32_t vxTimeOnPages;
-  uint32_t vxTimeOnPagesCount;
-  char* vxString;             /* owned label */
-  uint32_t vxTopNamesCount;
-  /* Detail array, by section: uint32_t per server (4, 17, 18, 41), double[32]
-     (37), SearchDetail* (39, 40, 43, 44), TopNameTable[12] (visitors). */
-  void* vxTopNames;
-  uint32_t vxBanned;  /* visitors: bit 0 a banned visit, bit 1 its entry page counted */
-};
-/* Bytes of an item that lie as in the record: everything before vxString. */
-#define NAME_TABLE_COMMON_BYTES 332
-
-struct SummaryTable {
-  uint32_t size;     /* 60 */
-  uint32_t version;  /* 769 */
-  uint32_t TopCount;
-  uint32_t vxCount;
-  uint32_t DeleteCount;
-  int32_t DeleteListHead;
-  int32_t DateListHead;
-  int32_t DateListTail;
-  int32_t TopTableListHead;
-  int32_t TopTableListTail;
-  uint32_t ChunkSize;
-  uint32_t reserved[2];
-  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use */
-  uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order once
-                             UpdateSortIndex has run (top_lists.h) */
-  class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
-  struct TableMemory* Memory;  /* in memory only: items and labels, table_memory.h */
-  uint32_t RowStamp;           /* in memory only: row hints, top_lists.h */
-};
-
-#define SUMMARY_TABLE_COMMON_BYTES 52
-
-struct TemplateTable {
-  uint32_t size;     /* 1840 */
-  uint32_t version;  /* 769 */
-  uint32_t TodayDateTime;
-  char Today[60];
-  uint32_t TodaysHits;
-  uint32_t TodaysUsers;
-  uint32_t DaysCounted;
-  uint32_t WeekdayHits;
-  uint32_t WeekdayVisits;
-  uint32_t WeekdayCount;
-  uint32_t WeekendHits;
-  uint32_t WeekendVisits;
-  uint32_t WeekendCount;
-  uint32_t UserSessionsTimeCount;
-  uint32_t UserSessionsTime;
-  char BusiestHitsDay[60];
-  uint32_t BusiestHitsDayHits;
-  char QuietestHitsDay[60];
-  uint32_t QuietestHitsDayHits;
-  char BusiestVisitsDay[60];
-  uint32_t BusiestVisitsDayVisits;
-  char QuietestVisitsDay[60];
-  uint32_t QuietestVisitsDayVisits;
+/* The day summary (bytes 0-371) is common to both engines' templates. */
+struct TemplateTable : DaySummary {
   uint32_t IntervalVisits[INTERVAL_SLOTS];
   uint32_t IntervalDomesticVisits[INTERVAL_SLOTS];
   uint32_t IntervalInternationalVisits[INTERVAL_SLOTS];
@@ -184,8 +100,10 @@ struct AdViewEntry {
 #define TABLES_COUNTRY_LEN 40
 #define TABLES_HOMEPAGE_USER_LEN 41
 
-/* Sizes and versions are the ones stored; the in-memory block is larger. */
-struct AnalysisTables {
+/* Sizes and versions are the ones stored; the in-memory block is larger.
+   The report period (report_period.h) is the block's part that the shared
+   interval, header-text and day-summary code takes. */
+struct AnalysisTables : ReportPeriod {
   uint32_t size;     /* 31889 */
   uint32_t version;  /* 769 */
 
@@ -199,21 +117,12 @@ struct AnalysisTables {
   IntranetEntry** Intranet;
   uint16_t AdViewCount;
   AdViewEntry** AdViews;
-  uint16_t IntervalCount;               /* at most 32 */
-  uint16_t IntervalKind;
-  uint32_t IntervalLength;              /* seconds */
-  uint32_t StartTime;
-  uint32_t IntervalBase;
-  uint32_t EndTime;
   uint32_t MaxTopCount;
   uint32_t MaxCachedCount;
   uint32_t CachedTime;                  /* visit time-out, seconds */
-  ReportLanguage* Language;             /* owns the search-engine list too */
   char ReportTitle[TABLES_TEXT_LEN];
   char LogDescription[TABLES_TEXT_LEN];
   char WebDomain[TABLES_TEXT_LEN];
-  char ReportCreatedText[TABLES_SHORT_TEXT_LEN];
-  char ReportPeriodText[TABLES_SHORT_TEXT_LEN];
   char HomePageBase[TABLES_PATH_LEN];
   char HomePageURL[TABLES_PATH_LEN];
   char HomePageUser[TABLES_HOMEPAGE_USER_LEN];
@@ -248,13 +157,6 @@ struct AnalysisTables {
 HGLOBAL AllocAnalysisTables();
 void FreeAnalysisTables(HGLOBAL handle);
 void FreeAnalysisSettingsLists(AnalysisTables* tables, int deleteTemplate);
-/* Frees each item with its label and TopNameTable entries, then the two
-   arrays. Tables whose items carry other detail arrays free those first
-   (FreeSectionDetailArrays). */
-void FreeSummaryTableItems(SummaryTable* table);
-/* Frees the detail arrays that the section's items carry: server counts,
-   bandwidth values or search details. Other sections are left alone. */
-void FreeSectionDetailArrays(SummaryTable* table, uint32_t section);
 void TouchGlobalBlock(HGLOBAL handle);
 
 template <class T>
@@ -267,11 +169,7 @@ void FreeCountedPointerList(T**& array, uint16_t& count) {
   count = 0;
 }
 
-/* Counters. Slots at or above 32 are not counted. */
-void CountIntervalHit(NameTable* item, uint16_t slot);
-void CountIntervalUser(NameTable* item, uint16_t slot);
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
-/* A server number outside the list counts nothing. */
+/* Counters (the interval counters are in table_items.h). A server number outside the list counts nothing. */
 void CountServerHit(NameTable* item, uint32_t server, const ServerList* servers);
 
 /* Visitor detail entries. All answer 1 done, 0 refused or out of memory.
@@ -282,10 +180,6 @@ int InitTopNames(AnalysisTables* tables, NameTable* visitor);
 int AddVisitorTopName(AnalysisTables* tables, NameTable* visitor, uint32_t type, uint32_t itemNumber);
 int AppendPathStep(AnalysisTables* tables, uint16_t* count, uint32_t** values, uint32_t itemNumber,
                    uint32_t kind);
-void FreeItemTopNames(SummaryTable* table, uint32_t itemNumber);
-/* Frees an item's TopNameTable entries with their values; those from the
-   memory of `table`, the item's table, go back to it (table_memory.h). */
-void FreeEntryArray(SummaryTable* table, NameTable* item);
 
 /* Record conversion. The pointer fields of the record take the offsets
    given; those of the in-memory form come back null. */

@@ -1,27 +1,10 @@
-// Counters on a table item, and the per-visitor detail entries that make a
+// Server counts on a table item, and the per-visitor detail entries that make a
 // user count once per item and record the visitor's path.
 #include <stdlib.h>
 #include <string.h>
 
 #include "analysis_tables.h"
 #include "table_memory.h"
-
-void CountIntervalHit(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  ++item->vxIntervalHits[slot];
-  ++item->vxTotalByHits;
-}
-
-void CountIntervalUser(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  ++item->vxIntervalUsers[slot];
-  ++item->vxTotalByUsers;
-}
-
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user) {
-  CountIntervalHit(item, slot);
-  if (user) CountIntervalUser(item, slot);
-}
 
 void CountServerHit(NameTable* item, uint32_t server, const ServerList* servers) {
   if (!item) return;

@@ -10,8 +10,9 @@
 
 #include <stdint.h>
 
+#include "table_items.h"
+
 #define TABLES_VERSION 769
-#define INTERVAL_SLOTS 32
 
 #pragma pack(push, 1)
 

@@ -25,21 +25,6 @@ namespace {
 constexpr int kIntlDayFormat = 3;  // ReportActivityTimeFmt
 constexpr uint32_t kSecondsPerDay = 86400;
 
-void CopyDay(char (&field)[60], const char* text) {
-  strncpy(field, text, sizeof field - 1);
-  field[sizeof field - 1] = '\0';
-}
-
-void FormatDay(const AnalysisTables* tables, uint32_t time, char (&day)[60]) {
-  day[0] = '\0';
-  if (time == 0) return;
-  const ReportLanguage* language = tables->Language;
-  const char* format = language && language->intlTexts[kIntlDayFormat] ? language->intlTexts[kIntlDayFormat]
-                                                                         : kIntlRows[kIntlDayFormat].text;
-  time_t t = time;
-  FormatIntlDateTime(day, sizeof day, format, GetGmTm(&t), language);
-}
-
 NameTable* ItemOf(SummaryTable* table, uint32_t number) {
   if (!table || !table->ItemArray || number >= table->vxCount + table->DeleteCount) return nullptr;
   NameTable* item = table->ItemArray[number];
@@ -121,52 +106,6 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
   if (label) CountVisitEndNow(tables, section, label, slot);
 }
 
-void UpdateDailySummary(AnalysisTables* tables, uint32_t time) {
-  if (!tables) return;
-  TemplateTable& t = tables->Template;
-  // Hits of the open calendar day cannot change a day text made of the date.
-  if (time != 0 && t.TodayDateTime != 0 && time >= t.TodayDateTime &&
-      time / kSecondsPerDay == t.TodayDateTime / kSecondsPerDay)
-    return;
-  char day[60];
-  FormatDay(tables, time, day);
-  if (strcmp(day, t.Today) == 0 || (time != 0 && time < t.TodayDateTime)) return;
-
-  if (t.TodaysHits > t.BusiestHitsDayHits) {
-    t.BusiestHitsDayHits = t.TodaysHits;
-    CopyDay(t.BusiestHitsDay, t.Today);
-  }
-  if (t.TodaysHits > 0 && t.TodaysHits < t.QuietestHitsDayHits) {
-    t.QuietestHitsDayHits = t.TodaysHits;
-    CopyDay(t.QuietestHitsDay, t.Today);
-  }
-  if (t.TodaysUsers > t.BusiestVisitsDayVisits) {
-    t.BusiestVisitsDayVisits = t.TodaysUsers;
-    CopyDay(t.BusiestVisitsDay, t.Today);
-  }
-  if (t.TodaysUsers > 0 && t.TodaysUsers < t.QuietestVisitsDayVisits) {
-    t.QuietestVisitsDayVisits = t.TodaysUsers;
-    CopyDay(t.QuietestVisitsDay, t.Today);
-  }
-  CopyDay(t.Today, day);
-  if (t.TodayDateTime != 0) {
-    ++t.DaysCounted;
-    uint32_t weekday = (t.TodayDateTime / kSecondsPerDay + 4) % 7;  // 1 January 1970 was a Thursday
-    if (weekday == 0 || weekday == 6) {
-      ++t.WeekendCount;
-      t.WeekendHits += t.TodaysHits;
-      t.WeekendVisits += t.TodaysUsers;
-    } else {
-      ++t.WeekdayCount;
-      t.WeekdayHits += t.TodaysHits;
-      t.WeekdayVisits += t.TodaysUsers;
-    }
-    t.TodaysHits = 0;
-    t.TodaysUsers = 0;
-  }
-  t.TodayDateTime = time;
-}
-
 void FinishVisit(AnalysisTables* tables, uint32_t number) {
   if (!tables || !tables->Template.TopTablesPtr) return;
   TemplateTable& summary = tables->Template;
@@ -206,7 +145,7 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
 
 void FinishAnalysis(AnalysisTables* tables) {
   if (!tables) return;
-  UpdateDailySummary(tables, 0);
+  UpdateDailySummary(tables, &tables->Template, 0);
   SummaryTable* visitors = tables->Template.TopUsersPtr;
   if (!visitors) return;
   for (uint32_t n = 0; n < visitors->vxCount + visitors->DeleteCount; ++n) {
@@ -215,6 +154,13 @@ void FinishAnalysis(AnalysisTables* tables) {
     if (NameTable* visitor = ItemOf(visitors, n)) visitor->vxLastPageTime = 0;
   }
 }
+
+static void EndWebVisit(void* context, uint32_t visitor) {
+  FinishVisit(static_cast<AnalysisTables*>(context), visitor);
+}
+
+WebTableOwner::WebTableOwner(AnalysisTables* tables)
+    : TableOwner{tables, EndWebVisit, AnalysisOthersLabel(tables)} {}
 
 const char* AnalysisOthersLabel(const AnalysisTables* tables) {
   const int others = 2;  // [Generic] Others, in the language record's order

@@ -8,12 +8,11 @@
 
 #include <stdint.h>
 
+#include "day_summary.h"
+#include "top_lists.h"
+
 struct AnalysisTables;
 
-/* Closes the current day into the busiest/quietest days and the weekday and
-   weekend totals when the hit's day (by the language's day format) differs
-   from it. Time 0 closes the day that is open. */
-void UpdateDailySummary(AnalysisTables* tables, uint32_t time);
 /* Ends the visit of item `visitor` of the top-users table: time on pages,
    exit page, path through the site and single-page visits. */
 void FinishVisit(AnalysisTables* tables, uint32_t visitor);
@@ -24,5 +23,12 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
 void FinishAnalysis(AnalysisTables* tables);
 /* The `Generic` `Others` text of the report language; never null. */
 const char* AnalysisOthersLabel(const AnalysisTables* tables);
+
+/* The owner of the web tables' items: visits end through FinishVisit, and
+   the overflow item takes AnalysisOthersLabel. Made where it is used, since
+   the tables block may move between calls. */
+struct WebTableOwner : TableOwner {
+  explicit WebTableOwner(AnalysisTables* tables);
+};
 
 #endif /* QUILLAN_ANALYSIS_TABLES_REPORT_H */

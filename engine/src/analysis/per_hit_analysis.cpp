@@ -80,7 +80,8 @@ int CountVisitor(HitState& s) {
   RirRecord* record = s.record;
   const char* cookie = record->lpszCookie && strcmp(record->lpszCookie, "-") != 0 ? record->lpszCookie : nullptr;
   uint32_t created = 0;
-  uint32_t number = InsertTopItemEx(1, &created, tables, tables->Template.TopUsersPtr, record->szHostName, cookie,
+  WebTableOwner owner(tables);
+  uint32_t number = InsertTopItemEx(1, &created, &owner, tables->Template.TopUsersPtr, record->szHostName, cookie,
                                     s.time, tables->CachedTime, 0, 0);
   if (number == 0) return 0;
   s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
@@ -218,7 +219,8 @@ int CountTopUser(HitState& s) {
     }
   }
   if (!item) {
-    uint32_t number = InsertTopItemEx(0, nullptr, s.tables, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+    WebTableOwner owner(s.tables);
+    uint32_t number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
     if (!number) return 0;
     item = table->ItemArray[number - 1];
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
@@ -387,7 +389,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.time = static_cast<uint32_t>(record->tHitTime);
   s.slot = AnalysisIntervalSlot(tables, s.time);
   if (!CheckLogFormat(tables, record)) return 1;
-  UpdateDailySummary(tables, s.time);
+  UpdateDailySummary(tables, &tables->Template, s.time);
 
   if (record->bSuccess) {
     int visit = CountVisitor(s);

@@ -549,9 +549,10 @@ int AnalyzeCompany(HitState& s) {
   // A new visit's row is looked up: the one kept under its number is most
   // likely aged out, or another visitor's.
   if (kept && s.newVisit) *kept = 0;
-  uint32_t number = kept ? InsertTopItemKept(s.tables, table, label, s.time, s.tables->CachedTime,
+  WebTableOwner owner(s.tables);
+  uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, s.tables->CachedTime,
                                              s.tables->MaxTopCount, kept)
-                         : InsertTopItemEx(0, nullptr, s.tables, table, label, nullptr, s.time, s.tables->CachedTime,
+                         : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, s.tables->CachedTime,
                                            0, s.tables->MaxTopCount);
   if (!number) return 0;
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);

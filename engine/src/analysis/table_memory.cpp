@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "engine_hooks.h"
 #include "top_lists.h"
 
 namespace {
@@ -158,8 +159,8 @@ NameTable* NewTableItem(SummaryTable* table) {
   }
   NameTable* item = memory->nextItem++;
   memset(item, 0, sizeof *item);
-  item->size = NAME_TABLE_SIZE;
-  item->version = TABLES_VERSION;
+  item->size = EngineHook_ItemStamp().size;
+  item->version = EngineHook_ItemStamp().version;
   return item;
 }
 

@@ -14,7 +14,7 @@
 
 #include <stddef.h>
 
-#include "analysis_tables.h"
+#include "table_items.h"
 
 /* A zeroed item with size and version set, or null when memory ran out. */
 NameTable* NewTableItem(SummaryTable* table);

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "analysis_tables.h"
+#include "table_items.h"
 
 enum RowOrderKind : uint32_t {
   ORDER_BY_HITS = 0,
@@ -18,11 +18,6 @@ enum RowOrderKind : uint32_t {
   ORDER_BY_VISIT_TIME = 2,  // average time of a visit
   ORDER_BY_LABEL = 3,
 };
-
-// Orders every section table with the top counts of the run's section list;
-// merge 1 folds duplicate company rows first (end of an analysis), 0 leaves
-// them (tables built from the file database).
-void SortSectionTables(AnalysisTables* tables, int merge);
 
 // Best n rows (n cut to limit) into positions start.. in order.
 void SelectTopRows(SummaryTable* table, uint32_t kind, uint32_t n, uint32_t start, uint32_t limit);

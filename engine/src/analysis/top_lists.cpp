@@ -7,8 +7,8 @@
 
 #include <atomic>
 
-#include "analysis_tables_report.h"
 #include "ascii_case.h"
+#include "engine_hooks.h"
 #include "table_memory.h"
 #include "top_lists_index.h"
 #include "vx_win_text.h"
@@ -76,8 +76,8 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
   memset(item, 0, sizeof(*item));
-  item->size = NAME_TABLE_SIZE;
-  item->version = TABLES_VERSION;
+  item->size = EngineHook_ItemStamp().size;
+  item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;
   item->vxPrevLink = -1;
   item->vxNextLink = table->DeleteListHead;
@@ -228,7 +228,7 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
 }
 
 // Ages out the items whose last time plus the time-out lies before `time`.
-bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, TopListIndex* index, uint32_t time,
+bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopListIndex* index, uint32_t time,
                  uint32_t timeout, uint32_t topLimit) {
   while (table->DateListTail >= 0) {
     uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
@@ -237,7 +237,7 @@ bool ExpireItems(int finish, AnalysisTables* tables, SummaryTable* table, TopLis
     if (!(static_cast<uint32_t>(item->vxLastDateTime + timeout) < time)) break;
 
     _UnlinkItemFromList(table, oldest);
-    if (finish == 1) FinishVisit(tables, oldest);
+    if (finish == 1 && owner && owner->endVisit) owner->endVisit(owner->context, oldest);
     FreeItemTopNames(table, oldest);
     Entries entries;
     if (!FindEntriesOf(table, index, oldest, &entries)) return false;
@@ -453,7 +453,7 @@ uint32_t FindTopItem(SummaryTable* table, const char* label) {
   return Resolve(table, IndexFor(table, 0), label, 0, &number, &position) == 1 ? number + 1 : 0;
 }
 
-int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout) {
+int InitSummaryTableItems(const TableOwner* owner, SummaryTable* table, uint32_t timeout) {
   if (!table) return 0;
   // The index's memory serves the table again (a real-time day's tables
   // come with the last day's), rebuilt for what the table now holds.
@@ -472,7 +472,7 @@ int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t 
   table->SortIndex = static_cast<uint32_t*>(calloc(TOP_LIST_CHUNK, sizeof(uint32_t)));
   // Both come from the table's memory, which keeps them until the table goes.
   NameTable* overflow = NewTableItem(table);
-  char* label = overflow ? CopyTableLabel(table, AnalysisOthersLabel(tables)) : nullptr;
+  char* label = overflow ? CopyTableLabel(table, owner && owner->overflowLabel ? owner->overflowLabel : "Others") : nullptr;
   if (!table->ItemArray || !table->SortIndex || !overflow || !label) {
     free(table->ItemArray);
     free(table->SortIndex);
@@ -507,15 +507,15 @@ void KeepItemCurrent(SummaryTable* table, uint32_t number, uint32_t time) {
 
 }  // namespace
 
-uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
                       const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                       uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
   if (!table || !label) return 0;
-  if (table->vxCount == 0 && table->DeleteCount == 0 && !InitSummaryTableItems(tables, table, timeout)) return 0;
+  if (table->vxCount == 0 && table->DeleteCount == 0 && !InitSummaryTableItems(owner, table, timeout)) return 0;
   TopListIndex* index = IndexFor(table, firstPosition);
   StampOnExit stamp{table};
   bool dated = timeout != 0 && HasOverflowItem(table);
-  if (dated && !ExpireItems(finish, tables, table, index, time, timeout, topLimit)) return 0;
+  if (dated && !ExpireItems(finish, owner, table, index, time, timeout, topLimit)) return 0;
 
   bool hasAlt = altLabel && altLabel[0];
   uint32_t insertAt = 0;
@@ -598,22 +598,22 @@ uint32_t InsertTopItem(SummaryTable* table, const char* label) {
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, 0);
 }
 
-uint32_t InsertTopItemEx(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+uint32_t InsertTopItemEx(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
                          const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                          uint32_t unusedLimit, uint32_t topLimit) {
-  return AddTableItem(finish, newItem, tables, table, label, altLabel, time, timeout, unusedLimit, topLimit, 0);
+  return AddTableItem(finish, newItem, owner, table, label, altLabel, time, timeout, unusedLimit, topLimit, 0);
 }
 
 uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition) {
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, firstPosition);
 }
 
-uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const char* label, uint32_t time,
+uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept) {
   if (table && label && *kept > 1 && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
     TopListIndex* index = IndexFor(table, 0);
     StampOnExit stamp{table};
-    if (!ExpireItems(0, tables, table, index, time, timeout, topLimit)) return 0;
+    if (!ExpireItems(0, owner, table, index, time, timeout, topLimit)) return 0;
     uint32_t number = *kept - 1;
     NameTable* item = ItemAt(table, number);
     // One active item per label: the one a look-up would find.
@@ -623,7 +623,7 @@ uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const ch
       return *kept;
     }
   }
-  uint32_t number = AddTableItem(0, nullptr, tables, table, label, nullptr, time, timeout, 0, topLimit, 0);
+  uint32_t number = AddTableItem(0, nullptr, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
   if (number) *kept = number;
   return number;
 }

@@ -17,10 +17,20 @@
 
 #include <stdint.h>
 
-#include "analysis_tables.h"
+#include "table_items.h"
 
 #define TOP_LIST_CHUNK 102
 #define TOP_LIST_OLD_CHUNK 100  /* capacity of tables read from older files */
+
+/* What the caller of a table kept with a time-out brings: the run whose
+   visits end when their items age out (endVisit of the item number, called
+   with `context`; null ends nothing), and the label of the overflow item
+   (null: "Others"). A null owner is an owner of neither. */
+struct TableOwner {
+  void* context;
+  void (*endVisit)(void* context, uint32_t item);
+  const char* overflowLabel;
+};
 
 /* Finds or adds `label` (or `altLabel` when not empty: an item found by its
    label takes that label). With a time-out, items whose last time plus the
@@ -28,11 +38,11 @@
    their visits. `unusedLimit` has no effect. Sets *newItem to 1 when it
    created an item. Answers item number + 1, or 0 when memory ran out or the
    table is inconsistent. */
-uint32_t AddTableItem(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
                       const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                       uint32_t unusedLimit, uint32_t topLimit, uint32_t firstPosition);
 uint32_t InsertTopItem(SummaryTable* table, const char* label);
-uint32_t InsertTopItemEx(int finish, uint32_t* newItem, AnalysisTables* tables, SummaryTable* table,
+uint32_t InsertTopItemEx(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
                          const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                          uint32_t unusedLimit, uint32_t topLimit);
 uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition);
@@ -40,7 +50,7 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
    row the caller keeps in *kept (item number + 1, 0 none): after the ageing,
    the kept row is taken without a look-up while it is still the active item
    of exactly this label. *kept receives the row answered. */
-uint32_t InsertTopItemKept(AnalysisTables* tables, SummaryTable* table, const char* label, uint32_t time,
+uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept);
 
 /* Item number + 1 of the active item labelled `label` (not a top item), or
@@ -72,7 +82,7 @@ void DeleteTopListIndex(class TopListIndex* index);
 
 /* Sets the list heads to -1; with a time-out also creates the arrays and the
    overflow item 0. 1 done, 0 out of memory. */
-int InitSummaryTableItems(AnalysisTables* tables, SummaryTable* table, uint32_t timeout);
+int InitSummaryTableItems(const TableOwner* owner, SummaryTable* table, uint32_t timeout);
 
 /* Row stamps. A caller that counts a label again and again keeps the row it
    was counted in with the table's RowStamp of that moment, and while the

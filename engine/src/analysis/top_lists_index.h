@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "analysis_tables.h"
+#include "table_items.h"
 
 class TopListIndex {
  public:

@@ -6,6 +6,22 @@
 #include <cstdint>
 #include <string>
 
+struct SummaryTable;
+
+// The size and version an engine stamps on a table item, new or freed.
+struct TableItemStamp {
+  uint32_t size;
+  uint32_t version;
+};
+const TableItemStamp& EngineHook_ItemStamp();
+
+// Bytes of each value of entry `entry` of an item's TopNameTable array (the
+// web engine keeps 16-bit item numbers, the proxy engine 32-bit values).
+size_t EngineHook_TopNameWidth(uint32_t entry);
+// Frees the detail arrays, other than TopNameTable entries, that the items
+// of section `section` carry; a section whose items carry none is left alone.
+void EngineHook_FreeSectionDetailArrays(SummaryTable* table, uint32_t section);
+
 // The module an engine serves: its folder under the program folder, its
 // settings file there, and where its reports go. Folder texts end in '\'.
 struct EngineIdentity {

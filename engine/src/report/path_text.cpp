@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "report_sections.h"
-#include "table_access.h"
+#include "section_access.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "report_temp_files.h"
 #include "report_writer_pending.h"
 #include "zazidiro_lookup.h"
-#include "table_access.h"
+#include "section_access.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "report_sections.h"
 #include "run_context.h"
-#include "table_access.h"
+#include "section_access.h"
 
 int LoadSectionSelection(RunContext& run, const char* templatePath) {
   run.ClearSelection();

@@ -16,7 +16,7 @@
 #include "report_writer_pending.h"
 #include "section_driver.h"
 #include "summary_by_day.h"
-#include "table_access.h"
+#include "section_access.h"
 
 namespace {
 

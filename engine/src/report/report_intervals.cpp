@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "analysis_tables.h"
 #include "quillan_ini.h"
 #include "quillan_time.h"
 #include "report_language.h"
@@ -19,14 +20,14 @@ constexpr uint32_t kThirtyOneDays = 31 * kDay;
 // Used when a language file lacks the month scales of the realtime ranges.
 constexpr uint32_t kFallbackMonth = 30 * kDay;
 
-void Take(AnalysisTables* tables, uint16_t kind, uint32_t count, uint32_t length) {
+void Take(ReportPeriod* tables, uint16_t kind, uint32_t count, uint32_t length) {
   tables->IntervalKind = kind;
   // The counters hold 32 slots; a language file cannot ask for more.
   tables->IntervalCount = static_cast<uint16_t>(count > INTERVAL_SLOTS ? INTERVAL_SLOTS : count);
   tables->IntervalLength = length;
 }
 
-void TakeRealtime(AnalysisTables* tables, uint16_t kind, uint32_t months) {
+void TakeRealtime(ReportPeriod* tables, uint16_t kind, uint32_t months) {
   const ReportLanguage* lang = tables->Language;
   uint32_t length = lang && lang->intervals && kind < lang->intervalCount ? lang->intervals[kind].stepSeconds : 0;
   Take(tables, kind, months, length ? length : kFallbackMonth);
@@ -51,7 +52,7 @@ uint32_t SumHours(const SummaryTable* hours, const uint16_t* list, uint16_t coun
 
 }  // namespace
 
-void ChooseIntervalsForPeriod(AnalysisTables* tables, uint32_t start, uint32_t end, int realtimeMonths) {
+void ChooseIntervalsForPeriod(ReportPeriod* tables, uint32_t start, uint32_t end, int realtimeMonths) {
   if (!tables) return;
   if (realtimeMonths == 12) return TakeRealtime(tables, kIntervalKind12Months, 12);
   if (realtimeMonths == 24) return TakeRealtime(tables, kIntervalKind24Months, 24);
@@ -89,9 +90,9 @@ void ChooseReportIntervals(ReportSession* session, int realtimeMonths) {
                            static_cast<uint32_t>(session->endTime), realtimeMonths);
 }
 
-void SetPeriodText(AnalysisTables* tables, uint32_t start, uint32_t end) {
+void SetPeriodText(ReportPeriod* tables, uint32_t start, uint32_t end) {
   if (!tables) return;
-  char a[TABLES_SHORT_TEXT_LEN] = "", b[TABLES_SHORT_TEXT_LEN] = "";
+  char a[REPORT_PERIOD_TEXT_LEN] = "", b[REPORT_PERIOD_TEXT_LEN] = "";
   time_t s = start, e = end;
   FormatIntlDateTime(a, sizeof a, "%D %T", GetGmTm(&s), tables->Language);
   FormatIntlDateTime(b, sizeof b, "%D %T", GetGmTm(&e), tables->Language);
@@ -104,7 +105,7 @@ void SetReportPeriodText(ReportSession* session) {
                 static_cast<uint32_t>(session->endTime));
 }
 
-void SetReportCreatedText(AnalysisTables* tables) {
+void SetReportCreatedText(ReportPeriod* tables) {
   if (!tables) return;
   const char* format = tables->Language && tables->Language->intlTexts[2] ? tables->Language->intlTexts[2]
                                                                           : "%A %B %d, %Y - %T";
@@ -113,12 +114,12 @@ void SetReportCreatedText(AnalysisTables* tables) {
                      tables->Language);
 }
 
-uint32_t SumWorkHoursHits(const AnalysisTables* tables, const SummaryTable* hours) {
+uint32_t SumWorkHoursHits(const ReportPeriod* tables, const SummaryTable* hours) {
   if (!tables || !tables->Language) return 0;
   return SumHours(hours, tables->Language->workHours, tables->Language->workHourCount);
 }
 
-uint32_t SumAfterHoursHits(const AnalysisTables* tables, const SummaryTable* hours) {
+uint32_t SumAfterHoursHits(const ReportPeriod* tables, const SummaryTable* hours) {
   if (!tables || !tables->Language) return 0;
   return SumHours(hours, tables->Language->afterHours, tables->Language->afterHourCount);
 }

@@ -6,7 +6,8 @@
 
 #include <stdint.h>
 
-#include "analysis_tables.h"
+#include "report_period.h"
+#include "table_items.h"
 
 struct ReportSession;
 
@@ -23,21 +24,21 @@ constexpr uint16_t kIntervalKind24Months = 18;
 // database, whatever the period. Periods of more than a day and less than 31
 // days from their first midnight are counted in days; others take the first
 // scale of the language that covers them, or scale 0.
-void ChooseIntervalsForPeriod(AnalysisTables* tables, uint32_t start, uint32_t end, int realtimeMonths);
+void ChooseIntervalsForPeriod(ReportPeriod* tables, uint32_t start, uint32_t end, int realtimeMonths);
 // The same for the session's period and tables.
 void ChooseReportIntervals(ReportSession* session, int realtimeMonths = 0);
 
 // "<start> - <end>" of the period, each as "%D %T" in UTC, cut to the
 // tables' 100-character field.
-void SetPeriodText(AnalysisTables* tables, uint32_t start, uint32_t end);
+void SetPeriodText(ReportPeriod* tables, uint32_t start, uint32_t end);
 void SetReportPeriodText(ReportSession* session);
 // The current local time in the language's ReportGeneratedOnTimeFmt.
-void SetReportCreatedText(AnalysisTables* tables);
+void SetReportCreatedText(ReportPeriod* tables);
 
 // Hits of the rows "HH:00-HH:59" of the hours table for the language's work
 // hours or after hours; an hour without a row adds 0.
-uint32_t SumWorkHoursHits(const AnalysisTables* tables, const SummaryTable* hours);
-uint32_t SumAfterHoursHits(const AnalysisTables* tables, const SummaryTable* hours);
+uint32_t SumWorkHoursHits(const ReportPeriod* tables, const SummaryTable* hours);
+uint32_t SumAfterHoursHits(const ReportPeriod* tables, const SummaryTable* hours);
 
 // [Defaults] BigTableCutoff of the module INI (10000), read once per process.
 uint32_t GetBigTableCutoff();

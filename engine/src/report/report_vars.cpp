@@ -6,7 +6,7 @@
 
 #include "report_frame.h"
 #include "report_writer_pending.h"
-#include "table_access.h"
+#include "section_access.h"
 
 std::string PageText(const AnalysisTables* tables, const std::string& text, bool wordBreaks) {
   if (tables && tables->Report.page.notHtml) return text;

@@ -28,7 +28,7 @@
 #include "report_writer_pending.h"
 #include "settings_copy.h"
 #include "table_memory.h"
-#include "table_ordering.h"
+#include "section_ordering.h"
 #include "export_barrier.h"
 
 namespace {

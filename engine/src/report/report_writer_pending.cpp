@@ -15,7 +15,7 @@
 #include "report_session.h"
 #include "report_templates.h"
 #include "run_context.h"
-#include "table_access.h"
+#include "section_access.h"
 
 void SetSectionTopCountsFromTemplate(RunContext& run, HGLOBAL sections, uint16_t count) {
   if (!sections) return;

@@ -21,7 +21,7 @@
 #include "report_writer_pending.h"
 #include "section_charts.h"
 #include "settings_copy.h"
-#include "table_access.h"
+#include "section_access.h"
 #include "vx_ui.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "report_writer_pending.h"
 #include "zazidiro_lookup.h"
 #include "section_driver.h"
-#include "table_access.h"
+#include "section_access.h"
 
 namespace {
 

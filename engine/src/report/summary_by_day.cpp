@@ -7,7 +7,7 @@
 #include "report_frame.h"
 #include "report_sections.h"
 #include "report_vars.h"
-#include "table_access.h"
+#include "section_access.h"
 
 namespace {
 

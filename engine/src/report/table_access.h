@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis_tables.h"
-#include "quillan_report.h"
+#include "table_items.h"
 
 // Number after the last '[' of a name (0 without one); the second number
 // is the one after the first ',' behind that '['.
@@ -17,7 +16,6 @@ uint16_t ParseBracketSecondNumber(const char* text);
 // 0 when text begins with prefix (case ignored), nonzero otherwise.
 int HasPrefix(const char* text, const char* prefix);
 
-SummaryTable* GetSummaryTable(AnalysisTables* tables, uint32_t n);
 // The item array when row is below the item count; null otherwise.
 NameTable** GetTableRows(const SummaryTable* table, uint32_t row);
 // The row (bottom 1: counted from the end), or null.
@@ -35,7 +33,6 @@ double ItemSlotBytes(const SummaryTable* table, uint32_t row, uint32_t slot);
 double ItemSlotBytesTotal(const SummaryTable* table, int bottom, uint32_t row);
 void CopyItemLabel(const SummaryTable* table, int bottom, uint32_t row, char* out, int size);
 std::string ItemLabel(const SummaryTable* table, int bottom, uint32_t row);
-std::string ItemPathText(AnalysisTables* tables, const SummaryTable* table, int bottom, uint32_t row);
 uint32_t HitsOfLabel(const SummaryTable* table, const char* text);
 uint32_t UsersOfLabel(const SummaryTable* table, const char* text);
 
@@ -75,6 +72,4 @@ std::string HtmlText(const std::string& text, bool wordBreaks = false);
 // The same for an attribute value.
 std::string HtmlAttribute(const std::string& text);
 
-int IsTitleFetchType(const AnalysisTables* tables, const char* extension);
-int GetPageTitleForURL(AnalysisTables* tables, const char* url, std::string& out, RIR_STATUS_CALLBACK status);
 int FileExists(const char* path);

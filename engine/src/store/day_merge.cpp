@@ -76,12 +76,6 @@ void ForEachHourSlot(const AnalysisTables* report, uint32_t dayNumber, uint32_t 
   }
 }
 
-void CopyDayText(char (&field)[60], const char (&text)[60]) {
-  size_t length = strnlen(text, sizeof field - 1);
-  memcpy(field, text, length);
-  field[length] = '\0';
-}
-
 void MergeSearchDetails(NameTable* reportItem, const NameTable* dayItem) {
   if (!dayItem->vxTopNames) return;
   auto* const* details = static_cast<SearchDetail* const*>(dayItem->vxTopNames);
@@ -155,37 +149,6 @@ void GetIntervalOffset(const AnalysisTables* tables, const AnalysisTables* other
       *count = n - 1;
       return;
     }
-  }
-}
-
-void MergeDaySummary(TemplateTable* report, const TemplateTable* day) {
-  if (day->TodaysHits > report->BusiestHitsDayHits) {
-    report->BusiestHitsDayHits = day->TodaysHits;
-    CopyDayText(report->BusiestHitsDay, day->Today);
-  }
-  if (day->TodaysHits != 0 && day->TodaysHits < report->QuietestHitsDayHits) {
-    report->QuietestHitsDayHits = day->TodaysHits;
-    CopyDayText(report->QuietestHitsDay, day->Today);
-  }
-  if (day->TodaysUsers > report->BusiestVisitsDayVisits) {
-    report->BusiestVisitsDayVisits = day->TodaysUsers;
-    CopyDayText(report->BusiestVisitsDay, day->Today);
-  }
-  if (day->TodaysUsers != 0 && day->TodaysUsers < report->QuietestVisitsDayVisits) {
-    report->QuietestVisitsDayVisits = day->TodaysUsers;
-    CopyDayText(report->QuietestVisitsDay, day->Today);
-  }
-  if (day->TodayDateTime == 0) return;
-  ++report->DaysCounted;
-  uint32_t weekday = (day->TodayDateTime / 86400 + 4) % 7;  // 1970-01-01 was a Thursday
-  if (weekday == 0 || weekday == 6) {
-    ++report->WeekendCount;
-    report->WeekendHits += day->TodaysHits;
-    report->WeekendVisits += day->TodaysUsers;
-  } else {
-    ++report->WeekdayCount;
-    report->WeekdayHits += day->TodaysHits;
-    report->WeekdayVisits += day->TodaysUsers;
   }
 }
 
@@ -268,8 +231,9 @@ void MergeTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable*
 // report item, which is what folding them first would give.
 void MergeTopTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable* dayTable, uint32_t dayNumber,
                    uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section) {
+  WebTableOwner owner(report);
   if (reportTable->vxCount == 0 && reportTable->DeleteCount == 0 &&
-      !InitSummaryTableItems(report, reportTable, report->CachedTime ? report->CachedTime : 1800))
+      !InitSummaryTableItems(&owner, reportTable, report->CachedTime ? report->CachedTime : 1800))
     return;
   uint32_t used = ItemsInUse(dayTable);
   for (uint32_t n = 0; n < used; ++n) {

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "analysis_tables.h"
+#include "day_summary.h"
 
 /* Merges day into report as day number dayNumber of the report (from 0).
    firstHourFlag set: the day's hours before firstHour are left out (the
@@ -41,7 +42,6 @@ void GetIntervalOffset(const AnalysisTables* tables, const AnalysisTables* other
 typedef uint16_t (*MonthSlotFinder)(uint32_t time);
 void DayMerge_SetMonthSlotFinders(MonthSlotFinder twelve, MonthSlotFinder twentyFour);
 
-void MergeDaySummary(TemplateTable* report, const TemplateTable* day);
 void MergeTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable* dayTable, uint32_t dayNumber,
                 uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section);
 /* For the top-list tables (companies, users): the day's overflow item is

@@ -20,7 +20,7 @@
 #include "report_intervals.h"
 #include "report_sections.h"
 #include "report_session.h"
-#include "table_access.h"
+#include "section_access.h"
 #include "y2k_time.h"
 #include "export_barrier.h"
 

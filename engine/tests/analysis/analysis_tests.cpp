@@ -35,7 +35,7 @@
 #include "report_session.h"
 #include "report_vars.h"
 #include "run_context.h"
-#include "table_ordering.h"
+#include "section_ordering.h"
 #include "top_lists.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
@@ -835,7 +835,8 @@ TEST_F(Analysis, HintedLabelsFindTheirRowAfterTheRowsChange) {
        [&](AnalysisTables*, SummaryTable* t) { move(t, [t] { SortTableRows(t, ORDER_BY_HITS); }); }},
       {"row relabelled by an alternative label",
        [](AnalysisTables* tables, SummaryTable* t) {
-         ASSERT_NE(InsertTopItemEx(0, nullptr, tables, t, "/b.html", "/z.html", 0, 0, 0, 0), 0u);
+         WebTableOwner owner(tables);
+         ASSERT_NE(InsertTopItemEx(0, nullptr, &owner, t, "/b.html", "/z.html", 0, 0, 0, 0), 0u);
        }},
       {"labels translated",
        [](AnalysisTables*, SummaryTable* t) {
@@ -854,7 +855,8 @@ TEST_F(Analysis, HintedLabelsFindTheirRowAfterTheRowsChange) {
       {"table kept with a time-out from now on",
        [](AnalysisTables* tables, SummaryTable*) {
          ASSERT_EQ(InitEmptyTables(tables), 1);
-         ASSERT_EQ(InitSummaryTableItems(tables, &tables->Template.TopTablesPtr[section], 1800), 1);
+         WebTableOwner owner(tables);
+         ASSERT_EQ(InitSummaryTableItems(&owner, &tables->Template.TopTablesPtr[section], 1800), 1);
        }},
   };
   for (const Case& c : cases) {

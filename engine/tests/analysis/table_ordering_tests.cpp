@@ -11,7 +11,7 @@
 #include "analysis_tables.h"
 #include "report_sections.h"
 #include "run_context.h"
-#include "table_ordering.h"
+#include "section_ordering.h"
 
 namespace {
 

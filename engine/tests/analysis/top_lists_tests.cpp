@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_tables.h"
+#include "analysis_tables_report.h"
 #include "report_language.h"
 #include "top_lists.h"
 #include "top_lists_index.h"
@@ -267,7 +269,8 @@ TEST(TopItems, OverflowItemTakesTheReportLanguageText) {
   AnalysisTables tables{};
   tables.Language = &language;
   Table table;
-  ASSERT_EQ(InsertTopItemEx(0, nullptr, &tables, &table.t, "a", nullptr, 100, kTimeout, 0, 0), 2u);
+  WebTableOwner owner(&tables);
+  ASSERT_EQ(InsertTopItemEx(0, nullptr, &owner, &table.t, "a", nullptr, 100, kTimeout, 0, 0), 2u);
   EXPECT_STREQ(table.t.ItemArray[0]->vxString, "Autres");
   EXPECT_NE(table.t.ItemArray[0]->vxString, others);  // a copy of its own
 }

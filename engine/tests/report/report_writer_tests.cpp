@@ -30,7 +30,7 @@
 #include "report_vars.h"
 #include "report_writer.h"
 #include "section_driver.h"
-#include "table_access.h"
+#include "section_access.h"
 #include "top_lists.h"
 #include "vx_testkit.h"
 

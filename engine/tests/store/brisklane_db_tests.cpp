@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_tables_report.h"
 #include "brisklane_db.h"
 #include "quillan_register.h"
 #include "report_sections.h"
@@ -135,8 +136,9 @@ struct Tables {
     // A table kept with a time-out: "a" and "b" expire onto the free list
     // and "c" takes b's place, so a live item lies beyond vxCount.
     SummaryTable& companies = section(SECTION_TopCompanies);
+    WebTableOwner owner(t.get());
     for (auto [label, time] : {std::pair{"a.example", 100u}, {"b.example", 200u}, {"c.example", 5000u}})
-      ASSERT_NE(InsertTopItemEx(0, nullptr, t.get(), &companies, label, nullptr, time, 1800, 4000, 0), 0u);
+      ASSERT_NE(InsertTopItemEx(0, nullptr, &owner, &companies, label, nullptr, time, 1800, 4000, 0), 0u);
     ASSERT_EQ(companies.vxCount, 2u);
     ASSERT_EQ(companies.DeleteCount, 1u);
     ASSERT_STREQ(companies.ItemArray[2]->vxString, "c.example");

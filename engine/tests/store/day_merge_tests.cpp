@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis_tables_report.h"
 #include "brisklane_db.h"
 #include "day_merge.h"
 #include "folders.h"
@@ -160,8 +161,9 @@ TEST(DayMerge, ItemsAddByLabelWithTheirDetails) {
   // Companies kept with a time-out: a and b expire to the free list and c
   // takes b's slot, beyond vxCount.
   SummaryTable& companies = day.section(SECTION_TopCompanies);
+  WebTableOwner owner(day.t.get());
   for (auto [label, time] : {std::pair{"a.example", 100u}, {"b.example", 200u}, {"c.example", 5000u}})
-    ASSERT_NE(InsertTopItemEx(0, nullptr, day.t.get(), &companies, label, nullptr, time, 1800, 4000, 0), 0u);
+    ASSERT_NE(InsertTopItemEx(0, nullptr, &owner, &companies, label, nullptr, time, 1800, 4000, 0), 0u);
   ASSERT_EQ(companies.vxCount, 2u);
   companies.ItemArray[2]->vxTotalByHits = 3;
   companies.ItemArray[0]->vxTotalByHits = 99;  // the overflow item stays behind

@@ -158,8 +158,8 @@ void ExpectSameDay(const TemplateTable& a, const TemplateTable& b) {
   EXPECT_EQ(a.DocumentHits, b.DocumentHits);
   EXPECT_EQ(a.Failed404, b.Failed404);
   EXPECT_EQ(a.Failed500, b.Failed500);
-  EXPECT_EQ(memcmp(a.IntervalVisits, b.IntervalVisits, offsetof(TemplateTable, DocumentHits) - offsetof(TemplateTable, IntervalVisits)), 0);
-  EXPECT_EQ(memcmp(a.IntervalHits, b.IntervalHits, offsetof(TemplateTable, FormHits) - offsetof(TemplateTable, IntervalHits)), 0);
+  EXPECT_EQ(memcmp(a.IntervalVisits, b.IntervalVisits, offsetof(TemplateTableRecord, DocumentHits) - offsetof(TemplateTableRecord, IntervalVisits)), 0);
+  EXPECT_EQ(memcmp(a.IntervalHits, b.IntervalHits, offsetof(TemplateTableRecord, FormHits) - offsetof(TemplateTableRecord, IntervalHits)), 0);
   ASSERT_EQ(a.TopTablesCount, b.TopTablesCount);
   for (uint32_t i = 0; i < a.TopTablesCount; ++i) ExpectSameTable(a.TopTablesPtr[i], b.TopTablesPtr[i], i, false);
   ExpectSameTable(*a.TopUsersPtr, *b.TopUsersPtr, 0, true);
