@@ -55,7 +55,14 @@ set(BROKKAN_PROFILE_SOURCES
   ${BROKKAN_SRC}/profile/proxy_profile_file.h
 )
 
+# analysis: the report language's keys, the report sections and their
+# selection from the template, the analysis settings of a run
+set(BROKKAN_SETTINGS_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_language_keys.cpp
+)
+
 set(BROKKAN_SOURCES
+  ${BROKKAN_SETTINGS_SOURCES}
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
   ${BROKKAN_REMOTE_SOURCES}
@@ -66,7 +73,8 @@ set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/core
   ${BROKKAN_SRC}/input
   ${BROKKAN_SRC}/formats
-  ${BROKKAN_SRC}/profile)
+  ${BROKKAN_SRC}/profile
+  ${BROKKAN_SRC}/analysis)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
 # files come from engine_common; naming them here makes the link take them.
