@@ -351,3 +351,39 @@ TEST(ProxAnalysisSettings, IntranetList) {
     if (c.entries) EXPECT_EQ(s.intranet[0].patternParts.size(), c.parts) << c.name;
   }
 }
+
+TEST(ProxShippedLanguage, ReportIniFillsEveryGroup) {
+  LanguageVars_Reset();
+  ReportLanguage* loaded = nullptr;
+  ASSERT_EQ(LoadReportLanguage(vxtest::product_file("vxm_prox\\"), "english", &loaded), 1);
+  ReportLanguagePtr lang(loaded);
+  auto filled = [](char* const* slots, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!slots[i] || !*slots[i] || strchr(slots[i], '<')) return false;
+    return true;
+  };
+  EXPECT_TRUE(filled(lang->shortWeekdays, 7));
+  EXPECT_TRUE(filled(lang->longMonths, 12));
+  EXPECT_TRUE(filled(lang->returnCodeTexts, 30));
+  EXPECT_TRUE(filled(lang->genericTexts, 5));
+  EXPECT_TRUE(filled(lang->ipTypeTexts, 4));
+  EXPECT_TRUE(filled(lang->suffixTexts, 9));
+  EXPECT_TRUE(filled(lang->legendTexts, 9));
+  EXPECT_TRUE(filled(lang->proxyDetailedTexts, 15));
+  EXPECT_TRUE(filled(lang->proxySummaryTexts, 4));
+  EXPECT_TRUE(filled(lang->intlTexts, 4));
+  EXPECT_STREQ(lang->returnCodeTexts[27], "10065 Host Unreachable");
+  EXPECT_STREQ(lang->proxyDetailedTexts[10], "Successful Connection");
+  EXPECT_STREQ(lang->intlTexts[2], "%A %B %d, %Y - %T");
+  EXPECT_EQ(lang->afterHourCount, 15);
+  ASSERT_EQ(lang->intervalCount, 21);
+  // The kinds the engine takes by number.
+  EXPECT_EQ(lang->intervals[9].stepCount, 7);
+  EXPECT_EQ(lang->intervals[12].stepCount, 31);
+  EXPECT_EQ(lang->intervals[17].stepCount, 12);
+  EXPECT_EQ(lang->intervals[18].stepCount, 24);
+  for (uint16_t k = 0; k < lang->intervalCount; ++k) EXPECT_LE(lang->intervals[k].stepCount, kProxMaxSlots) << k;
+  EXPECT_EQ(lang->countryCount, 118);
+  EXPECT_EQ(lang->usStateCount, 51);
+  LanguageVars_Reset();
+}
