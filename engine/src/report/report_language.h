@@ -96,3 +96,8 @@ int GetLanguageString(char** out, const LanguageKeyRow& row, const char* reportI
 int ExpandLanguageVars(char* text, size_t capacity = 300);
 
 void FreeReportLanguage(ReportLanguage* record);
+
+// A new copy of a report-language record (without its search engines,
+// which load again at the first hit that needs them). 1 copied, 0 out of
+// memory (*out then holds what was made, for FreeReportLanguage).
+int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out);

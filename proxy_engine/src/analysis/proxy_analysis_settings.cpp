@@ -309,3 +309,35 @@ int ProxLoadAnalysisSettings(const ProxSettingsSource& source, ProxAnalysisSetti
   ReadIntranetList(settings);
   return 1;
 }
+
+int ProxCloneAnalysisSettings(const ProxAnalysisSettings& source, ProxAnalysisSettings& settings) {
+  ReportLanguage* lang = nullptr;
+  const int copied = CopyReportLanguage(source.language.get(), &lang);
+  settings.language.reset(lang);
+  if (!copied) return 0;
+  settings.documentTypes = source.documentTypes;
+  settings.downloadTypes = source.downloadTypes;
+  settings.usDomains = source.usDomains;
+  settings.fetchTitleTypes = source.fetchTitleTypes;
+  settings.orgTypes = source.orgTypes;
+  settings.country = source.country;
+  settings.topDocsCutoff = source.topDocsCutoff;
+  settings.intervalCount = source.intervalCount;
+  settings.intervalKind = source.intervalKind;
+  settings.intervalLength = source.intervalLength;
+  settings.reportStart = source.reportStart;
+  settings.dayStart = source.dayStart;
+  settings.reportEnd = source.reportEnd;
+  settings.description = source.description;
+  settings.reportPath = source.reportPath;
+  settings.imagePagePath = source.imagePagePath;
+  settings.templateWorkPath = source.templateWorkPath;
+  settings.maxTopCount = source.maxTopCount;
+  settings.maxCachedCount = source.maxCachedCount;
+  settings.cachedTime = source.cachedTime;
+  ProxLoadSectionSelection(settings.sections,
+                           settings.templateWorkPath.empty() ? nullptr : settings.templateWorkPath.c_str());
+  OpenCompanyFile(settings);
+  settings.intranet = source.intranet;
+  return 1;
+}

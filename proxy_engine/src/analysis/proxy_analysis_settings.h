@@ -88,6 +88,12 @@ struct ProxSettingsSource {
 // section unselected. 1 done, 0 when memory ran out.
 int ProxLoadAnalysisSettings(const ProxSettingsSource& source, ProxAnalysisSettings& settings);
 
+// The settings of a run whose tables come from stored intervals, copied
+// from a run that loaded its own: everything but the run start time, with
+// the sections selected again from the source's working template and the
+// company file opened anew. 1 done, 0 when memory ran out.
+int ProxCloneAnalysisSettings(const ProxAnalysisSettings& source, ProxAnalysisSettings& settings);
+
 // Interval count, kind and length of a report from start to end.
 void ProxChooseReportIntervals(ProxAnalysisSettings& settings, time_t start, time_t end, int realtimePeriods);
 

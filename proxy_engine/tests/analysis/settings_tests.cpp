@@ -387,3 +387,25 @@ TEST(ProxShippedLanguage, ReportIniFillsEveryGroup) {
   EXPECT_EQ(lang->usStateCount, 51);
   LanguageVars_Reset();
 }
+
+TEST(ProxAnalysisSettings, CloneKeepsWhatTheReportWriterSumsOver) {
+  Program p;
+  p.dir.write("vxm_prox\\template\\template.var", Section("TopUsers", "Users", 4));
+  p.choose({"TopUsers"});
+  p.ini("[Defaults]\nMaxTopCount=77\n");
+  p.dir.write("VXINTRA.TXT", "a,b,c,d,e,x.y\r\n");
+  const time_t midnight = 1699833600;
+  ProxAnalysisSettings loaded;
+  ASSERT_EQ(ProxLoadAnalysisSettings(p.source(midnight, midnight + 3 * 86400), loaded), 1);
+  ProxAnalysisSettings clone;
+  ASSERT_EQ(ProxCloneAnalysisSettings(loaded, clone), 1);
+  EXPECT_EQ(clone.intervalKind, loaded.intervalKind);
+  EXPECT_EQ(clone.intervalCount, 3);
+  EXPECT_EQ(clone.maxTopCount, 77u);
+  EXPECT_EQ(clone.runStart, 0);
+  EXPECT_EQ(Selected(clone.sections), (Names{"TopUsers[3]"}));
+  ASSERT_EQ(clone.intranet.size(), 1u);
+  ASSERT_NE(clone.language, nullptr);
+  EXPECT_NE(clone.language.get(), loaded.language.get());
+  EXPECT_STREQ(clone.language->proxySummaryTexts[1], "From the Internet");
+}
