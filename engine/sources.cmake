@@ -337,6 +337,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/profile/profile_file_write.cpp
   ${QUILLAN_SRC}/profile/profile_sets.cpp
   ${QUILLAN_SRC}/profile/profile_sets.h
+  ${QUILLAN_SRC}/report/report_language_keys_web.cpp
 )
 
 set(ENGINE_COMMON_SOURCES

@@ -74,8 +74,19 @@ set(BROKKAN_TABLE_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_table_hooks.cpp
 )
 
+# analysis: the report language's keys, the report sections and their
+# selection from the template, the analysis settings of a run
+set(BROKKAN_SETTINGS_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_analysis_settings.cpp
+  ${BROKKAN_SRC}/analysis/proxy_analysis_settings.h
+  ${BROKKAN_SRC}/analysis/proxy_language_keys.cpp
+  ${BROKKAN_SRC}/analysis/proxy_sections.cpp
+  ${BROKKAN_SRC}/analysis/proxy_sections.h
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_TABLE_SOURCES}
+  ${BROKKAN_SETTINGS_SOURCES}
   ${BROKKAN_CORE_SOURCES}
   ${BROKKAN_INPUT_SOURCES}
   ${BROKKAN_REMOTE_SOURCES}

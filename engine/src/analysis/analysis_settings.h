@@ -61,12 +61,6 @@ IntranetEntry* ParseIntranetLine(const char* line);
 // out. 1, 0 out of memory.
 int AddAdViewEntry(AnalysisTables* tables, const char* name, const char* views, const char* clicks);
 
-// A new copy of a report-language record (without its search engines,
-// which load again at the first hit that needs them). 1 copied, 0 out of
-// memory (*out then holds what was made, for FreeReportLanguage).
-struct ReportLanguage;
-int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out);
-
 // The same for a report session: settings loaded from its folders, profile
 // file, language and span, handle and tables stored in the session. With
 // FromItems the working template is written from the session's template

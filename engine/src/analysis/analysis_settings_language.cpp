@@ -52,7 +52,8 @@ int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out) {
       !CopyArray(source->returnCodeTexts, copy->returnCodeTexts) ||
       !CopyArray(source->genericTexts, copy->genericTexts) || !CopyArray(source->ipTypeTexts, copy->ipTypeTexts) ||
       !CopyArray(source->suffixTexts, copy->suffixTexts) || !CopyArray(source->legendTexts, copy->legendTexts) ||
-      !CopyArray(source->intlTexts, copy->intlTexts))
+      !CopyArray(source->proxyDetailedTexts, copy->proxyDetailedTexts) ||
+      !CopyArray(source->proxySummaryTexts, copy->proxySummaryTexts) || !CopyArray(source->intlTexts, copy->intlTexts))
     return 0;
   if (source->intervals && source->intervalCount) {
     copy->intervals = static_cast<IntervalScale*>(calloc(source->intervalCount, sizeof(IntervalScale)));

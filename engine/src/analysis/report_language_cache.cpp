@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis_settings.h"
+#include "engine_hooks.h"
 #include "language_vars.h"
 #include "report_language.h"
 
@@ -81,7 +82,7 @@ int LoadReportLanguageCached(const std::string& moduleFolder, const std::string&
     // Templates expand the same language's variables after this.
     char path[MAX_PATH] = "";
     snprintf(path, sizeof path, "%s", rpl.c_str());
-    LanguageVars_Load(path);
+    LanguageVars_Load(path, EngineHook_ReportLanguageKeys().languageFileOptional);
     return CopyReportLanguage(found->record, out);
   }
 

@@ -59,3 +59,20 @@ void EngineHook_OdbcRowLine(const OdbcLogRow& row, std::string& line);
 // Entries of a DNS cache index when the module INI sets none and the index
 // file holds fewer.
 int EngineHook_DnsCacheDefaultEntries();
+
+// The keys an engine reads from its module's REPORT.INI: per keyed group its
+// rows (key and built-in text) in the order of the report language's slots,
+// at most the slots the record has; a group the engine does not use has no
+// rows. With languageFileOptional, a report language without its .RPL file
+// is no error: no message is shown, and a value that names language
+// variables takes the key's built-in text.
+struct LanguageKeyRow;
+struct LanguageKeyGroup {
+  const LanguageKeyRow* rows;
+  size_t count;
+};
+struct ReportLanguageKeys {
+  LanguageKeyGroup returnCodes, generic, ipTypes, suffixes, legends, intl, proxyDetailed, proxySummary;
+  bool languageFileOptional;
+};
+const ReportLanguageKeys& EngineHook_ReportLanguageKeys();

@@ -4,7 +4,7 @@
 #include "quillan_time.h"
 
 // The leading fields of a ReportLanguage as the date formatter reads them:
-// the four name tables, then 49 further text pointers, the four [intl] texts
+// the four name tables, then 77 further text pointers, the four [intl] texts
 // (sDate, sTime, two formats) and the date order. The owner of ReportLanguage
 // must keep this prefix in this order.
 struct ReportLanguageDateView {
@@ -12,7 +12,7 @@ struct ReportLanguageDateView {
   const char* longWeekdays[7];
   const char* shortMonths[12];
   const char* longMonths[12];
-  const char* otherTexts[49];
+  const char* otherTexts[77];
   const char* intlTexts[4];
   WORD dateOrder;
 };

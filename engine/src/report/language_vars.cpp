@@ -38,7 +38,7 @@ HANDLE open_existing(const char* path) {
 
 }  // namespace
 
-bool LanguageVars_Load(char* path) {
+bool LanguageVars_Load(char* path, bool quiet) {
   VariableList& list = List();
   if (!list.loadedName.empty() && lstrcmpiA(path, list.loadedName.c_str()) == 0) return true;
 
@@ -61,7 +61,7 @@ bool LanguageVars_Load(char* path) {
     DWORD error = GetLastError();
     char message[400];
     snprintf(message, sizeof message, "Can't load file %s  (err = %lu)", path, static_cast<unsigned long>(error));
-    Engine_ShowErrorOrBox("Load", message);
+    if (!quiet) Engine_ShowErrorOrBox("Load", message);
     // The list is empty now, so the earlier file must be read again when asked for.
     list.loadedName.clear();
     return false;

@@ -11,9 +11,9 @@
 // Loads the file named in path (a 260-byte buffer) unless it is the one
 // already loaded. When it cannot be opened, tries the module INI's
 // [Language] Report language, then "english.rpl", in the same folder, and
-// leaves the path actually read in the buffer. Shows a message and returns
-// false with an empty list when no file could be read.
-bool LanguageVars_Load(char* path);
+// leaves the path actually read in the buffer. Shows a message (unless
+// quiet) and returns false with an empty list when no file could be read.
+bool LanguageVars_Load(char* path, bool quiet = false);
 
 // The value of a variable; false (and an empty value) when the list lacks it.
 bool LanguageVars_Get(const std::string& name, std::string& value);

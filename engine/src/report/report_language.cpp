@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_hooks.h"
 #include "ini_sections.h"
 #include "language_vars.h"
 #include "safe_numbers.h"
@@ -66,18 +67,28 @@ constexpr size_t kValueSize = 300;
 
 char* heap_copy(const std::string& text) { return vxw::DuplicateText(text.c_str()); }
 
+// REPORT.INI, read a section at a time, and whether its references can be
+// expanded.
+struct LanguageSource {
+  IniSections ini;
+  // No language file could be read where one is optional: a value that
+  // names variables would expand to nothing, so it takes its built-in text.
+  bool varsMissing = false;
+};
+
 // Reads a REPORT.INI value and expands its references.
-std::string read_expanded(IniSections& ini, const char* section, const char* key, const char* fallback,
+std::string read_expanded(LanguageSource& src, const char* section, const char* key, const char* fallback,
                           size_t max = kValueSize - 1) {
   char value[kValueSize];
-  const std::string text = ini.Get(section, key, fallback, max + 1);
+  const std::string text = src.ini.Get(section, key, fallback, max + 1);
+  if (src.varsMissing && text.find('<') != std::string::npos) return std::string(fallback).substr(0, max);
   memcpy(value, text.c_str(), text.size() + 1);
   ExpandLanguageVars(value, sizeof value);
   return value;
 }
 
-int language_string(char** out, const LanguageKeyRow& row, IniSections& ini, const char* section) {
-  std::string value = read_expanded(ini, section, row.key, row.text, 249);
+int language_string(char** out, const LanguageKeyRow& row, LanguageSource& src, const char* section) {
+  std::string value = read_expanded(src, section, row.key, row.text, 249);
   *out = heap_copy(value);
   return *out ? 1 : 0;
 }
@@ -102,7 +113,7 @@ std::string strip_field(const std::string& field) {
 }
 
 // Fills up to `slots` names from a day or month list; 0 when memory ran out.
-int read_names(IniSections& ini, const char* section, const char* key, const char* fallback, char** slots,
+int read_names(LanguageSource& ini, const char* section, const char* key, const char* fallback, char** slots,
                size_t count) {
   std::vector<std::string> words = split(read_expanded(ini, section, key, fallback), " ,");
   for (size_t i = 0; i < words.size() && i < count; ++i)
@@ -110,7 +121,7 @@ int read_names(IniSections& ini, const char* section, const char* key, const cha
   return 1;
 }
 
-void read_hours(IniSections& ini, const char* key, const char* fallback, uint16_t* hours, uint16_t* count) {
+void read_hours(LanguageSource& ini, const char* key, const char* fallback, uint16_t* hours, uint16_t* count) {
   std::vector<std::string> words = split(read_expanded(ini, "intl", key, fallback), " ;,");
   *count = 0;
   for (const std::string& w : words) {
@@ -119,12 +130,14 @@ void read_hours(IniSections& ini, const char* key, const char* fallback, uint16_
   }
 }
 
-int read_table(IniSections& ini, const char* section, const LanguageKeyRow* rows, size_t n, char** slots) {
-  for (size_t i = 0; i < n; ++i) language_string(&slots[i], rows[i], ini, section);
-  return 1;
+// Fills a group's slots from the engine's rows; a group larger than its
+// slots is cut to them.
+template <size_t N>
+void read_table(LanguageSource& ini, const char* section, const LanguageKeyGroup& group, char* (&slots)[N]) {
+  for (size_t i = 0; i < group.count && i < N; ++i) language_string(&slots[i], group.rows[i], ini, section);
 }
 
-int read_countries(IniSections& ini, const char* section, uint16_t* count, CountryEntry** table) {
+int read_countries(LanguageSource& ini, const char* section, uint16_t* count, CountryEntry** table) {
   int n = SafeAtoi(read_expanded(ini, section, "Count", "0").c_str());
   if (n <= 0) return 1;
   if (n > 0xFFFF) n = 0xFFFF;
@@ -148,7 +161,7 @@ int read_countries(IniSections& ini, const char* section, uint16_t* count, Count
   return 1;
 }
 
-int read_intervals(IniSections& ini, ReportLanguage* lang) {
+int read_intervals(LanguageSource& ini, ReportLanguage* lang) {
   int n = SafeAtoi(read_expanded(ini, "Interval", "Count", "0").c_str());
   if (n <= 0) return 1;
   if (n > 0xFFFF) n = 0xFFFF;
@@ -177,8 +190,8 @@ int read_intervals(IniSections& ini, ReportLanguage* lang) {
 }  // namespace
 
 int GetLanguageString(char** out, const LanguageKeyRow& row, const char* reportIniPath, const char* section) {
-  IniSections ini(reportIniPath ? reportIniPath : "win.ini");
-  return language_string(out, row, ini, section);
+  LanguageSource src{IniSections(reportIniPath ? reportIniPath : "win.ini")};
+  return language_string(out, row, src, section);
 }
 
 int ExpandLanguageVars(char* text, size_t capacity) {
@@ -221,9 +234,10 @@ int LoadReportLanguage(const std::string& moduleFolder, const std::string& langu
   const std::string iniPath = moduleFolder + "REPORT.INI";
   char rpl[MAX_PATH] = "";
   snprintf(rpl, sizeof rpl, "%sTemplate\\%s.RPL", moduleFolder.c_str(), language.c_str());
-  LanguageVars_Load(rpl);  // without it every reference expands to nothing
-  // REPORT.INI read a section at a time, not key by key.
-  IniSections ini(iniPath);
+  const ReportLanguageKeys& keys = EngineHook_ReportLanguageKeys();
+  // Without it every reference expands to nothing.
+  const bool varsLoaded = LanguageVars_Load(rpl, keys.languageFileOptional);
+  LanguageSource ini{IniSections(iniPath), keys.languageFileOptional && !varsLoaded};
 
   if (!read_names(ini, "Weekdays", "Short", "Sun, Mon, Tue, Wed, Thu, Fri, Sat", lang->shortWeekdays, 7) ||
       !read_names(ini, "Weekdays", "Long", "Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday",
@@ -235,12 +249,14 @@ int LoadReportLanguage(const std::string& moduleFolder, const std::string& langu
                   lang->longMonths, 12))
     return 0;
 
-  read_table(ini, "ReturnCodes", kReturnCodeRows, 21, lang->returnCodeTexts);
-  read_table(ini, "Generic", kGenericRows, 6, lang->genericTexts);
-  read_table(ini, "IP Types", kIpTypeRows, 4, lang->ipTypeTexts);
-  read_table(ini, "Suffixes", kSuffixRows, 9, lang->suffixTexts);
-  read_table(ini, "Legends", kLegendRows, 9, lang->legendTexts);
-  read_table(ini, "intl", kIntlRows, 4, lang->intlTexts);
+  read_table(ini, "ReturnCodes", keys.returnCodes, lang->returnCodeTexts);
+  read_table(ini, "Generic", keys.generic, lang->genericTexts);
+  read_table(ini, "IP Types", keys.ipTypes, lang->ipTypeTexts);
+  read_table(ini, "Suffixes", keys.suffixes, lang->suffixTexts);
+  read_table(ini, "Legends", keys.legends, lang->legendTexts);
+  read_table(ini, "proxydetailed", keys.proxyDetailed, lang->proxyDetailedTexts);
+  read_table(ini, "proxysummary", keys.proxySummary, lang->proxySummaryTexts);
+  read_table(ini, "intl", keys.intl, lang->intlTexts);
 
   lang->dateOrder = static_cast<uint16_t>(SafeAtoi(read_expanded(ini, "intl", "iDate", "0").c_str()));
   read_hours(ini, "AfterHours", "1,2,3,4,5,6,7,17,18,19,20,21,22,23,0", lang->afterHours, &lang->afterHourCount);
@@ -261,11 +277,13 @@ void FreeReportLanguage(ReportLanguage* lang) {
   free_all(lang->longWeekdays, 7);
   free_all(lang->shortMonths, 12);
   free_all(lang->longMonths, 12);
-  free_all(lang->returnCodeTexts, 21);
-  free_all(lang->genericTexts, 6);
+  free_all(lang->returnCodeTexts, kReturnCodeSlots);
+  free_all(lang->genericTexts, kGenericSlots);
   free_all(lang->ipTypeTexts, 4);
   free_all(lang->suffixTexts, 9);
   free_all(lang->legendTexts, 9);
+  free_all(lang->proxyDetailedTexts, kProxyDetailedSlots);
+  free_all(lang->proxySummaryTexts, kProxySummarySlots);
   free_all(lang->intlTexts, 4);
   if (lang->intervals) {
     for (uint16_t i = 0; i < lang->intervalCount; ++i) {

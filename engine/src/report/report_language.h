@@ -20,6 +20,14 @@ struct CountryEntry {
   char code[10] = "";
 };
 
+// Slots of the keyed groups: room for the larger of the two engines' key
+// tables. Each engine reads its own keys into them, in its table's order
+// (EngineHook_ReportLanguageKeys); slots past its table stay null.
+constexpr size_t kReturnCodeSlots = 30;
+constexpr size_t kGenericSlots = 6;
+constexpr size_t kProxyDetailedSlots = 15;
+constexpr size_t kProxySummarySlots = 4;
+
 // Every text is a heap copy (malloc) owned by the record; unfilled slots
 // stay null. Free with FreeReportLanguage.
 struct ReportLanguage {
@@ -27,11 +35,13 @@ struct ReportLanguage {
   char* longWeekdays[7];
   char* shortMonths[12];     // January first
   char* longMonths[12];
-  char* returnCodeTexts[21]; // [ReturnCodes], table order
-  char* genericTexts[6];     // [Generic]
-  char* ipTypeTexts[4];      // [IP Types]
-  char* suffixTexts[9];      // [Suffixes]
-  char* legendTexts[9];      // [Legends]
+  char* returnCodeTexts[kReturnCodeSlots];        // [ReturnCodes]
+  char* genericTexts[kGenericSlots];              // [Generic]
+  char* ipTypeTexts[4];                           // [IP Types]
+  char* suffixTexts[9];                           // [Suffixes]
+  char* legendTexts[9];                           // [Legends]
+  char* proxyDetailedTexts[kProxyDetailedSlots];  // [proxydetailed]
+  char* proxySummaryTexts[kProxySummarySlots];    // [proxysummary]
   char* intlTexts[4];        // sDate, sTime, ReportGeneratedOnTimeFmt, ReportActivityTimeFmt
   uint16_t dateOrder;
   uint16_t workHourCount;
@@ -56,7 +66,8 @@ struct LanguageKeyRow {
   char text[80];
 };
 
-// The rows of the key tables, in record order.
+// The web engine's key tables, in record order (its hook hands them to the
+// loader; its analysis indexes the record by them).
 extern const LanguageKeyRow kReturnCodeRows[21];
 extern const LanguageKeyRow kGenericRows[6];
 extern const LanguageKeyRow kIpTypeRows[4];
@@ -70,7 +81,8 @@ constexpr int kGenericNoExtension = 5;
 const char* LanguageGenericText(const ReportLanguage* lang, int index);
 
 // Builds the record for a module folder (ending in '\') and a language name:
-// REPORT.INI of the folder, "Template\<language>.RPL" for the references.
+// REPORT.INI of the folder, "Template\<language>.RPL" for the references;
+// the keyed groups are those of EngineHook_ReportLanguageKeys.
 // *out receives the record before anything is read, so the caller can free a
 // half-built one. 1 complete, 0 when memory ran out.
 int LoadReportLanguage(const std::string& moduleFolder, const std::string& language, ReportLanguage** out);
@@ -84,3 +96,8 @@ int GetLanguageString(char** out, const LanguageKeyRow& row, const char* reportI
 int ExpandLanguageVars(char* text, size_t capacity = 300);
 
 void FreeReportLanguage(ReportLanguage* record);
+
+// A new copy of a report-language record (without its search engines,
+// which load again at the first hit that needs them). 1 copied, 0 out of
+// memory (*out then holds what was made, for FreeReportLanguage).
+int CopyReportLanguage(const ReportLanguage* source, ReportLanguage** out);
