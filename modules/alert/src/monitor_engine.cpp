@@ -7,6 +7,7 @@
 
 #include "alert_dispatch.h"
 #include "monitor_state.h"
+#include "recovery_runner.h"
 
 namespace vxalrt {
 
@@ -95,8 +96,9 @@ void MonitorEngine::MonitorThread() {
   if (queues_) queues_->StartSenders();
   WriteHello("HELLO");
   // Entries outlive a stop, and a profile added before the start has one.
-  for (auto& profile : start_profiles_)
-    if (!FindEntry(profile.get())) AddMonitorEntry(profile);
+  // After a recovery reboot of ours the entries go on from their saved
+  // states.
+  AddEntriesWithSavedStates(*this, start_profiles_);
   start_profiles_.clear();
 
   // Workers begin once the start-up delay has passed.

@@ -7,6 +7,7 @@
 #include "monitor_state.h"
 #include "pager_alert.h"
 #include "protocol_table.h"
+#include "recovery_runner.h"
 #include "system_bindings.h"
 
 namespace vxalrt {
@@ -79,6 +80,7 @@ MonitorModule::MonitorModule(const std::string& base_folder, const std::string& 
   log_->Bind(logstat_dll.c_str());
   engine_ = std::make_unique<MonitorEngine>(base_folder_, queues_.get(), log_.get());
   engine_->SetGenerateStartupAlerts(generate_startup_alerts_);
+  engine_->SetRecoveryStepRunner(&RunRecoveryStep);
 }
 
 MonitorModule::~MonitorModule() {

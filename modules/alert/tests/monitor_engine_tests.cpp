@@ -18,6 +18,8 @@
 #include "monitor_engine.h"
 #include "monitor_state.h"
 #include "pager_alert.h"
+#include "reboot.h"
+#include "recovery_runner.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -483,6 +485,76 @@ TEST_F(Engine, HelloStartsAFreshLogWithOneInitPerMonitor) {
   }
   EXPECT_EQ(Field(log[1], kLogProfileId), std::to_string(a->ProfileID));
   EXPECT_EQ(Field(log[2], kLogProfileId), std::to_string(b->ProfileID));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<vxalrt::RebootRequest>& RebootRequests() {
+  static std::vector<vxalrt::RebootRequest> requests;
+  return requests;
+}
+bool RecordReboot(const vxalrt::RebootRequest& request) {
+  RebootRequests().push_back(request);
+  return true;
+}
+
+// The product's step runner: a program step gets the device name as one
+// argument and leaves a RECOVERY entry with the command as typed.
+TEST_F(Engine, ProgramStepRunsWithTheDeviceNameAsOneArgument) {
+  engine_->SetRecoveryStepRunner(&RunRecoveryStep);
+  const std::string recorder = folder_.path() + "\\arg_recorder.exe";
+  // This program runs from a folder of its own below the test programs.
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("..\\arg_recorder.exe").c_str(), recorder.c_str(), FALSE));
+  auto p = Profile(1, 0);
+  p->GetMonitorConfig()->SetHostName("srv 1");  // never resolves: the device is down
+  auto* exec = static_cast<ExecRecoveryAction*>(p->GetMonitorConfig()->Recovery->SetSlot(0, RECOVER_EXEC_APPLICATION));
+  const std::string typed = "\"" + recorder + "\" %%HOST_NAME%%";
+  lstrcpynA(exec->RecoverExecCmd, typed.c_str(), sizeof exec->RecoverExecCmd);
+  exec->RecoverEffectDelay = 1;
+  ASSERT_TRUE(engine_->Start({p}));
+  ASSERT_TRUE(WaitFor([&] { return GetFileAttributesA((recorder + ".args").c_str()) != INVALID_FILE_ATTRIBUTES; }));
+  ASSERT_TRUE(WaitFor([&] { return Status(*p) == "Down"; }));
+  EXPECT_EQ(ReadAll(recorder + ".args"), "1\nsrv 1\n");  // one argument
+  int entries = 0;
+  for (const LogEntry& e : ReadLog(base_ + "vxm_alrt\\vxm_alrt.log"))
+    if (Field(e, kLogKind) == "RECOVERY") {
+      ++entries;
+      EXPECT_EQ(Field(e, kLogDetail), "exec " + typed);
+    }
+  EXPECT_EQ(entries, 1);
+}
+
+// A reboot step saves every monitor's state through the reboot seam; the
+// next start goes on from it once, and a second start finds nothing stale.
+TEST_F(Engine, RebootSavesTheStatesAndTheNextStartGoesOnFromThem) {
+  RebootRequests().clear();
+  SetRebootSeam(&RecordReboot);
+  engine_->SetRecoveryStepRunner(&RunRecoveryStep);
+  Listener port;
+  port.Close();
+  auto p = Profile(port.port(), 0);
+  auto* reboot = static_cast<RebootRecoveryAction*>(p->GetMonitorConfig()->Recovery->SetSlot(0, RECOVER_REBOOT));
+  reboot->RecoverRebootWarningTimer = 0;
+  reboot->RecoverEnableWarning = false;
+  ASSERT_TRUE(engine_->Start({p}));
+  ASSERT_TRUE(WaitFor([&] { return !RebootRequests().empty(); }));
+  ASSERT_TRUE(engine_->Stop(130000));
+  const std::string ini = base_ + "vxm_alrt\\vxm_alrt.ini";
+  EXPECT_EQ(GetPrivateProfileIntA("General", "RecoveryReboot", 0, ini.c_str()), 1);
+  EXPECT_NE(GetFileAttributesA((base_ + "vxm_alrt\\state\\lert0000.msf").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // A new module start: a long poll keeps the restored entry as it was read.
+  p->GetMonitorConfig()->PollTime = 600;
+  engine_ = std::make_unique<MonitorEngine>(base_, queues_.get(), &log_);
+  ASSERT_TRUE(engine_->Start({p}));
+  ASSERT_TRUE(WaitFor([&] { return engine_->FindEntry(p.get()) != nullptr; }));
+  MonitorEntryView restored = ViewMonitorEntry(*engine_->FindEntry(p.get()));
+  EXPECT_EQ(restored.recovery_stage, 1u);  // the reboot was counted before the save
+  EXPECT_EQ(restored.recovery_attempt, 1u);
+  EXPECT_EQ(GetFileAttributesA((base_ + "vxm_alrt\\state\\lert0000.msf").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetPrivateProfileIntA("General", "RecoveryReboot", 1, ini.c_str()), 0);
 }
 
 }  // namespace
