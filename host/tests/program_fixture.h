@@ -29,7 +29,13 @@ class ProgramCopy : public ::testing::Test {
     folder_.copy_product();
     // The host's own behaviour is under test: the product's modules stay
     // out, so no engine or chart server starts beside the recorder.
-    DeleteFileA(folder_.file("vxm_log.dll").c_str());
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do DeleteFileA(folder_.file(found.cFileName).c_str());
+      while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
     ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("vxm_testrec.dll").c_str(), folder_.file("vxm_testrec.dll").c_str(), FALSE));
   }
   std::string exe() const { return folder_.file("VEXLANE.exe"); }

@@ -83,6 +83,16 @@ class PanelRows : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.copy_product();
+    // With the web-log module alone the panel opens on its own tab, whose
+    // columns are the ones under test (several modules open on "All").
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do
+        if (lstrcmpiA(found.cFileName, "vxm_log.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
+      while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
     // The program has started here before: its first-start offer to look
     // for web servers' logs was made then.
     WritePrivateProfileStringA("Defaults", "AutoDetectLogFiles", "1", folder_.file("VEXLANE.INI").c_str());
