@@ -245,8 +245,10 @@ def hostile_table(addr, port):
         ("/length-larger", lambda r: int(r[1]["content-length"]) == 100000 and 0 < len(r[2]) < 1000 and r[4], {}),
         ("/length-smaller", lambda r: int(r[1]["content-length"]) == 10 and len(r[2]) > 5000 and r[4], {}),
         ("/length-negative", lambda r: r[1]["content-length"] == "-5" and r[4], {}),
-        # Still sending when the client has had 4 MB.
-        ("/endless?hold=60", lambda r: len(r[2]) >= 4 << 20 and not r[4], {"limit": 4 << 20}),
+        # Still sending when the client has had 4 MB (the limit counts the
+        # header too, so the body may end a little short of it).
+        ("/endless?hold=60", lambda r: len(r[3]) >= 4 << 20 and len(r[2]) >= (4 << 20) - 1024 and not r[4],
+         {"limit": 4 << 20}),
         ("/early-close", lambda r: int(r[1]["content-length"]) > len(r[2]) == 100 and r[4], {}),
         ("/close-at-once", lambda r: r[3] == b"" and r[4], {}),
         ("/binary", lambda r: len(r[2]) == 65536 and b"\x00" in r[2] and max(r[2]) > 127, {}),
