@@ -480,10 +480,12 @@ TEST_F(OptionsSheet, TheNextReportUsesTheGraphTypeChosen) {
   const std::string why = Run([&](HWND sheet, std::string* why) {
     HWND page = ShowPage(sheet, kGeneral);
     ClickNow(page, IDR_LOGOPT_JPEG);
+    if (!Checked(page, IDR_LOGOPT_JPEG)) *why = "the JPEG choice did not take the click";
     PressSheet(sheet, IDOK);
     return true;
   });
   ASSERT_EQ(why, "");
+  ASSERT_EQ(Key("Report", "Graph Type"), "1");  // saved before the engine reads it again
   ASSERT_FALSE(logtest::ReportPages(*engine_, log, folder_->file("graphs_jpeg")).empty());
   // The charts are JPEG now; the page pictures stay GIF.
   EXPECT_EQ(pictures("graphs_jpeg", "*.jpg"), pictures("graphs_gif", "*.gif") - pictures("graphs_jpeg", "*.gif"));
