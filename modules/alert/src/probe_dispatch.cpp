@@ -29,20 +29,6 @@ bool Stopping(const ProbeSettings& settings) { return settings.stop != nullptr &
 // Up to count bytes of source, always terminated.
 void CopyField(char* out, size_t size, const char* source) { std::snprintf(out, size, "%s", source ? source : ""); }
 
-class SocketOwner {
- public:
-  explicit SocketOwner(SOCKET s) : s_(s) {}
-  ~SocketOwner() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  SocketOwner(const SocketOwner&) = delete;
-  SocketOwner& operator=(const SocketOwner&) = delete;
-  SOCKET get() const { return s_; }
-
- private:
-  SOCKET s_;
-};
-
 // A network connection to a server's share or IPC, made with the profile's
 // credentials and cancelled when the scope ends, when it was made.
 class NetConnection {

@@ -108,20 +108,6 @@ void RunConnectRequest(const ConnectRequest& r) {
 
 void FreeConnectRequest(ConnectRequest* r) { delete r; }
 
-class SocketOwner {
- public:
-  explicit SocketOwner(SOCKET s) : s_(s) {}
-  ~SocketOwner() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  SocketOwner(const SocketOwner&) = delete;
-  SocketOwner& operator=(const SocketOwner&) = delete;
-  SOCKET get() const { return s_; }
-
- private:
-  SOCKET s_;
-};
-
 }  // namespace
 
 bool ResolveHostAddress(const char* host, int, sockaddr_in* address) {

@@ -25,6 +25,21 @@ __declspec(dllexport) void WINAPI TryConnect(void* context, const char* host, in
 
 namespace vxalrt {
 
+// Closes its socket when the probe leaves, on every path.
+class SocketOwner {
+ public:
+  explicit SocketOwner(SOCKET s) : s_(s) {}
+  ~SocketOwner() {
+    if (s_ != INVALID_SOCKET) closesocket(s_);
+  }
+  SocketOwner(const SocketOwner&) = delete;
+  SocketOwner& operator=(const SocketOwner&) = delete;
+  SOCKET get() const { return s_; }
+
+ private:
+  SOCKET s_;
+};
+
 // Data the echo carries; a reply counts only when it brings them back.
 constexpr char kEchoData[] = "abc";
 constexpr DWORD kDefaultProbeTimeoutMs = 10000;
