@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "net_browse.h"
 #include "nt_event_monitor.h"
 #include "protocol_table.h"
 #include "reach_probes.h"
@@ -116,6 +117,8 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_ODBC:
     case MT_URL:
     case MT_DNS:
+    case MT_WINDOWS_SYSTEM:
+    case MT_NETWARE_SERVER:
       return true;
     default:
       return false;
@@ -393,6 +396,9 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
       return ProbeDns(host_name, port_id, text, settings);
     case MT_NT_EVENT:
       return settings.entry ? CheckNtEventLog(*settings.entry, config, settings.log, settings.queues, text) : kProbeUp;
+    case MT_WINDOWS_SYSTEM:
+    case MT_NETWARE_SERVER:
+      return ProbeNetworkSystem(config, host_name, port_id);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;
