@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "event_log_feeder.h"
+#include "monitor_engine.h"
 #include "nt_event_monitor.h"
 #include "spool_queue.h"
 #include "status_log.h"
@@ -128,10 +129,12 @@ class NtEventMonitor : public ::testing::Test {
   Strings Reported() {
     Strings out;
     for (const LogEntry& e : Log()) {
-      std::string time;
-      for (auto& f : e)
+      std::string time, state;
+      for (auto& f : e) {
         if (f.first == kLogTime) time = f.second.substr(0, f.second.find(' '));
-      out.push_back(time);
+        if (f.first == kLogState) state = f.second;
+      }
+      if (state == "ACTION") out.push_back(time);
     }
     return out;
   }
@@ -337,6 +340,34 @@ TEST_F(NtEventMonitor, DispatchRunsItWithTheSystemLogsAndAnswersUp) {
   EXPECT_STREQ(text, "0 OK");
   EXPECT_EQ(Reported(), Strings{});
   EXPECT_GE(Config().LastEventTime + 1, before);
+}
+
+TEST_F(NtEventMonitor, TheEnginePollsItAndItStaysUp) {
+  entry_.profile->GetAlertConfig()->SetEmailEnabled(false);
+  Config().PollTime = 1;
+  Config().PollTimeUnit = 0;
+  Config().ResetBaseline = true;  // as for a profile just loaded
+  Write("Application", static_cast<DWORD>(time(nullptr)) - 100);  // before the monitor started
+  WritePrivateProfileStringA("General", "StartupDelay", "0", (base_ + "vxm_alrt\\vxm_alrt.ini").c_str());
+  MonitorEngine engine(base_, queues_.get(), &log_);
+  ASSERT_TRUE(engine.Start({entry_.profile}));
+  auto polled = [&] {
+    ProfileWriteLock lock;
+    return !Config().ResetBaseline && Config().LastEventTime != 0;
+  };
+  for (DWORD start = GetTickCount(); !polled() && GetTickCount() - start < 30000;) Sleep(50);
+  ASSERT_TRUE(polled());
+  uint32_t after_first_poll = static_cast<uint32_t>(time(nullptr));
+  Write("Application", after_first_poll);
+  for (DWORD start = GetTickCount(); Reported().empty() && GetTickCount() - start < 30000;) Sleep(100);
+  EXPECT_EQ(Reported(), Strings{std::to_string(after_first_poll)});
+  EXPECT_EQ(g_recoveries.load(), 1);
+  MonitorEntryPtr entry = engine.FindEntry(entry_.profile.get());
+  ASSERT_TRUE(entry);
+  MonitorEntryView view = ViewMonitorEntry(*entry);
+  EXPECT_EQ(view.monitor_state, static_cast<uint32_t>(kMonitorUp));
+  EXPECT_EQ(view.last_poll_result, 1u);
+  EXPECT_TRUE(engine.Stop(60000));
 }
 
 }  // namespace
