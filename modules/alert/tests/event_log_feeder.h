@@ -113,6 +113,11 @@ class EventLogFeeder {
     std::lock_guard<std::mutex> lock(mutex_);
     logs_[machine + "|" + log].push_back(BuildRecord(spec));
   }
+  // Appends the bytes of a record as they are, damaged or not.
+  void WriteBytes(const std::string& log, const std::vector<char>& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    logs_["|" + log].push_back(bytes);
+  }
   void SetUnreachable(const std::string& machine, bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (on) unreachable_.insert(machine);
@@ -169,6 +174,10 @@ class EventLogFeeder {
       memcpy(out + *read, r.data(), r.size());
       *read += static_cast<DWORD>(r.size());
       --reader->left;
+    }
+    if (*read == 0 && reader->left == 0) {
+      SetLastError(ERROR_HANDLE_EOF);
+      return FALSE;
     }
     if (*read == 0) {
       *needed = static_cast<DWORD>(records[reader->left - 1].size());

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -340,6 +341,28 @@ TEST_F(NtEventMonitor, DispatchRunsItWithTheSystemLogsAndAnswersUp) {
   EXPECT_STREQ(text, "0 OK");
   EXPECT_EQ(Reported(), Strings{});
   EXPECT_GE(Config().LastEventTime + 1, before);
+}
+
+TEST_F(NtEventMonitor, DamagedRecordsFromTheLogEndTheWalkWithoutHarm) {
+  Config().EventAllSources = true;
+  Config().PortID = 31;
+  std::mt19937 random(541);
+  for (int round = 0; round < 200; ++round) {
+    Restart();
+    for (int i = 0; i < 3; ++i) {
+      RecordSpec spec;
+      spec.time = kStart + 1 + i;
+      spec.category = static_cast<WORD>(i);
+      spec.strings = {"a", "", "c"};
+      std::vector<char> bytes = alerttest::BuildRecord(spec);
+      for (int flips = 1 + static_cast<int>(random() % 6); flips > 0; --flips)
+        bytes[random() % (random() % 2 ? sizeof(EVENTLOGRECORD) : bytes.size())] = static_cast<char>(random());
+      if (random() % 3 == 0) bytes.resize(random() % bytes.size());
+      EventLogFeeder::Get().WriteBytes("Application", bytes);
+    }
+    Poll(kStart + 10);
+    EXPECT_LE(Reported().size(), 3u);
+  }
 }
 
 TEST_F(NtEventMonitor, TheEnginePollsItAndItStaysUp) {
