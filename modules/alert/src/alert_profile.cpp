@@ -12,12 +12,24 @@ const char kSection[] = "Profile";
 
 void Copy(char* field, size_t size, const char* text) { lstrcpynA(field, text ? text : "", static_cast<int>(size)); }
 
+CRITICAL_SECTION& WriteLock() {
+  struct Holder {
+    CRITICAL_SECTION section;
+    Holder() { InitializeCriticalSection(&section); }
+  };
+  static Holder holder;
+  return holder.section;
+}
+
 void WriteId(IniWriter& out, uint32_t id) {
   char text[16];
   snprintf(text, sizeof text, "%u", id);
   out.Str(kSection, "ProfileID", text);
 }
 }  // namespace
+
+ProfileWriteLock::ProfileWriteLock() { EnterCriticalSection(&WriteLock()); }
+ProfileWriteLock::~ProfileWriteLock() { LeaveCriticalSection(&WriteLock()); }
 
 AlertProfile::AlertProfile(const char* path)
     : monitor_(std::make_unique<MonitorConfig>()), alert_(std::make_unique<AlertConfig>()) {
@@ -77,6 +89,7 @@ bool AlertProfile::Read(const char* path) {
 }
 
 bool AlertProfile::Write(const char* path) {
+  ProfileWriteLock lock;
   if (path && *path) Copy(FilePath, sizeof FilePath, path);
   if (!FilePath[0]) return false;
   std::string target = FilePath;

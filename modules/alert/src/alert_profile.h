@@ -14,6 +14,19 @@ constexpr uint32_t kCurrentMajorVersion = 1;
 constexpr uint32_t kCurrentMinorVersion = 1;
 constexpr int32_t kAlertModuleKind = 4;
 
+// The module-wide lock of profile writes. AlertProfile::Write takes it; a
+// caller that changes a profile in memory and then writes it (the editor's
+// save, a monitor's baseline) holds it across both, so that no write is
+// made from a profile half changed and no two writes of a file interleave.
+// It may be taken again by its holder.
+class ProfileWriteLock {
+ public:
+  ProfileWriteLock();
+  ~ProfileWriteLock();
+  ProfileWriteLock(const ProfileWriteLock&) = delete;
+  ProfileWriteLock& operator=(const ProfileWriteLock&) = delete;
+};
+
 class AlertProfile {
  public:
   explicit AlertProfile(const char* path = nullptr);

@@ -1,5 +1,7 @@
 // One advanced NT-event filter, kept in section "EVL_<name>" of a profile.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 #include "ini_utils.h"
@@ -17,6 +19,24 @@ struct EventLogFilter {
   }
   bool Load(const char* file, const char* name);
   bool Save(IniWriter& out, const char* name) const;
+
+  // True when the record of the named log ("Application", "Security",
+  // "System") passes the filter; `record` as the record texts take it.
+  bool MatchEventFilters(const EVENTLOGRECORD* record, const char* log_name) const;
 };
+
+// BoolOp: how the two conditions combine.
+enum EventFilterJoin : int32_t { kJoinFirstOnly = 1, kJoinAnd = 2, kJoinOr = 4, kJoinUnless = 8 };
+// StrOp1 and StrOp2.
+enum EventFilterOperator : int32_t {
+  kOpContains = 1,
+  kOpNotContains = 2,
+  kOpEquals = 4,
+  kOpNotEquals = 8,
+  kOpStartsWith = 16,
+  kOpEndsWith = 32,
+};
+// DataField1 and DataField2.
+enum EventFilterField : int32_t { kFieldCategory = 1, kFieldDescription = 2 };
 
 }  // namespace vxalrt

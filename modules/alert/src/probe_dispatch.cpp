@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "net_browse.h"
+#include "nt_event_monitor.h"
 #include "protocol_table.h"
 #include "reach_probes.h"
 #include "system_bindings.h"
@@ -96,10 +98,13 @@ bool IsProbeSupported(int32_t monitor_type) {
   if (IsProtocolMonitorType(monitor_type)) return true;
   switch (monitor_type) {
     case MT_DISK_SPACE:
+    case MT_NT_EVENT:
     case MT_NT_SERVICE:
     case MT_ODBC:
     case MT_URL:
     case MT_DNS:
+    case MT_WINDOWS_SYSTEM:
+    case MT_NETWARE_SERVER:
       return true;
     default:
       return false;
@@ -375,6 +380,11 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
       return ProbeUrl(host_name, settings);
     case MT_DNS:
       return ProbeDns(host_name, port_id, text, settings);
+    case MT_NT_EVENT:
+      return settings.entry ? CheckNtEventLog(*settings.entry, config, settings.log, settings.queues, text) : kProbeUp;
+    case MT_WINDOWS_SYSTEM:
+    case MT_NETWARE_SERVER:
+      return ProbeNetworkSystem(config, host_name, port_id);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;

@@ -13,6 +13,10 @@
 
 namespace vxalrt {
 
+struct MonitorEntry;
+class StatusLog;
+class AlertQueues;
+
 enum ProbeVerdict : int32_t { kProbeDown = 0, kProbeUp = 1 };
 
 // The caller's result text: filled with "0 OK" before the probe, which
@@ -41,6 +45,11 @@ struct ProbeSettings {
   // When it points at a nonzero value the long waits (TCP connect, DNS
   // reply) give up at their next check, so a stopping module is not held.
   const std::atomic<uint32_t>* stop = nullptr;
+  // For the monitors that raise their own alerts: the entry polled, the
+  // status log and the alert queues (each may be null).
+  MonitorEntry* entry = nullptr;
+  StatusLog* log = nullptr;
+  AlertQueues* queues = nullptr;
 };
 
 // True when the type (with the entry's port) has a probe in this build;
