@@ -74,6 +74,12 @@ set(BROKKAN_TABLE_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_table_hooks.cpp
 )
 
+# analysis: the tables block of a run, its stored layouts, and the
+# user-site links
+list(APPEND BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_tables.h
+)
+
 # analysis: the report language's keys, the report sections and their
 # selection from the template, the analysis settings of a run
 set(BROKKAN_SETTINGS_SOURCES
