@@ -77,7 +77,9 @@ set(BROKKAN_TABLE_SOURCES
 # analysis: the tables block of a run, its stored layouts, and the
 # user-site links
 list(APPEND BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_tables.cpp
   ${BROKKAN_SRC}/analysis/proxy_tables.h
+  ${BROKKAN_SRC}/analysis/proxy_user_links.cpp
 )
 
 # analysis: the report language's keys, the report sections and their

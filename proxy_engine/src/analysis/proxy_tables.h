@@ -118,10 +118,11 @@ struct ProxReportTotals {
 };
 
 class ProxLinkIndex;
+void ProxFreeLinkIndex(ProxLinkIndex* index);
 
 // The tables block of a run. The report period is the part the shared
 // interval, header-text and day-summary code takes; the session fills it
-// from the settings (ProxSetReportPeriod).
+// from the settings (ProxApplySettings).
 struct ProxAnalysisTables : ReportPeriod {
   uint32_t size;     // kProxBlockSize
   uint32_t version;  // kProxVersionInMemory
@@ -145,8 +146,12 @@ struct ProxAnalysisTables : ReportPeriod {
    goes too. Null is allowed. */
 ProxAnalysisTables* ProxAllocAnalysisTables();
 void ProxFreeAnalysisTables(ProxAnalysisTables* tables, int deleteTemplate);
-// Copies the settings' report range and language into the report period.
-void ProxSetReportPeriod(ProxAnalysisTables* tables);
+// Copies the loaded settings' report range and language into the report
+// period, and the language's "Others" text to the aged tables' overflow item.
+void ProxApplySettings(ProxAnalysisTables* tables);
+// Adds the time on pages of surf session `item` (a number of the surf-session
+// table) to the template's session time, when it has any.
+void ProxFinishVisit(ProxAnalysisTables* tables, uint32_t item);
 
 // Frees one table's items with their TopName entries, link arrays, the
 // links the table's site items own, and the report copies.
