@@ -181,6 +181,22 @@ uint32_t ProxAddTableItem(ProxAnalysisTables* tables, int finish, uint32_t* newI
 uint32_t ProxAddTableItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition);
 uint32_t ProxAddTableItem(SummaryTable* table, const char* label);
 
+/* The end of an analysis: the open day closed, every surf session's time
+   counted, then the report order (ProxSortAllTables with companies merged).
+   The tables take no more hits afterwards. */
+void ProxFinishAnalysis(ProxAnalysisTables* tables);
+/* Sorts every report table best first by hits, rows of equal hits in label
+   order; documents keep their position before the sort in vxOriginalIndex;
+   the companies' row 0 stays first, duplicates of top items folded in when
+   asked. Switches off SummaryProxyStatus with a single row, and the user
+   sections whose tables never got an item. Weekdays, hours, bandwidth and
+   the surf sessions keep their order. */
+void ProxSortAllTables(ProxAnalysisTables* tables, int mergeCompanies);
+// One table by hits (0), users (1) or average time on pages (2); other keys
+// leave it as it is. The second form keeps row 0 in place.
+void ProxSortTable(SummaryTable* table, uint32_t key);
+void ProxSortTableAfterFirst(SummaryTable* table, uint32_t key, int merge);
+
 /* User-site links. */
 enum ProxUserTable : uint32_t { PROX_USERS = PROX_TopUsers, PROX_AUTH_USERS = PROX_TopAuthUsers };
 // Counts a hit of `user` (an item of section `userTable`) on `site` (an

@@ -348,4 +348,69 @@ TEST(ProxyTablesGrowth, LinkArrayThatCannotGrowKeepsItsLinksAndNoHalfLinkRemains
 }
 
 
+// Report order.
+std::vector<std::string> RowLabels(SummaryTable& table) {
+  std::vector<std::string> labels;
+  for (uint32_t i = 0; i < table.vxCount + table.DeleteCount; ++i) {
+    const NameTable* row = table.ItemArray[i];
+    labels.push_back(row->vxDeleted ? "(folded)" : row->vxString);
+  }
+  return labels;
+}
+
+void Fill(SummaryTable& table, const std::vector<std::pair<const char*, uint32_t>>& rows) {
+  for (const auto& row : rows) {
+    uint32_t n = ProxAddTableItem(&table, row.first);
+    ASSERT_NE(n, 0u);
+    table.ItemArray[n - 1]->vxTotalByHits += row.second;
+  }
+}
+
+TEST(ProxyTableOrder, TablesSortByHitsWithTiesInLabelOrderAndDocumentsKeepTheirFirstPosition) {
+  Tables tables;
+  for (ProxSection s : {PROX_SummaryProxyStatus, PROX_TopUsers, PROX_TopAuthUsers}) {
+    tables.t->Settings.sections.entries[s].selected = 1;
+    tables.t->Settings.sections.entries[s].empty = 0;
+  }
+  Fill(tables[PROX_TopDocuments], {{"/b", 2}, {"/c", 2}, {"/a", 2}, {"/d", 5}});
+  Fill(tables[PROX_TopVisitedSites], {{"y.example", 1}, {"X.example", 1}, {"w.example", 3}});
+  Fill(tables[PROX_TopUsers], {{"10.0.0.2", 1}});
+  Fill(tables[PROX_SummaryProxyStatus], {{"From the Cache", 4}});
+  Fill(tables[PROX_TopHours], {{"00:00-00:59", 1}, {"01:00-01:59", 9}});
+  ProxSortAllTables(tables.t, 1);
+
+  EXPECT_EQ(RowLabels(tables[PROX_TopDocuments]), (std::vector<std::string>{"/d", "/a", "/b", "/c"}));
+  std::vector<uint32_t> before;
+  for (uint32_t i = 0; i < 4; ++i) before.push_back(tables[PROX_TopDocuments].ItemArray[i]->vxOriginalIndex);
+  EXPECT_EQ(before, (std::vector<uint32_t>{3, 2, 0, 1}));
+  EXPECT_EQ(RowLabels(tables[PROX_TopVisitedSites]), (std::vector<std::string>{"w.example", "X.example", "y.example"}));
+  EXPECT_EQ(RowLabels(tables[PROX_TopHours]), (std::vector<std::string>{"00:00-00:59", "01:00-01:59"}));
+  // A single source class switches its section off; a users table that never
+  // got an item does the same for its section.
+  const ProxReportSectionList& list = tables.t->Settings.sections;
+  EXPECT_EQ(list.entries[PROX_SummaryProxyStatus].selected, 0u);
+  EXPECT_EQ(list.entries[PROX_SummaryProxyStatus].empty, 1u);
+  EXPECT_EQ(list.entries[PROX_TopAuthUsers].selected, 0u);
+  EXPECT_EQ(list.entries[PROX_TopAuthUsers].empty, 1u);
+  EXPECT_EQ(list.entries[PROX_TopUsers].selected, 1u);
+  EXPECT_EQ(list.entries[PROX_TopUsers].empty, 0u);
+}
+
+TEST(ProxyTableOrder, CompaniesFoldDuplicatesIntoTheirTopItemAndKeepOthersFirst) {
+  Tables tables;
+  SummaryTable& companies = tables[PROX_TopCompanies];
+  auto add = [&](const char* name, uint32_t time, uint32_t hits) {
+    uint32_t n = ProxAddTableItem(tables.t, 0, nullptr, &companies, name, nullptr, time, 1800, 3);
+    ASSERT_NE(n, 0u);
+    companies.ItemArray[n - 1]->vxTotalByHits += hits;
+  };
+  add("m.example", 0, 2);
+  add("b.example", 1801, 4);  // m.example into the top list
+  add("m.example", 1802, 3);  // its twin
+  companies.ItemArray[0]->vxTotalByHits = 9;
+  ProxSortAllTables(tables.t, 1);
+  EXPECT_EQ(RowLabels(companies), (std::vector<std::string>{"Others", "m.example", "b.example", "(folded)"}));
+  EXPECT_EQ(companies.ItemArray[1]->vxTotalByHits, 5u);
+}
+
 }  // namespace
