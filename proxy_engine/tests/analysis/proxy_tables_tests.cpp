@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "day_summary.h"
 #include "proxy_tables.h"
 #include "report_language.h"
 #include "table_memory.h"
@@ -411,6 +412,32 @@ TEST(ProxyTableOrder, CompaniesFoldDuplicatesIntoTheirTopItemAndKeepOthersFirst)
   ProxSortAllTables(tables.t, 1);
   EXPECT_EQ(RowLabels(companies), (std::vector<std::string>{"Others", "m.example", "b.example", "(folded)"}));
   EXPECT_EQ(companies.ItemArray[1]->vxTotalByHits, 5u);
+}
+
+
+TEST(ProxyTableOrder, FinishingClosesTheDayAndCountsTheTimeOfSessionsStillOpen) {
+  Tables tables;
+  ProxAnalysisTables* t = tables.t;
+  UpdateDailySummary(t, &t->Template, 1704499200 + 3600);  // opens the day
+  t->Template.TodaysHits = 3;
+  SummaryTable& sessions = t->SurfSessions;
+  const struct {
+    const char* client;
+    uint32_t lastPage, timeOnPages, steps;
+  } open[] = {{"10.0.0.1", 1704499200 + 3700, 50, 1}, {"10.0.0.2", 1704499200 + 3700, 0, 0}, {"10.0.0.3", 0, 20, 1}};
+  for (const auto& o : open) {
+    ProxNameTable* session =
+        Item(sessions, ProxAddTableItem(t, 1, nullptr, &sessions, o.client, nullptr, 1704499200 + 3600, 1800, 0));
+    ASSERT_NE(session, nullptr);
+    session->vxLastPageTime = o.lastPage;
+    session->vxTimeOnPages = o.timeOnPages;
+    session->vxTimeOnPagesCount = o.steps;
+  }
+  ProxFinishAnalysis(t);
+  EXPECT_EQ(t->Template.DaysCounted, 1u);
+  EXPECT_EQ(t->Template.BusiestHitsDayHits, 3u);
+  EXPECT_EQ(t->Template.UserSessionsTime, 50u);
+  EXPECT_EQ(t->Template.UserSessionsTimeCount, 1u);
 }
 
 }  // namespace
