@@ -74,6 +74,15 @@ set(BROKKAN_TABLE_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_table_hooks.cpp
 )
 
+# analysis: the tables block of a run, its stored layouts, the user-site
+# links, and the report order of the tables
+list(APPEND BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_table_order.cpp
+  ${BROKKAN_SRC}/analysis/proxy_tables.cpp
+  ${BROKKAN_SRC}/analysis/proxy_tables.h
+  ${BROKKAN_SRC}/analysis/proxy_user_links.cpp
+)
+
 # analysis: the report language's keys, the report sections and their
 # selection from the template, the analysis settings of a run
 set(BROKKAN_SETTINGS_SOURCES

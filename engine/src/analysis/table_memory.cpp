@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -36,7 +37,15 @@ void* g_cached[kCachedBlocks];
 int g_cachedCount = 0;
 using Hold = std::lock_guard<std::mutex>;
 
+std::atomic<TableGrowthGate> g_gate{nullptr};
+
+bool GrowthAllowed(size_t bytes) {
+  TableGrowthGate gate = g_gate.load(std::memory_order_relaxed);
+  return !gate || gate(bytes);
+}
+
 void* TakeBlock(size_t size) {
+  if (!GrowthAllowed(size)) return nullptr;
   if (size == kBlockBytes) {
     Hold hold(g_lock);
     if (g_cachedCount > 0) return g_cached[--g_cachedCount];
@@ -95,8 +104,9 @@ class Blocks {
 
 struct TableMemory {
   Blocks items;
-  NameTable* nextItem = nullptr;
-  NameTable* itemsEnd = nullptr;
+  char* nextItem = nullptr;
+  char* itemsEnd = nullptr;
+  size_t itemBytes = EngineHook_ItemLayout().itemBytes;
 
   Blocks labels;
   char* nextLabel = nullptr;
@@ -150,15 +160,17 @@ bool OwnRoom(const SummaryTable* table, const void* room) {
 NameTable* NewTableItem(SummaryTable* table) {
   TableMemory* memory = MemoryOf(table);
   if (!memory) return nullptr;
-  if (memory->nextItem == memory->itemsEnd) {
+  size_t itemBytes = memory->itemBytes;
+  if (static_cast<size_t>(memory->itemsEnd - memory->nextItem) < itemBytes) {
     size_t bytes = kBlockBytes;
-    auto* chunk = static_cast<NameTable*>(memory->items.Allocate(&bytes));
+    auto* chunk = static_cast<char*>(memory->items.Allocate(&bytes));
     if (!chunk) return nullptr;
     memory->nextItem = chunk;
-    memory->itemsEnd = chunk + bytes / sizeof(NameTable);
+    memory->itemsEnd = chunk + bytes / itemBytes * itemBytes;
   }
-  NameTable* item = memory->nextItem++;
-  memset(item, 0, sizeof *item);
+  auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
+  memory->nextItem += itemBytes;
+  memset(item, 0, itemBytes);
   item->size = EngineHook_ItemStamp().size;
   item->version = EngineHook_ItemStamp().version;
   return item;
@@ -188,7 +200,7 @@ void ReleaseTableLabel(SummaryTable* table, char* label) {
 
 void* NewDetailRoom(SummaryTable* table, size_t bytes) {
   size_t roomClass = RoomClass(bytes ? bytes : 1);
-  if (!table || roomClass > kReusedClasses) return malloc(bytes ? bytes : 1);
+  if (!table || roomClass > kReusedClasses) return GrowthAllowed(bytes) ? malloc(bytes ? bytes : 1) : nullptr;
   TableMemory* memory = MemoryOf(table);
   return memory ? Room(memory, roomClass) : nullptr;
 }
@@ -197,7 +209,7 @@ void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wante
   if (!room) return NewDetailRoom(table, wanted);
   bool own = OwnRoom(table, room);
   if (own && RoomClass(wanted) == RoomClass(bytes)) return room;
-  if (!own && (!table || RoomClass(wanted) > kReusedClasses)) return realloc(room, wanted);
+  if (!own && (!table || RoomClass(wanted) > kReusedClasses)) return ResizeTableArray(room, wanted);
   void* grown = NewDetailRoom(table, wanted);
   if (!grown) return nullptr;
   memcpy(grown, room, bytes < wanted ? bytes : wanted);
@@ -239,6 +251,10 @@ void FreeTableItems(SummaryTable* table) {
   table->SortIndex = nullptr;
   FreeTopListIndex(table);
 }
+
+void* ResizeTableArray(void* array, size_t bytes) { return GrowthAllowed(bytes) ? realloc(array, bytes) : nullptr; }
+
+void SetTableGrowthGate(TableGrowthGate gate) { g_gate.store(gate, std::memory_order_relaxed); }
 
 void TableBlocks_Release() {
   Hold hold(g_lock);

@@ -16,7 +16,8 @@
 
 #include "table_items.h"
 
-/* A zeroed item with size and version set, or null when memory ran out. */
+/* A zeroed item of the engine's item size (EngineHook_ItemLayout) with
+   size and version set, or null when memory ran out. */
 NameTable* NewTableItem(SummaryTable* table);
 /* A copy of text (length bytes, then a NUL) owned by the table, or null. */
 char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
@@ -37,6 +38,15 @@ void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
    index; the counts stay as they were. The items' detail arrays go first
    (FreeEntryArray, FreeSectionDetailArrays). */
 void FreeTableItems(SummaryTable* table);
+
+/* realloc for a table's arrays (items, sort index, detail arrays), through
+   the growth gate below. */
+void* ResizeTableArray(void* array, size_t bytes);
+/* Test seam: while a gate is set, every new block, large detail room and
+   array growth of any table asks it first, and a 0 answer fails that
+   growth as if memory ran out. Null removes the gate. */
+typedef int (*TableGrowthGate)(size_t bytes);
+void SetTableGrowthGate(TableGrowthGate gate);
 
 /* Frees the blocks that freed tables left for the next ones; a run calls it
    at its end. */

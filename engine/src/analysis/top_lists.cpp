@@ -75,7 +75,7 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   NameTable* item = table->ItemArray[number];
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
-  memset(item, 0, sizeof(*item));
+  memset(item, 0, EngineHook_ItemLayout().itemBytes);
   item->size = EngineHook_ItemStamp().size;
   item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;
@@ -86,24 +86,25 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
 }
 
 bool GrowArrays(SummaryTable* table, uint32_t needed) {
+  const uint32_t firstChunk = EngineHook_ItemLayout().firstChunk;
   uint32_t size = table->ChunkSize;
   if (!table->ItemArray || !table->SortIndex) {
-    size = TOP_LIST_CHUNK;
-  } else if (size == TOP_LIST_OLD_CHUNK && needed % TOP_LIST_OLD_CHUNK == 1) {
+    size = firstChunk;
+  } else if (size == TOP_LIST_OLD_CHUNK && firstChunk != TOP_LIST_OLD_CHUNK && needed % TOP_LIST_OLD_CHUNK == 1) {
     size = (needed + 1) * 2;
   } else if (size < needed) {
     size *= 2;
   }
-  while (size < needed) size = size ? size * 2 : TOP_LIST_CHUNK;
+  while (size < needed) size = size ? size * 2 : firstChunk;
   // Never shrink: a half-done shrink would leave ChunkSize above one array.
   if (size <= table->ChunkSize && table->ItemArray && table->SortIndex) return true;
 
-  auto* items = static_cast<NameTable**>(realloc(table->ItemArray, size * sizeof(NameTable*)));
+  auto* items = static_cast<NameTable**>(ResizeTableArray(table->ItemArray, size * sizeof(NameTable*)));
   if (!items) return false;
   uint32_t kept = !table->ItemArray ? 0 : table->ChunkSize < size ? table->ChunkSize : size;
   memset(items + kept, 0, (size - kept) * sizeof(NameTable*));
   table->ItemArray = items;
-  auto* order = static_cast<uint32_t*>(realloc(table->SortIndex, size * sizeof(uint32_t)));
+  auto* order = static_cast<uint32_t*>(ResizeTableArray(table->SortIndex, size * sizeof(uint32_t)));
   if (!order) return false;
   table->SortIndex = order;
   table->ChunkSize = size;
@@ -468,8 +469,9 @@ int InitSummaryTableItems(const TableOwner* owner, SummaryTable* table, uint32_t
 
   free(table->ItemArray);
   free(table->SortIndex);
-  table->ItemArray = static_cast<NameTable**>(calloc(TOP_LIST_CHUNK, sizeof(NameTable*)));
-  table->SortIndex = static_cast<uint32_t*>(calloc(TOP_LIST_CHUNK, sizeof(uint32_t)));
+  const uint32_t firstChunk = EngineHook_ItemLayout().firstChunk;
+  table->ItemArray = static_cast<NameTable**>(calloc(firstChunk, sizeof(NameTable*)));
+  table->SortIndex = static_cast<uint32_t*>(calloc(firstChunk, sizeof(uint32_t)));
   // Both come from the table's memory, which keeps them until the table goes.
   NameTable* overflow = NewTableItem(table);
   char* label = overflow ? CopyTableLabel(table, owner && owner->overflowLabel ? owner->overflowLabel : "Others") : nullptr;
@@ -482,7 +484,7 @@ int InitSummaryTableItems(const TableOwner* owner, SummaryTable* table, uint32_t
     DeleteTopListIndex(kept);
     return 0;
   }
-  table->ChunkSize = TOP_LIST_CHUNK;
+  table->ChunkSize = firstChunk;
   overflow->vxOverflow = 1;
   overflow->vxLastDateTime = UINT32_MAX;
   overflow->vxPrevLink = overflow->vxNextLink = -1;

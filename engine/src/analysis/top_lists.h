@@ -19,7 +19,7 @@
 
 #include "table_items.h"
 
-#define TOP_LIST_CHUNK 102
+#define TOP_LIST_CHUNK 102  /* the web engine's first room (EngineHook_ItemLayout) */
 #define TOP_LIST_OLD_CHUNK 100  /* capacity of tables read from older files */
 
 /* What the caller of a table kept with a time-out brings: the run whose

@@ -6,10 +6,16 @@
 #include "engine_hooks.h"
 #include "release_entries.h"
 #include "report_sections.h"
+#include "top_lists.h"
 
 const TableItemStamp& EngineHook_ItemStamp() {
   static const TableItemStamp stamp{NAME_TABLE_SIZE, TABLES_VERSION};
   return stamp;
+}
+
+const TableItemLayout& EngineHook_ItemLayout() {
+  static const TableItemLayout layout{sizeof(NameTable), TOP_LIST_CHUNK};
+  return layout;
 }
 
 size_t EngineHook_TopNameWidth(uint32_t entry) {

@@ -14,6 +14,13 @@ struct TableItemStamp {
   uint32_t version;
 };
 const TableItemStamp& EngineHook_ItemStamp();
+// The bytes of an engine's table item in memory (a NameTable, or a form
+// that begins with one) and the room a table's two arrays get first.
+struct TableItemLayout {
+  size_t itemBytes;
+  uint32_t firstChunk;
+};
+const TableItemLayout& EngineHook_ItemLayout();
 
 // Bytes of each value of entry `entry` of an item's TopNameTable array (the
 // web engine keeps 16-bit item numbers, the proxy engine 32-bit values).

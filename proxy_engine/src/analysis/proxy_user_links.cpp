@@ -1,0 +1,182 @@
+// User-site links: one UserOnSite per user and site, found through one hash
+// of the (user, site) pair for the whole run, so a site of 100,000 users
+// costs a hit no more than a site of 100. The arrays on both sides are
+// appended to and put in label order only when somebody looks at them.
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <new>
+
+#include "proxy_tables.h"
+#include "table_memory.h"
+
+class ProxLinkIndex {
+ public:
+  ~ProxLinkIndex() { ReleaseDetailRoom(nullptr, slots_, capacity_ * sizeof(UserOnSite*)); }
+
+  UserOnSite* Find(const ProxNameTable* user, const ProxNameTable* site) const {
+    if (!capacity_) return nullptr;
+    for (size_t i = Hash(user, site) & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+      UserOnSite* link = slots_[i];
+      if (!link || (link->user == user && link->site == site)) return link;
+    }
+  }
+
+  // Room for one more link; false when memory ran out (nothing changed).
+  bool Reserve() {
+    if ((used_ + 1) * 2 <= capacity_) return true;
+    size_t capacity = capacity_ ? capacity_ * 2 : 64;
+    auto* slots = static_cast<UserOnSite**>(NewDetailRoom(nullptr, capacity * sizeof(UserOnSite*)));
+    if (!slots) return false;
+    memset(slots, 0, capacity * sizeof(UserOnSite*));
+    for (size_t i = 0; i < capacity_; ++i)
+      if (slots_[i]) Place(slots, capacity, slots_[i]);
+    ReleaseDetailRoom(nullptr, slots_, capacity_ * sizeof(UserOnSite*));
+    slots_ = slots;
+    capacity_ = capacity;
+    return true;
+  }
+
+  void Add(UserOnSite* link) {
+    Place(slots_, capacity_, link);
+    ++used_;
+  }
+
+ private:
+  static size_t Hash(const ProxNameTable* user, const ProxNameTable* site) {
+    uint64_t h = reinterpret_cast<uintptr_t>(user) * 0x9E3779B97F4A7C15ull;
+    h ^= (reinterpret_cast<uintptr_t>(site) >> 3) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  static void Place(UserOnSite** slots, size_t capacity, UserOnSite* link) {
+    size_t i = Hash(link->user, link->site) & (capacity - 1);
+    while (slots[i]) i = (i + 1) & (capacity - 1);
+    slots[i] = link;
+  }
+
+  UserOnSite** slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t used_ = 0;
+};
+
+void ProxFreeLinkIndex(ProxLinkIndex* index) { delete index; }
+
+namespace {
+
+const char* LabelOf(const ProxNameTable* item) { return item && item->vxString ? item->vxString : ""; }
+
+const char* SideLabel(const UserOnSite* link, int bySite) { return LabelOf(bySite ? link->site : link->user); }
+
+// Room for one more link, doubling from 16. An array that cannot grow keeps
+// its links.
+bool MakeRoom(SummaryTable* table, ProxLinkArray& array) {
+  if (array.count < array.allocated) return true;
+  uint32_t allocated = array.allocated ? array.allocated * 2 : kProxFirstLinkRoom;
+  auto* links = static_cast<UserOnSite**>(GrowDetailRoom(table, array.links, array.allocated * sizeof(UserOnSite*),
+                                                         allocated * sizeof(UserOnSite*)));
+  if (!links) return false;
+  array.links = links;
+  array.allocated = allocated;
+  return true;
+}
+
+void Append(ProxLinkArray& array, UserOnSite* link, int bySite) {
+  if (array.count == 0)
+    array.inOrder = 1;
+  else if (array.inOrder && CompareItemLabels(SideLabel(array.links[array.count - 1], bySite), SideLabel(link, bySite)) > 0)
+    array.inOrder = 0;
+  array.links[array.count++] = link;
+}
+
+// A user's hit lands on `link`: the time since the user's last hit goes to
+// the site the user was on, unless the user was away long enough to have
+// ended every visit.
+void SwitchUserLink(ProxNameTable* user, uint32_t time, UserOnSite* link) {
+  UserOnSite* current = user->currentLink;
+  if (current) {
+    if (time > current->vxLastTime && time - current->vxLastTime > kProxLinkVisitTimeout)
+      ProxCloseUserLinks(user);
+    else if (time > current->vxLastTime)
+      current->vxTime += time - current->vxLastTime;
+    if (link != current && current->vxTime == 0) current->vxTime = 1;
+  }
+  user->currentLink = link;
+}
+
+}  // namespace
+
+int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNameTable* site, uint32_t time,
+                        double bytes, ProxUserTable userTable) {
+  if (!tables || !user || !site || (userTable != PROX_USERS && userTable != PROX_AUTH_USERS)) return 0;
+  if (!site->vxString || !site->vxString[0]) return 1;
+  if (!tables->Links && !(tables->Links = new (std::nothrow) ProxLinkIndex)) return 0;
+  UserOnSite* link = tables->Links->Find(user, site);
+  if (link) {
+    SwitchUserLink(user, time, link);
+    if (!link->vxOpen) {
+      ++link->vxSessions;
+      link->vxFirstTime = time;
+    }
+    ++link->vxHits;
+    link->vxBytes += bytes;
+    link->vxLastTime = time;
+  } else {
+    // Everything that can fail comes first, so a failure leaves no half link.
+    // The user's current link stays: the time up to the next hit on a known
+    // link is the current one's.
+    SummaryTable* sites = &tables->Sections[PROX_TopVisitedSites];
+    ProxLinkArray& siteSide = userTable == PROX_AUTH_USERS ? site->authUsers : site->users;
+    if (!MakeRoom(&tables->Sections[userTable], user->sites) || !MakeRoom(sites, siteSide) ||
+        !tables->Links->Reserve())
+      return 0;
+    link = static_cast<UserOnSite*>(NewDetailRoom(sites, sizeof(UserOnSite)));
+    if (!link) return 0;
+    *link = UserOnSite{site, user, 1, 1, bytes, 0, time, time, 0};
+    Append(user->sites, link, 1);
+    Append(siteSide, link, 0);
+    tables->Links->Add(link);
+  }
+  link->vxOpen = 1;
+  return 1;
+}
+
+void ProxCloseUserLinks(ProxNameTable* user) {
+  for (uint32_t i = 0; i < user->sites.count; ++i) {
+    UserOnSite* link = user->sites.links[i];
+    link->vxOpen = 0;
+    if (link->vxTime == 0) link->vxTime = 1;
+  }
+}
+
+UserOnSite* ProxFindUserOnSite(const ProxAnalysisTables* tables, const ProxNameTable* user,
+                               const ProxNameTable* site) {
+  return tables && tables->Links ? tables->Links->Find(user, site) : nullptr;
+}
+
+UserOnSite* const* ProxOrderedLinks(ProxLinkArray* array, int bySite) {
+  if (!array->inOrder && array->count > 1) {
+    std::stable_sort(array->links, array->links + array->count, [bySite](const UserOnSite* a, const UserOnSite* b) {
+      return CompareItemLabels(SideLabel(a, bySite), SideLabel(b, bySite)) < 0;
+    });
+  }
+  array->inOrder = 1;
+  return array->links;
+}
+
+void ProxAddUserOnSite(UserOnSite* into, const UserOnSite* from) {
+  into->vxHits += from->vxHits;
+  into->vxSessions += from->vxSessions;
+  into->vxTime += from->vxTime;
+  into->vxBytes += from->vxBytes;
+  // A link that has no first time yet takes the source's.
+  if (from->vxFirstTime && (!into->vxFirstTime || from->vxFirstTime < into->vxFirstTime))
+    into->vxFirstTime = from->vxFirstTime;
+  if (from->vxLastTime > into->vxLastTime) into->vxLastTime = from->vxLastTime;
+}
+
+int ProxCompareLinksByTime(const void* a, const void* b) {
+  const UserOnSite* x = *static_cast<UserOnSite* const*>(a);
+  const UserOnSite* y = *static_cast<UserOnSite* const*>(b);
+  return x->vxTime < y->vxTime ? 1 : x->vxTime == y->vxTime ? 0 : -1;
+}
