@@ -270,18 +270,19 @@ TEST_F(Session, AHundredSessionsLeaveNoGrowth) {
     EXPECT_EQ(x.CloseReport(s, nullptr), 1);
     x.FreeURL(p);
   };
-  auto privateBytes = [] {
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+  // The committed memory of the process (Wine reports no private usage).
+  auto committed = [] {
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof counters);
-    return counters.PrivateUsage;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
   };
   // The first run reads what the engine keeps for every later one.
   one();
-  const SIZE_T before = privateBytes();
+  ASSERT_GT(committed(), 0u);
+  const SIZE_T before = committed();
   for (int i = 0; i < 100 && !HasFailure(); ++i) one();
-  const SIZE_T after = privateBytes();
+  const SIZE_T after = committed();
   // Loosely: a leak of the run's tables or records would be megabytes.
   EXPECT_LT(after, before + 1024 * 1024) << before << " -> " << after;
   EXPECT_TRUE(TemplateCopies().empty());
