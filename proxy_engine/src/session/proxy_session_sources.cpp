@@ -78,7 +78,8 @@ WORD ProxOpenRunSources(ProxyProfile* profile, const char* profileFileName, time
 }
 
 void ProxStartLookups() {
-  if (!DNSCache_IsOpen()) DNSCache_Open(Engine_DnsCacheFolder().empty() ? Engine_DataFolder() : Engine_DnsCacheFolder());
+  if (!DNSCache_IsOpen())
+    DNSCache_Open(Engine_DnsCacheFolder().empty() ? Engine_DataFolder() : Engine_DnsCacheFolder());
   // One hidden window serves every run of the thread.
   if (!DnsLookup_Threaded() && !IsWindow(DnsLookup_Window())) CreateDNSWindow();
 }

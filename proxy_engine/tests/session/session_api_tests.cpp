@@ -37,7 +37,8 @@ std::string NativeLines(int count, const char* client = "192.0.2.5") {
 
 struct Exports {
   explicit Exports(HMODULE dll) {
-    ok = (NewProfile = BROKKAN_EXPORT(dll, ProxyProfile_New)) && (FreeProfile = BROKKAN_EXPORT(dll, ProxyProfile_Free)) &&
+    ok = (NewProfile = BROKKAN_EXPORT(dll, ProxyProfile_New)) &&
+         (FreeProfile = BROKKAN_EXPORT(dll, ProxyProfile_Free)) &&
          (CreateProfile = BROKKAN_EXPORT(dll, CreateProxyProfile)) && (OpenURL = BROKKAN_EXPORT(dll, RIR_OpenURL)) &&
          (CloseURL = BROKKAN_EXPORT(dll, RIR_CloseURL)) && (FreeURL = BROKKAN_EXPORT(dll, RIR_FreeURL)) &&
          (Cre8Report = BROKKAN_EXPORT(dll, RIR_Cre8Report)) && (PeekReport = BROKKAN_EXPORT(dll, RIR_PeekReport)) &&
