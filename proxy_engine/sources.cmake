@@ -93,6 +93,20 @@ set(BROKKAN_SETTINGS_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_sections.h
 )
 
+# session: the report session and its exports, the run it owns, the
+# record dispatch to the filters and the analysis, the summary step
+set(BROKKAN_SESSION_SOURCES
+  ${BROKKAN_SRC}/session/proxy_dispatch.cpp
+  ${BROKKAN_SRC}/session/proxy_hit_dispatch.cpp
+  ${BROKKAN_SRC}/session/proxy_hit_dispatch.h
+  ${BROKKAN_SRC}/session/proxy_run.cpp
+  ${BROKKAN_SRC}/session/proxy_run.h
+  ${BROKKAN_SRC}/session/proxy_session.cpp
+  ${BROKKAN_SRC}/session/proxy_session.h
+  ${BROKKAN_SRC}/session/proxy_session_sources.cpp
+  ${BROKKAN_SRC}/session/proxy_summary.cpp
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_SETTINGS_SOURCES}
@@ -102,13 +116,15 @@ set(BROKKAN_SOURCES
   ${BROKKAN_FORMATS_SOURCES}
   ${BROKKAN_PROFILE_SOURCES}
   ${BROKKAN_HIT_SOURCES}
+  ${BROKKAN_SESSION_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/core
   ${BROKKAN_SRC}/input
   ${BROKKAN_SRC}/formats
   ${BROKKAN_SRC}/profile
-  ${BROKKAN_SRC}/analysis)
+  ${BROKKAN_SRC}/analysis
+  ${BROKKAN_SRC}/session)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
 # files come from engine_common; naming them here makes the link take them.

@@ -2,6 +2,8 @@
 // registration there is none and reports go nowhere.
 #include "error_display.h"
 
+#include <string>
+
 #include "quillan_callbacks.h"
 
 QUILLAN_API RIR_DISPLAY_ERROR_PROC glpfnDisplayReportError = nullptr;
@@ -15,6 +17,11 @@ void Engine_ShowErrorOrBox(const char* caption, const char* message) {
     Engine_ShowError(caption, message);
   else
     MessageBoxA(nullptr, message, caption, MB_OK);
+}
+
+void Engine_LogNote(const char* caption, const char* message) {
+  std::string line = std::string(caption ? caption : "") + ": " + (message ? message : "") + "\r\n";
+  OutputDebugStringA(line.c_str());
 }
 
 void Engine_ShowErrorIds(UINT caption_id, UINT message_id) {

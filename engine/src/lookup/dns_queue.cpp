@@ -145,7 +145,7 @@ WORD check_once(DnsQueueSession* session) {
 
   DNSFifoEntry* head = &g_slots[g_head];
   if (g_head != 0 && load_state(*head) == kSlotWaiting && head->sharedIndex != -1)
-    Engine_ShowError("CheckDNS", "Fifo is stuck with a duplicate at the start");
+    Engine_LogNote("CheckDNS", "Fifo is stuck with a duplicate at the start");
 
   for (;;) {
     DNSFifoEntry& slot = g_slots[g_head];

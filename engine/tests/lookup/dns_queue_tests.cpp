@@ -228,6 +228,24 @@ TEST_F(Queue, OrphanedRecordsLeaveWithoutDispatch) {
   EXPECT_EQ(g_classified, std::vector<std::string>{"orphan.example.com"});
 }
 
+TEST_F(Queue, ADuplicateStuckAtTheHeadIsLoggedNotShown) {
+  // A head slot past the first that waits on an earlier slot's look-up: a
+  // note for debugging, never a box that an unattended run would wait on.
+  session.dnsLookupMode = 0;
+  for (const char* h : {"192.0.2.70", "192.0.2.71", "192.0.2.72"}) ASSERT_EQ(queue(h), 1);
+  slot(1).state = kSlotWaiting;
+  EXPECT_EQ(CheckDNS(&session), kDnsHeadWaits);
+  ASSERT_EQ(DnsQueue_Head(), 1);
+  slot(1).sharedIndex = 0;
+  EXPECT_EQ(CheckDNS(&session), kDnsHeadWaits);
+  EXPECT_TRUE(g_errors.empty()) << g_errors.front();
+  slot(1).sharedIndex = -1;
+  slot(1).state = kSlotNumericOff;
+  drain();
+  ASSERT_EQ(g_left.size(), 3u);
+  EXPECT_EQ(g_left[1].host, "192.0.2.71");
+}
+
 TEST_F(Queue, AutomaticModeStopsAtTheFirstName) {
   session.dnsLookupMode = 2;
   ASSERT_EQ(queue("192.0.2.5"), 1);

@@ -103,10 +103,13 @@ TEST(BrokkanRegister, EveryExportTheProxyModuleBindsIsThere) {
         "GetBaseProfileString", "WriteBaseProfileInt", "WriteBaseProfileString", "LogFile_New", "LogFile_Open",
         "LogFile_Close", "LogFile_Delete", "LogFile_ReadLine", "LogFile_GetKind", "LogFile_GetSize",
         "LogFile_LineStartBefore", "LogFile_GetHeaderFormat", "ReadLogRecord", "ProxReadNextRecord",
-        "DetectProxyLogFormat", "ParseProxyDate", "ClassifyCacheStatus"})
+        "DetectProxyLogFormat", "ParseProxyDate", "ClassifyCacheStatus", "RIR_Cre8Report", "RIR_PeekReport",
+        "RIR_DoSummary", "RIR_DoRealtime", "RIR_CloseReport", "RemoteADT_Cre8Report", "RemoteADT_CloseReport",
+        "ADT_GetReportDonePercent", "ADT_GetReportRecCount", "RIR_GetSummaryErrMsg"})
     EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
-  // The web engine's own exports are not the proxy engine's.
-  for (const char* name : {"AnalysisProfile_New", "DetectLogFormat", "RIR_Cre8Report"})
+  // The web engine's own exports are not the proxy engine's (its report
+  // session is the proxy engine's own).
+  for (const char* name : {"AnalysisProfile_New", "DetectLogFormat", "ADT_ViewReportCount", "RIR_CheckFileOverLap"})
     EXPECT_EQ(GetProcAddress(dll, name), nullptr) << name;
   FreeLibrary(dll);
 }

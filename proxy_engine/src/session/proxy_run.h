@@ -1,0 +1,58 @@
+// The state of one proxy analysis run: its settings (the section list and
+// TopDocsCutoff among them), the search engines and the keyword cursor, the
+// real-time period flags, the report title and what the analysis counted.
+// The session that runs the report owns it, so nothing of a run is left in
+// the engine for the next one. The engine still runs one report at a time:
+// the record queue is engine-wide.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "proxy_analysis_settings.h"
+#include "proxy_filter_test.h"
+#include "proxy_search_keywords.h"
+
+// What the analysis has taken so far.
+struct ProxRunTally {
+  uint32_t hits = 0;       // records counted
+  time_t firstTime = 0;    // of the first and the last record counted
+  time_t lastTime = 0;
+  double bytes = 0;
+};
+
+struct ProxRun {
+  ProxAnalysisSettings settings;
+  ProxSearchEngines engines;      // keywords.ini, read at the first keyword met
+  ProxKeywordScan keywords;       // the cursor over one URL's keywords
+  ProxFilterContext filters{};    // the filter test's view of the above
+  // 12 or 24 month slots when the report's range was cut into months by
+  // the range step before the run; 0 otherwise.
+  int realtimePeriods = 0;
+  std::string programFolder;
+  std::string title;              // at most 200 characters
+  ProxRunTally tally;
+  bool finished = false;          // the summary step closed the analysis
+};
+
+// What a run is made from.
+struct ProxRunSource {
+  const ProxyProfile* profile = nullptr;
+  const char* language = "ENGLISH";
+  const char* style = "";
+  const char* reportPath = "";
+  const char* title = "";
+  time_t start = 0, end = 0;
+  HGLOBAL contentList = nullptr;  // the template items of the content choices
+  uint16_t contentCount = 0;
+  int realtimePeriods = 0;
+};
+
+// Loads the run's settings and selects its sections from the template.
+// Null when memory ran out.
+std::unique_ptr<ProxRun> ProxNewRun(const ProxRunSource& source);
+// The real-time period flags the range step left for this run: 12, 24 or 0.
+int ProxRunPeriodsFromRange();
+// Frees the run and the working template file its settings made.
+void ProxEndRun(std::unique_ptr<ProxRun>& run);

@@ -1,0 +1,57 @@
+// The report steps of a proxy run: RIR_DoSummary after the records were
+// read, RIR_DoRealtime from a profile's database. Neither has pages to
+// write yet, so neither answers success: the caller shows the reason.
+#include "engine_register.h"
+#include "export_barrier.h"
+#include "log_paths.h"
+#include "progress_hub.h"
+#include "proxy_hit_dispatch.h"
+#include "proxy_session.h"
+#include "summary_error.h"
+
+namespace {
+
+const char kNoWriter[] = "no report writer";
+const char kNoDatabaseReader[] = "no real-time database reader";
+const char kNoSession[] = "no report session";
+
+}  // namespace
+
+extern "C" {
+
+BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CALLBACK, PROX_STATUS_CALLBACK) try {
+  // Whatever callbacks a step left installed, the registered pump is back
+  // when the summary ends.
+  struct Restore {
+    ~Restore() { ProgressHub_RestorePump(); }
+  } restore;
+  if (!session) {
+    SetSummaryError(kNoSession);
+    return 0;
+  }
+  // A failed run has no report: what it counted is not the whole log.
+  if (!session->failure.empty()) {
+    SetSummaryError(session->failure);
+    return 0;
+  }
+  if (session->run) ProxFinishAnalysis(*session->run);
+  SetSummaryError(kNoWriter);
+  return 0;
+} QUILLAN_BARRIER(0)
+
+BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, const char*, PROX_PUMP_CALLBACK pump,
+                                       PROX_STATUS_CALLBACK, WORD, DWORD, DWORD, PROX_BEFORE_WRITE_PROC, const char*,
+                                       HGLOBAL, WORD, const char*, DWORD, DWORD) try {
+  ProgressHub_InstallSummary(pump);
+  ProgressHub_ClearStop();
+  struct Restore {
+    ~Restore() { ProgressHub_RestorePump(); }
+  } restore;
+  if (reportPath) NormalizeLogPath(reportPath, Engine_DataFolder().c_str());
+  // Without a database there is nothing to draw from, and nothing to do.
+  if (!profile || profile->Brisklane == 0) return PROX_REALTIME_DONE;
+  SetSummaryError(kNoDatabaseReader);
+  return PROX_REALTIME_NO_DATA;
+} QUILLAN_BARRIER(PROX_REALTIME_NO_DATA)
+
+}  // extern "C"
