@@ -373,7 +373,7 @@ int32_t ProbeService(const MonitorConfig& config, int32_t last_result, char* tex
   return up;
 }
 
-int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
+int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
                  char* text, const ProbeSettings& settings) {
   const int32_t type = config.MonitorType;
   if (IsProtocolMonitorType(type))

@@ -13,6 +13,8 @@
 
 namespace vxalrt {
 
+struct MonitorEntry;
+
 enum ProbeVerdict : int32_t { kProbeDown = 0, kProbeUp = 1 };
 
 // The caller's result text: filled with "0 OK" before the probe, which
@@ -41,17 +43,22 @@ struct ProbeSettings {
   // When it points at a nonzero value the long waits (TCP connect, DNS
   // reply) give up at their next check, so a stopping module is not held.
   const std::atomic<uint32_t>* stop = nullptr;
+  // The entry polled, for the monitors that raise their own events and set
+  // its state; null outside the engine.
+  MonitorEntry* entry = nullptr;
 };
 
 // True when the type (with the entry's port) has a probe in this build;
 // the others answer kUnsupportedTypeText and down.
 bool IsProbeSupported(int32_t monitor_type);
 
-// Probes the monitor once. config: the profile's monitor settings; host_name
+// Probes the monitor once. config: the profile's monitor settings (the
+// worker's copy: the file and log-file probes keep their baselines in it);
+// host_name
 // and port_id: the entry's copies of HostName and PortID (the entry may be
 // edited while a probe runs); text: kProbeTextSize bytes, filled with
 // kProbeOkText by the caller. Returns kProbeUp or kProbeDown.
-int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
+int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
                  char* text, const ProbeSettings& settings);
 
 // The single probes, for the dispatch and the tests. Each follows RunProbe's

@@ -1,0 +1,8 @@
+#pragma once
+#include "monitor_entry.h"
+
+namespace vxalrt {
+
+void RunRecoveryActions(MonitorEntry& entry);
+
+}  // namespace vxalrt
