@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "file_monitor.h"
 #include "log_file_monitor.h"
 #include "protocol_table.h"
 #include "reach_probes.h"
@@ -115,6 +116,7 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_ODBC:
     case MT_URL:
     case MT_DNS:
+    case MT_FILE:
     case MT_LOG_FILE:
       return true;
     default:
@@ -391,6 +393,8 @@ int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, 
       return ProbeUrl(host_name, settings);
     case MT_DNS:
       return ProbeDns(host_name, port_id, text, settings);
+    case MT_FILE:
+      return ProbeFile(config, settings.max_connect_seconds * 1000);
     case MT_LOG_FILE:
       return CheckFile(settings.entry, config, settings.max_connect_seconds * 1000);
     default:

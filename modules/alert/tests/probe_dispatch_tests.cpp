@@ -73,7 +73,7 @@ TEST_F(ProbeDispatch, TypesWithoutAProbeAnswerUnsupportedAndDown) {
   int32_t past_table = vxalrt::kFirstProtocolType;
   while (vxalrt::IsProtocolMonitorType(past_table)) ++past_table;
   for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_NT_EVENT, vxalrt::MT_SNMP_GET, vxalrt::MT_SNMP_TRAP, vxalrt::MT_WINDOWS_SYSTEM,
-                       vxalrt::MT_NETWARE_SERVER, vxalrt::MT_FILE, past_table, -1, -7}) {
+                       vxalrt::MT_NETWARE_SERVER, past_table, -1, -7}) {
     const Poll poll = RunOnce(Monitor(type, "127.0.0.1", 80));
     EXPECT_EQ(poll.verdict, kProbeDown) << type;
     EXPECT_EQ(poll.text, "5 Unsupported Monitor Type") << type;
