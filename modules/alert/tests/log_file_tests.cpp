@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,62 @@ TEST(LogFilter, LongFieldsAreComparedWhole) {
   config.LogFileComparison = kLogStartsWith;
   lstrcpynA(config.FileComparator, "xxxx", sizeof config.FileComparator);
   EXPECT_TRUE(LogLineMatches(config, line));
+}
+
+// A million mutated lines through the filters: no crash, no hang, and the
+// answers agree with each other (a field found is one SplitLogFields gives;
+// "does not contain" is the opposite of "contains" for non-empty texts).
+TEST(LogFilter, AMillionMutatedLinesPassTheFilters) {
+  std::mt19937 random(20261214);
+  const std::string seeds[] = {
+      "10.0.0.1 - - [14/Dec/2026:10:00:00 +0000] \"GET /a b HTTP/1.0\" 404 999 \"-\" \"agent\"\n",
+      "x;\"p;q\";y\r\n", "a,,b,\"c,d\"", "\t\t  \"\"\"", "key:value|other.part\n", "",
+  };
+  const char specials[] = {' ', '\t', '\r', '\n', '"', ';', ',', '.', ':', '|', '\0', 'A', 'z', '\xff'};
+  const uint32_t delimiters[] = {0, 59, 44, 46, 58, 124, 9, 32};
+  const uint32_t codes[] = {1, 2, 4, 8, 16, 32, 0, 3};
+  MonitorConfig config;
+  config.LogFileFilter = 1;
+  std::string line;
+  std::vector<std::string> split;
+  for (int i = 0; i < 1000000; ++i) {
+    line = seeds[random() % std::size(seeds)];
+    const int edits = static_cast<int>(random() % 8);
+    for (int k = 0; k < edits; ++k) {
+      const size_t at = line.empty() ? 0 : random() % (line.size() + 1);
+      switch (random() % 4) {
+        case 0:
+          line.insert(at, 1, specials[random() % sizeof specials]);
+          break;
+        case 1:
+          if (!line.empty() && at < line.size()) line.erase(at, 1 + random() % 5);
+          break;
+        case 2:
+          if (at < line.size()) line[at] = static_cast<char>(random());
+          break;
+        default:
+          if (random() % 1000 == 0) line.insert(at, 20000 + random() % 1000, "\"; "[random() % 3]);
+          break;
+      }
+    }
+    config.LogFileFieldDelim = delimiters[random() % std::size(delimiters)];
+    config.LogFileField = random() % 12;
+    config.LogFileComparison = codes[random() % std::size(codes)];
+    const size_t cut = random() % 6;
+    const std::string comparator = line.substr(line.size() > cut ? line.size() / 2 : 0, cut);
+    lstrcpynA(config.FileComparator, comparator.c_str(), sizeof config.FileComparator);
+    LogLineMatches(config, line);
+    if (i % 100 == 0) {
+      split = SplitLogFields(line, config.LogFileFieldDelim);
+      std::string_view field;
+      const bool found = FindLogField(line, config.LogFileFieldDelim, config.LogFileField, field);
+      ASSERT_EQ(found, config.LogFileField >= 1 && config.LogFileField <= split.size()) << i;
+      if (found) ASSERT_EQ(std::string(field), split[config.LogFileField - 1]) << i;
+      const std::string_view part(config.FileComparator);
+      if (!line.empty() && !part.empty())
+        ASSERT_NE(CompareLogText(kLogContains, line, part), CompareLogText(kLogNotContains, line, part)) << i;
+    }
+  }
 }
 
 class LogFilePoll : public contenttest::IncidentFixture {
