@@ -3,6 +3,8 @@
 // stage, verifying) for every kind of step.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,46 @@ TEST_F(EventRecovery, LocalRebootSavesTheStatesFirst) {
   EXPECT_EQ(Field(entries[0], kLogStepResult), "<none>");
   EXPECT_EQ(GetPrivateProfileIntA("General", "RecoveryReboot", 0, IniPath().c_str()), 1);
   EXPECT_EQ(e.recovery_stage, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vxalrt;
+
+// In a running engine the step's effect delay holds the next poll back: a
+// second matching line right after the step waits for it.
+TEST_F(EventRecovery, TheNextPollWaitsForTheStepsEffect) {
+  const std::string ini = IniPath();
+  WritePrivateProfileStringA("General", "Thread", "1", ini.c_str());
+  WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
+  const std::string path = folder_.file("delayed.log");
+  contenttest::WriteAll(path, "");
+  auto p = std::make_shared<AlertProfile>();
+  p->ProfileID = 850;
+  MonitorConfig* c = p->GetMonitorConfig();
+  c->MonitorType = MT_LOG_FILE;
+  c->SetHostName(path.c_str());
+  c->PollTime = 1;
+  c->PollTimeUnit = 0;
+  auto* step = static_cast<ExecRecoveryAction*>(c->Recovery->SetSlot(0, RECOVER_EXEC_APPLICATION));
+  lstrcpynA(step->RecoverExecCmd, (folder_.path() + "\\missing.exe").c_str(), sizeof step->RecoverExecCmd);
+  step->RecoverEffectDelay = 30;
+  MonitorEngine engine(base_, nullptr, &log_);
+  ASSERT_TRUE(engine.Start({p}));
+  auto wait_for = [](const std::function<bool()>& done, DWORD ms) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(100))
+      if (done()) return true;
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] { return !c->ResetBaseline; }, 30000));
+  contenttest::WriteAll(path, "first\n", true);
+  ASSERT_TRUE(wait_for([&] { return Entries("RECOVERY", 850).size() == 1; }, 30000));
+  contenttest::WriteAll(path, "second\n", true);
+  // A poll a second apart would have seen it by now.
+  EXPECT_FALSE(wait_for([&] { return Entries("RECOVERY", 850).size() > 1; }, 4000));
+  EXPECT_TRUE(engine.Stop(130000));
 }
 
 }  // namespace
