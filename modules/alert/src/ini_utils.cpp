@@ -1,5 +1,7 @@
 #include "ini_utils.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -149,6 +151,22 @@ bool RewriteIniFile(const std::string& path, const std::function<bool(const char
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp);
   if (ok) ok = MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) DeleteFileA(temp);
+  return ok;
+}
+
+void IniWriter::Gather(const char* section, const char* key, const char* value) {
+  auto it = std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.first == section; });
+  if (it == sections.end()) it = sections.insert(sections.end(), {section, std::string()});
+  it->second.append(key).append("=").append(value).push_back('\0');
+}
+
+bool IniWriter::Flush() {
+  for (auto& section : sections) {
+    std::string body = section.second;
+    body.push_back('\0');
+    ok &= WritePrivateProfileSectionA(section.first.c_str(), body.c_str(), file) != 0;
+  }
+  sections.clear();
   return ok;
 }
 

@@ -42,16 +42,27 @@ std::string UnscramblePassword(const std::string& stored);
 struct IniWriter {
   const char* file;
   bool ok = true;
+  // Set: the text and number keys are kept and Flush writes each section
+  // in one call (a new file's keys: one write instead of one per key).
+  bool gather = false;
+  std::vector<std::pair<std::string, std::string>> sections;  // name, "key=value\0..."
   void Str(const char* section, const char* key, const char* value) {
+    if (gather) return Gather(section, key, value ? value : "");
     ok &= WritePrivateProfileStringA(section, key, value ? value : "", file) != 0;
   }
   void Int(const char* section, const char* key, uint32_t value) {
+    if (gather) return Gather(section, key, std::to_string(value).c_str());
     ok &= WritePrivateProfileInt(section, key, value, file);
   }
   void Int64(const char* section, const char* key, uint64_t value) {
     ok &= WritePrivateProfileInt64(section, key, value, file);
   }
   void List(const char* section, const StringList& list) { ok &= WriteStringList(section, list, file); }
+  // Writes the gathered sections; false when a write failed before.
+  bool Flush();
+
+ private:
+  void Gather(const char* section, const char* key, const char* value);
 };
 
 // Rewrites a file we own: `write` fills a copy of it in the same folder,

@@ -270,4 +270,15 @@ bool MonitorConfig::Write(const char* path) {
   });
 }
 
+void MonitorConfig::TakeBaselineFrom(const MonitorConfig& probed) {
+  FileMonitorFlags = probed.FileMonitorFlags;
+  FileChanged = probed.FileChanged;
+  FileCreateTime = probed.FileCreateTime;
+  FileModTime = probed.FileModTime;
+  FileSize = probed.FileSize;
+  FileEoln = probed.FileEoln;
+  LastEventTime = probed.LastEventTime;
+  ResetBaseline = probed.ResetBaseline;
+}
+
 }  // namespace vxalrt

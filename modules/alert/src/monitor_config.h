@@ -38,6 +38,10 @@ class MonitorConfig {
   // Writes the sections into an open writer, for the profile's own rewrite.
   bool WriteTo(IniWriter& out) const;
 
+  // What a probe stored on the worker's copy: the file and event
+  // baselines and the flags the probes keep.
+  void TakeBaselineFrom(const MonitorConfig& probed);
+
   const char* GetMonitorTypeName() const;
   void SetMonitorTypeByName(const char* name);
 

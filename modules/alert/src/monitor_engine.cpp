@@ -309,10 +309,22 @@ void MonitorEngine::ProbeCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
     return;
   }
   e.scratch.last_result = static_cast<int32_t>(up);
+  MonitorConfig& own = *e.profile->GetMonitorConfig();
+  own.TakeBaselineFrom(*config);
   e.worker = nullptr;
   e.probe_duration = GetTickCount() - start;
   if (e.change_time == 0) e.change_time = Now();
   bool alerted = IsStateAlertedMonitorType(e.monitor_type);
+  // A changed file alerts once; the next poll takes a new baseline.
+  if (e.monitor_type == MT_FILE && !up && own.FileChanged) {
+    e.change_time = Now();
+    DispatchAlerts(*this, e, false, cycle.result);
+    own.FileCreateTime = own.FileModTime = own.FileSize = 0;
+    own.FileChanged = 0;
+    SetMonitorStatus(e, kMonitorUp, "Up");
+    e.device_state = kDeviceUp;
+    up = 1;
+  }
   const char* word = up ? "UP" : "DOWN";
 
   if (e.change_tick != 0 && e.last_poll_result != up) {
@@ -393,6 +405,11 @@ void MonitorEngine::CloseCycle(MonitorEntry& e, WorkerCycle& cycle, uint32_t up)
   e.last_cycle_time = cycle.time;
   e.last_poll_result = up;
   if (cycle.fast_repoll) next = 1000;
+  if (e.recovery_due_tick != 0) {
+    int32_t wait = TickDiff(e.recovery_due_tick, GetTickCount());
+    if (wait > 0) next = static_cast<uint32_t>(wait);
+    e.recovery_due_tick = 0;
+  }
   e.next_poll_tick = GetTickCount() + next;
   if (e.next_poll_tick == 0) e.next_poll_tick = 1;  // 0 means "not scheduled"
   e.next_poll_time = Now() + next / 1000;
@@ -462,6 +479,7 @@ void MonitorEngine::AddMonitorEntry(const std::shared_ptr<AlertProfile>& profile
   lstrcpynA(e->host_name, c->HostName, kEntryHostSize);
   e->port = c->PortID;
   e->profile = profile;
+  e->engine = this;
   if (MonitoringDisabled() || c->Disabled) SetMonitorStatus(*e, kMonitorDisabled, "Disabled");
   AcquireSRWLockExclusive(&list_lock_);
   entries_.push_back(e);
@@ -479,6 +497,7 @@ void MonitorEngine::AddMonitorEntryFromState(const std::shared_ptr<AlertProfile>
   lstrcpynA(e->host_name, c->HostName, kEntryHostSize);
   e->port = c->PortID;
   e->profile = profile;
+  e->engine = this;
   e->recovery_stage = stage;
   e->recovery_attempt = attempt;
   uint32_t now = Now(), tick = GetTickCount();

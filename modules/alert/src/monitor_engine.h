@@ -96,6 +96,7 @@ class MonitorEngine {
                        int delivery_count) const;
   StatusLog* Log() const { return log_; }
   AlertQueues* Queues() const { return queues_; }
+  const std::string& BaseFolder() const { return base_folder_; }
   const std::string& StateFolder() const { return state_folder_; }
   const std::string& IniPath() const { return ini_path_; }
   bool MonitoringDisabled() const;

@@ -16,6 +16,8 @@
 
 namespace vxalrt {
 
+class MonitorEngine;
+
 // DeviceState: what the alerts believe about the device.
 enum DeviceState : uint32_t {
   kDeviceDown = 0,        // down, nothing pending (and every down monitor that is not state-alerted)
@@ -85,11 +87,17 @@ struct MonitorEntry {
   // plan is exhausted) and the steps taken since the failure was confirmed.
   uint32_t recovery_stage = 0;
   uint32_t recovery_attempt = 0;
+  // Set by an event monitor's recovery step: the next poll waits until this
+  // tick for the step to take effect; 0 = none.
+  uint32_t recovery_due_tick = 0;
 
   // What the probes keep between polls, the ODBC error summary among it.
   ProbeScratch scratch;
 
   std::shared_ptr<AlertProfile> profile;
+  // The engine whose list holds the entry (status log, queues, state files);
+  // null for an entry outside any engine.
+  MonitorEngine* engine = nullptr;
 
   mutable CRITICAL_SECTION lock;
 };

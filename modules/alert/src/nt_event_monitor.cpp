@@ -189,12 +189,22 @@ void SetEventRecoveryRunner(EventRecoveryRunner runner) {
   g_recovery.store(runner ? runner : &RunRecoveryActions);
 }
 
-int32_t CheckNtEventLog(MonitorEntry& entry, const MonitorConfig& config, StatusLog* log, AlertQueues* queues,
+namespace {
+// The engine copies the poll's baseline back from its working copy after
+// the probe, so the copy must carry what was set on the profile.
+void MirrorBaseline(const MonitorConfig& own, MonitorConfig& copy) {
+  if (&own == &copy) return;
+  copy.LastEventTime = own.LastEventTime;
+  copy.ResetBaseline = own.ResetBaseline;
+}
+}  // namespace
+
+int32_t CheckNtEventLog(MonitorEntry& entry, MonitorConfig& config, StatusLog* log, AlertQueues* queues,
                         char*) {
   return CheckNtEventLogAt(entry, config, log, queues, static_cast<uint32_t>(time(nullptr)));
 }
 
-int32_t CheckNtEventLogAt(MonitorEntry& entry, const MonitorConfig& config, StatusLog* log, AlertQueues* queues,
+int32_t CheckNtEventLogAt(MonitorEntry& entry, MonitorConfig& config, StatusLog* log, AlertQueues* queues,
                           uint32_t now) {
   if (!entry.profile) return kProbeUp;
   MonitorConfig& own = *entry.profile->GetMonitorConfig();
@@ -206,6 +216,7 @@ int32_t CheckNtEventLogAt(MonitorEntry& entry, const MonitorConfig& config, Stat
       own.ResetBaseline = false;
     }
     baseline = own.LastEventTime;
+    MirrorBaseline(own, config);
   }
 
   std::vector<char> buffer(kReadBufferSize);
@@ -237,6 +248,7 @@ int32_t CheckNtEventLogAt(MonitorEntry& entry, const MonitorConfig& config, Stat
       own.LastEventTime = now - 1;
       entry.profile->Write();
     }
+    MirrorBaseline(own, config);
   }
   return kProbeUp;
 }

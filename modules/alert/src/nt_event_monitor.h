@@ -22,10 +22,10 @@ void SetEventRecoveryRunner(EventRecoveryRunner runner);
 // the baseline (LastEventTime and the reset flag) lives in the entry's
 // profile, which is written back under the profile write lock. log and
 // queues may be null. Returns kProbeUp; `text` is left as it is.
-int32_t CheckNtEventLog(MonitorEntry& entry, const MonitorConfig& config, StatusLog* log, AlertQueues* queues,
+int32_t CheckNtEventLog(MonitorEntry& entry, MonitorConfig& config, StatusLog* log, AlertQueues* queues,
                         char* text);
 // The same with the poll's clock (calendar seconds) given.
-int32_t CheckNtEventLogAt(MonitorEntry& entry, const MonitorConfig& config, StatusLog* log, AlertQueues* queues,
+int32_t CheckNtEventLogAt(MonitorEntry& entry, MonitorConfig& config, StatusLog* log, AlertQueues* queues,
                           uint32_t now);
 
 }  // namespace vxalrt

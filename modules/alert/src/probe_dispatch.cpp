@@ -10,6 +10,8 @@
 
 #include "net_browse.h"
 #include "nt_event_monitor.h"
+#include "file_monitor.h"
+#include "log_file_monitor.h"
 #include "protocol_table.h"
 #include "reach_probes.h"
 #include "system_bindings.h"
@@ -105,6 +107,8 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_DNS:
     case MT_WINDOWS_SYSTEM:
     case MT_NETWARE_SERVER:
+    case MT_FILE:
+    case MT_LOG_FILE:
       return true;
     default:
       return false;
@@ -364,7 +368,7 @@ int32_t ProbeService(const MonitorConfig& config, int32_t last_result, char* tex
   return up;
 }
 
-int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
+int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
                  char* text, const ProbeSettings& settings) {
   const int32_t type = config.MonitorType;
   if (IsProtocolMonitorType(type))
@@ -385,6 +389,10 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
     case MT_WINDOWS_SYSTEM:
     case MT_NETWARE_SERVER:
       return ProbeNetworkSystem(config, host_name, port_id);
+    case MT_FILE:
+      return ProbeFile(config, settings.max_connect_seconds * 1000);
+    case MT_LOG_FILE:
+      return CheckFile(settings.entry, config, settings.max_connect_seconds * 1000);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;

@@ -56,11 +56,13 @@ struct ProbeSettings {
 // the others answer kUnsupportedTypeText and down.
 bool IsProbeSupported(int32_t monitor_type);
 
-// Probes the monitor once. config: the profile's monitor settings; host_name
+// Probes the monitor once. config: the profile's monitor settings (the
+// worker's copy: the file and log-file probes keep their baselines in it);
+// host_name
 // and port_id: the entry's copies of HostName and PortID (the entry may be
 // edited while a probe runs); text: kProbeTextSize bytes, filled with
 // kProbeOkText by the caller. Returns kProbeUp or kProbeDown.
-int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
+int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, ProbeScratch& scratch,
                  char* text, const ProbeSettings& settings);
 
 // The single probes, for the dispatch and the tests. Each follows RunProbe's

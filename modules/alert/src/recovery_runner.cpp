@@ -31,6 +31,10 @@ std::vector<MonitorToSave> CurrentStates(MonitorEngine& engine) {
 
 }  // namespace
 
+void SaveStatesAndRestart(MonitorEngine& engine) {
+  SaveMonitorStatesAndRestart(engine.StateFolder().c_str(), engine.IniPath().c_str(), CurrentStates(engine));
+}
+
 void RunRecoveryStep(MonitorEngine& engine, MonitorEntry& entry, WorkerCycle& cycle, uint32_t kind,
                      RecoveryAction* step) {
   RecoveryStepOutcome out;
@@ -57,9 +61,7 @@ void RunRecoveryStep(MonitorEngine& engine, MonitorEntry& entry, WorkerCycle& cy
       };
       // May run later, from the warning window's count-down: it holds on
       // to nothing of this cycle.
-      auto save_and_reboot = [owner] {
-        SaveMonitorStatesAndRestart(owner->StateFolder().c_str(), owner->IniPath().c_str(), CurrentStates(*owner));
-      };
+      auto save_and_reboot = [owner] { SaveStatesAndRestart(*owner); };
       // No warning window exists yet: the step reboots at once.
       RebootStep(*static_cast<RebootRecoveryAction*>(step), nullptr, count, save_and_reboot, out);
       if (out.fast_repoll) cycle.fast_repoll = true;

@@ -13,6 +13,10 @@ namespace vxalrt {
 void RunRecoveryStep(MonitorEngine& engine, MonitorEntry& entry, WorkerCycle& cycle, uint32_t kind,
                      RecoveryAction* step);
 
+// Saves every monitor's state and restarts this computer (through the
+// reboot seam).
+void SaveStatesAndRestart(MonitorEngine& engine);
+
 // Adds an entry per profile, continuing a state saved before a recovery
 // reboot where there is one (and the mark says the reboot was ours).
 void AddEntriesWithSavedStates(MonitorEngine& engine, const std::vector<std::shared_ptr<AlertProfile>>& profiles);

@@ -159,7 +159,14 @@ class AlertQueue : public SpoolQueue {
    public:
     Held(Alert* a, std::unique_ptr<Alert> owned, Deliver d) : alert_(a), owned_(std::move(owned)), deliver_(d) {}
     bool Generate() override { return deliver_ && deliver_(*alert_); }
-    bool Write(const char* path) override { return alert_->Write(path); }
+    // A new spool file: each section goes in with one write.
+    bool Write(const char* path) override {
+      alert_->SetFilePath(path);
+      IniWriter out{path};
+      out.gather = true;
+      const bool written = alert_->WriteTo(out);
+      return out.Flush() && written;
+    }
     const char* GetFilePath() const override { return alert_->GetFilePath(); }
     void DeleteSpoolFile() override { alert_->DeleteSpoolFile(); }
 

@@ -32,10 +32,11 @@ struct Poll {
 // One poll the way the worker makes it: the text filled with "0 OK" first.
 Poll RunOnce(const MonitorConfig& config, const ProbeSettings& settings = {}, ProbeScratch* scratch = nullptr) {
   ProbeScratch own;
+  MonitorConfig working(config);
   char text[vxalrt::kProbeTextSize];
   std::strcpy(text, vxalrt::kProbeOkText);
   const int32_t verdict =
-      vxalrt::RunProbe(config, config.HostName, config.PortID, scratch ? *scratch : own, text, settings);
+      vxalrt::RunProbe(working, config.HostName, config.PortID, scratch ? *scratch : own, text, settings);
   return {verdict, text};
 }
 
@@ -71,7 +72,7 @@ class ProbeDispatch : public ::testing::Test {
 TEST_F(ProbeDispatch, TypesWithoutAProbeAnswerUnsupportedAndDown) {
   int32_t past_table = vxalrt::kFirstProtocolType;
   while (vxalrt::IsProtocolMonitorType(past_table)) ++past_table;
-  for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_SNMP_GET, vxalrt::MT_SNMP_TRAP, vxalrt::MT_FILE, vxalrt::MT_LOG_FILE, past_table, -1, -7}) {
+  for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_SNMP_GET, vxalrt::MT_SNMP_TRAP, past_table, -1, -7}) {
     const Poll poll = RunOnce(Monitor(type, "127.0.0.1", 80));
     EXPECT_EQ(poll.verdict, kProbeDown) << type;
     EXPECT_EQ(poll.text, "5 Unsupported Monitor Type") << type;
