@@ -10,6 +10,7 @@
 
 #include "protocol_table.h"
 #include "reach_probes.h"
+#include "snmp_get_probe.h"
 #include "system_bindings.h"
 
 namespace vxalrt {
@@ -114,6 +115,7 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_ODBC:
     case MT_URL:
     case MT_DNS:
+    case MT_SNMP_GET:
       return true;
     default:
       return false;
@@ -389,6 +391,9 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
       return ProbeUrl(host_name, settings);
     case MT_DNS:
       return ProbeDns(host_name, port_id, text, settings);
+    case MT_SNMP_GET:
+      return CheckSnmpValue(host_name, config.HostDesc, config.HostPath, static_cast<int32_t>(config.SNMPCompareId),
+                            config.SNMPComparator);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;
