@@ -296,6 +296,7 @@ void MonitorEngine::ProbeCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
   ProbeSettings settings;
   settings.max_connect_seconds = connect_s_.load();
   settings.stop = &stop_requested_;
+  settings.engine = this;
   uint32_t up = RunProbe(*config, host, port, e.scratch, cycle.result, settings) == kProbeUp ? 1 : 0;
 
   // Held across the decision, so that a taker (which passes this lock after

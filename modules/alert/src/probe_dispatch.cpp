@@ -11,6 +11,7 @@
 #include "protocol_table.h"
 #include "reach_probes.h"
 #include "snmp_get_probe.h"
+#include "snmp_trap_monitor.h"
 #include "system_bindings.h"
 
 namespace vxalrt {
@@ -116,6 +117,7 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_URL:
     case MT_DNS:
     case MT_SNMP_GET:
+    case MT_SNMP_TRAP:
       return true;
     default:
       return false;
@@ -394,6 +396,8 @@ int32_t RunProbe(const MonitorConfig& config, const char* host_name, int32_t por
     case MT_SNMP_GET:
       return CheckSnmpValue(host_name, config.HostDesc, config.HostPath, static_cast<int32_t>(config.SNMPCompareId),
                             config.SNMPComparator);
+    case MT_SNMP_TRAP:
+      return ProbeSnmpTrap(settings.engine);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;

@@ -13,6 +13,8 @@
 
 namespace vxalrt {
 
+class MonitorEngine;
+
 enum ProbeVerdict : int32_t { kProbeDown = 0, kProbeUp = 1 };
 
 // The caller's result text: filled with "0 OK" before the probe, which
@@ -41,6 +43,8 @@ struct ProbeSettings {
   // When it points at a nonzero value the long waits (TCP connect, DNS
   // reply) give up at their next check, so a stopping module is not held.
   const std::atomic<uint32_t>* stop = nullptr;
+  // The engine whose worker probes; the SNMP Trap listener walks its entries.
+  MonitorEngine* engine = nullptr;
 };
 
 // True when the type (with the entry's port) has a probe in this build;

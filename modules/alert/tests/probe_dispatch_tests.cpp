@@ -71,7 +71,7 @@ class ProbeDispatch : public ::testing::Test {
 TEST_F(ProbeDispatch, TypesWithoutAProbeAnswerUnsupportedAndDown) {
   int32_t past_table = vxalrt::kFirstProtocolType;
   while (vxalrt::IsProtocolMonitorType(past_table)) ++past_table;
-  for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_NT_EVENT, vxalrt::MT_SNMP_TRAP, vxalrt::MT_WINDOWS_SYSTEM,
+  for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_NT_EVENT, vxalrt::MT_WINDOWS_SYSTEM,
                        vxalrt::MT_NETWARE_SERVER, vxalrt::MT_FILE, vxalrt::MT_LOG_FILE, past_table, -1, -7}) {
     const Poll poll = RunOnce(Monitor(type, "127.0.0.1", 80));
     EXPECT_EQ(poll.verdict, kProbeDown) << type;

@@ -1,0 +1,3 @@
+#pragma once
+#include "monitor_entry.h"
+namespace vxalrt { void RunRecoveryActions(MonitorEntry& entry); }
