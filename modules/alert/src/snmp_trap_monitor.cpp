@@ -295,7 +295,9 @@ void TrapListener::RaiseTrapAlert(MonitorEntry& entry, const std::string& text, 
 namespace {
 
 SRWLOCK g_module_lock = SRWLOCK_INIT;
-std::unique_ptr<TrapListener> g_module_listener;
+// Never destroyed: a destructor run at the library's unload would wait for
+// the thread under the loader's lock. The module stops it at shut-down.
+TrapListener* g_module_listener = nullptr;
 bool g_start_tried = false;
 
 }  // namespace
@@ -304,7 +306,7 @@ int32_t ProbeSnmpTrap(MonitorEngine* engine) {
   AcquireSRWLockExclusive(&g_module_lock);
   if (!g_start_tried && engine != nullptr) {
     g_start_tried = true;
-    g_module_listener = std::make_unique<TrapListener>(*engine);
+    g_module_listener = new TrapListener(*engine);
     g_module_listener->Start();
   }
   const bool up = g_module_listener && g_module_listener->Started();

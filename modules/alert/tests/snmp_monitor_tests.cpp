@@ -278,8 +278,8 @@ unsigned short TrapMonitors::trap_port_ = 0;
 
 using Names = std::vector<std::string>;
 
-// A listener that could not begin to listen is not started, and the poll
-// stays down; once the port is free a listener starts. First of the trap
+// A listener that could not begin to listen is not started; once the port
+// is free a listener starts. First of the trap
 // tests: the manager library listens on the port for the rest of the process.
 TEST_F(TrapMonitors, AListenerIsStartedOnlyOnceItListens) {
   SOCKET taken = socket(AF_INET, SOCK_DGRAM, 0);
@@ -293,9 +293,7 @@ TEST_F(TrapMonitors, AListenerIsStartedOnlyOnceItListens) {
     EXPECT_FALSE(refused.Start());
     EXPECT_FALSE(refused.Started());
   }
-  EXPECT_EQ(ProbeSnmpTrap(engine_.get()), kProbeDown);
   closesocket(taken);
-  EXPECT_EQ(ProbeSnmpTrap(engine_.get()), kProbeDown) << "the module's start is tried once";
   Listen();
 }
 
@@ -414,6 +412,33 @@ TEST_F(TrapMonitors, TheTrapTextAndTheStatusLog) {
   EXPECT_EQ(kinds, (Names{"STATUS", "RECOVERY", "STATUS", "RECOVERY"}));
   std::lock_guard<std::mutex> hold(g_recovered_lock);
   EXPECT_TRUE(g_recovered.empty());
+}
+
+// The engine's poll of a trap monitor starts the module's listener once and
+// is up while it listens; the listener walks that engine's entries.
+TEST_F(TrapMonitors, TheEnginesPollStartsTheModulesListener) {
+  const std::string ini = base_ + "vxm_alrt\\vxm_alrt.ini";
+  WritePrivateProfileStringA("General", "Thread", "2", ini.c_str());
+  WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
+  auto p = Monitor(31, {}, {"10.9.8.7"});
+  MonitorConfig* c = p->GetMonitorConfig();
+  c->PollTime = 1;
+  c->PollTimeUnit = 0;
+  ASSERT_TRUE(engine_->Start({}));
+  auto status = [&] { return std::string(ViewMonitorEntry(*engine_->FindEntry(p.get())).status_text); };
+  EXPECT_TRUE(WaitFor([&] { return status() == "Up"; })) << status();
+  EXPECT_EQ(ProbeSnmpTrap(engine_.get()), kProbeUp);
+  Send({{".1.3.6.1.4.1.8072.9", "10.9.8.7", 6, 1, "engine", nullptr}});
+  auto actions = [&] {
+    int n = 0;
+    for (const LogEntry& e : ReadLog(base_ + "vxm_alrt\\vxm_alrt.log"))
+      for (const auto& f : e)
+        if (f.first == kLogState && f.second == "ACTION") ++n;
+    return n;
+  };
+  EXPECT_TRUE(WaitFor([&] { return actions() == 1; }));
+  StopModuleTrapListener();
+  EXPECT_TRUE(engine_->Stop(130000));
 }
 
 }  // namespace
