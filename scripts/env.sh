@@ -8,7 +8,7 @@ export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
   ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
-  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid snmp snmptrapd nginx tinyproxy sox socat dnsmasq-base"
+  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid snmp snmpd snmptrapd nginx tinyproxy sox socat dnsmasq-base"
 
 vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.
@@ -100,7 +100,8 @@ VX_STARTED_XVFB=""
 vx_start_runtime() {
   export WINEPREFIX="$VX_BUILD_DIR/wineprefix"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Our SNMP manager libraries in place of Wine's stubs (libs/snmp_mgr).
+  export WINEDLLOVERRIDES="mscoree,mshtml=;mgmtapi,snmpapi=n,b"
   export WINEARCH=win64
   if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     local d=99
@@ -117,6 +118,7 @@ vx_start_runtime() {
     wineserver -w
   fi
   wineserver -p >/dev/null 2>&1 || true
+  vx_install_snmp_mgr
   # The first program in a new prefix finishes setting it up; doing that
   # once here keeps parallel tests from racing through it.
   timeout 300 wine cmd /c exit >/dev/null 2>&1 || true
@@ -138,6 +140,19 @@ vx_start_runtime() {
     (setsid wine "$keeper" </dev/null >/dev/null 2>&1 &)
   fi
   trap vx_stop_runtime EXIT
+}
+
+# MGMTAPI.DLL and SNMPAPI.DLL of the build into the prefix's system folder,
+# where the alerting module binds them (with the override above).
+vx_install_snmp_mgr() {
+  local from="$VX_BUILD_DIR/Vexlane/wine" to="$WINEPREFIX/drive_c/windows/system32" f
+  [ -d "$from" ] && [ -d "$to" ] || return 0
+  for f in MGMTAPI SNMPAPI; do
+    local lower
+    lower=$(echo "$f" | tr 'A-Z' 'a-z')
+    [ -f "$from/$f.DLL" ] || continue
+    cmp -s "$from/$f.DLL" "$to/$lower.dll" || cp "$from/$f.DLL" "$to/$lower.dll"
+  done
 }
 
 vx_stop_runtime() {

@@ -332,4 +332,66 @@ TEST(SnmpMessage, MutatedDatagramsNeverReadPastTheirEnd) {
   EXPECT_GT(decoded, 0);
 }
 
+// What a manager receives: a response and a v1 trap decode to what was
+// sent, and each decoder refuses the other's PDUs.
+TEST(SnmpMessage, ResponsesAndTrapsDecodeForTheManager) {
+  GuardedBuffer buffer;
+  Message response;
+  response.pdu = kPduResponse;
+  response.community = "public";
+  response.request_id = 77;
+  response.error_status = 2;
+  response.error_index = 1;
+  VarBind b;
+  b.name = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+  b.value.tag = kTagTimeTicks;
+  b.value.number = 4294967295u;
+  response.binds.push_back(b);
+  TrapV1 trap;
+  trap.community = "public";
+  trap.enterprise = {1, 3, 6, 1, 4, 1, 8072};
+  const uint8_t from[4] = {192, 168, 1, 200};
+  std::memcpy(trap.agent_address, from, 4);
+  trap.generic = 6;
+  trap.specific = 5;
+  trap.time_stamp = 123;
+  trap.binds.push_back(b);
+  const std::vector<uint8_t> r = EncodeMessage(response), t = EncodeTrapV1(trap), get = Hex(kGetV1);
+
+  Message m;
+  ASSERT_TRUE(DecodeResponse(buffer.Place(r), r.size(), &m, nullptr));
+  EXPECT_EQ(m.request_id, 77);
+  EXPECT_EQ(m.error_status, 2);
+  EXPECT_EQ(m.error_index, 1);
+  ASSERT_EQ(m.binds.size(), 1u);
+  EXPECT_EQ(m.binds[0].value.number, 4294967295);
+  TrapV1 got;
+  ASSERT_TRUE(DecodeTrapV1(buffer.Place(t), t.size(), &got, nullptr));
+  EXPECT_EQ(got.enterprise, trap.enterprise);
+  EXPECT_EQ(std::memcmp(got.agent_address, from, 4), 0);
+  EXPECT_EQ(got.generic, 6);
+  EXPECT_EQ(got.specific, 5);
+  EXPECT_EQ(got.time_stamp, 123u);
+  ASSERT_EQ(got.binds.size(), 1u);
+  EXPECT_EQ(got.binds[0].name, b.name);
+
+  EXPECT_FALSE(DecodeMessage(buffer.Place(r), r.size(), &m, nullptr));
+  EXPECT_FALSE(DecodeMessage(buffer.Place(t), t.size(), &m, nullptr));
+  EXPECT_FALSE(DecodeResponse(buffer.Place(get), get.size(), &m, nullptr));
+  EXPECT_FALSE(DecodeResponse(buffer.Place(t), t.size(), &m, nullptr));
+  EXPECT_FALSE(DecodeTrapV1(buffer.Place(r), r.size(), &got, nullptr));
+  // A trap whose agent address is not four bytes, or cut anywhere.
+  std::vector<uint8_t> short_address = t;
+  for (size_t i = 0; i + 2 < short_address.size(); ++i)
+    if (short_address[i] == kTagIpAddress && short_address[i + 1] == 4) {
+      short_address[i + 1] = 3;
+      break;
+    }
+  EXPECT_FALSE(DecodeTrapV1(buffer.Place(short_address), short_address.size(), &got, nullptr));
+  for (size_t n = 0; n < t.size(); ++n) {
+    std::vector<uint8_t> cut(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_FALSE(DecodeTrapV1(buffer.Place(cut), cut.size(), &got, nullptr)) << n;
+  }
+}
+
 }  // namespace

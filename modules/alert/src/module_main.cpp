@@ -12,6 +12,7 @@
 #include "monitor_module.h"
 #include "monitor_state.h"
 #include "protocol_table.h"
+#include "snmp_trap_monitor.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
 #include "vx_ui.h"
@@ -89,6 +90,7 @@ INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
     OutputDebugStringA("MonitorWorker still alive\r\n");
     return MR_Done;  // a thread still runs module code: keep what it may use
   }
+  StopModuleTrapListener();  // it walks the engine's entries
   delete g_module;
   g_module = nullptr;
   FreeProtocolTable();

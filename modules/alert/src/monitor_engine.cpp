@@ -299,6 +299,7 @@ void MonitorEngine::ProbeCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
   settings.entry = &e;
   settings.log = log_;
   settings.queues = queues_;
+  settings.engine = this;
   uint32_t up = RunProbe(*config, host, port, e.scratch, cycle.result, settings) == kProbeUp ? 1 : 0;
 
   // Held across the decision, so that a taker (which passes this lock after

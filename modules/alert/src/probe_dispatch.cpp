@@ -14,6 +14,8 @@
 #include "log_file_monitor.h"
 #include "protocol_table.h"
 #include "reach_probes.h"
+#include "snmp_get_probe.h"
+#include "snmp_trap_monitor.h"
 #include "system_bindings.h"
 
 namespace vxalrt {
@@ -109,6 +111,8 @@ bool IsProbeSupported(int32_t monitor_type) {
     case MT_NETWARE_SERVER:
     case MT_FILE:
     case MT_LOG_FILE:
+    case MT_SNMP_GET:
+    case MT_SNMP_TRAP:
       return true;
     default:
       return false;
@@ -393,6 +397,11 @@ int32_t RunProbe(MonitorConfig& config, const char* host_name, int32_t port_id, 
       return ProbeFile(config, settings.max_connect_seconds * 1000);
     case MT_LOG_FILE:
       return CheckFile(settings.entry, config, settings.max_connect_seconds * 1000);
+    case MT_SNMP_GET:
+      return CheckSnmpValue(host_name, config.HostDesc, config.HostPath, static_cast<int32_t>(config.SNMPCompareId),
+                            config.SNMPComparator);
+    case MT_SNMP_TRAP:
+      return ProbeSnmpTrap(settings.engine);
     default:
       SetText(text, kUnsupportedTypeText);
       return kProbeDown;

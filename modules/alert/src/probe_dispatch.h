@@ -16,6 +16,7 @@ namespace vxalrt {
 struct MonitorEntry;
 class StatusLog;
 class AlertQueues;
+class MonitorEngine;
 
 enum ProbeVerdict : int32_t { kProbeDown = 0, kProbeUp = 1 };
 
@@ -50,6 +51,8 @@ struct ProbeSettings {
   MonitorEntry* entry = nullptr;
   StatusLog* log = nullptr;
   AlertQueues* queues = nullptr;
+  // The engine whose worker probes; the SNMP Trap listener walks its entries.
+  MonitorEngine* engine = nullptr;
 };
 
 // True when the type (with the entry's port) has a probe in this build;

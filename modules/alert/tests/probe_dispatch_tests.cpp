@@ -72,7 +72,7 @@ class ProbeDispatch : public ::testing::Test {
 TEST_F(ProbeDispatch, TypesWithoutAProbeAnswerUnsupportedAndDown) {
   int32_t past_table = vxalrt::kFirstProtocolType;
   while (vxalrt::IsProtocolMonitorType(past_table)) ++past_table;
-  for (int32_t type : std::initializer_list<int32_t>{vxalrt::MT_SNMP_GET, vxalrt::MT_SNMP_TRAP, past_table, -1, -7}) {
+  for (int32_t type : std::initializer_list<int32_t>{past_table, -1, -7}) {
     const Poll poll = RunOnce(Monitor(type, "127.0.0.1", 80));
     EXPECT_EQ(poll.verdict, kProbeDown) << type;
     EXPECT_EQ(poll.text, "5 Unsupported Monitor Type") << type;

@@ -1,6 +1,8 @@
 // BER reading and writing of SNMP messages (snmp_message.h).
 #include "snmp_message.h"
 
+#include <cstring>
+
 namespace vxsnmp {
 
 namespace {
@@ -241,8 +243,11 @@ std::vector<uint8_t> Wrap(int32_t version, const std::string& community, uint8_t
 
 }  // namespace
 
-bool DecodeMessage(const uint8_t* data, size_t size, Message* out, const char** why) {
-  *out = Message();
+namespace {
+
+// The message wrapper: version, community and the PDU's tag and content.
+bool DecodeWrapper(const uint8_t* data, size_t size, int32_t* version, std::string* community, uint8_t* pdu_tag,
+                   Reader* pdu, const char** why) {
   Reader whole(data, size), message;
   if (!whole.Expect(kTagSequence, &message)) return Fail(why, "not a message");
   if (!whole.AtEnd()) return Fail(why, "bytes after the message");
@@ -250,32 +255,75 @@ bool DecodeMessage(const uint8_t* data, size_t size, Message* out, const char** 
   int64_t number = 0;
   if (!message.Expect(kTagInteger, &field) || !ReadSigned(field, &number, 4)) return Fail(why, "bad version");
   if (number != kVersion1 && number != kVersion2c) return Fail(why, "unknown version");
-  out->version = static_cast<int32_t>(number);
+  *version = static_cast<int32_t>(number);
   if (!message.Expect(kTagOctetString, &field)) return Fail(why, "bad community");
-  out->community.assign(reinterpret_cast<const char*>(field.Data()), field.Size());
-  Reader pdu;
-  if (!message.Next(&out->pdu, &pdu) || !message.AtEnd()) return Fail(why, "bad PDU");
-  const bool known = out->pdu == kPduGet || out->pdu == kPduGetNext || out->pdu == kPduSet ||
-                     (out->pdu == kPduGetBulk && out->version == kVersion2c);
-  if (!known) return Fail(why, "unsupported PDU");
-  int32_t* words[] = {&out->request_id, &out->error_status, &out->error_index};
-  for (int32_t* word : words) {
-    if (!pdu.Expect(kTagInteger, &field) || !ReadSigned(field, &number, 4)) return Fail(why, "bad PDU header");
-    *word = static_cast<int32_t>(number);
-  }
+  community->assign(reinterpret_cast<const char*>(field.Data()), field.Size());
+  if (!message.Next(pdu_tag, pdu) || !message.AtEnd()) return Fail(why, "bad PDU");
+  return true;
+}
+
+bool DecodeBinds(Reader& pdu, std::vector<VarBind>* binds, const char** why) {
   Reader list;
   if (!pdu.Expect(kTagSequence, &list) || !pdu.AtEnd()) return Fail(why, "bad variable list");
   while (!list.AtEnd()) {
-    if (out->binds.size() >= kMaxBinds) return Fail(why, "too many variables");
+    if (binds->size() >= kMaxBinds) return Fail(why, "too many variables");
     Reader bind, name, value;
     uint8_t tag = 0;
     VarBind vb;
     if (!list.Expect(kTagSequence, &bind) || !bind.Expect(kTagOid, &name) || !ReadOid(name, &vb.name) ||
         !bind.Next(&tag, &value) || !bind.AtEnd() || !ReadValue(tag, value, &vb.value))
       return Fail(why, "bad variable");
-    out->binds.push_back(std::move(vb));
+    binds->push_back(std::move(vb));
   }
   return true;
+}
+
+bool DecodeRequestOrResponse(const uint8_t* data, size_t size, Message* out, const char** why, bool response) {
+  *out = Message();
+  Reader pdu;
+  if (!DecodeWrapper(data, size, &out->version, &out->community, &out->pdu, &pdu, why)) return false;
+  const bool known = response ? out->pdu == kPduResponse
+                              : out->pdu == kPduGet || out->pdu == kPduGetNext || out->pdu == kPduSet ||
+                                    (out->pdu == kPduGetBulk && out->version == kVersion2c);
+  if (!known) return Fail(why, "unsupported PDU");
+  Reader field;
+  int64_t number = 0;
+  int32_t* words[] = {&out->request_id, &out->error_status, &out->error_index};
+  for (int32_t* word : words) {
+    if (!pdu.Expect(kTagInteger, &field) || !ReadSigned(field, &number, 4)) return Fail(why, "bad PDU header");
+    *word = static_cast<int32_t>(number);
+  }
+  return DecodeBinds(pdu, &out->binds, why);
+}
+
+}  // namespace
+
+bool DecodeMessage(const uint8_t* data, size_t size, Message* out, const char** why) {
+  return DecodeRequestOrResponse(data, size, out, why, false);
+}
+
+bool DecodeResponse(const uint8_t* data, size_t size, Message* out, const char** why) {
+  return DecodeRequestOrResponse(data, size, out, why, true);
+}
+
+bool DecodeTrapV1(const uint8_t* data, size_t size, TrapV1* out, const char** why) {
+  *out = TrapV1();
+  int32_t version = 0;
+  uint8_t tag = 0;
+  Reader pdu, field;
+  if (!DecodeWrapper(data, size, &version, &out->community, &tag, &pdu, why)) return false;
+  if (version != kVersion1 || tag != kPduTrapV1) return Fail(why, "not a v1 trap");
+  if (!pdu.Expect(kTagOid, &field) || !ReadOid(field, &out->enterprise)) return Fail(why, "bad enterprise");
+  if (!pdu.Expect(kTagIpAddress, &field) || field.Size() != 4) return Fail(why, "bad agent address");
+  std::memcpy(out->agent_address, field.Data(), 4);
+  int64_t number = 0;
+  if (!pdu.Expect(kTagInteger, &field) || !ReadSigned(field, &number, 4)) return Fail(why, "bad generic type");
+  out->generic = static_cast<int32_t>(number);
+  if (!pdu.Expect(kTagInteger, &field) || !ReadSigned(field, &number, 4)) return Fail(why, "bad specific code");
+  out->specific = static_cast<int32_t>(number);
+  if (!pdu.Expect(kTagTimeTicks, &field) || !ReadUnsigned(field, &number, 32)) return Fail(why, "bad time stamp");
+  out->time_stamp = static_cast<uint32_t>(number);
+  return DecodeBinds(pdu, &out->binds, why);
 }
 
 std::vector<uint8_t> EncodeMessage(const Message& m) {

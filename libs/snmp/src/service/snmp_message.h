@@ -79,6 +79,11 @@ struct TrapV1 {
 // over a cap, or not a v1/v2c request PDU.
 bool DecodeMessage(const uint8_t* data, size_t size, Message* out, const char** why);
 
+// The same rules for what a manager receives: a v1/v2c response, or a v1
+// trap.
+bool DecodeResponse(const uint8_t* data, size_t size, Message* out, const char** why);
+bool DecodeTrapV1(const uint8_t* data, size_t size, TrapV1* out, const char** why);
+
 std::vector<uint8_t> EncodeMessage(const Message& message);
 std::vector<uint8_t> EncodeTrapV1(const TrapV1& trap);
 
