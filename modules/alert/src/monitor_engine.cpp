@@ -397,6 +397,18 @@ void MonitorEngine::CloseCycle(MonitorEntry& e, WorkerCycle& cycle, uint32_t up)
   if (e.still_wanted == &cycle.wanted) e.still_wanted = nullptr;
   if (e.claim == kClaimWorking) e.claim = kClaimFree;
   LeaveCriticalSection(&claim_lock_);
+  AcquireSRWLockShared(&panel_lock_);
+  if (panel_window_ && panel_profile_ == e.profile.get())
+    PostMessageA(panel_window_, panel_message_, 0, reinterpret_cast<LPARAM>(panel_profile_));
+  ReleaseSRWLockShared(&panel_lock_);
+}
+
+void MonitorEngine::SetPanelTarget(HWND window, UINT message, const AlertProfile* profile) {
+  AcquireSRWLockExclusive(&panel_lock_);
+  panel_window_ = window;
+  panel_message_ = message;
+  panel_profile_ = profile;
+  ReleaseSRWLockExclusive(&panel_lock_);
 }
 
 void MonitorEngine::RecoveryCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
