@@ -14,6 +14,8 @@
 #include "monitor_module.h"
 #include "monitor_state.h"
 #include "protocol_table.h"
+#include "reboot_warning.h"
+#include "recovery_runner.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
 #include "vx_ui.h"
@@ -31,6 +33,7 @@ HMODULE g_odbc = nullptr;
 bool g_winsock = false;
 VxHostProc g_callbacks[18] = {};
 HWND g_pane = nullptr;
+RebootWarningThread* g_warning = nullptr;
 
 constexpr char kColumns[] = "220,Profile Description\t50,Type\t150,Host/Device\t50,Status\t150,Last Time Status Changed";
 constexpr char kSampleDescription[] = "Sample Alert Profile (Local Host)";
@@ -41,6 +44,11 @@ std::string ModuleFolder() {
   std::string folder(path, n);
   size_t slash = folder.find_last_of('\\');
   return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+// The end of a reboot warning's count-down.
+void WarningExpired(const RebootRecoveryAction*) {
+  if (g_module) SaveStatesAndRestart(g_module->Engine());
 }
 
 void StartModule() {
@@ -54,6 +62,11 @@ void StartModule() {
   g_module = new MonitorModule(folder, folder + "vx_logstat.dll");
   if (auto refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]))
     g_module->Engine().SetRefreshCallback(refresh);
+  g_warning = new RebootWarningThread;
+  if (g_warning->Start(g_instance)) {
+    SetRebootWarningExpired(&WarningExpired);
+    SetRebootWarningWindow(g_warning->Window());
+  }
 }
 
 AlertProfile* ProfileOf(const PROFILE* record) {
@@ -106,11 +119,17 @@ INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
   if (!g_module) return MR_Done;
   // Every module thread has ended (or 130 s have passed) before the
   // bindings and the module go; the host unloads the library afterwards.
+  // The warning window outlives the workers, which may be sending to it; a
+  // count-down that ends meanwhile restarts nothing.
   bool ended = g_module->StopMonitoring(130000);
   if (!ended) {
     OutputDebugStringA("MonitorWorker still alive\r\n");
     return MR_Done;  // a thread still runs module code: keep what it may use
   }
+  SetRebootWarningWindow(nullptr);
+  delete g_warning;  // ends its thread
+  g_warning = nullptr;
+  SetRebootWarningExpired(nullptr);
   delete g_module;
   g_module = nullptr;
   FreeProtocolTable();
