@@ -292,6 +292,7 @@ void MonitorEngine::ProbeCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
   }
   LeaveCriticalSection(&e.lock);
   if (!wanted) return;
+  NotifyPanel(e);  // "Testing..."
 
   ProbeSettings settings;
   settings.max_connect_seconds = connect_s_.load();
@@ -397,6 +398,10 @@ void MonitorEngine::CloseCycle(MonitorEntry& e, WorkerCycle& cycle, uint32_t up)
   if (e.still_wanted == &cycle.wanted) e.still_wanted = nullptr;
   if (e.claim == kClaimWorking) e.claim = kClaimFree;
   LeaveCriticalSection(&claim_lock_);
+  NotifyPanel(e);
+}
+
+void MonitorEngine::NotifyPanel(const MonitorEntry& e) {
   AcquireSRWLockShared(&panel_lock_);
   if (panel_window_ && panel_profile_ == e.profile.get())
     PostMessageA(panel_window_, panel_message_, 0, reinterpret_cast<LPARAM>(panel_profile_));

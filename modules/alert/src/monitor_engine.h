@@ -115,6 +115,7 @@ class MonitorEngine {
   void ProbeCycle(const MonitorEntryPtr& entry, WorkerCycle& cycle);
   void RecoveryCycle(const MonitorEntryPtr& entry, WorkerCycle& cycle);
   void CloseCycle(MonitorEntry& entry, WorkerCycle& cycle, uint32_t up);
+  void NotifyPanel(const MonitorEntry& entry);
   void ResetEntry(MonitorEntry& entry);
   void ThrottledRefresh(uint32_t step_ms);
   void ReadSettings();
