@@ -79,7 +79,7 @@ void RunRecoveryActions(MonitorEntry& entry) {
         else
           RebootLocalComputer();
       };
-      RebootStep(step, nullptr, count, save_and_reboot, out);
+      RebootStep(step, RebootWarningWindow(), count, save_and_reboot, out);
       return;
     }
     default:

@@ -9,10 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "alert_res.h"
+#include "details_pane.h"
 #include "monitor_module.h"
 #include "monitor_state.h"
 #include "protocol_table.h"
 #include "snmp_trap_monitor.h"
+#include "reboot_warning.h"
+#include "recovery_runner.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
 #include "vx_ui.h"
@@ -29,6 +33,8 @@ MonitorModule* g_module = nullptr;
 HMODULE g_odbc = nullptr;
 bool g_winsock = false;
 VxHostProc g_callbacks[18] = {};
+HWND g_pane = nullptr;
+RebootWarningThread* g_warning = nullptr;
 
 constexpr char kColumns[] = "220,Profile Description\t50,Type\t150,Host/Device\t50,Status\t150,Last Time Status Changed";
 constexpr char kSampleDescription[] = "Sample Alert Profile (Local Host)";
@@ -39,6 +45,11 @@ std::string ModuleFolder() {
   std::string folder(path, n);
   size_t slash = folder.find_last_of('\\');
   return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+// The end of a reboot warning's count-down.
+void WarningExpired(const RebootRecoveryAction*) {
+  if (g_module) SaveStatesAndRestart(g_module->Engine());
 }
 
 void StartModule() {
@@ -52,6 +63,11 @@ void StartModule() {
   g_module = new MonitorModule(folder, folder + "vx_logstat.dll");
   if (auto refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]))
     g_module->Engine().SetRefreshCallback(refresh);
+  g_warning = new RebootWarningThread;
+  if (g_warning->Start(g_instance)) {
+    SetRebootWarningExpired(&WarningExpired);
+    SetRebootWarningWindow(g_warning->Window());
+  }
 }
 
 AlertProfile* ProfileOf(const PROFILE* record) {
@@ -81,16 +97,41 @@ INT_PTR VX_PROTOCOL_CALL VXM_FindProfile(HWND, PROFILE* previous, PROFILE* refil
   return g_module ? g_module->FindProfile(previous, refill, out) : MR_EndOfList;
 }
 
+INT_PTR VX_PROTOCOL_CALL VXM_UpdatePanel(HWND parent, PROFILE* selected, PROFILE*, INT32 show) {
+  if (!g_pane || !IsWindow(g_pane)) {
+    g_pane = CreateDetailsPane(g_instance, parent, g_module ? &g_module->Engine() : nullptr);
+    if (!g_pane) return MR_Failed;
+  }
+  SendMessageA(g_pane, WM_PANE_SHOW_PROFILE, 0, reinterpret_cast<LPARAM>(selected));
+  if (show == 1) ShowWindow(g_pane, SW_SHOWNA);
+  else if (show == 2) ShowWindow(g_pane, SW_HIDE);
+  InvalidateRect(g_pane, nullptr, TRUE);
+  UpdateWindow(g_pane);
+  return MR_Done;
+}
+
+INT_PTR VX_PROTOCOL_CALL VXM_GetProfileHelp(INT32, INT32) {
+  return reinterpret_cast<INT_PTR>(VXUI_GetString(IDS_PROFILE_HELP, g_instance, nullptr));
+}
+
 INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
+  DestroyDetailsPane(g_pane);
+  g_pane = nullptr;
   if (!g_module) return MR_Done;
   // Every module thread has ended (or 130 s have passed) before the
   // bindings and the module go; the host unloads the library afterwards.
+  // The warning window outlives the workers, which may be sending to it; a
+  // count-down that ends meanwhile restarts nothing.
   bool ended = g_module->StopMonitoring(130000);
   if (!ended) {
     OutputDebugStringA("MonitorWorker still alive\r\n");
     return MR_Done;  // a thread still runs module code: keep what it may use
   }
   StopModuleTrapListener();  // it walks the engine's entries
+  SetRebootWarningWindow(nullptr);
+  delete g_warning;  // ends its thread
+  g_warning = nullptr;
+  SetRebootWarningExpired(nullptr);
   delete g_module;
   g_module = nullptr;
   FreeProtocolTable();
@@ -208,12 +249,14 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 }
 
 // A number is offered only once its function is part of the module: the
-// profile sheets, the panel, the options and the reports come later.
+// profile sheets, the options and the reports come later.
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   switch (number) {
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(VXM_FindProfile);
+    case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(VXM_ShutDown);
+    case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(VXM_GetProfileHelp);
     case FN_VXM_GetMainListText: return to_module_proc<FN_VXM_GetMainListText>(VXM_GetMainListText);
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(VXM_IsShutDownOK);
     case FN_VXM_CompareFunc: return to_module_proc<FN_VXM_CompareFunc>(VXM_CompareFunc);

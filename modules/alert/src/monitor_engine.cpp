@@ -43,7 +43,9 @@ MonitorEngine::MonitorEngine(const std::string& base_folder, AlertQueues* queues
   ini_path_ = base_folder_ + "vxm_alrt\\vxm_alrt.ini";
   log_path_ = base_folder_ + "vxm_alrt\\vxm_alrt.log";
   state_folder_ = base_folder_ + "vxm_alrt\\state";
-  InitializeCriticalSection(&claim_lock_);
+  // Held for a few instructions by every worker's pass: spinning beats a
+  // kernel wait.
+  InitializeCriticalSectionAndSpinCount(&claim_lock_, 4000);
   InitializeCriticalSection(&workers_lock_);
   stop_event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
@@ -213,6 +215,13 @@ bool MonitorEngine::RunCycle() {
   for (const MonitorEntryPtr& ep : list) {
     MonitorEntry& e = *ep;
     ThrottledRefresh(step);
+    // An entry that is scheduled and not yet due is left as it is by the
+    // pass: it needs no claim, and with many entries and workers the
+    // claims would be most of the pass.
+    if (enabled && !__atomic_load_n(&e.reinit_request, __ATOMIC_ACQUIRE)) {
+      uint32_t next = __atomic_load_n(&e.next_poll_tick, __ATOMIC_ACQUIRE);
+      if (next != 0 && TickDiff(cycle.tick, next) <= 0 && !ProfileDisabled(e.profile.get())) continue;
+    }
     EnterCriticalSection(&claim_lock_);
     bool free = e.claim == kClaimFree;
     if (free) e.claim = kClaimHeld;
@@ -253,13 +262,15 @@ bool MonitorEngine::RunCycle() {
 
   if (best) {
     EnterCriticalSection(&claim_lock_);
-    if (best->claim == kClaimFree) {
+    bool won = best->claim == kClaimFree;
+    if (won) {
       best->claim = kClaimWorking;
       best->still_wanted = &cycle.wanted;
-    } else {
-      best.reset();
     }
     LeaveCriticalSection(&claim_lock_);
+    // Another worker took it between the pass and the claim: something is
+    // due, so look again at once rather than idle for half a second.
+    if (!won) return true;
   }
   if (!best) {
     WaitForSingleObject(stop_event_, 500);
@@ -292,6 +303,7 @@ void MonitorEngine::ProbeCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {
   }
   LeaveCriticalSection(&e.lock);
   if (!wanted) return;
+  NotifyPanel(e);  // "Testing..."
 
   ProbeSettings settings;
   settings.max_connect_seconds = connect_s_.load();
@@ -418,6 +430,22 @@ void MonitorEngine::CloseCycle(MonitorEntry& e, WorkerCycle& cycle, uint32_t up)
   if (e.still_wanted == &cycle.wanted) e.still_wanted = nullptr;
   if (e.claim == kClaimWorking) e.claim = kClaimFree;
   LeaveCriticalSection(&claim_lock_);
+  NotifyPanel(e);
+}
+
+void MonitorEngine::NotifyPanel(const MonitorEntry& e) {
+  AcquireSRWLockShared(&panel_lock_);
+  if (panel_window_ && panel_profile_ == e.profile.get())
+    PostMessageA(panel_window_, panel_message_, 0, reinterpret_cast<LPARAM>(panel_profile_));
+  ReleaseSRWLockShared(&panel_lock_);
+}
+
+void MonitorEngine::SetPanelTarget(HWND window, UINT message, const AlertProfile* profile) {
+  AcquireSRWLockExclusive(&panel_lock_);
+  panel_window_ = window;
+  panel_message_ = message;
+  panel_profile_ = profile;
+  ReleaseSRWLockExclusive(&panel_lock_);
 }
 
 void MonitorEngine::RecoveryCycle(const MonitorEntryPtr& ep, WorkerCycle& cycle) {

@@ -84,6 +84,10 @@ class MonitorEngine {
   void SetRefreshCallback(HostSetRefreshFlagsProc callback) { refresh_ = callback; }
   void SetRecoveryStepRunner(RecoveryStepRunner runner) { recovery_runner_ = runner; }
   void SetGenerateStartupAlerts(bool on) { startup_alerts_ = on; }
+  // The window that shows one profile's status: after each cycle of that
+  // profile a worker posts `message` to it with the profile as lParam. The
+  // workers never touch the window's controls themselves.
+  void SetPanelTarget(HWND window, UINT message, const AlertProfile* profile);
 
   // Counts the step towards the plan: attempt + 1, the next slot once the
   // slot's attempt count is reached, device state 3. Once per cycle; the
@@ -112,6 +116,7 @@ class MonitorEngine {
   void ProbeCycle(const MonitorEntryPtr& entry, WorkerCycle& cycle);
   void RecoveryCycle(const MonitorEntryPtr& entry, WorkerCycle& cycle);
   void CloseCycle(MonitorEntry& entry, WorkerCycle& cycle, uint32_t up);
+  void NotifyPanel(const MonitorEntry& entry);
   void ResetEntry(MonitorEntry& entry);
   void ThrottledRefresh(uint32_t step_ms);
   void ReadSettings();
@@ -146,6 +151,10 @@ class MonitorEngine {
   std::atomic<HostSetRefreshFlagsProc> refresh_{nullptr};
   std::atomic<RecoveryStepRunner> recovery_runner_{nullptr};
   std::vector<std::shared_ptr<AlertProfile>> start_profiles_;
+  SRWLOCK panel_lock_ = SRWLOCK_INIT;
+  HWND panel_window_ = nullptr;
+  UINT panel_message_ = 0;
+  const AlertProfile* panel_profile_ = nullptr;
 };
 
 }  // namespace vxalrt

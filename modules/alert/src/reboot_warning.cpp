@@ -93,6 +93,49 @@ HWND CreateRebootWarningWindow(HINSTANCE instance, HWND owner) {
   return CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_REBOOT_WARNING), owner, &WarningProc, 0);
 }
 
+bool RebootWarningThread::Start(HINSTANCE instance) {
+  if (thread_) return window_ != nullptr;
+  instance_ = instance;
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!ready_) return false;
+  thread_ = CreateThread(nullptr, 0, &Main, this, 0, &thread_id_);
+  if (thread_) WaitForSingleObject(ready_, INFINITE);
+  CloseHandle(ready_);
+  ready_ = nullptr;
+  if (thread_ && !window_) {  // the thread has ended already
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  return window_ != nullptr;
+}
+
+void RebootWarningThread::Stop() {
+  if (!thread_) return;
+  PostThreadMessageA(thread_id_, WM_QUIT, 0, 0);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+  window_ = nullptr;
+}
+
+DWORD WINAPI RebootWarningThread::Main(void* param) {
+  auto* self = static_cast<RebootWarningThread*>(param);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the queue exists before Start returns
+  HWND window = CreateRebootWarningWindow(self->instance_, nullptr);
+  self->window_ = window;
+  SetEvent(self->ready_);
+  if (!window) return 0;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  DestroyWindow(window);
+  return 0;
+}
+
 int RebootWarningSecondsLeft(HWND window) {
   WarningState* s = StateOf(window);
   return s ? s->seconds_left : kIdle;

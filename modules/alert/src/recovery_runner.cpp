@@ -1,5 +1,6 @@
 #include "recovery_runner.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace vxalrt {
 namespace {
 
 constexpr uint32_t kFreshState = 5;
+std::atomic<HWND> g_warning_window{nullptr};
 
 std::vector<MonitorToSave> CurrentStates(MonitorEngine& engine) {
   std::vector<MonitorToSave> out;
@@ -31,7 +33,11 @@ std::vector<MonitorToSave> CurrentStates(MonitorEngine& engine) {
 
 }  // namespace
 
+void SetRebootWarningWindow(HWND window) { g_warning_window = window; }
+HWND RebootWarningWindow() { return g_warning_window.load(); }
+
 void SaveStatesAndRestart(MonitorEngine& engine) {
+  if (engine.StopFlag().load()) return;
   SaveMonitorStatesAndRestart(engine.StateFolder().c_str(), engine.IniPath().c_str(), CurrentStates(engine));
 }
 
@@ -59,11 +65,9 @@ void RunRecoveryStep(MonitorEngine& engine, MonitorEntry& entry, WorkerCycle& cy
         engine.CountRecoveryStep(entry, cycle, step);
         engine.WriteRecoveryEntry(entry, out.step, out.result);
       };
-      // May run later, from the warning window's count-down: it holds on
-      // to nothing of this cycle.
       auto save_and_reboot = [owner] { SaveStatesAndRestart(*owner); };
-      // No warning window exists yet: the step reboots at once.
-      RebootStep(*static_cast<RebootRecoveryAction*>(step), nullptr, count, save_and_reboot, out);
+      // With a warning the window counts down and then saves and restarts.
+      RebootStep(*static_cast<RebootRecoveryAction*>(step), g_warning_window.load(), count, save_and_reboot, out);
       if (out.fast_repoll) cycle.fast_repoll = true;
       return;
     }

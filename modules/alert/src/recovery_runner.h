@@ -13,8 +13,13 @@ namespace vxalrt {
 void RunRecoveryStep(MonitorEngine& engine, MonitorEntry& entry, WorkerCycle& cycle, uint32_t kind,
                      RecoveryAction* step);
 
-// Saves every monitor's state and restarts this computer (through the
-// reboot seam).
+// The count-down window that a local reboot step with a warning goes
+// through; null makes such a step restart at once.
+void SetRebootWarningWindow(HWND window);
+HWND RebootWarningWindow();
+// What the window does when its count-down ends: saves every monitor's
+// state and restarts this computer. Nothing happens once the engine is
+// stopping.
 void SaveStatesAndRestart(MonitorEngine& engine);
 
 // Adds an entry per profile, continuing a state saved before a recovery

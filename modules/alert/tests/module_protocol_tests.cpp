@@ -149,10 +149,101 @@ class ModuleCopy {
 TEST(ModuleProtocol, OffersOnlyTheFunctionsItHas) {
   ModuleCopy m({});
   ASSERT_NE(m.supported_, nullptr);
-  std::set<int> offered{3, 5, 14, 29, 30, 31, 32};
+  std::set<int> offered{3, 5, 12, 14, 26, 29, 30, 31, 32};
   for (int n = 0; n <= 40; ++n) EXPECT_EQ(m.supported_(n) != nullptr, offered.count(n) == 1) << n;
   m.Initialize();
+  // The same help text whatever number the host asks about.
+  for (INT32 number : {0, 2, 4, 17}) {
+    auto text = reinterpret_cast<const char*>(m.Function<FN_VXM_GetProfileHelp>()(number, 1000));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Report on server health and server accessibility. Monitors servers and generate alerts on "
+                       "server events.");
+  }
   EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
+}
+
+// The details pane as the host drives it: created by the first call in the
+// host's information area, filled with the selected profile, and kept
+// current from the workers' cycles while the test's thread pumps messages.
+TEST(ModuleProtocol, DetailsPaneFollowsTheSelectedProfile) {
+  Listening up;
+  ModuleCopy m({{"Mail relay", "HTTP", "127.0.0.1", up.port, false},
+                {"", "HTTP", "127.0.0.1", 1, false}});
+  m.Initialize();
+  HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  std::vector<PROFILE*> records = m.Records();
+  ASSERT_EQ(records.size(), 2u);
+  auto update = m.Function<FN_VXM_UpdatePanel>();
+  auto pane_of = [&] { return FindWindowExA(host, nullptr, "#32770", nullptr); };
+  auto text = [&](int id) { return vxtest::window_text(GetDlgItem(pane_of(), id)); };
+
+  // Before monitoring starts the profile has no entry yet.
+  ASSERT_EQ(update(host, records[0], nullptr, 1), MR_Done);
+  HWND pane = pane_of();
+  ASSERT_NE(pane, nullptr);
+  auto style = [&] { return static_cast<DWORD>(GetWindowLongA(pane, GWL_STYLE)); };
+  EXPECT_EQ(style() & (WS_CHILD | WS_VISIBLE), static_cast<DWORD>(WS_CHILD | WS_VISIBLE));
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(pane, &r));
+  POINT at = {r.left, r.top};
+  ScreenToClient(host, &at);
+  EXPECT_EQ(at.x, 2);
+  EXPECT_EQ(at.y, 2);
+  EXPECT_EQ(text(1054), "Mail relay");
+  EXPECT_EQ(text(15005), "n/a");
+  EXPECT_EQ(text(15006), "n/a");
+
+  EXPECT_EQ(m.Function<FN_VXM_StartService>()(), MR_Done);
+  // The workers' cycles reach the pane; the time is the next poll's hh:mm:ss.
+  auto is_time = [](const std::string& t) {
+    return t.size() == 8 && t[2] == ':' && t[5] == ':' && isdigit(static_cast<unsigned char>(t[0]));
+  };
+  vxtest::pump_messages(20000, [&] { return text(15005) == "Up" && is_time(text(15006)); });
+  EXPECT_EQ(text(15005), "Up");
+  EXPECT_TRUE(is_time(text(15006))) << text(15006);
+
+  // Another selection while hidden: the pane still changes, and only the
+  // newly selected profile's cycles reach it.
+  ASSERT_EQ(update(host, records[1], records[0], 2), MR_Done);
+  EXPECT_EQ(pane_of(), pane);  // one pane for the module's life
+  EXPECT_EQ(style() & WS_VISIBLE, 0u);
+  EXPECT_EQ(text(1054), "n/a");  // an empty description
+  vxtest::pump_messages(20000, [&] { return text(15005).find("Down") == 0; });
+  EXPECT_EQ(text(15005).find("Down"), 0u) << text(15005);
+  vxtest::pump_messages(3000);
+  EXPECT_NE(text(15005), "Up");
+
+  // Without a record nothing changes.
+  ASSERT_EQ(update(host, records[0], records[1], 3), MR_Done);
+  // (A probe under way shows as "Testing...".)
+  auto shows_up = [&] { return text(15005) == "Up" || text(15005) == "Testing..."; };
+  EXPECT_EQ(text(1054), "Mail relay");
+  EXPECT_TRUE(shows_up()) << text(15005);
+  ASSERT_EQ(update(host, nullptr, records[0], 3), MR_Done);
+  EXPECT_EQ(text(1054), "Mail relay");
+  EXPECT_TRUE(shows_up()) << text(15005);
+
+  EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
+  EXPECT_EQ(pane_of(), nullptr);  // function 14 destroys it
+  DestroyWindow(host);
+}
+
+// With monitoring switched off the pane says so.
+TEST(ModuleProtocol, DetailsPaneSaysWhenMonitoringIsOff) {
+  ModuleCopy m({{"Mail relay", "HTTP", "127.0.0.1", 1, false}}, "1");
+  m.Initialize();
+  HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 80, nullptr, nullptr, nullptr, nullptr);
+  std::vector<PROFILE*> records = m.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(m.Function<FN_VXM_StartService>()(), MR_Done);
+  ASSERT_TRUE(WaitUntil([&] { return m.Row(records[0]).find("\tn/a\tn/a") == std::string::npos; }));
+  ASSERT_EQ(m.Function<FN_VXM_UpdatePanel>()(host, records[0], nullptr, 1), MR_Done);
+  HWND pane = FindWindowExA(host, nullptr, "#32770", nullptr);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(vxtest::window_text(GetDlgItem(pane, 15005)), "Alerting and Monitoring System is Disabled");
+  EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
+  DestroyWindow(host);
 }
 
 TEST(ModuleProtocol, ListsProfilesWithLiveStatesAndEndsEveryThreadAtShutDown) {

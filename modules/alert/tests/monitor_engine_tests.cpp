@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "monitor_state.h"
 #include "pager_alert.h"
 #include "reboot.h"
+#include "reboot_warning.h"
 #include "recovery_runner.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
@@ -555,6 +557,99 @@ TEST_F(Engine, RebootSavesTheStatesAndTheNextStartGoesOnFromThem) {
   EXPECT_EQ(restored.recovery_attempt, 1u);
   EXPECT_EQ(GetFileAttributesA((base_ + "vxm_alrt\\state\\lert0000.msf").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetPrivateProfileIntA("General", "RecoveryReboot", 1, ini.c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_local_reboots{0};
+bool CountLocalReboot(const vxalrt::RebootRequest& request) {
+  if (request.local) ++g_local_reboots;
+  return true;
+}
+vxalrt::MonitorEngine* g_warned_engine = nullptr;
+void WarningEnded(const vxalrt::RebootRecoveryAction*) { vxalrt::SaveStatesAndRestart(*g_warned_engine); }
+
+// A local reboot step with a warning time goes through the count-down
+// window, on a thread of its own as in the module.
+class RebootWarningStep : public Engine {
+ protected:
+  void SetUp() override {
+    Engine::SetUp();
+    g_local_reboots = 0;
+    SetRebootSeam(&CountLocalReboot);
+    g_warned_engine = engine_.get();
+    SetRebootWarningExpired(&WarningEnded);
+    ASSERT_TRUE(warning_.Start(GetModuleHandleA(nullptr)));
+    SetRebootWarningWindow(warning_.Window());
+    engine_->SetRecoveryStepRunner(&RunRecoveryStep);
+  }
+  void TearDown() override {
+    Engine::TearDown();
+    SetRebootWarningWindow(nullptr);
+    warning_.Stop();
+    SetRebootWarningExpired(nullptr);
+    SetRebootSeam(nullptr);
+  }
+  // A monitor of a closed port whose plan is one reboot of this computer.
+  std::shared_ptr<AlertProfile> RebootingProfile(uint32_t warning_seconds) {
+    port_.Close();
+    auto p = Profile(port_.port(), 0);
+    auto* reboot = static_cast<RebootRecoveryAction*>(p->GetMonitorConfig()->Recovery->SetSlot(0, RECOVER_REBOOT));
+    reboot->RecoverRebootWarningTimer = warning_seconds;
+    lstrcpynA(reboot->RecoverRebootWarning, "The web server is restarted.", sizeof reboot->RecoverRebootWarning);
+    return p;
+  }
+  std::string Ini() const { return base_ + "vxm_alrt\\vxm_alrt.ini"; }
+  bool StateSaved() const {
+    return GetFileAttributesA((base_ + "vxm_alrt\\state\\lert0000.msf").c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  Listener port_;
+  RebootWarningThread warning_;
+};
+
+TEST_F(RebootWarningStep, CountsDownThenSavesTheStatesAndRestarts) {
+  auto p = RebootingProfile(2);
+  ASSERT_TRUE(engine_->Start({p}));
+  HWND w = warning_.Window();
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }));
+  EXPECT_EQ(g_local_reboots.load(), 0);  // nothing before the count-down ends
+  EXPECT_FALSE(StateSaved());
+  EXPECT_EQ(vxtest::window_text(GetDlgItem(w, 1214)), "The web server is restarted.");
+  ASSERT_TRUE(WaitFor([&] { return g_local_reboots.load() > 0; }));
+  EXPECT_EQ(g_local_reboots.load(), 1);
+  EXPECT_FALSE(IsWindowVisible(w));
+  EXPECT_TRUE(StateSaved());
+  EXPECT_EQ(GetPrivateProfileIntA("General", "RecoveryReboot", 0, Ini().c_str()), 1);
+}
+
+TEST_F(RebootWarningStep, CancelDropsTheReboot) {
+  auto p = RebootingProfile(2);
+  ASSERT_TRUE(engine_->Start({p}));
+  HWND w = warning_.Window();
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }));
+  PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, IDCANCEL)));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }));
+  // Well past the count-down's end; the plan has no further step.
+  ASSERT_TRUE(WaitStatus(*p, "Down"));
+  Sleep(3000);
+  EXPECT_EQ(g_local_reboots.load(), 0);
+  EXPECT_FALSE(StateSaved());
+  EXPECT_NE(GetPrivateProfileIntA("General", "RecoveryReboot", 0, Ini().c_str()), 1);
+}
+
+// A count-down that ends while monitoring stops restarts nothing.
+TEST_F(RebootWarningStep, NothingRestartsOnceMonitoringStops) {
+  auto p = RebootingProfile(2);
+  ASSERT_TRUE(engine_->Start({p}));
+  HWND w = warning_.Window();
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(w) != FALSE; }));
+  ASSERT_TRUE(engine_->Stop(130000));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(w); }));
+  EXPECT_EQ(g_local_reboots.load(), 0);
+  EXPECT_FALSE(StateSaved());
 }
 
 }  // namespace

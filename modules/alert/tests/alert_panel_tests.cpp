@@ -1,0 +1,188 @@
+// VEXLANE.exe with the alerting module alone, as a user sees it: the alert
+// tab lists each profile with the live status its monitor gives (a port
+// the test listens on and one it does not), and the pane under the list
+// shows the selected profile's status and next poll.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "alert_profile.h"
+#include "alert_test_support.h"
+#include "vx_testkit.h"
+
+namespace {
+
+using namespace vxalrt;
+
+constexpr int kBound = 60000;
+constexpr int kListId = 12301;
+constexpr int kInfoAreaId = 1132;
+
+HWND FindPanel(DWORD pid) {
+  std::pair<DWORD, HWND> search = {pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != s->first || !IsWindowVisible(w) || vxtest::window_class(w) != "#32770") return TRUE;
+        if (GetDlgItem(w, kListId)) s->second = w;
+        return s->second ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+std::string ControlText(HWND control) {
+  char text[300] = {};
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                      &ignored);
+  return text;
+}
+
+bool IsTimeOfDay(const std::string& t) {
+  return t.size() == 8 && t[2] == ':' && t[5] == ':' && isdigit(static_cast<unsigned char>(t[0])) &&
+         isdigit(static_cast<unsigned char>(t[7]));
+}
+
+class AlertPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listening_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int length = sizeof a;
+    getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
+    listen(listening_, 64);
+    up_port_ = ntohs(a.sin_port);
+
+    folder_.copy_product();
+    // The alerting module alone: the panel opens on its tab.
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do
+        if (lstrcmpiA(found.cFileName, "vxm_alrt.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
+      while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    CreateDirectoryA(folder_.file("vxm_alrt").c_str(), nullptr);
+    CreateDirectoryA(folder_.file("vxm_alrt\\datfiles").c_str(), nullptr);
+    const std::string ini = folder_.file("vxm_alrt\\vxm_alrt.ini");
+    WritePrivateProfileStringA("General", "Thread", "2", ini.c_str());
+    WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
+    alerttest::LoadShippedProtocols();
+  }
+  void TearDown() override { closesocket(listening_); }
+
+  void AddProfile(const char* description, int port) {
+    AlertProfile p;
+    p.NewID();
+    p.SetDescription(description);
+    MonitorConfig* c = p.GetMonitorConfig();
+    c->MonitorType = GetProtocolMonitorType("HTTP");
+    c->SetHostName("127.0.0.1");
+    c->PortID = port;
+    c->PollTime = 2;
+    c->PollTimeUnit = 0;
+    c->FailTime = 4;
+    c->FailTimeUnit = 0;
+    char name[64];
+    snprintf(name, sizeof name, "vxm_alrt\\datfiles\\lert%04d.amp", profiles_++);
+    ASSERT_TRUE(p.Write(folder_.file(name).c_str()));
+  }
+
+  int Rows() const { return static_cast<int>(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
+  int RowOf(const std::string& name) const {
+    for (int r = 0; r < Rows(); ++r)
+      if (vxtest::list_view_text(list_, r, 0) == name) return r;
+    return -1;
+  }
+  std::string Cell(const std::string& name, int column) const {
+    int row = RowOf(name);
+    return row < 0 ? "<no row>" : vxtest::list_view_text(list_, row, column);
+  }
+  HWND Pane() const { return FindWindowExA(GetDlgItem(panel_, kInfoAreaId), nullptr, "#32770", nullptr); }
+  std::string PaneText(int id) const {
+    HWND pane = Pane();
+    return pane ? ControlText(GetDlgItem(pane, id)) : "<no pane>";
+  }
+
+  void Select(const std::string& name) {
+    const int row = RowOf(name);
+    ASSERT_GE(row, 0) << name;
+    ASSERT_TRUE(vxtest::bring_to_front(panel_));
+    RECT r = vxtest::list_view_row_rect(list_, row);
+    ASSERT_LT(r.left, r.right);
+    vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
+    vxtest::pump_messages(kBound, [&] { return SendMessageA(list_, LVM_GETNEXTITEM, -1, LVNI_SELECTED) == row; });
+    ASSERT_EQ(SendMessageA(list_, LVM_GETNEXTITEM, -1, LVNI_SELECTED), row);
+  }
+
+  vxtest::TempFolder folder_;
+  SOCKET listening_ = INVALID_SOCKET;
+  unsigned short up_port_ = 0;
+  int profiles_ = 0;
+  HWND panel_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+TEST_F(AlertPanel, TabAndPaneShowLiveStates) {
+  AddProfile("Intranet web server", up_port_);
+  AddProfile("Backup web server", 1);  // nothing listens there
+
+  vxtest::Program run(folder_.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::pump_messages(kBound, [&] { return (panel_ = FindPanel(run.id())) != nullptr; });
+  ASSERT_NE(panel_, nullptr);
+  list_ = GetDlgItem(panel_, kListId);
+  vxtest::pump_messages(kBound, [&] { return Rows() == 2; });
+  ASSERT_EQ(Rows(), 2);
+
+  // The rows follow the monitors: up on the listening port, down on the other.
+  vxtest::pump_messages(kBound, [&] {
+    return Cell("Intranet web server", 3) == "Up" && Cell("Backup web server", 3) == "Down";
+  });
+  EXPECT_EQ(Cell("Intranet web server", 1), "HTTP");
+  EXPECT_EQ(Cell("Intranet web server", 2), "127.0.0.1");
+  EXPECT_EQ(Cell("Intranet web server", 3), "Up");
+  EXPECT_EQ(Cell("Backup web server", 3), "Down");
+  EXPECT_NE(Cell("Backup web server", 4), "n/a");  // the time of the change
+
+  // (A probe under way reads "Testing..." for a moment.)
+  auto pane_shows = [&](const std::string& name, const std::string& status) {
+    std::string got = PaneText(15005);
+    return PaneText(1054) == name && (got == status || got == "Testing...") && IsTimeOfDay(PaneText(15006));
+  };
+  ASSERT_NO_FATAL_FAILURE(Select("Intranet web server"));
+  vxtest::pump_messages(20000, [&] { return pane_shows("Intranet web server", "Up") && PaneText(15005) == "Up"; });
+  EXPECT_EQ(PaneText(1054), "Intranet web server");
+  EXPECT_EQ(PaneText(15005), "Up");
+  EXPECT_TRUE(IsTimeOfDay(PaneText(15006))) << PaneText(15006);
+  EXPECT_TRUE(IsWindowVisible(Pane()));
+  vxtest::pump_messages(500);
+  EXPECT_FALSE(vxtest::take_screenshot("alert_tab_live_states").empty());
+
+  ASSERT_NO_FATAL_FAILURE(Select("Backup web server"));
+  vxtest::pump_messages(20000, [&] { return pane_shows("Backup web server", "Down") && PaneText(15005) == "Down"; });
+  EXPECT_EQ(PaneText(1054), "Backup web server");
+  EXPECT_EQ(PaneText(15005), "Down");
+  // The next poll moves on as the workers poll again.
+  const std::string first = PaneText(15006);
+  vxtest::pump_messages(20000, [&] { return IsTimeOfDay(PaneText(15006)) && PaneText(15006) != first; });
+  EXPECT_NE(PaneText(15006), first);
+  vxtest::pump_messages(500);
+  EXPECT_FALSE(vxtest::take_screenshot("alert_pane_down").empty());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// VEXLANE.exe with the alerting module as the NT service of the test
+// prefix, started by the service manager with nobody at the panel: the
+// monitors run in the service's process and write the status log, read
+// back through vx_logstat.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alert_profile.h"
+#include "alert_test_support.h"
+#include "status_log.h"
+#include "vx_logstat.h"
+#include "vx_testkit.h"
+
+namespace {
+
+using namespace vxalrt;
+
+// The program looks itself up under the product's service name.
+constexpr char kServiceName[] = "Vexlane40";
+constexpr int kBound = 60000;
+
+using LogEntry = std::vector<std::pair<int, std::string>>;
+
+std::vector<LogEntry> ReadLog(const std::string& path) {
+  static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
+  auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
+  auto read = reinterpret_cast<decltype(&VXLS_ReadEntryFromLogStatusFile)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_ReadEntryFromLogStatusFile")));
+  auto release = reinterpret_cast<decltype(&VXLS_FreeMemory)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_FreeMemory")));
+  auto cleanup = reinterpret_cast<decltype(&VXLS_LogStatusFileCleanup)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileCleanup")));
+  std::vector<LogEntry> entries;
+  VXLS_READER_STATE state{};
+  if (!startup || !startup(path.c_str(), &state)) return entries;
+  for (int count = 0; entries.size() < 10000; count = 0) {
+    VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
+    if (!fields) break;
+    LogEntry e;
+    for (int i = 0; i < count; ++i) e.push_back({fields[i].id, fields[i].text});
+    release(&fields, count);
+    entries.push_back(e);
+  }
+  cleanup(&state);
+  return entries;
+}
+
+std::string Field(const LogEntry& e, int id) {
+  for (auto& f : e)
+    if (f.first == id) return f.second;
+  return "<none>";
+}
+
+// "KIND STATE" of the profile's entries, in log order.
+std::vector<std::string> Story(const std::vector<LogEntry>& log, uint32_t profile_id) {
+  std::vector<std::string> out;
+  for (const LogEntry& e : log)
+    if (Field(e, kLogProfileId) == std::to_string(profile_id)) out.push_back(Field(e, kLogKind) + " " + Field(e, kLogState));
+  return out;
+}
+
+struct ServiceHandle {
+  SC_HANDLE h = nullptr;
+  ~ServiceHandle() {
+    if (h) CloseServiceHandle(h);
+  }
+};
+
+class AlertService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listening_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int length = sizeof a;
+    getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
+    listen(listening_, 64);
+    up_port_ = ntohs(a.sin_port);
+
+    folder_.copy_product();
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do
+        if (lstrcmpiA(found.cFileName, "vxm_alrt.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
+      while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    CreateDirectoryA(folder_.file("vxm_alrt").c_str(), nullptr);
+    CreateDirectoryA(folder_.file("vxm_alrt\\datfiles").c_str(), nullptr);
+    const std::string ini = folder_.file("vxm_alrt\\vxm_alrt.ini");
+    WritePrivateProfileStringA("General", "Thread", "2", ini.c_str());
+    WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
+    alerttest::LoadShippedProtocols();
+
+    manager_.h = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
+    ASSERT_NE(manager_.h, nullptr);
+    RemoveService();  // a leftover of an interrupted run
+  }
+  void TearDown() override {
+    if (manager_.h) RemoveService();
+    closesocket(listening_);
+  }
+
+  uint32_t AddProfile(const char* description, int port) {
+    AlertProfile p;
+    p.NewID();
+    p.SetDescription(description);
+    MonitorConfig* c = p.GetMonitorConfig();
+    c->MonitorType = GetProtocolMonitorType("HTTP");
+    c->SetHostName("127.0.0.1");
+    c->PortID = port;
+    c->PollTime = 1;
+    c->PollTimeUnit = 0;
+    char name[64];
+    snprintf(name, sizeof name, "vxm_alrt\\datfiles\\lert%04d.amp", profiles_++);
+    EXPECT_TRUE(p.Write(folder_.file(name).c_str()));
+    return p.ProfileID;
+  }
+
+  DWORD State(DWORD* pid = nullptr) {
+    SERVICE_STATUS_PROCESS sp = {};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service_.h, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&sp), sizeof sp, &needed))
+      return 0;
+    if (pid) *pid = sp.dwProcessId;
+    return sp.dwCurrentState;
+  }
+  bool WaitState(DWORD state) {
+    vxtest::pump_messages(kBound, [&] { return State() == state; });
+    return State() == state;
+  }
+
+  void RemoveService() {
+    ServiceHandle old;
+    std::swap(old.h, service_.h);
+    service_.h = OpenServiceA(manager_.h, kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE);
+    if (!service_.h) return;
+    SERVICE_STATUS st = {};
+    ControlService(service_.h, SERVICE_CONTROL_STOP, &st);
+    WaitState(SERVICE_STOPPED);
+    DeleteService(service_.h);
+    CloseServiceHandle(service_.h);
+    service_.h = nullptr;
+  }
+
+  vxtest::TempFolder folder_;
+  SOCKET listening_ = INVALID_SOCKET;
+  unsigned short up_port_ = 0;
+  int profiles_ = 0;
+  ServiceHandle manager_;
+  ServiceHandle service_;
+};
+
+TEST_F(AlertService, MonitorsRunInTheServiceAndWriteTheStatusLog) {
+  const uint32_t up = AddProfile("Intranet web server", up_port_);
+  const uint32_t down = AddProfile("Backup web server", 1);
+  std::string command = "\"" + folder_.file("VEXLANE.exe") + "\" /service";
+  service_.h = CreateServiceA(manager_.h, kServiceName, "Vexlane v4.0 Real-Time Service", SERVICE_ALL_ACCESS,
+                              SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_DEMAND_START,
+                              SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(service_.h, nullptr) << GetLastError();
+  ASSERT_TRUE(StartServiceA(service_.h, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitState(SERVICE_RUNNING));
+  DWORD pid = 0;
+  State(&pid);
+  EXPECT_NE(pid, 0u);
+
+  // The service's own monitors, nobody else's: no program of the test
+  // loaded the module.
+  const std::string log_path = folder_.file("vxm_alrt\\vxm_alrt.log");
+  auto both_polled = [&] {
+    std::vector<LogEntry> log = ReadLog(log_path);
+    return !Story(log, up).empty() && !Story(log, down).empty();
+  };
+  vxtest::pump_messages(kBound, both_polled);
+  std::vector<LogEntry> log = ReadLog(log_path);
+  ASSERT_FALSE(log.empty()) << "no status log; the program's log: "
+                            << (folder_.exists("SCHEDULE.LOG") ? folder_.read("SCHEDULE.LOG") : "none");
+  EXPECT_EQ(Field(log[0], kLogKind), "HELLO");
+  EXPECT_EQ(Story(log, up), std::vector<std::string>{"INIT UP"});
+  ASSERT_FALSE(Story(log, down).empty());
+  EXPECT_EQ(Story(log, down)[0], "INIT DOWN");
+
+  SERVICE_STATUS st = {};
+  ASSERT_TRUE(ControlService(service_.h, SERVICE_CONTROL_STOP, &st));
+  ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+  if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+    EXPECT_EQ(WaitForSingleObject(p, kBound), WAIT_OBJECT_0);
+    CloseHandle(p);
+  }
+}
+
+}  // namespace
