@@ -227,7 +227,7 @@ TEST(LinkReportTemplate, ThumbnailRowsOfFiveFillWithBlanks) {
       "%%SD_THUMBNAIL_IMAGE%%%%SD_NEW_THUMBNAIL%%</tr>%%SD_END_REPEAT%%");
   // Largest first; the third row has two pictures and three blanks.
   EXPECT_EQ(out.substr(0, 22), "<tr>/img11.gif /img10.");
-  EXPECT_NE(out.find("<tr>/img01.gif /img00.gif BLANK.GIF BLANK.GIF BLANK.GIF</tr>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<tr>/img01.gif /img00.gif blank.gif blank.gif blank.gif</tr>"), std::string::npos) << out;
   EXPECT_EQ(out.find("<tr>", out.find("img00")), std::string::npos);
 }
 

@@ -457,7 +457,7 @@ const LinkPageRecord* Thumb(Runner& r) {
 }
 void VThumbImage(Runner& r, const Tag&, int, std::string& out) {
   const LinkPageRecord* t = Thumb(r);
-  out += t ? Display(r, t) : "BLANK.GIF";
+  out += t ? Display(r, t) : "blank.gif";  // the copied picture's own name
 }
 void VThumbSize(Runner& r, const Tag&, int, std::string& out) {
   const LinkPageRecord* t = Thumb(r);
