@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "link_db_format.h"
 #include "link_report_run.h"
 #include "vx_testkit.h"
 
@@ -302,6 +303,64 @@ TEST(LinkReportStatistics, PagesLinksAndRedirects) {
 TEST(LinkReportTemplate, StripBlocksLeavesTheRest) {
   EXPECT_EQ(LinkReport_StripBlocks("a<!-- STRIP -->x<!-- END STRIP -->y<!-- STRIP -->z<!-- END STRIP -->"), "ay");
   EXPECT_EQ(LinkReport_StripBlocks("a<!-- STRIP -->x"), "a<!-- STRIP -->x");
+}
+
+}  // namespace
+
+namespace {
+
+// DOZAZADO.DAT of one record (a redirected page) with the given header
+// version; the reference and text files are empty but for their headers.
+std::unique_ptr<LinkAnalysisDataStruct> SmallDatabase(const vxtest::TempFolder& tmp, int32_t version) {
+  LinkDatabaseHeader h = MakeDatabaseHeader(false);
+  h.version = version;
+  LinkPageRecord r = {};
+  strcpy(r.host, "localhost");
+  strcpy(r.path, "/moved/VX_ERROR00000042.html");
+  r.schemeKind = LINK_SCHEME_HTTP;
+  r.contentClass = 1;
+  r.status = 200;
+  r.preRedirectUrl = 1;
+  r.redirectStatus = 302;
+  std::string header(reinterpret_cast<const char*>(&h), sizeof h);
+  tmp.write("DOZAZADO.DAT", header + std::string(reinterpret_cast<const char*>(&r), sizeof r));
+  tmp.write("DOZAZADO.REF", header);
+  tmp.write("DOZAZADO.DYD", header);
+  auto d = std::make_unique<LinkAnalysisDataStruct>();
+  memset(d.get(), 0, sizeof *d);
+  strcpy(d->datPath, tmp.file("DOZAZADO.DAT").c_str());
+  strcpy(d->refPath, tmp.file("DOZAZADO.REF").c_str());
+  strcpy(d->dydPath, tmp.file("DOZAZADO.DYD").c_str());
+  strcpy(d->dataFolder, tmp.path().c_str());
+  strcpy(d->webServerName, "localhost");
+  return d;
+}
+
+TEST(LinkReportRun, AnOldDatabaseIsRefusedAndLeftAsItWas) {
+  vxtest::TempFolder tmp;
+  auto data = SmallDatabase(tmp, 1);
+  const std::string before = tmp.read("DOZAZADO.DAT");
+  vxtest::MessageBoxCatcher boxes;
+  EXPECT_FALSE(VXLA_GenerateLinkAnalysisSummary(nullptr, data.get(), nullptr, nullptr));
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Invalid or out-of-date database version.");
+  EXPECT_EQ(tmp.read("DOZAZADO.DAT"), before);
+}
+
+TEST(LinkReportRun, TheClassesStayInTheDatabaseAndASecondRunChangesNothing) {
+  vxtest::TempFolder tmp;
+  auto data = SmallDatabase(tmp, 2);
+  EXPECT_TRUE(VXLA_GenerateLinkAnalysisSummary(nullptr, data.get(), nullptr, nullptr));
+  const std::string once = tmp.read("DOZAZADO.DAT");
+  LinkPageRecord r;
+  ASSERT_EQ(once.size(), kHeaderSize + sizeof r);
+  memcpy(&r, once.data() + kHeaderSize, sizeof r);
+  EXPECT_STREQ(r.path, "/moved.html");  // the spider's error marker and serial go
+  EXPECT_EQ(r.status, 302);             // the first answer of the redirect
+  EXPECT_EQ(r.reportClasses, kRcHtmlPage | kRcRedirected | kRcCleanPage);
+  EXPECT_TRUE(r.tagFlags & kTagNoTitle);
+  EXPECT_TRUE(VXLA_GenerateLinkAnalysisSummary(nullptr, data.get(), nullptr, nullptr));
+  EXPECT_EQ(tmp.read("DOZAZADO.DAT"), once);
 }
 
 }  // namespace
