@@ -53,10 +53,14 @@ VX_BUILD_DIR="$build" "$root/scripts/wine-run" ./vxlink_scan.exe 'VXM_LINK\SITE.
 grep -E '^(records|complete) ' "$out/scan.out" | tr '\n' ' '
 echo
 printf '%-8s %10s %10s %10s %12s\n' round wall_s user_s sys_s report_ms
-for r in $(seq "$rounds"); do
+one_round() {
   /usr/bin/time -f '%e %U %S' -o "$out/round.time" env VX_BUILD_DIR="$build" "$root/scripts/wine-run" \
     ./vxlink_scan.exe 'VXM_LINK\SITE.LAP' --unattended --no-scan --report "$winreport" >"$out/round.out" 2>&1 || true
-  grep -q '^report 1' "$out/round.out" || { echo "round $r: no report"; tail -5 "$out/round.out"; exit 1; }
+  grep -q '^report 1' "$out/round.out"
+}
+for r in $(seq "$rounds"); do
+  # A program that did not start under a busy Wine gets one more try.
+  one_round || one_round || { echo "round $r: no report"; tail -5 "$out/round.out"; exit 1; }
   read -r wall user sys < <(tail -1 "$out/round.time")
   ms=$(sed -n 's/^report_ms //p' "$out/round.out")
   printf '%-8s %10s %10s %10s %12s\n' "$r" "$wall" "$user" "$sys" "$ms"
