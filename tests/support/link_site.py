@@ -21,7 +21,9 @@ Writes, from a fixed seed:
                     its record should hold: status, content class, side,
                     number of parents, title, tag flags, redirects,
                     Last-Modified; the links a scan must NOT record; the
-                    redirect rules the web server is configured with.
+                    redirect rules the web server is configured with;
+                    which parsed page links to which URL, how many times
+                    (page_links).
 
 The ports are part of the pages (absolute links, redirects), so the servers'
 ports are chosen first (link_servers.py does that) and the site is written
@@ -417,12 +419,15 @@ class Site:
         parents = {start: {start}}
         self.record("/index.html", "a", (), dates, entry)
         queue, parsed, order = collections.deque([start]), {start}, []
+        page_links = {}  # parsed page -> {child: occurrences}
         while queue:
             key = queue.popleft()
             order.append(key)
             for tag, url, attrs in self.pages[entries[key]["content"]]:
                 child = self.record(url, tag, attrs, dates, entry)
                 parents.setdefault(child, set()).add(key)
+                counts = page_links.setdefault(key, {})
+                counts[child] = counts.get(child, 0) + 1
                 if entries[child].get("content") and child not in parsed:
                     parsed.add(child)
                     queue.append(child)
@@ -446,6 +451,7 @@ class Site:
             "redirect_cutoff": REDIRECT_CUTOFF, "extension_classes": EXTENSION_CLASSES,
             "options": self.opts, "redirect_rules": self.rules, "hidden_links": self.hidden,
             "query_family": self.family, "parse_order": order,
+            "page_links": {k: v for k, v in page_links.items() if k in entries},
             "local_folder": local,
             "urls": [entries[k] for k in sorted(entries)],
             "broken": sorted(k for k, e in entries.items() if is_broken(e["status"])),

@@ -2,13 +2,17 @@
 // prints what it found, for the benchmark and for people trying a site.
 //
 //   vxlink_scan PROFILE.LAP [--threads N] [--stop-after N] [--unattended]
-//                           [--dump]
+//                           [--dump] [--report FILE [--title TEXT]
+//                           [--no-scan]]
 //
 // The profile's data folder is VXM_LINK\<profile name>\ beside this
 // program. --threads overrides NumThreads of DOZAZADO.INI; --stop-after
 // presses Stop once N links were found. Prints "key value" lines: the
 // dialog's counters, "records N", "checked N" (records verified), whether
 // the scan completed, then "broken URL STATUS" for every broken link.
+// --report then writes the HTML report to FILE (a full path) without
+// opening it, and prints "report 1" when it was written and its
+// milliseconds; --no-scan writes it from the database a scan left.
 #include <windows.h>
 
 #include <cstdio>
@@ -54,12 +58,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   int threads = 0, stop_after = 0;
-  bool dump = false, unattended = false;
+  bool dump = false, unattended = false, scan = true;
+  const char* report = nullptr;
+  const char* title = "Link Analysis";
   for (int i = 2; i < argc; ++i) {
     if (strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = atoi(argv[++i]);
     if (strcmp(argv[i], "--stop-after") == 0 && i + 1 < argc) stop_after = atoi(argv[++i]);
     if (strcmp(argv[i], "--dump") == 0) dump = true;
     if (strcmp(argv[i], "--unattended") == 0) unattended = true;
+    if (strcmp(argv[i], "--report") == 0 && i + 1 < argc) report = argv[++i];
+    if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) title = argv[++i];
+    if (strcmp(argv[i], "--no-scan") == 0) scan = false;
   }
   char profile[MAX_PATH];
   if (!GetFullPathNameA(argv[1], MAX_PATH, profile, nullptr)) return 2;
@@ -72,8 +81,18 @@ int main(int argc, char** argv) {
   Watch watch = {data.get(), stop_after, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   HANDLE watcher = stop_after ? CreateThread(nullptr, 0, StopWatch, &watch, 0, nullptr) : nullptr;
   DWORD start = GetTickCount();
-  LinkScan_RunDialog(nullptr, data.get());
+  if (scan) LinkScan_RunDialog(nullptr, data.get());
   DWORD elapsed = GetTickCount() - start;
+  if (report) {
+    if (!scan) data->flags |= LINK_SCAN_COMPLETE;
+    data->flags |= LINK_REPORT_ASKED | LINK_SCHEDULED_RUN;  // written, not opened
+    data->destinationKind = 0;
+    snprintf(data->destination, sizeof data->destination, "%s", report);
+    snprintf(data->reportTitle, sizeof data->reportTitle, "%s", title);
+    DWORD report_start = GetTickCount();
+    BOOL written = VXLA_GenerateLinkAnalysisSummary(nullptr, data.get(), nullptr, nullptr);
+    printf("report %d\nreport_ms %lu\n", written ? 1 : 0, static_cast<unsigned long>(GetTickCount() - report_start));
+  }
   SetEvent(watch.done);
   if (watcher) {
     WaitForSingleObject(watcher, INFINITE);

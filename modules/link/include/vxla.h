@@ -257,6 +257,15 @@ typedef struct LinkAnalysisDataStruct {
   /* The running scan's tables, workers and locks (null outside a scan);
      owned by the engine. */
   void* scan;
+
+  /* The report settings of a memorized report: the report language (a
+     .RPL name in the module's TEMPLATE folder), the style (a section of
+     Style.ini) and the title. The destination is `destination` with
+     `destinationKind`, the FTP login `uploadUsername` and `uploadPassword`,
+     the table limits `limits`. */
+  char reportLanguage[256];
+  char reportStyle[256];
+  char reportTitle[256];
 } LinkAnalysisDataStruct;
 
 /* The status text of a code into out (at least 64 bytes; "" for an unknown
@@ -330,6 +339,16 @@ VXLA_API LinkPageRecord* WINAPI VXLA_GetPageChild(LinkAnalysisDataStruct* data, 
    and cookies; it returns 0. */
 VXLA_API BOOL WINAPI VXLA_AnalysisEngineStartUp(HWND window, LinkAnalysisDataStruct* data);
 VXLA_API BOOL WINAPI VXLA_AnalysisEngineCleanUp(HWND window, LinkAnalysisDataStruct* data);
+
+/* ---- The report ----------------------------------------------------------
+   Classifies the profile's database (the classes are written back into
+   DOZAZADO.DAT) and, with LINK_REPORT_ASKED in the flags, writes the HTML
+   report from the module's templates and opens it (not with
+   LINK_SCHEDULED_RUN) or sends it by FTP or e-mail (destination kinds 1 and
+   3). progress: a progress window with its status text window, or null for
+   one of the run's own. 1 when the report was produced (and sent). */
+VXLA_API BOOL WINAPI VXLA_GenerateLinkAnalysisSummary(HWND owner, LinkAnalysisDataStruct* data, HWND progress,
+                                                      HWND status);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,8 @@
 
 #define IDD_LINK_SCAN 8000
 #define IDD_LINK_THREADS 5000
+#define IDD_LINK_WAIT 141
+#define IDT_WAIT_TEXT 1111
 
 // Scan dialog
 #define IDB_SCAN_THREADS 1000
