@@ -1,6 +1,8 @@
 // Ids of the Create Report dialog, its pages and the memorize-name dialog.
 #pragma once
 
+#include "shared_ids.h"
+
 // ---- Create Report
 #define IDD_CREATE_REPORT 9930
 #define IDC_CREATE_MEMORIZED 9933
@@ -12,31 +14,6 @@
 #define IDE_CREATE_MEMORIZED_NAME 9939
 #define IDB_CREATE_HELP 9408
 #define IDC_CREATE_PICTURE 1135
-
-// ---- Range page
-#define IDD_RANGE_PAGE 9950
-#define IDC_RANGE_COMBO 9956
-#define IDE_RANGE_START_TIME 9957
-#define IDE_RANGE_START_DATE 9958
-#define IDE_RANGE_END_TIME 9959
-#define IDE_RANGE_END_DATE 9960
-#define IDT_RANGE_CUSTOM_HINT 19965
-
-// ---- Format page
-#define IDD_FORMAT_PAGE 9990
-#define IDC_FORMAT_TYPE 9992
-
-// ---- Save As / Mail To page
-#define IDD_SAVE_TO_PAGE 9980
-#define IDC_SAVE_TO_KIND 9982
-#define IDE_SAVE_TO_NAME 9983
-#define IDB_SAVE_TO_BROWSE 9984
-#define IDT_SAVE_TO_EXAMPLE 9985
-#define IDT_SAVE_TO_WRITTEN 9987
-#define IDT_SAVE_TO_MAIL_LABEL 32002
-#define IDE_SAVE_TO_MAIL 32003
-#define IDT_SAVE_TO_MAIL_EXAMPLE 32004
-#define WM_SAVE_TO_HINTS (WM_USER + 4024)
 
 // ---- Style page
 #define IDD_STYLE_PAGE 9970
@@ -60,17 +37,6 @@
 #define IDM_CONTENT_SELECT_ALL 2074
 #define IDM_CONTENT_UNSELECT_ALL 2075
 #define IDM_CONTENT_REVERSE_ALL 2076
-
-// ---- Memorize Report...
-#define IDD_MEMORIZE_NAME 600
-#define IDC_MEMORIZE_GROUP 8330
-#define IDT_MEMORIZE_LABEL 8331
-#define IDE_MEMORIZE_NAME 8332
-#define IDB_MEMORIZE_SAVE 8333
-#define IDB_MEMORIZE_DELETE 8334
-#define IDB_MEMORIZE_CANCEL 8335
-#define IDB_MEMORIZE_HELP 8336
-#define IDC_MEMORIZE_PICTURE 1130
 
 // ---- Strings
 #define IDS_RANGE_ALL_OF_LOG 9330

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "log_identity.h"
 #include "log_ids.h"
 #include "memorized_reports.h"
 #include "module_state.h"
@@ -21,7 +22,10 @@ using namespace vxlog;
 
 class ProgramFolder : public ::testing::Test {
  protected:
-  void SetUp() override { module().program_folder = folder_.path() + "\\"; }
+  void SetUp() override {
+    RegisterModuleIdentity(kLogModuleIdentity);
+    module().program_folder = folder_.path() + "\\";
+  }
   void TearDown() override { module().program_folder.clear(); }
   std::string Datfile(const std::string& name) { return folder_.file("vxm_log\\DATFILES\\" + name); }
   vxtest::TempFolder folder_;
@@ -265,7 +269,7 @@ TEST_F(OutputNames, ReportNamesResolveIntoTheReportsFolderWithTheDefaultExtensio
   };
   for (const auto& c : cases) EXPECT_EQ(LocalReportFile(c.name), c.local) << c.name;
   EXPECT_TRUE(folder_.exists("Reports\\Web Analysis"));
-  EXPECT_EQ(ResolveRelativeReportPath("site", kWebReportsSubfolder), "site");
+  EXPECT_EQ(ResolveRelativeReportPath("site", identity().reports_folder), "site");
   EXPECT_EQ(MakeReportsFolder(), folder_.file("REPORTS\\Web Analysis"));
 }
 
