@@ -12,6 +12,8 @@
 
 namespace vxlog {
 
+struct ReportRunContext;
+
 constexpr WORD kEngineClientId = 17742;
 constexpr char kCustomTextClass[] = "Vexlanes Custom Text";
 constexpr char kSliderClass[] = "Vexlanes Slider";
@@ -36,8 +38,14 @@ struct ModuleIdentity {
   const char* event_pattern;       // and found by this pattern ("*.las")
   const MemorizedKindNames* memorized_kinds;  // by the module's kind numbers
   int memorized_kind_count;
-  // The output of the remote request the module is running, or null.
+  // What the shared code asks of the module's runs: the output of the
+  // remote request under way (or null), whether a run is a scheduled
+  // event's or a real-time report's, and the module's error display.
   const char* (*remote_request_target)();
+  bool (*run_is_scheduled)(const ReportRunContext* context);
+  bool (*run_is_realtime)(const ReportRunContext* context);
+  void(WINAPI* display_error)(HWND owner, const char* caption, const char* text, UINT caption_id, UINT text_id,
+                              BOOL quiet);
 };
 
 struct ModuleState {

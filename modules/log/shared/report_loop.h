@@ -12,6 +12,13 @@
 
 namespace vxlog {
 
+// Each module's record of one report run. Shared code passes it on and asks
+// about it only through the module identity.
+struct ReportRunContext;
+
+// Destination kinds of a report's output.
+enum DestinationKind : WORD { kDestFile = 0, kDestFtp = 1, kDestMail = 3 };
+
 // How often the analysis shows its progress: a few times a second is all a
 // reader follows, and drawing the bar and the line count (a paint and a
 // server round trip each under Wine) at every pump cost a tenth of the

@@ -3,6 +3,8 @@
 // loads from a module's language library.
 #pragma once
 
+#include "handoff_ids.h"
+
 // ---- Progress dialog "Building Report..." -----------------------------------
 #define IDD_PROGRESS 330
 #define IDC_PROGRESS_FRAME 8250
@@ -78,6 +80,16 @@
 // Report output names and destinations
 #define IDS_SAVE_AS_MISSING 10145
 #define IDS_MAIL_ADDRESS_MISSING 32005
+// "Memorize Report..." and the memorized-report lists
+#define IDS_NONE_SELECTED 9257
+#define IDS_MEMORIZE_NAME_MISSING 9259
+#define IDS_MEMORIZE_NAME_MISSING_CAPTION 9258
+#define IDS_MEMORIZE_NAME_IN_USE 11072
+#define IDS_MEMORIZED_MISSING 10931
+#define IDS_MEMORIZE_NAME_RESERVED 10932
+// Date checks
+#define IDS_DATE_INVALID 9462
+#define IDS_DATE_INVALID_CAPTION 9463
 // File choosers
 #define IDS_SUMMARIZE_FILTER 9260
 #define IDS_SUMMARIZE_TO 9261

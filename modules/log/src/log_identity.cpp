@@ -24,6 +24,9 @@ const ModuleIdentity kLogModuleIdentity = {
     kKinds,
     static_cast<int>(sizeof kKinds / sizeof kKinds[0]),
     RemoteRequestTarget,
+    [](const ReportRunContext* context) { return context && context->event; },
+    [](const ReportRunContext* context) { return context && context->mode == kRunRealtimeReport; },
+    DisplayReportError,
 };
 
 }  // namespace vxlog

@@ -24,9 +24,6 @@ struct ReportRunContext {
   WORD mode = kRunInteractive;
 };
 
-// Destination kinds of a report's output.
-enum DestinationKind : WORD { kDestFile = 0, kDestFtp = 1, kDestMail = 3 };
-
 // What the report dialogs hand the driver.
 struct ReportRequest {
   WORD range = 0;                 // report range choice; 0 all of the logs, 1 custom

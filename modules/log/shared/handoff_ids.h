@@ -1,7 +1,6 @@
-// Report hand-off to applications and the report tables for Excel.
+// Strings of the report hand-off to applications and the report tables
+// for Excel (part of shared_ids.h).
 #pragma once
-
-#include "shared_ids.h"
 
 // Document type names (their texts are the Create Report dialog's).
 #define IDS_DOCTYPE_HTML 32017
