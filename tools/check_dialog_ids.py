@@ -3,7 +3,8 @@
 
 The resource compiler keeps both without a word, and the library then hands
 out whichever it finds first, so a dialog opens with another's controls.
-Usage: check_dialog_ids.py RES_DIR [RES_DIR ...]  (each folder is one library)
+Usage: check_dialog_ids.py RES_DIRS [RES_DIRS ...]  (each argument is one
+library: a folder, or folders joined by the path separator ':')
 """
 import re
 import sys
@@ -12,14 +13,15 @@ from pathlib import Path
 DEFINE = re.compile(r"^\s*#define\s+(IDD_\w+)\s+(\d+)\b", re.M)
 
 
-def check(folder):
+def check(folders):
     names_by_id = {}
-    for header in sorted(Path(folder).glob("*.h")):
-        for name, value in DEFINE.findall(header.read_text(errors="replace")):
-            names_by_id.setdefault(int(value), set()).add(name)
+    for folder in folders.split(":"):
+        for header in sorted(Path(folder).glob("*.h")):
+            for name, value in DEFINE.findall(header.read_text(errors="replace")):
+                names_by_id.setdefault(int(value), set()).add(name)
     clashes = {k: v for k, v in names_by_id.items() if len(v) > 1}
     for value, names in sorted(clashes.items()):
-        print(f"{folder}: dialog id {value} is given to {', '.join(sorted(names))}")
+        print(f"{folders}: dialog id {value} is given to {', '.join(sorted(names))}")
     return not clashes
 
 

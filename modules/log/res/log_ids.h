@@ -2,23 +2,14 @@
 // dialog templates with their controls, then strings grouped by use.
 #pragma once
 
+#include "shared_ids.h"
+
 #include "db_pages_ids.h"
 
 // ---- Module's own resources (icons) -----------------------------------------
 #define IDI_LOG_MODULE 116
 #define IDI_LOG_STATE_FIRST 906  // 906 to 909
 #define IDI_LOG_STATE_COUNT 4
-
-// ---- Progress dialog "Building Report..." -----------------------------------
-#define IDD_PROGRESS 330
-#define IDC_PROGRESS_FRAME 8250
-#define IDC_PROGRESS_PICTURE 1148
-#define IDC_PROGRESS_BAR_FRAME 8251
-#define IDC_PROGRESS_STATUS_FRAME 8252
-#define IDT_PROGRESS_STATUS 8253
-#define IDB_PROGRESS_CANCEL 8254
-#define IDB_PROGRESS_STOP_HERE 8255
-#define IDB_HELP 16200
 
 // ---- Information panel -------------------------------------------------------
 #define IDD_INFO_PANEL 119
@@ -63,23 +54,6 @@
 #define IDS_BATCH_SYNTAX_R 5726
 #define IDS_BATCH_SYNTAX_RF 5752
 #define IDS_BATCH_SYNTAX_NONE 5753
-// Progress dialog
-#define IDS_PERCENT_COMPLETE 9219
-#define IDS_NOTICE_DISCONNECTING 5605
-#define IDS_NOTICE_TRANSFER_COMPLETE 5606
-#define IDS_NOTICE_SORTING 9671
-#define IDS_NOTICE_SYNCHRONIZING 9672
-#define IDS_NOTICE_CONNECTING 9677
-#define IDS_NOTICE_SENDING 9678
-#define IDS_NOTICE_SMTP 9679
-#define IDS_NOTICE_BUILD_MAIL 9680
-#define IDS_NOTICE_ATTACHMENTS 9681
-#define IDS_NOTICE_SEND_MAIL 9682
-#define IDS_NOTICE_BYTES 9683
-#define IDS_NOTICE_DB_RECORD 5731
-#define IDS_WORD_REPORT 10036
-#define IDS_WORD_STEP_FIRST 10037  // 10037 to 10054
-#define IDS_WORD_STEP_COUNT 18
 // Report run
 #define IDS_DATE_RANGE_CAPTION 8024
 #define IDS_DATE_RANGE_TEXT 8023
@@ -143,17 +117,11 @@
 #define IDS_SAVE_SUMMARY_FILTER 9149
 #define IDS_TIME_DATE_BLANK 9460
 #define IDS_TIME_DATE_BLANK_CAPTION 9461
-#define IDS_DATE_INVALID 9462
-#define IDS_DATE_INVALID_CAPTION 9463
 #define IDS_TIME_INVALID 9464
 #define IDS_TIME_INVALID_CAPTION 9465
 #define IDS_INVALID_URL 9292
 #define IDS_NO_ACTIVITY 9137
 #define IDS_NO_ACTIVITY_CAPTION 9136
-
-// Report output names and destinations.
-#define IDS_SAVE_AS_MISSING 10145
-#define IDS_MAIL_ADDRESS_MISSING 32005
 #include "create_ids.h"
 #include "schedule_ids.h"
 #include "handoff_ids.h"

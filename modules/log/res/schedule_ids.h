@@ -18,6 +18,3 @@
 #define IDS_BROWSE 9317
 #define IDS_LOGIN 9316
 // Memorized report lists and the report file dialog.
-#define IDS_NONE_SELECTED 9257
-#define IDS_SUMMARIZE_FILTER 9260
-#define IDS_SUMMARIZE_TO 9261

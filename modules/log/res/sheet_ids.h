@@ -2,6 +2,8 @@
 // and the filter wizard with its pages. Included by log_ids.h.
 #pragma once
 
+#include "shared_ids.h"
+
 // ---- Profile sheet pages -----------------------------------------------------
 #define IDD_SITE_CONFIG 31044
 #define IDD_TITLE_URL 9700
@@ -158,8 +160,6 @@
 #define IDS_DELETE_SERVER_CAPTION 32143
 #define IDS_NO_SERVERS 32134
 #define IDS_NO_SERVERS_CAPTION 32135
-#define IDS_LOG_FILE_FILTER 9268
-#define IDS_LOG_FILE_TITLE 9269
 // Home page and filters pages
 #define IDS_HOME_DEFAULT_NAMES 32130
 #define IDS_HOME_NO_NAMES 32128

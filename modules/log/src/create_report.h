@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "memorize_name.h"
 #include "memorized_reports.h"
 #include "report_run.h"
 
@@ -84,16 +85,6 @@ void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, 
 bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, const CurrentReportSettings& current,
                               const AnalysisProfile* profile, const char* description, bool with_destination);
 
-// A name a memorized report can be stored, chosen and deleted under;
-// false after telling the user why not.
-bool MemorizedNameUsable(HWND owner, const char* name);
-// The name "Memorize Report..." offers: the memorized report chosen in the
-// combo, or empty while none is.
-std::string ProposedMemorizeName(HWND combo);
-
-// Why a scheduled run whose memorized report is gone does not run.
-std::string MissingMemorizedText(const char* name);
-
 // Asks before a memorized report (of a scheduled activity kind) is deleted;
 // a report that scheduled events run says which. True to delete.
 bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity);
@@ -103,12 +94,3 @@ bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity);
 bool ReadReportDestination(HWND page, WORD kind, std::string* out);
 
 }  // namespace vxlog
-
-// "Memorize Report...": lParam points to a MemorizeNameParam.
-struct MemorizeNameParam {
-  HWND owner;
-  WORD combo_id;
-  char* name;  // in: the proposed name; out: the chosen one (40 bytes)
-};
-extern "C" __declspec(dllexport) INT_PTR CALLBACK GetMemorizeNameDlg(HWND dialog, UINT message, WPARAM wparam,
-                                                                     LPARAM lparam);

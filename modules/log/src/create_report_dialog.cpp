@@ -335,8 +335,8 @@ void OnStart() {
   request.destination = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
   if (request.destination == kDestFile) {
     const int type = ChosenFormat();
-    const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), kWebReportsSubfolder);
-    request.output = ResolveReportOutputPath(named, DocumentTypeExtension(type), kWebReportsSubfolder);
+    const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), identity().reports_folder);
+    request.output = ResolveReportOutputPath(named, DocumentTypeExtension(type), identity().reports_folder);
   } else {
     request.output = rest;
   }

@@ -13,6 +13,7 @@
 #include "log_ids.h"
 #include "create_report_state.h"
 #include "language.h"
+#include "module_files.h"
 #include "module_state.h"
 #include "output_names.h"
 #include "report_handoff.h"
@@ -141,8 +142,8 @@ void ShowWrittenPath(HWND page) {
   std::string text, rest;
   vxh::SplitUrl(&rest, ItemText(page, IDE_SAVE_TO_NAME));
   if (create_state().current.kind == kDestFile && !rest.empty()) {
-    const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), kWebReportsSubfolder);
-    const std::string path = ResolveReportOutputPath(named, DocumentTypeExtension(ChosenFormat()), kWebReportsSubfolder);
+    const std::string named = ResolveRelativeReportPath(ExpandDateMacros(rest), identity().reports_folder);
+    const std::string path = ResolveReportOutputPath(named, DocumentTypeExtension(ChosenFormat()), identity().reports_folder);
     // A name without a drive is taken from the current folder: say which.
     char full[MAX_PATH] = "";
     if (!GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr)) lstrcpynA(full, path.c_str(), MAX_PATH);
@@ -175,7 +176,7 @@ void OnBrowse(HWND page) {
   }
   std::string name = ItemText(page, IDE_SAVE_TO_NAME);
   if (name.empty()) name = "REPORT";
-  name = ResolveReportOutputPath(ResolveRelativeReportPath(name, kWebReportsSubfolder), ".HTM", kWebReportsSubfolder);
+  name = ResolveReportOutputPath(ResolveRelativeReportPath(name, identity().reports_folder), ".HTM", identity().reports_folder);
   if (!ChooseReportFileName(page, name, false, false, &name)) return;
   s.current.destination = name;
   SetDlgItemTextA(page, IDE_SAVE_TO_NAME, name.c_str());
@@ -194,7 +195,7 @@ int FindExact(const std::vector<std::string>& list, const std::string& text) {
 std::vector<std::string> LanguageChoices() {
   std::vector<std::string> choices = {"(Default)"};
   WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((module().program_folder + "vxm_log\\template\\*.RPL").c_str(), &found);
+  HANDLE h = FindFirstFileA((GetLocalSubPath() + "template\\*.RPL").c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
     do {
       std::string name = found.cFileName;

@@ -164,7 +164,7 @@ void ChooseSaveAs(HWND page) {
   char text[MAX_PATH] = "";
   GetDlgItemTextA(page, IDE_REALTIME_SAVE_AS, text, PROFILE_SAVETO_LEN);
   std::string name = text[0] ? text : "REALTIME";
-  name = ResolveReportOutputPath(ResolveRelativeReportPath(name, kWebReportsSubfolder), ".HTM", kWebReportsSubfolder);
+  name = ResolveReportOutputPath(ResolveRelativeReportPath(name, identity().reports_folder), ".HTM", identity().reports_folder);
   char file[MAX_PATH];
   lstrcpynA(file, name.c_str(), sizeof file);
   OPENFILENAMEA ofn = {};

@@ -23,31 +23,6 @@
 namespace vxlog {
 namespace {
 
-struct KindNames {
-  const char* extension;
-  const char* pattern;
-};
-constexpr KindNames kKinds[] = {{".MR", "*.mr"}, {".MG", "*.mg"}, {".ME", "*.me"}, {".MSS", "*.mss"}};
-
-bool KnownKind(int kind) { return kind >= 0 && kind <= kMemorizedSummary; }
-
-// The files of a kind, in the order the file system lists them.
-std::vector<std::string> KindFiles(int kind, std::vector<std::string>* names) {
-  std::string pattern;
-  const std::string folder = GetMemorizedFilesPattern(kind, &pattern);
-  std::vector<std::string> paths;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return paths;
-  do {
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    paths.push_back(folder + found.cFileName);
-    if (names) names->push_back(found.cFileName);
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return paths;
-}
-
 // The start of the value of `key=` on a line of its own inside `section`,
 // or null. The section ends at the next line that opens one.
 const char* FindValue(const char* text, const char* section, const char* key) {
@@ -199,28 +174,6 @@ bool SameText(const char* wanted, const char* have) { return !wanted || !wanted[
 
 }  // namespace
 
-std::string GetMemorizedFilesPattern(int kind, std::string* pattern) {
-  const std::string sub = module().program_folder + "vxm_log";
-  const std::string folder = sub + "\\DATFILES\\";
-  _mkdir(sub.c_str());
-  _mkdir((sub + "\\DATFILES").c_str());
-  if (pattern) *pattern = folder + (KnownKind(kind) ? kKinds[kind].pattern : "");
-  return folder;
-}
-
-std::string MakeNewMemorizedFileName(int kind) {
-  std::vector<std::string> names;
-  KindFiles(kind, &names);
-  unsigned long highest = 0;
-  for (const std::string& name : names) {
-    const unsigned long n = strtoul(name.substr(0, name.find('.')).c_str(), nullptr, 16);
-    if (n > highest) highest = n;
-  }
-  char file[32];
-  snprintf(file, sizeof file, "%08lX%s", highest + 1, KnownKind(kind) ? kKinds[kind].extension : "");
-  return GetMemorizedFilesPattern(kind, nullptr) + file;
-}
-
 bool WriteMemorizedReport(const char* path, const MemorizedReportSettings& settings) {
   std::string text = FileText(settings);
   if (text.size() >= kMemorizedFileBuffer) return false;  // the reader could not take it whole
@@ -320,7 +273,7 @@ bool FindMemorizedReport(int kind, const char* server, char* name, MemorizedRepo
   auto own = std::make_unique<MemorizedReportSettings>();
   if (!out) out = own.get();
   std::vector<std::string> files;
-  const std::vector<std::string> paths = KindFiles(kind, &files);
+  const std::vector<std::string> paths = MemorizedKindFiles(kind, &files);
   for (size_t k = 0; k < paths.size(); ++k) {
     const char* path = paths[k].c_str();
     bool accepted;
@@ -358,7 +311,7 @@ bool FillMemorizedReportList(HWND control, int style, int kind, const char* sele
   if (style == kMemorizedListNoneFirst)
     SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(LoadLngString(IDS_NONE_SELECTED, 2)));
   bool listed = false;
-  for (const std::string& path : KindFiles(kind, nullptr)) {
+  for (const std::string& path : MemorizedKindFiles(kind, nullptr)) {
     const std::string description = ReadMemorizedDescription(path.c_str());
     if (description.empty()) continue;
     SendMessageA(control, add, 0, reinterpret_cast<LPARAM>(description.c_str()));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "module_files.h"
 #include "quillan.h"
 
 namespace vxlog {
@@ -44,12 +45,6 @@ struct MemorizedReportSettings {
   TemplateSectionEntry Sections[kMemorizedSections];
 };
 
-// The DATFILES folder with its trailing backslash, made when absent; with
-// `pattern` also the kind's search pattern (the folder alone above kind 3).
-std::string GetMemorizedFilesPattern(int kind, std::string* pattern);
-// The next free file name of a kind, with its full path: one above the
-// highest eight-digit hexadecimal name in use, 00000001 when none is.
-std::string MakeNewMemorizedFileName(int kind);
 
 // Writes the file whole (through a temporary file); false when it could not
 // be written, the old file then unchanged.

@@ -1,6 +1,7 @@
 // Memorized reports in the report dialogs: a record shown in a dialog's
 // controls, a record filled from them, and the combo of descriptions.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "log_ids.h"
 #include "create_report_state.h"
 #include "language.h"
+#include "schedule_files.h"
 #include "vx_url_text.h"
 
 namespace vxlog {
@@ -125,6 +127,21 @@ bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, cons
   if (entries) GlobalUnlock(list.sections);
   record->ContentCount = count;
   return true;
+}
+
+bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity) {
+  const std::vector<std::string> users = SchedulesUsingMemorized(name, activity);
+  if (users.empty())
+    return MessageBoxA(owner, LoadLngString(IDS_DELETE_SURE, 0), LoadLngString(IDS_DELETE_SURE_CAPTION, 1),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+  std::string named;
+  for (size_t k = 0; k < users.size() && k < 3; ++k) named += (k ? ", " : "") + users[k];
+  if (users.size() > 3) named += ", ...";
+  char text[1200];
+  snprintf(text, sizeof text, LoadLngString(IDS_DELETE_SCHEDULED, 0), name, static_cast<int>(users.size()),
+           named.c_str());
+  return MessageBoxA(owner, text, LoadLngString(IDS_DELETE_SURE_CAPTION, 1), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+         IDYES;
 }
 
 }  // namespace vxlog

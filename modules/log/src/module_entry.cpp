@@ -11,7 +11,9 @@
 #include "language.h"
 #include "list_files.h"
 #include "log_detection.h"
+#include "log_identity.h"
 #include "log_ids.h"
+#include "module_files.h"
 #include "module_state.h"
 #include "options_sheet.h"
 #include "FltrWzrd/filter_sheet.h"
@@ -59,7 +61,7 @@ void LoadLanguage() {
   ModuleState& m = module();
   char language[30];
   GetProgramLanguage(language);
-  const std::string path = m.program_folder + language + ".LNG";
+  const std::string path = m.program_folder + language + identity().language_extension;
   HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   m.language = library ? library : m.instance;
   m.language_loaded = library != nullptr;
@@ -102,8 +104,8 @@ void StartModule(HANDLE token) {
   // The engine's program folder is the module's; its data folder is made
   // on first use and kept for the module's life.
   RIR_InitApplicationPath(m.instance);
-  m.datfiles = m.program_folder + "vxm_log\\datfiles\\";
-  _mkdir((m.program_folder + "vxm_log").c_str());
+  m.datfiles = GetScheduleDataFolder();
+  _mkdir((m.program_folder + identity().folder).c_str());
   _mkdir(m.datfiles.c_str());
   m.engine = RIR_Register(m.datfiles.c_str(), static_cast<WORD>(GetDefaultTimeout()), kEngineClientId,
                           PeekMessageCallback, &m.winsock, m.language, token, DisplayReportError);
@@ -156,6 +158,7 @@ using namespace vxlog;
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   // Only the instance: everything else waits for the host's first call.
   if (reason == DLL_PROCESS_ATTACH) {
+    RegisterModuleIdentity(kLogModuleIdentity);
     module().instance = instance;
     module().language = instance;
     DisableThreadLibraryCalls(instance);
@@ -222,10 +225,10 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
 // three texts of 260 characters each.
 extern "C" INT_PTR WINAPI VXM_GetOptionPageInfo(char* title, char* template_folder, char* module_ini) {
   if (!title || !template_folder || !module_ini) return 0;
-  const std::string folder = module().program_folder + "vxm_log\\";
+  const std::string folder = GetLocalSubPath();
   lstrcpynA(title, "Log Analyzer", MAX_PATH);
   lstrcpynA(template_folder, (folder + "template\\").c_str(), MAX_PATH);
-  lstrcpynA(module_ini, (folder + "vxm_log.ini").c_str(), MAX_PATH);
+  lstrcpynA(module_ini, (folder + identity().module_ini).c_str(), MAX_PATH);
   return 1;
 }
 

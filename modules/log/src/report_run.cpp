@@ -16,6 +16,7 @@
 #include "overlap_notice.h"
 #include "progress_dialog.h"
 #include "report_handoff.h"
+#include "report_loop.h"
 #include "vx_messages.h"
 #include "vx_remote_status.h"
 #include "vx_ui.h"
@@ -23,42 +24,14 @@
 namespace vxlog {
 namespace {
 
-// How often the analysis loop lets the window system in: often enough for
-// the dialog to answer at once, rarely enough that pumping (a server round
-// trip under Wine, about a millisecond on a busy machine) stays a small
-// share of the run; every 20 ms it was near 3% of a long analysis.
-constexpr ULONGLONG kPumpIntervalMs = 50;
-// How often the analysis shows its progress: a few times a second is all a
-// reader follows, and drawing the bar and the line count (a paint and a
-// server round trip each under Wine) at every pump cost a tenth of the
-// analysis.
-constexpr ULONGLONG kShowIntervalMs = 250;
-
 struct RunState {
   ReportRunContext* context = nullptr;
   AnalysisProfile* profile = nullptr;
   std::string last_error;
-  std::vector<std::string> output_files;
-  BOOL module_cancel = 0;
-  BOOL* cancel = nullptr;       // the progress dialog's flag of the run under way
-  ULONGLONG last_pump = 0;      // when the run last let the window system in
-  ULONGLONG last_show = 0;      // when the analysis last showed its progress
-  int summary_percent = -1;     // what the progress bar shows while the summary runs
-  std::string status_text;      // the summary's status line, not shown yet
 };
 RunState g_run;
-
-// True, with the time noted, when the last pump is a little while ago. The
-// engine flags progress every few hundred records and calls the summary's
-// pump for every step of its output; pumping and painting that often costs
-// more than the work itself under Wine, so progress is shown and messages
-// pumped at this pace only.
-bool PumpDue() {
-  const ULONGLONG now = GetTickCount64();
-  if (now - g_run.last_pump < kPumpIntervalMs) return false;
-  g_run.last_pump = now;
-  return true;
-}
+// The message loop's part of the run: cancel flags, pump times, output files.
+ReportLoopState& g_loop = report_loop();
 
 std::string Format(const char* pattern, const char* argument) {
   char text[1200];
@@ -137,12 +110,6 @@ void ShowTransferError(HWND owner) {
   DisplayReportError(owner, nullptr, text[0] ? text : nullptr, IDS_TRANSFER_CAPTION, IDS_TRANSFER_FAILED, FALSE);
 }
 
-// The request's status file beside its output (the target as given).
-std::string RemoteStatusPath(const std::string& target) {
-  const size_t slash = target.find_last_of('\\');
-  return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + VX_REMOTE_STATUS_FILE_NAME;
-}
-
 // A remote request's status file gets the run's end and its error text; a
 // report that succeeded is also mailed to the address the request named.
 void FinishRemoteStatus(const ReportRunContext* context, bool success, const std::string& output) {
@@ -157,7 +124,7 @@ void FinishRemoteStatus(const ReportRunContext* context, bool success, const std
   if (ReadFile(f, &record, sizeof record, &got, nullptr) && got == sizeof record) {
     const std::string address(record.EMail, strnlen(record.EMail, sizeof record.EMail));
     if (success && !address.empty() && !output.empty())
-      success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_run.output_files, context) == 1;
+      success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_loop.output_files, context) == 1;
     record.Status = success ? VX_REMOTE_STATUS_DONE : VX_REMOTE_STATUS_FAILED;
     memset(record.Message, 0, sizeof record.Message);
     CopyField(record.Message, g_run.last_error.c_str());
@@ -188,7 +155,7 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   };
   if (context->mode == kRunRealtimeReport) return realtime(0) == REALTIME_REPORT_DONE ? 1 : 0;
   SetStatusDialogCaption(LoadLngString(IDS_TITLE_BUILDING, 2));
-  g_run.module_cancel = 0;
+  g_loop.module_cancel = 0;
   if (stop - start + 1 < 86400) {
     // A short span is tried from the database first; the logs serve when
     // it holds nothing for it.
@@ -218,7 +185,7 @@ int RunFromDatabase(HWND owner, AnalysisProfile* profile, const ReportRequest& r
 // peek's last word, or REPORT_PEEK_AGAIN when the cancel flag stopped it.
 WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
   const char* lines = LoadLngString(IDS_LINES_PROCESSED, 4);
-  g_run.last_pump = g_run.last_show = GetTickCount64();
+  g_loop.last_pump = g_loop.last_show = GetTickCount64();
   WORD answer = REPORT_PEEK_AGAIN;
   bool progress = false;  // flagged since it was last shown
   while (*cancel == 0) {
@@ -228,9 +195,9 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
     if (answer != REPORT_PEEK_AGAIN) break;
     progress |= updated != 0;
     if (!PumpDue()) continue;
-    if (progress && g_run.last_pump - g_run.last_show >= kShowIntervalMs) {
+    if (progress && g_loop.last_pump - g_loop.last_show >= kShowIntervalMs) {
       progress = false;
-      g_run.last_show = g_run.last_pump;
+      g_loop.last_show = g_loop.last_pump;
       const DWORD percent = ADT_GetReportDonePercent(session);
       UpdateReportProgress(static_cast<WORD>(percent));
       if (percent) EnableProgressButton(IDB_PROGRESS_STOP_HERE, true, true);
@@ -247,9 +214,9 @@ WORD AnalyseSession(ReportSession* session, BOOL* cancel) {
 // is most of a run: the bar follows it and Cancel stops it (*cancelled).
 bool WriteSummary(HWND owner, ReportSession* session, bool* cancelled) {
   UpdateReportProgress(0);
-  g_run.summary_percent = 0;
+  g_loop.summary_percent = 0;
   // A "Stop Here" of the reading is done with: Cancel may stop the writing.
-  if (g_run.cancel) *g_run.cancel = 0;
+  if (g_loop.cancel) *g_loop.cancel = 0;
   SetStatusDialogCaption(LoadLngString(IDS_BUILDING_SUMMARY, 2));
   SetStatusDialogText(LoadLngString(IDS_CREATING_OUTPUT, 2));
   EnableProgressButton(IDB_PROGRESS_CANCEL, true, false);
@@ -259,7 +226,7 @@ bool WriteSummary(HWND owner, ReportSession* session, bool* cancelled) {
     return true;
   }
   EndProgressDialog();
-  if (g_run.cancel && *g_run.cancel == 2) {
+  if (g_loop.cancel && *g_loop.cancel == 2) {
     *cancelled = true;
     LogCancelled(g_run.context);
     return false;
@@ -299,7 +266,7 @@ std::string SplitSendTarget(WORD kind, const std::string& output, std::string* t
     *target = at == std::string::npos ? std::string() : output.substr(0, at + 1);
     name = at == std::string::npos ? output : output.substr(at + 1);
   }
-  return ResolveReportOutputPath(name, ".HTM", kWebReportsSubfolder);
+  return ResolveReportOutputPath(name, ".HTM", identity().reports_folder);
 }
 
 // Hands the written report on; false when sending it failed.
@@ -310,10 +277,10 @@ bool HandOffReport(HWND owner, const ReportRequest& request, const std::string& 
   view = OpenReportByDocumentType(&path, ProgressWindow(), view, request.destination, ".TXT");
   bool sent = true;
   if (request.destination == kDestMail) {
-    sent = SendReportByMail(owner, ProgressWindow(), path.c_str(), target.c_str(), &g_run.output_files, context) == 1;
+    sent = SendReportByMail(owner, ProgressWindow(), path.c_str(), target.c_str(), &g_loop.output_files, context) == 1;
     view = 0;
   } else if (request.destination == kDestFtp) {
-    sent = UploadReportByFtp(owner, ProgressWindow(), &g_run.output_files, path.c_str(), target.c_str(), context,
+    sent = UploadReportByFtp(owner, ProgressWindow(), &g_loop.output_files, path.c_str(), target.c_str(), context,
                              request.ftp_user.c_str(), request.ftp_password.c_str()) == 1;
     view = 0;
   }
@@ -327,7 +294,17 @@ bool HandOffReport(HWND owner, const ReportRequest& request, const std::string& 
 
 }  // namespace
 
-BOOL* ModuleCancelFlag() { return &g_run.module_cancel; }
+WORD GetReportRangeDefault(const ReportRunContext* context) {
+  if (context && context->event) return 0;  // a scheduled run always covers everything
+  return static_cast<WORD>(GetModuleProfileInt("Defaults", "ReportRange", 0));
+}
+
+void SetReportRangeDefault(WORD range, const ReportRunContext* context) {
+  if (context && context->event) return;
+  // A custom range (1) is not kept: the next report starts from all of it.
+  WriteModuleProfileInt("Defaults", "ReportRange", range == 1 ? 0 : range);
+}
+
 const ReportRunContext* CurrentRunContext() { return g_run.context; }
 const std::string& LastRunError() { return g_run.last_error; }
 
@@ -336,20 +313,9 @@ bool UnattendedRun() {
   return c && (c->event || c->mode == kRunRealtimeReport);
 }
 
-void WriteSchedulerLog(const std::string& line) {
-  VXUI_WriteSchedulerLogFile(module().instance, line.c_str(), nullptr);
-}
-
-void WriteRemoteStatusWord(const std::string& target, WORD value) {
-  HANDLE f = CreateFileA(RemoteStatusPath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  DWORD put = 0;
-  constexpr DWORD at = offsetof(RemoteReportStatusFile, Status);
-  const uint16_t status = value;
-  if (SetFilePointer(f, at, nullptr, FILE_BEGIN) == at) WriteFile(f, &status, sizeof status, &put, nullptr);
-  FlushFileBuffers(f);
-  CloseHandle(f);
+const char* RemoteRequestTarget() {
+  const ReportRunContext* c = g_run.context;
+  return c && c->event && c->event->Remote == kRemoteRequest ? c->event->SaveAsFilename : nullptr;
 }
 
 int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile) {
@@ -425,8 +391,8 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   g_run.context = context;
   g_run.profile = profile;
   g_run.last_error.clear();
-  g_run.output_files.clear();
-  g_run.status_text.clear();
+  g_loop.output_files.clear();
+  g_loop.status_text.clear();
   const std::string file_name = ProfileFileName(profile);
   int result = 0;
   bool dialog = false;
@@ -440,9 +406,9 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
     const bool database = profile->BrisklaneFlag != 0;
     const WORD title = database && profile->RealtimeAnalysis ? IDS_TITLE_BUILDING : IDS_TITLE_COLLECTING;
     BOOL local_cancel = 0;
-    BOOL* cancel = database ? &g_run.module_cancel : &local_cancel;
+    BOOL* cancel = database ? &g_loop.module_cancel : &local_cancel;
     *cancel = 0;
-    g_run.cancel = cancel;
+    g_loop.cancel = cancel;
     dialog = StartProgressDialog(owner, cancel, LoadLngString(title, 2), SW_SHOW) != nullptr;
     PeekMessageCallback();
     UpdateReportProgress(0);
@@ -512,71 +478,16 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   // An ODBC log is read anew by the next run.
   RIR_CloseODBC(nullptr);
   RIR_DeleteTempZIPFiles(file_name.c_str());
-  g_run.output_files.clear();
+  g_loop.output_files.clear();
   g_run.context = nullptr;
   g_run.profile = nullptr;
-  g_run.cancel = nullptr;
+  g_loop.cancel = nullptr;
   return result;
 }
 
 }  // namespace vxlog
 
 using namespace vxlog;
-
-extern "C" BOOL WINAPI PeekMessageCallback(void) {
-  MSG m;
-  BOOL any = FALSE;
-  while ((any = PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) != FALSE) {
-    if (m.message == WM_QUIT) {
-      // Left for the loop that owns the thread.
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    HWND dialog = ProgressWindow();
-    if (dialog && IsDialogMessageA(dialog, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
-  return any;
-}
-
-extern "C" int WINAPI SummaryPeekMessageCallback(int percent) {
-  // Called for every step of the summary's output. The bar moves whenever
-  // its value changes (a hundred times at most, whatever else took the
-  // pump's turn); messages are pumped at the pumps' pace.
-  if (percent >= 0 && percent <= 100 && percent != g_run.summary_percent) {
-    g_run.summary_percent = percent;
-    UpdateReportProgress(static_cast<WORD>(percent));
-  }
-  if (PumpDue()) PeekMessageCallback();
-  if (g_run.module_cancel) {
-    g_run.module_cancel = 0;
-    return 0;
-  }
-  // Cancel stops the writing as it stops the reading.
-  if (g_run.cancel && *g_run.cancel == 2) return 0;
-  return 1;
-}
-
-extern "C" int WINAPI UpdateStatusCallback(int is_file, const char* text, int kind) {
-  if (is_file && text) {
-    const char* name = text;
-    for (const char* p = text; *p; ++p)
-      if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-    g_run.output_files.push_back(std::string(kind == 1 ? "+" : "-") + name);
-  } else if (!is_file && text) {
-    if (kind) GetStatusDialogCaption(const_cast<char*>(text));
-    else g_run.status_text = text;
-  }
-  // Called for every chart and section the summary writes: the status line
-  // shows the latest text, and messages are pumped, at the pumps' pace.
-  if (!PumpDue()) return FALSE;
-  if (!g_run.status_text.empty()) {
-    SetStatusDialogText(g_run.status_text.c_str());
-    g_run.status_text.clear();
-  }
-  return PeekMessageCallback();
-}
 
 extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const char* text, UINT caption_id,
                                           UINT text_id, BOOL quiet) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quillan.h"
+#include "report_loop.h"
 #include "schedule_event.h"
 
 namespace vxlog {
@@ -22,9 +23,6 @@ struct ReportRunContext {
   AnalysisProfile* profile = nullptr; // the working copy the run uses
   WORD mode = kRunInteractive;
 };
-
-// Destination kinds of a report's output.
-enum DestinationKind : WORD { kDestFile = 0, kDestFtp = 1, kDestMail = 3 };
 
 // What the report dialogs hand the driver.
 struct ReportRequest {
@@ -63,8 +61,17 @@ FetchOutcome FetchProfileLogs(HWND owner, AnalysisProfile* profile, BOOL* cancel
 int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& request, ReportRunContext* context,
                     bool* cancelled);
 
+// Module INI [Defaults] ReportRange; a scheduled run always covers
+// everything and keeps nothing.
+WORD GetReportRangeDefault(const ReportRunContext* context);
+void SetReportRangeDefault(WORD range, const ReportRunContext* context);
+
 // The last error text of the running (or last) run.
 const std::string& LastRunError();
+
+// The output of the remote request under way, or null (the progress
+// dialog's percentage goes to its status file).
+const char* RemoteRequestTarget();
 
 // 1 to go on; asks the user when the engine lacks WinSock for this profile.
 int CheckWinsockForProfile(HWND owner, AnalysisProfile* profile);
@@ -86,28 +93,13 @@ class RunMessagesScope {
 // wait for an answer then.
 bool UnattendedRun();
 
-// Writes a line to the scheduler log ("\r\n" is added when missing).
-void WriteSchedulerLog(const std::string& line);
-
-// The module cancel flag, which the database runs hand the engine.
-BOOL* ModuleCancelFlag();
-
 // The context of the run under way, or null.
 const ReportRunContext* CurrentRunContext();
-
-// Writes the status word of a remote request's status file, the file
-// "status.rep" beside `target` (the request's output); a missing file is
-// left alone.
-void WriteRemoteStatusWord(const std::string& target, WORD value);
 
 }  // namespace vxlog
 
 extern "C" {
-// The engine's callbacks during a summary, and the module's error display
-// (also handed to the engine at registration).
-__declspec(dllexport) int WINAPI SummaryPeekMessageCallback(int percent);
-__declspec(dllexport) int WINAPI UpdateStatusCallback(int is_file, const char* text, int kind);
+// The module's error display (also handed to the engine at registration).
 __declspec(dllexport) void WINAPI DisplayReportError(HWND owner, const char* caption, const char* text,
                                                      UINT caption_id, UINT text_id, BOOL quiet);
-__declspec(dllexport) BOOL WINAPI PeekMessageCallback(void);
 }

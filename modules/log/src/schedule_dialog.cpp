@@ -171,7 +171,7 @@ void on_browse(HWND dialog, Dialog* d) {
   if (d->kind != 0) return;
   std::string chosen;
   if (!ChooseReportFileName(dialog, name, false, false, &chosen)) return;
-  chosen = ResolveRelativeReportPath(chosen, kWebReportsSubfolder);
+  chosen = ResolveRelativeReportPath(chosen, identity().reports_folder);
   CopyField(d->event->SaveAsFilename, chosen.c_str());
   SetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, chosen.c_str());
 }
@@ -403,7 +403,7 @@ extern "C" INT_PTR WINAPI PSL_EditScheduledEvent(HWND owner, SCHEDULE_EVENT* eve
   LogScheduleEvent made = {};
   host->Profile = FindHostProfile(list.front());
   take_profile(&made, list.front());
-  CopyField(made.EventFile, MakeNewModuleFileName(GetScheduleDataFolder(), "log", ".las").c_str());
+  CopyField(made.EventFile, MakeNewModuleFileName(GetScheduleDataFolder(), identity().event_prefix, identity().event_extension).c_str());
   made.ActivityType = kActivitySummary;
   made.Time = static_cast<int32_t>(time(nullptr) + 300);
   host->ModuleKey = reinterpret_cast<INT_PTR>(&made);

@@ -36,7 +36,7 @@ LogScheduleEvent* ScheduleList_Add(const LogScheduleEvent& event) {
 
 void ScheduleList_Load() {
   ConvertOldScheduleList();
-  for (const std::string& path : ListScheduleFiles(GetScheduleDataFolder(), "*.las")) {
+  for (const std::string& path : ListScheduleFiles(GetScheduleDataFolder(), identity().event_pattern)) {
     LogScheduleEvent e = {};
     CopyField(e.EventFile, path.c_str());
     if (ReadLogScheduleEvent(path.c_str(), &e, "Main")) ScheduleList_Add(e);

@@ -12,15 +12,6 @@
 namespace vxlog {
 namespace {
 
-constexpr char kEventPrefix[] = "log";
-constexpr char kEventExtension[] = ".las";
-
-std::string NumberedName(const std::string& folder, const char* prefix, int n, const char* extension) {
-  char name[MAX_PATH];
-  snprintf(name, sizeof name, "%s%s%04d%s", folder.c_str(), prefix, n, extension);
-  return name;
-}
-
 // The keys of an event file, in the order they are written: numbers
 // first, then texts with the most characters read back.
 struct NumberKey {
@@ -76,28 +67,7 @@ void SetNumber(LogScheduleEvent* e, const NumberKey& k, uint32_t value) {
 
 }  // namespace
 
-std::string GetScheduleDataFolder() { return module().program_folder + "vxm_log\\datfiles\\"; }
-std::string GetLocalSubPath() { return module().program_folder + "vxm_log\\"; }
 std::string GetOldScheduleListPath() { return GetLocalSubPath() + "logsched.dat"; }
-
-std::string MakeNewModuleFileName(const std::string& folder, const char* prefix, const char* extension) {
-  for (int n = 0;; ++n) {
-    std::string name = NumberedName(folder, prefix, n, extension);
-    if (_access(name.c_str(), 0) != 0) return name;
-  }
-}
-
-std::vector<std::string> ListScheduleFiles(const std::string& folder, const char* pattern) {
-  std::vector<std::string> out;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((folder + pattern).c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(folder + found.cFileName);
-  } while (FindNextFileA(h, &found));
-  FindClose(h);
-  return out;
-}
 
 bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* e, const char* section) {
   if (GetPrivateProfileIntA(section, "Version", 0xFFFF, file) == 0xFFFF) return false;
@@ -139,7 +109,7 @@ bool WriteLogScheduleEvent(const char* file, const LogScheduleEvent& e, const ch
 std::vector<std::string> SchedulesUsingMemorized(const char* name, uint16_t activity) {
   std::vector<std::string> users;
   if (!name || !name[0]) return users;
-  for (const std::string& path : ListScheduleFiles(GetScheduleDataFolder(), "*.las")) {
+  for (const std::string& path : ListScheduleFiles(GetScheduleDataFolder(), identity().event_pattern)) {
     LogScheduleEvent e = {};
     if (!ReadLogScheduleEvent(path.c_str(), &e, "Main")) continue;
     SecureZeroMemory(e.SaveAsPassword, sizeof e.SaveAsPassword);
@@ -166,8 +136,8 @@ void ConvertOldScheduleList() {
       out = nullptr;
       // A name already taken keeps its event: the section goes to the next
       // free number instead of over it.
-      std::string name = NumberedName(folder, kEventPrefix, section++, kEventExtension);
-      if (_access(name.c_str(), 0) == 0) name = MakeNewModuleFileName(folder, kEventPrefix, kEventExtension);
+      std::string name = NumberedModuleFileName(folder, identity().event_prefix, section++, identity().event_extension);
+      if (_access(name.c_str(), 0) == 0) name = MakeNewModuleFileName(folder, identity().event_prefix, identity().event_extension);
       out = fopen(name.c_str(), "w");
       if (!out) {
         complete = false;

@@ -1,25 +1,18 @@
-// The files of scheduled events: names "log" + four digits + ".las" in the
-// data folder, their listing, the INI form of one event, and the one-time
-// split of the older single list logsched.dat into such files. The naming
-// and listing take their folder, prefix and extension as parameters.
+// The files of scheduled events: the INI form of one event, the memorized
+// reports that events run, and the one-time split of the older single list
+// logsched.dat into event files. Their names and listing are the shared
+// module files'.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "module_files.h"
 #include "schedule_event.h"
 
 namespace vxlog {
 
-std::string GetScheduleDataFolder();  // program folder + "vxm_log\datfiles\"
-std::string GetLocalSubPath();        // program folder + "vxm_log\"
-std::string GetOldScheduleListPath(); // program folder + "vxm_log\logsched.dat"
-
-// The first free name folder + prefix + NNNN + extension, counting from
-// 0000 (five digits past 9999).
-std::string MakeNewModuleFileName(const std::string& folder, const char* prefix, const char* extension);
-// Full paths of the plain files of the folder that match the pattern.
-std::vector<std::string> ListScheduleFiles(const std::string& folder, const char* pattern);
+std::string GetOldScheduleListPath(); // the module folder's logsched.dat
 
 // Reads an event's keys; false when the file has no Version (not an event).
 bool ReadLogScheduleEvent(const char* file, LogScheduleEvent* event, const char* section);

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "log_identity.h"
 #include "db_pages.h"
 #include "db_pages_ids.h"
 #include "language.h"
@@ -188,6 +189,7 @@ class DbPages : public ::testing::Test {
   void SetUp() override {
     language_ = LoadLibraryExA(vxtest::product_file("ENGLISH.LNG").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(language_, nullptr);
+    vxlog::RegisterModuleIdentity(vxlog::kLogModuleIdentity);
     vxlog::module().language = language_;
     vxh::SetLanguageResources(language_, 0);
     ASSERT_FALSE(DataFolder().empty());

@@ -15,6 +15,7 @@
 
 #include "FltrWzrd/filter_pages.h"
 #include "FltrWzrd/filter_sheet.h"
+#include "log_identity.h"
 #include "log_ids.h"
 #include "module_state.h"
 #include "vx_language_resources.h"
@@ -136,6 +137,7 @@ class FilterSheet : public ::testing::Test {
   void SetUp() override {
     language_ = LoadLibraryExA(vxtest::product_file("ENGLISH.LNG").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(language_, nullptr);
+    RegisterModuleIdentity(kLogModuleIdentity);
     module().language = language_;
     vxh::SetLanguageResources(language_, 0);
     InitCommonControls();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "log_identity.h"
 #include "list_files.h"
 #include "module_state.h"
 #include "vx_language_resources.h"
@@ -53,6 +54,7 @@ TEST(IntranetFile, LinesSplitAtCommaRunsAndWhatCannotBeKeptIsFlagged) {
 TEST(PlaceLists, NamesAndCodesConvertBothWaysAndUnknownTextPassesThrough) {
   HMODULE language = LoadLibraryExA(vxtest::product_file("ENGLISH.LNG").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(language, nullptr);
+  RegisterModuleIdentity(kLogModuleIdentity);
   module().language = language;
   vxh::SetLanguageResources(language, 0);
   PlaceList countries, states;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_identity.h"
 #include "language.h"
 #include "log_ids.h"
 #include "module_state.h"
@@ -93,6 +94,7 @@ class HandOff : public ::testing::Test {
   void SetUp() override {
     language_ = LoadLibraryExA(vxtest::product_file("ENGLISH.LNG").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(language_, nullptr);
+    RegisterModuleIdentity(kLogModuleIdentity);
     module().language = language_;
     module().instance = GetModuleHandleA(nullptr);
     module().program_folder = program_.path() + "\\";

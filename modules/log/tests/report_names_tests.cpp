@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "log_identity.h"
 #include "log_ids.h"
 #include "memorized_reports.h"
+#include "module_files.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "progress_dialog.h"
 #include "schedule_files.h"
 #include "vx_testkit.h"
 
@@ -21,7 +24,10 @@ using namespace vxlog;
 
 class ProgramFolder : public ::testing::Test {
  protected:
-  void SetUp() override { module().program_folder = folder_.path() + "\\"; }
+  void SetUp() override {
+    RegisterModuleIdentity(kLogModuleIdentity);
+    module().program_folder = folder_.path() + "\\";
+  }
   void TearDown() override { module().program_folder.clear(); }
   std::string Datfile(const std::string& name) { return folder_.file("vxm_log\\DATFILES\\" + name); }
   vxtest::TempFolder folder_;
@@ -265,7 +271,7 @@ TEST_F(OutputNames, ReportNamesResolveIntoTheReportsFolderWithTheDefaultExtensio
   };
   for (const auto& c : cases) EXPECT_EQ(LocalReportFile(c.name), c.local) << c.name;
   EXPECT_TRUE(folder_.exists("Reports\\Web Analysis"));
-  EXPECT_EQ(ResolveRelativeReportPath("site", kWebReportsSubfolder), "site");
+  EXPECT_EQ(ResolveRelativeReportPath("site", identity().reports_folder), "site");
   EXPECT_EQ(MakeReportsFolder(), folder_.file("REPORTS\\Web Analysis"));
 }
 
@@ -291,6 +297,52 @@ TEST_F(OutputNames, DestinationsTakeTheirFtpAndMailForms) {
     EXPECT_EQ(MakeReportDestination(c.kind, c.save_as, c.address, &out), c.error) << c.save_as;
     EXPECT_EQ(out, c.destination ? c.destination : "unchanged") << c.save_as;
   }
+}
+
+// The shared code takes every name a module differs by from the identity
+// the module registered: folders, reports folder, event and memorized file
+// names, and the progress bar's class.
+TEST_F(ProgramFolder, SharedNamesFollowTheRegisteredIdentity) {
+  static constexpr MemorizedKindNames kinds[] = {{".PMR", "*.pmr"}, {".PMS", "*.pms"}};
+  static constexpr ModuleIdentity other = {"vxm_other", "vxm_other.ini", "Other Analysis", "VXM_Other Progress Bar",
+                                           ".OLN", "oth", ".oas", "*.oas", kinds, 2, nullptr, nullptr, nullptr,
+                                           nullptr};
+  const std::string root = folder_.path() + "\\";
+  struct Case {
+    const ModuleIdentity* id;
+    const char* folder;
+    const char* reports;
+    const char* event;
+    const char* memorized;  // the second kind's first file
+  } cases[] = {
+      {&kLogModuleIdentity, "vxm_log", "Web Analysis", "log0000.las", "00000001.MG"},
+      {&other, "vxm_other", "Other Analysis", "oth0000.oas", "00000001.PMS"},
+  };
+  for (const Case& c : cases) {
+    RegisterModuleIdentity(*c.id);
+    EXPECT_EQ(MakeReportsFolder(), root + "REPORTS\\" + c.reports) << c.folder;
+    EXPECT_NE(GetFileAttributesA((root + "REPORTS\\" + c.reports).c_str()), INVALID_FILE_ATTRIBUTES) << c.folder;
+    const std::string data = root + c.folder + "\\datfiles\\";
+    EXPECT_EQ(GetScheduleDataFolder(), data) << c.folder;
+    EXPECT_EQ(GetLocalSubPath(), root + c.folder + "\\") << c.folder;
+    EXPECT_EQ(MakeNewMemorizedFileName(1), root + c.folder + "\\DATFILES\\" + c.memorized) << c.folder;
+    EXPECT_EQ(MakeNewModuleFileName(data, identity().event_prefix, identity().event_extension), data + c.event)
+        << c.folder;
+    // Only the module's own event files are its events.
+    folder_.write(std::string(c.folder) + "\\datfiles\\" + c.event, "[Main]\r\nVersion=256\r\n");
+    folder_.write(std::string(c.folder) + "\\datfiles\\x0000.pas", "[Main]\r\nVersion=256\r\n");
+    const std::vector<std::string> events = ListScheduleFiles(data, identity().event_pattern);
+    ASSERT_EQ(events.size(), 1u) << c.folder;
+    EXPECT_EQ(events[0], data + c.event) << c.folder;
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(RegisterProgressBarClass(instance)) << c.folder;
+    WNDCLASSA registered = {};
+    EXPECT_TRUE(GetClassInfoA(instance, c.id->progress_bar_class, &registered)) << c.folder;
+    UnregisterProgressBarClass(instance);
+    EXPECT_FALSE(GetClassInfoA(instance, c.id->progress_bar_class, &registered)) << c.folder;
+  }
+  RegisterModuleIdentity(kLogModuleIdentity);
 }
 
 }  // namespace

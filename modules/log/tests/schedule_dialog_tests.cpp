@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "log_identity.h"
 #include "create_report.h"
 #include "log_ids.h"
 #include "memorized_reports.h"
@@ -118,6 +119,7 @@ class ScheduleDialog : public ::testing::Test {
   void SetUp() override {
     language_ = LoadLibraryA(vxtest::product_file("ENGLISH.LNG").c_str());
     ASSERT_NE(language_, nullptr);
+    RegisterModuleIdentity(kLogModuleIdentity);
     module().language = language_;
     vxh::SetLanguageResources(language_, 0);
     module().program_folder = folder_.path() + "\\";

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "log_identity.h"
 #include "language.h"
 #include "module_state.h"
 #include "small_dialogs.h"
@@ -20,6 +21,7 @@ class SmallDialogs : public ::testing::Test {
   void SetUp() override {
     language_ = LoadLibraryExA(vxtest::product_file("ENGLISH.LNG").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(language_, nullptr);
+    vxlog::RegisterModuleIdentity(vxlog::kLogModuleIdentity);
     vxlog::module().language = language_;
     vxh::SetLanguageResources(language_, 0);
     window_ = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);

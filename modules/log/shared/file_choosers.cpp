@@ -9,7 +9,7 @@
 #include <string>
 
 #include "language.h"
-#include "log_ids.h"
+#include "shared_ids.h"
 #include "module_state.h"
 #include "quillan.h"
 #include "vx_paths.h"
@@ -116,7 +116,7 @@ int ChooseLogFileName(HWND owner, char* path) {
   char folder[MAX_PATH] = "";
   if (!path[0]) GetModuleProfileString("Defaults", "LogFilePath", "", folder, sizeof folder);
   if (!folder[0]) {
-    const std::string datfiles = module().program_folder + "vxm_log";
+    const std::string datfiles = module().program_folder + identity().folder;
     _mkdir(datfiles.c_str());
     _mkdir((datfiles + "\\DATFILES").c_str());
     lstrcpynA(folder, (datfiles + "\\DATFILES").c_str(), sizeof folder);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "quillan.h"
-#include "report_run.h"
 #include "vx_ui.h"
 
 namespace vxlog {
@@ -18,17 +17,6 @@ void ReadBase(const char* section, const char* key, const char* fallback, char* 
 }
 
 }  // namespace
-
-WORD GetReportRangeDefault(const ReportRunContext* context) {
-  if (context && context->event) return 0;  // a scheduled run always covers everything
-  return static_cast<WORD>(GetModuleProfileInt("Defaults", "ReportRange", 0));
-}
-
-void SetReportRangeDefault(WORD range, const ReportRunContext* context) {
-  if (context && context->event) return;
-  // A custom range (1) is not kept: the next report starts from all of it.
-  WriteModuleProfileInt("Defaults", "ReportRange", range == 1 ? 0 : range);
-}
 
 int GetDefaultTimeout() { return GetModuleProfileInt("Defaults", "Timeout", 60); }
 

@@ -1,14 +1,12 @@
-// "Memorize Report...": the name a memorized report is kept under, and the
-// question before a memorized report is deleted.
+// "Memorize Report...": the name a memorized report is kept under.
+#include "memorize_name.h"
+
 #include <cstdio>
 #include <string>
-#include <vector>
 
-#include "log_ids.h"
-#include "create_report.h"
 #include "language.h"
 #include "module_state.h"
-#include "schedule_files.h"
+#include "shared_ids.h"
 #include "vx_ui.h"
 #include "vx_windows.h"
 
@@ -128,21 +126,6 @@ std::string MissingMemorizedText(const char* name) {
   char text[600];
   snprintf(text, sizeof text, LoadLngString(IDS_MEMORIZED_MISSING, 0), name);
   return text;
-}
-
-bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity) {
-  const std::vector<std::string> users = SchedulesUsingMemorized(name, activity);
-  if (users.empty())
-    return MessageBoxA(owner, LoadLngString(IDS_DELETE_SURE, 0), LoadLngString(IDS_DELETE_SURE_CAPTION, 1),
-                       MB_YESNO | MB_ICONQUESTION) == IDYES;
-  std::string named;
-  for (size_t k = 0; k < users.size() && k < 3; ++k) named += (k ? ", " : "") + users[k];
-  if (users.size() > 3) named += ", ...";
-  char text[1200];
-  snprintf(text, sizeof text, LoadLngString(IDS_DELETE_SCHEDULED, 0), name, static_cast<int>(users.size()),
-           named.c_str());
-  return MessageBoxA(owner, text, LoadLngString(IDS_DELETE_SURE_CAPTION, 1), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
-         IDYES;
 }
 
 }  // namespace vxlog

@@ -108,10 +108,10 @@ bool RegisterProgressBarClass(HINSTANCE instance) {
   wc.cbWndExtra = 32;
   wc.hInstance = instance;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = kProgressBarClass;
+  wc.lpszClassName = identity().progress_bar_class;
   return RegisterClassA(&wc) != 0;
 }
 
-void UnregisterProgressBarClass(HINSTANCE instance) { UnregisterClassA(kProgressBarClass, instance); }
+void UnregisterProgressBarClass(HINSTANCE instance) { UnregisterClassA(identity().progress_bar_class, instance); }
 
 }  // namespace vxlog

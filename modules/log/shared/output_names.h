@@ -10,14 +10,12 @@
 
 namespace vxlog {
 
-constexpr char kWebReportsSubfolder[] = "Web Analysis";
-
 // Replaces the date macros (%yyyy%, %mm%, %dd%, %date-N%, ...) of a name by
 // the local date and time of `now`; other text, '%' included, stays.
 std::string ExpandDateMacros(const std::string& name, time_t now = time(nullptr));
 
-// The program folder + "REPORTS\Web Analysis", made when absent (no
-// trailing backslash).
+// The program folder + "REPORTS\" + the module's reports folder, made when
+// absent (no trailing backslash).
 std::string MakeReportsFolder();
 
 // A name whose last part has no '.' gets default_ext; a name with no

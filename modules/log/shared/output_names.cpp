@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "language.h"
-#include "log_ids.h"
+#include "shared_ids.h"
 #include "module_state.h"
 #include "vx_ui.h"
 
@@ -88,7 +88,7 @@ std::string ExpandDateMacros(const std::string& name, time_t now) {
 
 std::string MakeReportsFolder() {
   const std::string reports = module().program_folder + "REPORTS";
-  const std::string folder = reports + "\\" + kWebReportsSubfolder;
+  const std::string folder = reports + "\\" + identity().reports_folder;
   _mkdir(reports.c_str());
   _mkdir(folder.c_str());
   return folder;
@@ -109,8 +109,8 @@ std::string ResolveRelativeReportPath(const std::string& name, const char* subfo
 }
 
 std::string LocalReportFile(const std::string& name) {
-  const std::string relative = ResolveRelativeReportPath(ExpandDateMacros(name), kWebReportsSubfolder);
-  return ResolveReportOutputPath(relative, ".HTM", kWebReportsSubfolder);
+  const std::string relative = ResolveRelativeReportPath(ExpandDateMacros(name), identity().reports_folder);
+  return ResolveReportOutputPath(relative, ".HTM", identity().reports_folder);
 }
 
 UINT MakeReportDestination(WORD kind, const std::string& save_as, const std::string& address, std::string* out) {

@@ -23,7 +23,7 @@ constexpr UINT kMsgWordPercent = 10001;
 constexpr UINT kMsgWordFailed = 10002;
 constexpr UINT kMsgWordWait = 10003;
 
-// Progress bar messages of the "VXM_Log Progress Bar" class.
+// Progress bar messages of the module's progress bar class.
 constexpr UINT kBarShowText = 2024;
 constexpr UINT kBarSetRange = 2025;   // wParam: the value of a full bar
 constexpr UINT kBarSetPattern = 2026; // lParam: printf pattern of the percentage

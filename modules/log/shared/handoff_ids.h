@@ -1,4 +1,5 @@
-// Report hand-off to applications and the report tables for Excel.
+// Strings of the report hand-off to applications and the report tables
+// for Excel (part of shared_ids.h).
 #pragma once
 
 // Document type names (their texts are the Create Report dialog's).
@@ -33,10 +34,3 @@
 #define IDS_REPORT_NOT_WRITTEN 10935
 #define IDS_REPLACE_FILES 10936
 #define IDS_REPLACED_FILES 10937
-
-// "Report Style": how to view a report that is not opened in Excel.
-#define IDD_REPORT_STYLE 30000
-#define IDT_REPORT_STYLE_TEXT 30010
-#define IDB_REPORT_STYLE_HTML 30011
-#define IDB_REPORT_STYLE_ASCII 30012
-#define IDB_REPORT_STYLE_NONE 30013

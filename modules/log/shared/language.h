@@ -1,4 +1,4 @@
-// The web-log module's texts and dialog templates: strings into five
+// A log module's texts and dialog templates: strings into five
 // module slots or a caller's buffer, and templates through the resource
 // cache, all from the language library chosen at start (the module's own
 // resources when none could be loaded).

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "language.h"
-#include "log_ids.h"
+#include "shared_ids.h"
 #include "module_state.h"
 #include "output_names.h"
 #include "progress_dialog.h"
 #include "quillan_url.h"
 #include "report_excel_tables.h"
-#include "report_run.h"
+#include "report_loop.h"
 #include "vx_file_blocks.h"
 #include "vx_messages.h"
 #include "vx_paths.h"
@@ -69,7 +69,7 @@ std::string Unquoted(std::string s) {
 
 std::string TemplateFile(const char* name) { return module().program_folder + "Base\\Template\\" + name; }
 
-bool Scheduled(const ReportRunContext* context) { return context && context->event; }
+bool Scheduled(const ReportRunContext* context) { return identity().run_is_scheduled(context); }
 
 std::string Formatted(WORD id, const char* a, const char* b = "") {
   char text[1200];
@@ -120,7 +120,7 @@ int WaitForOffice(HWND progress) {
 }
 
 void ShowError(HWND owner, const std::string& text) {
-  DisplayReportError(owner, kMessageCaption, text.c_str(), 0, 0, FALSE);
+  identity().display_error(owner, kMessageCaption, text.c_str(), 0, 0, FALSE);
 }
 
 // A message as one scheduler-log line.
@@ -429,7 +429,7 @@ bool CheckHandOffBeforeRun(HWND owner, const std::string& output, const ReportRu
   for (size_t k = 0; k < taken.size() && k < 6; ++k) names += taken[k] + "\r\n";
   if (taken.size() > 6) names += "...\r\n";
   const std::string question = Formatted(IDS_REPLACE_FILES, names.c_str());
-  if (Scheduled(context) || (context && context->mode == kRunRealtimeReport)) {
+  if (Scheduled(context) || identity().run_is_realtime(context)) {
     // Nobody to ask: the schedule's own name and kind made these files at
     // its last run.
     WriteSchedulerLog("\t" + OneLine(Formatted(IDS_REPLACED_FILES, names.c_str())));

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "language.h"
-#include "log_ids.h"
+#include "shared_ids.h"
 #include "module_state.h"
 #include "quillan.h"
-#include "report_run.h"
+#include "report_loop.h"
 #include "vx_messages.h"
 #include "vx_ui.h"
 
@@ -59,11 +59,11 @@ void ShowNotice(HWND dialog, int n, const char* argument) {
 // Remote requests watch their status file: the percentage goes there at
 // most once a second while the run lasts.
 void WriteRemoteStatus(WORD percent) {
-  const ReportRunContext* context = CurrentRunContext();
-  if (!context || !context->event || context->event->Remote != kRemoteRequest) return;
+  const char* remote = identity().remote_request_target ? identity().remote_request_target() : nullptr;
+  if (!remote) return;
   const ULONGLONG now = GetTickCount64();
   if (g.last_status_write && now - g.last_status_write < 1000) return;
-  std::string target = context->event->SaveAsFilename;
+  std::string target = remote;
   CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
   if (target.find("\\remote reports\\") == std::string::npos) return;
   g.last_status_write = now;
@@ -93,7 +93,7 @@ void OnInit(HWND dialog, LPARAM) {
   HWND frame = GetDlgItem(dialog, IDC_PROGRESS_BAR_FRAME);
   VXUI_GetChildClientPosition(frame, &well);
   InflateRect(&well, -1, -1);
-  g.bar = CreateWindowExA(0, kProgressBarClass, "", WS_CHILD | WS_VISIBLE, well.left, well.top,
+  g.bar = CreateWindowExA(0, identity().progress_bar_class, "", WS_CHILD | WS_VISIBLE, well.left, well.top,
                           well.right - well.left, well.bottom - well.top, dialog, nullptr, module().instance, nullptr);
   if (!g.bar) {
     PostMessageA(dialog, WM_CLOSE, 0, 0);

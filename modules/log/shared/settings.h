@@ -1,5 +1,5 @@
-// The web-log module's settings in VEXLANE.INI (base) and vxm_log.ini
-// (module), read through the engine, which knows both files; the report
+// A log module's settings in VEXLANE.INI (base) and its module INI, read
+// through the module's engine, which knows both files; the report
 // author and company taken once from the Windows registration; the
 // display settings read once at start.
 #pragma once
@@ -8,10 +8,6 @@
 
 namespace vxlog {
 
-struct ReportRunContext;
-
-WORD GetReportRangeDefault(const ReportRunContext* context);
-void SetReportRangeDefault(WORD range, const ReportRunContext* context);
 int GetDefaultTimeout();
 void GetBrowserPath(char* out);  // 80 bytes
 void SetBrowserPath(const char* path);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "language.h"
-#include "log_ids.h"
+#include "shared_ids.h"
 #include "module_state.h"
 #include "progress_dialog.h"
 #include "quillan_ini.h"
 #include "report_handoff.h"
-#include "report_run.h"
+#include "report_loop.h"
 #include "vx_file_blocks.h"
 #include "vx_handles.h"
 #include "vx_messages.h"
