@@ -15,6 +15,7 @@
 #include "brokkan_profile.h"
 #include "brokkan_register.h"
 #include "brokkan_session.h"
+#include "company_names.h"
 #include "proxy_date_order.h"
 #include "proxy_session.h"
 #include "proxy_tables.h"
@@ -48,6 +49,15 @@ std::string SquidLog(const std::vector<Squid>& lines) {
     log += text;
   }
   return log;
+}
+
+// A common-format line with an authenticated user.
+std::string CommonLine(long at, const char* client, const char* user, const char* url, int status, unsigned bytes) {
+  const time_t when = kT0 + at;
+  char date[40], text[600];
+  strftime(date, sizeof date, "%d/%b/%Y:%H:%M:%S +0000", gmtime(&when));
+  snprintf(text, sizeof text, "%s - %s [%s] \"GET %s HTTP/1.0\" %d %u\r\n", client, user, date, url, status, bytes);
+  return text;
 }
 
 struct Figures {
@@ -365,6 +375,101 @@ TEST_F(HitAnalysis, WeekdaysAndHoursStandInOrderFromTheFirstHitAndBandwidthCount
   }
 
   Check(t, {{PROX_TopBandwidth, " ", 3, 0, -1}});
+}
+
+TEST_F(HitAnalysis, AuthenticatedUsersCountAUserAgainAfterTheSilenceOfASession) {
+  // The client stays in one surf session (gaps of 1000 and 900 s); alice is
+  // silent for 1900 s in it, and comes back as a new user.
+  std::string log = CommonLine(0, "192.0.2.1", "alice", "http://a.example.com/", 200, 100);
+  log += CommonLine(1000, "192.0.2.1", "<bob>", "http://b.example.com/", 200, 200);
+  log += CommonLine(1900, "192.0.2.1", "alice", "http://b.example.com/", 304, 50);
+  log += CommonLine(1950, "192.0.2.1", "-", "http://b.example.com/", 200, 10);
+  ProxAnalysisTables* t = Run(log);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Sum(t->Template.NewSessions), 1);
+  struct Row {
+    const char* label;
+    Figures figures;
+  } rows[] = {
+      {"alice", {2, 2, 1, 100}},  // the 304 is no non-cached hit
+      {"bob", {1, 1, 1, 200}},    // without its angle brackets
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    const Figures f = Of(Find(t->Sections[PROX_TopAuthUsers], r.label));
+    EXPECT_EQ(f.hits, r.figures.hits);
+    EXPECT_EQ(f.users, r.figures.users);
+    EXPECT_EQ(f.nonCached, r.figures.nonCached);
+    EXPECT_EQ(f.bytes, r.figures.bytes);
+  }
+  EXPECT_EQ(Labels(t->Sections[PROX_TopAuthUsers]).size(), 2u) << "a line without a user adds none";
+  EXPECT_EQ(Of(Find(t->Sections[PROX_TopUsers], "192.0.2.1")).users, 1u);
+
+  auto* alice = static_cast<ProxNameTable*>(Find(t->Sections[PROX_TopAuthUsers], "alice"));
+  auto* b = static_cast<ProxNameTable*>(Find(t->Sections[PROX_TopVisitedSites], "b.example.com"));
+  ASSERT_TRUE(alice && b);
+  const UserOnSite* link = ProxFindUserOnSite(t, alice, b);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->vxHits, 1u);
+  EXPECT_EQ(b->authUsers.count, 2u);
+  EXPECT_EQ(b->users.count, 1u);
+}
+
+TEST_F(HitAnalysis, SearchEnginesAndTheirKeywords) {
+  program.write("keywords.ini",
+                "[SearchEngines]\r\nEngine1=Finder\r\n[Finder]\r\nID1=search.example.com\r\nKeywordIndicator1=q=\r\n");
+  ProxAnalysisTables* t = Run(SquidLog({
+      {0, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://search.example.com/find?q=a+b+cd&x=1"},
+      {10, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://search.example.com/find?q=Cats+and+Dogs+Or+cd"},
+      {20, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://www.example.com/find?q=birds"},
+  }));
+  ASSERT_NE(t, nullptr);
+  // Engine names count in section 31, keywords in section 30.
+  Check(t, {
+               {PROX_TopSearchKeywords, "Finder", 2, 1, -1},
+               {PROX_TopSearchEngines, "cd", 2, 1, -1},
+               {PROX_TopSearchEngines, "cats", 1, 0, -1},
+               {PROX_TopSearchEngines, "dogs", 1, 0, -1},
+           });
+  EXPECT_EQ(Labels(t->Sections[PROX_TopSearchEngines]).size(), 3u) << "no a, b, and, or, x, birds";
+}
+
+TEST_F(HitAnalysis, CountriesVisitorsStatesCitiesSuffixesAndCompanies) {
+  std::string companies = "acme.com,Acme Tools, Inc.,Springfield,IL,US\r\n";
+  ASSERT_TRUE(RaiseCompanyBytes(&companies));
+  program.write("COMPANY.SML", companies);
+  // Each client a surf session of its own; the home country is US.
+  ProxAnalysisTables* t = Run(SquidLog({
+      {0, "pc1.acme.com", "TCP_MISS/200", 100, "GET", "http://www.example.com/"},      // US domain
+      {10, "192.0.2.9", "TCP_MISS/200", 100, "GET", "http://www.example.de/"},         // foreign
+      {20, "192.0.2.8", "TCP_MISS/200", 100, "GET", "http://198.51.100.4/"},           // unknown
+      {30, "pc2.acme.com", "TCP_MISS/200", 100, "GET", "http://shop.example.info/"},   // the company's
+      {40, "pc2.acme.com", "TCP_MISS/200", 100, "GET", "http://shop.example.info/x"},  // same session
+  }));
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->Settings.country, "US");
+  EXPECT_EQ(Sum(t->Template.HomeSessions), 2);
+  EXPECT_EQ(Sum(t->Template.ForeignSessions), 1);
+  EXPECT_EQ(Sum(t->Template.UnknownSessions), 1);
+  const ReportLanguage* lang = t->Settings.language.get();
+  const std::string city =
+      std::string("Springfield, ") + LookupUSStateName(lang, "IL") + ", " + LookupCountryName(lang, "US");
+  Check(t, {
+               {PROX_TopCountries, "US", 2, 2, -1},
+               {PROX_TopCountries, "DE", 1, 1, -1},
+               {PROX_TopVisitors, "US", 2, 2, -1},
+               {PROX_TopVisitors, "International", 1, 1, -1},
+               {PROX_TopVisitors, "Unknown", 1, 1, -1},
+               {PROX_TopStates, "IL", 2, 2, -1},
+               {PROX_TopCities, city.c_str(), 2, 2, -1},
+               {PROX_TopSuffixes, "Company (.com)", 1, 1, -1},
+               // By the client's domain, numeric clients by their address; a
+               // user when the company's item is new, not per surf session.
+               {PROX_TopCompanies, "acme.com", 3, 1, -1},
+               {PROX_TopCompanies, "192.0.2.9", 1, 1, -1},
+               {PROX_TopCompanies, "192.0.2.8", 1, 1, -1},
+           });
+  EXPECT_EQ(Labels(t->Sections[PROX_TopCompanies]).size(), 3u);
 }
 
 }  // namespace
