@@ -472,4 +472,41 @@ TEST_F(HitAnalysis, CountriesVisitorsStatesCitiesSuffixesAndCompanies) {
   EXPECT_EQ(Labels(t->Sections[PROX_TopCompanies]).size(), 3u);
 }
 
+TEST_F(HitAnalysis, BrowsersVersionsPlatformsAndRobotsOfRealAgents) {
+  struct Agent {
+    const char* client;
+    const char* agent;
+  } const agents[] = {
+      {"192.0.2.1", "Mozilla/4.0+(compatible;+MSIE+5.01;+Windows+NT)"},
+      {"192.0.2.2", "Mozilla/4.7+[en]+(Win95;+I)"},
+      {"192.0.2.3", "Mozilla/4.7+[en]+(Win95;+I)"},
+      {"192.0.2.4", "Googlebot-Crawler/2.1"},
+  };
+  std::string log = "#Version: 1.0\r\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes cs(User-Agent)\r\n";
+  long at = 0;
+  for (const Agent& a : agents) {
+    const time_t when = kT0 + at;
+    at += 10;
+    char stamp[40], line[400];
+    strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", gmtime(&when));
+    snprintf(line, sizeof line, "%s %s GET http://www.example.com/ 200 100 %s\r\n", stamp, a.client, a.agent);
+    log += line;
+  }
+  ProxAnalysisTables* t = Run(log);
+  ASSERT_NE(t, nullptr);
+  // Each client a surf session of its own: a user on every row it reaches.
+  Check(t, {
+               {PROX_TopBrowsers, "Microsoft Internet Explorer", 1, 1, -1},
+               {PROX_TopBrowsers, "Netscape", 2, 2, -1},
+               {PROX_TopBrowsers, "Googlebot-Crawler/2.1", 1, 1, -1},
+               {PROX_TopExplorer, "Explorer 5.x", 1, 1, -1},
+               {PROX_TopNetscape, "Netscape 4.x", 2, 2, -1},
+               {PROX_TopPlatforms, "Windows NT", 1, 1, -1},
+               {PROX_TopPlatforms, "Windows 95", 2, 2, -1},
+               {PROX_TopPlatforms, "Others", 1, 1, -1},
+               {PROX_TopSpiders, "Googlebot-Crawler", 1, 1, -1},
+           });
+  EXPECT_EQ(Labels(t->Sections[PROX_TopSpiders]).size(), 1u);
+}
+
 }  // namespace
