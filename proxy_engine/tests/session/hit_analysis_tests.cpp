@@ -16,6 +16,7 @@
 #include "brokkan_register.h"
 #include "brokkan_session.h"
 #include "company_names.h"
+#include "engine_settings.h"
 #include "proxy_date_order.h"
 #include "proxy_session.h"
 #include "proxy_tables.h"
@@ -88,8 +89,10 @@ class HitAnalysis : public ::testing::Test {
   }
 
   // Runs the log through a session with every section selected except
-  // those named, and answers the run's tables.
-  ProxAnalysisTables* Run(const std::string& log, std::vector<ProxSection> unselected = {}) {
+  // those named, and answers the run's tables. prepare sees the tables
+  // before the first record.
+  ProxAnalysisTables* Run(const std::string& log, std::vector<ProxSection> unselected = {},
+                          const std::function<void(ProxAnalysisTables*)>& prepare = nullptr) {
     const std::string path = program.write("vxm_prox\\datfiles\\hits.log", log);
     profile_ = ProxyProfile_New();
     snprintf(profile_->LogFilePath, sizeof profile_->LogFilePath, "%s", path.c_str());
@@ -105,6 +108,7 @@ class HitAnalysis : public ::testing::Test {
     ProxAnalysisTables* t = session_->run->tables.get();
     for (ProxSectionEntry& e : t->Settings.sections.entries) e.selected = 1;
     for (ProxSection s : unselected) t->Settings.sections.entries[s].selected = 0;
+    if (prepare) prepare(t);
     WORD answer = PROX_PEEK_AGAIN;
     for (int i = 0; i < kPeekLimit && answer == PROX_PEEK_AGAIN; ++i) answer = RIR_PeekReport(session_, nullptr, nullptr);
     EXPECT_EQ(answer, PROX_PEEK_DONE);
@@ -507,6 +511,87 @@ TEST_F(HitAnalysis, BrowsersVersionsPlatformsAndRobotsOfRealAgents) {
                {PROX_TopSpiders, "Googlebot-Crawler", 1, 1, -1},
            });
   EXPECT_EQ(Labels(t->Sections[PROX_TopSpiders]).size(), 1u);
+}
+
+TEST_F(HitAnalysis, TheCookieRelabelsASurfSession) {
+  EngineSettings& engine = Engine_Settings();
+  const int validate = engine.cookieValidate;
+  engine.cookieValidate = 0;
+  std::string log = "#Version: 1.0\r\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes cs(Cookie)\r\n";
+  struct Line {
+    long at;
+    const char* client;
+    const char* cookie;
+  } const lines[] = {
+      {0, "192.0.2.1", "-"},        // by the address
+      {10, "192.0.2.1", "id=abc"},  // the session takes the cookie's name
+      {20, "192.0.2.7", "id=abc"},  // another address, the same session
+      {30, "192.0.2.1", "-"},       // the address alone starts another
+  };
+  for (const Line& l : lines) {
+    const time_t when = kT0 + l.at;
+    char stamp[40], line[400];
+    strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", gmtime(&when));
+    snprintf(line, sizeof line, "%s %s GET http://www.example.com/ 200 100 %s\r\n", stamp, l.client, l.cookie);
+    log += line;
+  }
+  ProxAnalysisTables* t = Run(log);
+  engine.cookieValidate = validate;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Labels(t->SurfSessions), (std::vector<std::string>{"id=abc", "192.0.2.1"}));
+  EXPECT_EQ(Of(Find(t->SurfSessions, "id=abc")).hits, 3u);
+  EXPECT_EQ(Sum(t->Template.NewSessions), 2);
+}
+
+TEST_F(HitAnalysis, UnselectedSectionsGetNothing) {
+  std::vector<ProxSection> all;
+  for (uint16_t s = 0; s < PROX_SectionCount; ++s) all.push_back(static_cast<ProxSection>(s));
+  ProxAnalysisTables* t = Run(SquidLog(kSessionLog), all);
+  ASSERT_NE(t, nullptr);
+  for (uint16_t s = 0; s < PROX_SectionCount; ++s) {
+    SCOPED_TRACE(t->Settings.sections.entries[s].name);
+    EXPECT_EQ(t->Sections[s].vxCount, 0u);
+    EXPECT_EQ(t->Settings.sections.entries[s].empty, 1u);
+  }
+  // The template counters and the surf sessions go on.
+  EXPECT_EQ(Sum(t->Template.Hits), 7);
+  EXPECT_EQ(Sum(t->Template.NewSessions), 3);
+}
+
+TEST_F(HitAnalysis, DocumentsSwitchOffPastTheirCutoff) {
+  ProxAnalysisTables* t = Run(SquidLog({
+                                  {0, "192.0.2.1", "TCP_MISS/200", 1, "GET", "http://www.example.com/1.html"},
+                                  {1, "192.0.2.1", "TCP_MISS/200", 1, "GET", "http://www.example.com/2.html"},
+                                  {2, "192.0.2.1", "TCP_MISS/200", 1, "GET", "http://www.example.com/3.html"},
+                                  {3, "192.0.2.1", "TCP_MISS/200", 1, "GET", "http://www.example.com/4.html"},
+                              }),
+                              {}, [](ProxAnalysisTables* t) { t->Settings.topDocsCutoff = 2; });
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Sections[PROX_TopDocuments].vxCount, 3u) << "the third is counted, then the section goes";
+  EXPECT_EQ(t->Settings.sections.entries[PROX_TopDocuments].selected, 0u);
+  EXPECT_EQ(t->Settings.sections.entries[PROX_TopDocuments].empty, 1u);
+  EXPECT_EQ(t->Template.DocumentHits, 3u);
+}
+
+// Texts of the language file are texts, never formats of their own; the
+// hit's weekday is named as the section's rows are.
+TEST_F(HitAnalysis, LanguageTextsNameTheRowsWithoutBeingFormats) {
+  static const char* const kDays[7] = {"Dom", "Lun", "Mar", "Mie", "Jue", "Vie", "Sab"};
+  ProxAnalysisTables* t = Run(SquidLog({{0, "192.0.2.1", "TCP_MISS/418", 0, "GET", "http://www.example.com/"}}), {},
+                              [](ProxAnalysisTables* t) {
+                                ReportLanguage* lang = t->Settings.language.get();
+                                free(lang->returnCodeTexts[29]);
+                                lang->returnCodeTexts[29] = _strdup("%s%n %03d odd %d %x");
+                                for (int d = 0; d < 7; ++d) {
+                                  free(lang->shortWeekdays[d]);
+                                  lang->shortWeekdays[d] = _strdup(kDays[d]);
+                                }
+                              });
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Labels(t->Sections[PROX_TopClientErrors]), (std::vector<std::string>{"%s%n 418 odd %d %x"}));
+  EXPECT_EQ(Labels(t->Sections[PROX_TopWeekdays]), std::vector<std::string>(kDays, kDays + 7));
+  const time_t when = kT0;
+  EXPECT_EQ(Of(Find(t->Sections[PROX_TopWeekdays], kDays[localtime(&when)->tm_wday])).hits, 1u);
 }
 
 }  // namespace
