@@ -513,6 +513,23 @@ TEST_F(HitAnalysis, BrowsersVersionsPlatformsAndRobotsOfRealAgents) {
   EXPECT_EQ(Labels(t->Sections[PROX_TopSpiders]).size(), 1u);
 }
 
+TEST_F(HitAnalysis, TheIntranetListAnswersBeforeTheCompanyFile) {
+  std::string companies = "acme.org,Acme Outside,Springfield,IL,US\r\n";
+  ASSERT_TRUE(RaiseCompanyBytes(&companies));
+  program.write("COMPANY.SML", companies);
+  program.write("VXINTRA.TXT", "acme.org,Acme Labs,Boston,MA,US,10.0.0.*\r\n");
+  ProxAnalysisTables* t =
+      Run(SquidLog({{0, "pc3.acme.org", "TCP_MISS/200", 100, "GET", "http://shop.example.info/"}}));
+  ASSERT_NE(t, nullptr);
+  const ReportLanguage* lang = t->Settings.language.get();
+  const std::string city = std::string("Boston, ") + LookupUSStateName(lang, "MA") + ", " + LookupCountryName(lang, "US");
+  Check(t, {
+               {PROX_TopCountries, "US", 1, 1, -1},
+               {PROX_TopStates, "MA", 1, 1, -1},
+               {PROX_TopCities, city.c_str(), 1, 1, -1},
+           });
+}
+
 TEST_F(HitAnalysis, TheCookieRelabelsASurfSession) {
   EngineSettings& engine = Engine_Settings();
   const int validate = engine.cookieValidate;
