@@ -110,7 +110,8 @@ class HitAnalysis : public ::testing::Test {
     for (ProxSection s : unselected) t->Settings.sections.entries[s].selected = 0;
     if (prepare) prepare(t);
     WORD answer = PROX_PEEK_AGAIN;
-    for (int i = 0; i < kPeekLimit && answer == PROX_PEEK_AGAIN; ++i) answer = RIR_PeekReport(session_, nullptr, nullptr);
+    for (int i = 0; i < kPeekLimit && answer == PROX_PEEK_AGAIN; ++i)
+      answer = RIR_PeekReport(session_, nullptr, nullptr);
     EXPECT_EQ(answer, PROX_PEEK_DONE);
     return t;
   }
@@ -486,7 +487,8 @@ TEST_F(HitAnalysis, BrowsersVersionsPlatformsAndRobotsOfRealAgents) {
       {"192.0.2.3", "Mozilla/4.7+[en]+(Win95;+I)"},
       {"192.0.2.4", "Googlebot-Crawler/2.1"},
   };
-  std::string log = "#Version: 1.0\r\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes cs(User-Agent)\r\n";
+  std::string log =
+      "#Version: 1.0\r\n#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes cs(User-Agent)\r\n";
   long at = 0;
   for (const Agent& a : agents) {
     const time_t when = kT0 + at;
@@ -522,7 +524,8 @@ TEST_F(HitAnalysis, TheIntranetListAnswersBeforeTheCompanyFile) {
       Run(SquidLog({{0, "pc3.acme.org", "TCP_MISS/200", 100, "GET", "http://shop.example.info/"}}));
   ASSERT_NE(t, nullptr);
   const ReportLanguage* lang = t->Settings.language.get();
-  const std::string city = std::string("Boston, ") + LookupUSStateName(lang, "MA") + ", " + LookupCountryName(lang, "US");
+  const std::string city =
+      std::string("Boston, ") + LookupUSStateName(lang, "MA") + ", " + LookupCountryName(lang, "US");
   Check(t, {
                {PROX_TopCountries, "US", 1, 1, -1},
                {PROX_TopStates, "MA", 1, 1, -1},
