@@ -56,8 +56,8 @@ set(BROKKAN_PROFILE_SOURCES
 )
 
 # analysis: the filter test of a hit, the search engines and keywords of its
-# URL, its agent's browser, platform and robot, and the destination host's
-# name from the DNS queue
+# URL, its agent's browser, platform and robot, the destination host's name
+# from the DNS queue, and the counting of a hit into the run's tables
 set(BROKKAN_HIT_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_agents.cpp
   ${BROKKAN_SRC}/analysis/proxy_agents.h
@@ -65,6 +65,8 @@ set(BROKKAN_HIT_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_dns_site.h
   ${BROKKAN_SRC}/analysis/proxy_filter_test.cpp
   ${BROKKAN_SRC}/analysis/proxy_filter_test.h
+  ${BROKKAN_SRC}/analysis/proxy_hit_analysis.cpp
+  ${BROKKAN_SRC}/analysis/proxy_hit_analysis.h
   ${BROKKAN_SRC}/analysis/proxy_search_keywords.cpp
   ${BROKKAN_SRC}/analysis/proxy_search_keywords.h
 )

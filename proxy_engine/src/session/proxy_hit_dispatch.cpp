@@ -1,14 +1,23 @@
-// The tally that stands for the per-hit analysis until the proxy tables
-// count hits (see proxy_hit_dispatch.h).
+// A hit of a session counted into its run's tables, and the analysis closed
+// before the report.
 #include "proxy_hit_dispatch.h"
 
+#include "proxy_hit_analysis.h"
+
 int ProxAnalyzeHit(ProxRun& run, RirRecord& hit) {
-  ProxRunTally& t = run.tally;
-  if (t.hits == 0) t.firstTime = hit.tHitTime;
-  t.lastTime = hit.tHitTime;
-  ++t.hits;
-  t.bytes += hit.dwBytes;
-  return 1;
+  if (!run.tables) return 0;
+  if (!run.caches && !(run.caches.reset(ProxNewHitCaches(run.tables.get())), run.caches)) return 0;
+  ProxHitContext context;
+  context.caches = run.caches.get();
+  context.engines = &run.engines;
+  context.keywords = &run.keywords;
+  context.programFolder = run.programFolder.c_str();
+  context.realtimePeriods = run.realtimePeriods;
+  return ProxAnalyzeHit(context, run.tables.get(), &hit);
 }
 
-void ProxFinishAnalysis(ProxRun& run) { run.finished = true; }
+void ProxFinishSessionAnalysis(ProxRun& run) {
+  if (run.finished) return;
+  if (run.tables) ProxFinishAnalysis(run.tables.get());
+  run.finished = true;
+}

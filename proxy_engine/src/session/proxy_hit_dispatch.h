@@ -1,7 +1,5 @@
-// Where a record that passed the profile's filters is counted, and where the
-// analysis of a run is closed before its report. These are the one entry
-// the per-hit analysis of the proxy tables takes over; until then a hit is
-// only tallied (records, first and last time, bytes).
+// Where a record that passed the profile's filters is counted into the run's
+// tables, and where the analysis of a run is closed before its report.
 #pragma once
 
 #include "proxy_run.h"
@@ -12,4 +10,4 @@
 int ProxAnalyzeHit(ProxRun& run, RirRecord& hit);
 // Closes the analysis before the report: the last day's summary, open
 // visits, sorted tables. Nothing is counted after it.
-void ProxFinishAnalysis(ProxRun& run);
+void ProxFinishSessionAnalysis(ProxRun& run);

@@ -15,6 +15,8 @@ constexpr size_t kTitleLength = 200;
 std::unique_ptr<ProxRun> ProxNewRun(const ProxRunSource& source) {
   std::unique_ptr<ProxRun> run(new (std::nothrow) ProxRun);
   if (!run) return nullptr;
+  run->tables.reset(ProxAllocAnalysisTables());
+  if (!run->tables) return nullptr;
   run->programFolder = ReportFiles_ProgramFolder();
   run->filters.engines = &run->engines;
   run->filters.programFolder = run->programFolder.c_str();
@@ -33,10 +35,11 @@ std::unique_ptr<ProxRun> ProxNewRun(const ProxRunSource& source) {
   settings.templates.styleName = source.style ? source.style : "";
   settings.templates.languageName = source.language;
   settings.realtimePeriods = source.realtimePeriods;
-  if (!ProxLoadAnalysisSettings(settings, run->settings)) {
+  if (!ProxLoadAnalysisSettings(settings, run->tables->Settings)) {
     ProxEndRun(run);
     return nullptr;
   }
+  ProxApplySettings(run->tables.get());
   return run;
 }
 
@@ -50,6 +53,7 @@ int ProxRunPeriodsFromRange() {
 void ProxEndRun(std::unique_ptr<ProxRun>& run) {
   if (!run) return;
   // The working template is the run's own copy; the next run makes another.
-  if (!run->settings.templateWorkPath.empty()) DeleteFileA(run->settings.templateWorkPath.c_str());
+  run->caches.reset();
+  ProxFreeAnalysisTables(run->tables.release(), 1);
   run.reset();
 }

@@ -1,6 +1,7 @@
-// The state of one proxy analysis run: its settings (the section list and
-// TopDocsCutoff among them), the search engines and the keyword cursor, the
-// real-time period flags, the report title and what the analysis counted.
+// The state of one proxy analysis run: its tables (which hold its settings,
+// the section list and TopDocsCutoff among them), the search engines and the
+// keyword cursor, the real-time period flags, the report title and what the
+// analysis remembers from hit to hit.
 // The session that runs the report owns it, so nothing of a run is left in
 // the engine for the next one. The engine still runs one report at a time:
 // the record queue is engine-wide.
@@ -13,17 +14,23 @@
 #include "proxy_analysis_settings.h"
 #include "proxy_filter_test.h"
 #include "proxy_search_keywords.h"
+#include "proxy_tables.h"
 
-// What the analysis has taken so far.
-struct ProxRunTally {
-  uint32_t hits = 0;       // records counted
-  time_t firstTime = 0;    // of the first and the last record counted
-  time_t lastTime = 0;
-  double bytes = 0;
+struct ProxHitCaches;
+void ProxFreeHitCaches(ProxHitCaches* caches);
+
+struct ProxTablesDeleter {
+  void operator()(ProxAnalysisTables* tables) const { ProxFreeAnalysisTables(tables, 0); }
+};
+struct ProxHitCachesDeleter {
+  void operator()(ProxHitCaches* caches) const { ProxFreeHitCaches(caches); }
 };
 
 struct ProxRun {
-  ProxAnalysisSettings settings;
+  // What the run counts into, with the settings it was loaded with.
+  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> tables;
+  // What the per-hit analysis keeps from hit to hit; made at the first hit.
+  std::unique_ptr<ProxHitCaches, ProxHitCachesDeleter> caches;
   ProxSearchEngines engines;      // keywords.ini, read at the first keyword met
   ProxKeywordScan keywords;       // the cursor over one URL's keywords
   ProxFilterContext filters{};    // the filter test's view of the above
@@ -32,7 +39,6 @@ struct ProxRun {
   int realtimePeriods = 0;
   std::string programFolder;
   std::string title;              // at most 200 characters
-  ProxRunTally tally;
   bool finished = false;          // the summary step closed the analysis
 };
 

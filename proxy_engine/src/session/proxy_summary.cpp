@@ -34,7 +34,7 @@ BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CAL
     SetSummaryError(session->failure);
     return 0;
   }
-  if (session->run) ProxFinishAnalysis(*session->run);
+  if (session->run) ProxFinishSessionAnalysis(*session->run);
   SetSummaryError(kNoWriter);
   return 0;
 } QUILLAN_BARRIER(0)

@@ -1,5 +1,5 @@
 // The record dispatch of a proxy report session, run in this process so the
-// engine's WinSock stand-ins answer its look-ups and the run's tally can be
+// engine's WinSock stand-ins answer its look-ups and the run's tables can be
 // read: records leave the queue in log order, a resolved destination host
 // is the site the filters see, the last answer waits for the queue, a
 // closed session's records are never counted, and a record the queue cannot
@@ -21,6 +21,7 @@
 #include "network_libs.h"
 #include "proxy_date_order.h"
 #include "proxy_session.h"
+#include "proxy_tables.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -78,6 +79,21 @@ std::string NativeLog(const std::vector<Line>& lines) {
     t += 60;
   }
   return log;
+}
+
+// Hits counted into the run's surf sessions, and the clients they came from.
+uint32_t Counted(const ProxReportSession* s) {
+  const SummaryTable& sessions = s->run->tables->SurfSessions;
+  uint32_t hits = 0;
+  for (uint32_t i = 0; i < sessions.vxCount + sessions.DeleteCount; ++i) hits += sessions.ItemArray[i]->vxTotalByHits;
+  return hits;
+}
+std::vector<std::string> CountedClients(const ProxReportSession* s) {
+  const SummaryTable& sessions = s->run->tables->SurfSessions;
+  std::vector<std::string> clients;
+  for (uint32_t i = 0; i < sessions.vxCount + sessions.DeleteCount; ++i)
+    if (!sessions.ItemArray[i]->vxOverflow) clients.push_back(sessions.ItemArray[i]->vxString);
+  return clients;
 }
 
 class ProxySession : public ::testing::Test {
@@ -179,12 +195,13 @@ TEST_F(ProxySession, RecordsReachTheFiltersInLogOrderWithTheResolvedSite) {
   ASSERT_EQ(s->queue.dnsLookupMode, 1u);
   EXPECT_EQ(Pump(s, 4), PROX_PEEK_AGAIN);
   EXPECT_EQ(s->recordCount, 4u);
-  EXPECT_EQ(s->run->tally.hits, 0u) << "nothing passes the first record while it waits";
+  EXPECT_EQ(Counted(s), 0u) << "nothing passes the first record while it waits";
   SetEvent(g_gate);
   EXPECT_EQ(Pump(s), PROX_PEEK_DONE);
   EXPECT_EQ(DnsQueue_Tail(), -1) << "the last answer came before the queue drained";
-  EXPECT_EQ(s->run->tally.hits, 2u);
-  EXPECT_EQ(s->run->tally.lastTime - s->run->tally.firstTime, 180) << "the first and the fourth line";
+  EXPECT_EQ(Counted(s), 2u);
+  EXPECT_EQ(CountedClients(s), (std::vector<std::string>{"198.51.100.7", "192.0.2.5"}))
+      << "the first and the fourth line";
 }
 
 TEST_F(ProxySession, AClosedSessionsQueuedRecordsAreNeverCounted) {
@@ -194,7 +211,7 @@ TEST_F(ProxySession, AClosedSessionsQueuedRecordsAreNeverCounted) {
   ProxReportSession* first = Start(waiting);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Pump(first, 3), PROX_PEEK_AGAIN);
-  EXPECT_EQ(first->run->tally.hits, 0u);
+  EXPECT_EQ(Counted(first), 0u);
   EXPECT_NE(DnsQueue_Tail(), -1);
   Close(first);
   SetEvent(g_gate);
@@ -203,7 +220,7 @@ TEST_F(ProxySession, AClosedSessionsQueuedRecordsAreNeverCounted) {
   ProxReportSession* second = Start(next);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Pump(second), PROX_PEEK_DONE);
-  EXPECT_EQ(second->run->tally.hits, 2u) << "only the run's own records count";
+  EXPECT_EQ(Counted(second), 2u) << "only the run's own records count";
   EXPECT_EQ(DnsQueue_Tail(), -1);
 }
 
