@@ -159,7 +159,9 @@ class HitAnalysis : public ::testing::Test {
       ASSERT_NE(item, nullptr);
       EXPECT_EQ(item->vxTotalByHits, e.hits);
       EXPECT_EQ(item->vxTotalByUsers, e.users);
-      if (e.bytes >= 0) EXPECT_EQ(item->vxTotalBytes, e.bytes);
+      if (e.bytes >= 0) {
+        EXPECT_EQ(item->vxTotalBytes, e.bytes);
+      }
       EXPECT_EQ(t->Settings.sections.entries[e.section].empty, 0u) << "the section is marked";
     }
   }
