@@ -39,9 +39,18 @@ squid=$plog
 # (the path and everything else kept).
 many="$out/proxy_7_clients200k_${lines}.log"
 if [ ! -s "$many" ]; then
-  awk '{ $3 = "10." int(NR % 200000 / 65536) "." int(NR % 65536 / 256) "." (NR % 256)
-         n = split($7, p, "/"); if (n >= 3 && p[3] != "") { h = (NR * 7919) % 100000; sub("//" p[3], "//s" h ".example", $7) }
-         print }' "$squid" >"$many"
+  python3 - "$squid" "$many.tmp" <<'PY'
+import sys
+with open(sys.argv[1]) as src, open(sys.argv[2], "w") as dst:
+    for n, line in enumerate(src, 1):
+        f = line.split()
+        f[2] = f"10.{n % 200000 // 65536}.{n % 65536 // 256}.{n % 256}"
+        scheme, sep, rest = f[6].partition("://")
+        if sep:
+            f[6] = f"{scheme}://s{n * 7919 % 100000}.example" + rest[len(rest.split("/", 1)[0]):]
+        dst.write(" ".join(f) + "\n")
+PY
+  mv "$many.tmp" "$many"
 fi
 source "$here/bench_log.sh"
 bench_log "$lines"
