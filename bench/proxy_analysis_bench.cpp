@@ -1,0 +1,140 @@
+// Times a full proxy analysis session (the sections the product folder's
+// template uses, look-ups off) over one log through Brokkan.dll's exports,
+// pumped as the proxy module pumps it: RIR_PeekReport until it ends, then
+// RIR_DoSummary's finishing step.
+//   proxy_analysis_bench PRODUCTFOLDER LOGFILE
+// With VX_CPUTIME set, prints the main thread's processor time too.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_kit.h"
+#include "brokkan_profile.h"
+#include "brokkan_register.h"
+#include "brokkan_session.h"
+#include "brokkan_url.h"
+#include "quillan_report_files.h"
+
+namespace {
+
+template <typename F>
+F Bind(HMODULE dll, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+}
+#define BIND(fn) auto fn = Bind<decltype(&::fn)>(dll, #fn)
+
+unsigned long long g_pumps = 0;
+int WINAPI Pump(int) {
+  ++g_pumps;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  return 1;
+}
+void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
+  fprintf(stderr, "engine error: %s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    fprintf(stderr, "usage: proxy_analysis_bench PRODUCTFOLDER LOGFILE\n");
+    return 2;
+  }
+  PinToAskedProcessor();
+  const std::string tree = std::string(argv[1]) + "\\";
+  HMODULE dll = LoadLibraryExA((tree + "Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!dll) {
+    fprintf(stderr, "no Brokkan.dll in %s\n", argv[1]);
+    return 2;
+  }
+  BIND(RIR_Register);
+  BIND(RIR_DeRegister);
+  BIND(RIR_ReadTemplateSectionList);
+  BIND(ProxyProfile_New);
+  BIND(ProxyProfile_Free);
+  BIND(CreateProxyProfile);
+  BIND(RIR_OpenURL);
+  BIND(RIR_CloseURL);
+  BIND(RIR_FreeURL);
+  BIND(RIR_Cre8Report);
+  BIND(RIR_PeekReport);
+  BIND(RIR_DoSummary);
+  BIND(RIR_CloseReport);
+  BIND(ADT_GetReportRecCount);
+  if (!RIR_Register || !RIR_DeRegister || !RIR_ReadTemplateSectionList || !ProxyProfile_New || !ProxyProfile_Free ||
+      !CreateProxyProfile || !RIR_OpenURL || !RIR_CloseURL || !RIR_FreeURL || !RIR_Cre8Report || !RIR_PeekReport ||
+      !RIR_DoSummary || !RIR_CloseReport || !ADT_GetReportRecCount) {
+    fprintf(stderr, "an export is missing\n");
+    return 2;
+  }
+  DWORD network = 0;
+  const short slot = RIR_Register(60, 17742, nullptr, &network, dll, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
+  if (slot < 0) {
+    fprintf(stderr, "registration refused\n");
+    return 1;
+  }
+  HGLOBAL content = nullptr;
+  uint16_t contentCount = 0;
+  char header[1024] = "";
+  const std::string templatePath = tree + "vxm_prox\\template\\template.var";
+  if (RIR_ReadTemplateSectionList(templatePath.c_str(), &contentCount, &content, header) != 1 || !content) {
+    fprintf(stderr, "cannot read the template %s\n", templatePath.c_str());
+    return 1;
+  }
+  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(content));
+  for (uint16_t i = 0; i < contentCount; ++i) entries[i].selected = 1;
+  GlobalUnlock(content);
+
+  ProxyProfile* profile = ProxyProfile_New();
+  snprintf(profile->Description, sizeof profile->Description, "%s", "Benchmark");
+  snprintf(profile->LogFilePath, sizeof profile->LogFilePath, "%s", argv[2]);
+  profile->DNSLookup = 0;
+  if (CreateProxyProfile(profile) != 0) {
+    fprintf(stderr, "cannot save the profile\n");
+    return 1;
+  }
+  const std::string file = std::string(profile->name) + "." + profile->extension;
+  HGLOBAL transfer = nullptr;
+  if (RIR_OpenURL(nullptr, file.c_str(), &transfer) != 0 || RIR_CloseURL(nullptr, transfer, profile) != 0) {
+    fprintf(stderr, "the log cannot be read\n");
+    return 1;
+  }
+
+  const double t0 = Seconds();
+  char report[MAX_PATH] = "report.htm";
+  WORD status = 0;
+  ProxReportSession* s = RIR_Cre8Report(nullptr, profile, file.c_str(), profile->Description, report, 76, 1, 0,
+                                        0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr,
+                                        "Proxy traffic benchmark", content, contentCount, &status);
+  if (!s) {
+    fprintf(stderr, "no session (status %u)\n", status);
+    return 1;
+  }
+  WORD answer;
+  while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == PROX_PEEK_AGAIN) {
+  }
+  // The finishing step (day close, surf-session times, the report order);
+  // it answers 0 until a report writer exists.
+  RIR_DoSummary(s, Pump, nullptr);
+  const double t = Seconds() - t0;
+  const DWORD records = ADT_GetReportRecCount(s);
+  printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane proxy analysis session", records, t, records / t,
+         answer == PROX_PEEK_DONE ? "" : " (ended with a failure)");
+  if (getenv("VX_CPUTIME")) {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    auto seconds = [](const FILETIME& f) {
+      return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
+    };
+    printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
+  }
+  RIR_CloseReport(s, nullptr);
+  GlobalFree(content);
+  RIR_FreeURL(profile);
+  ProxyProfile_Free(profile);
+  RIR_DeRegister(slot);
+  return 0;
+}
