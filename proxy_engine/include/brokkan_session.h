@@ -78,6 +78,11 @@ BROKKAN_API void WINAPI RIR_GetSummaryErrMsg(char* buffer);
 /* Frees the session; records still queued leave later without being
    counted. Returns 1. */
 BROKKAN_API WORD WINAPI RIR_CloseReport(ProxReportSession* session, WORD* unused);
+/* The window that receives the engine's progress and status messages
+   while it unpacks, reads an ODBC source or analyses, and the flag its long
+   loops test (nonzero stops them); each answers what it was given. */
+BROKKAN_API HWND WINAPI RIR_SetProgressHWND(HWND window);
+BROKKAN_API BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel);
 
 /* Results of RIR_DoRealtime. */
 #define PROX_REALTIME_DONE 0      /* written, or nothing to do */

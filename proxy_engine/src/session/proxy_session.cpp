@@ -14,6 +14,7 @@
 #include "proxy_hit_dispatch.h"
 #include "quillan_charts.h"
 #include "record_blocks.h"
+#include "run_progress.h"
 #include "text_field.h"
 
 namespace {
@@ -156,6 +157,18 @@ BROKKAN_API WORD WINAPI RIR_CloseReport(ProxReportSession* session, WORD*) try {
   RecordBlocks_Release();
   return 1;
 } QUILLAN_BARRIER(1)
+
+// Process-wide, as the module's progress dialog hands them over: the steps
+// outside a session (unpacking, an ODBC source) report to them too.
+BROKKAN_API HWND WINAPI RIR_SetProgressHWND(HWND window) try {
+  Engine_SetProgressWindow(window);
+  return window;
+} QUILLAN_BARRIER(nullptr)
+
+BROKKAN_API BOOL* WINAPI RIR_SetCancelBOOL(BOOL* cancel) try {
+  Engine_SetCancelFlag(cancel);
+  return cancel;
+} QUILLAN_BARRIER(nullptr)
 
 BROKKAN_API DWORD WINAPI ADT_GetReportDonePercent(ProxReportSession* session) try {
   return session ? session->donePercent : 0;

@@ -105,7 +105,8 @@ TEST(BrokkanRegister, EveryExportTheProxyModuleBindsIsThere) {
         "LogFile_LineStartBefore", "LogFile_GetHeaderFormat", "ReadLogRecord", "ProxReadNextRecord",
         "DetectProxyLogFormat", "ParseProxyDate", "ClassifyCacheStatus", "RIR_Cre8Report", "RIR_PeekReport",
         "RIR_DoSummary", "RIR_DoRealtime", "RIR_CloseReport", "RemoteADT_Cre8Report", "RemoteADT_CloseReport",
-        "ADT_GetReportDonePercent", "ADT_GetReportRecCount", "RIR_GetSummaryErrMsg"})
+        "ADT_GetReportDonePercent", "ADT_GetReportRecCount", "RIR_GetSummaryErrMsg", "RIR_SetProgressHWND",
+        "RIR_SetCancelBOOL"})
     EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
   // The web engine's own exports are not the proxy engine's (its report
   // session is the proxy engine's own).
