@@ -115,6 +115,9 @@ BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
   return TRUE;
 }
 
+// The system's own message box: its icon and text controls have these ids.
+bool IsPlainMessageBox(HWND box) { return GetDlgItem(box, 1088) && GetDlgItem(box, 0xFFFF); }
+
 }  // namespace
 
 void ForeignBoxCatcher::run() {
@@ -123,13 +126,20 @@ void ForeignBoxCatcher::run() {
     BoxScan scan{process_id_, {}};
     EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&scan));
     for (HWND box : scan.boxes) {
-      bool known = false;
-      for (HWND s : seen_) known |= s == box;
-      if (known) continue;
-      seen_.push_back(box);
-      EnterCriticalSection(&lock_);
-      boxes_.push_back({window_text(box), message_box_text(box)});
-      LeaveCriticalSection(&lock_);
+      size_t known = 0;
+      while (known < seen_.size() && seen_[known] != box) ++known;
+      if (known == seen_.size()) {
+        seen_.push_back(box);
+        clicked_.push_back(0);
+        EnterCriticalSection(&lock_);
+        boxes_.push_back({window_text(box), message_box_text(box)});
+        LeaveCriticalSection(&lock_);
+      } else if (GetTickCount() - clicked_[known] < 1000 || !IsPlainMessageBox(box)) {
+        continue;
+      }
+      // A message box still there a second after its click lost it: it is
+      // clicked again. Other dialogs may rightly stay open after OK.
+      clicked_[known] = GetTickCount();
       HWND button = GetDlgItem(box, answer_);
       if (!button) button = GetDlgItem(box, IDOK);
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),

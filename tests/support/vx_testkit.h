@@ -196,6 +196,7 @@ class ForeignBoxCatcher {
   mutable CRITICAL_SECTION lock_;
   std::vector<MessageBoxCatcher::Box> boxes_;
   std::vector<HWND> seen_;
+  std::vector<DWORD> clicked_;  // tick of each seen box's last click
   std::thread thread_;
 };
 
