@@ -41,13 +41,13 @@ void BuildMessage(const AlertProfile& profile, const MonitorEntry& entry, bool u
              profile.GetDescription(), entry.host_name, type, word, when);
 }
 
+}  // namespace
+
 const char* PagerWord(const PagerAlert& pager) {
   if (pager.Mode == 0) return "alph_page";
   if (pager.Mode == 1) return "num_page";
   return pager.DeliveryMode == 0 ? "web_page" : "pager";
 }
-
-}  // namespace
 
 void DispatchAlerts(MonitorEngine& engine, MonitorEntry& entry, bool up, const char* result) {
   AlertProfile& profile = *entry.profile;

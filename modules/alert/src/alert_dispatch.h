@@ -10,6 +10,9 @@ namespace vxalrt {
 
 class MonitorEngine;
 
+// The status-log word of a pager delivery.
+const char* PagerWord(const PagerAlert& pager);
+
 // Writes the alert's status-log entry and queues one alert of every kind the
 // profile enables (an up alert only with UpAlarm set). The profile's own
 // alert settings are never changed.

@@ -6,6 +6,7 @@
 #include "event_recovery.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "alert_dispatch.h"
@@ -13,6 +14,7 @@
 #include "recovery_runner.h"
 #include "recovery_steps.h"
 #include "reboot.h"
+#include "status_log.h"
 
 namespace vxalrt {
 namespace {
@@ -85,6 +87,37 @@ void RunRecoveryActions(MonitorEntry& entry) {
     default:
       return;
   }
+}
+
+void WriteIncidentEntry(StatusLog* log, const MonitorEntry& entry, time_t when, bool pager_on_time) {
+  if (!log || !entry.profile) return;
+  const AlertProfile& profile = *entry.profile;
+  const AlertConfig& own = *profile.GetAlertConfig();
+  StatusLogEntry fields;
+  char host[257] = "";
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+  fields.Add(kLogHost, host);
+  fields.Add(kLogDevice, entry.host_name);
+  fields.Add(kLogType, profile.GetMonitorConfig()->GetMonitorTypeName());
+  fields.Add(kLogKind, "STATUS");
+  fields.Add(kLogState, "ACTION");
+  if (own.IsEmailEnabled()) fields.Addf(kLogDetail, "email %s", own.GetEmailAlert()->GetAddress());
+  if (own.IsAudioEnabled()) {
+    const AudioAlert* audio = own.GetAudioAlert();
+    fields.Addf(kLogDetail, "audio %s", audio->GetPlayMode() == 0 ? "Beep" : audio->GetFile());
+  }
+  if (own.IsSnmpEnabled()) fields.Add(kLogDetail, "snmp");
+  if (own.IsPagerEnabled()) {
+    const PagerAlert* pager = own.GetPagerAlert();
+    fields.Addf(kLogDetail, "%s %s", PagerWord(*pager), pager_on_time ? pager->GetNumber() : "undelivered");
+  }
+  char clock[32] = "n/a";
+  if (const char* text = ctime(&when)) lstrcpynA(clock, text, sizeof clock);
+  clock[strcspn(clock, "\r\n")] = 0;
+  fields.Addf(kLogTime, "%u %s", static_cast<unsigned>(when), clock);
+  fields.Addf(kLogProfileId, "%u", profile.ProfileID);
+  fields.Add(kLogMonitorState, "4 up");
+  log->Write(fields);
 }
 
 }  // namespace vxalrt

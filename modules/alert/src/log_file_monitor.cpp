@@ -226,35 +226,9 @@ void CheckLogFile(MonitorEntry& entry, std::string_view text) {
   const time_t now = time(nullptr);
   char when[64] = "n/a\n";
   if (const char* t = ctime(&now)) lstrcpynA(when, t, sizeof when);
-  char when_line[64];
-  lstrcpynA(when_line, when, sizeof when_line);
-  when_line[strcspn(when_line, "\r\n")] = '\0';
   const bool pager_on_time = own.IsPagerEnabled() && own.GetPagerAlert()->GetTimeRange().IsActiveAt(now);
 
-  StatusLogEntry log;
-  char host[257] = "";
-  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
-  log.Add(kLogHost, host);
-  log.Add(kLogDevice, entry.host_name);
-  log.Add(kLogType, profile.GetMonitorConfig()->GetMonitorTypeName());
-  log.Add(kLogKind, "STATUS");
-  log.Add(kLogState, "ACTION");
-  if (own.IsEmailEnabled()) log.Addf(kLogDetail, "email %s", own.GetEmailAlert()->GetAddress());
-  if (own.IsAudioEnabled()) {
-    const AudioAlert* audio = own.GetAudioAlert();
-    log.Addf(kLogDetail, "audio %s", audio->GetPlayMode() == 0 ? "Beep" : audio->GetFile());
-  }
-  if (own.IsSnmpEnabled()) log.Add(kLogDetail, "snmp");
-  if (own.IsPagerEnabled()) {
-    const PagerAlert* pager = own.GetPagerAlert();
-    const char* word = pager->Mode == 0 ? "alph_page" : pager->Mode == 1 ? "num_page"
-                       : pager->DeliveryMode == 0 ? "web_page" : "pager";
-    log.Addf(kLogDetail, "%s %s", word, pager_on_time ? pager->GetNumber() : "undelivered");
-  }
-  log.Addf(kLogTime, "%u %s", static_cast<uint32_t>(now), when_line);
-  log.Addf(kLogProfileId, "%u", profile.ProfileID);
-  log.Add(kLogMonitorState, "4 up");
-  if (engine && engine->Log()) engine->Log()->Write(log);
+  WriteIncidentEntry(engine ? engine->Log() : nullptr, entry, now, pager_on_time);
 
   AlertQueues* queues = engine ? engine->Queues() : nullptr;
   if (queues) {

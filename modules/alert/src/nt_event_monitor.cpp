@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "alert_dispatch.h"
 #include "event_log_api.h"
 #include "event_record_text.h"
 #include "event_recovery.h"
@@ -30,12 +31,6 @@ const char* const kLogNames[kLogCount] = {"Application", "Security", "System"};
 
 const StringList& SourcesOf(const MonitorConfig& config, int log) {
   return log == 0 ? config.AppSources : log == 1 ? config.SecSources : config.SysSources;
-}
-
-const char* PagerWord(const PagerAlert& pager) {
-  if (pager.Mode == 0) return "alph_page";
-  if (pager.Mode == 1) return "num_page";
-  return pager.DeliveryMode == 0 ? "web_page" : "pager";
 }
 
 // The connection to the machine whose logs are read, made with the
@@ -99,34 +94,7 @@ void ReportRecord(MonitorEntry& entry, const EVENTLOGRECORD* record, int log, St
 
   time_t now = time(nullptr);
   bool pager_on_time = own.IsPagerEnabled() && own.GetPagerAlert()->GetTimeRange().IsActiveAt(now);
-  if (status_log) {
-    StatusLogEntry fields;
-    char host[257] = "";
-    gethostname(host, sizeof host - 1);
-    fields.Add(kLogHost, host);
-    fields.Add(kLogDevice, entry.host_name);
-    fields.Add(kLogType, profile.GetMonitorConfig()->GetMonitorTypeName());
-    fields.Add(kLogKind, "STATUS");
-    fields.Add(kLogState, "ACTION");
-    if (own.IsEmailEnabled()) fields.Addf(kLogDetail, "email %s", own.GetEmailAlert()->GetAddress());
-    if (own.IsAudioEnabled()) {
-      const AudioAlert* audio = own.GetAudioAlert();
-      fields.Addf(kLogDetail, "audio %s", audio->GetPlayMode() == 0 ? "Beep" : audio->GetFile());
-    }
-    if (own.IsSnmpEnabled()) fields.Add(kLogDetail, "snmp");
-    if (own.IsPagerEnabled()) {
-      const PagerAlert* pager = own.GetPagerAlert();
-      fields.Addf(kLogDetail, "%s %s", PagerWord(*pager), pager_on_time ? pager->GetNumber() : "undelivered");
-    }
-    time_t written = record->TimeWritten;
-    char clock[32] = "";
-    if (const char* text = ctime(&written)) lstrcpynA(clock, text, sizeof clock);
-    clock[strcspn(clock, "\r\n")] = 0;
-    fields.Addf(kLogTime, "%u %s", record->TimeWritten, clock);
-    fields.Addf(kLogProfileId, "%u", profile.ProfileID);
-    fields.Add(kLogMonitorState, "4 up");
-    status_log->Write(fields);
-  }
+  WriteIncidentEntry(status_log, entry, static_cast<time_t>(record->TimeWritten), pager_on_time);
 
   if (queues) {
     AlertConfig copy(own);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 
+#include "alert_dispatch.h"
 #include "event_recovery.h"
 #include "monitor_engine.h"
 
@@ -93,12 +94,6 @@ std::string ValueText(AsnAny& value) {
 }
 
 std::string Cut(const std::string& text, size_t most) { return text.size() > most ? text.substr(0, most) : text; }
-
-const char* PagerWord(const PagerAlert& pager) {
-  if (pager.Mode == 0) return "alph_page";
-  if (pager.Mode == 1) return "num_page";
-  return pager.DeliveryMode == 0 ? "web_page" : "pager";
-}
 
 bool HasFirstRecoveryAction(const MonitorConfig& config) {
   return config.Recovery && config.Recovery->slots[0].kind != RECOVER_NO_ACTION;
@@ -239,30 +234,7 @@ void TrapListener::RaiseTrapAlert(MonitorEntry& entry, const std::string& text, 
   const AlertConfig& own = *profile.GetAlertConfig();
   const bool pager_on_time = own.IsPagerEnabled() && own.GetPagerAlert()->GetTimeRange().IsActiveAt(now);
 
-  char host[257] = "";
-  if (gethostname(host, sizeof host - 1) != 0) host[0] = 0;
-  StatusLogEntry log;
-  log.Add(kLogHost, host);
-  log.Add(kLogDevice, entry.host_name);
-  log.Add(kLogType, config.GetMonitorTypeName());
-  log.Add(kLogKind, "STATUS");
-  log.Add(kLogState, "ACTION");
-  if (own.IsEmailEnabled()) log.Addf(kLogDetail, "email %s", own.GetEmailAlert()->GetAddress());
-  if (own.IsAudioEnabled())
-    log.Addf(kLogDetail, "audio %s", own.GetAudioAlert()->GetPlayMode() == 0 ? "Beep" : own.GetAudioAlert()->GetFile());
-  if (own.IsSnmpEnabled()) log.Add(kLogDetail, "snmp");
-  if (own.IsPagerEnabled())
-    log.Addf(kLogDetail, "%s %s", PagerWord(*own.GetPagerAlert()),
-             pager_on_time ? own.GetPagerAlert()->GetNumber() : "undelivered");
-  char when[32] = "n/a";
-  if (const char* t = ctime(&now)) {
-    lstrcpynA(when, t, sizeof when);
-    when[strcspn(when, "\r\n")] = 0;
-  }
-  log.Addf(kLogTime, "%u %s", static_cast<unsigned>(now), when);
-  log.Addf(kLogProfileId, "%u", profile.ProfileID);
-  log.Addf(kLogMonitorState, "%u %s", 4u, "up");
-  if (StatusLog* status = engine_.Log()) status->Write(log);
+  WriteIncidentEntry(engine_.Log(), entry, now, pager_on_time);
 
   if (AlertQueues* queues = engine_.Queues()) {
     AlertConfig copy(own);
