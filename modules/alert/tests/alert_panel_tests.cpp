@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "alert_profile.h"
-#include "alert_test_support.h"
+#include "alert_program_support.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -54,52 +54,12 @@ bool IsTimeOfDay(const std::string& t) {
 class AlertPanel : public ::testing::Test {
  protected:
   void SetUp() override {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listening_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    int length = sizeof a;
-    getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
-    listen(listening_, 64);
-    up_port_ = ntohs(a.sin_port);
-
-    folder_.copy_product();
-    // The alerting module alone: the panel opens on its tab.
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do
-        if (lstrcmpiA(found.cFileName, "vxm_alrt.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
-      while (FindNextFileA(find, &found));
-      FindClose(find);
-    }
-    CreateDirectoryA(folder_.file("vxm_alrt").c_str(), nullptr);
-    CreateDirectoryA(folder_.file("vxm_alrt\\datfiles").c_str(), nullptr);
-    const std::string ini = folder_.file("vxm_alrt\\vxm_alrt.ini");
-    WritePrivateProfileStringA("General", "Thread", "2", ini.c_str());
-    WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
-    alerttest::LoadShippedProtocols();
+    ASSERT_NE(listener_.port(), 0);
+    alerttest::PrepareAlertingProduct(folder_);
   }
-  void TearDown() override { closesocket(listening_); }
 
   void AddProfile(const char* description, int port) {
-    AlertProfile p;
-    p.NewID();
-    p.SetDescription(description);
-    MonitorConfig* c = p.GetMonitorConfig();
-    c->MonitorType = GetProtocolMonitorType("HTTP");
-    c->SetHostName("127.0.0.1");
-    c->PortID = port;
-    c->PollTime = 2;
-    c->PollTimeUnit = 0;
-    c->FailTime = 4;
-    c->FailTimeUnit = 0;
-    char name[64];
-    snprintf(name, sizeof name, "vxm_alrt\\datfiles\\lert%04d.amp", profiles_++);
-    ASSERT_TRUE(p.Write(folder_.file(name).c_str()));
+    ASSERT_NE(alerttest::WriteHttpProfile(folder_, profiles_++, description, port, 2, 4), 0u);
   }
 
   int Rows() const { return static_cast<int>(SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0)); }
@@ -130,15 +90,14 @@ class AlertPanel : public ::testing::Test {
   }
 
   vxtest::TempFolder folder_;
-  SOCKET listening_ = INVALID_SOCKET;
-  unsigned short up_port_ = 0;
+  alerttest::Listener listener_;
   int profiles_ = 0;
   HWND panel_ = nullptr;
   HWND list_ = nullptr;
 };
 
 TEST_F(AlertPanel, TabAndPaneShowLiveStates) {
-  AddProfile("Intranet web server", up_port_);
+  AddProfile("Intranet web server", listener_.port());
   AddProfile("Backup web server", 1);  // nothing listens there
 
   vxtest::Program run(folder_.file("VEXLANE.exe"));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "alert_profile.h"
-#include "alert_test_support.h"
+#include "alert_program_support.h"
 #include "status_log.h"
 #include "vx_logstat.h"
 #include "vx_testkit.h"
@@ -76,33 +76,8 @@ struct ServiceHandle {
 class AlertService : public ::testing::Test {
  protected:
   void SetUp() override {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listening_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listening_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    int length = sizeof a;
-    getsockname(listening_, reinterpret_cast<sockaddr*>(&a), &length);
-    listen(listening_, 64);
-    up_port_ = ntohs(a.sin_port);
-
-    folder_.copy_product();
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do
-        if (lstrcmpiA(found.cFileName, "vxm_alrt.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
-      while (FindNextFileA(find, &found));
-      FindClose(find);
-    }
-    CreateDirectoryA(folder_.file("vxm_alrt").c_str(), nullptr);
-    CreateDirectoryA(folder_.file("vxm_alrt\\datfiles").c_str(), nullptr);
-    const std::string ini = folder_.file("vxm_alrt\\vxm_alrt.ini");
-    WritePrivateProfileStringA("General", "Thread", "2", ini.c_str());
-    WritePrivateProfileStringA("General", "StartupDelay", "0", ini.c_str());
-    alerttest::LoadShippedProtocols();
+    ASSERT_NE(listener_.port(), 0);
+    alerttest::PrepareAlertingProduct(folder_);
 
     manager_.h = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE);
     ASSERT_NE(manager_.h, nullptr);
@@ -110,23 +85,12 @@ class AlertService : public ::testing::Test {
   }
   void TearDown() override {
     if (manager_.h) RemoveService();
-    closesocket(listening_);
   }
 
   uint32_t AddProfile(const char* description, int port) {
-    AlertProfile p;
-    p.NewID();
-    p.SetDescription(description);
-    MonitorConfig* c = p.GetMonitorConfig();
-    c->MonitorType = GetProtocolMonitorType("HTTP");
-    c->SetHostName("127.0.0.1");
-    c->PortID = port;
-    c->PollTime = 1;
-    c->PollTimeUnit = 0;
-    char name[64];
-    snprintf(name, sizeof name, "vxm_alrt\\datfiles\\lert%04d.amp", profiles_++);
-    EXPECT_TRUE(p.Write(folder_.file(name).c_str()));
-    return p.ProfileID;
+    const uint32_t id = alerttest::WriteHttpProfile(folder_, profiles_++, description, port, 1);
+    EXPECT_NE(id, 0u);
+    return id;
   }
 
   DWORD State(DWORD* pid = nullptr) {
@@ -156,15 +120,14 @@ class AlertService : public ::testing::Test {
   }
 
   vxtest::TempFolder folder_;
-  SOCKET listening_ = INVALID_SOCKET;
-  unsigned short up_port_ = 0;
+  alerttest::Listener listener_;
   int profiles_ = 0;
   ServiceHandle manager_;
   ServiceHandle service_;
 };
 
 TEST_F(AlertService, MonitorsRunInTheServiceAndWriteTheStatusLog) {
-  const uint32_t up = AddProfile("Intranet web server", up_port_);
+  const uint32_t up = AddProfile("Intranet web server", listener_.port());
   const uint32_t down = AddProfile("Backup web server", 1);
   std::string command = "\"" + folder_.file("VEXLANE.exe") + "\" /service";
   service_.h = CreateServiceA(manager_.h, kServiceName, "Vexlane v4.0 Real-Time Service", SERVICE_ALL_ACCESS,

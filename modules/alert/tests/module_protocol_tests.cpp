@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "alert_test_support.h"
+#include "alert_program_support.h"
 #include "monitor_module.h"
 #include "protocol_table.h"
 #include "vx_protocol.h"
@@ -37,26 +37,6 @@ int ThreadsOfThisProcess() {
   CloseHandle(snap);
   return n;
 }
-
-// A listening socket on 127.0.0.1 for the profiles that should be up.
-struct Listening {
-  Listening() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
-    listen(s, 64);
-  }
-  ~Listening() { closesocket(s); }
-  SOCKET s;
-  unsigned short port = 0;
-};
 
 struct ProfileSpec {
   const char* description;
@@ -166,8 +146,8 @@ TEST(ModuleProtocol, OffersOnlyTheFunctionsItHas) {
 // host's information area, filled with the selected profile, and kept
 // current from the workers' cycles while the test's thread pumps messages.
 TEST(ModuleProtocol, DetailsPaneFollowsTheSelectedProfile) {
-  Listening up;
-  ModuleCopy m({{"Mail relay", "HTTP", "127.0.0.1", up.port, false},
+  alerttest::Listener up;
+  ModuleCopy m({{"Mail relay", "HTTP", "127.0.0.1", up.port(), false},
                 {"", "HTTP", "127.0.0.1", 1, false}});
   m.Initialize();
   HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 600, 80, nullptr, nullptr, nullptr, nullptr);
@@ -247,11 +227,11 @@ TEST(ModuleProtocol, DetailsPaneSaysWhenMonitoringIsOff) {
 }
 
 TEST(ModuleProtocol, ListsProfilesWithLiveStatesAndEndsEveryThreadAtShutDown) {
-  Listening up;
+  alerttest::Listener up;
   int threads_before = ThreadsOfThisProcess();
-  ModuleCopy m({{"Web up", "HTTP", "127.0.0.1", up.port, false},
+  ModuleCopy m({{"Web up", "HTTP", "127.0.0.1", up.port(), false},
                 {"Web down", "HTTP", "127.0.0.1", 1, false},
-                {"Off", "HTTP", "127.0.0.1", up.port, true}});
+                {"Off", "HTTP", "127.0.0.1", up.port(), true}});
   m.Initialize();
   char columns[200] = "";
   EXPECT_EQ(m.Function<FN_VXM_GetMainListText>()(nullptr, columns, sizeof columns), 0);

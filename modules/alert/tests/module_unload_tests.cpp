@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "alert_profile.h"
-#include "alert_test_support.h"
+#include "alert_program_support.h"
 #include "vx_protocol.h"
 #include "vx_testkit.h"
 
@@ -37,16 +37,8 @@ T Bind(HMODULE module, const char* name) {
 }
 
 TEST(ModuleUnload, ShutDownEndsEveryThreadAndTheLibraryGoesCleanly) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  SOCKET listening = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  int length = sizeof a;
-  getsockname(listening, reinterpret_cast<sockaddr*>(&a), &length);
-  listen(listening, 64);
+  alerttest::Listener listening;
+  ASSERT_NE(listening.port(), 0);
 
   vxtest::TempFolder folder;
   for (const char* f : {"vxm_alrt.dll", "vx_logstat.dll"})
@@ -62,7 +54,7 @@ TEST(ModuleUnload, ShutDownEndsEveryThreadAndTheLibraryGoesCleanly) {
     const char* type;
     int port;
     bool disabled;
-  } specs[] = {{"HTTP", ntohs(a.sin_port), false}, {"HTTP", 1, false}, {"SMTP", ntohs(a.sin_port), false},
+  } specs[] = {{"HTTP", listening.port(), false}, {"HTTP", 1, false}, {"SMTP", listening.port(), false},
                {"HTTP", 1, true}};
   int n = 0;
   for (const Spec& s : specs) {
@@ -126,7 +118,6 @@ TEST(ModuleUnload, ShutDownEndsEveryThreadAndTheLibraryGoesCleanly) {
   EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
   EXPECT_TRUE(FreeLibrary(module));
   DestroyWindow(host);
-  closesocket(listening);
   // The library and its own threads are gone, and nothing of it runs.
   EXPECT_EQ(GetModuleHandleA("vxm_alrt.dll"), nullptr);
   EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
