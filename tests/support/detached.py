@@ -5,11 +5,14 @@ The server writes a JSON state file when it is ready, naming its own pid
 ("pid") and the pids of the programs it started ("children"); start waits
 for that file, stop ends them all. Every wait is bounded.
 """
+import configparser
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 START_WAIT = 60
@@ -83,3 +86,54 @@ def stop(state_path):
     if left:
         print(f"still running: {left}", file=sys.stderr)
     return 1 if left else 0
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    """A port on 127.0.0.1 that was free a moment ago."""
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def publish_and_wait(state_ini, servers, json_state, children, lifetime):
+    """Writes the [servers] section the tests read, then the state file that
+    tells start the server is ready, and waits for SIGTERM or SIGINT (at
+    most `lifetime` seconds)."""
+    cfg = configparser.ConfigParser()
+    cfg.optionxform = str
+    cfg["servers"] = {k: str(v) for k, v in servers.items()}
+    with open(state_ini + ".tmp", "w") as f:
+        cfg.write(f)
+    os.replace(state_ini + ".tmp", state_ini)
+    stop = threading.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: stop.set())
+    with open(json_state + ".tmp", "w") as f:
+        json.dump({"pid": os.getpid(), "children": list(children)}, f)
+    os.replace(json_state + ".tmp", json_state)
+    stop.wait(lifetime)
+
+
+def main(script, serve, usage):
+    """`script start STATE_INI`, `stop STATE_INI`, or `serve STATE_INI` (what
+    start runs in the background): serve(state_ini, json_state) returns the
+    exit code."""
+    if len(sys.argv) != 3:
+        print(usage, file=sys.stderr)
+        return 2
+    op, state_ini = sys.argv[1], os.path.abspath(sys.argv[2])
+    json_state = state_ini + ".json"
+    if op == "serve":
+        return serve(state_ini, json_state)
+    if op == "start":
+        stop(json_state)
+        if os.path.exists(state_ini):
+            os.remove(state_ini)
+        return start([sys.executable, os.path.abspath(script), "serve", state_ini], json_state, state_ini + ".log")
+    if op == "stop":
+        rc = stop(json_state)
+        if os.path.exists(state_ini):
+            os.remove(state_ini)
+        return rc
+    print(usage, file=sys.stderr)
+    return 2

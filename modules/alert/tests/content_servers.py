@@ -10,11 +10,7 @@
 
 usage: content_servers.py start STATE_INI | stop STATE_INI
 """
-import configparser
-import json
 import os
-import signal
-import socket
 import sys
 import tempfile
 import threading
@@ -32,12 +28,6 @@ import detached  # noqa: E402
 LIFETIME = 1800
 STALL_SECONDS = 60
 LOCK = threading.Lock()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def note(path, line):
@@ -63,7 +53,7 @@ def serve(state_ini, json_state):
         def log_message(self, *args):
             pass
 
-    stranger = ThreadingHTTPServer(("127.0.0.1", free_port()), Stranger)
+    stranger = ThreadingHTTPServer(("127.0.0.1", detached.free_port()), Stranger)
     stranger.daemon_threads = True
 
     class Web(SimpleHTTPRequestHandler):
@@ -92,7 +82,7 @@ def serve(state_ini, json_state):
         def log_message(self, *args):
             pass
 
-    web = ThreadingHTTPServer(("127.0.0.1", free_port()), partial(Web, directory=root))
+    web = ThreadingHTTPServer(("127.0.0.1", detached.free_port()), partial(Web, directory=root))
     web.daemon_threads = True
 
     class Ftp(FTPHandler):
@@ -102,51 +92,19 @@ def serve(state_ini, json_state):
     authorizer = DummyAuthorizer()
     authorizer.add_user("watcher", "secret", root, perm="elr")
     Ftp.authorizer = authorizer
-    ftp = ThreadedFTPServer(("127.0.0.1", free_port()), Ftp)
+    ftp = ThreadedFTPServer(("127.0.0.1", detached.free_port()), Ftp)
     ftp.max_cons = 64
 
     for server in (stranger, web):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     threading.Thread(target=ftp.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
 
-    cfg = configparser.ConfigParser()
-    cfg.optionxform = str
-    cfg["servers"] = {"web_port": str(web.server_address[1]), "ftp_port": str(ftp.address[1]),
-                      "stranger_port": str(stranger.server_address[1]), "root": root}
-    with open(state_ini + ".tmp", "w") as f:
-        cfg.write(f)
-    os.replace(state_ini + ".tmp", state_ini)
-
-    stop = threading.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: stop.set())
-    with open(json_state + ".tmp", "w") as f:
-        json.dump({"pid": os.getpid(), "children": []}, f)
-    os.replace(json_state + ".tmp", json_state)
-    stop.wait(LIFETIME)
+    detached.publish_and_wait(state_ini, {"web_port": web.server_address[1], "ftp_port": ftp.address[1],
+                                          "stranger_port": stranger.server_address[1], "root": root},
+                              json_state, [], LIFETIME)
     ftp.close_all()
     return 0
 
 
-def main():
-    op, state_ini = sys.argv[1], os.path.abspath(sys.argv[2])
-    json_state = state_ini + ".json"
-    if op == "serve":
-        return serve(state_ini, json_state)
-    if op == "start":
-        detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return detached.start([sys.executable, os.path.abspath(__file__), "serve", state_ini], json_state,
-                              state_ini + ".log")
-    if op == "stop":
-        rc = detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return rc
-    print(__doc__, file=sys.stderr)
-    return 2
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(detached.main(__file__, serve, __doc__))

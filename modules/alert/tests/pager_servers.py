@@ -28,11 +28,8 @@ Events: "cmd:<line>" for each command-mode line (a bare CR gives "cmd:"),
 "data:<byte>", and "http:<request line>", "hdr:<line>", "body:<bytes>" for
 each request the form got.
 """
-import configparser
-import json
 import os
 import shutil
-import signal
 import socket
 import socketserver
 import subprocess
@@ -52,12 +49,6 @@ TINYPROXY = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sb
 SOCAT = shutil.which("socat") or shutil.which("socat", path="/usr/bin")
 
 STX, ETX, EOT, ESC, CR = 2, 3, 4, 27, 13
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def tap_checksum(data):
@@ -298,14 +289,14 @@ def serve(state_ini, json_state):
 
     modem = Modem(modem_fd)
     FormHandler.modem = modem
-    form = ThreadingHTTPServer(("127.0.0.1", free_port()), FormHandler)
+    form = ThreadingHTTPServer(("127.0.0.1", detached.free_port()), FormHandler)
     form.daemon_threads = True
     silent = socket.socket()
     silent.bind(("127.0.0.1", 0))
     silent.listen(16)
-    control_port = free_port()
+    control_port = detached.free_port()
 
-    proxy_port = free_port()
+    proxy_port = detached.free_port()
     conf = os.path.join(run, "tinyproxy.conf")
     with open(conf, "w") as f:
         lines = ["Listen 127.0.0.1", f"Port {proxy_port}", "Timeout 30", "MaxClients 20", "LogLevel Info",
@@ -332,22 +323,11 @@ def serve(state_ini, json_state):
                     raise RuntimeError(f"port {port} never answered")
                 time.sleep(0.1)
 
-    cfg = configparser.ConfigParser()
-    cfg.optionxform = str
-    cfg["servers"] = {"com_port": COM_PORT.upper(), "control_port": str(control_port),
-                      "form_port": str(form.server_address[1]), "silent_port": str(silent.getsockname()[1]),
-                      "proxy_port": str(proxy_port), "proxy_user": PROXY_USER, "proxy_password": PROXY_PASSWORD}
-    with open(state_ini + ".tmp", "w") as f:
-        cfg.write(f)
-    os.replace(state_ini + ".tmp", state_ini)
-
-    stop = threading.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: stop.set())
-    with open(json_state + ".tmp", "w") as f:
-        json.dump({"pid": os.getpid(), "children": children}, f)
-    os.replace(json_state + ".tmp", json_state)
-    stop.wait(LIFETIME)
+    detached.publish_and_wait(state_ini, {"com_port": COM_PORT.upper(), "control_port": control_port,
+                                          "form_port": form.server_address[1],
+                                          "silent_port": silent.getsockname()[1], "proxy_port": proxy_port,
+                                          "proxy_user": PROXY_USER, "proxy_password": PROXY_PASSWORD},
+                              json_state, children, LIFETIME)
     for p in (proxy, socat):
         p.terminate()
         try:
@@ -360,25 +340,5 @@ def serve(state_ini, json_state):
     return 0
 
 
-def main():
-    op, state_ini = sys.argv[1], os.path.abspath(sys.argv[2])
-    json_state = state_ini + ".json"
-    if op == "serve":
-        return serve(state_ini, json_state)
-    if op == "start":
-        detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return detached.start([sys.executable, os.path.abspath(__file__), "serve", state_ini], json_state,
-                              state_ini + ".log")
-    if op == "stop":
-        rc = detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return rc
-    print(__doc__, file=sys.stderr)
-    return 2
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(detached.main(__file__, serve, __doc__))

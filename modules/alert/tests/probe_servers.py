@@ -8,11 +8,8 @@
 
 usage: probe_servers.py start STATE_INI | stop STATE_INI
 """
-import configparser
-import json
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -26,12 +23,6 @@ import detached  # noqa: E402
 LIFETIME = 1800
 STALL_SECONDS = 60
 DNSMASQ = shutil.which("dnsmasq") or shutil.which("dnsmasq", path="/usr/sbin:/usr/bin:/sbin")
-
-
-def free_port(kind=socket.SOCK_STREAM):
-    with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class WebHandler(BaseHTTPRequestHandler):
@@ -69,11 +60,11 @@ def dns_answers(port):
 def serve(state_ini, json_state):
     if not DNSMASQ:
         raise RuntimeError("dnsmasq is missing: install dnsmasq-base")
-    web = ThreadingHTTPServer(("127.0.0.1", free_port()), WebHandler)
+    web = ThreadingHTTPServer(("127.0.0.1", detached.free_port()), WebHandler)
     web.daemon_threads = True
     threading.Thread(target=web.serve_forever, daemon=True).start()
 
-    dns_port = free_port(socket.SOCK_DGRAM)
+    dns_port = detached.free_port(socket.SOCK_DGRAM)
     log = open(state_ini + ".dnsmasq.log", "ab")
     dns = subprocess.Popen([DNSMASQ, "--no-daemon", f"--port={dns_port}", "--listen-address=127.0.0.1",
                             "--bind-interfaces", "--no-resolv", "--no-hosts", "--pid-file="],
@@ -84,20 +75,8 @@ def serve(state_ini, json_state):
             raise RuntimeError("dnsmasq never answered")
         time.sleep(0.1)
 
-    cfg = configparser.ConfigParser()
-    cfg.optionxform = str
-    cfg["servers"] = {"web_port": str(web.server_address[1]), "dns_port": str(dns_port)}
-    with open(state_ini + ".tmp", "w") as f:
-        cfg.write(f)
-    os.replace(state_ini + ".tmp", state_ini)
-
-    stop = threading.Event()
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        signal.signal(sig, lambda *_: stop.set())
-    with open(json_state + ".tmp", "w") as f:
-        json.dump({"pid": os.getpid(), "children": [dns.pid]}, f)
-    os.replace(json_state + ".tmp", json_state)
-    stop.wait(LIFETIME)
+    detached.publish_and_wait(state_ini, {"web_port": web.server_address[1], "dns_port": dns_port}, json_state,
+                              [dns.pid], LIFETIME)
     dns.terminate()
     try:
         dns.wait(5)
@@ -106,25 +85,5 @@ def serve(state_ini, json_state):
     return 0
 
 
-def main():
-    op, state_ini = sys.argv[1], os.path.abspath(sys.argv[2])
-    json_state = state_ini + ".json"
-    if op == "serve":
-        return serve(state_ini, json_state)
-    if op == "start":
-        detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return detached.start([sys.executable, os.path.abspath(__file__), "serve", state_ini], json_state,
-                              state_ini + ".log")
-    if op == "stop":
-        rc = detached.stop(json_state)
-        if os.path.exists(state_ini):
-            os.remove(state_ini)
-        return rc
-    print(__doc__, file=sys.stderr)
-    return 2
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(detached.main(__file__, serve, __doc__))
