@@ -81,7 +81,8 @@ bool post_command(HWND window, WORD command) {
 
 ForeignBoxCatcher::ForeignBoxCatcher(DWORD process_id, int answer) : process_id_(process_id), answer_(answer) {
   InitializeCriticalSection(&lock_);
-  thread_ = std::thread([this] { run(); });
+  HDESK desktop = GetThreadDesktop(GetCurrentThreadId());
+  thread_ = std::thread([this, desktop] { run(desktop); });
 }
 
 ForeignBoxCatcher::~ForeignBoxCatcher() {
@@ -120,8 +121,11 @@ bool IsPlainMessageBox(HWND box) { return GetDlgItem(box, 1088) && GetDlgItem(bo
 
 }  // namespace
 
-void ForeignBoxCatcher::run() {
+void ForeignBoxCatcher::run(HDESK desktop) {
   if (!process_id_) return;
+  // Late in a long test run Wine may start a thread of this process with no
+  // desktop; such a thread sees no windows at all. It takes its creator's.
+  if (!GetThreadDesktop(GetCurrentThreadId()) && desktop) SetThreadDesktop(desktop);
   while (!stop_) {
     BoxScan scan{process_id_, {}};
     EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&scan));

@@ -189,7 +189,7 @@ class ForeignBoxCatcher {
   std::vector<MessageBoxCatcher::Box> boxes() const;
 
  private:
-  void run();
+  void run(HDESK desktop);
   const DWORD process_id_;
   int answer_;
   std::atomic<bool> stop_{false};
