@@ -14,7 +14,9 @@ vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.
   local installed missing=""
   # shellcheck disable=SC2086
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' $VX_PACKAGES 2>/dev/null | awk '/ install ok installed$/ {print $1}')
+  # dpkg-query fails when any package is unknown to it: under the callers'
+  # pipefail and errexit that ended the script before anything was installed.
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' $VX_PACKAGES 2>/dev/null | awk '/ install ok installed$/ {print $1}' || true)
   for p in $VX_PACKAGES; do
     grep -qx "$p" <<<"$installed" || missing="$missing $p"
   done
