@@ -315,6 +315,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/input/odbc_row_web.cpp
   ${QUILLAN_SRC}/input/record_reader.cpp
   ${QUILLAN_SRC}/input/url_exports_web.cpp
+  ${QUILLAN_SRC}/lookup/page_titles_web.cpp
   ${QUILLAN_SRC}/analysis/web_table_hooks.cpp
   ${QUILLAN_SRC}/formats/format_clf.cpp
   ${QUILLAN_SRC}/formats/format_clf.h

@@ -80,6 +80,7 @@ set(BROKKAN_TABLE_SOURCES
 # links, and the report order of the tables
 list(APPEND BROKKAN_TABLE_SOURCES
   ${BROKKAN_SRC}/analysis/proxy_table_order.cpp
+  ${BROKKAN_SRC}/analysis/proxy_table_labels.cpp
   ${BROKKAN_SRC}/analysis/proxy_tables.cpp
   ${BROKKAN_SRC}/analysis/proxy_tables.h
   ${BROKKAN_SRC}/analysis/proxy_user_links.cpp
@@ -109,6 +110,11 @@ set(BROKKAN_SESSION_SOURCES
   ${BROKKAN_SRC}/session/proxy_summary.cpp
 )
 
+# lookup: the pages whose titles a report may fetch
+set(BROKKAN_LOOKUP_SOURCES
+  ${BROKKAN_SRC}/lookup/proxy_page_titles.cpp
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_SETTINGS_SOURCES}
@@ -118,6 +124,7 @@ set(BROKKAN_SOURCES
   ${BROKKAN_FORMATS_SOURCES}
   ${BROKKAN_PROFILE_SOURCES}
   ${BROKKAN_HIT_SOURCES}
+  ${BROKKAN_LOOKUP_SOURCES}
   ${BROKKAN_SESSION_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
@@ -126,6 +133,7 @@ set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/formats
   ${BROKKAN_SRC}/profile
   ${BROKKAN_SRC}/analysis
+  ${BROKKAN_SRC}/lookup
   ${BROKKAN_SRC}/session)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
@@ -147,3 +155,11 @@ list(APPEND BROKKAN_SHARED_EXPORTS
   HttpGetWndProc RIR_Cre8URL RIR_DeleteTempZIPFiles RIR_GetURLDonePercent RIR_GetURLErrMsg RIR_HTTP_Get
   RIR_PeekURL URLWndProc
 )
+
+# The title of a page a report lists, from the title cache or fetched, with
+# the hidden window of the fetch.
+list(APPEND BROKKAN_SHARED_EXPORTS HTML_URL_WndProc RIR_GetHTML_Title)
+
+# The range step of a real-time report, with the month starts it leaves for
+# the next run's intervals.
+list(APPEND BROKKAN_SHARED_EXPORTS RIR_CalculateRealtimeReportRange)

@@ -8,7 +8,7 @@ export VX_BUILD_DIR
 
 VX_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine xvfb xauth x11-utils googletest cmake make
   ninja-build ccache unixodbc libsqliteodbc odbc-postgresql postgresql python3 python3-pyftpdlib python3-aiosmtpd libstb-dev chromium
-  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid snmp snmpd snmptrapd nginx tinyproxy sox socat dnsmasq-base"
+  imagemagick curl cups printer-driver-cups-pdf poppler-utils squid calamaris snmp snmpd snmptrapd nginx tinyproxy sox socat dnsmasq-base"
 
 vx_install() {
   # One query for the whole list: a dpkg-query per package took seconds.

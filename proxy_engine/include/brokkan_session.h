@@ -98,6 +98,12 @@ BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, 
                                        const char* language, HGLOBAL contentList, WORD contentCount,
                                        const char* title, DWORD updateOnly, DWORD unused);
 
+/* Replaces *start and *end (the span of the data on entry) by the range of
+   the given kind (0-48, the module's range list; 0 and 1 leave them). The
+   month-cut ranges (21, 23, 39, 41, 48: twelve months; 24: twenty-four)
+   also set the month starts that the next report's intervals follow. */
+BROKKAN_API void WINAPI RIR_CalculateRealtimeReportRange(WORD kind, DWORD* start, DWORD* end);
+
 /* The start's inner step: opens the profile's listed log sources for the
    span. remoteLogName (at least 81 bytes) receives the profile's remote
    log path when the log came by FTP or HTTP, else "". *lookups (may be

@@ -83,3 +83,12 @@ struct ReportLanguageKeys {
   bool languageFileOptional;
 };
 const ReportLanguageKeys& EngineHook_ReportLanguageKeys();
+
+// Whether a report may fetch the title of the page at url (a row label that
+// came from a log), and whether the analysed site's login may go with the
+// request.
+struct TitleFetchRule {
+  bool allowed;
+  bool withLogin;
+};
+TitleFetchRule EngineHook_TitleFetchRule(const std::string& url);

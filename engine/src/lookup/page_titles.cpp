@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download_list.h"
+#include "engine_hooks.h"
 #include "engine_instance.h"
 #include "engine_register.h"
 #include "engine_settings.h"
@@ -21,7 +22,7 @@
 #include "progress_hub.h"
 #include "quillan_serverlist.h"
 #include "quillan_url.h"
-#include "report_frame.h"
+#include "quillan_report.h"
 #include "title_cache.h"
 #include "export_barrier.h"
 
@@ -502,10 +503,12 @@ QUILLAN_API LRESULT WINAPI HTML_URL_WndProc(HWND window, UINT message, WPARAM wp
 QUILLAN_API int WINAPI RIR_GetHTML_Title(int tag_kind, const char* url, const char* user, const char* password,
                                          char* title, RIR_STATUS_CALLBACK progress, UINT* failed) try {
   if (title) title[0] = '\0';
-  if (!title || !url || PageTitlesOff()) return 0;
-  // Only pages of the profile's own site are fetched, never a host or a
-  // local path that a log line names.
-  if (!IsInTitleFetchScope(url)) return 0;
+  if (!title || !url) return 0;
+  // The engine says which pages may be fetched: never a host or a local
+  // path that a log line names on its own.
+  const TitleFetchRule rule = EngineHook_TitleFetchRule(url);
+  if (!rule.allowed) return 0;
+  if (!rule.withLogin) user = password = nullptr;
   std::string cached;
   if (TitleCache_Lookup(url, cached)) {
     snprintf(title, kTitleMax + 1, "%s", cached.c_str());

@@ -197,6 +197,19 @@ void ProxSortAllTables(ProxAnalysisTables* tables, int mergeCompanies);
 void ProxSortTable(SummaryTable* table, uint32_t key);
 void ProxSortTableAfterFirst(SummaryTable* table, uint32_t key, int merge);
 
+/* The report writer's view of a table, and tables drawn from the database. */
+// The item array when the table has items and index is below their count;
+// null otherwise.
+NameTable** ProxGetCheckedItems(const SummaryTable* table, uint32_t index);
+// Labels stored in English put into the tables' report language: the
+// visitor origins, weekdays, server and client errors and suffixes, then the
+// creation text made anew and the month of the busiest and quietest days.
+// 1 done; 0 when a label could not be copied (those reached stay replaced).
+int ProxTranslateTableLabels(ProxAnalysisTables* tables, const ReportLanguage* english);
+// Each item whose label equals english[k] (case ignored, the first k) takes
+// a copy of language[k]. 1, or 0 when a copy failed.
+int ProxTranslateItemLabels(SummaryTable* table, char* const* english, char* const* language, int count);
+
 /* User-site links. */
 enum ProxUserTable : uint32_t { PROX_USERS = PROX_TopUsers, PROX_AUTH_USERS = PROX_TopAuthUsers };
 // Counts a hit of `user` (an item of section `userTable`) on `site` (an

@@ -21,10 +21,12 @@
 #include "host_classify.h"
 #include "http_client.h"
 #include "odbc_log_source.h"
+#include "page_titles.h"
 #include "proxy_dns_site.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
+#include "title_cache.h"
 #include "url_transfer.h"
 
 namespace {
@@ -103,8 +105,11 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   OdbcLogSource_Install();
 
   const int slot = EngineClients_Take(client_id);
+  // A title cache of another data folder goes back to its own file first.
+  TitleCache_Save(Engine_DataFolder());
   Engine_SetDataFolder(datfiles);
   EngineClients_SetNetworkWord(slot, ACP_Register(timeout, pump, network_word));
+  TitleCache_Load(Engine_DataFolder());
 
   EngineFixedTexts& texts = Engine_FixedTexts();
   texts.none = EngineText(5615);
@@ -120,7 +125,9 @@ extern "C" BROKKAN_API void WINAPI RIR_DeRegister(short slot) try {
   // Transfers in flight hold sockets and FTP sessions of the libraries
   // released below.
   UrlTransfer_Shutdown();
+  TitleFetch_Shutdown();
   HttpGet_CancelAll();
+  TitleCache_Save(Engine_DataFolder());
   // "Detect" keeps the local copies, so that the next run fetches only
   // what changed.
   if (Engine_Settings().ftpDownloadMode != 1) DeleteDownloadFolders(Engine_DataFolder());

@@ -441,3 +441,72 @@ TEST(ProxyTableOrder, FinishingClosesTheDayAndCountsTheTimeOfSessionsStillOpen) 
 }
 
 }  // namespace
+
+namespace {
+
+// A language record with the texts that fixed labels are made of.
+ReportLanguage* Language(const char* sunday, const char* unknown, const char* notFound, const char* commercial,
+                         const char* march) {
+  ReportLanguage* lang = static_cast<ReportLanguage*>(calloc(1, sizeof(ReportLanguage)));
+  lang->shortWeekdays[0] = strdup(sunday);
+  lang->legendTexts[1] = strdup(unknown);
+  lang->returnCodeTexts[4] = strdup(notFound);
+  lang->suffixTexts[7] = strdup(commercial);
+  lang->longMonths[2] = strdup(march);
+  return lang;
+}
+
+}  // namespace
+
+TEST(ProxyTableAccess, ItemsAreHandedOutOnlyForAnIndexBelowTheItemCount) {
+  Tables tables;
+  SummaryTable& sites = tables[PROX_TopVisitedSites];
+  EXPECT_EQ(ProxGetCheckedItems(&sites, 0), nullptr) << "no item array yet";
+  EXPECT_EQ(ProxGetCheckedItems(nullptr, 0), nullptr);
+  ASSERT_EQ(ProxAddTableItem(&sites, "a.example.com"), 1u);
+  ASSERT_EQ(ProxAddTableItem(&sites, "b.example.com"), 2u);
+  EXPECT_EQ(ProxGetCheckedItems(&sites, 0), sites.ItemArray);
+  EXPECT_EQ(ProxGetCheckedItems(&sites, 1), sites.ItemArray);
+  EXPECT_EQ(ProxGetCheckedItems(&sites, 2), nullptr);
+  EXPECT_EQ(ProxGetCheckedItems(&sites, UINT32_MAX), nullptr);
+}
+
+// Tables drawn from the database hold English labels; the report shows
+// those of its own language, and leaves every other label alone.
+TEST(ProxyTableLabels, StoredEnglishLabelsTakeTheReportLanguagesTexts) {
+  Tables tables;
+  ReportLanguage* english = Language("Sun", "Unknown", "404 Not Found", "Commercial", "March");
+  tables.t->Settings.language.reset(Language("So", "Unbekannt", "404 Nicht gefunden", "Kommerziell", "M\xE4rz"));
+  ProxApplySettings(tables.t);
+  struct {
+    ProxSection section;
+    const char* stored;
+    const char* shown;
+  } const rows[] = {
+      {PROX_TopWeekdays, "SUN", "So"},  // case ignored
+      {PROX_TopWeekdays, "Mon", "Mon"},
+      {PROX_TopVisitors, "Unknown", "Unbekannt"},
+      {PROX_TopClientErrors, "404 Not Found", "404 Nicht gefunden"},
+      {PROX_TopServerErrors, "404 Not Found", "404 Nicht gefunden"},
+      {PROX_TopSuffixes, "Commercial", "Kommerziell"},
+      // Tables whose labels come from the log keep them.
+      {PROX_TopVisitedSites, "Sun", "Sun"},
+      {PROX_TopCountries, "Unknown", "Unknown"},
+  };
+  for (const auto& r : rows) ASSERT_NE(ProxAddTableItem(&tables[r.section], r.stored), 0u) << r.stored;
+  snprintf(tables.t->Template.BusiestHitsDay, sizeof tables.t->Template.BusiestHitsDay, "Tuesday, March 5, 2024");
+  tables.t->ReportCreatedText[0] = '\0';
+
+  ASSERT_EQ(ProxTranslateTableLabels(tables.t, english), 1);
+  for (const auto& r : rows) {
+    SummaryTable& table = tables[r.section];
+    bool found = false;
+    for (uint32_t i = 0; i < table.vxCount; ++i) found |= strcmp(table.ItemArray[i]->vxString, r.shown) == 0;
+    EXPECT_TRUE(found) << r.stored << " -> " << r.shown;
+  }
+  EXPECT_STREQ(tables.t->Template.BusiestHitsDay, "Tuesday, M\xE4rz 5, 2024");
+  EXPECT_NE(tables.t->ReportCreatedText[0], '\0') << "the creation text is made anew";
+  // The translated labels are found again by label.
+  EXPECT_EQ(ProxAddTableItem(&tables[PROX_TopWeekdays], "So"), 1u);
+  FreeReportLanguage(english);
+}

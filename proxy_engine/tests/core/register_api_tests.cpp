@@ -106,7 +106,7 @@ TEST(BrokkanRegister, EveryExportTheProxyModuleBindsIsThere) {
         "DetectProxyLogFormat", "ParseProxyDate", "ClassifyCacheStatus", "RIR_Cre8Report", "RIR_PeekReport",
         "RIR_DoSummary", "RIR_DoRealtime", "RIR_CloseReport", "RemoteADT_Cre8Report", "RemoteADT_CloseReport",
         "ADT_GetReportDonePercent", "ADT_GetReportRecCount", "RIR_GetSummaryErrMsg", "RIR_SetProgressHWND",
-        "RIR_SetCancelBOOL"})
+        "RIR_SetCancelBOOL", "RIR_CalculateRealtimeReportRange", "RIR_GetHTML_Title"})
     EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
   // The web engine's own exports are not the proxy engine's (its report
   // session is the proxy engine's own).

@@ -6,9 +6,13 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,7 @@ namespace {
 
 constexpr DWORD kAllTime = 0xFFFFFFFF;
 constexpr long kT0 = 1700000000;
-constexpr int kPeekLimit = 10000;
+constexpr int kPeekLimit = 1000000;
 
 void WINAPI Show(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 
@@ -382,6 +386,146 @@ TEST_F(HitAnalysis, WeekdaysAndHoursStandInOrderFromTheFirstHitAndBandwidthCount
   }
 
   Check(t, {{PROX_TopBandwidth, " ", 3, 0, -1}});
+}
+
+TEST_F(HitAnalysis, AMonthCutRangePutsEachHitInItsMonthsSlot) {
+  // Noon on the 15th, local: a few hours of zone never move a hit out of
+  // its month.
+  auto noon = [](int year, int month, int day) {
+    tm when{};
+    when.tm_year = year - 1900, when.tm_mon = month, when.tm_mday = day, when.tm_hour = 12, when.tm_isdst = -1;
+    return static_cast<long>(mktime(&when)) - kT0;
+  };
+  // "First year of log (by months)" from a log that starts in January 2023.
+  DWORD start = static_cast<DWORD>(kT0 + noon(2023, 0, 15)), end = static_cast<DWORD>(kT0 + noon(2023, 11, 15));
+  RIR_CalculateRealtimeReportRange(48, &start, &end);
+  struct ClearMonths {
+    ~ClearMonths() {
+      DWORD s = 0, e = 0;
+      RIR_CalculateRealtimeReportRange(0, &s, &e);
+    }
+  } clear;
+  EXPECT_EQ(static_cast<long>(start), kT0 + noon(2023, 0, 1) - 12 * 3600);
+
+  struct Hit {
+    long at;
+    uint16_t slot;
+  } const hits[] = {
+      {noon(2022, 11, 15), 0},  // before the first month: the first slot
+      {noon(2023, 0, 15), 0},  {noon(2023, 2, 15), 2},  {noon(2023, 2, 16), 2},
+      {noon(2023, 11, 15), 11},
+      {noon(2024, 1, 15), 11},  // after the last month: the last slot
+  };
+  std::vector<Squid> lines;
+  for (const Hit& h : hits) lines.push_back({h.at, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://a.example.com/"});
+  ProxAnalysisTables* t = Run(SquidLog(lines));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->IntervalCount, 12u);
+  uint32_t expected[INTERVAL_SLOTS] = {};
+  for (const Hit& h : hits) ++expected[h.slot];
+  for (int k = 0; k < INTERVAL_SLOTS; ++k) EXPECT_EQ(t->Template.Hits[k], expected[k]) << "slot " << k;
+}
+
+// Our own count of a generated log (count_proxy_log.py, from the lines
+// alone): every line and byte, the ten busiest clients with their bytes and
+// the ten busiest hosts.
+struct LogCounts {
+  double lines = 0, bytes = 0, bytes304 = 0, otherMethods = 0;
+  struct Client {
+    double hits, bytes, bytes304;
+  };
+  std::map<std::string, Client> clients;
+  std::map<std::string, double> sites;
+  // Calamaris' report of the same file: requests and kilobytes.
+  std::pair<double, double> calamarisTotal{-1, -1};
+  std::map<std::string, std::pair<double, double>> calamarisClients;
+};
+
+LogCounts ReadCounts(const std::string& path) {
+  LogCounts counts;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind, key;
+    double a = 0, b = 0, c = 0;
+    words >> kind;
+    if (kind == "lines") words >> counts.lines;
+    if (kind == "bytes") words >> counts.bytes;
+    if (kind == "bytes-304-put") words >> counts.bytes304;
+    if (kind == "other-methods") words >> counts.otherMethods;
+    if (kind == "client" && words >> key >> a >> b >> c) counts.clients[key] = {a, b, c};
+    if (kind == "site" && words >> key >> a) counts.sites[key] = a;
+    if (kind == "calamaris" && words >> key) {
+      if (key == "total" && words >> a >> b) counts.calamarisTotal = {a, b};
+      std::string client;
+      if (key == "client" && words >> client >> a >> b) counts.calamarisClients[client] = {a, b};
+    }
+  }
+  return counts;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The rows of a label (an item that aged into the top list and came back
+// stands as two), summed.
+Figures RowsOf(const SummaryTable& table, const std::string& label, int* rows) {
+  Figures sum{0, 0, 0, 0};
+  *rows = 0;
+  for (uint32_t i = 0; i < table.vxCount + table.DeleteCount; ++i) {
+    const NameTable* item = table.ItemArray[i];
+    if (item->vxOverflow || item->vxDeleted || label != item->vxString) continue;
+    ++*rows;
+    sum.hits += item->vxTotalByHits;
+    sum.bytes += item->vxTotalBytes;
+  }
+  return sum;
+}
+
+TEST_F(HitAnalysis, TotalsAndTheBusiestClientsAndSitesEqualAnIndependentCountOfTheLog) {
+  const LogCounts counts = ReadCounts(COUNTED_LOG_DIR "\\counts.txt");
+  ASSERT_GT(counts.lines, 0) << "the counted log's fixture did not run";
+  ASSERT_EQ(counts.clients.size(), 10u);
+  ProxAnalysisTables* t = Run(ReadWhole(COUNTED_LOG_DIR "\\access.log"));
+  ASSERT_NE(t, nullptr);
+  // Every line is a hit; methods other than GET, HEAD, POST and PUT (an
+  // upload) are also counted apart.
+  EXPECT_EQ(Sum(t->Template.Hits), counts.lines);
+  EXPECT_EQ(Sum(t->Template.OtherMethodHits), counts.otherMethods);
+  // A user's bytes leave out those of a 304 (the proxy only confirmed the
+  // copy the client held) and of an upload (PUT: what the client sent);
+  // every other byte of the log is some user's.
+  double userBytes = 0;
+  for (uint32_t i = 0; i < t->Sections[PROX_TopUsers].vxCount; ++i)
+    userBytes += t->Sections[PROX_TopUsers].ItemArray[i]->vxTotalBytes;
+  EXPECT_EQ(userBytes, counts.bytes - counts.bytes304);
+  for (const auto& [client, figures] : counts.clients) {
+    int rows = 0;
+    const Figures users = RowsOf(t->Sections[PROX_TopUsers], client, &rows);
+    EXPECT_EQ(users.hits, figures.hits) << client;
+    EXPECT_EQ(users.bytes, figures.bytes - figures.bytes304) << client;
+    EXPECT_EQ(rows, 1) << client;
+  }
+  // Calamaris counts the same requests and every byte, 304s and uploads
+  // included, in whole kilobytes, rounded.
+  EXPECT_EQ(counts.calamarisTotal.first, Sum(t->Template.Hits)) << "Calamaris' total (is calamaris installed?)";
+  EXPECT_EQ(counts.calamarisTotal.second, std::round((userBytes + counts.bytes304) / 1024));
+  EXPECT_EQ(counts.calamarisClients.size(), counts.clients.size());
+  for (const auto& [client, figures] : counts.calamarisClients) {
+    int rows = 0;
+    const Figures users = RowsOf(t->Sections[PROX_TopUsers], client, &rows);
+    EXPECT_EQ(users.hits, figures.first) << client;
+    EXPECT_EQ(std::round((users.bytes + counts.clients.at(client).bytes304) / 1024), figures.second) << client;
+  }
+  // A site is the host the address names, in lower case, without its port.
+  for (const auto& [site, hits] : counts.sites) {
+    int rows = 0;
+    EXPECT_EQ(RowsOf(t->Sections[PROX_TopVisitedSites], site, &rows).hits, hits) << site;
+    EXPECT_EQ(rows, 1) << site;
+  }
 }
 
 TEST_F(HitAnalysis, AuthenticatedUsersCountAUserAgainAfterTheSilenceOfASession) {
