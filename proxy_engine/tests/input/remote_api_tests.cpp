@@ -488,6 +488,112 @@ TEST_F(Remote, HttpLogThatGrewIsAppendedAndOneReplacedIsRebuilt) {
   EXPECT_EQ(Read(Copies(file) + "access.log"), other + ProxyLog(10, "z", 1709800000));
 }
 
+// A web server whose every answer misbehaves in a way drawn from a fixed
+// seed: it refuses, stalls, cuts the log short, or lies about its length,
+// status or header. However it answers, the fetch ends within its time-out,
+// and a log is taken as ready only when what arrived is the whole log the
+// server declared (never a part of it, never more).
+enum class Misbehaviour { Good, NoLength, Cut, HangUp, Refused, Garbled, EndlessHead, ShortLength, BadLength,
+                          WrongRange, Stall, Count };
+
+struct Drawn {
+  std::string answer;
+  bool stall = false;
+};
+
+Drawn Answer(Misbehaviour m, const std::string& log, uint32_t seed) {
+  const std::string length = "Content-Length: " + std::to_string(log.size()) + "\r\n";
+  switch (m) {
+    case Misbehaviour::Good: return {"HTTP/1.0 200 OK\r\n" + length + "\r\n" + log};
+    case Misbehaviour::NoLength: return {"HTTP/1.0 200 OK\r\n\r\n" + log};
+    case Misbehaviour::Cut: return {"HTTP/1.0 200 OK\r\n" + length + "\r\n" + log.substr(0, seed % log.size())};
+    case Misbehaviour::HangUp: return {""};
+    case Misbehaviour::Refused: {
+      static const char* const kStatus[] = {"403 Forbidden", "404 Not Found", "500 Internal Server Error",
+                                            "401 Unauthorized"};
+      return {std::string("HTTP/1.0 ") + kStatus[seed % 4] + "\r\n" + length + "\r\n" + log};
+    }
+    case Misbehaviour::Garbled: return {"HTPT/9.9 2OO fine\r\n" + length + "\r\n" + log};
+    case Misbehaviour::EndlessHead: return {"HTTP/1.0 200 OK\r\nX-Filler: " + std::string(6000 + seed % 4000, 'x')};
+    case Misbehaviour::ShortLength:
+      return {"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(seed % log.size()) + "\r\n\r\n" + log};
+    case Misbehaviour::BadLength:
+      return {std::string("HTTP/1.0 200 OK\r\nContent-Length: ") + (seed % 2 ? "-5" : "99999999999999999999") +
+              "\r\n\r\n" + log};
+    case Misbehaviour::WrongRange:
+      return {"HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 7-3/2\r\n" + length + "\r\n" + log};
+    case Misbehaviour::Stall: return {"", true};
+    case Misbehaviour::Count: break;
+  }
+  return {""};
+}
+
+TEST_F(Remote, HttpServerThatRefusesStallsCutsOrLiesNeverHandsOverAPartialLog) {
+  std::mutex mutex;
+  Drawn next;
+  vxtest::LoopbackServer server(
+      [&](SOCKET s) {
+        vxtest::LoopbackServer::receive(s);
+        Drawn d;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          d = next;
+        }
+        // Silent until the client gives up (the transfer time-out is 3 s)
+        // and hangs up.
+        if (d.stall) vxtest::LoopbackServer::receive(s, "never sent", 1 << 20, 15000);
+        if (!d.answer.empty()) vxtest::LoopbackServer::send_all(s, d.answer);
+      },
+      200);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/logs/access.log";
+  uint32_t seed = 46;
+  const DWORD started = GetTickCount();
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < static_cast<int>(Misbehaviour::Count); ++k) {
+      const auto m = static_cast<Misbehaviour>(k);
+      if (m == Misbehaviour::Stall && round > 0) continue;  // one is enough to show the time-out
+      seed = seed * 1103515245u + 12345u;
+      const std::string log = ProxyLog(5 + static_cast<int>(seed % 200), "r" + std::to_string(round));
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        next = Answer(m, log, seed >> 8);
+      }
+      const std::string trace = "misbehaviour " + std::to_string(k) + ", round " + std::to_string(round);
+      SCOPED_TRACE(trace);
+      std::string file;
+      ProxyProfile* p = Profile(url, "", "", 0, &file);
+      bool ended = false;
+      const DWORD begun = GetTickCount();
+      const WORD answer = Fetch(file, p, &ended);
+      EXPECT_TRUE(ended);
+      EXPECT_LT(GetTickCount() - begun, 30000u);
+      const std::string copy = Read(Copies(file) + "access.log");
+      switch (m) {
+        case Misbehaviour::Good:
+          EXPECT_EQ(answer, 0) << Error();
+          EXPECT_EQ(copy, log);
+          break;
+        case Misbehaviour::NoLength:
+        case Misbehaviour::BadLength:
+        case Misbehaviour::WrongRange:
+          // Nothing to check the body against but the close: all of it, or
+          // none.
+          if (answer == 0) EXPECT_EQ(copy, log);
+          break;
+        case Misbehaviour::ShortLength:
+          // What the server declared, or nothing.
+          if (answer == 0) EXPECT_EQ(copy, log.substr(0, (seed >> 8) % log.size()));
+          break;
+        default:
+          EXPECT_NE(answer, 0) << "a log that did not arrive whole is taken as ready";
+          EXPECT_EQ(p->logReady, 0);
+          break;
+      }
+    }
+  }
+  EXPECT_LT(GetTickCount() - started, 240000u);
+}
+
 // The log's server sends the fetch elsewhere: the credentials go nowhere
 // but to the host of the profile's URL.
 TEST_F(Remote, HttpCredentialsGoOnlyToTheUrlsHost) {
