@@ -303,8 +303,9 @@ set(QUILLAN_REPORT_SOURCES
 # The web engine's own files: its module identity and registration, the
 # log-source and remote-log exports over its profile, the line of an ODBC log
 # row, its record reader (a format fixed per source), its line formats and
-# the W3C data lines with their name table, what its sections hang on table
-# items, and its analysis profile with the
+# the W3C data lines with their name table, the pages whose titles its
+# reports may fetch, what its sections hang on table items, and its analysis
+# profile with the
 # profile file, profile sets and filter records (the proxy engine has its own
 # records and file under the same names).
 set(QUILLAN_WEB_SOURCES
