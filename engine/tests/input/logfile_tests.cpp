@@ -173,29 +173,45 @@ TEST_F(LogFileReload, DeletedFileEndsTheSourceAtTheNextReopen) {
 
 // The handle is kept while the path names the same file; a log that a
 // server rotated (renamed, then a new one made under the name) is followed
-// from the next reopen on, at the same byte position.
+// from the next reopen on, at the same byte position, also when the new
+// file is as long as the old one.
 TEST_F(LogFileReload, RotatedFileIsFollowedAtTheNextReopen) {
   Engine_Settings().logFileReloadSize = 20000;
-  std::string before, after;
-  for (int i = 0; i < 5000; ++i) before += "old " + std::to_string(10000 + i) + "\n";
-  for (int i = 0; i < 6000; ++i) after += "new " + std::to_string(10000 + i) + "\n";
-  vxtest::TempFolder dir;
-  const std::string path = dir.write("r.log", before);
-  Opened o(path);
-  char* line;
-  DWORD len;
-  ASSERT_EQ(LogFile_ReadLine(o.f, 0, &line, &len), LOGREAD_LINE);
-  ASSERT_TRUE(MoveFileA(path.c_str(), dir.file("r.old").c_str()));
-  dir.write("r.log", after);
-  // Lines of both files have one length, so the position stays a line start.
-  const std::vector<std::string> lines = Lines(ReadAll(o.f));
-  ASSERT_EQ(lines.size(), 6000u);
-  size_t switched = 0;
-  while (switched < lines.size() && lines[switched].rfind("old ", 0) == 0) ++switched;
-  EXPECT_GT(switched, 1000u);
-  EXPECT_LT(switched, 5000u);
-  for (size_t i = 0; i < lines.size(); ++i)
-    ASSERT_EQ(lines[i], (i < switched ? "old " : "new ") + std::to_string(10000 + i) + "\n") << i;
+  for (int newLines : {6000, 5000}) {
+    SCOPED_TRACE(newLines);
+    std::string before, after;
+    for (int i = 0; i < 5000; ++i) before += "old " + std::to_string(10000 + i) + "\n";
+    for (int i = 0; i < newLines; ++i) after += "new " + std::to_string(10000 + i) + "\n";
+    vxtest::TempFolder dir;
+    const std::string path = dir.write("r.log", before);
+    {
+      // Last written an hour before the new file, as a rotated log is.
+      HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+      t.QuadPart -= 36000000000ull;
+      FILETIME earlier{t.LowPart, t.HighPart};
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
+      CloseHandle(h);
+    }
+    Opened o(path);
+    char* line;
+    DWORD len;
+    ASSERT_EQ(LogFile_ReadLine(o.f, 0, &line, &len), LOGREAD_LINE);
+    ASSERT_TRUE(MoveFileA(path.c_str(), dir.file("r.old").c_str()));
+    dir.write("r.log", after);
+    // Lines of both files have one length, so the position stays a line start.
+    const std::vector<std::string> lines = Lines(ReadAll(o.f));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(newLines));
+    size_t switched = 0;
+    while (switched < lines.size() && lines[switched].rfind("old ", 0) == 0) ++switched;
+    EXPECT_GT(switched, 1000u);
+    EXPECT_LT(switched, 5000u);
+    for (size_t i = 0; i < lines.size(); ++i)
+      ASSERT_EQ(lines[i], (i < switched ? "old " : "new ") + std::to_string(10000 + i) + "\n") << i;
+  }
 }
 
 TEST(LogFileSharing, ServerKeepsWritingAndRenamingWhileWeRead) {
