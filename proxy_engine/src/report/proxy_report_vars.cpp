@@ -142,6 +142,9 @@ const StyleName kStyleNames[] = {
     {"Style_TableFontName", -1, kProxTableFont},
 };
 
+// Text from outside (log, profile, title) for the page.
+std::string Page(const ProxReportRun& run, const std::string& text) { return run.html ? HtmlText(text) : text; }
+
 // 1 with the value of a Style_ name; 0 for one the style does not have.
 int StyleValue(const ProxReportRun& run, const char* name, std::string& v) {
   const ProxReportStyle& s = run.style;
@@ -167,8 +170,6 @@ int StyleValue(const ProxReportRun& run, const char* name, std::string& v) {
   return 1;
 }
 
-// Text from outside (log, profile, title) for the page.
-std::string Page(const ProxReportRun& run, const std::string& text) { return run.html ? HtmlText(text) : text; }
 
 std::string HourMinSec(uint32_t seconds) {
   char out[40];
@@ -330,7 +331,12 @@ int SectionsAndLayout(const ProxReportRun& run, const char* name, std::string& v
     else return 0;
     return 1;
   }
-  if (Starts(name, "Style_")) return StyleValue(run, name, v);
+  if (Starts(name, "Style_")) {
+    // Style texts are the user's entries: escaped like any outside text.
+    const int known = StyleValue(run, name, v);
+    v = Page(run, v);
+    return known;
+  }
   if (Starts(name, "BeginShortDescription") || Starts(name, "BeginLongDescription") || Starts(name, "BeginColumn_"))
     return marker("%%BookMarkColumn%%");
   auto removeWhen = [&](bool cut) {

@@ -107,7 +107,7 @@ class Report : public ::testing::Test {
       CopyFileA(vxtest::product_file(f).c_str(), engine.folder.file(f).c_str(), FALSE);
     engine.folder.write("Base\\Images\\vxlogoss.gif", "GIF89a-logo");
     engine.folder.write("vxm_prox\\images\\proxanlz.gif", "GIF89a-proxy");
-    engine.folder.write("Style.ini", "[Plain]\r\nTable Columns=012\r\n"
+    engine.folder.write("Style.ini", "[Plain]\r\nTable Columns=012\r\nStandard Font=Arial\"><script>x</script>\r\n"
                                      "[NoUsers]\r\nTable Columns=01\r\n"
                                      "[Framed]\r\nFrame Page=1\r\nTOC Width=25\r\n");
   }
@@ -282,12 +282,13 @@ TEST_F(Report, OutsideTextIsEscapedInHtmlOnly) {
   };
   title = "Week <b>\"1\"</b> & more";
   const std::string templ = "<A HREF=\"%%TopVisitedSitesDesc[0]%%\">%%TopVisitedSitesTitle[0]%%</A>\r\n"
-                            "<TITLE>%%ReportHeader%%</TITLE>\r\n";
+                            "<TITLE>%%ReportHeader%%</TITLE><FONT FACE=\"%%Style_StandardFontName%%\">\r\n";
   ASSERT_EQ(Run(templ, "report.htm", "Plain", Log(hostile, 1)), 1u) << Error();
   const std::string page = engine.folder.read("report.htm");
   EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
   EXPECT_EQ(page.find("<b>"), std::string::npos) << page;
   EXPECT_NE(page.find("Week &lt;b&gt;&quot;1&quot;&lt;/b&gt; &amp; more"), std::string::npos) << page;
+  EXPECT_NE(page.find("FACE=\"Arial&quot;&gt;&lt;script&gt;"), std::string::npos) << page;
   // Text outputs keep the title as it is.
   ASSERT_EQ(Run(templ, "report.txt", "Plain", Log(hostile, 1)), 1u) << Error();
   EXPECT_NE(engine.folder.read("report.txt").find("Week <b>\"1\"</b> & more"), std::string::npos);
