@@ -52,7 +52,9 @@ void ChartScreenFactor(int screenWidth, double* widthDivisor, double* heightDivi
 }
 
 void ReportChartError(unsigned id, const char* argument) {
-  std::string text = LoadEngineString(id);  // filled in, not used as a format
+  // The engine's own English text when the client has none, so that the
+  // error still names the chart. Filled in, not used as a format.
+  std::string text = EngineText(id);
   size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, argument);
   ReportChartSettings& settings = ReportCharts();
