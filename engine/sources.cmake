@@ -239,6 +239,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/activity_detail.cpp
   ${QUILLAN_SRC}/report/activity_detail.h
   ${QUILLAN_SRC}/report/activity_detail_files.cpp
+  ${QUILLAN_SRC}/report/chart_drawing.cpp
+  ${QUILLAN_SRC}/report/chart_drawing.h
   ${QUILLAN_SRC}/report/chart_server.cpp
   ${QUILLAN_SRC}/report/chart_server.h
   ${QUILLAN_SRC}/report/chart_spec.cpp
@@ -271,6 +273,10 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_language_tree.h
   ${QUILLAN_SRC}/report/report_markers.cpp
   ${QUILLAN_SRC}/report/report_markers.h
+  ${QUILLAN_SRC}/report/report_numbers.cpp
+  ${QUILLAN_SRC}/report/report_numbers.h
+  ${QUILLAN_SRC}/report/report_output.cpp
+  ${QUILLAN_SRC}/report/report_output.h
   ${QUILLAN_SRC}/report/report_sections.cpp
   ${QUILLAN_SRC}/report/report_sections.h
   ${QUILLAN_SRC}/report/run_context.h

@@ -115,6 +115,20 @@ set(BROKKAN_LOOKUP_SOURCES
   ${BROKKAN_SRC}/lookup/proxy_page_titles.cpp
 )
 
+# report: the page frame, the header, statistics and section variables,
+# and the section charts of a proxy report
+set(BROKKAN_REPORT_SOURCES
+  ${BROKKAN_SRC}/report/proxy_report_charts.cpp
+  ${BROKKAN_SRC}/report/proxy_report_charts.h
+  ${BROKKAN_SRC}/report/proxy_report_pages.cpp
+  ${BROKKAN_SRC}/report/proxy_report_run.h
+  ${BROKKAN_SRC}/report/proxy_report_sections.cpp
+  ${BROKKAN_SRC}/report/proxy_report_sections.h
+  ${BROKKAN_SRC}/report/proxy_report_style.cpp
+  ${BROKKAN_SRC}/report/proxy_report_vars.cpp
+  ${BROKKAN_SRC}/report/proxy_report_vars.h
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_SETTINGS_SOURCES}
@@ -126,6 +140,7 @@ set(BROKKAN_SOURCES
   ${BROKKAN_HIT_SOURCES}
   ${BROKKAN_LOOKUP_SOURCES}
   ${BROKKAN_SESSION_SOURCES}
+  ${BROKKAN_REPORT_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/core
@@ -134,7 +149,8 @@ set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/profile
   ${BROKKAN_SRC}/analysis
   ${BROKKAN_SRC}/lookup
-  ${BROKKAN_SRC}/session)
+  ${BROKKAN_SRC}/session
+  ${BROKKAN_SRC}/report)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
 # files come from engine_common; naming them here makes the link take them.

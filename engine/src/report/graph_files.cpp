@@ -85,7 +85,8 @@ ReportChartSettings& ReportCharts() {
   return settings;
 }
 
-void MakeGraphFileNames(const AnalysisTables* tables, char* bitmap, char* image, char* final, int format) {
+void MakeGraphFileNames(const char* reportPath, uint16_t& counter, char* bitmap, char* image, char* final,
+                        int format) {
   char reports[MAX_PATH] = "";
   RIR_GetReportsPath(reports);
   std::string folder = reports;
@@ -97,11 +98,11 @@ void MakeGraphFileNames(const AnalysisTables* tables, char* bitmap, char* image,
 
   // Only a dot in the file name starts the extension; a dot in a folder name
   // would put the charts outside the report's folder.
-  std::string report = tables ? std::string(tables->ReportPath, strnlen(tables->ReportPath, TABLES_PATH_LEN)) : "";
+  std::string report = reportPath ? reportPath : "";
   size_t dot = report.find_last_of('.');
   if (dot != std::string::npos && dot >= file_part(report)) report.resize(dot);
   char number[16];
-  snprintf(number, sizeof number, "%02d.", ReportCharts().chartCounter++);
+  snprintf(number, sizeof number, "%02d.", counter++);
   std::string last = report + number;
   std::string base = last.substr(file_part(last));
 

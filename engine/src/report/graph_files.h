@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "analysis_tables.h"
 
 // Graph formats ([Report] "Graph Type"; Word and Excel reports use 2).
 enum GraphFormat { kGraphGif = 0, kGraphJpeg = 1, kGraphMetafile = 2 };
@@ -28,10 +27,11 @@ struct ReportChartSettings {
 ReportChartSettings& ReportCharts();
 
 // Builds the temporary bitmap, temporary image and final image names of
-// the next chart of the tables' report (each buffer kGraphPathSize bytes),
-// takes a chart number, makes the temporary folder when it is missing and
-// deletes any old files of the three names.
-void MakeGraphFileNames(const AnalysisTables* tables, char* bitmap, char* image, char* final, int format);
+// chart number `counter` of the report at reportPath (each buffer
+// kGraphPathSize bytes) and advances the counter; makes the temporary folder
+// when it is missing and deletes any old files of the three names.
+void MakeGraphFileNames(const char* reportPath, uint16_t& counter, char* bitmap, char* image, char* final,
+                        int format);
 
 // Turns the saved chart into the final image (GIF or JPEG through VIC32;
 // a metafile is copied as it is) and removes the temporary files, also on

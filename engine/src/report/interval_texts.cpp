@@ -11,14 +11,14 @@
 
 namespace {
 
-const IntervalScale* kind_of(const AnalysisTables* t) {
+const IntervalScale* kind_of(const ReportPeriod* t) {
   const ReportLanguage* lang = t->Language;
   if (!lang || !lang->intervals || t->IntervalKind >= lang->intervalCount) return nullptr;
   return &lang->intervals[t->IntervalKind];
 }
 
 // The UTC fields of t formatted with the language's names and intl order.
-std::string format_utc(const AnalysisTables* t, const char* format, time_t when, int size) {
+std::string format_utc(const ReportPeriod* t, const char* format, time_t when, int size) {
   if (!format) return "";
   std::string out(static_cast<size_t>(size), '\0');
   FormatIntlDateTime(out.data(), size, format, GetGmTm(&when), t->Language);
@@ -32,14 +32,14 @@ void put(char* out, int size, const std::string& text) {
   out[n] = '\0';
 }
 
-bool slot_ok(const AnalysisTables* t, int slot, char* out) {
+bool slot_ok(const ReportPeriod* t, int slot, char* out) {
   if (out) out[0] = '\0';
   return t && out && slot >= 0 && slot < t->IntervalCount;
 }
 
 }  // namespace
 
-int FormatIntervalStart(const AnalysisTables* t, int slot, char* out) {
+int FormatIntervalStart(const ReportPeriod* t, int slot, char* out) {
   if (!slot_ok(t, slot, out)) return 0;
   time_t start = slot == 0 ? static_cast<time_t>(t->StartTime)
                            : static_cast<time_t>(t->IntervalBase) + static_cast<time_t>(slot) * t->IntervalLength;
@@ -48,7 +48,7 @@ int FormatIntervalStart(const AnalysisTables* t, int slot, char* out) {
   return 1;
 }
 
-int FormatIntervalLabel(const AnalysisTables* t, int slot, char* out) {
+int FormatIntervalLabel(const ReportPeriod* t, int slot, char* out) {
   if (!slot_ok(t, slot, out)) return 0;
   time_t start = static_cast<time_t>(t->IntervalBase) + static_cast<time_t>(slot) * t->IntervalLength;
   time_t end = start + t->IntervalLength - 1;
@@ -59,7 +59,7 @@ int FormatIntervalLabel(const AnalysisTables* t, int slot, char* out) {
   return 1;
 }
 
-int FormatReportPeriod(const AnalysisTables* t, char* out) {
+int FormatReportPeriod(const ReportPeriod* t, char* out) {
   if (!out) return 0;
   out[0] = '\0';
   if (!t) return 0;

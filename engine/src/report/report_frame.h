@@ -13,14 +13,17 @@
 #include "analysis_tables.h"
 #include "quillan_report.h"
 #include "report_frame_page.h"
+#include "report_markers.h"
+#include "report_numbers.h"
 
 // Whether page titles are switched off: the switch of the report at work,
 // else the module INI's own (a call from outside a report).
 bool PageTitlesOff();
 
-// One run of the writer: the page being written, the page writer's state
-// and the names of the report's files. One report at a time per engine.
-struct ReportRun {
+// One run of the web engine's writer: the page writer's run with the
+// session it answers from and the names of the report's files. One report
+// at a time per engine.
+struct ReportRun : PageRun {
   ReportSession* session = nullptr;
   AnalysisTables* tables = nullptr;
   RIR_STATUS_CALLBACK status = nullptr;
@@ -32,13 +35,6 @@ struct ReportRun {
   int pageCounter = 0;
   std::vector<std::string> pageList;    // content pages closed at splits
   std::vector<std::string> chartFiles;  // charts this run wrote
-  ReportPage page;
-
-  int64_t lineCount = 0;
-  uint64_t bookmark = 0, lineBookmark = 0, columnBookmark = 0, chapterBookmark = 0;
-  bool skipLine = false;
-  bool stopped = false;
-  bool cancelled = false;  // the host answered stop to a progress report
 };
 // The page writer at work, or null. The engine writes one report at a time:
 // the look-ups that a page triggers reach the writer through this, and a
@@ -76,7 +72,3 @@ void MapColumnHeaderId(void* session, const char* name, std::string& out);
 struct RunContext;
 void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat);
 
-std::string FormatPercent(uint32_t part, uint32_t whole);
-std::string FormatThousands(double value);
-// "%02ld:%02ld:%02ld" of a number of seconds.
-std::string FormatDuration(uint32_t seconds);

@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "progress_hub.h"
-#include "report_vars.h"
-#include "report_writer.h"
+#include "report_output.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ const char* const kMarkerTexts[] = {"%%Keep%%",          "%%BookMark%%",      "%
                                     "%%TopOfFile%%"};
 
 // Discards what the current template line wrote to the page.
-bool TakeBack(ReportRun& run) {
+bool TakeBack(PageRun& run) {
   uint64_t position = run.page.Position();
   uint64_t back = run.lineCount > 0 ? static_cast<uint64_t>(run.lineCount) : 0;
   run.lineCount = 0;
@@ -23,14 +22,14 @@ bool TakeBack(ReportRun& run) {
 }
 
 // Cuts the page at a bookmark inside the current line.
-bool CutLine(ReportRun& run, uint64_t at) {
+bool CutLine(PageRun& run, uint64_t at) {
   uint64_t position = run.page.Position();
   if (at < position) run.lineCount -= static_cast<int64_t>(position - at);
   if (run.lineCount < 0) run.lineCount = 0;
   return run.page.Truncate(at);
 }
 
-bool ApplyMarker(ReportRun& run, uint32_t code) {
+bool ApplyMarker(PageRun& run, uint32_t code) {
   bool ok = true;
   switch (code) {
     case kMarkerBookMark:
@@ -61,7 +60,7 @@ bool ApplyMarker(ReportRun& run, uint32_t code) {
       break;
     case kMarkerTopOfFile:
       run.skipLine = true;
-      return SplitReportPage(run);
+      return run.splitPage ? run.splitPage(run) : true;
     default:
       ok = TakeBack(run);
       break;
@@ -78,10 +77,10 @@ uint32_t MarkerCode(const std::string& answer) {
   return kMarkerKeep;
 }
 
-int InterpretTemplateVariable(ReportRun& run, const std::string& name, uint32_t* markerFlag, uint32_t* markerCode) {
+int InterpretTemplateVariable(PageRun& run, const std::string& name, uint32_t* markerFlag, uint32_t* markerCode) {
   std::string answer;
   int flag = 0;
-  ResolveReportVariable(run.session, run.tables, name.c_str(), answer, &flag, run.status);
+  if (run.resolver) run.resolver->Resolve(name, answer, &flag);
   *markerFlag = flag ? 1 : 0;
   if (flag) {
     *markerCode = MarkerCode(answer);
@@ -105,9 +104,9 @@ bool ReadTemplateText(const char* path, std::string& text) {
   return ok;
 }
 
-bool RunPageWriter(ReportRun& run, std::string& text) {
+bool RunPageWriter(PageRun& run, std::string& text) {
   // '\' 'n' stands for a line end; both are two bytes long.
-  for (size_t at = 0; (at = text.find("\\n", at)) != std::string::npos; at += 2) {
+  for (size_t at = 0; run.lineEndEscapes && (at = text.find("\\n", at)) != std::string::npos; at += 2) {
     text[at] = '\r';
     text[at + 1] = '\n';
   }

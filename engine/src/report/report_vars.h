@@ -8,10 +8,27 @@
 
 #include "analysis_tables.h"
 #include "quillan_report.h"
+#include "report_markers.h"
 
 // 1 handled (also with an empty answer); 0 unknown name or no tables.
 int ResolveReportVariable(ReportSession* session, AnalysisTables* tables, const char* name, std::string& out,
                           int* markerFlag, RIR_STATUS_CALLBACK status);
+
+// The page writer's answers for a web report: the dispatcher over the
+// session and its tables.
+class WebVariableResolver : public PageVariableResolver {
+ public:
+  WebVariableResolver(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status)
+      : session_(session), tables_(tables), status_(status) {}
+  void Resolve(const std::string& name, std::string& out, int* markerFlag) override {
+    ResolveReportVariable(session_, tables_, name.c_str(), out, markerFlag, status_);
+  }
+
+ private:
+  ReportSession* session_;
+  AnalysisTables* tables_;
+  RIR_STATUS_CALLBACK status_;
+};
 
 // The groups the dispatcher tries in order; each answers -1 when the name
 // is not its own, else the dispatcher's result.

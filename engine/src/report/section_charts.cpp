@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chart_server.h"
+#include "chart_drawing.h"
 #include "chart_spec.h"
 #include "company_names.h"
 #include "engine_text_cache.h"
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kMaxRows = 50;
-constexpr size_t kLegendSize = 310;
 constexpr uint16_t kBandwidthSection = 37;  // rows hold bytes per interval
 
 enum Legend { kLegendTotal = 0, kLegendUsers = 4, kLegendPercent = 5, kLegendHits = 6, kLegendBytes = 7,
@@ -37,17 +36,6 @@ const char* legend_text(const AnalysisTables* tables, int id) {
   const ReportLanguage* lang = tables->Language;
   if (lang && lang->legendTexts[id]) return lang->legendTexts[id];
   return kLegendRows[id].text;
-}
-
-// The report writer's last error text, from the module's string table with
-// one argument.
-void report_error(UINT id, const char* argument) {
-  std::string text = LoadEngineString(id);  // filled in, not used as a format
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, argument);
-  ReportChartSettings& settings = ReportCharts();
-  snprintf(settings.lastError, sizeof settings.lastError, "%s", text.c_str());
-  if (settings.reportError) settings.reportError(settings.lastError);
 }
 
 // Rows as the section driver addresses them: "TopBottom" counts from the
@@ -116,41 +104,7 @@ std::string row_legend(const AnalysisTables* tables, const char* name, const std
   return label;
 }
 
-struct Style {
-  int style, flags;
-};
-
-Style chart_style(const ChartSpec& s) {
-  bool d3 = s.threeD != 0, tl = s.timeline != 0;
-  switch (s.graphKind) {
-    case 0: return {d3 ? 4 : 3, tl ? 0x2008 : 8};
-    case 2: return tl ? Style{4, 0x408} : Style{d3 ? 4 : 3, 8};
-    case 3: return {d3 ? 2 : 1, 0x9800};
-    case 4: return {d3 ? 14 : 8, 0xC};
-    case 5: return d3 ? Style{13, 0xC} : Style{6, 0x200C};
-    case 6: return {d3 ? 4 : 3, 0xA08};
-    case 7: return {d3 ? 4 : 3, tl ? 0x2A08 : 0xA08};
-    default: return {d3 ? 4 : 3, 8};  // 1, bars
-  }
-}
-
-std::vector<const char*> pointers(const std::vector<std::string>& texts) {
-  std::vector<const char*> p;
-  for (const std::string& t : texts) p.push_back(t.c_str());
-  return p;
-}
-
 }  // namespace
-
-void ChartScreenFactor(int screenWidth, double* widthDivisor, double* heightDivisor) {
-  int w = std::clamp(screenWidth, 640, 1280);
-  double a = 1.33, b = 2.0;
-  if (w == 1024) a = 1.5, b = 2.5;
-  else if (w == 1152) a = 1.75, b = 2.75;
-  else if (w == 1280) a = 2.0, b = 3.0;
-  *widthDivisor = a;
-  *heightDivisor = b;
-}
 
 int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, const char* name,
                      const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
@@ -177,7 +131,8 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
   int d = total ? f - 1 : f;
 
   char bitmap[kGraphPathSize], image[kGraphPathSize], final[kGraphPathSize];
-  MakeGraphFileNames(tables, bitmap, image, final, settings.graphFormat);
+  const std::string reportPath(tables->ReportPath, strnlen(tables->ReportPath, TABLES_PATH_LEN));
+  MakeGraphFileNames(reportPath.c_str(), settings.chartCounter, bitmap, image, final, settings.graphFormat);
   // A report that is stopped takes its charts with its pages.
   if (ReportRun* run = CurrentReportRun()) run->chartFiles.push_back(final);
   const char* fileName = final;
@@ -198,25 +153,6 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
       if (at != std::string::npos) line.replace(at, 2, out);
     }
     status(0, line.c_str(), 0);
-  }
-
-  const ChartServerCalls* gsw = ChartServer();
-  int handle = 0;
-  if (gsw) {
-    double a, b;
-    ChartScreenFactor(GetSystemMetrics(SM_CXSCREEN), &a, &b);
-    double width = gsw->screenWidth() / a, height = gsw->screenHeight() / b;
-    width += width / 20;
-    height += height / 20;
-    handle = gsw->open(0, 0, 0, 0, width * spec.sizePercent / 100, height * spec.sizePercent / 100, 1000.0, 4595,
-                       259, "");
-    gsw->refresh();
-    gsw->colours(15);
-    gsw->frame(1);
-    gsw->textStyle(2, 2, 0, 100);
-    gsw->textStyle(3, 2, 0, 100);
-    gsw->textStyle(0, 2, 32, 0);
-    gsw->title(spec.title);
   }
 
   Rows rows(table, has_prefix(name, "TopBottom"));
@@ -335,12 +271,7 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
     std::string prefix = timeline ? "" : pie ? " " : std::to_string(i - d + 1) + ". ";
     legends[i - d] = prefix + row_legend(tables, name, rows.label(i), timeline);
   }
-  // Whole labels go to the chart library, which wraps them: labels cut to a
-  // width made two visitors' addresses read alike.
-  for (std::string& legend : legends) {
-    legend = cut(legend, kLegendSize - 1);
-    if (legend.empty()) legend = " ";
-  }
+  FitChartLegends(legends);
 
   std::string valueTitle = spec.valueAxisTitle;
   if (valueTitle.empty()) {
@@ -349,28 +280,19 @@ int DrawSectionChart(ReportSession*, AnalysisTables* tables, std::string& out, c
   }
   if (spec.graphKind == 6 || spec.graphKind == 7) std::swap(valueTitle, categoryTitle);
 
-  int saved = 1;
-  if (gsw) {
-    if (!pie && points > 0) gsw->labels(points, pointers(labels).data());
-    if (points > 0 && n > 0) gsw->data(points, timeline ? n : 1, values.data());
-    if (!hours && (n > 1 || (n == 1 && strcmp(legends[0].c_str(), "!") > 0))) {
-      gsw->legendStyle(0, 2, 100, 15, 2);
-      gsw->legends(std::min(n, GSW_MAX_LEGENDS), pointers(legends).data());
-    }
-    gsw->textStyle(1, 2, 0, 100);
-    if (!valueTitle.empty()) gsw->leftTitle(valueTitle.c_str());
-    if (!categoryTitle.empty()) gsw->bottomTitle(categoryTitle.c_str());
-    Style st = chart_style(spec);
-    gsw->style(st.style, st.flags, 0);
-    int format = settings.graphFormat == kGraphMetafile ? GSW_FORMAT_METAFILE : GSW_FORMAT_BITMAP;
-    saved = gsw->save(0, 0, 0, 0, 0, 0, 0, 0, format, 0, bitmap);
-  }
-  if (saved != 0) report_error(5596, bitmap);
-  if (!ConvertGraphImage(bitmap, image, final, settings.graphFormat)) report_error(5597, final);
-  if (gsw) {
-    gsw->refresh();
-    gsw->close(handle);
-  }
+  ChartDrawing chart;
+  chart.spec = spec;
+  chart.timeline = timeline;
+  chart.pie = pie;
+  chart.axisLabelsOnly = hours;
+  chart.points = points;
+  chart.series = n;
+  chart.labels = std::move(labels);
+  chart.values = std::move(values);
+  chart.legends = std::move(legends);
+  chart.valueTitle = std::move(valueTitle);
+  chart.categoryTitle = std::move(categoryTitle);
+  DrawReportChart(chart, bitmap, image, final);
   if (status) status(0, "", 0);
   if (!settings.debug) {
     if (settings.graphFormat == kGraphMetafile) MoveFileA(bitmap, image);

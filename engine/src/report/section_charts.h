@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis_tables.h"
+#include "chart_drawing.h"
 
 struct ReportSession;
 // The module's status callback: (1, file, 0) names a file of the report,
@@ -22,6 +23,3 @@ typedef int(WINAPI* ChartStatusCallback)(int flag, const char* text, int kind);
 int DrawSectionChart(ReportSession* session, AnalysisTables* tables, std::string& out, const char* name,
                      const char* section, SummaryTable* table, uint16_t sectionNumber, uint32_t firstRow,
                      int* markerFlag, ChartStatusCallback status);
-
-// Divisors of the chart server's base width and height for a screen width.
-void ChartScreenFactor(int screenWidth, double* widthDivisor, double* heightDivisor);

@@ -394,7 +394,7 @@ TEST_F(Charts, GraphFileNamesFollowTheReportPath) {
     snprintf(tables_->ReportPath, sizeof tables_->ReportPath, "%s", c.report);
     ReportCharts().chartCounter = c.counter;
     char bitmap[kGraphPathSize], image[kGraphPathSize], final[kGraphPathSize];
-    MakeGraphFileNames(tables_.get(), bitmap, image, final, c.format);
+    MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, c.format);
     EXPECT_STREQ(final, c.final) << c.report;
     EXPECT_EQ(image, temp + c.image) << c.report;
     std::string base = c.image;
@@ -410,14 +410,14 @@ TEST_F(Charts, GraphFileNamesFollowTheReportPath) {
   out_.write("old00.gif", "stale");
   write_bmp((temp + "old00.bmp").c_str(), 2, 2);
   char bitmap[kGraphPathSize], image[kGraphPathSize], final[kGraphPathSize];
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphGif);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphGif);
   EXPECT_FALSE(out_.exists("old00.gif"));
   EXPECT_EQ(GetFileAttributesA(bitmap), INVALID_FILE_ATTRIBUTES);
 
   // A path too long for the buffers is cut, never overrun.
   std::string deep = "C:\\" + std::string(250, 'd') + "\\site.htm";
   snprintf(tables_->ReportPath, sizeof tables_->ReportPath, "%s", deep.c_str());
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphGif);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphGif);
   EXPECT_EQ(strlen(final), static_cast<size_t>(kGraphPathSize - 1));
 }
 
@@ -426,7 +426,7 @@ TEST_F(Charts, ConversionCopiesOrConvertsAndAlwaysCleansUp) {
   char bitmap[kGraphPathSize], image[kGraphPathSize], final[kGraphPathSize];
 
   // A metafile is saved under the bitmap's name and copied as it is.
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphMetafile);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphMetafile);
   out_.write("unused", "");
   {
     HANDLE f = CreateFileA(bitmap, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -439,18 +439,18 @@ TEST_F(Charts, ConversionCopiesOrConvertsAndAlwaysCleansUp) {
   EXPECT_TRUE(temp_folder_empty());
 
   // A JPEG through the image library.
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphJpeg);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphJpeg);
   write_bmp(bitmap, 33, 21);
   EXPECT_EQ(ConvertGraphImage(bitmap, image, final, kGraphJpeg), 1);
   EXPECT_EQ(out_.read("site01.jpg").substr(0, 2), "\xFF\xD8");
   EXPECT_TRUE(temp_folder_empty());
 
   // No bitmap: nothing comes out and nothing stays behind.
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphGif);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphGif);
   EXPECT_EQ(ConvertGraphImage(bitmap, image, final, kGraphGif), 0);
   EXPECT_FALSE(out_.exists("site02.gif"));
   // A damaged bitmap likewise.
-  MakeGraphFileNames(tables_.get(), bitmap, image, final, kGraphGif);
+  MakeGraphFileNames(tables_->ReportPath, ReportCharts().chartCounter, bitmap, image, final, kGraphGif);
   HANDLE f = CreateFileA(bitmap, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD done;
   WriteFile(f, "BM\x10\x00", 4, &done, nullptr);

@@ -1,17 +1,17 @@
 // The report steps of a proxy run: RIR_DoSummary after the records were
-// read, RIR_DoRealtime from a profile's database. Neither has pages to
-// write yet, so neither answers success: the caller shows the reason.
+// read writes the report; RIR_DoRealtime from a profile's database has no
+// database reader yet, so it answers no data and the caller shows why.
 #include "engine_register.h"
 #include "export_barrier.h"
 #include "log_paths.h"
 #include "progress_hub.h"
 #include "proxy_hit_dispatch.h"
+#include "proxy_report_run.h"
 #include "proxy_session.h"
 #include "summary_error.h"
 
 namespace {
 
-const char kNoWriter[] = "no report writer";
 const char kNoDatabaseReader[] = "no real-time database reader";
 const char kNoSession[] = "no report session";
 
@@ -19,9 +19,12 @@ const char kNoSession[] = "no report session";
 
 extern "C" {
 
-BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CALLBACK, PROX_STATUS_CALLBACK) try {
-  // Whatever callbacks a step left installed, the registered pump is back
-  // when the summary ends.
+BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CALLBACK pump,
+                                       PROX_STATUS_CALLBACK status) try {
+  // The client's pump sees the writing's progress; whatever callbacks a
+  // step left installed, the registered pump is back when the summary ends.
+  ProgressHub_InstallSummary(pump);
+  ProgressHub_ClearStop();
   struct Restore {
     ~Restore() { ProgressHub_RestorePump(); }
   } restore;
@@ -35,8 +38,8 @@ BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CAL
     return 0;
   }
   if (session->run) ProxFinishSessionAnalysis(*session->run);
-  SetSummaryError(kNoWriter);
-  return 0;
+  SetSummaryError("");
+  return ProxWriteSessionReport(*session, status) ? 1 : 0;
 } QUILLAN_BARRIER(0)
 
 BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, const char*, PROX_PUMP_CALLBACK pump,

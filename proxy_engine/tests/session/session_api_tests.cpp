@@ -122,7 +122,7 @@ class Session : public ::testing::Test {
 
   ProxReportSession* Start(ProxyProfile* p, WORD* status, DWORD start = 0, DWORD end = kAllTime,
                            const std::string& file = "") {
-    char report[MAX_PATH] = "report.htm";
+    char report[MAX_PATH] = ".\\report.htm";
     return x.Cre8Report(nullptr, p, (file.empty() ? FileOf(p) : file).c_str(), p->Description, report, 76, 1,
                         start, end, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Proxy traffic of the week",
                         content, contentCount, status);
@@ -163,7 +163,7 @@ class Session : public ::testing::Test {
   uint16_t contentCount = 0;
 };
 
-TEST_F(Session, AWholeLogIsReadThenTheSummaryFailsWithoutAWriter) {
+TEST_F(Session, AWholeLogIsReadThenTheSummaryWritesTheReport) {
   ProxyProfile* p = Profile(NativeLines(12));
   WORD status = 0xAAAA;
   ProxReportSession* s = Start(p, &status);
@@ -176,9 +176,8 @@ TEST_F(Session, AWholeLogIsReadThenTheSummaryFailsWithoutAWriter) {
   EXPECT_EQ(x.RecCount(s), 12u);
   EXPECT_EQ(x.PeekReport(s, nullptr, nullptr), PROX_PEEK_DONE) << "the end stays the end";
 
-  // No page writer yet: the summary says so rather than claim a report.
-  EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 0u);
-  EXPECT_EQ(SummaryError(), "no report writer");
+  EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 1u) << SummaryError();
+  EXPECT_TRUE(engine.folder.exists("vxm_prox\\datfiles\\report.htm"));
   EXPECT_EQ(x.CloseReport(s, nullptr), 1);
   EXPECT_TRUE(TemplateCopies().empty());
 
@@ -200,8 +199,8 @@ TEST_F(Session, StopHereEndsTheAnalysisWithWhatWasRead) {
   ASSERT_EQ(Pump(s, 4, &records), PROX_PEEK_AGAIN);
   EXPECT_EQ(records, 4);
   // "Stop Here": the module leaves its loop and asks for the summary.
-  EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 0u);
-  EXPECT_EQ(SummaryError(), "no report writer") << "a stop is no failure of the run";
+  EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 1u) << "a stop is no failure of the run";
+  EXPECT_EQ(SummaryError(), "");
   // Nothing more is read into a finished analysis.
   EXPECT_EQ(Pump(s, 10, &records), PROX_PEEK_DONE);
   EXPECT_EQ(records, 4);
@@ -267,7 +266,7 @@ TEST_F(Session, AHundredSessionsLeaveNoGrowth) {
     ProxReportSession* s = Start(p, &status);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Pump(s, kPeekLimit), PROX_PEEK_DONE);
-    EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 0u);
+    EXPECT_EQ(x.DoSummary(s, PumpNothing, StatusNothing), 1u);
     EXPECT_EQ(x.CloseReport(s, nullptr), 1);
     x.FreeURL(p);
   };
