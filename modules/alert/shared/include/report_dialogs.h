@@ -54,4 +54,13 @@ struct LoginInfo {
 };
 INT_PTR RunServerLoginDialog(const ReportModule& module, HWND owner, LoginInfo* login);
 
+// Whether the program's [eMail] settings in VEXLANE.INI can send mail: SMTP
+// with server, From and Reply-To, or another kind with a MAPI profile and
+// password; the unconfigured defaults do not count.
+bool MailSettingsConfigured();
+// "Email Delivery Settings" (template 31029) on VEXLANE.INI [eMail]: 1 when
+// Ok wrote complete settings, 0 on Cancel. The MAPI password is written in
+// the program's logon form.
+INT_PTR RunEmailDeliveryDialog(const ReportModule& module, HWND owner);
+
 }  // namespace vxrep

@@ -33,6 +33,9 @@ struct ReportModule {
   const char* empty_destination_file;  // proposed when a destination is empty
   const char* ftp_example;        // the example text of an FTP destination
   YearRule year_rule;
+  // A mail destination asks for the mail settings when they are missing
+  // (otherwise the caller checks them when the report starts).
+  bool ask_mail_settings;
 };
 
 }  // namespace vxrep

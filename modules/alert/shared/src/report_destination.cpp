@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialog_helpers.h"
+#include "report_dialogs.h"
 #include "report_folders.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
@@ -157,6 +158,9 @@ bool ValidateReportDestination(const ReportModule& module, HWND dialog, HWND tab
                     "The report file name must be a plain file name, without a folder.");
     if (!address.empty() && address.back() == '/') address.pop_back();
     text = address + "/" + file;
+    if (module.ask_mail_settings && !MailSettingsConfigured() && RunEmailDeliveryDialog(module, dialog) != 1)
+      return Refuse(module, dialog, tab, page_index, c.mail,
+                    "Invalid E-mail configuration. You must configure your email settings.");
   } else if (type == kUrlFtp) {
     std::string plain = text;
     if (StartsWithNoCase(plain.c_str(), "ftp://")) plain.erase(0, 6);

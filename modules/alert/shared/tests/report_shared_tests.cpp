@@ -14,6 +14,7 @@
 #include "schedule_dates.h"
 #include "schedule_file.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ HINSTANCE Self() { return GetModuleHandleA(nullptr); }
 vxrep::ReportModule TestModule(const char* folder) {
   return {Self(), "Test Caption", folder, "TEST.INI", "DATFILES\\", "Shared Tests\\", "TEST", "*.TMR", "*.TMS",
           "General", "Description", "REPORT.HTM", "AutoSummary.HTM", "www.example.com/reports/report.htm",
-          vxrep::YearRule::kPivotAt70};
+          vxrep::YearRule::kPivotAt70, false};
 }
 
 // Sets WIN.INI [intl] for a test and puts the old values back.
@@ -562,6 +563,134 @@ TEST(ReportText, MarkedSectionsAreStrippedInPlace) {
   std::string empty = temp.write("empty.htm", "");
   EXPECT_FALSE(vxrep::StripMarkedSections(empty.c_str()));
   EXPECT_FALSE(vxrep::StripMarkedSections(temp.file("none.htm").c_str()));
+}
+
+}  // namespace
+
+// ---- Delivery to the loopback FTP and SMTP peers -----------------------------
+
+namespace {
+
+std::string StateValue(const char* file, const char* section, const char* key) {
+  char text[512];
+  GetPrivateProfileStringA(section, key, "", text, sizeof text, file);
+  return text;
+}
+
+TEST(Delivery, FilesGoWholeToTheFtpServerAndTheMailbox) {
+  vxtest::TempFolder temp;
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  std::vector<std::string> files = {temp.write("report.htm", "<html>" + big + "</html>"),
+                                    temp.write("LOGO.GIF", std::string("GIF89a\0\1\2", 9))};
+
+  std::string port = StateValue(FTP_STATE_FILE, "servers", "ftp_port");
+  std::string root = StateValue(FTP_STATE_FILE, "servers", "root");
+  ASSERT_FALSE(port.empty());
+  std::string error;
+  std::string url = "ftp://127.0.0.1:" + port + "/up/site.htm";
+  ASSERT_TRUE(vxrep::DeliverReportFiles(nullptr, url, "reports", "up load!", files, &error)) << error;
+  EXPECT_EQ(ReadWhole(root + "\\up\\site.htm"), "<html>" + big + "</html>");
+  EXPECT_EQ(ReadWhole(root + "\\up\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
+
+  // A destination's file name that leads elsewhere is refused before
+  // anything is sent, and so is a wrong login.
+  EXPECT_FALSE(vxrep::DeliverReportFiles(nullptr, "ftp://127.0.0.1:" + port + "/up/..", "reports", "up load!",
+                                         files, &error));
+  EXPECT_FALSE(vxrep::DeliverReportFiles(nullptr, url, "reports", "wrong", files, &error));
+  EXPECT_FALSE(error.empty());
+
+  // A file destination has nothing to send.
+  EXPECT_TRUE(vxrep::DeliverReportFiles(nullptr, "file:///C:\\x\\r.htm", "", "", files, &error));
+
+  // Mail: one message with the files attached, through the program's
+  // [eMail] settings beside this test program.
+  std::string smtp_port = StateValue(SMTP_STATE_FILE, "server", "port");
+  std::string mailbox = StateValue(SMTP_STATE_FILE, "server", "folder");
+  ASSERT_FALSE(smtp_port.empty());
+  char ini[MAX_PATH];
+  VXUI_GetConfigFilePath(ini);
+  WritePrivateProfileStringA("eMail", "eMailType", "SMTP", ini);
+  WritePrivateProfileStringA("eMail", "SMTPServer", ("127.0.0.1:" + smtp_port).c_str(), ini);
+  WritePrivateProfileStringA("eMail", "From", "vexlane@example.com", ini);
+  WritePrivateProfileStringA("eMail", "ReplyTo", "vexlane@example.com", ini);
+  ASSERT_TRUE(vxrep::DeliverReportFiles(nullptr, "mailto:someone@example.com/site.htm", "", "", files, &error))
+      << error;
+  EXPECT_EQ(ReadWhole(mailbox + "\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
+  EXPECT_EQ(ReadWhole(mailbox + "\\report.htm"), "<html>" + big + "</html>");
+  EXPECT_NE(ReadWhole(mailbox + "\\rcpt.log").find("someone@example.com\taccepted"), std::string::npos);
+}
+
+}  // namespace
+
+// ---- The mail settings a mail destination asks for ---------------------------
+
+#include <thread>
+
+#include "report_dialogs.h"
+#include "report_dialogs_res.h"
+
+namespace {
+
+HWND WaitForDialog(const char* title) {
+  vxtest::WindowQuery query;
+  query.title = title;
+  query.process_id = GetCurrentProcessId();
+  query.visible_only = true;
+  return vxtest::wait_for_window(query, 30000);
+}
+
+TEST(MailSettings, AMailDestinationAsksForMissingSettings) {
+  char ini[MAX_PATH];
+  VXUI_GetConfigFilePath(ini);
+  WritePrivateProfileStringA("eMail", nullptr, nullptr, ini);
+  EXPECT_FALSE(vxrep::MailSettingsConfigured());
+
+  vxrep::ReportModule module = TestModule("SharedTestsMail\\");
+  module.ask_mail_settings = true;
+  DestinationWindow w;
+  vxtest::MessageBoxCatcher boxes;
+  int type = 0;
+  vxrep::InitReportDestination(module, w.window(), w.c, "mailto:me@example.com/R.HTM", &type);
+  std::string url;
+
+  // Cancelled: the destination is refused.
+  std::thread cancel([] {
+    if (HWND d = WaitForDialog("Email Delivery Settings")) vxtest::post_command(d, IDCANCEL);
+  });
+  EXPECT_FALSE(vxrep::ValidateReportDestination(module, w.window(), nullptr, 0, w.c, type, &url));
+  cancel.join();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Invalid E-mail configuration. You must configure your email settings.");
+
+  // MAPI chosen: a missing password is refused in the dialog, then the
+  // settings are written, the password in the program's logon form.
+  boxes.clear();
+  std::thread fill([] {
+    HWND d = WaitForDialog("Email Delivery Settings");
+    if (!d) return;
+    vxtest::take_screenshot("email_delivery_settings");
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDR_EMAIL_MAPI, BN_CLICKED), 0);
+    CheckRadioButton(d, IDR_EMAIL_SMTP, IDR_EMAIL_MAPI, IDR_EMAIL_MAPI);
+    SetDlgItemTextA(d, IDE_EMAIL_PROFILE, "Reports");
+    SendMessageA(d, WM_COMMAND, IDOK, 0);
+    SetDlgItemTextA(d, IDE_EMAIL_PASSWORD, "mapi secret");
+    vxtest::post_command(d, IDOK);
+  });
+  EXPECT_TRUE(vxrep::ValidateReportDestination(module, w.window(), nullptr, 0, w.c, type, &url));
+  fill.join();
+  EXPECT_EQ(url, "mailto:me@example.com/R.HTM");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Invalid MAPI Password");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Invalid Email Configuration");
+  char stored[256];
+  GetPrivateProfileStringA("eMail", "MAPIPassword", "", stored, sizeof stored, ini);
+  EXPECT_EQ(std::strlen(stored), 80u);
+  EXPECT_EQ(std::string(stored).find("mapi"), std::string::npos);
+  GetPrivateProfileStringA("eMail", "eMailType", "", stored, sizeof stored, ini);
+  EXPECT_STREQ(stored, "MAPI");
+  EXPECT_TRUE(vxrep::MailSettingsConfigured());
+  RemoveDirectoryA(vxrep::ReportFolder(module).c_str());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ const vxrep::ReportModule& LinkReportModule() {
       "REPORT.HTM",
       "www.example.com/reports/report.htm",
       vxrep::YearRule::kCutAt36,
+      false,  // the report dialog checks the mail settings at Start
   };
   return module;
 }
