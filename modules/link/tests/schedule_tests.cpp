@@ -233,6 +233,15 @@ void Choose(HWND dialog, int id, int entry) {
   Command(dialog, id, CBN_SELCHANGE);
 }
 
+// Turns the report dialog's tab control to a page as a click on its tab
+// does.
+void SelectTab(HWND dialog, int index) {
+  HWND tab = Control(dialog, IDC_REPORT_TABS);
+  SendMessageA(tab, TCM_SETCURSEL, index, 0);
+  NMHDR change{tab, static_cast<UINT_PTR>(IDC_REPORT_TABS), static_cast<UINT>(TCN_SELCHANGE)};
+  SendMessageA(dialog, WM_NOTIFY, IDC_REPORT_TABS, reinterpret_cast<LPARAM>(&change));
+}
+
 HWND WaitFor(const char* title) {
   vxtest::WindowQuery query;
   query.title = title;
@@ -295,11 +304,14 @@ TEST_F(LinkDialogs, ReportDialogMemorizesStartsAndDeletes) {
     Command(dialog, IDB_REPORT_START);
     stayed_on_empty_title = IsWindow(dialog) != FALSE;
     tab_after_empty_title = static_cast<int>(SendMessageA(Control(dialog, IDC_REPORT_TABS), TCM_GETCURSEL, 0, 0));
+    vxtest::take_screenshot("link_report_style_page");
 
     SetText(dialog, IDE_STYLE_TITLE, "Our <site> check");
     SetText(dialog, IDE_TABLE_LIMIT, "120");
     Choose(dialog, IDC_SAVE_AS_TYPE, 0);
     SetText(dialog, IDE_SAVE_AS_DESTINATION, "weekly.htm");
+    SelectTab(dialog, 2);
+    vxtest::take_screenshot("link_report_save_as_page");
     std::thread namer([] {
       if (HWND name = WaitFor("Memorized Report Description")) {
         vxtest::take_screenshot("link_memorized_name");
@@ -364,6 +376,7 @@ TEST_F(LinkDialogs, ReportDialogMemorizesStartsAndDeletes) {
 }
 
 TEST_F(LinkDialogs, ScheduleDialogChecksItsEntriesAndWritesTheEvent) {
+  IntlScope intl("0", "/");
   vxtest::MessageBoxCatcher boxes;
   SCHEDULE_EVENT event{};
   std::string event_file = vxrep::NewScheduleFileName(vxlink::LinkReportModule());

@@ -84,9 +84,6 @@ bool CreatePages(HWND dialog, DialogState* s) {
   }
   for (int i = 0; i < s->page_count; ++i)
     if (!s->pages[i]) return false;
-  // Pages follow the tab control in the Tab order.
-  for (int i = s->page_count - 1; i >= 0; --i)
-    SetWindowPos(s->pages[i], tab, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return true;
 }
 
