@@ -258,6 +258,8 @@ INT_PTR Drive(const char* title, const std::function<INT_PTR()>& open, const std
     if (HWND dialog = WaitFor(title)) {
       seen = true;
       user(dialog);
+      // A dialog that the steps left open would hold the test for ever.
+      if (!vxtest::wait_window_gone(dialog, 5000)) vxtest::post_command(dialog, IDCANCEL);
     }
   });
   INT_PTR result = open();

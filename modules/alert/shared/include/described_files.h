@@ -34,10 +34,11 @@ std::string FindFileByDescription(const std::vector<DescribedFile>& files, const
 // Fills combo `combo_id` with the memorized reports' descriptions (or the
 // single line "No memorized reports found") and selects the one whose path
 // is select_path, else the one named by [Main] LastReport of the module INI,
-// else the first. The dialog is then sent a selection-change command for the
-// combo box, so that it loads the selected report. Returns the list.
-std::vector<DescribedFile> FillMemorizedReportChoices(const ReportModule& module, HWND dialog, int combo_id,
-                                                      const char* select_path);
+// else the first. The new list goes into *list first; then the dialog is
+// sent a selection-change command for the combo box, so that it loads the
+// selected report from that list.
+void FillMemorizedReportChoices(const ReportModule& module, HWND dialog, int combo_id, const char* select_path,
+                                std::vector<DescribedFile>* list);
 
 // The selected text of a combo box ("" when nothing is selected).
 std::string SelectedComboText(HWND dialog, int combo_id);

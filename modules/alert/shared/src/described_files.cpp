@@ -37,15 +37,18 @@ std::string FindFileByDescription(const std::vector<DescribedFile>& files, const
   return {};
 }
 
-std::vector<DescribedFile> FillMemorizedReportChoices(const ReportModule& module, HWND dialog, int combo_id,
-                                                      const char* select_path) {
-  std::vector<DescribedFile> files = ListMemorizedReports(module);
+void FillMemorizedReportChoices(const ReportModule& module, HWND dialog, int combo_id, const char* select_path,
+                                std::vector<DescribedFile>* list) {
+  *list = ListMemorizedReports(module);
+  const std::vector<DescribedFile>& files = *list;
   HWND combo = GetDlgItem(dialog, combo_id);
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   if (files.empty()) {
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("No memorized reports found"));
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
-    return files;
+    // The dialog loads its defaults from the change too.
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(combo_id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    return;
   }
   char last[kDescriptionLen];
   GetPrivateProfileStringA("Main", "LastReport", "", last, sizeof last, ModuleIniFile(module).c_str());
@@ -59,7 +62,6 @@ std::vector<DescribedFile> FillMemorizedReportChoices(const ReportModule& module
   }
   SendMessageA(combo, CB_SETCURSEL, chosen < 0 ? 0 : chosen, 0);
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(combo_id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-  return files;
 }
 
 std::string SelectedComboText(HWND dialog, int combo_id) {

@@ -257,13 +257,13 @@ TEST(DescribedFiles, ListsFindAndFillTheCombo) {
   CreateWindowA("COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 90, 90, dialog, reinterpret_cast<HMENU>(500),
                 Self(), nullptr);
   WritePrivateProfileStringA("Main", "LastReport", "WEEKLY", vxrep::ModuleIniFile(module).c_str());
-  files = vxrep::FillMemorizedReportChoices(module, dialog, 500, nullptr);
+  vxrep::FillMemorizedReportChoices(module, dialog, 500, nullptr, &files);
   EXPECT_EQ(vxrep::SelectedComboText(dialog, 500), "Weekly");
-  files = vxrep::FillMemorizedReportChoices(module, dialog, 500, scope.data("TEST2.TMR").c_str());
+  vxrep::FillMemorizedReportChoices(module, dialog, 500, scope.data("TEST2.TMR").c_str(), &files);
   EXPECT_EQ(vxrep::SelectedComboText(dialog, 500), long_name);
 
   for (const char* f : {"TEST0.TMR", "TEST1.TMR", "TEST2.TMR"}) DeleteFileA(scope.data(f).c_str());
-  files = vxrep::FillMemorizedReportChoices(module, dialog, 500, nullptr);
+  vxrep::FillMemorizedReportChoices(module, dialog, 500, nullptr, &files);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(vxrep::SelectedComboText(dialog, 500), "No memorized reports found");
   DestroyWindow(dialog);

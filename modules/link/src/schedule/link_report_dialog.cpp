@@ -54,8 +54,8 @@ void ReloadPages(DialogState* s) {
 }
 
 void Refill(HWND dialog, DialogState* s, const char* select_path) {
-  s->memorized = vxrep::FillMemorizedReportChoices(vxlink::LinkReportModule(), dialog, IDC_REPORT_MEMORIZED,
-                                                   select_path);
+  vxrep::FillMemorizedReportChoices(vxlink::LinkReportModule(), dialog, IDC_REPORT_MEMORIZED, select_path,
+                                    &s->memorized);
 }
 
 bool CreatePages(HWND dialog, DialogState* s) {

@@ -105,6 +105,8 @@ INT_PTR CALLBACK LinkReportTablesPage_DialogProc(HWND page, UINT message, WPARAM
       if (LOWORD(wparam) == IDOK) {
         if (!TakeLimit(page, s)) {
           vxrep::ShowInvalidPage(page, s->tab, s->index);
+          SetFocus(GetDlgItem(page, IDE_TABLE_LIMIT));
+          SetWindowLongPtrA(page, DWLP_MSGRESULT, vxrep::kPageInvalid);
           return TRUE;
         }
         for (int i = 0; i < 10; ++i) s->record->limits[i] = s->current[i];
@@ -196,6 +198,9 @@ INT_PTR CALLBACK LinkReportStylePage_DialogProc(HWND page, UINT message, WPARAM 
         if (!title[0]) {
           vxrep::ShowInvalidPage(page, s->tab, s->index);
           SetFocus(GetDlgItem(page, IDE_STYLE_TITLE));
+          // Set last: the dialog manager clears the answer word for every
+          // message, the focus change's included.
+          SetWindowLongPtrA(page, DWLP_MSGRESULT, vxrep::kPageInvalid);
           return TRUE;
         }
         vxw::CopyBounded(s->record->title, title);

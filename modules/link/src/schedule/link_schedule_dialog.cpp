@@ -73,7 +73,7 @@ BOOL OnInit(HWND dialog, SCHEDULE_EVENT* event) {
                            VXUI_GetBitmapInstance());
   VXUI_CenterDialog(dialog);
 
-  s->memorized = vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, f->memorized_file);
+  vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, f->memorized_file, &s->memorized);
   s->profiles = vxrep::ListDescribedFiles(vxrep::ModuleFolder(Module()), "*.LAP", "Main", "Description",
                                           "No profile description found");
   if (s->profiles.empty()) {
@@ -127,7 +127,7 @@ void OnNew(HWND dialog, DialogState* s) {
   LinkReportDialogParams params{profile.c_str(), &report, TRUE, TRUE};
   if (LinkReportDialog_Run(dialog, &params) != 1) return;
   s->opening = true;
-  s->memorized = vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, report.path);
+  vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, report.path, &s->memorized);
   s->opening = false;
   OnMemorizedChosen(dialog, s);
 }
