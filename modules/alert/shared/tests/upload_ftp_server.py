@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""An FTP server on 127.0.0.1 (pyftpdlib) that takes uploads: user
+"reports" with password "up load!" may write into the folder "up" of a
+temporary root. STATE_INI [servers] gets ftp_port and root (as Wine sees
+it).
+usage: upload_ftp_server.py start STATE_INI | stop STATE_INI
+"""
+import os
+import shutil
+import sys
+import tempfile
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "support"))
+import detached  # noqa: E402
+
+LIFETIME = 900
+
+
+def serve(state_ini, json_state):
+    root = tempfile.mkdtemp(prefix="vx_upload_")
+    os.mkdir(os.path.join(root, "up"))
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("reports", "up load!", root, perm="elradfmw")
+    FTPHandler.authorizer = authorizer
+    ftp = ThreadedFTPServer(("127.0.0.1", detached.free_port()), FTPHandler)
+    threading.Thread(target=ftp.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
+    detached.publish_and_wait(state_ini, {"ftp_port": ftp.address[1], "root": "Z:" + root.replace("/", "\\")},
+                              json_state, [], LIFETIME)
+    ftp.close_all()
+    shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(detached.main(__file__, serve, __doc__))
