@@ -499,3 +499,86 @@ TEST(SelectSystemName, NormalizesAsTheDialogStoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of every page and dialog of the editor, for a person to look at.
+TEST_F(EditorTest, Screenshots) {
+  vxtest::MessageBoxCatcher boxes;
+  struct Shot {
+    int type;
+    const char* name;
+  } monitors[] = {{kHttp, "host_name"}, {MT_URL, "url"}, {MT_DNS, "dns"},
+                  {MT_DISK_SPACE, "disk"}, {MT_ODBC, "odbc"}, {MT_SNMP_GET, "snmp_get"}};
+  {
+    AlertProfile profile;
+    Sheet sheet(&profile, true);
+    sheet.set(IDC_DESCRIPTION, "Web server");
+    sheet.choose(IDC_TYPE_CHOOSER, kHttp);
+    EXPECT_FALSE(vxtest::take_screenshot("alert_editor_wizard_00_general").empty());
+    sheet.press(PSBTN_NEXT);
+    sheet.set(IDC_HOST, "www.example.com");
+    EXPECT_FALSE(vxtest::take_screenshot("alert_editor_wizard_04_host_name").empty());
+    sheet.press(PSBTN_NEXT);
+    for (int i = kWizAudio; i <= kWizRecovery; ++i) {
+      PropSheet_SetCurSel(sheet.window(), nullptr, i);
+      Pump();
+      vxtest::take_screenshot("alert_editor_wizard_" + std::to_string(i));
+    }
+  }
+  for (const Shot& shot : monitors) {
+    AlertProfile profile;
+    profile.SetDescription("Shown");
+    profile.GetMonitorConfig()->SetMonitorType(shot.type);
+    Sheet sheet(&profile, false);
+    if (shot.type == MT_DNS) vxtest::take_screenshot("alert_editor_edit_general");
+    PropSheet_SetCurSel(sheet.window(), nullptr, kEditMonitor);
+    Pump();
+    EXPECT_FALSE(vxtest::take_screenshot(std::string("alert_editor_edit_") + shot.name).empty());
+    if (shot.type == MT_DNS) {
+      PropSheet_SetCurSel(sheet.window(), nullptr, kEditRecovery);
+      Pump();
+      vxtest::take_screenshot("alert_editor_edit_recovery");
+    }
+  }
+  // The dialogs, each pictured from a second thread and then cancelled.
+  struct DialogShot {
+    int id;
+    DLGPROC proc;
+    const char* caption;
+    const char* name;
+  };
+  ExecRecoveryAction exec;
+  ServiceRecoveryAction service;
+  RebootRecoveryAction reboot;
+  SystemLogonRecord logon{};
+  ComputerPickRecord pick{};
+  pick.network_kind = 2;
+  TimeRange range;
+  AlertProfile query_profile;
+  const std::pair<DialogShot, void*> dialogs[] = {
+      {{IDD_EXEC_RECOVERY, ExecRecoveryDlg, "Configure Execute/Launch Program", "exec_recovery"}, &exec},
+      {{IDD_EXEC_RECOVERY_SHORT, ExecRecoveryDlg, "Configure Execute/Launch Program", "exec_recovery_short"}, &exec},
+      {{IDD_SERVICE_RECOVERY, ServiceRecoveryDlg, "Configure Restart NT Service Recovery", "service_recovery"}, &service},
+      {{IDD_SERVICE_RECOVERY_SHORT, ServiceRecoveryDlg, "Configure Restart NT Service Recovery", "service_recovery_short"},
+       &service},
+      {{IDD_REBOOT_RECOVERY, RebootRecoveryDlg, "Configure Reboot Computer", "reboot_recovery"}, &reboot},
+      {{IDD_SELECT_SYSTEM, SelectSystemDlg, "Select a System", "select_system"}, &logon},
+      {{IDD_SELECT_COMPUTER, SelectComputerDlg, "Select a Computer", "select_computer"}, &pick},
+      {{IDD_TIME_RANGE, TimeRangeDlg, "Specify a Time Range", "time_range"}, &range},
+      {{IDD_SQL_QUERY, SqlQueryDlg, "Configure Custom SQL Query", "sql_query"}, &query_profile},
+  };
+  for (const auto& [shot, data] : dialogs) {
+    std::string name = std::string("alert_editor_dialog_") + shot.name;
+    DialogAnswer answer(shot.caption, [name](HWND dialog) {
+      Sleep(300);
+      vxtest::take_screenshot(name);
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(0, DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(shot.id), nullptr, shot.proc,
+                                 reinterpret_cast<LPARAM>(data)))
+        << shot.name;
+  }
+}
+
+}  // namespace
