@@ -582,3 +582,70 @@ TEST_F(EditorTest, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorTest, FlushGivesNewIdAndLogsTheOldOne) {
+  static uint32_t logged_previous = 0;
+  logged_previous = 0;
+  MutableContext().log_init_entry = [](const AlertProfile*, uint32_t previous) { logged_previous = previous; };
+  vxtest::MessageBoxCatcher boxes(IDYES);
+  AlertProfile profile;
+  profile.SetDescription("Flushed");
+  profile.GetMonitorConfig()->SetMonitorType(MT_DNS);
+  profile.ProfileID = 1234;
+  {
+    Sheet sheet(&profile, false);
+    SendMessageA(sheet.page(), WM_COMMAND, MAKEWPARAM(IDC_FLUSH_LOG, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(sheet.page(), IDC_FLUSH_LOG)));
+    ASSERT_EQ(1u, boxes.boxes().size());
+    EXPECT_EQ("Flush History", boxes.boxes()[0].caption);
+  }
+  MutableContext().log_init_entry = nullptr;
+  EXPECT_EQ(1234u, logged_previous);
+  EXPECT_NE(1234u, profile.ProfileID);
+}
+
+TEST_F(EditorTest, WizardFinishWritesPendingMailSettings) {
+  struct Case {
+    const char* ini;
+    bool not_configured;
+  } cases[] = {
+      {"", true},
+      {"[eMail]\r\neMailType=SMTP\r\nSMTPServer=smtp.example.com\r\nFrom=a@example.com\r\nReplyTo=a@example.com\r\n", false},
+      {"[eMail]\r\neMailType=SMTP\r\nSMTPServer=smtp.example.com\r\nFrom=a@example.com\r\n", true},
+      {"[eMail]\r\neMailType=MAPI\r\nMAPIProfile=Outlook\r\nMAPIPassword=00\r\n", false},
+      {"[eMail]\r\neMailType=SMTP\r\nSMTPServer=mail\r\nFrom=vexlane@example.com\r\nReplyTo=x@example.com\r\n"
+       "MAPIProfile=vexlane@example.com\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    folder_.write("vexlane.ini", c.ini);
+    EXPECT_EQ(c.not_configured, IsMailNotConfigured((folder_.path() + "\\").c_str())) << c.ini;
+  }
+  Editor().mail_not_configured = true;
+  PendingMailSettings& mail = Editor().pending_mail;
+  mail = PendingMailSettings{};
+  lstrcpyA(mail.server, "smtp.example.com");
+  lstrcpyA(mail.from, "alerts@example.com");
+  lstrcpyA(mail.reply_to, "ops@example.com");
+  AlertProfile profile;
+  Sheet sheet(&profile, true);
+  sheet.set(IDC_DESCRIPTION, "Mail");
+  sheet.choose(IDC_TYPE_CHOOSER, kPing);
+  sheet.press(PSBTN_NEXT);
+  sheet.set(IDC_HOST, "127.0.0.1");
+  sheet.press(PSBTN_NEXT);
+  PropSheet_SetCurSel(sheet.window(), nullptr, kWizRecovery);
+  Pump();
+  sheet.press(PSBTN_FINISH);
+  EXPECT_TRUE(profile.GetApplied());
+  EXPECT_FALSE(Editor().mail_not_configured);
+  std::string ini = folder_.file("VEXLANE.INI");
+  EXPECT_EQ("SMTP", IniValue(ini, "eMail", "eMailType"));
+  EXPECT_EQ("smtp.example.com", IniValue(ini, "eMail", "SMTPServer"));
+  EXPECT_EQ("alerts@example.com", IniValue(ini, "eMail", "From"));
+  EXPECT_EQ("ops@example.com", IniValue(ini, "eMail", "ReplyTo"));
+}
+
+}  // namespace
