@@ -162,6 +162,7 @@ TEST_F(EditorTest, WizardCreatesPingProfileWithProgramStep) {
   EXPECT_EQ("\"C:\\tools\\restart net.exe\" /quiet", IniValue(file, "Recovery_Action1", "RecoverExecCmd"));
   EXPECT_EQ("30", IniValue(file, "Recovery_Action1", "RecoverEffectDelay"));
   EXPECT_EQ(kPing, profile.GetMonitorConfig()->MonitorType);
+  EXPECT_EQ(-1, profile.GetMonitorConfig()->PortID);  // a PING monitor pings
 }
 
 // One refusal of a page's check: what is typed, the message, and where the

@@ -25,6 +25,9 @@ void SavePort(HWND page, AlertProfile* profile) {
   const ProtocolEntry* entry = Protocol(profile);
   MonitorConfig* config = profile->GetMonitorConfig();
   if (entry && entry->PortEditable) config->SetPortID(static_cast<int32_t>(GetItemNumber(page, IDC_PORT)));
+  // The monitor pings when the port is -1, as the profile reader stores a
+  // PING monitor; port 0 would have it connect to nothing.
+  else if (entry && strcmp(entry->Name, "PING") == 0) config->SetPortID(-1);
   else if (entry) config->SetPortID(static_cast<int32_t>(entry->DefaultPort));
 }
 
