@@ -7,12 +7,14 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <prsht.h>
 
 #include <string>
 #include <vector>
 
 #include "alert_profile.h"
 #include "alert_program_support.h"
+#include "protocol_table.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -142,6 +144,80 @@ TEST_F(AlertPanel, TabAndPaneShowLiveStates) {
   EXPECT_NE(PaneText(15006), first);
   vxtest::pump_messages(500);
   EXPECT_FALSE(vxtest::take_screenshot("alert_pane_down").empty());
+}
+
+// The wizard from the panel's New command, driven as a user drives it: a
+// web server profile of this machine's listening port is written and
+// appears in the list, up.
+HWND FindWizard(DWORD pid) {
+  std::pair<DWORD, HWND> search = {pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != s->first || !IsWindowVisible(w)) return TRUE;
+        if (vxtest::window_text(w).rfind("Add Alerting and Monitoring Profile", 0) == 0) s->second = w;
+        return s->second ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+TEST_F(AlertPanel, WizardAddsWebProfileFromTheProgram) {
+  vxtest::Program run(folder_.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::pump_messages(kBound, [&] { return (panel_ = FindPanel(run.id())) != nullptr; });
+  ASSERT_NE(panel_, nullptr);
+  list_ = GetDlgItem(panel_, kListId);
+  // New (5040) as the panel runs a command; one that comes while the panel
+  // is still starting is dropped, so it is asked again until the wizard shows.
+  constexpr UINT kRunCommand = 3032;
+  HWND wizard = nullptr;
+  for (int attempt = 0; attempt < 8 && !wizard; ++attempt) {
+    vxtest::pump_messages(2000);
+    if (attempt == 0 || !FindWizard(run.id())) PostMessageA(panel_, kRunCommand, 5040, 0);
+    vxtest::pump_messages(5000, [&] { return (wizard = FindWizard(run.id())) != nullptr; });
+  }
+  ASSERT_NE(wizard, nullptr);
+  auto page = [&] { return reinterpret_cast<HWND>(SendMessageA(wizard, PSM_GETCURRENTPAGEHWND, 0, 0)); };
+  auto index = [&] {
+    return static_cast<int>(SendMessageA(wizard, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page()), 0));
+  };
+  auto press = [&](int button, int expected_index) {
+    PostMessageA(wizard, PSM_PRESSBUTTON, button, 0);
+    vxtest::pump_messages(10000, [&] { return !IsWindow(wizard) || index() == expected_index; });
+  };
+  SetDlgItemTextA(page(), 1055, "Loopback web");
+  HWND chooser = GetDlgItem(page(), 1053);
+  const LRESULT lines = SendMessageA(chooser, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < lines; ++i) {
+    if (SendMessageA(chooser, CB_GETITEMDATA, i, 0) != GetProtocolMonitorType("HTTP")) continue;
+    SendMessageA(chooser, CB_SETCURSEL, i, 0);
+    SendMessageA(page(), WM_COMMAND, MAKEWPARAM(1053, CBN_SELCHANGE), reinterpret_cast<LPARAM>(chooser));
+  }
+  press(PSBTN_NEXT, 4);
+  ASSERT_EQ(4, index());
+  SetDlgItemTextA(page(), 1097, "127.0.0.1");
+  SetDlgItemTextA(page(), 1098, std::to_string(listener_.port()).c_str());
+  press(PSBTN_NEXT, 14);
+  ASSERT_EQ(14, index());
+  PostMessageA(wizard, PSM_SETCURSEL, 19, 0);
+  vxtest::pump_messages(10000, [&] { return index() == 19; });
+  press(PSBTN_FINISH, -1);
+  vxtest::pump_messages(kBound, [&] { return RowOf("Loopback web") >= 0; });
+  ASSERT_GE(RowOf("Loopback web"), 0);
+  EXPECT_EQ(Cell("Loopback web", 1), "HTTP");
+  EXPECT_EQ(Cell("Loopback web", 2), "127.0.0.1");
+  vxtest::pump_messages(kBound, [&] { return Cell("Loopback web", 3) == "Up"; });
+  EXPECT_EQ(Cell("Loopback web", 3), "Up");
+  char host[64] = "";
+  GetPrivateProfileStringA("Monitor", "HostName", "", host, sizeof host,
+                           folder_.file("vxm_alrt\\datfiles\\lert0000.amp").c_str());
+  EXPECT_STREQ("127.0.0.1", host);
+  EXPECT_EQ(static_cast<UINT>(listener_.port()),
+            GetPrivateProfileIntA("Monitor", "PortID", 0, folder_.file("vxm_alrt\\datfiles\\lert0000.amp").c_str()));
+  vxtest::take_screenshot("alert_program_wizard_added");
 }
 
 }  // namespace
