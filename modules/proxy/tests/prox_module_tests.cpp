@@ -154,9 +154,16 @@ class Driver {
       std::string why;
       const bool ok = steps(&why);
       if (!ok)
-        for (int i = 0; i < 10; ++i)
-          for (const char* prefix : {"Add", "Edit"})
-            if (HWND w = FindDialog(prefix)) PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 10; ++i, Sleep(100))
+          EnumWindows(
+              [](HWND w, LPARAM) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == GetCurrentProcessId() && IsWindowVisible(w) && vxtest::window_class(w) == "#32770")
+                  PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                return TRUE;
+              },
+              0);
       return ok ? std::string() : why.empty() ? std::string("driver failed") : why;
     });
   }
@@ -182,6 +189,37 @@ std::string CommaLog(const std::vector<std::string>& dates) {
 }
 
 INT_PTR WINAPI NoSplash(const char*) { return 0; }
+
+// Declared first, so it runs before the suite below loads the module for
+// good: with every client slot of the engine taken, the module says which
+// library refused it and does not load.
+TEST(ProxModuleStart, ARefusedRegistrationNamesTheEngineAndTheModuleDoesNotLoad) {
+  vxtest::TempFolder folder;
+  folder.copy_product();
+  HMODULE engine = LoadLibraryExA(folder.file("Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(engine, nullptr);
+  using Register = short(WINAPI*)(WORD, WORD, void*, DWORD*, HINSTANCE, HINSTANCE, DWORD, HANDLE, void*);
+  using DeRegister = void(WINAPI*)(short);
+  auto reg = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_Register")));
+  auto dereg = reinterpret_cast<DeRegister>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_DeRegister")));
+  ASSERT_TRUE(reg && dereg);
+  std::vector<short> slots;
+  for (short slot; (slot = reg(60, 17742, nullptr, nullptr, engine, engine, 0, nullptr, nullptr)) != -1 && slots.size() < 8;)
+    slots.push_back(slot);
+  ASSERT_FALSE(slots.empty());
+  {
+    vxtest::MessageBoxCatcher boxes;
+    WIN32_FIND_DATAA found = {};
+    lstrcpyA(found.cFileName, "VXM_PROX.dll");
+    EXPECT_FALSE(vxh::LoadModule(folder.path(), found));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Error!");
+    EXPECT_EQ(boxes.boxes()[0].text, "Failed to register with Brokkan.dll");
+  }
+  EXPECT_EQ(vxh::FindModuleByKind(MK_Proxy), nullptr);
+  for (short slot : slots) dereg(slot);
+  FreeLibrary(engine);
+}
 
 class ProxModule : public ::testing::Test {
  protected:
@@ -210,7 +248,7 @@ class ProxModule : public ::testing::Test {
   static std::string Datfile(const std::string& name) { return "vxm_prox\\datfiles\\" + name; }
   void WriteProfile(const std::string& file, const std::string& description, const std::string& log) {
     folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log +
-                                      "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=1\r\n");
+                                      "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
   }
   PROFILE* Listed(const std::string& name) {
     for (PROFILE* p : vxh::host().profiles)
@@ -395,7 +433,7 @@ TEST_F(ProxModule, ACancelledEditLeavesTheProfileAndRealTimeNeedsALocalLog) {
   folder_->write(Datfile("00000010.prx"), "[Profile]\r\nDescription=Edited proxy\r\nLogFilePath=" + log +
                                               "\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
                                               "ReportSaveToPath=rt.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
-                                              "FilterType=1\r\n");
+                                              "FilterType=include\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Edited proxy");
   ASSERT_NE(entry, nullptr);
@@ -434,7 +472,8 @@ TEST_F(ProxModule, ACopyIsNamedAfterItsSourceAndDeleteRemovesItsFile) {
   const std::string long_name(80, 'L');
   WriteProfile("00000020.prx", long_name, folder_->file("logs\\x.log"));
   vxh::RebuildProfileList(nullptr);
-  PROFILE* source = Listed(long_name);
+  // The list shows at most 79 characters of a description.
+  PROFILE* source = Listed(long_name.substr(0, 79));
   ASSERT_NE(source, nullptr);
   BoxCatcher boxes(IDOK);
   Driver driver([&](std::string* why) {
@@ -452,7 +491,7 @@ TEST_F(ProxModule, ACopyIsNamedAfterItsSourceAndDeleteRemovesItsFile) {
   ASSERT_EQ(driver.Finish(), "");
   ASSERT_EQ(answer, MR_Done);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(std::string(copy->Name), "Copy of " + std::string(72, 'L'));
+  EXPECT_EQ(std::string(copy->Name), "Copy of " + std::string(71, 'L'));
   const std::string file = copy->ModuleText2;
   EXPECT_TRUE(folder_->exists(Datfile(file)));
   EXPECT_EQ(Key(Stored(copy), "Description"), "Copy of " + std::string(72, 'L'));

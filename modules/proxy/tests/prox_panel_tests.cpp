@@ -80,7 +80,7 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
   auto profile = [&](const std::string& file, const std::string& description, const std::string& path) {
     folder.write("vxm_prox\\datfiles\\" + file, "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + path +
                                                     "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\n"
-                                                    "FilterType=1\r\n");
+                                                    "FilterType=include\r\n");
   };
   profile("00000001.prx", "Zulu office proxy", log);
   profile("00000002.prx", "Alpha office proxy", folder.file("logs\\missing.log"));

@@ -141,6 +141,7 @@ bool IsLocalLogPath(const char* path) {
 }
 
 INT_PTR CALLBACK DatabasePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HandlePageMessage(page, message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: Init(page); return TRUE;
     case WM_DESTROY: DestroyPage(page); return FALSE;

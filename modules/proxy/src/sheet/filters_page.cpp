@@ -152,6 +152,7 @@ void ReadList(HWND dialog, int id, FilterString** list, INT32 split) {
 }  // namespace
 
 INT_PTR CALLBACK FiltersPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HandlePageMessage(page, message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: InitPage(page); FillList(page); return TRUE;
     case WM_DESTROY: DestroyPage(page); return FALSE;
@@ -167,7 +168,7 @@ INT_PTR CALLBACK FiltersPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
     case WM_NOTIFY: {
       const UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
       if (code == PSN_SETACTIVE) ActivatePage(page, 2);
-      if (code == PSN_WIZNEXT || code == PSN_KILLACTIVE || code == PSN_APPLY) {
+      if (code == PSN_WIZNEXT || (code == PSN_KILLACTIVE && sheet_state().mode == kSheetEdit) || code == PSN_APPLY) {
         if (!Leave(page)) return AnswerNotify(page, code == PSN_KILLACTIVE ? TRUE : RefuseChange(page, code));
         return AnswerNotify(page, code == PSN_APPLY ? PSNRET_NOERROR : FALSE);
       }

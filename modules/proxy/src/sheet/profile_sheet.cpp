@@ -6,6 +6,7 @@
 #include <prsht.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,22 +89,28 @@ void InitPage(HWND page) {
 void ActivatePage(HWND page, int index) {
   if (g_state.mode == kSheetNew) {
     SetWizardButtons(page, index);
-    // "Add Proxy Log Profile -- " and the page's own title.
-    char title[128] = "";
-    GetWindowTextA(page, title, sizeof title);
-    if (!title[0] && index >= 0 && index < kPageCount) {
-      TCITEMA item = {};
-      item.mask = TCIF_TEXT;
-      item.pszText = title;
-      item.cchTextMax = sizeof title;
-      TabCtrl_GetItem(PropSheet_GetTabControl(SheetOf(page)), index, &item);
-    }
-    char caption[vxlog::kLngStringSize + 128];
-    snprintf(caption, sizeof caption, "%s%s", vxlog::LoadLngString(IDS_ADD_PROFILE_TITLE, 2), title);
-    SetWindowTextA(SheetOf(page), caption);
+    // The wizard puts the page's title in the caption after this
+    // notification: the prefix is added once it has.
+    PostMessageA(page, kMsgPageTitle, 0, 0);
   } else {
     g_last_page = index;
   }
+}
+
+bool HandlePageMessage(HWND page, UINT message) {
+  if (message != kMsgPageTitle) return false;
+  // "Add Proxy Log Profile -- " and the page's own title.
+  HWND sheet = SheetOf(page);
+  char title[128] = "";
+  GetWindowTextA(sheet, title, sizeof title);
+  char prefix[vxlog::kLngStringSize];
+  vxlog::LoadLngString(IDS_ADD_PROFILE_TITLE, prefix);
+  if (strncmp(title, prefix, strlen(prefix)) != 0) {
+    char caption[vxlog::kLngStringSize + 128];
+    snprintf(caption, sizeof caption, "%s%s", prefix, title);
+    SetWindowTextA(sheet, caption);
+  }
+  return true;
 }
 
 void DestroyPage(HWND page) {

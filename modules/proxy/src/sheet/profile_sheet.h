@@ -29,6 +29,8 @@ SheetState& sheet_state();
 void InitPage(HWND page);
 void ActivatePage(HWND page, int index);
 void DestroyPage(HWND page);
+// The pages' own posted messages; true when it was one.
+bool HandlePageMessage(HWND page, UINT message);
 // Refuses the page change and returns to the page; the notify answer.
 LRESULT RefuseChange(HWND page, UINT code);
 INT_PTR AnswerNotify(HWND page, LRESULT answer);

@@ -53,7 +53,7 @@ void ShowKind(HWND page) {
   // ticked so the stored value reads as on.
   HWND incremental = GetDlgItem(page, IDX_INCREMENTAL);
   EnableWindow(incremental, kind == vxh::kUrlHttp);
-  if (!IsWindowVisible(incremental)) CheckDlgButton(page, IDX_INCREMENTAL, BST_CHECKED);
+  if (!(GetWindowLongA(incremental, GWL_STYLE) & WS_VISIBLE)) CheckDlgButton(page, IDX_INCREMENTAL, BST_CHECKED);
 }
 
 void InitTitleUrl(HWND page) {
@@ -156,6 +156,7 @@ int Apply(HWND page) {
 }  // namespace
 
 INT_PTR CALLBACK TitleUrlPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HandlePageMessage(page, message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG: InitTitleUrl(page); return TRUE;
     case WM_DESTROY: DestroyPage(page); return FALSE;
@@ -166,7 +167,9 @@ INT_PTR CALLBACK TitleUrlPageProc(HWND page, UINT message, WPARAM wparam, LPARAM
     case WM_NOTIFY: {
       const UINT code = reinterpret_cast<NMHDR*>(lparam)->code;
       if (code == PSN_SETACTIVE) ActivatePage(page, 0);
-      if (code == PSN_WIZNEXT || code == PSN_KILLACTIVE || code == PSN_WIZFINISH || code == PSN_APPLY) {
+      // A wizard checks on Next, a sheet as its tab is left and on OK.
+      const bool wizard = sheet_state().mode == kSheetNew;
+      if (code == PSN_WIZNEXT || (code == PSN_KILLACTIVE && !wizard) || code == PSN_APPLY) {
         if (!Apply(page)) return AnswerNotify(page, code == PSN_KILLACTIVE ? TRUE : RefuseChange(page, code));
         // The Database page checks real-time analysis against the log on
         // OK; when it was never opened, its check is made here.
@@ -186,6 +189,7 @@ INT_PTR CALLBACK TitleUrlPageProc(HWND page, UINT message, WPARAM wparam, LPARAM
 }
 
 INT_PTR CALLBACK DnsPageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (HandlePageMessage(page, message)) return TRUE;
   switch (message) {
     case WM_INITDIALOG:
       InitPage(page);
