@@ -45,11 +45,6 @@ std::string ControlText(HWND control) {
   return text;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string DateTime(time_t t) {
   char date[vxh::kDateTimeTextLen], time_text[vxh::kDateTimeTextLen];
   vxh::FormatDateTimeUTC(time_text, date, t);
@@ -97,42 +92,36 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
   vxtest::pump_messages(kBound, [&] { return rows() == 3; });
   ASSERT_EQ(rows(), 3);
 
-  // Times are read once the list is up: wait for the rows to show them.
-  const std::vector<std::vector<std::string>> want = {
-      {"Alpha office proxy", "0 KB", "N/A", "N/A"},
-      {"Mike office proxy", "1 KB", DateTime(1709374830), DateTime(1710930030)},
-      {"Zulu office proxy", "1 KB", DateTime(1709374830), DateTime(1710930030)},
-  };
-  std::string got;
-  vxtest::pump_messages(10000, [&] {
-    got.clear();
-    for (int r = 0; r < rows(); ++r)
-      for (int c : {0, 2, 3, 4}) got += Trimmed(vxtest::list_view_text(list, r, c)) + (c == 4 ? "\n" : "|");
-    std::string expected;
-    for (const auto& row : want) expected += row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "\n";
-    return got == expected;
-  });
-  std::string expected;
-  for (const auto& row : want) expected += row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "\n";
-  EXPECT_EQ(got, expected);
+  // The rows: description and log path, by description.
+  std::string rows_text;
+  for (int r = 0; r < rows(); ++r)
+    rows_text += vxtest::list_view_text(list, r, 0) + "|" + vxtest::list_view_text(list, r, 1) + "\n";
+  EXPECT_EQ(rows_text, "Alpha office proxy|" + folder.file("logs\\missing.log") + "\nMike office proxy|" + log +
+                           "\nZulu office proxy|" + log + "\n");
 
-  // The information panel of the profile whose log cannot be read.
-  ASSERT_TRUE(vxtest::bring_to_front(panel));
-  RECT r = vxtest::list_view_row_rect(list, 0);
-  vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
-  HWND info = nullptr;
-  std::string first, last;
-  vxtest::pump_messages(kBound, [&] {
-    info = FindWindowExA(GetDlgItem(panel, kInfoAreaId), nullptr, "#32770", nullptr);
-    if (!info) return false;
-    first = ControlText(GetDlgItem(info, IDT_INFO_FIRST));
-    last = ControlText(GetDlgItem(info, IDT_INFO_LAST));
-    return first == "N/A" && last == "N/A";
-  });
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(first, "N/A");
-  EXPECT_EQ(last, "N/A");
-  EXPECT_EQ(ControlText(GetDlgItem(info, IDT_INFO_SIZE)), "0 K");
+  // The information panel of the selected row: its log's size and span, or
+  // "N/A" where no time is known.
+  struct Case {
+    int row;
+    std::string size, first, last;
+  } cases[] = {
+      {1, "1 K", DateTime(1709374830), DateTime(1710930030)},
+      {0, "0 K", "N/A", "N/A"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(vxtest::bring_to_front(panel));
+    RECT r = vxtest::list_view_row_rect(list, c.row);
+    vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
+    std::string got;
+    vxtest::pump_messages(kBound, [&] {
+      HWND info = FindWindowExA(GetDlgItem(panel, kInfoAreaId), nullptr, "#32770", nullptr);
+      if (!info) return false;
+      got = ControlText(GetDlgItem(info, IDT_INFO_SIZE)) + "|" + ControlText(GetDlgItem(info, IDT_INFO_FIRST)) + "|" +
+            ControlText(GetDlgItem(info, IDT_INFO_LAST));
+      return got == c.size + "|" + c.first + "|" + c.last;
+    });
+    EXPECT_EQ(got, c.size + "|" + c.first + "|" + c.last) << c.row;
+  }
   vxtest::take_screenshot("prox_panel_profiles");
   EXPECT_TRUE(boxes.boxes().empty());
 
