@@ -84,6 +84,21 @@ std::string FieldText(HWND page, int id, int size) {
   return text;
 }
 
+// The value of `key` in an ODBC connection text ("KEY=value;..."), keys
+// compared without regard to case; empty when absent.
+std::string ConnectionValue(const std::string& text, const char* key) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(';', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(at, end - at);
+    const size_t eq = item.find('=');
+    if (eq != std::string::npos && _stricmp(item.substr(0, eq).c_str(), key) == 0) return item.substr(eq + 1);
+    at = end + 1;
+  }
+  return "";
+}
+
 void Browse(HWND page) {
   ProxyProfile& p = Profile();
   std::string path = FieldText(page, IDE_LOG_PATH, PROXY_PATH_LEN);
@@ -94,12 +109,15 @@ void Browse(HWND page) {
   } else if (g_title.kind == vxh::kUrlOdbc) {
     char connection[299] = "";
     if (!ProxChooseOdbcSource(page, connection)) return;
-    // Only the source's name is kept: the completed text may hold a
-    // password in the clear.
-    std::string text = connection;
-    std::string dsn;
-    const size_t at = text.find("DSN=");
-    if (at != std::string::npos) dsn = text.substr(at + 4, text.find(';', at) - (at + 4));
+    // Only the source's name goes into the path: the completed text may
+    // hold a password in the clear, which goes to the profile's login,
+    // stored scrambled.
+    const std::string dsn = ConnectionValue(connection, "DSN");
+    lstrcpynA(p.LogFileUsername, ConnectionValue(connection, "UID").c_str(), sizeof p.LogFileUsername);
+    std::string password = ConnectionValue(connection, "PWD");
+    lstrcpynA(p.LogFilePassword, password.c_str(), sizeof p.LogFilePassword);
+    SecureZeroMemory(password.data(), password.size());
+    SecureZeroMemory(connection, sizeof connection);
     SetDlgItemTextA(page, IDE_LOG_PATH, ("odbc:DSN=" + dsn).c_str());
   } else {
     vxh::LoginRecord login = {};
