@@ -53,6 +53,7 @@ set(BROKKAN_PROFILE_SOURCES
   ${BROKKAN_SRC}/profile/proxy_profile.cpp
   ${BROKKAN_SRC}/profile/proxy_profile_file.cpp
   ${BROKKAN_SRC}/profile/proxy_profile_file.h
+  ${BROKKAN_SRC}/profile/proxy_profile_sets.cpp
 )
 
 # analysis: the filter test of a hit, the search engines and keywords of its

@@ -137,6 +137,27 @@ BROKKAN_API int WINAPI ReadProxyProfile(const char* path, ProxyProfile* profile,
    log sources, and is written: 1 written, 0 not. */
 BROKKAN_API int WINAPI MakeCopyOfProxyProfile(const ProxyProfile* src, ProxyProfile* dst);
 
+/* Called with the description of each profile read or refreshed. */
+typedef void(WINAPI* PROXY_PROFILE_STATUS_PROC)(const char* description);
+
+/* The next ".prx" profile of the data folder, read into a new profile that
+   the caller frees; null at the end, after which the next call starts over.
+   A file that cannot be read, or whose name does not fit the name field,
+   is passed over. A profile of the known list with the same file name
+   hands its module value on. */
+BROKKAN_API ProxyProfile* WINAPI LogGetNextProfile(ProxyProfile** known, UINT32 count,
+                                                   PROXY_PROFILE_STATUS_PROC status);
+/* Refreshes the log size, first and last record times, logReady and the
+   log-kind bits of statusBits (0x01 file, 0x02 ftp, 0x04 http, 0x08 zip,
+   0x10 gzip, 0x20 ODBC) from the profile's log; the list is not read.
+   Answers 1. */
+BROKKAN_API int WINAPI ProxyFastRefresh(ProxyProfile* profile, ProxyProfile** list, UINT32 count,
+                                        PROXY_PROFILE_STATUS_PROC status);
+/* Deletes the profile file of that plain name in the data folder, and for
+   a ".prx" file its download list and copies: 0 done, -1 when the name is
+   not a plain file name or the file could not be deleted. */
+BROKKAN_API int WINAPI RIR_DeleteSet(ProxyProfile* profile, const char* file_name, DWORD unused);
+
 BROKKAN_API ProxyFilter* WINAPI AllocateBlankFilter(void);
 /* Include filter whose four lists each hold "*". */
 BROKKAN_API ProxyFilter* WINAPI CreateNewIncludeFilter(void);

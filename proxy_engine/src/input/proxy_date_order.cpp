@@ -91,7 +91,7 @@ int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logP
   return 1;
 }
 
-int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath) {
+int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath, WORD* kind) {
   if (!profile || !logPath) return 0;
   Sources found(nullptr, *profile, logPath, FALSE);
   const FileInfo& list = found.list;
@@ -109,9 +109,12 @@ int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath) {
   const char* firstPath = list.sources[first]->path;
   const char* lastPath = list.sources[last]->path;
   // A packed log is only read once unpacked for a run.
-  if (FileInfo_TestCompression(firstPath) != LOGCOMPRESSION_PLAIN ||
-      FileInfo_TestCompression(lastPath) != LOGCOMPRESSION_PLAIN)
+  for (const char* packed : {firstPath, lastPath}) {
+    const int compression = FileInfo_TestCompression(packed);
+    if (compression == LOGCOMPRESSION_PLAIN) continue;
+    if (kind) *kind = compression == LOGCOMPRESSION_ZIP ? FILEINFO_KIND_ZIP : FILEINFO_KIND_GZIP;
     return 1;
+  }
 
   const DWORD order = ProxDateOrderCode(profile->LogFileFormat);
   time_t start = 0, end = 0;

@@ -25,5 +25,6 @@ int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logP
 // first record of the earliest source and the last of the latest (within its
 // last 16 KB) under the profile's date order. 1 when both were found, or
 // when either source is compressed (the times left as they were); 0 when
-// there is no source or a time was not found.
-int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath);
+// there is no source or a time was not found. kind, when given, becomes
+// FILEINFO_KIND_ZIP or FILEINFO_KIND_GZIP when either source is packed.
+int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath, WORD* kind = nullptr);

@@ -240,6 +240,7 @@ void NewProxyProfileName(char* path, char* name, const char* ext) {
 }
 
 DWORD ProxyProfiles_ChangeCount() { return g_change_count; }
+void ProxyProfiles_NoteChange() { ++g_change_count; }
 
 extern "C" {
 

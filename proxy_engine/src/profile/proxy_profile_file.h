@@ -27,3 +27,5 @@ void NewProxyProfileName(char* path, char* name, const char* ext);
 // Raised by every save of a profile, so that readers of the profile list
 // can tell it changed.
 DWORD ProxyProfiles_ChangeCount();
+// Raised too when a profile file is deleted.
+void ProxyProfiles_NoteChange();

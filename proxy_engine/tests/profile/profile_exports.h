@@ -10,7 +10,7 @@
   X(ProxyProfile_New) X(ProxyProfile_Free) X(ProxyProfile_CopyNonRuntime) X(BuildProxyProfileFilename)          \
   X(CreateProxyProfile) X(UpdateProxyProfile) X(ReadProxyProfile) X(MakeCopyOfProxyProfile) X(AllocateBlankFilter) \
   X(CreateNewIncludeFilter) X(CreateNewExcludeFilter) X(FilterStringToStruct) X(FilterStructToString)            \
-  X(FreeFilterStrings) X(FreeFilters) X(FileInfo_AddSource)
+  X(FreeFilterStrings) X(FreeFilters) X(FileInfo_AddSource) X(LogGetNextProfile) X(ProxyFastRefresh) X(RIR_DeleteSet)
 
 namespace {
 

@@ -1,0 +1,20 @@
+#include "display_error.h"
+
+#include <string>
+
+#include "language.h"
+#include "module_state.h"
+#include "prox_identity.h"
+
+using namespace vxprox;
+
+extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const char* text, UINT caption_id,
+                                          UINT text_id, BOOL) {
+  if (prox().quiet) return;
+  // A given text wins over its string id; an id whose string is missing
+  // leaves the caption or text empty rather than showing nothing at all.
+  std::string shown_caption = caption ? caption : caption_id ? vxlog::LoadLngString(static_cast<WORD>(caption_id), 3) : "";
+  std::string shown_text = text ? text : text_id ? vxlog::LoadLngString(static_cast<WORD>(text_id), 4) : "";
+  if (shown_caption.empty()) shown_caption = vxlog::kMessageCaption;
+  MessageBoxA(owner, shown_text.c_str(), shown_caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}

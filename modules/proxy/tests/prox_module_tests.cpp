@@ -1,0 +1,507 @@
+// The proxy module as the host loads it: from a copy of the installed
+// product through the host's own module loader, its functions called as
+// the panel calls them, and its wizard and sheet driven from a second
+// thread with the messages a user's clicks send. What the sheet saved is
+// read back from the profile files.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host_state.h"
+#include "modules.h"
+#include "profile_list.h"
+#include "prox_ids.h"
+#include "vx_testkit.h"
+
+namespace {
+
+// Answers the module's message boxes on this thread, leaving the sheets
+// and the module's own dialogs to the driver.
+class BoxCatcher {
+ public:
+  struct Box {
+    std::string caption, text;
+  };
+  explicit BoxCatcher(int answer) : answer_(answer) {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~BoxCatcher() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  std::vector<Box> boxes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return boxes_;
+  }
+  std::string texts() {
+    std::string all;
+    for (const Box& b : boxes()) all += b.text + "|";
+    return all;
+  }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE && current_) current_->OnActivate(reinterpret_cast<HWND>(wp));
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  void OnActivate(HWND w) {
+    if (vxtest::window_class(w) != "#32770" || GetPropA(w, "vx_caught")) return;
+    if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr) || GetDlgItem(w, IDR_PICK_INCLUDE) ||
+        GetDlgItem(w, IDE_FILTER_NAME) || GetDlgItem(w, IDE_LOGIN_USER))
+      return;
+    SetPropA(w, "vx_caught", reinterpret_cast<HANDLE>(1));
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      boxes_.push_back({vxtest::window_text(w), vxtest::message_box_text(w)});
+    }
+    PostMessageA(w, WM_COMMAND, MAKEWPARAM(answer_, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, answer_)));
+  }
+  static inline BoxCatcher* current_ = nullptr;
+  HHOOK hook_ = nullptr;
+  int answer_;
+  std::mutex lock_;
+  std::vector<Box> boxes_;
+};
+
+// ---- Driving dialogs from a second thread ------------------------------------------
+
+std::string Text(HWND window) {
+  char text[512] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+HWND FindDialog(const std::string& prefix) {
+  struct Search {
+    std::string prefix;
+    HWND found = nullptr;
+  } search{prefix, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || Text(w).rfind(s->prefix, 0) != 0) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitDialog(const std::string& prefix) {
+  for (int i = 0; i < 500; ++i) {
+    if (HWND w = FindDialog(prefix)) return w;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+bool WaitGone(HWND w) {
+  for (int i = 0; i < 500 && IsWindow(w); ++i) Sleep(20);
+  return !IsWindow(w);
+}
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// The current page once it is the one holding control `id`.
+HWND WaitPage(HWND sheet, int id) {
+  for (int i = 0; i < 250; ++i) {
+    HWND page = CurrentPage(sheet);
+    if (page && GetDlgItem(page, id)) return page;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+void Press(HWND sheet, int button) { PostMessageA(sheet, PSM_PRESSBUTTON, button, 0); }
+void Click(HWND window, int id) { PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id))); }
+void SetText(HWND page, int id, const std::string& text) { SetWindowTextA(GetDlgItem(page, id), text.c_str()); }
+std::string GetText(HWND page, int id) { return Text(GetDlgItem(page, id)); }
+void Choose(HWND page, int combo, int index) {
+  SendDlgItemMessageA(page, combo, CB_SETCURSEL, index, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(combo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(page, combo)));
+}
+void Check(HWND page, int id, bool on) {
+  if ((IsDlgButtonChecked(page, id) == BST_CHECKED) != on) SendMessageA(GetDlgItem(page, id), BM_CLICK, 0, 0);
+}
+
+void Shot(HWND window, const std::string& name) {
+  for (int i = 0; i < 5; ++i) SendMessageA(window, WM_NULL, 0, 0), Sleep(30);
+  vxtest::take_screenshot(name);
+}
+
+// Runs the steps beside the modal call; should they fail, every dialog of
+// the process is cancelled so the call returns.
+class Driver {
+ public:
+  explicit Driver(std::function<bool(std::string*)> steps) {
+    future_ = std::async(std::launch::async, [steps] {
+      std::string why;
+      const bool ok = steps(&why);
+      if (!ok)
+        for (int i = 0; i < 10; ++i, Sleep(100))
+          EnumWindows(
+              [](HWND w, LPARAM) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(w, &pid);
+                if (pid == GetCurrentProcessId() && IsWindowVisible(w) && vxtest::window_class(w) == "#32770")
+                  PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                return TRUE;
+              },
+              0);
+      return ok ? std::string() : why.empty() ? std::string("driver failed") : why;
+    });
+  }
+  std::string Finish() { return future_.get(); }
+
+ private:
+  std::future<std::string> future_;
+};
+
+#define STEP(condition)                \
+  if (!(condition)) {                  \
+    *why = "step failed: " #condition; \
+    return false;                      \
+  }
+
+// Comma-format proxy lines, dates day first.
+std::string CommaLog(const std::vector<std::string>& dates) {
+  std::string text;
+  for (const std::string& d : dates)
+    text += "10.0.0.1, bob, Mozilla/4.0, Y, " + d + ", 10:20:30, W3Proxy, PROXY1, -, www.example.com, 192.0.2.5, 80, "
+            "15, 300, 4096, http, -, -, http://www.example.com/a.html, -, -, Inet, 200\r\n";
+  return text;
+}
+
+INT_PTR WINAPI NoSplash(const char*) { return 0; }
+
+// Declared first, so it runs before the suite below loads the module for
+// good: with every client slot of the engine taken, the module says which
+// library refused it and does not load.
+TEST(ProxModuleStart, ARefusedRegistrationNamesTheEngineAndTheModuleDoesNotLoad) {
+  vxtest::TempFolder folder;
+  folder.copy_product();
+  HMODULE engine = LoadLibraryExA(folder.file("Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(engine, nullptr);
+  using Register = short(WINAPI*)(WORD, WORD, void*, DWORD*, HINSTANCE, HINSTANCE, DWORD, HANDLE, void*);
+  using DeRegister = void(WINAPI*)(short);
+  auto reg = reinterpret_cast<Register>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_Register")));
+  auto dereg = reinterpret_cast<DeRegister>(reinterpret_cast<void*>(GetProcAddress(engine, "RIR_DeRegister")));
+  ASSERT_TRUE(reg && dereg);
+  std::vector<short> slots;
+  for (short slot; (slot = reg(60, 17742, nullptr, nullptr, engine, engine, 0, nullptr, nullptr)) != -1 && slots.size() < 8;)
+    slots.push_back(slot);
+  ASSERT_FALSE(slots.empty());
+  {
+    vxtest::MessageBoxCatcher boxes;
+    WIN32_FIND_DATAA found = {};
+    lstrcpyA(found.cFileName, "VXM_PROX.dll");
+    EXPECT_FALSE(vxh::LoadModule(folder.path(), found));
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Error!");
+    EXPECT_EQ(boxes.boxes()[0].text, "Failed to register with Brokkan.dll");
+  }
+  EXPECT_EQ(vxh::FindModuleByKind(MK_Proxy), nullptr);
+  for (short slot : slots) dereg(slot);
+  FreeLibrary(engine);
+}
+
+class ProxModule : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto* start_boxes = new vxtest::MessageBoxCatcher;
+    folder_ = new vxtest::TempFolder;
+    folder_->copy_product();
+    vxh::host().profiles.clear();
+    if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_Proxy);
+    delete start_boxes;
+  }
+  static void TearDownTestSuite() {
+    vxh::host().profiles.clear();
+    vxh::ShutDownModules();
+    delete folder_;
+  }
+  void SetUp() override { ASSERT_NE(module_, nullptr); }
+  void TearDown() override {
+    auto remove = module_->function<FN_VXM_DeleteProfile>();
+    vxh::RebuildProfileList(nullptr);
+    for (PROFILE* p : vxh::host().profiles)
+      if (p->Kind == MK_Proxy) remove(nullptr, p);
+    vxh::RebuildProfileList(nullptr);
+  }
+
+  static std::string Datfile(const std::string& name) { return "vxm_prox\\datfiles\\" + name; }
+  void WriteProfile(const std::string& file, const std::string& description, const std::string& log) {
+    folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log +
+                                      "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  }
+  PROFILE* Listed(const std::string& name) {
+    for (PROFILE* p : vxh::host().profiles)
+      if (name == p->Name) return p;
+    return nullptr;
+  }
+  std::string Stored(const PROFILE* entry) { return folder_->read(Datfile(entry->ModuleText2)); }
+  static std::string Key(const std::string& text, const std::string& key) {
+    const size_t at = text.find("\r\n" + key + "=");
+    if (at == std::string::npos) return "(none)";
+    const size_t from = at + key.size() + 3;
+    return text.substr(from, text.find("\r\n", from) - from);
+  }
+
+  static inline vxtest::TempFolder* folder_ = nullptr;
+  static inline const vxh::ModuleEntry* module_ = nullptr;
+};
+
+TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
+  EXPECT_EQ(module_->kind, MK_Proxy);
+  EXPECT_STREQ(module_->display_name, "Proxy Analysis");
+  const std::set<int> offered = {2, 3, 4, 5, 12, 14, 26, 28, 34};
+  for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
+  for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
+  const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
+  EXPECT_STREQ(help, "Analyze and report on Internet usage by your organization: bandwidth, cache utilization, "
+                     "productivity monitoring, and security.");
+  EXPECT_EQ(module_->function<FN_VXM_IsHiddenFromPanel>()(), 0);
+  // 10 is kept and still answered 0; 11 is not kept.
+  EXPECT_EQ(module_->supply_callback(CB_HostRealtimeProgress, nullptr), 0);
+  EXPECT_EQ(module_->supply_callback(CB_HostFindScheduledEvent, nullptr), 0);
+  EXPECT_EQ(module_->supply_callback(CB_HostSetSplashText, to_host_proc<CB_HostSetSplashText>(NoSplash)), 1);
+}
+
+TEST_F(ProxModule, ProfilesAreListedWithTheirLogsFactsAndNoTimesForAnUnreadableLog) {
+  const std::string log = folder_->write("logs\\proxy.log", CommaLog({"02/03/2024", "05/03/2024", "20/03/2024"}));
+  WriteProfile("0000000A.prx", "Bravo proxy", log);
+  WriteProfile("0000000B.prx", "Alpha proxy", folder_->file("logs\\none.log"));
+  folder_->write(Datfile("0000000C.prx"), "");  // unreadable: left out, the rest still listed
+  WriteProfile("0000000D.prx", "Charlie proxy", "ftp://127.0.0.1/logs/proxy.log");
+  vxh::RebuildProfileList(nullptr);
+  std::vector<std::string> names;
+  for (PROFILE* p : vxh::host().profiles)
+    if (p->Kind == MK_Proxy) names.push_back(p->Name);
+  EXPECT_EQ(names.size(), 3u);
+
+  auto refresh = module_->function<FN_VXM_RefreshProfile>();
+  struct Case {
+    const char* name;
+    const char* file;
+    INT32 size;
+    bool times;
+  } cases[] = {
+      {"Bravo proxy", "0000000A.prx", 1, true},
+      {"Alpha proxy", "0000000B.prx", 0, false},
+      {"Charlie proxy", "0000000D.prx", 0, false},
+  };
+  for (const Case& c : cases) {
+    PROFILE* entry = Listed(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(refresh(nullptr, entry), MR_Done);
+    EXPECT_EQ(entry->Version, 1);
+    EXPECT_EQ(entry->Kind, MK_Proxy);
+    EXPECT_STREQ(entry->ModuleText2, c.file);
+    EXPECT_EQ(entry->ListSize, c.size) << c.name;
+    EXPECT_EQ(entry->ListStart != 0 && entry->ListEnd != 0, c.times) << c.name;
+    if (c.times) EXPECT_EQ(entry->ListEnd - entry->ListStart, 18 * 86400) << c.name;
+  }
+  EXPECT_STREQ(Listed("Charlie proxy")->Detail, "ftp://127.0.0.1/logs/proxy.log");
+}
+
+TEST_F(ProxModule, TheWizardChecksEachPageAndSavesWhatWasEntered) {
+  const std::string log = folder_->write("logs\\squid.log", CommaLog({"02/03/2024"}));
+  BoxCatcher boxes(IDOK);
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Add Proxy Log Profile -- ");
+    STEP(sheet);
+    HWND page = WaitPage(sheet, IDE_DESCRIPTION);
+    STEP(page);
+    Shot(sheet, "prox_wizard_1_title_url");
+    // No description, then no path, then a path that is no URL.
+    Press(sheet, PSBTN_NEXT);
+    Sleep(300);
+    STEP(WaitPage(sheet, IDE_DESCRIPTION));
+    SetText(page, IDE_DESCRIPTION, "Squid wizard");
+    Press(sheet, PSBTN_NEXT);
+    Sleep(300);
+    Choose(page, IDC_LOG_SCHEME, 1);  // ftp
+    SetText(page, IDE_LOG_PATH, "\\no\\host");
+    Press(sheet, PSBTN_NEXT);
+    Sleep(300);
+    STEP(WaitPage(sheet, IDE_DESCRIPTION));
+    Choose(page, IDC_LOG_SCHEME, 0);
+    STEP(GetText(page, IDB_LOG_BROWSE) == "&Browse...");
+    SetText(page, IDE_LOG_PATH, log);
+    Choose(page, IDC_LOG_FORMAT, 7);
+    Press(sheet, PSBTN_NEXT);
+    page = WaitPage(sheet, IDC_DNS_MODE);
+    STEP(page);
+    Shot(sheet, "prox_wizard_2_dns");
+    Choose(page, IDC_DNS_MODE, 0);
+    Press(sheet, PSBTN_NEXT);
+    page = WaitPage(sheet, IDL_FILTERS);
+    STEP(page);
+    // An exclude filter for one site.
+    Click(page, IDB_FILTER_ADD);
+    HWND pick = WaitDialog("Add a Report Filter...");
+    STEP(pick);
+    Shot(pick, "prox_wizard_pick_filter");
+    SendDlgItemMessageA(pick, IDR_PICK_INCLUDE, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageA(pick, IDR_PICK_EXCLUDE, BM_SETCHECK, BST_CHECKED, 0);
+    Click(pick, IDOK);
+    HWND edit = WaitDialog("Add an exclude filter");
+    STEP(edit);
+    STEP(GetText(edit, IDE_FILTER_NAME) == "Exclude Filter 1");
+    SetText(edit, IDE_FILTER_USERS, "");
+    SetText(edit, IDE_FILTER_SITES, "blocked.example.com");
+    SetText(edit, IDE_FILTER_KEYWORDS, "");
+    SetText(edit, IDE_FILTER_AUTH, "");
+    Shot(edit, "prox_wizard_edit_filter");
+    Click(edit, IDOK);
+    STEP(WaitGone(edit));
+    STEP(SendDlgItemMessageA(page, IDL_FILTERS, LB_GETCOUNT, 0, 0) == 1);
+    Shot(sheet, "prox_wizard_3_filters");
+    Press(sheet, PSBTN_NEXT);
+    page = WaitPage(sheet, IDX_DATABASE);
+    STEP(page);
+    Check(page, IDX_DATABASE, true);
+    Check(page, IDX_REALTIME, true);
+    Check(page, IDX_BACKGROUND, true);
+    Choose(page, IDC_FREQUENCY, 0);
+    SetText(page, IDE_INTERVAL, "60");
+    SetText(page, IDE_SAVE_AS, "report.htm");
+    Shot(sheet, "prox_wizard_4_database");
+    Press(sheet, PSBTN_FINISH);
+    Sleep(300);
+    STEP(WaitPage(sheet, IDX_DATABASE) && GetText(page, IDE_INTERVAL) == "5");
+    SetText(page, IDE_SAVE_AS, "report.txt");
+    Press(sheet, PSBTN_FINISH);
+    Sleep(300);
+    STEP(WaitPage(sheet, IDX_DATABASE));
+    SetText(page, IDE_SAVE_AS, "report.htm");
+    Press(sheet, PSBTN_FINISH);
+    STEP(WaitGone(sheet));
+    return true;
+  });
+  PROFILE* made = nullptr;
+  const INT_PTR answer = module_->function<FN_VXM_EditProfile>()(nullptr, nullptr, &made);
+  ASSERT_EQ(driver.Finish(), "");
+  ASSERT_EQ(answer, MR_Done);
+  ASSERT_NE(made, nullptr);
+  // Each refused step said why, in order.
+  const std::vector<BoxCatcher::Box> said = boxes.boxes();
+  const char* const expected[] = {"Please enter a description", "Please specify a full path",
+                                  "The URL path you supplied is invalid", "The valid range is 5 to 59",
+                                  "you must also use a '.HTM' extension"};
+  ASSERT_EQ(said.size(), 5u) << boxes.texts();
+  for (size_t i = 0; i < said.size(); ++i) EXPECT_NE(said[i].text.find(expected[i]), std::string::npos) << said[i].text;
+
+  EXPECT_STREQ(made->Name, "Squid wizard");
+  const std::string stored = Stored(made);
+  EXPECT_EQ(Key(stored, "Description"), "Squid wizard");
+  EXPECT_EQ(Key(stored, "LogFilePath"), "file:///" + log);
+  EXPECT_EQ(Key(stored, "LogFileFormat"), "7");
+  EXPECT_EQ(Key(stored, "DNSLookup"), "0");
+  EXPECT_EQ(Key(stored, "Brisklane"), "1");
+  EXPECT_EQ(Key(stored, "RealtimeAnalysis"), "1");
+  EXPECT_EQ(Key(stored, "RealtimeReports"), "1");
+  EXPECT_EQ(Key(stored, "RealtimeReportInterval"), "5");
+  EXPECT_EQ(Key(stored, "RealtimeReportFrequency"), "0");
+  EXPECT_EQ(Key(stored, "ReportSaveToPath"), "report.htm");
+  EXPECT_NE(stored.find("Exclude Filter 1"), std::string::npos);
+  EXPECT_NE(stored.find("blocked.example.com"), std::string::npos);
+  // The new profile shows its log at once.
+  EXPECT_EQ(made->ListSize, 1);
+  EXPECT_NE(made->ListStart, 0);
+  free(made);
+}
+
+TEST_F(ProxModule, ACancelledEditLeavesTheProfileAndRealTimeNeedsALocalLog) {
+  const std::string log = folder_->write("logs\\edit.log", CommaLog({"02/03/2024"}));
+  folder_->write(Datfile("00000010.prx"), "[Profile]\r\nDescription=Edited proxy\r\nLogFilePath=" + log +
+                                              "\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
+                                              "ReportSaveToPath=rt.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
+                                              "FilterType=include\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Edited proxy");
+  ASSERT_NE(entry, nullptr);
+  const std::string before = Stored(entry);
+  BoxCatcher boxes(IDOK);
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Proxy Log Profile");
+    STEP(sheet);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    HWND page = WaitPage(sheet, IDE_DESCRIPTION);
+    STEP(page);
+    SetText(page, IDE_DESCRIPTION, "Renamed proxy");
+    Choose(page, IDC_LOG_SCHEME, 1);
+    STEP(GetText(page, IDB_LOG_BROWSE) == "&Details...");
+    SetText(page, IDE_LOG_PATH, "127.0.0.1/logs/edit.log");
+    Shot(sheet, "prox_sheet_1_title_url_ftp");
+    Press(sheet, PSBTN_OK);
+    Sleep(400);
+    // Real-time analysis of a server's log is refused: back on the first page.
+    STEP(WaitPage(sheet, IDE_DESCRIPTION));
+    Press(sheet, PSBTN_CANCEL);
+    STEP(WaitGone(sheet));
+    return true;
+  });
+  const INT_PTR answer = module_->function<FN_VXM_EditProfile>()(nullptr, entry, nullptr);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_EQ(answer, MR_Cancelled);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("only available for 'local' files"), std::string::npos);
+  EXPECT_EQ(Stored(entry), before);
+  EXPECT_STREQ(entry->Name, "Edited proxy");
+  EXPECT_STREQ(entry->Detail, log.c_str());
+}
+
+TEST_F(ProxModule, ACopyIsNamedAfterItsSourceAndDeleteRemovesItsFile) {
+  const std::string long_name(80, 'L');
+  WriteProfile("00000020.prx", long_name, folder_->file("logs\\x.log"));
+  vxh::RebuildProfileList(nullptr);
+  // The list shows at most 79 characters of a description.
+  PROFILE* source = Listed(long_name.substr(0, 79));
+  ASSERT_NE(source, nullptr);
+  BoxCatcher boxes(IDOK);
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Proxy Log Profile");
+    STEP(sheet);
+    HWND page = WaitPage(sheet, IDE_DESCRIPTION);
+    STEP(page);
+    STEP(GetText(page, IDE_DESCRIPTION) == "Copy of " + std::string(72, 'L'));
+    Press(sheet, PSBTN_OK);
+    STEP(WaitGone(sheet));
+    return true;
+  });
+  PROFILE* copy = nullptr;
+  const INT_PTR answer = module_->function<FN_VXM_CopyProfile>()(nullptr, source, &copy);
+  ASSERT_EQ(driver.Finish(), "");
+  ASSERT_EQ(answer, MR_Done);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::string(copy->Name), "Copy of " + std::string(71, 'L'));
+  const std::string file = copy->ModuleText2;
+  EXPECT_TRUE(folder_->exists(Datfile(file)));
+  EXPECT_EQ(Key(Stored(copy), "Description"), "Copy of " + std::string(72, 'L'));
+  EXPECT_TRUE(folder_->exists(Datfile("00000020.prx")));
+
+  EXPECT_EQ(module_->function<FN_VXM_DeleteProfile>()(nullptr, copy), MR_Done);
+  EXPECT_FALSE(folder_->exists(Datfile(file)));
+  EXPECT_TRUE(folder_->exists(Datfile("00000020.prx")));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  free(copy);
+}
+
+}  // namespace
