@@ -28,7 +28,10 @@ void WINAPI FastSleep(DWORD ms) { g_clock += ms; }
 const SoundSystem kQuiet{&QuietBeep, &QuietPlay, &FastClock, &FastSleep};
 
 std::vector<std::string> g_traps;
-void WINAPI RecordTrap(const char* text) { g_traps.push_back(text); }
+INT_PTR VX_PROTOCOL_CALL RecordTrap(const char* text) {
+  g_traps.push_back(text);
+  return 1;
+}
 
 class StatusWindows : public ::testing::Test {
  protected:

@@ -81,8 +81,8 @@ INT_PTR CALLBACK AlertErrorsDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM
       g_rows = 0;
       HWND list = GetDlgItem(dialog, IDC_ALERT_ERRORS_LIST);
       SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      RECT r;
-      GetWindowRect(list, &r);
+      RECT r;  // the client width: the columns fill the list without a scroll bar
+      GetClientRect(list, &r);
       const int w = r.right - r.left, fifth = w / 5;
       AddColumn(list, 0, "Timestamp", fifth);
       AddColumn(list, 1, "Profile Name", fifth);
