@@ -12,6 +12,7 @@
 #include "alert_res.h"
 #include "alert_windows.h"
 #include "details_pane.h"
+#include "editor_page.h"
 #include "monitor_module.h"
 #include "monitor_state.h"
 #include "protocol_table.h"
@@ -64,6 +65,11 @@ void StartModule() {
   g_module = new MonitorModule(folder, folder + "vx_logstat.dll");
   SetAlertWindowsModule(g_instance, (folder + "help\\english\\vxm_alrt.hlp").c_str());
   SetTestAlertQueues(&g_module->Queues());
+  editor::SetEditorContext(g_instance, folder.c_str());
+  editor::MutableContext().log_init_entry = [](const AlertProfile* profile, uint32_t previous_id) {
+    if (g_module) g_module->Engine().LogProfileInitEntry(profile, previous_id);
+  };
+  editor::MutableContext().monitoring_disabled = [] { return MonitoringDisabled.load() != 0; };
   if (auto refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]))
     g_module->Engine().SetRefreshCallback(refresh);
   g_warning = new RebootWarningThread;
@@ -90,6 +96,17 @@ void DateText(uint32_t when, char* out, size_t size) {
 }
 
 int Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+INT_PTR VX_PROTOCOL_CALL VXM_EditProfile(HWND owner, PROFILE* record, PROFILE** out) {
+  if (out) *out = nullptr;
+  if (!g_module) return MR_Failed;
+  return record ? g_module->EditProfile(owner, record, out) : g_module->AddProfile(owner, out);
+}
+
+INT_PTR VX_PROTOCOL_CALL VXM_CopyProfile(HWND owner, PROFILE* record, PROFILE** out) {
+  if (out) *out = nullptr;
+  return g_module ? g_module->CopyProfile(owner, record, out) : MR_Failed;
+}
 
 INT_PTR VX_PROTOCOL_CALL VXM_DeleteProfile(HWND, PROFILE* record) {
   return g_module ? g_module->DeleteProfile(record) : MR_Done;
@@ -257,9 +274,11 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
 }
 
 // A number is offered only once its function is part of the module: the
-// profile sheets, the options and the reports come later.
+// options and the reports come later.
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   switch (number) {
+    case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
+    case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(VXM_FindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);

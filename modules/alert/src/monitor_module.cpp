@@ -1,5 +1,8 @@
 #include "monitor_module.h"
 
+#include "editor_page.h"
+#include "editor_sheet.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -200,6 +203,79 @@ int MonitorModule::FindProfile(PROFILE* previous, PROFILE* refill, PROFILE** out
   profile->SetProfileRecord(record);
   NameAlerts(*profile);
   if (out) *out = record;
+  return MR_Done;
+}
+
+int MonitorModule::AddProfile(HWND parent, PROFILE** out) {
+  if (out) *out = nullptr;
+  auto profile = std::make_shared<AlertProfile>();
+  profile->GetAlertConfig()->SetAudioEnabled(true);
+  editor::Editor().mail_not_configured = editor::IsMailNotConfigured(base_folder_.c_str());
+  editor::RunAddWizard(parent, profile.get());
+  if (!profile->GetApplied()) return MR_Failed;
+  std::string message;
+  if (!CommitNewProfile(profile, out, &message)) {
+    MessageBoxA(parent, message.c_str(), "Alerting and Monitoring", MB_OK | MB_ICONEXCLAMATION);
+    return MR_Failed;
+  }
+  profile->GetMonitorConfig()->ResetBaseline = true;
+  return MR_Done;
+}
+
+int MonitorModule::EditProfile(HWND parent, PROFILE* record, PROFILE** out) {
+  if (out) *out = record;
+  std::shared_ptr<AlertProfile> profile = record ? Find(static_cast<AlertProfile*>(record->ModuleProfile)) : nullptr;
+  if (!profile) return MR_Done;
+  MonitorConfig* config = profile->GetMonitorConfig();
+  std::string old_host = config->HostName;
+  int32_t old_type = config->MonitorType, old_port = config->PortID;
+  MonitorEntryPtr entry = engine_->FindEntry(profile.get());
+  if (entry) engine_->ClaimMonitorEntry(*entry);
+  {
+    // The entry is claimed: no worker probes or writes this profile while
+    // the sheet edits it in place.
+    editor::RunEditLoop(parent, profile.get());
+    if (profile->GetApplied()) {
+      bool device_changed = old_host != config->HostName || old_type != config->MonitorType || old_port != config->PortID;
+      if (device_changed &&
+          MessageBoxA(parent,
+                      "The device being monitored has changed.  The log file contains entries for the old device.\r\n\r\n"
+                      "Do you want to flush the log file?",
+                      "Flush History", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        uint32_t previous = profile->ProfileID;
+        profile->AssignNewID();
+        engine_->LogProfileInitEntry(profile.get(), previous);
+      }
+      if (!profile->Write())
+        MessageBoxA(parent, "The profile file could not be written; the changes are kept until the program ends.",
+                    "Alerting and Monitoring", MB_OK | MB_ICONEXCLAMATION);
+      engine_->RefreshMonitorEntry(profile.get());
+    } else {
+      profile->Reload();
+    }
+  }
+  NameAlerts(*profile);
+  if (entry) engine_->ReleaseClaim(*entry);
+  profile->GetMonitorConfig()->ResetBaseline = true;
+  profile->FillProfileRecord(record);
+  return MR_Done;
+}
+
+int MonitorModule::CopyProfile(HWND parent, PROFILE* record, PROFILE** out) {
+  if (out) *out = nullptr;
+  std::shared_ptr<AlertProfile> source = record ? Find(static_cast<AlertProfile*>(record->ModuleProfile)) : nullptr;
+  if (!source) return MR_Failed;
+  auto copy = std::make_shared<AlertProfile>(*source);
+  char description[128];
+  snprintf(description, sizeof description, "Copy of %s", source->GetDescription());
+  copy->SetDescription(description);
+  editor::RunEditLoop(parent, copy.get());
+  if (!copy->GetApplied()) return MR_Failed;
+  std::string message;
+  if (!CommitNewProfile(copy, out, &message)) {
+    MessageBoxA(parent, message.c_str(), "Alerting and Monitoring", MB_OK | MB_ICONEXCLAMATION);
+    return MR_Failed;
+  }
   return MR_Done;
 }
 

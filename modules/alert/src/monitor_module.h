@@ -48,6 +48,16 @@ class MonitorModule {
   // written, when no name is free or the file cannot be written; the
   // message then says why.
   bool CommitNewProfile(const std::shared_ptr<AlertProfile>& profile, PROFILE** out, std::string* message);
+  // Function 2 without a record: the add wizard; 1 with the new record,
+  // 3 when cancelled or when the profile could not be kept (the message
+  // box says why).
+  int AddProfile(HWND parent, PROFILE** out);
+  // Function 2 with a record: the edit sheet; always 1, the record
+  // refreshed. A cancelled edit reads the profile back from its file.
+  int EditProfile(HWND parent, PROFILE* record, PROFILE** out);
+  // Function 4: the edit sheet on a copy; 1 with the copy's record, 3 when
+  // cancelled or not kept.
+  int CopyProfile(HWND parent, PROFILE* record, PROFILE** out);
   // Function 3: the profile leaves the list, its file and its entry go.
   int DeleteProfile(PROFILE* record);
   // Function 5: 1 with the next profile's record, 5 at the end.

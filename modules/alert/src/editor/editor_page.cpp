@@ -106,6 +106,13 @@ uint32_t GetItemNumber(HWND dialog, int id) {
   return static_cast<uint32_t>(strtoul(text, nullptr, 10));
 }
 
+void KeepOrTakePassword(HWND dialog, int id, char* stored, int size) {
+  char text[2048];
+  GetItemText(dialog, id, text, sizeof text);
+  if (text[0]) lstrcpynA(stored, text, size);
+  SecureZeroMemory(text, sizeof text);
+}
+
 void StepEditNumber(HWND dialog, int edit_id, int delta, int min_value, int max_value) {
   long long value = GetItemNumber(dialog, edit_id);
   value += delta < 0 ? 1 : -1;
@@ -183,6 +190,24 @@ bool MonitorPage_OnTimingSpin(HWND page, const NMHDR* header) {
   StepEditNumber(page, edit, spin->iDelta, kTimingMin, kTimingMax);
   Answer(page, 0);
   return true;
+}
+
+namespace {
+int AudioPage(const AlertProfile*) { return kWizAudio; }
+int GeneralPage(const AlertProfile*) { return kWizGeneral; }
+}  // namespace
+
+PageSpec MonitorPageSpec(int help_id, void (*save)(HWND, AlertProfile*), bool (*validate)(HWND, AlertProfile*),
+                         void (*on_activate)(HWND, AlertProfile*)) {
+  PageSpec spec;
+  spec.shown = kShownMonitor;
+  spec.help_id = help_id;
+  spec.save = save;
+  spec.validate = validate;
+  spec.next_page = &AudioPage;
+  spec.back_page = &GeneralPage;
+  spec.on_activate = on_activate;
+  return spec;
 }
 
 AlertProfile* BeginPage(HWND, PageState& state, LPARAM init_lparam) {

@@ -164,6 +164,9 @@ void SetControlBold(HWND dialog, int control_id);
 // decimal (0 when empty or not a number).
 void GetItemText(HWND dialog, int id, char* out, int size);
 uint32_t GetItemNumber(HWND dialog, int id);
+// A password edit is shown empty; an empty entry keeps the stored
+// password, any other replaces it.
+void KeepOrTakePassword(HWND dialog, int id, char* stored, int size);
 // Spinner step of an edit not attached to its up-down: a negative delta
 // adds one, any other subtracts one; the result is kept within min..max.
 void StepEditNumber(HWND dialog, int edit_id, int delta, int min_value, int max_value);
@@ -193,6 +196,11 @@ struct PageSpec {
   // Called on activation after the shown flag or the wizard buttons.
   void (*on_activate)(HWND page, AlertProfile* profile) = nullptr;
 };
+
+// The spec of a monitor page: Next goes to the Audio Alert page, Back to
+// the General page, activation marks the monitor page shown.
+PageSpec MonitorPageSpec(int help_id, void (*save)(HWND, AlertProfile*), bool (*validate)(HWND, AlertProfile*),
+                         void (*on_activate)(HWND, AlertProfile*) = nullptr);
 
 // Keeps the profile from the page's PROPSHEETPAGE and clears the apply
 // flag; call first on WM_INITDIALOG.

@@ -7,6 +7,7 @@
 #include "alert_page_ids.h"
 #include "editor_page.h"
 #include "pager_dialogs_common.h"
+#include "time_range_dialog.h"
 #include "vx_ui.h"
 
 namespace vxalrt::editor {
@@ -50,10 +51,8 @@ bool HandleCommon(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam, Pager
       ShowHelp(dialog, help_context);
       return true;
     case IDC_PAGER_TIME_RANGE:
-      if (alert) {
-        TimeRange working = alert->Range;
-        if (RunTimeRangeDialog(dialog, working) == 1) alert->Range = working;
-      }
+      // On a working copy, taken at once: a later Cancel here keeps it.
+      if (alert) EditTimeRange(dialog, alert->Range);
       return true;
   }
   return false;

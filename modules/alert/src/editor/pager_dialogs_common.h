@@ -10,9 +10,6 @@
 
 namespace vxalrt::editor {
 
-// The time range dialog on `range`; 1 when the user accepted it.
-INT_PTR RunTimeRangeDialog(HWND owner, TimeRange& range);
-
 namespace pager_dialog {
 
 // An up-down button that steps its edit within bounds.
