@@ -165,4 +165,25 @@ TEST_F(PagerDialogs, PagerTypeSettings) {
   EXPECT_STREQ("9999", alert.GetActiveID());
 }
 
+// A time range accepted from a pager dialog is kept even when the dialog
+// itself is cancelled afterwards.
+TEST_F(PagerDialogs, TimeRangeIsKeptThroughCancel) {
+  alert.Range.Days = 0x3E;  // Monday to Friday
+  EXPECT_EQ(0, Run(IDD_NUMERIC_PAGER_SETTINGS, "Advanced Numeric Pager Settings", [&](HWND w) {
+              SetDlgItemTextA(w, IDC_NUMERIC_DOWN, "123");
+              Press(w, IDC_PAGER_TIME_RANGE);
+              HWND range = pagestest::WaitForOwnWindow("Specify a Time Range");
+              EXPECT_NE(nullptr, range);
+              if (range) {
+                Press(range, 1255);  // Toggle Days
+                Sleep(200);
+                Press(range, IDOK);
+                for (int i = 0; i < 100 && IsWindow(range); ++i) Sleep(20);
+              }
+              Press(w, IDCANCEL);
+            }));
+  EXPECT_EQ(0x41u, alert.Range.Days);  // Saturday and Sunday
+  EXPECT_STREQ("0000", alert.GetDownID());
+}
+
 }  // namespace
