@@ -8,7 +8,7 @@
 #include "general_options.h"
 #include "option_dialog_ids.h"
 #include "vx_base_settings.h"
-#include "vx_logon_scramble.h"
+#include "vx_mail_password.h"
 
 using namespace vxh;
 
@@ -38,7 +38,7 @@ void apply(HWND page) {
   write_ini_text(keys::MailType, mapi ? "MAPI" : "SMTP");
   for (const TextField& f : kFields) write_ini_text(*f.key, DialogText(page, f.id, 200));
   std::string password = DialogText(page, IDC_MAIL_MAPI_PASSWORD, 200);
-  write_ini_text(keys::MailMAPIPassword, password.empty() ? "" : scramble_logon_password(password));
+  write_ini_text(keys::MailMAPIPassword, password.empty() ? "" : scramble_mail_password(password));
   if (!password.empty()) SecureZeroMemory(&password[0], password.size());
 }
 
@@ -53,7 +53,7 @@ INT_PTR CALLBACK EMailPageProc(HWND page, UINT message, WPARAM wp, LPARAM lp) {
         SetDlgItemTextA(page, f.id, read_ini_text(*f.key).c_str());
       }
       SendDlgItemMessageA(page, IDC_MAIL_MAPI_PASSWORD, EM_LIMITTEXT, 35, 0);
-      std::string password = unscramble_logon_password(read_ini_text(keys::MailMAPIPassword));
+      std::string password = unscramble_mail_password(read_ini_text(keys::MailMAPIPassword));
       SetDlgItemTextA(page, IDC_MAIL_MAPI_PASSWORD, password.c_str());
       if (!password.empty()) SecureZeroMemory(&password[0], password.size());
       const char c = read_ini_text(keys::MailType)[0];

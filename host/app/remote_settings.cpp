@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "remote_text.h"
-#include "vx_logon_scramble.h"
+#include "vx_mail_password.h"
 #include "vx_ui.h"
 
 namespace vxh::remote {
@@ -82,7 +82,7 @@ bool SaveEMail(Request& r, const std::string& ini) {
   ok = Write(ini, "eMail", "MAPIProfile", r.Variable("MailProfile")) && ok;
   ok = Write(ini, "eMail", "Subject", r.Variable("MailSubject")) && ok;
   std::string password = Clean(r.Variable("MailPassword"));
-  if (!password.empty()) ok = Write(ini, "eMail", "MAPIPassword", scramble_logon_password(password)) && ok;
+  if (!password.empty()) ok = Write(ini, "eMail", "MAPIPassword", scramble_mail_password(password)) && ok;
   return ok;
 }
 

@@ -24,6 +24,7 @@
 #include "vx_base_settings.h"
 #include "vx_language_resources.h"
 #include "vx_logon_scramble.h"
+#include "vx_mail_password.h"
 #include "vx_net_accounts.h"
 #include "vx_program_folder.h"
 #include "vx_proxy_credentials.h"
@@ -450,7 +451,7 @@ TEST_F(Options, SecretsAreStoredInTheirScrambledForms) {
 
   const std::string text = ini();
   for (const char* secret : {"m4pi", "pa55", "proxypass"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(vxh::unscramble_logon_password(key("eMail", "MAPIPassword")), "m4pi");
+  EXPECT_EQ(vxh::unscramble_mail_password(key("eMail", "MAPIPassword")), "m4pi");
   EXPECT_EQ(vxh::unscramble_logon_password(key("Defaults", "Password")), "pa55");
   // The engine reads HTTPProxyAuth through vx_ui's decryption.
   const std::string stored = key("Defaults", "HTTPProxyAuth");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "remote_fixture.h"
-#include "vx_logon_scramble.h"
+#include "vx_mail_password.h"
 
 namespace remote_test {
 namespace {
@@ -180,7 +180,7 @@ TEST_F(Pages, PasswordsNeverReachAPage) {
   folder.write("VEXLANE.INI",
                "[Defaults]\r\nHTTPProxy=proxy.example.com\r\nHTTPProxyAuth=joe:clearsecret\r\nProxyEnable=TRUE\r\n"
                "[eMail]\r\nMAPIPassword=" +
-                   vxh::scramble_logon_password("mailsecret") + "\r\n");
+                   vxh::scramble_mail_password("mailsecret") + "\r\n");
   Request r(&settings);
   LogOn(r, "root", true);
   EXPECT_EQ(Run(r, "%LoadOptProxy%%?HTTPProxy% %?HTTPProxyAddr% %?HTTPProxyPort% %?HTTPProxyUsername% "
@@ -193,7 +193,7 @@ TEST_F(Pages, PasswordsNeverReachAPage) {
   Run(r, "%SaveOptProxy%%SaveOptEMail%");
   char value[300];
   GetPrivateProfileStringA("eMail", "MAPIPassword", "", value, sizeof value, settings.settings_path);
-  EXPECT_EQ(vxh::unscramble_logon_password(value), "mailsecret");
+  EXPECT_EQ(vxh::unscramble_mail_password(value), "mailsecret");
   GetPrivateProfileStringA("eMail", "Subject", "", value, sizeof value, settings.settings_path);
   EXPECT_STREQ(value, "WeeklyMAPIPassword=x");
   GetPrivateProfileStringA("Defaults", "HTTPProxyAuth", "", value, sizeof value, settings.settings_path);
@@ -205,7 +205,7 @@ TEST_F(Pages, PasswordsNeverReachAPage) {
   again.SetVariable("MailPassword", "newsecret");
   Run(again, "%SaveOptEMail%");
   GetPrivateProfileStringA("eMail", "MAPIPassword", "", value, sizeof value, settings.settings_path);
-  EXPECT_EQ(vxh::unscramble_logon_password(value), "newsecret");
+  EXPECT_EQ(vxh::unscramble_mail_password(value), "newsecret");
 }
 
 TEST_F(Pages, ServedFiles) {

@@ -53,7 +53,7 @@ inline constexpr IniTextKey HTTPProxy{"Defaults", "HTTPProxy", "", 200};
 inline constexpr IniTextKey HTTPProxyAuth{"Defaults", "HTTPProxyAuth", "", 600};
 inline constexpr IniTextKey FTPProxy{"Defaults", "FTPProxy", "", 200};
 
-// E-mail, read by vx_ui's mail too; MAPIPassword in the logon block's form.
+// E-mail, read by vx_ui's mail too; MAPIPassword in the form of vx_mail_password.h.
 inline constexpr IniTextKey MailType{"eMail", "eMailType", "SMTP", 200};
 inline constexpr IniTextKey MailSubject{"eMail", "Subject", "Vexlanes Reports", 200};
 inline constexpr IniTextKey MailSMTPServer{"eMail", "SMTPServer", "", 200};

@@ -44,6 +44,7 @@ class AlertConfig {
   EmailAlert* GetEmailAlert() const { return email_.get(); }
   PagerAlert* GetPagerAlert() const { return pager_.get(); }
   SnmpAlert* GetSnmpAlert() const { return snmp_.get(); }
+  void SetSnmpAlert(std::unique_ptr<SnmpAlert> alert) { snmp_ = std::move(alert); }
   const char* GetFilePath() const { return CStr(file_path_); }
 
  private:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "alert_res.h"
+#include "alert_windows.h"
 #include "details_pane.h"
 #include "editor_page.h"
 #include "monitor_module.h"
@@ -62,6 +63,8 @@ void StartModule() {
   LoadSnmpApi();
   std::string folder = ModuleFolder();
   g_module = new MonitorModule(folder, folder + "vx_logstat.dll");
+  SetAlertWindowsModule(g_instance, (folder + "help\\english\\vxm_alrt.hlp").c_str());
+  SetTestAlertQueues(&g_module->Queues());
   editor::SetEditorContext(g_instance, folder.c_str());
   editor::MutableContext().log_init_entry = [](const AlertProfile* profile, uint32_t previous_id) {
     if (g_module) g_module->Engine().LogProfileInitEntry(profile, previous_id);
@@ -118,6 +121,9 @@ INT_PTR VX_PROTOCOL_CALL VXM_UpdatePanel(HWND parent, PROFILE* selected, PROFILE
   if (!g_pane || !IsWindow(g_pane)) {
     g_pane = CreateDetailsPane(g_instance, parent, g_module ? &g_module->Engine() : nullptr);
     if (!g_pane) return MR_Failed;
+    // Made by the thread that shows the panel: only a thread that pumps
+    // messages may own the window the senders report errors to.
+    CreateAlertErrorsWindow();
   }
   SendMessageA(g_pane, WM_PANE_SHOW_PROFILE, 0, reinterpret_cast<LPARAM>(selected));
   if (show == 1) ShowWindow(g_pane, SW_SHOWNA);
@@ -144,6 +150,8 @@ INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
     OutputDebugStringA("MonitorWorker still alive\r\n");
     return MR_Done;  // a thread still runs module code: keep what it may use
   }
+  DestroyAlertErrorsWindow();  // the senders have ended
+  SetTestAlertQueues(nullptr);
   StopModuleTrapListener();  // it walks the engine's entries
   SetRebootWarningWindow(nullptr);
   delete g_warning;  // ends its thread

@@ -144,9 +144,15 @@ unsigned SpoolQueue::Run() {
       continue;
     }
     if (test_pending_) {
-      std::unique_ptr<QueuedAlert> test = std::move(test_alert_);
-      test_pending_ = false;  // SendTest may store the next one from here on
+      std::unique_ptr<QueuedAlert> test;
+      {
+        std::lock_guard<std::mutex> lock(test_lock_);
+        test = std::move(test_alert_);
+        test_pending_ = false;  // SendTest may store the next one from here on
+      }
       if (test) test->Generate();
+      // The sender ends its own test: the window's wait never outlives it.
+      if (!test_pending_) TestAlertPending[kind_.kind] = 0;
       continue;
     }
     if (!pending_.empty()) {
@@ -162,6 +168,9 @@ unsigned SpoolQueue::Run() {
     LoadSpool();
   }
   pending_.clear();
+  // A test that monitoring's end left undelivered is over too.
+  WithdrawTest();
+  TestAlertPending[kind_.kind] = 0;
   --LiveThreadCount;
   return 1;
 }
@@ -203,11 +212,22 @@ int SpoolQueue::EnqueueAlert(QueuedAlert& alert) {
 }
 
 int SpoolQueue::SendTestAlert(std::unique_ptr<QueuedAlert> copy) {
-  if (test_pending_) return 0;
-  test_alert_ = std::move(copy);
-  test_pending_ = true;  // after the pointer: the sender reads it only once it sees the flag
+  {
+    std::lock_guard<std::mutex> lock(test_lock_);
+    if (test_pending_) return 0;
+    test_alert_ = std::move(copy);
+    test_pending_ = true;  // after the pointer: the sender reads it only once it sees the flag
+  }
   wake_.Set();
   return 0;
+}
+
+bool SpoolQueue::WithdrawTest() {
+  std::lock_guard<std::mutex> lock(test_lock_);
+  if (!test_pending_) return false;
+  test_alert_.reset();
+  test_pending_ = false;
+  return true;
 }
 
 void SpoolQueue::PurgeSpool() {

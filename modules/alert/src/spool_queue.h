@@ -80,6 +80,10 @@ class SpoolQueue {
   // `path` receives its full path. The caller holds the spool mutex.
   bool CreateSpoolFile(char* path, size_t size);
 
+  // Takes back a test that the sender has not begun; true when there was
+  // one. The test window calls it when no sender runs to deliver it.
+  bool WithdrawTest();
+
   void SetPauses(const SenderPauses& pauses) { pauses_ = pauses; }
   const SpoolKind& Kind() const { return kind_; }
   const std::string& Folder() const { return folder_; }
@@ -120,6 +124,7 @@ class SpoolQueue {
   std::atomic<bool> flush_request_{false};
   std::atomic<bool> test_pending_{false};
   std::unique_ptr<QueuedAlert> test_alert_;
+  std::mutex test_lock_;  // hands test_alert_ between the page and the sender
   std::deque<std::unique_ptr<QueuedAlert>> pending_;  // the sender's alone
   // Threads of this process take this before the named mutex, so they
   // exclude each other even when the named one could not be made.

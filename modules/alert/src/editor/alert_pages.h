@@ -1,10 +1,14 @@
 // The dialog procedures of the alert pages of the profile editor (audio,
 // e-mail with its delivery settings, pager, SNMP trap alert) and their
-// checks, which the whole-profile check runs for pages not shown.
+// checks, which the whole-profile check runs for pages not shown. A save
+// copies the page's controls into the settings without checking; a check
+// reads the settings only, and on a refusal turns the sheet to the page.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "alert_config.h"
 
@@ -20,5 +24,23 @@ bool AudioAlertPage_Validate(HWND page, AlertConfig* config, uint32_t edit_mode)
 bool EmailAlertPage_Validate(HWND page, AlertConfig* config, uint32_t edit_mode);
 bool PagerAlertPage_Validate(HWND page, AlertConfig* config, uint32_t edit_mode);
 bool SnmpAlertPage_Validate(HWND page, AlertConfig* config, uint32_t edit_mode);
+
+void AudioAlertPage_Save(HWND page, AlertConfig* config);
+void EmailAlertPage_Save(HWND page, AlertConfig* config);
+void PagerAlertPage_Save(HWND page, AlertConfig* config);
+void SnmpAlertPage_Save(HWND page, AlertConfig* config);
+
+void AudioAlertPage_EnableControls(HWND page);
+void EmailAlertPage_EnableControls(HWND page);
+void EmailDeliveryPage_EnableControls(HWND page);
+void PagerAlertPage_EnableControls(HWND page);
+void SnmpAlertPage_EnableControls(HWND page);
+
+// Whether the program's SNMP agent is registered with the system's SNMP
+// service; a key that cannot be opened counts as no.
+bool IsSnmpAgentRegistered();
+
+// The e-mail and SNMP tests' message, with the local time of `when`.
+std::string TestAlertMessage(time_t when);
 
 }  // namespace vxalrt::editor
