@@ -350,6 +350,27 @@ VXLA_API BOOL WINAPI VXLA_AnalysisEngineCleanUp(HWND window, LinkAnalysisDataStr
 VXLA_API BOOL WINAPI VXLA_GenerateLinkAnalysisSummary(HWND owner, LinkAnalysisDataStruct* data, HWND progress,
                                                       HWND status);
 
+/* ---- The analysis run, the data-path lock and the profile sheet ----------
+   DoLinkAnalysis scans the profile (reading it first when the structure
+   has no data folder yet) under its data-path lock, with the report after
+   the scan when `report` is nonzero: the scan dialog's result, or 0 when
+   the lock was not obtained. CreateMutexEx marks the database of data_path
+   (its DOZAZADO.DAT) in use: the handle, or null when another run holds it
+   and the caller did not wait for it (ask: ask first; wait: show the wait
+   dialog). DestroyMutexEx closes *handle and zeroes it. */
+VXLA_API INT_PTR WINAPI VXLA_DoLinkAnalysis(HWND parent, LinkAnalysisDataStruct* data, const char* profile,
+                                            int report);
+VXLA_API HANDLE WINAPI VXLA_CreateMutexEx(HWND parent, const char* data_path, BOOL ask, BOOL wait);
+VXLA_API void WINAPI VXLA_DestroyMutexEx(HANDLE* handle);
+/* A manual-reset event, not signalled, named after the site manager's
+   program path; the caller owns the handle. */
+VXLA_API HANDLE WINAPI VXLA_CreateSiteMgrEvent(void);
+/* Edits the profile in its property sheet: a wizard when new_profile is
+   set, the module options for kind 2. upload_page adds the Upload Path
+   page. 1 when saved, 0 when cancelled or not written. */
+VXLA_API INT_PTR WINAPI VXLA_DoLinkAnalysisWizard(HWND parent, LinkAnalysisDataStruct* data, BOOL new_profile,
+                                                  const char* profile, int kind, BOOL upload_page);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(LinkPageRecord) == 1448, "page record layout");

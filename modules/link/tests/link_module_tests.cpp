@@ -152,7 +152,10 @@ TEST(LinkExportNames, EveryBuiltExportBindsByName) {
                          "VXLA_CheckDatabaseVersion",      "VXLA_ReadDatabaseItem",            "VXLA_WriteDatabaseItem",
                          "VXLA_GetDynamicData",            "VXLA_GetPageTitle",                "VXLA_ReadReferenceList",
                          "VXLA_GetPageParent",             "VXLA_GetPageChild",                "VXLA_AnalysisEngineStartUp",
-                         "VXLA_AnalysisEngineCleanUp"};
+                         "VXLA_AnalysisEngineCleanUp",     "VXLA_DoLinkAnalysis",              "VXLA_CreateMutexEx",
+                         "VXLA_DestroyMutexEx",            "VXLA_CreateSiteMgrEvent",          "VXLA_DoLinkAnalysisWizard",
+                         "VXLA_GenerateReport",            "InitializeSupportLibrary",         "SupplyCallback",
+                         "IsFunctionSupported"};
   HMODULE lib = LoadLibraryA(vxtest::product_file("vxm_link.dll").c_str());
   ASSERT_NE(lib, nullptr);
   for (const char* name : names) EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;

@@ -242,6 +242,32 @@ bool WriteModuleIni(const LinkAnalysisDataStruct* data) {
 
 }  // namespace
 
+void LinkSettings_ReadModuleIni(LinkAnalysisDataStruct* data) {
+  if (!data->iniPath[0]) {
+    GetLocalSubPath(ModuleInstance(), data->moduleFolder);
+    GetModuleIniFile(ModuleInstance(), data->iniPath);
+  }
+  const char* ini = data->iniPath;
+  data->numThreads = InRange(ReadInt(kMain, "NumThreads", 20, ini), 1, LINK_MAX_THREADS, 20);
+  data->dialupTimeout = InRange(ReadInt(kMain, "DialupTimeout", 60, ini), 1, 600, 60);
+  data->generalPurposeTimeout = InRange(ReadInt(kMain, "GeneralPurposeTimeout", 30, ini), 1, 300, 30);
+  data->inBetweenDelay = InRange(ReadInt(kMain, "InBetweenDelay", 0, ini), 0, 60, 0);
+  ReadText(kMain, "UserAgent", kDefaultUserAgent, data->userAgent, ini);
+  if (!data->userAgent[0]) strcpy(data->userAgent, kDefaultUserAgent);
+  ReadText(kMain, "AppTitle", kDefaultAppTitle, data->appTitle, ini);
+  data->currentTimeout = data->dialupTimeout;
+  LoadFileTypes(data->fileTypes, ini);
+  ReadFlag("DebugMode", 0, LINK_DEBUG_MODE, &data->flags, ini);
+}
+
+bool LinkSettings_WriteModuleIni(LinkAnalysisDataStruct* data) {
+  if (!data->iniPath[0]) {
+    GetLocalSubPath(ModuleInstance(), data->moduleFolder);
+    GetModuleIniFile(ModuleInstance(), data->iniPath);
+  }
+  return WriteModuleIni(data);
+}
+
 void LinkReport_ReadLimit(int32_t* field, const char* key, int index, const char* file) {
   if (*field) return;
   int fallback = kReportLimits[index].defaultValue;
@@ -323,19 +349,8 @@ void WINAPI VXLA_GetLinkAnalysisDataStruct(LinkAnalysisDataStruct* data, const c
   ReadPassword("UploadPassword", data->uploadPassword, lap);
   data->redirectCutoff = InRange(ReadInt(kMain, "RedirectCutoff", 20, lap), 1, 20, 20);
 
-  const char* ini = data->iniPath;
-  data->numThreads = InRange(ReadInt(kMain, "NumThreads", 20, ini), 1, LINK_MAX_THREADS, 20);
-  data->dialupTimeout = InRange(ReadInt(kMain, "DialupTimeout", 60, ini), 1, 600, 60);
-  data->generalPurposeTimeout = InRange(ReadInt(kMain, "GeneralPurposeTimeout", 30, ini), 1, 300, 30);
-  data->inBetweenDelay = InRange(ReadInt(kMain, "InBetweenDelay", 0, ini), 0, 60, 0);
-  ReadText(kMain, "UserAgent", kDefaultUserAgent, data->userAgent, ini);
-  if (!data->userAgent[0]) strcpy(data->userAgent, kDefaultUserAgent);
-  ReadText(kMain, "AppTitle", kDefaultAppTitle, data->appTitle, ini);
-  data->currentTimeout = data->dialupTimeout;
-  LoadFileTypes(data->fileTypes, ini);
-
+  LinkSettings_ReadModuleIni(data);
   ReadProxyKeys(data);
-  ReadFlag("DebugMode", 0, LINK_DEBUG_MODE, &data->flags, ini);
 } VXW_BARRIER()
 
 BOOL WINAPI VXLA_WriteLinkAnalysisDataStruct(void*, LinkAnalysisDataStruct* data, const char* profile) try {

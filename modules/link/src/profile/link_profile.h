@@ -19,6 +19,12 @@ constexpr int kMaxReportLimit = 2000;
 // of file; 0 or above 2000 gives the table's default.
 void LinkReport_ReadLimit(int32_t* field, const char* key, int index, const char* file);
 
+// The module part of the settings (DOZAZADO.INI: threads, time-outs, delay,
+// user agent, file types), read with its defaults and ranges, and written
+// alone. The paths are the module's when the structure has none.
+void LinkSettings_ReadModuleIni(LinkAnalysisDataStruct* data);
+bool LinkSettings_WriteModuleIni(LinkAnalysisDataStruct* data);
+
 int LinkSettings_IsServerLinkWanted(const LinkAnalysisDataStruct* data, int scheme_kind);
 int LinkSettings_IsFileTypeWanted(const LinkAnalysisDataStruct* data, int content_class);
 

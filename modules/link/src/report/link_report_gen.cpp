@@ -358,9 +358,10 @@ bool LinkReport_EnsureFolder(HWND owner, const char* path, int unattended) {
   if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     std::string m = "The report directory " + folder + " could not be created!";
     if (unattended) {
-      LinkAnalysisDataStruct quiet = {};
-      quiet.unattended = 1;
-      LinkModule_ReportError(&quiet, m.c_str());
+      auto quiet = std::make_unique<LinkAnalysisDataStruct>();
+      quiet->unattended = 1;
+      VXUI_GetScheduleLogFilename(ModuleInstance(), quiet->schedulerLogPath);
+      LinkModule_ReportError(quiet.get(), m.c_str());
     } else {
       MessageBoxA(owner, m.c_str(), kCaption, MB_OK | MB_ICONERROR);
     }

@@ -9,6 +9,7 @@
 #include "link_module.h"
 #include "link_report.h"
 #include "link_scan_res.h"
+#include "vx_ui.h"
 
 namespace vxlink {
 namespace {
@@ -118,6 +119,19 @@ void CheckEnd(HWND dialog, ScanDialog* s) {
   }
 }
 
+// The report of the saved database, with its progress where the LEDs were
+// and its steps on the status line.
+void Report(HWND dialog, LinkAnalysisDataStruct* data) {
+  if (data->unattended) LinkModule_ReportError(data, "Generating report");
+  HWND strip = GetDlgItem(dialog, IDC_SCAN_LEDS);
+  ShowWindow(strip, SW_SHOW);
+  HWND bar = VXUI_CreateProgressBar(dialog, IDC_SCAN_LEDS, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)),
+                                    nullptr);
+  if (bar) SendMessageA(bar, VXUI_PROGRESS_SETFORMAT, 0, reinterpret_cast<LPARAM>("Creating summary...%d%%"));
+  VXLA_GenerateLinkAnalysisSummary(dialog, data, bar, GetDlgItem(dialog, IDT_SCAN_STATUS));
+  if (bar) DestroyWindow(bar);
+}
+
 void Stop(HWND dialog, ScanDialog* s) {
   if (s->stopping) return;
   s->stopping = true;
@@ -138,7 +152,7 @@ void Stop(HWND dialog, ScanDialog* s) {
   Status(dialog, data, "Saving data files...", false);
   const BOOL complete = (data->flags & LINK_SCAN_COMPLETE) != 0;
   if (LinkDb_Save(data, complete)) {
-    if (data->unattended) LinkModule_ReportError(data, "Generating report");
+    if (data->flags & LINK_REPORT_ASKED) Report(dialog, data);
   } else {
     if (complete) LinkModule_ReportError(data, "Couldn't create the final database file.");
     data->flags &= ~LINK_REPORT_ASKED;

@@ -1,0 +1,127 @@
+// Ids of the module's panel pane, profile sheet, option pages and the
+// data-path wait dialog, shared by link_module.rc and the code.
+#pragma once
+
+// Strings
+#define IDS_LINK_BAD_SAVE_AS 13
+#define IDS_LINK_FTP_LOGIN_HELP 18
+#define IDS_LINK_PROFILE_HELP 19
+
+// Options picture (the options frame's button)
+#define IDB_LINK_OPTIONS 122
+// Pictures of the Express or Advanced page
+#define IDB_LINK_EXPRESS 133
+#define IDB_LINK_ADVANCED 134
+
+// Panel pane (15000)
+#define IDD_LINK_PANE 15000
+#define IDT_PANE_DESCRIPTION_LABEL 9070
+#define IDT_PANE_WEBSITE_LABEL 9071
+#define IDT_PANE_DESCRIPTION 1068
+#define IDT_PANE_WEBSITE 15004
+#define IDT_PANE_HEADING 1063
+
+// File Types page (15999)
+#define IDD_LINK_FILE_TYPES 15999
+#define IDC_FT_LIST_KIND 1108
+#define IDE_FT_WORD 16100
+#define IDL_FT_WORDS 16103
+#define IDB_FT_ADD 1056
+#define IDB_FT_REMOVE 1058
+#define IDB_FT_SELECT_ALL 16101
+#define IDB_FT_UNSELECT_ALL 16102
+
+// Data-path wait dialog (142)
+#define IDD_LINK_MUTEX_WAIT 142
+#define IDT_MUTEX_WAIT_TEXT 1111
+
+// Pictures shared by the sheet's pages
+#define IDC_SHEET_PICTURE 1089
+
+// Express or Advanced Setup (127)
+#define IDD_LINK_SETUP_KIND 127
+#define IDR_SETUP_EXPRESS 1084
+#define IDR_SETUP_ADVANCED 1085
+#define IDC_SETUP_EXPRESS_PICTURE 1086
+#define IDC_SETUP_ADVANCED_PICTURE 1087
+
+// Starting URL (3000)
+#define IDD_LINK_START_URL 3000
+#define IDE_START_DESCRIPTION 14004
+#define IDC_START_SCHEME 1046
+#define IDE_START_URL 1050
+#define IDE_START_DOMAIN 1051
+#define IDT_START_URL_LABEL 1052
+#define IDT_START_DOMAIN_LABEL 1053
+#define IDE_START_LOCAL_PATH 1016
+#define IDT_START_LOCAL_LABEL 1017
+#define IDB_START_BROWSE 1019
+#define IDB_START_LOGIN 1020
+
+// Verification (6000)
+#define IDD_LINK_VERIFICATION 6000
+#define IDX_VER_STAY_BELOW 1021
+#define IDR_VER_ALL_INSIDE 1047
+#define IDR_VER_DEPTH 1048
+#define IDE_VER_DEPTH 1049
+#define IDU_VER_DEPTH 1050
+#define IDT_VER_DEPTH_RANGE 1096
+#define IDR_VER_ALL_FILES 1051
+#define IDR_VER_SELECTED_FILES 1052
+#define IDX_VER_IMAGES 1016
+#define IDX_VER_TEXT 1022
+#define IDX_VER_EXECUTABLES 1020
+#define IDX_VER_JAVA 1019
+#define IDX_VER_DOCUMENTS 1029
+#define IDX_VER_OTHERS 1018
+#define IDX_VER_OUTSIDE 1014
+#define IDX_VER_HTTP 1017
+#define IDX_VER_FTP 1024
+#define IDX_VER_MAILTO 1025
+#define IDX_VER_NEWS 1026
+#define IDX_VER_GOPHER 1027
+#define IDX_VER_NO_PROXY 1023
+#define IDX_VER_CASE 1028
+
+// Filters (123) and Edit URL Exclude Filter (132)
+#define IDD_LINK_FILTERS 123
+#define IDC_FILTER_LIST 9000
+#define IDB_FILTER_ADD 1056
+#define IDB_FILTER_EDIT 1057
+#define IDB_FILTER_REMOVE 1058
+#define IDB_FILTER_REMOVE_ALL 1059
+#define IDD_LINK_FILTER_EDIT 132
+#define IDE_FILTER_URL 1075
+#define IDX_FILTER_SUBDIR 1076
+
+// Upload Path (140)
+#define IDD_LINK_UPLOAD 140
+#define IDC_UPLOAD_SCHEME 1104
+#define IDE_UPLOAD_PATH 1103
+#define IDB_UPLOAD_LOGIN 1020
+
+// Web Server Login (136)
+#define IDD_LINK_LOGIN 136
+#define IDE_LOGIN_USER 9010
+#define IDE_LOGIN_PASSWORD 9015
+#define IDT_LOGIN_HELP 1102
+#define IDB_LOGIN_BROWSE 1019
+
+// General Options (120)
+#define IDD_LINK_GENERAL 120
+#define IDE_GEN_THREADS 1030
+#define IDU_GEN_THREADS 1031
+#define IDT_GEN_THREADS_RANGE 1036
+#define IDE_GEN_CONNECT 1032
+#define IDU_GEN_CONNECT 1033
+#define IDT_GEN_CONNECT_RANGE 1037
+#define IDE_GEN_XMIT 1034
+#define IDU_GEN_XMIT 1035
+#define IDT_GEN_XMIT_RANGE 1038
+
+// Netiquette (124)
+#define IDD_LINK_NETIQUETTE 124
+#define IDC_NET_AGENT 1051
+#define IDE_NET_DELAY 1054
+#define IDU_NET_DELAY 1055
+#define IDT_NET_DELAY_RANGE 1056
