@@ -14,39 +14,20 @@
 
 #include "alert_profile.h"
 #include "alert_program_support.h"
+#include "program_panel.h"
 #include "protocol_table.h"
 #include "vx_testkit.h"
 
 namespace {
 
+using vxtest::control_text;
+using vxtest::find_panel;
+
 using namespace vxalrt;
 
 constexpr int kBound = 60000;
-constexpr int kListId = 12301;
+constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
-
-HWND FindPanel(DWORD pid) {
-  std::pair<DWORD, HWND> search = {pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != s->first || !IsWindowVisible(w) || vxtest::window_class(w) != "#32770") return TRUE;
-        if (GetDlgItem(w, kListId)) s->second = w;
-        return s->second ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
-std::string ControlText(HWND control) {
-  char text[300] = {};
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                      &ignored);
-  return text;
-}
 
 bool IsTimeOfDay(const std::string& t) {
   return t.size() == 8 && t[2] == ':' && t[5] == ':' && isdigit(static_cast<unsigned char>(t[0])) &&
@@ -77,7 +58,7 @@ class AlertPanel : public ::testing::Test {
   HWND Pane() const { return FindWindowExA(GetDlgItem(panel_, kInfoAreaId), nullptr, "#32770", nullptr); }
   std::string PaneText(int id) const {
     HWND pane = Pane();
-    return pane ? ControlText(GetDlgItem(pane, id)) : "<no pane>";
+    return pane ? control_text(GetDlgItem(pane, id)) : "<no pane>";
   }
 
   void Select(const std::string& name) {
@@ -104,7 +85,7 @@ TEST_F(AlertPanel, TabAndPaneShowLiveStates) {
 
   vxtest::Program run(folder_.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
-  vxtest::pump_messages(kBound, [&] { return (panel_ = FindPanel(run.id())) != nullptr; });
+  vxtest::pump_messages(kBound, [&] { return (panel_ = find_panel(run.id())) != nullptr; });
   ASSERT_NE(panel_, nullptr);
   list_ = GetDlgItem(panel_, kListId);
   vxtest::pump_messages(kBound, [&] { return Rows() == 2; });
@@ -167,7 +148,7 @@ HWND FindWizard(DWORD pid) {
 TEST_F(AlertPanel, WizardAddsWebProfileFromTheProgram) {
   vxtest::Program run(folder_.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
-  vxtest::pump_messages(kBound, [&] { return (panel_ = FindPanel(run.id())) != nullptr; });
+  vxtest::pump_messages(kBound, [&] { return (panel_ = find_panel(run.id())) != nullptr; });
   ASSERT_NE(panel_, nullptr);
   list_ = GetDlgItem(panel_, kListId);
   // New (5040) as the panel runs a command; one that comes while the panel

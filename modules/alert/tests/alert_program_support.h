@@ -12,6 +12,7 @@
 
 #include "alert_profile.h"
 #include "alert_test_support.h"
+#include "program_panel.h"
 #include "vx_testkit.h"
 
 namespace alerttest {
@@ -50,14 +51,7 @@ class Listener {
 // folders made, two monitor threads and no start-up delay.
 inline void PrepareAlertingProduct(vxtest::TempFolder& folder) {
   folder.copy_product();
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(folder.file("vxm_*.dll").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do
-      if (lstrcmpiA(found.cFileName, "vxm_alrt.dll") != 0) DeleteFileA(folder.file(found.cFileName).c_str());
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
+  vxtest::keep_only_module(folder, "vxm_alrt.dll");
   CreateDirectoryA(folder.file("vxm_alrt").c_str(), nullptr);
   CreateDirectoryA(folder.file("vxm_alrt\\datfiles").c_str(), nullptr);
   const std::string ini = folder.file("vxm_alrt\\vxm_alrt.ini");

@@ -8,48 +8,22 @@
 
 #include <string>
 
+#include "program_panel.h"
 #include "vx_testkit.h"
 
 namespace {
 
+using vxtest::control_text;
+using vxtest::find_panel;
+
 constexpr int kBound = 60000;
-constexpr int kListId = 12301;
+constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
-
-HWND FindPanel(DWORD pid) {
-  std::pair<DWORD, HWND> search = {pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != s->first || !IsWindowVisible(w) || vxtest::window_class(w) != "#32770") return TRUE;
-        if (GetDlgItem(w, kListId)) s->second = w;
-        return s->second ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
-std::string ControlText(HWND control) {
-  char text[300] = {};
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                      &ignored);
-  return text;
-}
 
 // The product in folder with vxm_link.dll as its only module.
 void PrepareLinkProduct(vxtest::TempFolder& folder) {
   folder.copy_product();
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(folder.file("vxm_*.dll").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do
-      if (lstrcmpiA(found.cFileName, "vxm_link.dll") != 0) DeleteFileA(folder.file(found.cFileName).c_str());
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
+  vxtest::keep_only_module(folder, "vxm_link.dll");
   CreateDirectoryA(folder.file("VXM_LINK").c_str(), nullptr);
 }
 
@@ -72,7 +46,7 @@ TEST(LinkPanel, ProgramListsLinkProfilesAndThePaneShowsTheSelectedOne) {
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   HWND panel = nullptr;
-  vxtest::pump_messages(kBound, [&] { return (panel = FindPanel(run.id())) != nullptr; });
+  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
   ASSERT_NE(panel, nullptr);
   HWND list = GetDlgItem(panel, kListId);
   auto rows = [&] { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); };
@@ -90,10 +64,10 @@ TEST(LinkPanel, ProgramListsLinkProfilesAndThePaneShowsTheSelectedOne) {
   RECT r = vxtest::list_view_row_rect(list, shop);
   vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
   auto pane = [&] { return FindWindowExA(GetDlgItem(panel, kInfoAreaId), nullptr, "#32770", nullptr); };
-  vxtest::pump_messages(kBound, [&] { return pane() && ControlText(GetDlgItem(pane(), 1068)) == "Shop site"; });
+  vxtest::pump_messages(kBound, [&] { return pane() && control_text(GetDlgItem(pane(), 1068)) == "Shop site"; });
   ASSERT_NE(pane(), nullptr);
-  EXPECT_EQ(ControlText(GetDlgItem(pane(), 1068)), "Shop site");
-  EXPECT_EQ(ControlText(GetDlgItem(pane(), 15004)), "shop.example.com");
+  EXPECT_EQ(control_text(GetDlgItem(pane(), 1068)), "Shop site");
+  EXPECT_EQ(control_text(GetDlgItem(pane(), 15004)), "shop.example.com");
   EXPECT_TRUE(IsWindowVisible(pane()));
   vxtest::pump_messages(500);
   EXPECT_FALSE(vxtest::take_screenshot("link_panel_pane").empty());

@@ -11,38 +11,13 @@
 #include "link_memorized.h"
 #include "link_profile.h"
 #include "link_sched.h"
+#include "schedule_test_support.h"
 #include "vx_testkit.h"
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(f);
-  return text;
-}
-
-class IntlScope {
- public:
-  IntlScope(const char* order, const char* date_sep) {
-    GetProfileStringA("intl", "iDate", "", old_order_, sizeof old_order_);
-    GetProfileStringA("intl", "sDate", "", old_sep_, sizeof old_sep_);
-    WriteProfileStringA("intl", "iDate", order);
-    WriteProfileStringA("intl", "sDate", date_sep);
-  }
-  ~IntlScope() {
-    WriteProfileStringA("intl", "iDate", old_order_[0] ? old_order_ : nullptr);
-    WriteProfileStringA("intl", "sDate", old_sep_[0] ? old_sep_ : nullptr);
-  }
-
- private:
-  char old_order_[16];
-  char old_sep_[16];
-};
+using vxtest::IntlScope;
+using vxtest::read_whole_file;
 
 TEST(LinkMemorized, WriteAndReadBackEverySetting) {
   vxtest::TempFolder temp;
@@ -59,7 +34,7 @@ TEST(LinkMemorized, WriteAndReadBackEverySetting) {
   std::string path = temp.file("LINK0.LAR");
   ASSERT_TRUE(LinkMemorizedReport_Write(&r, path.c_str()));
 
-  std::string text = ReadWhole(path);
+  std::string text = read_whole_file(path);
   EXPECT_EQ(text.find("pass word"), std::string::npos);
   const char* order[] = {"SaveAsFilename=", "Username=", "Password=", "MemorizedReportDescription=",
                          "BrokenLinks=100", "BrokenPages=101", "OtherErrors=102", "Thumbnails=107",
@@ -460,7 +435,7 @@ TEST_F(LinkDialogs, ScheduleDialogChecksItsEntriesAndWritesTheEvent) {
   when.tm_min = 30;
   when.tm_isdst = -1;
   EXPECT_EQ(stored.NextRun, std::mktime(&when));
-  EXPECT_EQ(ReadWhole(event_file).find("up pass"), std::string::npos);
+  EXPECT_EQ(read_whole_file(event_file).find("up pass"), std::string::npos);
 
   // A mail destination is stored as "mailto:" address "/" file.
   result = Drive("Schedule Link Analysis", [&] { return LinkScheduleDialog_Run(nullptr, &stored); },

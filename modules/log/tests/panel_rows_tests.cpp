@@ -17,6 +17,7 @@
 #include "host_state.h"
 #include "log_ids.h"
 #include "modules.h"
+#include "program_panel.h"
 #include "sheet_ids.h"
 #include "site_profiles.h"
 #include "vx_dates.h"
@@ -24,8 +25,11 @@
 
 namespace {
 
+using vxtest::control_text;
+using vxtest::find_panel;
+
 constexpr int kBound = 60000;
-constexpr int kListId = 12301;
+constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
 
 // `count` hits one minute apart from `start`.
@@ -54,45 +58,13 @@ std::string DateTime(time_t t) {
   return std::string(date) + " " + time_text;
 }
 
-HWND FindPanel(DWORD pid) {
-  std::pair<DWORD, HWND> search = {pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != s->first || !IsWindowVisible(w) || vxtest::window_class(w) != "#32770") return TRUE;
-        // The panel has the profile list; the splash and boxes have not.
-        if (GetDlgItem(w, kListId)) s->second = w;
-        return s->second ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
-// The text of a control of another process.
-std::string ControlText(HWND control) {
-  char text[300] = {};
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                      &ignored);
-  return text;
-}
-
 class PanelRows : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_.copy_product();
     // With the web-log module alone the panel opens on its own tab, whose
     // columns are the ones under test (several modules open on "All").
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(folder_.file("vxm_*.dll").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do
-        if (lstrcmpiA(found.cFileName, "vxm_log.dll") != 0) DeleteFileA(folder_.file(found.cFileName).c_str());
-      while (FindNextFileA(find, &found));
-      FindClose(find);
-    }
+    vxtest::keep_only_module(folder_, "vxm_log.dll");
     // The program has started here before: its first-start offer to look
     // for web servers' logs was made then.
     WritePrivateProfileStringA("Defaults", "AutoDetectLogFiles", "1", folder_.file("VEXLANE.INI").c_str());
@@ -171,8 +143,8 @@ class PanelRows : public ::testing::Test {
     HWND info = FindWindowExA(GetDlgItem(panel_, kInfoAreaId), nullptr, "#32770", nullptr);
     if (!info) return "no information panel";
     const Figures& want = expected_.at(name);
-    const Figures got = {ControlText(GetDlgItem(info, IDT_INFO_SIZE)), ControlText(GetDlgItem(info, IDT_INFO_FIRST)),
-                         ControlText(GetDlgItem(info, IDT_INFO_LAST))};
+    const Figures got = {control_text(GetDlgItem(info, IDT_INFO_SIZE)), control_text(GetDlgItem(info, IDT_INFO_FIRST)),
+                         control_text(GetDlgItem(info, IDT_INFO_LAST))};
     if (got.size == want.size + " K" && got.first == want.first && got.last == want.last) return "";
     return "panel for " + name + ": " + got.size + " | " + got.first + " | " + got.last;
   }
@@ -232,7 +204,7 @@ class PanelRows : public ::testing::Test {
   void Start(vxtest::Program& run) {
     ASSERT_TRUE(run.started());
     pid_ = run.id();
-    vxtest::pump_messages(kBound, [&] { return (panel_ = FindPanel(pid_)) != nullptr; });
+    vxtest::pump_messages(kBound, [&] { return (panel_ = find_panel(pid_)) != nullptr; });
     ASSERT_NE(panel_, nullptr);
     list_ = GetDlgItem(panel_, kListId);
   }

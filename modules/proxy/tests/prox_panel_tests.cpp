@@ -12,38 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "program_panel.h"
 #include "prox_ids.h"
 #include "vx_dates.h"
 #include "vx_testkit.h"
 
 namespace {
 
+using vxtest::control_text;
+using vxtest::find_panel;
+
 constexpr int kBound = 60000;
-constexpr int kListId = 12301;
+constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
-
-HWND FindPanel(DWORD pid) {
-  std::pair<DWORD, HWND> search = {pid, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner != s->first || !IsWindowVisible(w) || vxtest::window_class(w) != "#32770") return TRUE;
-        if (GetDlgItem(w, kListId)) s->second = w;
-        return s->second ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
-std::string ControlText(HWND control) {
-  char text[300] = {};
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                      &ignored);
-  return text;
-}
 
 std::string DateTime(time_t t) {
   char date[vxh::kDateTimeTextLen], time_text[vxh::kDateTimeTextLen];
@@ -63,14 +44,7 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
   vxtest::TempFolder folder;
   folder.copy_product();
   // The proxy module alone, so the panel opens on its tab.
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(folder.file("vxm_*.dll").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do
-      if (lstrcmpiA(found.cFileName, "VXM_PROX.dll") != 0) DeleteFileA(folder.file(found.cFileName).c_str());
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
+  vxtest::keep_only_module(folder, "VXM_PROX.dll");
   const std::string log = folder.write("logs\\proxy.log", CommaLog({"02/03/2024", "20/03/2024"}));
   auto profile = [&](const std::string& file, const std::string& description, const std::string& path) {
     folder.write("vxm_prox\\datfiles\\" + file, "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + path +
@@ -85,7 +59,7 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
   vxtest::Program run(folder.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
   HWND panel = nullptr;
-  vxtest::pump_messages(kBound, [&] { return (panel = FindPanel(run.id())) != nullptr; });
+  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
   ASSERT_NE(panel, nullptr);
   HWND list = GetDlgItem(panel, kListId);
   auto rows = [&] { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); };
@@ -116,8 +90,8 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
     vxtest::pump_messages(kBound, [&] {
       HWND info = FindWindowExA(GetDlgItem(panel, kInfoAreaId), nullptr, "#32770", nullptr);
       if (!info) return false;
-      got = ControlText(GetDlgItem(info, IDT_INFO_SIZE)) + "|" + ControlText(GetDlgItem(info, IDT_INFO_FIRST)) + "|" +
-            ControlText(GetDlgItem(info, IDT_INFO_LAST));
+      got = control_text(GetDlgItem(info, IDT_INFO_SIZE)) + "|" + control_text(GetDlgItem(info, IDT_INFO_FIRST)) + "|" +
+            control_text(GetDlgItem(info, IDT_INFO_LAST));
       return got == c.size + "|" + c.first + "|" + c.last;
     });
     EXPECT_EQ(got, c.size + "|" + c.first + "|" + c.last) << c.row;

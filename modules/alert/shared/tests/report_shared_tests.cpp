@@ -13,10 +13,14 @@
 #include "report_folders.h"
 #include "schedule_dates.h"
 #include "schedule_file.h"
+#include "schedule_test_support.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
 namespace {
+
+using vxtest::IntlScope;
+using vxtest::read_whole_file;
 
 HINSTANCE Self() { return GetModuleHandleA(nullptr); }
 
@@ -26,25 +30,6 @@ vxrep::ReportModule TestModule(const char* folder) {
           "General", "Description", "REPORT.HTM", "AutoSummary.HTM", "www.example.com/reports/report.htm",
           vxrep::YearRule::kPivotAt70, false};
 }
-
-// Sets WIN.INI [intl] for a test and puts the old values back.
-class IntlScope {
- public:
-  IntlScope(const char* order, const char* date_sep) {
-    GetProfileStringA("intl", "iDate", "", old_order_, sizeof old_order_);
-    GetProfileStringA("intl", "sDate", "", old_sep_, sizeof old_sep_);
-    WriteProfileStringA("intl", "iDate", order);
-    WriteProfileStringA("intl", "sDate", date_sep);
-  }
-  ~IntlScope() {
-    WriteProfileStringA("intl", "iDate", old_order_[0] ? old_order_ : nullptr);
-    WriteProfileStringA("intl", "sDate", old_sep_[0] ? old_sep_ : nullptr);
-  }
-
- private:
-  char old_order_[16];
-  char old_sep_[16];
-};
 
 // A module folder of its own beside the test program, removed afterwards.
 class ModuleFolderScope {
@@ -71,17 +56,6 @@ class ModuleFolderScope {
   vxrep::ReportModule module_;
   std::string folder_;
 };
-
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(f);
-  return text;
-}
 
 void Touch(const std::string& path, const std::string& text = "") {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -120,7 +94,7 @@ TEST(ScheduleFile, RoundTripKeepsEveryFieldAndNeverStoresThePasswordInClear) {
   SCHEDULE_EVENT written = SampleEvent();
   ASSERT_TRUE(vxrep::WriteScheduleEvent(written, path.c_str()));
 
-  std::string text = ReadWhole(path);
+  std::string text = read_whole_file(path);
   EXPECT_EQ(text.find("s3cret"), std::string::npos);
   const char* order[] = {"StartTime=", "RepeatType=", "RepeatFrequency=", "SaveAsFilename=",
                          "AssociatedProfileFilename=", "Username=", "Password=", "MemorizedReportFilename="};
@@ -590,8 +564,8 @@ TEST(Delivery, FilesGoWholeToTheFtpServerAndTheMailbox) {
   std::string error;
   std::string url = "ftp://127.0.0.1:" + port + "/up/site.htm";
   ASSERT_TRUE(vxrep::DeliverReportFiles(nullptr, url, "reports", "up load!", files, &error)) << error;
-  EXPECT_EQ(ReadWhole(root + "\\up\\site.htm"), "<html>" + big + "</html>");
-  EXPECT_EQ(ReadWhole(root + "\\up\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
+  EXPECT_EQ(read_whole_file(root + "\\up\\site.htm"), "<html>" + big + "</html>");
+  EXPECT_EQ(read_whole_file(root + "\\up\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
 
   // A destination's file name that leads elsewhere is refused before
   // anything is sent, and so is a wrong login.
@@ -616,9 +590,9 @@ TEST(Delivery, FilesGoWholeToTheFtpServerAndTheMailbox) {
   WritePrivateProfileStringA("eMail", "ReplyTo", "vexlane@example.com", ini);
   ASSERT_TRUE(vxrep::DeliverReportFiles(nullptr, "mailto:someone@example.com/site.htm", "", "", files, &error))
       << error;
-  EXPECT_EQ(ReadWhole(mailbox + "\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
-  EXPECT_EQ(ReadWhole(mailbox + "\\report.htm"), "<html>" + big + "</html>");
-  EXPECT_NE(ReadWhole(mailbox + "\\rcpt.log").find("someone@example.com\taccepted"), std::string::npos);
+  EXPECT_EQ(read_whole_file(mailbox + "\\LOGO.GIF"), std::string("GIF89a\0\1\2", 9));
+  EXPECT_EQ(read_whole_file(mailbox + "\\report.htm"), "<html>" + big + "</html>");
+  EXPECT_NE(read_whole_file(mailbox + "\\rcpt.log").find("someone@example.com\taccepted"), std::string::npos);
 }
 
 }  // namespace
