@@ -124,6 +124,8 @@ set(QUILLAN_PROFILE_SOURCES
   ${QUILLAN_SRC}/profile/password_scramble.cpp
   ${QUILLAN_SRC}/profile/password_scramble.h
   ${QUILLAN_SRC}/profile/profile_file.h
+  ${QUILLAN_SRC}/profile/profile_file_enumeration.cpp
+  ${QUILLAN_SRC}/profile/profile_file_enumeration.h
   ${QUILLAN_SRC}/profile/profile_file_names.cpp
   ${QUILLAN_SRC}/profile/profile_file_names.h
   ${QUILLAN_SRC}/profile/profile_file_text.cpp
