@@ -264,6 +264,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_frame_page.h
   ${QUILLAN_SRC}/report/report_frame_sections.cpp
   ${QUILLAN_SRC}/report/report_frame_toc.cpp
+  ${QUILLAN_SRC}/report/report_style_keys.cpp
+  ${QUILLAN_SRC}/report/report_style_keys.h
   ${QUILLAN_SRC}/report/report_header.cpp
   ${QUILLAN_SRC}/report/report_intervals.cpp
   ${QUILLAN_SRC}/report/report_intervals.h
