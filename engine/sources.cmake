@@ -124,6 +124,8 @@ set(QUILLAN_PROFILE_SOURCES
   ${QUILLAN_SRC}/profile/password_scramble.cpp
   ${QUILLAN_SRC}/profile/password_scramble.h
   ${QUILLAN_SRC}/profile/profile_file.h
+  ${QUILLAN_SRC}/profile/profile_file_enumeration.cpp
+  ${QUILLAN_SRC}/profile/profile_file_enumeration.h
   ${QUILLAN_SRC}/profile/profile_file_names.cpp
   ${QUILLAN_SRC}/profile/profile_file_names.h
   ${QUILLAN_SRC}/profile/profile_file_text.cpp
@@ -262,6 +264,8 @@ set(QUILLAN_REPORT_SOURCES
   ${QUILLAN_SRC}/report/report_frame_page.h
   ${QUILLAN_SRC}/report/report_frame_sections.cpp
   ${QUILLAN_SRC}/report/report_frame_toc.cpp
+  ${QUILLAN_SRC}/report/report_style_keys.cpp
+  ${QUILLAN_SRC}/report/report_style_keys.h
   ${QUILLAN_SRC}/report/report_header.cpp
   ${QUILLAN_SRC}/report/report_intervals.cpp
   ${QUILLAN_SRC}/report/report_intervals.h

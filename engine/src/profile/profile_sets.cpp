@@ -12,6 +12,7 @@
 #include "engine_text_cache.h"
 #include "folders.h"
 #include "profile_file.h"
+#include "profile_file_enumeration.h"
 #include "profile_file_names.h"
 #include "quillan_db.h"
 #include "vx_ui.h"
@@ -22,13 +23,8 @@ namespace {
 // Process-wide: counts changes to the profile sets for every client.
 DWORD g_change_counter = 12345;
 
-// The one running enumeration: its search handle and the entry not yet
-// handed out.
-struct Enumeration {
-  HANDLE search = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAA pending{};
-  bool has_pending = false;
-} g_enumeration;
+// The one running listing of the data folder's profiles.
+ProfileFileEnumeration g_enumeration("*.wlp");
 
 struct SetText {
   UINT item;
@@ -45,29 +41,6 @@ constexpr SetText kSetTextTable[] = {
 
 void GiveUniqueName(AnalysisProfile* profile) {
   __BuildUniqueCyberFileName(nullptr, profile->szFileName, profile->szFileExt);
-}
-
-void EndEnumeration() {
-  if (g_enumeration.search != INVALID_HANDLE_VALUE) FindClose(g_enumeration.search);
-  g_enumeration = Enumeration{};
-}
-
-// The next file name of the enumeration, starting one when none runs;
-// false at the end (the enumeration is then over).
-bool NextFoundFile(std::string& name) {
-  if (g_enumeration.search == INVALID_HANDLE_VALUE) {
-    g_enumeration.search = FindFirstFileA((ProfileDataFolder() + "*.wlp").c_str(), &g_enumeration.pending);
-    g_enumeration.has_pending = g_enumeration.search != INVALID_HANDLE_VALUE;
-  }
-  while (g_enumeration.has_pending) {
-    WIN32_FIND_DATAA found = g_enumeration.pending;
-    g_enumeration.has_pending = FindNextFileA(g_enumeration.search, &g_enumeration.pending) != FALSE;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    name = found.cFileName;
-    return true;
-  }
-  EndEnumeration();
-  return false;
 }
 
 AnalysisProfile* LoadListedProfile(const std::string& file_name, RIR_PROFILE_PROGRESS_PROC progress) {
@@ -155,7 +128,7 @@ short WINAPI RIR_QuerySetListChange(DWORD* last_seen, BOOL* changed, WORD) try {
 AnalysisProfile* WINAPI LogGetNextProfile(AnalysisProfile** known, UINT32 count,
                                           RIR_PROFILE_PROGRESS_PROC progress) try {
   std::string name;
-  while (NextFoundFile(name)) {
+  while (g_enumeration.Next(name)) {
     DWORD_PTR link = 0;
     for (UINT32 i = 0; known && i < count; ++i) {
       const AnalysisProfile* k = known[i];

@@ -10,6 +10,7 @@
 #include "report_language_paths.h"
 #include "report_markers.h"
 #include "report_sections.h"
+#include "report_style_keys.h"
 #include "report_session.h"
 #include "report_templates.h"
 #include "report_vars.h"
@@ -30,29 +31,13 @@ const char kProductReport[] = "Vexlanes Web Log Analyzer Report";
 const char* const kFrameImages[] = {"tocarw.gif", "tocsel.gif", "tocclr.gif", "false.gif",
                                     "true.gif",   "collall.gif", "expall.gif"};
 
-struct ColourKey {
-  const char* key;
-  const char* def;
-};
-const ColourKey kColourKeys[kStyleColourCount] = {
-    {"Page Background Color", "80FFFF"},     {"Page Text Color", "000000"},
-    {"Section Background Color", "800080"},  {"Section Text Color", "FFFFFF"},
-    {"Title Background Color", "0000FF"},    {"Title Text Color", "00FF00"},
-    {"Sub Title Background Color", "408080"}, {"Sub Title Text Color", "FFFF00"},
-    {"Odd Row Background Color", "C0C0C0"},  {"Odd Row Text Color", "000000"},
-    {"Even Row Background Color", "FFFFFF"}, {"Even Row Text Color", "000000"},
-    {"Table Frame Color", "000000"},
-};
-const char* const kFontKeys[kStyleFontCount] = {"Standard Font", "Section Font", "Title Font", "Sub Title Font",
-                                                "Table Data Font"};
+static_assert(kStyleColourCount == kStyleKeyColourCount && kStyleFontCount == kStyleKeyFontCount,
+              "the style's fields follow the style file's keys");
 
 std::string StyleIniPath() { return ReportFiles_ProgramFolder() + "style.ini"; }
 
 std::string ReadStyleText(const char* style, const char* key, const char* def, size_t keep) {
-  char value[300] = "";
-  GetPrivateProfileStringA(style, key, def, value, sizeof value, StyleIniPath().c_str());
-  value[keep < sizeof value ? keep : sizeof value - 1] = '\0';
-  return value;
+  return ReadStyleIniText(StyleIniPath(), style, key, def, keep);
 }
 
 template <size_t N>
@@ -176,11 +161,11 @@ uint32_t ReadStyleSortBy(const char* styleName, int def) {
 void ReadReportStyle(AnalysisTables* tables, const char* styleName) {
   ReportStyle& s = tables->Report.style;
   for (int k = 0; k < kStyleColourCount; ++k)
-    Put(s.colours[k], "#" + ReadStyleText(styleName, kColourKeys[k].key, kColourKeys[k].def, 6));
+    Put(s.colours[k], "#" + ReadStyleText(styleName, kStyleColourKeys[k].key, kStyleColourKeys[k].def, 6));
   Put(s.backgroundPicture, ReadStyleText(styleName, "Background Filename", "", 259));
   std::string logo = ReadStyleText(styleName, "Logo Filename", "vxlogoss.gif", 259);
   Put(s.logoPicture, logo.empty() ? "vxlogoss.gif" : logo);
-  for (int k = 0; k < kStyleFontCount; ++k) Put(s.fonts[k], ReadStyleText(styleName, kFontKeys[k], "Arial", 63));
+  for (int k = 0; k < kStyleFontCount; ++k) Put(s.fonts[k], ReadStyleText(styleName, kStyleFontKeys[k], "Arial", 63));
   std::string columns = ReadStyleText(styleName, "Table Columns", "012", 15);
   for (int k = 0; k < kStyleColumnCount; ++k) s.columns[k] = columns.find(static_cast<char>('0' + k)) != std::string::npos;
   s.sortBy = ReadStyleSortBy(styleName, 1);

@@ -8,6 +8,7 @@
 #include "download_folders.h"
 #include "export_barrier.h"
 #include "log_paths.h"
+#include "profile_file_enumeration.h"
 #include "profile_file_names.h"
 #include "proxy_date_order.h"
 #include "proxy_profile_file.h"
@@ -15,36 +16,8 @@
 
 namespace {
 
-// The one running enumeration: its search handle and the entry not yet
-// handed out. Closed when it reports its end.
-struct Enumeration {
-  HANDLE search = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAA pending{};
-  bool has_pending = false;
-} g_enumeration;
-
-void EndEnumeration() {
-  if (g_enumeration.search != INVALID_HANDLE_VALUE) FindClose(g_enumeration.search);
-  g_enumeration = Enumeration{};
-}
-
-// The next plain file of the enumeration, starting one when none runs;
-// false at the end.
-bool NextFoundFile(std::string& name) {
-  if (g_enumeration.search == INVALID_HANDLE_VALUE) {
-    g_enumeration.search = FindFirstFileA((ProfileDataFolder() + "*.prx").c_str(), &g_enumeration.pending);
-    g_enumeration.has_pending = g_enumeration.search != INVALID_HANDLE_VALUE;
-  }
-  while (g_enumeration.has_pending) {
-    WIN32_FIND_DATAA found = g_enumeration.pending;
-    g_enumeration.has_pending = FindNextFileA(g_enumeration.search, &g_enumeration.pending) != FALSE;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    name = found.cFileName;
-    return true;
-  }
-  EndEnumeration();
-  return false;
-}
+// The one running listing of the data folder's profiles, closed at its end.
+ProfileFileEnumeration g_enumeration("*.prx");
 
 // A listed file as a profile named after it; null when the file cannot be
 // read or its name does not fit the profile's 8-character name field.
@@ -81,7 +54,7 @@ ProxyProfile* WINAPI LogGetNextProfile(ProxyProfile** known, UINT32 count, PROXY
   std::string name;
   // A file that cannot be read is passed over, so the profiles after it
   // still come and the next enumeration starts at the beginning.
-  while (NextFoundFile(name)) {
+  while (g_enumeration.Next(name)) {
     DWORD_PTR carried = 0;
     for (UINT32 i = 0; known && i < count; ++i) {
       const ProxyProfile* k = known[i];
