@@ -11,6 +11,8 @@
 #include <string>
 
 #include "alert_config.h"
+#include "alert_profile.h"
+#include "monitor_state.h"
 
 namespace vxalrt::editor {
 
@@ -39,6 +41,12 @@ void SnmpAlertPage_EnableControls(HWND page);
 // Whether the program's SNMP agent is registered with the system's SNMP
 // service; a key that cannot be opened counts as no.
 bool IsSnmpAgentRegistered();
+
+// The Test buttons' run: a copy of the profile's alerts with only `kind`
+// on and the page's controls saved into it; when its check passes, `label`
+// marks the copy as a test and it is sent at once.
+void RunPageTest(HWND page, AlertProfile* profile, AlertKind kind, void (*save)(HWND, AlertConfig*),
+                 bool (*validate)(HWND, AlertConfig*, uint32_t), void (*label)(AlertConfig* copy));
 
 // The e-mail and SNMP tests' message, with the local time of `when`.
 std::string TestAlertMessage(time_t when);

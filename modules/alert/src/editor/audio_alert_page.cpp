@@ -48,17 +48,7 @@ bool ValidateProfile(HWND page, AlertProfile* profile) {
 int NextPage(const AlertProfile*) { return kWizEmail; }
 int BackPage(const AlertProfile* profile) { return GetPageIndex(profile->GetMonitorConfig()->GetMonitorType()); }
 
-const PageSpec kSpec = [] {
-  PageSpec s;
-  s.shown = kShownAudio;
-  s.help_id = kHelpContext;
-  s.save = &SaveProfile;
-  s.validate = &ValidateProfile;
-  s.next_page = &NextPage;
-  s.back_page = &BackPage;
-  s.applies = true;
-  return s;
-}();
+const PageSpec kSpec = AlertPageSpec(kShownAudio, kHelpContext, &SaveProfile, &ValidateProfile, &NextPage, &BackPage);
 
 void Browse(HWND page) {
   char text[2048] = "";
@@ -91,16 +81,10 @@ void Browse(HWND page) {
 }
 
 void Test(HWND page) {
-  AlertConfig* config = g_page.profile ? g_page.profile->GetAlertConfig() : nullptr;
-  if (!config) return;
-  AlertConfig copy(*config);
-  copy.SetEmailEnabled(false);
-  copy.SetPagerEnabled(false);
-  copy.SetSnmpEnabled(false);
-  AudioAlertPage_Save(page, &copy);
-  if (!AudioAlertPage_Validate(page, &copy, g_page.profile->GetEditMode())) return;
-  if (AudioAlert* audio = copy.GetAudioAlert()) audio->SetProfileName("Test Audio");
-  RunTestAlert(page, copy);
+  RunPageTest(page, g_page.profile, kAudioKind, &AudioAlertPage_Save, &AudioAlertPage_Validate,
+              [](AlertConfig* copy) {
+                if (AudioAlert* audio = copy->GetAudioAlert()) audio->SetProfileName("Test Audio");
+              });
 }
 
 }  // namespace

@@ -210,6 +210,30 @@ PageSpec MonitorPageSpec(int help_id, void (*save)(HWND, AlertProfile*), bool (*
   return spec;
 }
 
+bool IsWindowsNt() {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  if (!GetVersionExA(&info)) return true;
+#pragma GCC diagnostic pop
+  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+PageSpec AlertPageSpec(ShownPage shown, int help_id, void (*save)(HWND, AlertProfile*),
+                       bool (*validate)(HWND, AlertProfile*), int (*next_page)(const AlertProfile*),
+                       int (*back_page)(const AlertProfile*)) {
+  PageSpec spec;
+  spec.shown = shown;
+  spec.help_id = help_id;
+  spec.save = save;
+  spec.validate = validate;
+  spec.next_page = next_page;
+  spec.back_page = back_page;
+  spec.applies = true;
+  return spec;
+}
+
 AlertProfile* BeginPage(HWND, PageState& state, LPARAM init_lparam) {
   const PROPSHEETPAGEA* sheet_page = reinterpret_cast<const PROPSHEETPAGEA*>(init_lparam);
   state.profile = sheet_page ? reinterpret_cast<AlertProfile*>(sheet_page->lParam) : nullptr;

@@ -141,6 +141,8 @@ inline bool IsWizard(const AlertProfile* profile) { return !profile || !IsEditSh
 inline int SheetIndex(uint32_t edit_mode, int edit_index, int wizard_index) {
   return IsEditSheet(edit_mode) ? edit_index : wizard_index;
 }
+// Whether the system is of the NT family; a failed query counts as yes.
+bool IsWindowsNt();
 // Wizard index of a monitor type's page (protocol types share one page).
 int GetPageIndex(int monitor_type);
 // Where the monitor page of the profile stands in the running sheet.
@@ -201,6 +203,12 @@ struct PageSpec {
 // the General page, activation marks the monitor page shown.
 PageSpec MonitorPageSpec(int help_id, void (*save)(HWND, AlertProfile*), bool (*validate)(HWND, AlertProfile*),
                          void (*on_activate)(HWND, AlertProfile*) = nullptr);
+
+// The spec of an alert page: a passed Apply or Finish tells the owner the
+// profile changed.
+PageSpec AlertPageSpec(ShownPage shown, int help_id, void (*save)(HWND, AlertProfile*),
+                       bool (*validate)(HWND, AlertProfile*), int (*next_page)(const AlertProfile*),
+                       int (*back_page)(const AlertProfile*));
 
 // Keeps the profile from the page's PROPSHEETPAGE and clears the apply
 // flag; call first on WM_INITDIALOG.

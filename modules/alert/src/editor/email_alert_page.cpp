@@ -55,35 +55,34 @@ int NextPage(const AlertProfile* profile) {
 }
 int BackPage(const AlertProfile*) { return kWizAudio; }
 
-const PageSpec kSpec = [] {
-  PageSpec s;
-  s.shown = kShownEmail;
-  s.help_id = kHelpContext;
-  s.save = &SaveProfile;
-  s.validate = &ValidateProfile;
-  s.next_page = &NextPage;
-  s.back_page = &BackPage;
-  s.applies = true;
-  return s;
-}();
+const PageSpec kSpec = AlertPageSpec(kShownEmail, kHelpContext, &SaveProfile, &ValidateProfile, &NextPage, &BackPage);
 
 void Test(HWND page) {
-  AlertConfig* config = g_page.profile ? g_page.profile->GetAlertConfig() : nullptr;
-  if (!config) return;
-  AlertConfig copy(*config);
-  copy.SetAudioEnabled(false);
-  copy.SetPagerEnabled(false);
-  copy.SetSnmpEnabled(false);
-  EmailAlertPage_Save(page, &copy);
-  if (!EmailAlertPage_Validate(page, &copy, g_page.profile->GetEditMode())) return;
-  if (EmailAlert* mail = copy.GetEmailAlert()) {
-    mail->SetMessage(TestAlertMessage(time(nullptr)).c_str());
-    mail->SetProfileName("Test Email");
-  }
-  RunTestAlert(page, copy);
+  RunPageTest(page, g_page.profile, kEmailKind, &EmailAlertPage_Save, &EmailAlertPage_Validate,
+              [](AlertConfig* copy) {
+                if (EmailAlert* mail = copy->GetEmailAlert()) {
+                  mail->SetMessage(TestAlertMessage(time(nullptr)).c_str());
+                  mail->SetProfileName("Test Email");
+                }
+              });
 }
 
 }  // namespace
+
+void RunPageTest(HWND page, AlertProfile* profile, AlertKind kind, void (*save)(HWND, AlertConfig*),
+                 bool (*validate)(HWND, AlertConfig*, uint32_t), void (*label)(AlertConfig* copy)) {
+  AlertConfig* config = profile ? profile->GetAlertConfig() : nullptr;
+  if (!config) return;
+  AlertConfig copy(*config);
+  if (kind != kAudioKind) copy.SetAudioEnabled(false);
+  if (kind != kEmailKind) copy.SetEmailEnabled(false);
+  if (kind != kPagerKind) copy.SetPagerEnabled(false);
+  if (kind != kSnmpKind) copy.SetSnmpEnabled(false);
+  save(page, &copy);
+  if (!validate(page, &copy, profile->GetEditMode())) return;
+  label(&copy);
+  RunTestAlert(page, copy);
+}
 
 std::string TestAlertMessage(time_t when) {
   // The C library's own 24-character form: "Wed Jan 02 02:03:55 1980".

@@ -94,32 +94,16 @@ int BackPage(const AlertProfile* profile) {
   return Editor().mail_not_configured && profile->GetAlertConfig()->IsEmailEnabled() ? kWizEmailDelivery : kWizEmail;
 }
 
-const PageSpec kSpec = [] {
-  PageSpec s;
-  s.shown = kShownPager;
-  s.help_id = kHelpContext;
-  s.save = &SaveProfile;
-  s.validate = &ValidateProfile;
-  s.next_page = &NextPage;
-  s.back_page = &BackPage;
-  s.applies = true;
-  return s;
-}();
+const PageSpec kSpec = AlertPageSpec(kShownPager, kHelpContext, &SaveProfile, &ValidateProfile, &NextPage, &BackPage);
 
 void Test(HWND page) {
-  AlertConfig* config = g_page.profile ? g_page.profile->GetAlertConfig() : nullptr;
-  if (!config) return;
-  AlertConfig copy(*config);
-  copy.SetAudioEnabled(false);
-  copy.SetEmailEnabled(false);
-  copy.SetSnmpEnabled(false);
-  PagerAlertPage_Save(page, &copy);
-  if (!PagerAlertPage_Validate(page, &copy, g_page.profile->GetEditMode())) return;
-  if (PagerAlert* pager = copy.GetPagerAlert()) {
-    pager->SetMessage(pager->IsAlphanumeric() ? kTestText : pager->GetDownID());
-    pager->SetProfileName("Test Page");
-  }
-  RunTestAlert(page, copy);
+  RunPageTest(page, g_page.profile, kPagerKind, &PagerAlertPage_Save, &PagerAlertPage_Validate,
+              [](AlertConfig* copy) {
+                if (PagerAlert* pager = copy->GetPagerAlert()) {
+                  pager->SetMessage(pager->IsAlphanumeric() ? kTestText : pager->GetDownID());
+                  pager->SetProfileName("Test Page");
+                }
+              });
 }
 
 void OpenAdvanced(HWND page, int template_id) {

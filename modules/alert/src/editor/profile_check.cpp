@@ -17,16 +17,6 @@ namespace vxalrt::editor {
 
 namespace {
 
-bool IsWindowsNt() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  if (!GetVersionExA(&info)) return true;
-#pragma GCC diagnostic pop
-  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 bool NetwarePresent() {
   NETRESOURCEA* network = FindNetwareNetwork();
   if (!network) return false;

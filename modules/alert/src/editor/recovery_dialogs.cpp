@@ -46,6 +46,23 @@ void EndEdit(HWND dialog) {
   SetWindowLongPtrA(dialog, DWLP_USER, 0);
 }
 
+// OK once the checks pass: the working copy becomes the step.
+template <typename Step>
+INT_PTR Accept(HWND dialog, StepEdit<Step>* edit) {
+  *edit->step = edit->copy;
+  EndDialog(dialog, 1);
+  return TRUE;
+}
+
+// Cancel and Help, alike in every step dialog; false for other commands.
+bool OnCancelOrHelp(HWND dialog, int id, int help_id) {
+  switch (id) {
+    case IDCANCEL: EndDialog(dialog, 0); return true;
+    case IDC_HELP_BUTTON: ShowHelp(dialog, help_id); return true;
+    default: return false;
+  }
+}
+
 void SetNumber(HWND dialog, int id, uint32_t value) {
   char text[32];
   snprintf(text, sizeof text, "%u", value);
@@ -228,14 +245,10 @@ INT_PTR CALLBACK ExecRecoveryDlg(HWND dialog, UINT message, WPARAM wparam, LPARA
             return TRUE;
           }
           if (!TakeDelayAndRetries(dialog, edit->copy.RecoverEffectDelay, edit->copy.RecoverAttemptCount)) return TRUE;
-          *edit->step = edit->copy;
-          EndDialog(dialog, 1);
-          return TRUE;
+          return Accept(dialog, edit);
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_HELP_BUTTON: ShowHelp(dialog, 8042); return TRUE;
       }
-      return FALSE;
+      return OnCancelOrHelp(dialog, LOWORD(wparam), 8042) ? TRUE : FALSE;
     case WM_DESTROY:
       EndEdit<ExecRecoveryAction>(dialog);
       return FALSE;
@@ -290,14 +303,10 @@ INT_PTR CALLBACK ServiceRecoveryDlg(HWND dialog, UINT message, WPARAM wparam, LP
             return TRUE;
           }
           if (!TakeDelayAndRetries(dialog, c.RecoverEffectDelay, c.RecoverAttemptCount)) return TRUE;
-          *edit->step = c;
-          EndDialog(dialog, 1);
-          return TRUE;
+          return Accept(dialog, edit);
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_HELP_BUTTON: ShowHelp(dialog, 8043); return TRUE;
       }
-      return FALSE;
+      return OnCancelOrHelp(dialog, LOWORD(wparam), 8043) ? TRUE : FALSE;
     case WM_DESTROY:
       FillNtServiceList(nullptr, nullptr, nullptr);
       EndEdit<ServiceRecoveryAction>(dialog);
@@ -345,14 +354,10 @@ INT_PTR CALLBACK RebootRecoveryDlg(HWND dialog, UINT message, WPARAM wparam, LPA
             return TRUE;
           }
           c.RecoverRebootWarningTimer = seconds;
-          *edit->step = c;
-          EndDialog(dialog, 1);
-          return TRUE;
+          return Accept(dialog, edit);
         }
-        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case IDC_HELP_BUTTON: ShowHelp(dialog, 8041); return TRUE;
       }
-      return FALSE;
+      return OnCancelOrHelp(dialog, LOWORD(wparam), 8041) ? TRUE : FALSE;
     case WM_DESTROY:
       EndEdit<RebootRecoveryAction>(dialog);
       return FALSE;

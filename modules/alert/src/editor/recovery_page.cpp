@@ -25,16 +25,6 @@ constexpr Attempt kAttempts[3] = {
 
 bool IsEventMonitor(int type) { return type == MT_NT_EVENT || type == MT_SNMP_TRAP || type == MT_LOG_FILE; }
 
-bool IsWindowsNt() {
-  OSVERSIONINFOA info{};
-  info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  if (!GetVersionExA(&info)) return true;
-#pragma GCC diagnostic pop
-  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 int ListKind(HWND page, int list_id) {
   HWND list = GetDlgItem(page, list_id);
   LRESULT i = SendMessageA(list, CB_GETCURSEL, 0, 0);

@@ -33,36 +33,21 @@ bool ValidateProfile(HWND page, AlertProfile* profile) {
 int NextPage(const AlertProfile*) { return kWizRecovery; }
 int BackPage(const AlertProfile*) { return kWizPager; }
 
-const PageSpec kSpec = [] {
-  PageSpec s;
-  s.shown = kShownSnmpAlert;
-  s.help_id = kHelpContext;
-  s.save = &SaveProfile;
-  s.validate = &ValidateProfile;
-  s.next_page = &NextPage;
-  s.back_page = &BackPage;
-  s.applies = true;
-  return s;
-}();
+const PageSpec kSpec =
+    AlertPageSpec(kShownSnmpAlert, kHelpContext, &SaveProfile, &ValidateProfile, &NextPage, &BackPage);
 
 void Test(HWND page) {
   if (!g_agent_registered) {
     Warn(page);
     return;
   }
-  AlertConfig* config = g_page.profile ? g_page.profile->GetAlertConfig() : nullptr;
-  if (!config) return;
-  AlertConfig copy(*config);
-  copy.SetAudioEnabled(false);
-  copy.SetEmailEnabled(false);
-  copy.SetPagerEnabled(false);
-  SnmpAlertPage_Save(page, &copy);
-  if (!SnmpAlertPage_Validate(page, &copy, g_page.profile->GetEditMode())) return;
-  if (SnmpAlert* trap = copy.GetSnmpAlert()) {
-    trap->SetMessage(TestAlertMessage(time(nullptr)).c_str());
-    trap->SetProfileName("Test SNMP Trap");
-  }
-  RunTestAlert(page, copy);
+  RunPageTest(page, g_page.profile, kSnmpKind, &SnmpAlertPage_Save, &SnmpAlertPage_Validate,
+              [](AlertConfig* copy) {
+                if (SnmpAlert* trap = copy->GetSnmpAlert()) {
+                  trap->SetMessage(TestAlertMessage(time(nullptr)).c_str());
+                  trap->SetProfileName("Test SNMP Trap");
+                }
+              });
 }
 
 }  // namespace
