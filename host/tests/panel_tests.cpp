@@ -506,7 +506,7 @@ TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
   ASSERT_TRUE(wait_rows(panel, 1));
 
   vxtest::post_command(panel, 5060);
-  ASSERT_TRUE(wait_line("keep Alpha")) << hosttest::describe(boxes.boxes());
+  ASSERT_TRUE(wait_line("keep Alpha")) << boxes.describe();
   vxtest::pump_messages(500);
   EXPECT_EQ(line_at("drop event Alpha"), -1);  // the module kept the profile: its event stays
 

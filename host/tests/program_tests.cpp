@@ -93,7 +93,7 @@ TEST_F(Program, StartUpFailuresShowTheirMessageAndEndWithMinusOne) {
     c.damage(folder);
     vxtest::Program run(folder.file("VEXLANE.exe"));
     vxtest::ForeignBoxCatcher boxes(run.id());
-    ASSERT_TRUE(run.wait(kEndBound)) << hosttest::describe(boxes.boxes());
+    ASSERT_TRUE(run.wait(kEndBound)) << boxes.describe();
     EXPECT_EQ(run.exit_code(), static_cast<DWORD>(-1));
     auto caught = boxes.boxes();
     ASSERT_EQ(caught.size(), 1u);

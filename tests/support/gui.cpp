@@ -79,15 +79,49 @@ bool post_command(HWND window, WORD command) {
 
 // ---- ForeignBoxCatcher ------------------------------------------------------
 
-ForeignBoxCatcher::ForeignBoxCatcher(DWORD process_id, int answer) : process_id_(process_id), answer_(answer) {
+namespace {
+// The catchers each thread made, for pump_messages to poll.
+thread_local std::vector<ForeignBoxCatcher*> t_foreign_catchers;
+
+std::string handle_text(const void* h) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%p", h);
+  return buf;
+}
+
+// A thread that Wine started without a desktop takes its creator's, or the
+// interactive one by name.
+std::string attach_desktop(HDESK creator) {
+  std::string note = "own " + handle_text(GetThreadDesktop(GetCurrentThreadId())) + ", creator's " +
+                     handle_text(creator);
+  if (GetThreadDesktop(GetCurrentThreadId())) return note;
+  if (creator && SetThreadDesktop(creator)) return note + ", took the creator's";
+  if (!GetProcessWindowStation()) {
+    HWINSTA station = OpenWindowStationA("WinSta0", FALSE, GENERIC_ALL);
+    note += ", window station " + handle_text(station);
+    if (station) SetProcessWindowStation(station);
+  }
+  HDESK named = OpenDesktopA("Default", 0, FALSE, GENERIC_ALL);
+  note += ", opened Default " + handle_text(named);
+  if (named && SetThreadDesktop(named)) note += ", took it";
+  return note;
+}
+}  // namespace
+
+ForeignBoxCatcher::ForeignBoxCatcher(DWORD process_id, int answer)
+    : process_id_(process_id), answer_(answer), owner_thread_(GetCurrentThreadId()) {
   InitializeCriticalSection(&lock_);
   HDESK desktop = GetThreadDesktop(GetCurrentThreadId());
+  if (process_id_) t_foreign_catchers.push_back(this);
   thread_ = std::thread([this, desktop] { run(desktop); });
 }
 
 ForeignBoxCatcher::~ForeignBoxCatcher() {
   stop_ = true;
   thread_.join();
+  auto& mine = t_foreign_catchers;
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (mine[i] == this) mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(i));
   DeleteCriticalSection(&lock_);
 }
 
@@ -98,10 +132,25 @@ std::vector<MessageBoxCatcher::Box> ForeignBoxCatcher::boxes() const {
   return copy;
 }
 
+std::string ForeignBoxCatcher::describe() const {
+  EnterCriticalSection(&lock_);
+  std::string text;
+  for (const auto& b : boxes_) text += "[" + b.caption + "] " + b.text + "\n";
+  text += "windows of process " + std::to_string(process_id_) + " at the last look: " +
+          (last_look_.empty() ? "none" : last_look_) + "\ncatcher thread desktop: " + desktops_ + "\n";
+  LeaveCriticalSection(&lock_);
+  return text;
+}
+
+void poll_foreign_box_catchers() {
+  for (ForeignBoxCatcher* c : t_foreign_catchers) c->poll();
+}
+
 namespace {
 struct BoxScan {
   DWORD process_id;
   std::vector<HWND> boxes;
+  std::string windows;
 };
 
 BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
@@ -109,7 +158,11 @@ BOOL CALLBACK scan_boxes(HWND w, LPARAM lp) {
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   if (pid != s->process_id || pid == GetCurrentProcessId()) return TRUE;
-  if (window_class(w) != "#32770" || !IsWindowVisible(w)) return TRUE;
+  const std::string cls = window_class(w);
+  const bool visible = IsWindowVisible(w) != FALSE;
+  if (s->windows.size() < 2000)
+    s->windows += "[" + cls + " '" + window_text(w) + "'" + (visible ? "" : " hidden") + "] ";
+  if (cls != "#32770" || !visible) return TRUE;
   // A message box has a button among the standard answers.
   if (GetDlgItem(w, IDOK) || GetDlgItem(w, IDCANCEL) || GetDlgItem(w, IDYES) || GetDlgItem(w, IDNO))
     s->boxes.push_back(w);
@@ -121,34 +174,44 @@ bool IsPlainMessageBox(HWND box) { return GetDlgItem(box, 1088) && GetDlgItem(bo
 
 }  // namespace
 
+void ForeignBoxCatcher::poll() {
+  if (GetCurrentThreadId() == owner_thread_) scan("creator");
+}
+
+void ForeignBoxCatcher::scan(const char* from) {
+  BoxScan found{process_id_, {}, {}};
+  EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&found));
+  EnterCriticalSection(&lock_);
+  // A thread that sees nothing leaves the last look of the other one.
+  if (!found.windows.empty()) last_look_ = std::string("(") + from + ") " + found.windows;
+  for (HWND box : found.boxes) {
+    size_t known = 0;
+    while (known < seen_.size() && seen_[known] != box) ++known;
+    if (known == seen_.size()) {
+      seen_.push_back(box);
+      clicked_.push_back(0);
+      boxes_.push_back({window_text(box), message_box_text(box)});
+    } else if (GetTickCount() - clicked_[known] < 1000 || !IsPlainMessageBox(box)) {
+      continue;
+    }
+    // A message box still there a second after its click lost it: it is
+    // clicked again. Other dialogs may rightly stay open after OK.
+    clicked_[known] = GetTickCount();
+    HWND button = GetDlgItem(box, answer_);
+    if (!button) button = GetDlgItem(box, IDOK);
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  }
+  LeaveCriticalSection(&lock_);
+}
+
 void ForeignBoxCatcher::run(HDESK desktop) {
   if (!process_id_) return;
-  // Late in a long test run Wine may start a thread of this process with no
-  // desktop; such a thread sees no windows at all. It takes its creator's.
-  if (!GetThreadDesktop(GetCurrentThreadId()) && desktop) SetThreadDesktop(desktop);
+  std::string note = attach_desktop(desktop);
+  EnterCriticalSection(&lock_);
+  desktops_ = note;
+  LeaveCriticalSection(&lock_);
   while (!stop_) {
-    BoxScan scan{process_id_, {}};
-    EnumWindows(scan_boxes, reinterpret_cast<LPARAM>(&scan));
-    for (HWND box : scan.boxes) {
-      size_t known = 0;
-      while (known < seen_.size() && seen_[known] != box) ++known;
-      if (known == seen_.size()) {
-        seen_.push_back(box);
-        clicked_.push_back(0);
-        EnterCriticalSection(&lock_);
-        boxes_.push_back({window_text(box), message_box_text(box)});
-        LeaveCriticalSection(&lock_);
-      } else if (GetTickCount() - clicked_[known] < 1000 || !IsPlainMessageBox(box)) {
-        continue;
-      }
-      // A message box still there a second after its click lost it: it is
-      // clicked again. Other dialogs may rightly stay open after OK.
-      clicked_[known] = GetTickCount();
-      HWND button = GetDlgItem(box, answer_);
-      if (!button) button = GetDlgItem(box, IDOK);
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(button));
-    }
+    scan("watcher");
     Sleep(20);
   }
 }

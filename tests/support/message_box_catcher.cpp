@@ -86,6 +86,7 @@ void pump_messages(int ms, const std::function<bool()>& done) {
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
+    poll_foreign_box_catchers();
     if (done && done()) return;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   }

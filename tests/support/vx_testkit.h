@@ -178,7 +178,9 @@ RECT list_view_row_rect(HWND list, int row);
 // any other process are never touched (tests run side by side on one
 // display), and an id of 0 (a program that did not start) catches nothing.
 // It watches from a thread of its own, so the process under test never
-// waits on a box.
+// waits on a box, and also from pump_messages in the thread that made it:
+// late in a long run Wine may give a new thread no desktop, and a thread
+// without one sees no windows.
 class ForeignBoxCatcher {
  public:
   explicit ForeignBoxCatcher(DWORD process_id, int answer = IDOK);
@@ -187,18 +189,32 @@ class ForeignBoxCatcher {
   ForeignBoxCatcher& operator=(const ForeignBoxCatcher&) = delete;
 
   std::vector<MessageBoxCatcher::Box> boxes() const;
+  // The boxes, then what the catcher last saw of the process (its windows)
+  // and of its own desktops: the text a failed wait prints.
+  std::string describe() const;
+
+  // One look from the calling thread; pump_messages calls it for the
+  // catchers its thread made.
+  void poll();
 
  private:
   void run(HDESK desktop);
+  void scan(const char* from);
   const DWORD process_id_;
   int answer_;
+  DWORD owner_thread_;
   std::atomic<bool> stop_{false};
   mutable CRITICAL_SECTION lock_;
   std::vector<MessageBoxCatcher::Box> boxes_;
   std::vector<HWND> seen_;
   std::vector<DWORD> clicked_;  // tick of each seen box's last click
+  std::string last_look_;       // the process's windows at the last scan
+  std::string desktops_;        // the watching thread's desktop, for failures
   std::thread thread_;
 };
+
+// Lets the catchers of the calling thread look for boxes (pump_messages).
+void poll_foreign_box_catchers();
 
 // A program started by a test, killed if it still runs when the object dies.
 class Program {
