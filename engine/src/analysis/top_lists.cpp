@@ -162,6 +162,12 @@ int Resolve(const SummaryTable* table, const TopListIndex* index, const char* te
     *position = 0;
     Entries found;
     if (!FindEntries(table, index, text, &found)) return 0;
+    // A table without top items answers its first entry without a look at
+    // the item's row.
+    if (index->noTwins() && table->TopTableListHead < 0) {
+      *number = found.first;
+      return 1;
+    }
     if (!table->ItemArray[found.first]->vxTopFlag) {
       *number = found.first;
       return 1;

@@ -25,6 +25,8 @@ class TopListIndex {
   static TopListIndex* Build(const SummaryTable* table);
 
   bool legacy() const { return legacy_; }
+  // No indexed entry has been a top item: every entry is a plain item.
+  bool noTwins() const { return noTwins_; }
   // Back to the index of an empty table, keeping the memory of its arrays
   // (zeroed), so that the next table of this size grows into pages already
   // touched instead of fresh ones.
