@@ -31,7 +31,6 @@ COLUMNS = {
     "Users": ("User Sessions", True, "UserSessions"),
     "Bytes": ("K Bytes", True, None),
     "Time": ("Time", True, None),
-    "NonCachedAsPercent": ("% not from the Cache", True, None),
 }
 SWITCH_BEGIN = {"Hits": "Hits", "PercentOfTotal": "Percent", "UserSessions": "Users"}
 
@@ -70,20 +69,20 @@ SECTIONS = [
     ("TopVisitedSitesAuthUsersDetail", "Sites", "Sites and the Authenticated Users Who Visited Them", "Site",
      "For each of the most visited sites, the authenticated users who visited it, the longest visit first.", None,
      0, 10, ["Detail"]),
-    ("TopCompanies", "Sites", "Most Visited Organizations", "Organization",
-     "The organizations behind the sites visited, as the company database names them.",
+    ("TopCompanies", "Users", "Organizations of the Users", "Computer",
+     "The organizations that the users' computers belong to, as the company database names them.",
      None, 1, 10, ["Title", "Hits", "AsPercent", "Users"]),
     ("TopDocuments", "Files", "Most Requested Documents", "Document",
      "The pages and documents that were requested most.", None, 0, 20, ["Hits", "AsPercent", "Users"]),
     ("TopDirectory", "Files", "Most Requested Folders", "Folder",
      "The folders of the sites whose files were requested most.", None, 0, 10, ["Hits", "AsPercent", "Users"]),
     ("TopDownloads", "Files", "Most Downloaded Files", "File",
-     "Programs and archives fetched through the proxy.", None, 0, 10, ["Hits", "AsPercent", "Users", "Bytes"]),
+     "Programs and archives fetched through the proxy.", None, 0, 10, ["Hits", "AsPercent", "Users"]),
     ("TopUploads", "Files", "Uploads", "Address",
-     "What the users sent out through the proxy.", None, 0, 10, ["Hits", "AsPercent", "Users", "Bytes"]),
+     "What the users sent out through the proxy.", None, 0, 10, ["Hits", "AsPercent", "Users"]),
     ("TopExtensions", "Files", "File Types", "Type",
      "The kinds of files requested, by their extension.",
-     "PIE, {%s}, 3D, Items{%s}, Hits{%s}, 0-7", 0, 15, ["Hits", "AsPercent", "Users", "Bytes"]),
+     "PIE, {%s}, 3D, Items{%s}, Hits{%s}, 0-7", 0, 15, ["Hits", "AsPercent", "Bytes"]),
     ("TopCountries", "Places", "Countries of the Sites Visited", "Country",
      "The countries of the sites visited, by their domain.",
      "PIE, {%s}, 3D, Items{%s}, Hits{%s}, 0-5", 0, 15, ["Hits", "AsPercent", "Users"]),
@@ -105,10 +104,10 @@ SECTIONS = [
      "Whether each request was answered from the internet or from the proxy's cache.",
      "PIE, {%s}, 3D, Items{%s}, Hits{%s}, 0-3", 0, 4, ["Hits", "AsPercent", "Bytes"]),
     ("DetailedProxyStatus", "Cache", "Proxy Results in Detail", "Result",
-     "Every result that the proxy recorded for a request.", None, 0, 15, ["Hits", "AsPercent", "Users", "Bytes"]),
-    ("ProxyStatus", "Cache", "Proxy Results", "Result",
-     "The proxy results of the requests as a chart, with the share of each that did not come from the cache.",
-     "BARS, {%s}, 2D, Items{%s}, Hits{%s}, 0-9", 0, 10, ["Hits", "NonCachedAsPercent"]),
+     "Every result that the proxy recorded for a request.", None, 0, 15, ["Hits", "AsPercent", "Bytes"]),
+    ("ProxyStatus", "Cache", "Proxy Results at a Glance", "Result",
+     "The ten most frequent proxy results as a chart.",
+     "BARS, {%s}, 2D, Items{%s}, Hits{%s}, 0-9", 0, 10, None),
     ("TopServerErrors", "Errors", "Server Errors", "Error",
      "Requests that the remote servers could not answer.", None, 0, 10, ["Hits", "AsPercent", "Users"]),
     ("TopClientErrors", "Errors", "Request Errors", "Error",
@@ -388,7 +387,8 @@ def template():
             out += chapter_open(prefix, chapter)
             if chart:
                 out += graph_section(prefix, chart)
-            out += table_section(prefix, first, rows, columns or [])
+            if columns or prefix == "TopBandwidth":
+                out += table_section(prefix, first, rows, columns or [])
             out += chapter_close(prefix)
     out += ('<P ALIGN=CENTER><FONT SIZE=-1>LANG_STR<Report_MadeBy> - %%HeaderGeneratedOn%%</FONT></P>\n'
             "</FONT></BODY>\n</HTML>\n")
@@ -422,7 +422,8 @@ def language():
         tree.append((2, title, None))
         add(3, "Heading", "Title_" + prefix, title)
         add(3, "Description", "About_" + prefix, about)
-        add(3, "Table title", "TableTitle_" + prefix, title)
+        if columns or prefix == "TopBandwidth":
+            add(3, "Table title", "TableTitle_" + prefix, title)
         add(3, "Column heading of the items", "Item_" + prefix, item)
         if chart:
             add(3, "Chart title", "GraphTitle_" + prefix, title)
