@@ -5,7 +5,7 @@
 # processor seconds, through Brokkan.dll's exports as the proxy module
 # calls them. Beside it, in the same run, the web engine's report of the
 # combined bench log of as many lines (summary_bench). Then the proxy report
-# is opened in headless Chromium (bench/proxy_report_check.py): no variable
+# is opened in headless Chromium (proxy_engine/tests/report/report_browser_check.py): no variable
 # left, every picture readable, every section table with rows; its
 # screenshots go to the build folder.
 #   bench/proxy_report_bench.sh [LINES]
@@ -87,4 +87,4 @@ WINEPATH="$(win "$tree")" /usr/bin/time -f "  whole process: %e s, %U user + %S 
 
 echo
 echo "== the proxy report in headless Chromium"
-python3 "$here/proxy_report_check.py" "$report_dir/proxy.htm" "$VX_BUILD_DIR/proxy_report_shots"
+python3 "$root/proxy_engine/tests/report/report_browser_check.py" "$report_dir/proxy.htm" "$VX_BUILD_DIR/proxy_report_shots"

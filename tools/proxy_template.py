@@ -177,7 +177,7 @@ STATS = [
 TEXTS = {
     "Report_Title": "Internet Use through the Proxy",
     "Report_BackToTop": "Back to the top",
-    "Report_Contents": "Contents",
+    "Report_Overview": "Overview",
     "Report_MadeBy": "Produced by Vexlane Proxy Analysis",
     "Total": "Total",
     "Col_Rank": "#",
@@ -369,11 +369,11 @@ def stats_chapter(prefix, title, rows):
 
 def template():
     out = ("<!-- <VXHDR>Standard proxy report: every section</VXHDR> -->\n"
-           "<HTML>\n<HEAD>\n<TITLE>%%ReportHeader%%</TITLE>\n"
+           "<HTML>\n<HEAD>\n<title>%%ReportHeader%%</title>\n"
            "<STYLE>IMG { max-width: 100%; } TD { word-break: break-word; }</STYLE>\n</HEAD>\n"
            '<BODY BGCOLOR="%%Style_BackgroundColor%%" TEXT="%%Style_StandardTextColor%%" '
            'BACKGROUND="%%Style_BackgroundPicture%%"><FONT FACE="%%Style_StandardFontName%%">\n'
-           '<a name="ReportTop"><!--LANG_STR<Chapter_Summary>::LANG_STR<Report_Contents>--></a>\n'
+           '<a name="ReportTop"><!--LANG_STR<Chapter_Summary>::LANG_STR<Report_Overview>--></a>\n'
            '<TABLE WIDTH="100%" BORDER=0><TR><TD><IMG SRC="%%Style_LogoFile%%" ALT=""></TD>'
            '<TD ALIGN=RIGHT><H1><FONT FACE="%%Style_TitleFontName%%">%%ReportHeader%%</FONT></H1>\n'
            "<B>%%TitleLogDescription%%</B><BR>%%HeaderReportRange%%</TD>"

@@ -363,9 +363,16 @@ TEST_F(Report, TheProductTemplateDrawsItsCharts) {
   ASSERT_TRUE(start && stop);
   start(1, nullptr);
   const std::string templ = ReadWhole(vxtest::product_file("vxm_prox\\template\\template.var"));
+  const std::string texts = ReadWhole(vxtest::product_file("vxm_prox\\template\\ENGLISH.RPL"));
   ASSERT_FALSE(templ.empty());
-  engine.folder.write("vxm_prox\\template\\ENGLISH.RPL",
-                      ReadWhole(vxtest::product_file("vxm_prox\\template\\ENGLISH.RPL")));
+  // A text the template names but the language lacks would vanish unseen.
+  const std::regex reference("LANG_STR<([^>]*)>");
+  for (std::sregex_iterator m(templ.begin(), templ.end(), reference), end; m != end; ++m)
+    EXPECT_NE(texts.find("<" + (*m)[1].str() + ">={"), std::string::npos) << (*m)[1];
+  engine.folder.write("vxm_prox\\template\\ENGLISH.RPL", texts);
+  // The product's own pictures, for the browser.
+  for (const char* picture : {"Base\\Images\\vxlogoss.gif", "vxm_prox\\images\\proxanlz.gif"})
+    engine.folder.write(picture, ReadWhole(vxtest::product_file(picture)));
   struct Case {
     const char* graphType;
     const char* ext;
@@ -391,6 +398,17 @@ TEST_F(Report, TheProductTemplateDrawsItsCharts) {
     // Users, sites, weekdays, hours, bandwidth, file types, countries, kinds
     // of organization and the cache's answers have data in the fixture.
     EXPECT_GE(charts, 8) << c.ext;
+    // The page and its pictures stay in the build tree for the browser.
+    const std::string keep = VX_BROWSER_REPORT_DIR;
+    CreateDirectoryA(keep.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(engine.folder.file("*").c_str(), &found);
+    for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found)) {
+      const std::string file = found.cFileName;
+      if (file.rfind("product_", 0) == 0 || file.find(".gif") != std::string::npos)
+        CopyFileA(engine.folder.file(file).c_str(), (keep + "\\" + file).c_str(), FALSE);
+    }
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
   }
   stop(1);
 }
