@@ -17,6 +17,15 @@ BOOL WINAPI Pump() { return FALSE; }
 void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 int WINAPI Peek(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
+// The thread's processor seconds, user and system.
+double ThreadSeconds() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto seconds = [](const FILETIME& f) {
+    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
+  };
+  return seconds(user) + seconds(kernel);
+}
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
                                           sections, count, 0, &status);
   if (!session) return 6;
   auto start = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadSeconds();
   unsigned long records = 0;
   for (;;) {
     WORD record = 0;
@@ -58,14 +68,18 @@ int main(int argc, char** argv) {
     if (answer != REPORT_PEEK_AGAIN) break;
   }
   double analysis = Seconds(start);
+  const double cpu1 = ThreadSeconds();
   InitGSWLibrary(1, nullptr);  // the web-log module starts the chart server as it loads
   start = std::chrono::steady_clock::now();
+  const double cpu2 = ThreadSeconds();
   DWORD written = RIR_DoSummary(session, Peek, Status);
   double output = Seconds(start);
+  const double cpu3 = ThreadSeconds();
   char error[kSummaryErrMsgSize] = "";
   if (!written) RIR_GetSummaryErrMsg(error);
-  printf("records %lu\nanalysis %.2f s\nreport   %.2f s (%.1f%% of the analysis)%s%s\n", records, analysis, output,
-         100.0 * output / analysis, written ? "" : "  FAILED: ", error);
+  printf("records %lu\nanalysis %.2f s, %.2f cpu-s\nreport   %.2f s, %.2f cpu-s (%.1f%% of the analysis' cpu)%s%s\n",
+         records, analysis, cpu1 - cpu0, output, cpu3 - cpu2, 100.0 * (cpu3 - cpu2) / (cpu1 - cpu0),
+         written ? "" : "  FAILED: ", error);
   RIR_CloseReport(session, &status);
   RemoteADT_CloseReport(profile);
   AnalysisProfile_Free(profile);

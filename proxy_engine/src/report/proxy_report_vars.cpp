@@ -305,6 +305,11 @@ int SectionsAndLayout(const ProxReportRun& run, const char* name, std::string& v
       return 1;
     }
   }
+  // Compared without regard to case, "TopUserSessions" begins with
+  // "TopUsers", whose section has no suffix starting "essions": tested
+  // first, its names reach the surf-session table.
+  if (Starts(name, "TopUserSessions"))
+    return ProxExpandSection(run, name, "TopUserSessions", &tables->SurfSessions, 0, 0, v, markerFlag);
   for (const SectionName& s : kSections)
     if (Starts(name, s.prefix))
       return ProxExpandSection(run, name, s.prefix, &tables->Sections[s.section], static_cast<uint16_t>(s.section),
@@ -314,8 +319,6 @@ int SectionsAndLayout(const ProxReportRun& run, const char* name, std::string& v
     v = HourMinSec(now > from ? static_cast<uint32_t>(now - from) : 0);
     return 1;
   }
-  if (Starts(name, "TopUserSessions"))
-    return ProxExpandSection(run, name, "TopUserSessions", &tables->SurfSessions, 0, 0, v, markerFlag);
   if (Starts(name, "TopTotalsDebugElem")) {
     uint64_t count = 0, names = 0;
     auto add = [&](const SummaryTable& t) {

@@ -7,13 +7,19 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <stb/stb_image.h>
 
 #include "brokkan_dll.h"
 #include "brokkan_profile.h"
 #include "brokkan_session.h"
 #include "brokkan_url.h"
+#include "quillan_charts.h"
 #include "quillan_report_files.h"
 
 namespace {
@@ -89,6 +95,11 @@ std::string Section(const std::string& name, const std::string& body) {
 const std::string kCounted = Section("TopUsers", "") + Section("TopVisitedSites", "");
 
 int WINAPI PumpNothing(int) { return 1; }
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), {});
+}
 
 // What the report named to the module's status callback.
 std::vector<std::string> g_files;
@@ -341,6 +352,65 @@ TEST_F(Report, ChartLinesNameTheirImages) {
   // A Word report takes metafiles, named by their full paths.
   ASSERT_EQ(Run(templ, "charts.doc"), 1u) << Error();
   EXPECT_NE(engine.folder.read("charts.doc").find(engine.folder.file("charts00.wmf")), std::string::npos);
+}
+
+// The product's own template and texts, every section chosen, with the
+// chart server started as the proxy module starts it when it loads: every
+// chart the page names is a picture an outside decoder reads.
+TEST_F(Report, TheProductTemplateDrawsItsCharts) {
+  auto start = BROKKAN_EXPORT(engine.dll(), InitGSWLibrary);
+  auto stop = BROKKAN_EXPORT(engine.dll(), FreeGSWLibrary);
+  ASSERT_TRUE(start && stop);
+  start(1, nullptr);
+  const std::string templ = ReadWhole(vxtest::product_file("vxm_prox\\template\\template.var"));
+  const std::string texts = ReadWhole(vxtest::product_file("vxm_prox\\template\\ENGLISH.RPL"));
+  ASSERT_FALSE(templ.empty());
+  // A text the template names but the language lacks would vanish unseen.
+  const std::regex reference("LANG_STR<([^>]*)>");
+  for (std::sregex_iterator m(templ.begin(), templ.end(), reference), end; m != end; ++m)
+    EXPECT_NE(texts.find("<" + (*m)[1].str() + ">={"), std::string::npos) << (*m)[1];
+  engine.folder.write("vxm_prox\\template\\ENGLISH.RPL", texts);
+  // The product's own pictures, for the browser.
+  for (const char* picture : {"Base\\Images\\vxlogoss.gif", "vxm_prox\\images\\proxanlz.gif"})
+    engine.folder.write(picture, ReadWhole(vxtest::product_file(picture)));
+  struct Case {
+    const char* graphType;
+    const char* ext;
+  } const cases[] = {{"0", "gif"}, {"1", "jpg"}};
+  for (const Case& c : cases) {
+    WritePrivateProfileStringA("Report", "Graph Type", c.graphType, engine.folder.file("vxm_prox\\vxm_prox.ini").c_str());
+    const std::string name = std::string("product_") + c.ext + ".htm";
+    ASSERT_EQ(Run(templ, name), 1u) << Error();
+    const std::string page = engine.folder.read(name);
+    EXPECT_EQ(page.find("%%"), std::string::npos) << c.ext;
+    EXPECT_EQ(page.find("LANG_STR<"), std::string::npos) << c.ext;
+    EXPECT_NE(page.find(">192.0.2.5<"), std::string::npos) << c.ext;
+    const std::regex image("SRC=\"(product_" + std::string(c.ext) + "\\d\\d\\." + c.ext + ")\"");
+    int charts = 0;
+    for (std::sregex_iterator m(page.begin(), page.end(), image), end; m != end; ++m, ++charts) {
+      const std::string bytes = ReadWhole(engine.folder.file((*m)[1].str()));
+      int w = 0, h = 0, comps = 0;
+      unsigned char* pixels = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                    static_cast<int>(bytes.size()), &w, &h, &comps, 3);
+      EXPECT_TRUE(pixels && w > 100 && h > 100) << (*m)[1] << ": " << bytes.size() << " bytes";
+      stbi_image_free(pixels);
+    }
+    // Users, sites, weekdays, hours, bandwidth, file types, countries, kinds
+    // of organization and the cache's answers have data in the fixture.
+    EXPECT_GE(charts, 8) << c.ext;
+    // The page and its pictures stay in the build tree for the browser.
+    const std::string keep = VX_BROWSER_REPORT_DIR;
+    CreateDirectoryA(keep.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(engine.folder.file("*").c_str(), &found);
+    for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found)) {
+      const std::string file = found.cFileName;
+      if (file.rfind("product_", 0) == 0 || file.find(".gif") != std::string::npos)
+        CopyFileA(engine.folder.file(file).c_str(), (keep + "\\" + file).c_str(), FALSE);
+    }
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  }
+  stop(1);
 }
 
 TEST_F(Report, ATemplateThatCannotBeOpenedWritesNothing) {

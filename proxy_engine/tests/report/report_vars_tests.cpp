@@ -80,6 +80,7 @@ TEST(ProxReportVariables, NamesAnsweredFromTheTablesAndTheStyle) {
       {"BeginColumn_Anything", 1, "%%BookMarkColumn%%", 1},
       {"MSWordProgressWindow", 1, "", 0},
       {"MSWordAutoPrintOrNot", 1, "", 1},
+      {"TopUserSessionsBeginSection", 1, "%%BookMark%%", 1},
       {"NoSuchVariable", 0, "", 0},
   };
   for (const Case& c : cases) {
