@@ -1,9 +1,10 @@
-// Days of the file database (UTC calendar days), their file names, and the
-// folder they live in.
+// Days of the file database (UTC calendar days), their file names, the
+// folder they live in, and the message of a failed write.
 #include <stdio.h>
 #include <string.h>
 
 #include "brisklane_master.h"
+#include "error_display.h"
 
 uint32_t DayStart(uint32_t t) { return t - t % SECONDS_PER_DAY; }
 
@@ -47,3 +48,5 @@ uint32_t ToStoredTime(time_t t) {
 }
 
 std::string DailyFolder(const std::string& folder) { return folder + "\\daily"; }
+
+void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }

@@ -65,8 +65,6 @@ void SetCloseHook() { ProgressHub_SetCloseDatabaseHook(&MasterDB_CloseCurrent); 
 
 }  // namespace
 
-void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }
-
 namespace {
 
 // The two below; *records becomes what master.dat then holds.
