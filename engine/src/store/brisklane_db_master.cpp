@@ -9,7 +9,6 @@
 #include "brisklane_master.h"
 #include "error_display.h"
 #include "log_handle.h"
-#include "odbc_mirror.h"
 #include "progress_hub.h"
 #include "vx_ui.h"
 #include "vx_win_file.h"
@@ -118,7 +117,7 @@ MasterDB* MasterDB_Current() { return g_current; }
 
 void MasterDB_Close(MasterDB* db) {
   if (!db) return;
-  OdbcMirror_Close(db);
+  if (db->kind == BRISKLANE_ODBC && db->owner.odbcOps) db->owner.odbcOps->close(db);
   if (db->master && db->master != INVALID_HANDLE_VALUE) CloseHandle(db->master);
   if (g_current == db) g_current = nullptr;
   delete db;
@@ -134,7 +133,7 @@ MasterDB* OpenOdbcDatabase(const DatabaseOwner& owner, uint32_t firstTime, uint3
   db->kind = BRISKLANE_ODBC;
   db->owner = owner;
   db->master = INVALID_HANDLE_VALUE;
-  if (!OdbcMirror_Open(db, firstTime, lastTime, ensure)) {
+  if (!owner.odbcOps || !owner.odbcOps->open(db, firstTime, lastTime, ensure)) {
     delete db;
     return nullptr;
   }
@@ -178,27 +177,27 @@ MasterDB* MasterDB_Open(const DatabaseOwner& owner, uint32_t firstTime, uint32_t
 }
 
 int MasterDB_ReadRecord(MasterDB* db, MasterRecord* record) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_ReadNext(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->readNext(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record || db->at >= db->records.size()) return 0;
   *record = db->records[db->at++];
   return 1;
 }
 
 void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_Seek(db, n);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->seek(db, n);
   if (!db || db->kind != BRISKLANE_FILES) return;
   db->at = n;
 }
 
 void MasterDB_StepBack(MasterDB* db) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_StepBack(db);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->stepBack(db);
   if (!db || db->kind != BRISKLANE_FILES) return;
   // Never into the header.
   if (db->at > 0) --db->at;
 }
 
 int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->writeRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
   LARGE_INTEGER at;
   at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * db->at;
@@ -212,7 +211,7 @@ int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
 
 int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {
   // The day's master row is found by its StartTime.
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->writeRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES) return 0;
   MasterDB_StepBack(db);
   return MasterDB_WriteRecord(db, record);
@@ -240,9 +239,10 @@ void DeleteDatabaseFolder(const DatabaseOwner& owner) {
   MasterRecord record;
   MasterDB_SeekRecord(db, 0);
   while (MasterDB_ReadRecord(db, &record)) {
-    // Only names this database gives its days: a damaged record must not
-    // point the deletion anywhere else.
-    if (IsOwnIntervalName(record)) DeleteFileA((folder + "\\" + record.FileName).c_str());
+    // The name this database gives the day, whatever the record says: a
+    // damaged record must neither point the deletion elsewhere nor leave
+    // its day behind.
+    DeleteFileA((folder + "\\" + IntervalFileName(record.StartTime)).c_str());
   }
   MasterDB_Close(db);
   DeleteFileA(MasterPath(folder.c_str()).c_str());

@@ -21,6 +21,7 @@ DatabaseOwner ProfileDatabaseOwner(const AnalysisProfile* profile, const char* p
   ConvertCyberFileToRealTimeDir(profile, profilePath, base, nullptr, REALTIME_FOLDER_DAILY);
   owner.folder = base;
   owner.odbc.assign(profile->ODBCBrisklane, strnlen(profile->ODBCBrisklane, sizeof profile->ODBCBrisklane));
+  owner.odbcOps = OdbcMirror_MasterOps();
   owner.logFirst = ToStoredTime(profile->tLogStart);
   owner.logLast = ToStoredTime(profile->tLogEnd);
   return owner;

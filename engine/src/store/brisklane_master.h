@@ -103,13 +103,29 @@ enum IntervalLoadResult {
   kIntervalReadError = 24,
 };
 
+struct MasterDB;
+
+/* The master of a database of kind 2, kept in the tables of the engine whose
+   days the data source holds: connecting (and with ensure, adding the days
+   of first..last), disconnecting, and the record calls below. */
+struct MasterOdbcOps {
+  bool (*open)(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure);
+  void (*close)(MasterDB* db);
+  int (*readNext)(MasterDB* db, MasterRecord* record);
+  void (*seek)(MasterDB* db, uint32_t n);
+  void (*stepBack)(MasterDB* db);
+  int (*writeRecord)(MasterDB* db, const MasterRecord* record);
+};
+
 /* Whose database it is: its kind, the folder it lives in (kind 1; the days
-   are in its "daily" subfolder), the ODBC connection text (kind 2), and the
-   first and last time of the owner's logs (0 for none). */
+   are in its "daily" subfolder), the ODBC connection text and the engine's
+   tables (kind 2), and the first and last time of the owner's logs (0 for
+   none). */
 struct DatabaseOwner {
   uint32_t kind = BRISKLANE_NONE;
   std::string folder;
   std::string odbc;
+  const MasterOdbcOps* odbcOps = nullptr;
   uint32_t logFirst = 0;
   uint32_t logLast = 0;
 };

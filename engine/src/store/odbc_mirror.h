@@ -147,6 +147,8 @@ size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 // first..last. False after a reported failure (nothing is kept open).
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure);
 void OdbcMirror_Close(MasterDB* db);
+// The two above and the OdbcMaster_* record calls, for a database owner.
+const MasterOdbcOps* OdbcMirror_MasterOps();
 
 // Answers of table creation.
 enum MirrorCreateResult { kMirrorTableExisted = 1, kMirrorCreateFailed = 2, kMirrorAllCreated = 3 };

@@ -310,6 +310,12 @@ void OdbcMirror_Close(MasterDB* db) {
   db->odbc = nullptr;
 }
 
+const MasterOdbcOps* OdbcMirror_MasterOps() {
+  static const MasterOdbcOps ops{OdbcMirror_Open,     OdbcMirror_Close,   OdbcMaster_ReadNext,
+                                 OdbcMaster_Seek,     OdbcMaster_StepBack, OdbcMaster_WriteRecord};
+  return &ops;
+}
+
 int OdbcMirror_ConnectAndCreate(const char* connection) {
   if (!connection || !EnsureOdbcBound()) return kMirrorCreateFailed;
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connection, "Error allocating SQL connection",
