@@ -130,8 +130,11 @@ set(BROKKAN_REPORT_SOURCES
   ${BROKKAN_SRC}/report/proxy_report_vars.h
 )
 
-# database: a day's interval file, written and read back
+# database: the profile's database folders, opening, span and deletion over
+# the common master file, and a day's interval file, written and read back
 set(BROKKAN_DATABASE_SOURCES
+  ${BROKKAN_SRC}/database/proxy_database.cpp
+  ${BROKKAN_SRC}/database/proxy_database.h
   ${BROKKAN_SRC}/database/proxy_interval_file.h
   ${BROKKAN_SRC}/database/proxy_interval_read.cpp
   ${BROKKAN_SRC}/database/proxy_interval_write.cpp

@@ -256,11 +256,6 @@ bool RebuildLinks(const Image& image, SummaryTable* users, const TableRead& user
   return placed == byOffset.size();
 }
 
-void FreeRead(ProxAnalysisTables* tables) {
-  // Link arrays of items whose table failed half way are counted as made.
-  ProxFreeAnalysisTables(tables, 0);
-}
-
 }  // namespace
 
 ProxNameTableRecord ProxConvertOldItem(const ProxOldNameTableRecord& old) {
@@ -336,7 +331,7 @@ int ProxReadIntervalImage(const uint8_t* data, size_t size, ProxAnalysisTables**
          RebuildLinks(image, &tables->Sections[PROX_TopAuthUsers], reads[PROX_TopAuthUsers], sites, siteRead, true);
   }
   if (!ok) {
-    FreeRead(tables);
+    ProxFreeAnalysisTables(tables, 0);
     return kIntervalReadError;
   }
   *out = tables;

@@ -87,7 +87,7 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     for (uint32_t j = 0; j < array.count; ++j) {
       auto found = at->records.find(array.links[j]);
       if (found == at->records.end() || array.links[j]->site != site) {
-        *error = "Could not find site/user when accumulating UserOnSite records";
+        *error = auth ? "Bad when writing authuser array" : "Bad when writing user array";
         return false;
       }
       offsets[j] = found->second;
@@ -162,15 +162,17 @@ ProxSummaryTableRecord WriteTable(Out& out, const SummaryTable& table, const Lin
   r.size = kProxTableSize;
   r.version = kProxVersionInFile;
   r.ChunkSize = kProxTableChunk;
-  if (!table.ItemArray) r.vxCount = r.DeleteCount = 0;
   r.reserved = table.reserved[0];
+  // The counts say how many items the block holds.
+  const uint32_t used = Used(table);
+  if (r.vxCount > used) r.vxCount = used;
+  r.DeleteCount = used - r.vxCount;
   r.ItemArray = WriteItemBlock(out, table, links);
   // The index is kept up to date only when asked.
-  if (table.ItemArray && table.vxCount) UpdateSortIndex(&table);
-  if (table.SortIndex && r.vxCount != 0 && r.vxCount <= Used(table))
+  if (table.SortIndex && r.vxCount != 0) {
+    UpdateSortIndex(&table);
     r.SortIndex = out.Put(table.SortIndex, r.vxCount * sizeof(uint32_t));
-  else
-    r.vxCount = r.vxCount <= Used(table) ? r.vxCount : Used(table);
+  }
   return r;
 }
 

@@ -1,0 +1,99 @@
+// A proxy profile's database over the common master file: its folders, the
+// master made to cover the log, the stored span, and deletion that touches
+// only the database's own files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "folders.h"
+#include "proxy_database.h"
+#include "vx_testkit.h"
+
+namespace {
+
+const uint32_t kDay = 86400;
+const uint32_t k20240610 = 1717977600;
+
+struct Fixture {
+  vxtest::TempFolder dir;
+  ProxyProfile* profile = ProxyProfile_New();
+  Fixture() {
+    Engine_SetProgramFolder(dir.path() + "\\");
+    CreateDirectoryA(dir.file("vxm_prox").c_str(), nullptr);
+    CreateDirectoryA(dir.file("vxm_prox\\datfiles").c_str(), nullptr);
+    strcpy(profile->name, "0000001A");
+    strcpy(profile->extension, "prx");
+    profile->Brisklane = BRISKLANE_FILES;
+    profile->firstLogTime = k20240610 + 3600;
+    profile->lastLogTime = k20240610 + 2 * kDay + 60;
+  }
+  ~Fixture() {
+    MasterDB_CloseCurrent();
+    ProxyProfile_Free(profile);
+  }
+  std::string daily(const std::string& name = "") const {
+    return dir.file("vxm_prox\\datfiles\\0000001A.prx.dat\\daily" + (name.empty() ? "" : "\\" + name));
+  }
+};
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(ProxyDatabase, FoldersOfTheProfileAndItsPeriods) {
+  Fixture f;
+  char folder[MAX_PATH], path[MAX_PATH];
+  ConstructBrisklanePath("0000001A.prx", folder, path, 3);
+  EXPECT_EQ(std::string(folder), f.dir.file("vxm_prox\\datfiles\\0000001A.prx.dat"));
+  EXPECT_EQ(std::string(path), f.dir.file("vxm_prox\\datfiles\\0000001A.prx.dat\\quartrly"));
+  EXPECT_EQ(ProxDatabaseOwner(f.profile).folder, std::string(folder));
+}
+
+TEST(ProxyDatabase, OpensOverTheLogSpanAndReadsTheStoredSpan) {
+  Fixture f;
+  MasterDB* db = ProxMasterDB_Open(f.profile, k20240610 + 3600, k20240610 + 2 * kDay + 60, 1);
+  ASSERT_NE(db, nullptr);
+  MasterRecord r;
+  ASSERT_EQ(MasterDB_FindUpdateRecord(db, k20240610 + 3600, &r), 1);
+  EXPECT_STREQ(r.FileName, "66664200.dat");
+  MasterDB_SeekRecord(db, 1);
+  ASSERT_EQ(MasterDB_ReadRecord(db, &r), 1);
+  r.CurrentTime = r.StartTime + 500;
+  ASSERT_EQ(MasterDB_RewriteRecord(db, &r), 1);
+  MasterDB_Close(db);
+  EXPECT_EQ(f.dir.read("vxm_prox\\datfiles\\0000001A.prx.dat\\daily\\master.dat").size(), 448u + 3 * 64);
+
+  ProxGetDatabaseTimeSpan(f.profile);
+  EXPECT_EQ(f.profile->databaseFirstTime, k20240610 + kDay);
+  EXPECT_EQ(f.profile->databaseLastTime, k20240610 + kDay + 500);
+  f.profile->Brisklane = BRISKLANE_NONE;
+  ProxGetDatabaseTimeSpan(f.profile);
+  EXPECT_EQ(f.profile->databaseFirstTime, 0);
+  EXPECT_EQ(ProxMasterDB_Open(f.profile, k20240610, k20240610, 1), nullptr);
+}
+
+TEST(ProxyDatabase, DeletionTouchesOnlyTheDatabasesOwnFiles) {
+  Fixture f;
+  MasterDB* db = ProxMasterDB_Open(f.profile, k20240610, k20240610 + kDay, 1);
+  ASSERT_NE(db, nullptr);
+  // A damaged record that names a file outside the folder.
+  MasterRecord r;
+  ASSERT_EQ(MasterDB_ReadRecord(db, &r), 1);
+  strcpy(r.FileName, "..\\keep.dat");
+  ASSERT_EQ(MasterDB_RewriteRecord(db, &r), 1);
+  MasterDB_Close(db);
+  f.dir.write("vxm_prox\\datfiles\\0000001A.prx.dat\\keep.dat", "x");
+  f.dir.write("vxm_prox\\datfiles\\0000001A.prx.dat\\daily\\66664200.dat", "day");
+  f.dir.write("vxm_prox\\datfiles\\0000001A.prx.dat\\daily\\66679380.dat", "day");
+
+  ProxDeleteRealtimeDatabase(f.profile);
+  EXPECT_FALSE(Exists(f.daily("66664200.dat")));
+  EXPECT_FALSE(Exists(f.daily("66679380.dat")));
+  EXPECT_FALSE(Exists(f.daily("master.dat")));
+  EXPECT_FALSE(Exists(f.daily()));
+  EXPECT_TRUE(Exists(f.dir.file("vxm_prox\\datfiles\\0000001A.prx.dat\\keep.dat")));
+}
+
+}  // namespace
