@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "export_barrier.h"
+#include "proxy_interval_file.h"
 #include "quillan_ini.h"
 #include "vx_ui.h"
 
@@ -55,6 +56,26 @@ void ProxGetDatabaseTimeSpan(ProxyProfile* profile) {
   DatabaseSpan span = GetDatabaseTimeSpan(ProxDatabaseOwner(profile));
   profile->databaseFirstTime = span.first;
   profile->databaseLastTime = span.last;
+}
+
+namespace {
+
+std::string DayPath(const MasterDB* db, const MasterRecord& record) {
+  return std::string(db->intervalFolder) + "\\" + IntervalFileName(record.StartTime);
+}
+
+}  // namespace
+
+int ProxSaveDay(const MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables) {
+  if (!db || db->kind != BRISKLANE_FILES || !tables) return kIntervalFileError;
+  return ProxSaveIntervalFile(DayPath(db, record), tables);
+}
+
+int ProxLoadDay(const MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out) {
+  *out = nullptr;
+  if (record.CurrentTime == 0) return kIntervalNothingStored;
+  if (!db || db->kind != BRISKLANE_FILES) return kIntervalNoFile;
+  return ProxLoadIntervalFile(DayPath(db, record), out);
 }
 
 void ProxDeleteRealtimeDatabase(ProxyProfile* profile) {

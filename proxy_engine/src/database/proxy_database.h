@@ -14,6 +14,7 @@
 #include "brisklane_master.h"
 #include "brokkan_api.h"
 #include "brokkan_profile.h"
+#include "proxy_tables.h"
 
 extern "C" {
 /* The profile folder (the datfiles folder, the profile's file name and
@@ -34,6 +35,14 @@ MasterDB* ProxMasterDB_Open(ProxyProfile* profile, uint32_t firstTime, uint32_t 
 /* The stored span into the profile's databaseFirstTime and databaseLastTime
    (0 and 0 for none). */
 void ProxGetDatabaseTimeSpan(ProxyProfile* profile);
+/* A day of an open file database: its interval file saved whole
+   (kIntervalSaved, kIntervalFileError; the tables stay the caller's), or
+   loaded into a new tables block (kIntervalNoFile, kIntervalNothingStored
+   without a file read when the record holds nothing, kIntervalLoaded with
+   *out set, kIntervalReadError). Other kinds answer kIntervalFileError and
+   kIntervalNoFile. */
+int ProxSaveDay(const MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables);
+int ProxLoadDay(const MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out);
 /* Deletes the profile's file database: only the interval files named as the
    database names its days, master.dat, and the folders when empty. */
 void ProxDeleteRealtimeDatabase(ProxyProfile* profile);

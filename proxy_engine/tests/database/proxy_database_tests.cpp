@@ -74,6 +74,35 @@ TEST(ProxyDatabase, OpensOverTheLogSpanAndReadsTheStoredSpan) {
   EXPECT_EQ(ProxMasterDB_Open(f.profile, k20240610, k20240610, 1), nullptr);
 }
 
+// A day saved beside its master record and loaded back by it; a record that
+// holds nothing reads no file.
+TEST(ProxyDatabase, DaysAreSavedAndLoadedByTheirRecords) {
+  Fixture f;
+  MasterDB* db = ProxMasterDB_Open(f.profile, k20240610, k20240610 + kDay, 1);
+  ASSERT_NE(db, nullptr);
+  MasterRecord r;
+  ASSERT_EQ(MasterDB_ReadRecord(db, &r), 1);
+  ProxAnalysisTables* tables = ProxAllocAnalysisTables();
+  ASSERT_NE(ProxAddTableItem(&tables->Sections[PROX_TopVisitedSites], "www.example.com"), 0u);
+  tables->Template.Hits[0] = 3;
+  EXPECT_EQ(ProxSaveDay(db, r, tables), kIntervalSaved);
+  ProxFreeAnalysisTables(tables, 0);
+  EXPECT_TRUE(Exists(f.daily("66664200.dat")));
+
+  ProxAnalysisTables* back = nullptr;
+  EXPECT_EQ(ProxLoadDay(db, r, &back), kIntervalNothingStored);
+  r.CurrentTime = r.StartTime + 10;
+  ASSERT_EQ(ProxLoadDay(db, r, &back), kIntervalLoaded);
+  EXPECT_EQ(back->Template.Hits[0], 3u);
+  EXPECT_EQ(back->Sections[PROX_TopVisitedSites].vxCount, 1u);
+  ProxFreeAnalysisTables(back, 0);
+  MasterRecord next;
+  ASSERT_EQ(MasterDB_ReadRecord(db, &next), 1);
+  next.CurrentTime = next.StartTime + 1;
+  EXPECT_EQ(ProxLoadDay(db, next, &back), kIntervalNoFile);
+  MasterDB_Close(db);
+}
+
 TEST(ProxyDatabase, DeletionTouchesOnlyTheDatabasesOwnFiles) {
   Fixture f;
   MasterDB* db = ProxMasterDB_Open(f.profile, k20240610, k20240610 + kDay, 1);
