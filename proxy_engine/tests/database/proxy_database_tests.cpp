@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <random>
 #include <string>
 
 #include "folders.h"
@@ -123,6 +124,76 @@ TEST(ProxyDatabase, DeletionTouchesOnlyTheDatabasesOwnFiles) {
   EXPECT_FALSE(Exists(f.daily("master.dat")));
   EXPECT_FALSE(Exists(f.daily()));
   EXPECT_TRUE(Exists(f.dir.file("vxm_prox\\datfiles\\0000001A.prx.dat\\keep.dat")));
+}
+
+// The writer of the save-kill test: with VX_SAVE_KILL_FOLDER set it saves
+// growing days into that program folder's database until it is ended from
+// outside; otherwise it does nothing.
+TEST(ProxyDatabaseWriter, SavesDaysUntilKilled) {
+  char folder[MAX_PATH];
+  if (!GetEnvironmentVariableA("VX_SAVE_KILL_FOLDER", folder, sizeof folder)) GTEST_SKIP();
+  Engine_SetProgramFolder(std::string(folder) + "\\");
+  ProxyProfile* profile = ProxyProfile_New();
+  strcpy(profile->name, "0000001A");
+  strcpy(profile->extension, "prx");
+  profile->Brisklane = BRISKLANE_FILES;
+  MasterDB* db = ProxMasterDB_Open(profile, k20240610, k20240610 + 2 * kDay, 1);
+  ASSERT_NE(db, nullptr);
+  for (uint32_t round = 1;; ++round) {
+    MasterDB_SeekRecord(db, round % 3);
+    MasterRecord r;
+    ASSERT_EQ(MasterDB_ReadRecord(db, &r), 1);
+    ProxAnalysisTables* tables = ProxAllocAnalysisTables();
+    for (uint32_t i = 0; i < 200 + round % 400; ++i)
+      ProxAddTableItem(&tables->Sections[PROX_TopVisitedSites], ("site" + std::to_string(i)).c_str());
+    ASSERT_EQ(ProxSaveDay(db, r, tables), kIntervalSaved);
+    ProxFreeAnalysisTables(tables, 0);
+    r.CurrentTime = r.StartTime + round;
+    ASSERT_EQ(MasterDB_RewriteRecord(db, &r), 1);
+  }
+}
+
+// A save ended from outside at 20 random moments: master.dat stays whole
+// and every day it says holds data loads.
+TEST(ProxyDatabase, SavesKilledFromOutsideLeaveEveryDayLoadable) {
+  Fixture f;
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  SetEnvironmentVariableA("VX_SAVE_KILL_FOLDER", f.dir.path().c_str());
+  std::mt19937 random(48);
+  uint32_t rounds = 0;
+  for (int kill = 0; kill < 20; ++kill) {
+    std::string command = std::string("\"") + self + "\" --gtest_filter=ProxyDatabaseWriter.*";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    // Past the start-up, into the saves.
+    WaitForSingleObject(process.hProcess, 600 + random() % 400);
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, 10000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(code, 9u) << "the writer ended by itself";
+
+    EXPECT_EQ(f.dir.read("vxm_prox\\datfiles\\0000001A.prx.dat\\daily\\master.dat").size(), 448u + 3 * 64);
+    MasterDB* db = ProxMasterDB_Open(f.profile, k20240610, k20240610 + 2 * kDay, 1);
+    ASSERT_NE(db, nullptr);
+    MasterRecord r;
+    while (MasterDB_ReadRecord(db, &r)) {
+      ProxAnalysisTables* day = nullptr;
+      if (r.CurrentTime) EXPECT_EQ(ProxLoadDay(db, r, &day), kIntervalLoaded) << kill << " " << r.FileName;
+      if (r.CurrentTime > r.StartTime + rounds) rounds = r.CurrentTime - r.StartTime;
+      ProxFreeAnalysisTables(day, 0);
+    }
+    MasterDB_Close(db);
+  }
+  SetEnvironmentVariableA("VX_SAVE_KILL_FOLDER", nullptr);
+  // The writer got well into its saves.
+  EXPECT_GT(rounds, 3u);
 }
 
 }  // namespace
