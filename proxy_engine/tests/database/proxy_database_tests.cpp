@@ -126,6 +126,8 @@ TEST(ProxyDatabase, DeletionTouchesOnlyTheDatabasesOwnFiles) {
   EXPECT_TRUE(Exists(f.dir.file("vxm_prox\\datfiles\\0000001A.prx.dat\\keep.dat")));
 }
 
+const char kSavingEvent[] = "vx_proxy_db_saving";
+
 // The writer of the save-kill test: with VX_SAVE_KILL_FOLDER set it saves
 // growing days into that program folder's database until it is ended from
 // outside; otherwise it does nothing.
@@ -139,6 +141,7 @@ TEST(ProxyDatabaseWriter, SavesDaysUntilKilled) {
   profile->Brisklane = BRISKLANE_FILES;
   MasterDB* db = ProxMasterDB_Open(profile, k20240610, k20240610 + 2 * kDay, 1);
   ASSERT_NE(db, nullptr);
+  HANDLE saving = OpenEventA(EVENT_MODIFY_STATE, FALSE, kSavingEvent);
   for (uint32_t round = 1;; ++round) {
     MasterDB_SeekRecord(db, round % 3);
     MasterRecord r;
@@ -150,6 +153,7 @@ TEST(ProxyDatabaseWriter, SavesDaysUntilKilled) {
     ProxFreeAnalysisTables(tables, 0);
     r.CurrentTime = r.StartTime + round;
     ASSERT_EQ(MasterDB_RewriteRecord(db, &r), 1);
+    if (round == 1) SetEvent(saving);
   }
 }
 
@@ -160,6 +164,8 @@ TEST(ProxyDatabase, SavesKilledFromOutsideLeaveEveryDayLoadable) {
   char self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
   SetEnvironmentVariableA("VX_SAVE_KILL_FOLDER", f.dir.path().c_str());
+  HANDLE saving = CreateEventA(nullptr, FALSE, FALSE, kSavingEvent);
+  ASSERT_NE(saving, nullptr);
   std::mt19937 random(48);
   uint32_t rounds = 0;
   for (int kill = 0; kill < 20; ++kill) {
@@ -169,8 +175,10 @@ TEST(ProxyDatabase, SavesKilledFromOutsideLeaveEveryDayLoadable) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                &process));
-    // Past the start-up, into the saves.
-    WaitForSingleObject(process.hProcess, 600 + random() % 400);
+    // Into the saves, past the first.
+    HANDLE waits[] = {saving, process.hProcess};
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0);
+    Sleep(random() % 300);
     TerminateProcess(process.hProcess, 9);
     WaitForSingleObject(process.hProcess, 10000);
     DWORD code = 0;
@@ -192,8 +200,8 @@ TEST(ProxyDatabase, SavesKilledFromOutsideLeaveEveryDayLoadable) {
     MasterDB_Close(db);
   }
   SetEnvironmentVariableA("VX_SAVE_KILL_FOLDER", nullptr);
-  // The writer got well into its saves.
-  EXPECT_GT(rounds, 3u);
+  CloseHandle(saving);
+  EXPECT_GT(rounds, 1u);
 }
 
 }  // namespace
