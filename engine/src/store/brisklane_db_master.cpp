@@ -62,10 +62,6 @@ bool ReadMaster(const std::string& path, std::string* header, std::vector<Master
 
 void SetCloseHook() { ProgressHub_SetCloseDatabaseHook(&MasterDB_CloseCurrent); }
 
-}  // namespace
-
-namespace {
-
 // The two below; *records becomes what master.dat then holds.
 bool CreateMaster(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records) {
   records->clear();
