@@ -212,6 +212,7 @@ set(QUILLAN_ANALYSIS_SOURCES
 set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/brisklane_db.h
   ${QUILLAN_SRC}/store/brisklane_db_days.cpp
+  ${QUILLAN_SRC}/store/brisklane_master.h
   ${QUILLAN_SRC}/store/brisklane_db_master.cpp
   ${QUILLAN_SRC}/store/brisklane_db_maintain.cpp
   ${QUILLAN_SRC}/store/brisklane_db_read.cpp
@@ -311,7 +312,8 @@ set(QUILLAN_REPORT_SOURCES
 )
 
 # The web engine's own files: its module identity and registration, the
-# log-source and remote-log exports over its profile, the line of an ODBC log
+# log-source and remote-log exports over its profile, its database's
+# folders, opening, span and exports over its profile, the line of an ODBC log
 # row, its record reader (a format fixed per source), its line formats and
 # the W3C data lines with their name table, the pages whose titles its
 # reports may fetch, what its sections hang on table items, and its analysis
@@ -350,6 +352,7 @@ set(QUILLAN_WEB_SOURCES
   ${QUILLAN_SRC}/profile/profile_sets.cpp
   ${QUILLAN_SRC}/profile/profile_sets.h
   ${QUILLAN_SRC}/report/report_language_keys_web.cpp
+  ${QUILLAN_SRC}/store/brisklane_db_profile.cpp
 )
 
 set(ENGINE_COMMON_SOURCES

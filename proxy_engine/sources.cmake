@@ -130,6 +130,16 @@ set(BROKKAN_REPORT_SOURCES
   ${BROKKAN_SRC}/report/proxy_report_vars.h
 )
 
+# database: the profile's database folders, opening, span and deletion over
+# the common master file, and a day's interval file, written and read back
+set(BROKKAN_DATABASE_SOURCES
+  ${BROKKAN_SRC}/database/proxy_database.cpp
+  ${BROKKAN_SRC}/database/proxy_database.h
+  ${BROKKAN_SRC}/database/proxy_interval_file.h
+  ${BROKKAN_SRC}/database/proxy_interval_read.cpp
+  ${BROKKAN_SRC}/database/proxy_interval_write.cpp
+)
+
 set(BROKKAN_SOURCES
   ${BROKKAN_TABLE_SOURCES}
   ${BROKKAN_SETTINGS_SOURCES}
@@ -142,6 +152,7 @@ set(BROKKAN_SOURCES
   ${BROKKAN_LOOKUP_SOURCES}
   ${BROKKAN_SESSION_SOURCES}
   ${BROKKAN_REPORT_SOURCES}
+  ${BROKKAN_DATABASE_SOURCES}
 )
 set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/core
@@ -151,7 +162,8 @@ set(BROKKAN_SOURCE_DIRS
   ${BROKKAN_SRC}/analysis
   ${BROKKAN_SRC}/lookup
   ${BROKKAN_SRC}/session
-  ${BROKKAN_SRC}/report)
+  ${BROKKAN_SRC}/report
+  ${BROKKAN_SRC}/database)
 
 # Exports Brokkan shares with the web engine, under the same names. Their
 # files come from engine_common; naming them here makes the link take them.

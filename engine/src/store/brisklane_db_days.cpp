@@ -1,11 +1,10 @@
-// Days of the file database (UTC calendar days), their file names, and the
-// folders a profile's database lives in.
+// Days of the file database (UTC calendar days), their file names, the
+// folder they live in, and the message of a failed write.
 #include <stdio.h>
 #include <string.h>
 
-#include "brisklane_db.h"
-#include "vx_ui.h"
-#include "export_barrier.h"
+#include "brisklane_master.h"
+#include "error_display.h"
 
 uint32_t DayStart(uint32_t t) { return t - t % SECONDS_PER_DAY; }
 
@@ -48,23 +47,6 @@ uint32_t ToStoredTime(time_t t) {
   return static_cast<uint32_t>(t);
 }
 
-extern "C" void WINAPI ConvertCyberFileToRealTimeDir(const AnalysisProfile* profile, const char* profilePath,
-                                                     char* base, char* interval, WORD index) try {
-  static const char* const kFolderWords[] = {"daily", "weekly", "monthly", "quartrly", "yearly"};
-  if (!base) return;
-  std::string folder;
-  if (profile && profile->BrisklaneRepository[0]) {
-    folder.assign(profile->BrisklaneRepository,
-                  strnlen(profile->BrisklaneRepository, sizeof profile->BrisklaneRepository));
-  } else {
-    folder = profilePath ? profilePath : "";
-    // The dot is looked for down to the second character only.
-    size_t dot = folder.rfind('.');
-    if (dot != std::string::npos && dot >= 1) folder = folder.substr(0, dot) + ".dat";
-  }
-  VXUI_BufCopy(base, folder.c_str(), MAX_PATH);
-  if (interval) {
-    const char* word = kFolderWords[index < 5 ? index : 0];
-    VXUI_BufCopy(interval, (folder + "\\" + word).c_str(), MAX_PATH);
-  }
-} QUILLAN_BARRIER()
+std::string DailyFolder(const std::string& folder) { return folder + "\\daily"; }
+
+void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }

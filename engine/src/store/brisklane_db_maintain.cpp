@@ -6,24 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "brisklane_db.h"
-#include "export_barrier.h"
-#include "profile_file.h"
+#include "brisklane_master.h"
 #include "quillan_db.h"
-#include "quillan_profile_file.h"
 #include "vx_win_file.h"
 
 namespace {
-
-// The interval folder of a profile that keeps its days in files; "" for
-// any other profile.
-std::string IntervalFolder(const AnalysisProfile* profile) {
-  if (!profile || profile->BrisklaneFlag != BRISKLANE_FILES) return "";
-  char profilePath[MAX_PATH], base[MAX_PATH], interval[MAX_PATH];
-  GenerateCyberFilePath(profilePath, profile);
-  ConvertCyberFileToRealTimeDir(profile, profilePath, base, interval, REALTIME_FOLDER_DAILY);
-  return interval;
-}
 
 bool Chosen(uint32_t start, uint32_t first, uint32_t second, int rule) {
   switch (rule) {
@@ -37,11 +24,7 @@ bool Chosen(uint32_t start, uint32_t first, uint32_t second, int rule) {
 
 }  // namespace
 
-extern "C" {
-
-QUILLAN_API int WINAPI RIR_GetDatabaseDays(AnalysisProfile* profile, uint32_t* days, int max) try {
-  const std::string folder = IntervalFolder(profile);
-  if (folder.empty()) return 0;
+int ListStoredDays(const std::string& folder, uint32_t* days, int max) {
   // A pass of this process may hold the master open for writing.
   MasterDB_CloseCurrent();
   vxw::FileHandle master(CreateFileA((folder + "\\" MASTER_FILE_NAME).c_str(), GENERIC_READ,
@@ -59,12 +42,9 @@ QUILLAN_API int WINAPI RIR_GetDatabaseDays(AnalysisProfile* profile, uint32_t* d
     ++count;
   }
   return count;
-} QUILLAN_BARRIER(0)
+}
 
-QUILLAN_API int WINAPI RIR_DeleteDatabaseDays(AnalysisProfile* profile, uint32_t first, uint32_t second,
-                                              int rule) try {
-  const std::string folder = IntervalFolder(profile);
-  if (folder.empty()) return -1;
+int FreeStoredDays(const std::string& folder, uint32_t first, uint32_t second, int rule) {
   MasterDB_CloseCurrent();
   vxw::FileHandle master(CreateFileA((folder + "\\" MASTER_FILE_NAME).c_str(), GENERIC_READ | GENERIC_WRITE,
                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -88,6 +68,4 @@ QUILLAN_API int WINAPI RIR_DeleteDatabaseDays(AnalysisProfile* profile, uint32_t
     ++freed;
   }
   return freed;
-} QUILLAN_BARRIER(-1)
-
-}  // extern "C"
+}

@@ -1,21 +1,17 @@
 // The master file of the database and the open-database handle: creating
 // and widening master.dat, reading and rewriting its day records, the
-// profile's database time span, and deleting a whole database.
+// database's time span, and deleting a whole file database.
 #include <string.h>
 
 #include <new>
 #include <vector>
 
-#include "brisklane_db.h"
+#include "brisklane_master.h"
 #include "error_display.h"
 #include "log_handle.h"
-#include "odbc_mirror.h"
-#include "quillan_db.h"
-#include "profile_file.h"
 #include "progress_hub.h"
-#include "quillan_profile_file.h"
+#include "vx_ui.h"
 #include "vx_win_file.h"
-#include "export_barrier.h"
 
 namespace {
 
@@ -65,12 +61,6 @@ bool ReadMaster(const std::string& path, std::string* header, std::vector<Master
 }
 
 void SetCloseHook() { ProgressHub_SetCloseDatabaseHook(&MasterDB_CloseCurrent); }
-
-}  // namespace
-
-void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }
-
-namespace {
 
 // The two below; *records becomes what master.dat then holds.
 bool CreateMaster(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records) {
@@ -123,7 +113,7 @@ MasterDB* MasterDB_Current() { return g_current; }
 
 void MasterDB_Close(MasterDB* db) {
   if (!db) return;
-  OdbcMirror_Close(db);
+  if (db->kind == BRISKLANE_ODBC && db->owner.odbcOps) db->owner.odbcOps->close(db);
   if (db->master && db->master != INVALID_HANDLE_VALUE) CloseHandle(db->master);
   if (g_current == db) g_current = nullptr;
   delete db;
@@ -133,13 +123,13 @@ void MasterDB_CloseCurrent() { MasterDB_Close(g_current); }
 
 namespace {
 
-MasterDB* OpenOdbcDatabase(AnalysisProfile* profile, uint32_t firstTime, uint32_t lastTime, int ensure) {
+MasterDB* OpenOdbcDatabase(const DatabaseOwner& owner, uint32_t firstTime, uint32_t lastTime, int ensure) {
   auto* db = new (std::nothrow) MasterDB{};
   if (!db) return nullptr;
   db->kind = BRISKLANE_ODBC;
-  db->profile = profile;
+  db->owner = owner;
   db->master = INVALID_HANDLE_VALUE;
-  if (!OdbcMirror_Open(db, firstTime, lastTime, ensure)) {
+  if (!owner.odbcOps || !owner.odbcOps->open(db, firstTime, lastTime, ensure)) {
     delete db;
     return nullptr;
   }
@@ -150,23 +140,21 @@ MasterDB* OpenOdbcDatabase(AnalysisProfile* profile, uint32_t firstTime, uint32_
 
 }  // namespace
 
-MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint32_t firstTime, uint32_t lastTime,
-                        int ensure) {
+MasterDB* MasterDB_Open(const DatabaseOwner& owner, uint32_t firstTime, uint32_t lastTime, int ensure) {
   MasterDB_CloseCurrent();
-  if (profile && profile->BrisklaneFlag == BRISKLANE_ODBC) return OpenOdbcDatabase(profile, firstTime, lastTime, ensure);
-  if (!profile || profile->BrisklaneFlag != BRISKLANE_FILES) return nullptr;
+  if (owner.kind == BRISKLANE_ODBC) return OpenOdbcDatabase(owner, firstTime, lastTime, ensure);
+  if (owner.kind != BRISKLANE_FILES) return nullptr;
 
   auto* db = new (std::nothrow) MasterDB{};
   if (!db) return nullptr;
   db->kind = BRISKLANE_FILES;
-  db->profile = profile;
+  db->owner = owner;
   db->master = INVALID_HANDLE_VALUE;
   g_current = db;
   SetCloseHook();
 
-  char base[MAX_PATH];
-  ConvertCyberFileToRealTimeDir(profile, profilePath, base, db->intervalFolder, REALTIME_FOLDER_DAILY);
-  CreateDirectoryA(base, nullptr);
+  VXUI_BufCopy(db->intervalFolder, DailyFolder(owner.folder).c_str(), MAX_PATH);
+  CreateDirectoryA(owner.folder.c_str(), nullptr);
   CreateDirectoryA(db->intervalFolder, nullptr);
   std::string path = MasterPath(db->intervalFolder);
   // The master is made to cover the span whatever the ensure flag says.
@@ -185,27 +173,27 @@ MasterDB* MasterDB_Open(AnalysisProfile* profile, const char* profilePath, uint3
 }
 
 int MasterDB_ReadRecord(MasterDB* db, MasterRecord* record) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_ReadNext(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->readNext(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record || db->at >= db->records.size()) return 0;
   *record = db->records[db->at++];
   return 1;
 }
 
 void MasterDB_SeekRecord(MasterDB* db, uint32_t n) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_Seek(db, n);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->seek(db, n);
   if (!db || db->kind != BRISKLANE_FILES) return;
   db->at = n;
 }
 
 void MasterDB_StepBack(MasterDB* db) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_StepBack(db);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->stepBack(db);
   if (!db || db->kind != BRISKLANE_FILES) return;
   // Never into the header.
   if (db->at > 0) --db->at;
 }
 
 int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->writeRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES || !record) return 0;
   LARGE_INTEGER at;
   at.QuadPart = kHeaderSize + static_cast<LONGLONG>(kRecordSize) * db->at;
@@ -219,15 +207,14 @@ int MasterDB_WriteRecord(MasterDB* db, const MasterRecord* record) {
 
 int MasterDB_RewriteRecord(MasterDB* db, const MasterRecord* record) {
   // The day's master row is found by its StartTime.
-  if (db && db->kind == BRISKLANE_ODBC) return OdbcMaster_WriteRecord(db, record);
+  if (db && db->kind == BRISKLANE_ODBC) return db->owner.odbcOps->writeRecord(db, record);
   if (!db || db->kind != BRISKLANE_FILES) return 0;
   MasterDB_StepBack(db);
   return MasterDB_WriteRecord(db, record);
 }
 
-int MasterDB_FindUpdateRecord(MasterDB* db, const AnalysisProfile* profile, MasterRecord* record) {
-  if (!db || !profile || !record) return 0;
-  uint32_t logStart = ToStoredTime(profile->tLogStart);
+int MasterDB_FindUpdateRecord(MasterDB* db, uint32_t logStart, MasterRecord* record) {
+  if (!db || !record) return 0;
   while (MasterDB_ReadRecord(db, record)) {
     bool reaches = record->EndTime >= logStart;
     bool open = record->CurrentTime == 0 || record->CurrentTime <= record->EndTime;
@@ -240,71 +227,54 @@ int MasterDB_FindUpdateRecord(MasterDB* db, const AnalysisProfile* profile, Mast
   return 0;
 }
 
-void DeleteRealtimeDatabaseFiles(AnalysisProfile* profile) {
-  if (!profile || profile->BrisklaneFlag == BRISKLANE_NONE) return;
-  if (profile->BrisklaneFlag == BRISKLANE_ODBC) {
-    RIR_DeleteODBCDatabase(profile);
-    return;
-  }
-  char profilePath[MAX_PATH];
-  GenerateCyberFilePath(profilePath, profile);
-  MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),
-                               ToStoredTime(profile->tLogEnd), 0);
+void DeleteDatabaseFolder(const DatabaseOwner& owner) {
+  if (owner.kind != BRISKLANE_FILES) return;
+  MasterDB* db = MasterDB_Open(owner, owner.logFirst, owner.logLast, 0);
   if (!db) return;
   std::string folder = db->intervalFolder;
   MasterRecord record;
   MasterDB_SeekRecord(db, 0);
   while (MasterDB_ReadRecord(db, &record)) {
-    // Only names this database gives its days: a damaged record must not
-    // point the deletion anywhere else.
-    if (IsOwnIntervalName(record)) DeleteFileA((folder + "\\" + record.FileName).c_str());
+    // The name this database gives the day, whatever the record says: a
+    // damaged record must neither point the deletion elsewhere nor leave
+    // its day behind.
+    DeleteFileA((folder + "\\" + IntervalFileName(record.StartTime)).c_str());
   }
   MasterDB_Close(db);
   DeleteFileA(MasterPath(folder.c_str()).c_str());
-  char base[MAX_PATH];
-  ConvertCyberFileToRealTimeDir(profile, profilePath, base, nullptr, REALTIME_FOLDER_DAILY);
   // Both stay when something else is in them (a shared repository).
   RemoveDirectoryA(folder.c_str());
-  RemoveDirectoryA(base);
+  RemoveDirectoryA(owner.folder.c_str());
 }
 
-extern "C" void WINAPI RIR_DeleteRealtimeDatabase(AnalysisProfile* profile) try {
-  if (profile && profile->BrisklaneFlag != BRISKLANE_NONE) DeleteRealtimeDatabaseFiles(profile);
-} QUILLAN_BARRIER()
-
-void GetDatabaseTimeSpan(AnalysisProfile* profile) {
-  if (!profile) return;
-  profile->tDatabaseStart = 0;
-  profile->tDatabaseEnd = 0;
-  if (profile->BrisklaneFlag == BRISKLANE_NONE) return;
-  char profilePath[MAX_PATH];
-  GenerateCyberFilePath(profilePath, profile);
-  MasterDB* db = MasterDB_Open(profile, profilePath, ToStoredTime(profile->tLogStart),
-                               ToStoredTime(profile->tLogEnd), 1);
-  if (!db) return;
-  ReadDatabaseTimeSpan(db, profile);
+DatabaseSpan GetDatabaseTimeSpan(const DatabaseOwner& owner) {
+  DatabaseSpan span;
+  if (owner.kind == BRISKLANE_NONE) return span;
+  MasterDB* db = MasterDB_Open(owner, owner.logFirst, owner.logLast, 1);
+  if (!db) return span;
+  ReadDatabaseTimeSpan(db, &span);
   MasterDB_Close(db);
+  return span;
 }
 
-void ReadDatabaseTimeSpan(MasterDB* db, AnalysisProfile* profile) {
+void ReadDatabaseTimeSpan(MasterDB* db, DatabaseSpan* span) {
   MasterRecord record;
   bool first = true;
   while (MasterDB_ReadRecord(db, &record)) {
     if (record.CurrentTime == 0) continue;
     if (first) {
-      profile->tDatabaseStart = record.StartTime;
-      profile->tDatabaseEnd = record.CurrentTime;
+      span->first = record.StartTime;
+      span->last = record.CurrentTime;
       first = false;
-    } else if (record.CurrentTime > profile->tDatabaseEnd) {
-      profile->tDatabaseEnd = record.CurrentTime;
+    } else if (record.CurrentTime > span->last) {
+      span->last = record.CurrentTime;
     }
   }
 }
 
-void UpdateDatabaseTimeSpan(AnalysisProfile* profile, const MasterRecord* record) {
-  if (!profile || !record || record->CurrentTime == 0) return;
+void UpdateDatabaseTimeSpan(DatabaseSpan* span, const MasterRecord* record) {
+  if (!span || !record || record->CurrentTime == 0) return;
   time_t last = record->CurrentTime < record->EndTime ? record->CurrentTime : record->EndTime;
-  if (profile->tDatabaseStart == 0 || (record->StartTime != 0 && record->StartTime < profile->tDatabaseStart))
-    profile->tDatabaseStart = record->StartTime;
-  if (profile->tDatabaseEnd == 0 || last > profile->tDatabaseEnd) profile->tDatabaseEnd = last;
+  if (span->first == 0 || (record->StartTime != 0 && record->StartTime < span->first)) span->first = record->StartTime;
+  if (span->last == 0 || last > span->last) span->last = last;
 }

@@ -23,7 +23,7 @@
  * 268435453; 268435454 marks the TemplateTable's own interval arrays.
  * Index columns are always the leading columns of a table.
  *
- * Calling order: MasterDB_Open of a kind-2 profile connects (OdbcMirror_Open)
+ * Calling order: MasterDB_Open of a kind-2 owner connects (OdbcMirror_Open)
  * and loads the day list; the MasterDB_* calls of brisklane_db.h then work on
  * it through the OdbcMaster_* functions; SaveIntervalData and
  * LoadIntervalFile go to OdbcMirror_SaveDay and OdbcMirror_LoadDay;
@@ -142,16 +142,22 @@ bool OdbcMirror_TakesColumnArrays(OdbcMirror* mirror);
 // The columns of a table that this mirror's data source holds.
 size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 
-// Connects the database handle to the profile's ODBCBrisklane data source
+// Connects the database handle to the owner's ODBC data source
 // and, with the ensure flag, loads its day list and adds the missing days of
 // first..last. False after a reported failure (nothing is kept open).
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure);
 void OdbcMirror_Close(MasterDB* db);
+// The two above and the OdbcMaster_* record calls, for a database owner.
+const MasterOdbcOps* OdbcMirror_MasterOps();
 
 // Answers of table creation.
 enum MirrorCreateResult { kMirrorTableExisted = 1, kMirrorCreateFailed = 2, kMirrorAllCreated = 3 };
 int OdbcMirror_CreateAllTables(SQLHDBC dbc);
 void OdbcMirror_DropAllTables(SQLHDBC dbc);
+/* The same on a connection of their own to the data source the text names;
+   creating answers kMirrorCreateFailed when it cannot connect. */
+int OdbcMirror_ConnectAndCreate(const char* connection);
+void OdbcMirror_ConnectAndDrop(const char* connection);
 
 // Day list (the master table).
 int OdbcMaster_LoadStartTimes(OdbcMirror* mirror);

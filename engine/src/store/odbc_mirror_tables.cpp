@@ -7,9 +7,6 @@
 #include "ascii_case.h"
 #include "odbc_api.h"
 #include "odbc_mirror.h"
-#include "profile_file.h"
-#include "quillan_profile_file.h"
-#include "export_barrier.h"
 
 namespace {
 
@@ -128,18 +125,6 @@ int CreateTable(SQLHDBC dbc, const MirrorTable& table, const std::string& textTy
     return kMirrorCreateFailed;
   }
   return kMirrorAllCreated;
-}
-
-// The profile's mirror connected on a handle of its own; r as
-// OdbcMirror_CreateAllTables, kMirrorCreateFailed when it cannot connect.
-int ConnectAndCreateTables(AnalysisProfile* profile) {
-  if (!profile || !EnsureOdbcBound()) return kMirrorCreateFailed;
-  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "Error allocating SQL connection",
-                            "Error connecting to driver");
-  if (!dbc) return kMirrorCreateFailed;
-  int r = OdbcMirror_CreateAllTables(dbc);
-  OdbcDisconnect(dbc);
-  return r;
 }
 
 }  // namespace
@@ -299,10 +284,10 @@ void OdbcMirror_DropAllTables(SQLHDBC dbc) {
 }
 
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure) {
-  if (!db || !db->profile || !EnsureOdbcBound()) return false;
+  if (!db || !EnsureOdbcBound()) return false;
   auto* mirror = new (std::nothrow) OdbcMirror;
   if (!mirror) return false;
-  mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
+  mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->owner.odbc.c_str(), "SQLAllocConnect", "SQLDriverConnect");
   if (!mirror->dbc) {
     delete mirror;
     return false;
@@ -325,23 +310,26 @@ void OdbcMirror_Close(MasterDB* db) {
   db->odbc = nullptr;
 }
 
-extern "C" {
+const MasterOdbcOps* OdbcMirror_MasterOps() {
+  static const MasterOdbcOps ops{OdbcMirror_Open,     OdbcMirror_Close,   OdbcMaster_ReadNext,
+                                 OdbcMaster_Seek,     OdbcMaster_StepBack, OdbcMaster_WriteRecord};
+  return &ops;
+}
 
-QUILLAN_API int WINAPI RIR_CreateODBCTables(AnalysisProfile* profile) try {
-  return ConnectAndCreateTables(profile) == kMirrorAllCreated ? 1 : 0;
-} QUILLAN_BARRIER(0)
+int OdbcMirror_ConnectAndCreate(const char* connection) {
+  if (!connection || !EnsureOdbcBound()) return kMirrorCreateFailed;
+  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connection, "Error allocating SQL connection",
+                            "Error connecting to driver");
+  if (!dbc) return kMirrorCreateFailed;
+  int r = OdbcMirror_CreateAllTables(dbc);
+  OdbcDisconnect(dbc);
+  return r;
+}
 
-QUILLAN_API int WINAPI RIR_DoODBCTablesExist(AnalysisProfile* profile) try {
-  return ConnectAndCreateTables(profile) == kMirrorTableExisted ? 1 : 0;
-} QUILLAN_BARRIER(0)
-
-QUILLAN_API void WINAPI RIR_DeleteODBCDatabase(AnalysisProfile* profile) try {
-  // ODBCBrisklane may still name a data source after the profile left it.
-  if (!profile || profile->BrisklaneFlag != BRISKLANE_ODBC || !EnsureOdbcBound()) return;
-  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), profile->ODBCBrisklane, "SQLAllocConnect", "SQLDriverConnect");
+void OdbcMirror_ConnectAndDrop(const char* connection) {
+  if (!connection || !EnsureOdbcBound()) return;
+  SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connection, "SQLAllocConnect", "SQLDriverConnect");
   if (!dbc) return;
   OdbcMirror_DropAllTables(dbc);
   OdbcDisconnect(dbc);
-} QUILLAN_BARRIER()
-
-}  // extern "C"
+}

@@ -84,7 +84,7 @@ int RealtimeUpdatePass(ServerList* servers, AnalysisProfile* profile, const PROF
   ReadDatabaseTimeSpan(db, profile);
   MasterDB_SeekRecord(db, 0);
   MasterRecord record{};
-  if (!MasterDB_FindUpdateRecord(db, profile, &record)) {
+  if (!MasterDB_FindUpdateRecord(db, ToStoredTime(profile->tLogStart), &record)) {
     *upToDate = 1;
     MasterDB_Close(db);
     return 0;

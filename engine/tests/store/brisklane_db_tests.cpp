@@ -308,7 +308,7 @@ TEST(Master, GrowsAtBothEndsKeepingWhatItHolds) {
   MasterDB* handle = db.open(k19991231, k19991231 + 10);
   ASSERT_NE(handle, nullptr);
   MasterRecord day;
-  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, db.profile, &day), 1);
+  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, ToStoredTime(db.profile->tLogStart), &day), 1);
   day.CurrentTime = k19991231 + 500;
   ASSERT_EQ(MasterDB_WriteRecord(handle, &day), 1);
   MasterDB_Close(handle);
@@ -362,18 +362,18 @@ TEST(Master, FindsTheFirstDayThatTakesData) {
   ASSERT_EQ(MasterDB_RewriteRecord(handle, &r), 1);
   db.profile->tLogStart = k19991231 + 2 * kDay + 10;
   MasterDB_SeekRecord(handle, 0);
-  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, db.profile, &r), 1);
+  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, ToStoredTime(db.profile->tLogStart), &r), 1);
   EXPECT_EQ(r.StartTime, k19991231 + 2 * kDay);
   r.CurrentTime = r.EndTime;
   ASSERT_EQ(MasterDB_WriteRecord(handle, &r), 1);
   // Still open at EndTime; complete only after it.
   MasterDB_SeekRecord(handle, 0);
-  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, db.profile, &r), 1);
+  ASSERT_EQ(MasterDB_FindUpdateRecord(handle, ToStoredTime(db.profile->tLogStart), &r), 1);
   EXPECT_EQ(r.CurrentTime, r.EndTime);
   r.CurrentTime = r.EndTime + 1;
   ASSERT_EQ(MasterDB_WriteRecord(handle, &r), 1);
   MasterDB_SeekRecord(handle, 0);
-  EXPECT_EQ(MasterDB_FindUpdateRecord(handle, db.profile, &r), 0);
+  EXPECT_EQ(MasterDB_FindUpdateRecord(handle, ToStoredTime(db.profile->tLogStart), &r), 0);
 }
 
 // Records are served from what the opening read; every write still lands

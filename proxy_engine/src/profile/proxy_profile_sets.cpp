@@ -1,6 +1,6 @@
 // The proxy module's set of profiles: listing the ".prx" files of the data
 // folder one per call, refreshing a listed profile's log facts for the main
-// panel, and deleting a profile with its download copies.
+// panel, and deleting a profile with its database and download copies.
 #include <cstring>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "log_paths.h"
 #include "profile_file_enumeration.h"
 #include "profile_file_names.h"
+#include "proxy_database.h"
 #include "proxy_date_order.h"
 #include "proxy_profile_file.h"
 #include "vx_ui.h"
@@ -99,6 +100,7 @@ int WINAPI ProxyFastRefresh(ProxyProfile* profile, ProxyProfile**, UINT32, PROXY
     default: profile->statusBits |= ftp ? kSeenFtp : http ? kSeenHttp : kSeenPlain; break;
   }
   // What the database holds widens the log's span.
+  ProxGetDatabaseTimeSpan(profile);
   if (profile->firstLogTime && profile->databaseFirstTime && profile->databaseFirstTime < profile->firstLogTime)
     profile->firstLogTime = profile->databaseFirstTime;
   if (profile->lastLogTime && profile->databaseLastTime && profile->databaseLastTime > profile->lastLogTime)
@@ -106,11 +108,12 @@ int WINAPI ProxyFastRefresh(ProxyProfile* profile, ProxyProfile**, UINT32, PROXY
   return 1;
 } QUILLAN_BARRIER(1)
 
-int WINAPI RIR_DeleteSet(ProxyProfile*, const char* file_name, DWORD) try {
+int WINAPI RIR_DeleteSet(ProxyProfile* profile, const char* file_name, DWORD) try {
   // The name comes from the module and from remote administration: only a
   // plain name inside the data folder is deleted.
   if (!IsPlainFileName(file_name)) return -1;
   const std::string path = ProfileDataFolder() + file_name;
+  if (profile && profile->Brisklane != BRISKLANE_NONE) ProxDeleteRealtimeDatabase(profile);
   const bool gone = DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos && _stricmp(path.c_str() + dot, ".prx") == 0)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -39,6 +41,22 @@ class ProfileSets : public ProfileEngine {
     std::string out;
     for (const std::string& n : names) out += n + ";";
     return out;
+  }
+  // master.dat of profile 0000000A.prx holding the days from first on, the
+  // time stored given per day (0 for none).
+  void WriteMaster(uint32_t first, const std::vector<uint32_t>& stored) {
+    std::string bytes(448, '\0');
+    bytes[0] = 4;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      char record[64] = {};
+      const uint32_t start = first + static_cast<uint32_t>(i) * 86400, end = start + 86399;
+      snprintf(record, 20, "%08x.dat", start);
+      memcpy(record + 20, &start, 4);
+      memcpy(record + 24, &end, 4);
+      memcpy(record + 28, &stored[i], 4);
+      bytes.append(record, 64);
+    }
+    engine.folder.write(Datfile("0000000A.prx.dat\\daily\\master.dat"), bytes);
   }
   static void WINAPI Seen(const char* description) { seen += std::string(description) + ";"; }
 
@@ -137,13 +155,27 @@ TEST_F(ProfileSets, FastRefreshWidensTheSpanToTheDatabase) {
   const std::string plain = engine.folder.write("logs\\proxy.log", CommaLog({"02/03/2024", "20/03/2024"}));
   ProxyProfile* p = ProxyProfile_New();
   owned.push_back(p);
+  strcpy(p->name, "0000000A");
+  strcpy(p->extension, "prx");
   strcpy(p->LogFilePath, plain.c_str());
   p->LogFileFormat = PROXY_DATE_DMY;
-  p->databaseFirstTime = 86400;
-  p->databaseLastTime = 0x7FFF0000;
+  p->Brisklane = 1;
+  // Stored days from 2024-02-28 to 2024-03-22 around the log's days.
+  const uint32_t feb28 = 1709078400, mar22 = 1711065600;
+  std::vector<uint32_t> stored((mar22 - feb28) / 86400 + 1, 0);
+  stored.front() = feb28 + 100;
+  stored.back() = mar22 + 200;
+  WriteMaster(feb28, stored);
   ASSERT_EQ(ProxyFastRefresh(p, nullptr, 0, nullptr), 1);
-  EXPECT_EQ(p->firstLogTime, 86400);
-  EXPECT_EQ(p->lastLogTime, 0x7FFF0000);
+  EXPECT_EQ(p->databaseFirstTime, feb28);
+  EXPECT_EQ(p->databaseLastTime, mar22 + 200);
+  EXPECT_EQ(p->firstLogTime, feb28);
+  EXPECT_EQ(p->lastLogTime, mar22 + 200);
+  // Without a database the span is none, and the log's own stays.
+  p->Brisklane = 0;
+  ASSERT_EQ(ProxyFastRefresh(p, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(p->databaseFirstTime, 0);
+  EXPECT_EQ(Day(p->firstLogTime), "2024-03-02");
 }
 
 TEST_F(ProfileSets, DeleteRemovesTheProfileAndItsDownloadsOnly) {
@@ -155,7 +187,16 @@ TEST_F(ProfileSets, DeleteRemovesTheProfileAndItsDownloadsOnly) {
   engine.folder.write(Datfile("0000000A.DIR"), "/logs/\r\n" + engine.folder.file(Datfile("0000000A.ftp\\copy.log")) +
                                                    "\r\n/logs/copy.log\r\n-rw copy.log\r\n");
   engine.folder.write("outside.prx", "[Profile]\r\n");
-  EXPECT_EQ(RIR_DeleteSet(nullptr, "0000000A.prx", 0), 0);
+  // Its file database goes with it.
+  WriteMaster(1709078400, {1709078400 + 5});
+  engine.folder.write(Datfile("0000000A.prx.dat\\daily\\65de7780.dat"), "day");
+  ProxyProfile* a = ProxyProfile_New();
+  owned.push_back(a);
+  strcpy(a->name, "0000000A");
+  strcpy(a->extension, "prx");
+  a->Brisklane = 1;
+  EXPECT_EQ(RIR_DeleteSet(a, "0000000A.prx", 0), 0);
+  EXPECT_FALSE(engine.folder.exists(Datfile("0000000A.prx.dat")));
   EXPECT_FALSE(engine.folder.exists(Datfile("0000000A.prx")));
   EXPECT_FALSE(engine.folder.exists(Datfile("0000000A.DIR")));
   EXPECT_FALSE(engine.folder.exists(Datfile("0000000A.ftp\\copy.log")));

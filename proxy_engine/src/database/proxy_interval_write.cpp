@@ -1,0 +1,245 @@
+// Writing a proxy day's interval file: the image is built whole in memory in
+// the block order of proxy_interval_file.h, then replaces the day's file.
+#include <string.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "brisklane_master.h"
+#include "error_display.h"
+#include "proxy_interval_file.h"
+#include "vx_win_file.h"
+
+namespace {
+
+// Offsets in a file image; an image past 4 GiB cannot be stored.
+class Out {
+ public:
+  explicit Out(std::string* bytes) : bytes_(bytes) {}
+  uint32_t Put(const void* data, size_t size) {
+    uint32_t at = static_cast<uint32_t>(bytes_->size());
+    bytes_->append(static_cast<const char*>(data), size);
+    return at;
+  }
+  uint32_t At() const { return static_cast<uint32_t>(bytes_->size()); }
+  bool Fits() const { return bytes_->size() < 0xFFFFFFF0u; }
+
+ private:
+  std::string* bytes_;
+};
+
+// Where each item's stored link arrays went, and each link's record.
+struct LinkOffsets {
+  std::unordered_map<const UserOnSite*, uint32_t> records;
+  std::unordered_map<const NameTable*, uint32_t> siteArrays, userArrays, authArrays;
+};
+
+uint32_t Used(const SummaryTable& table) {
+  if (!table.ItemArray) return 0;
+  uint64_t used = uint64_t{table.vxCount} + table.DeleteCount;
+  return static_cast<uint32_t>(used < table.ChunkSize ? used : table.ChunkSize);
+}
+
+bool Holds(const ProxLinkArray& array, const UserOnSite* link) {
+  for (uint32_t i = 0; i < array.count; ++i)
+    if (array.links[i] == link) return true;
+  return false;
+}
+
+// The links of the users of table `userTable` and the sites' arrays of them.
+bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, bool auth, LinkOffsets* at,
+                std::string* error) {
+  for (uint32_t i = 0, n = Used(users); i < n; ++i) {
+    const ProxNameTable* user = ProxItem(&users, i);
+    if (!user || user->sites.count == 0) continue;
+    std::vector<uint32_t> offsets;
+    offsets.reserve(user->sites.count);
+    for (uint32_t j = 0; j < user->sites.count; ++j) {
+      const UserOnSite* link = user->sites.links[j];
+      const ProxNameTable* site = link ? link->site : nullptr;
+      if (!site || !Holds(auth ? site->authUsers : site->users, link)) {
+        *error = "Site table did not contain pointer to UserOnSite record";
+        return false;
+      }
+      ProxUserOnSiteRecord record{};
+      record.size = kProxLinkRecordSize;
+      record.version = kProxVersionInFile;
+      if (site->vxString) strncpy(record.SiteName, site->vxString, sizeof record.SiteName - 1);
+      record.vxHits = link->vxHits;
+      record.vxSessions = link->vxSessions;
+      record.vxBytes = link->vxBytes;
+      record.vxTime = link->vxTime;
+      record.vxLastTime = link->vxLastTime;
+      record.vxFirstTime = link->vxFirstTime;
+      record.vxOpen = link->vxOpen;
+      uint32_t offset = out.Put(&record, sizeof record);
+      at->records[link] = offset;
+      offsets.push_back(offset);
+    }
+    at->siteArrays[user] = out.Put(offsets.data(), offsets.size() * sizeof(uint32_t));
+  }
+  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
+    const ProxNameTable* site = ProxItem(&sites, i);
+    if (!site) continue;
+    const ProxLinkArray& array = auth ? site->authUsers : site->users;
+    if (array.count == 0) continue;
+    std::vector<uint32_t> offsets(array.count);
+    for (uint32_t j = 0; j < array.count; ++j) {
+      auto found = at->records.find(array.links[j]);
+      if (found == at->records.end() || array.links[j]->site != site) {
+        *error = auth ? "Bad when writing authuser array" : "Bad when writing user array";
+        return false;
+      }
+      offsets[j] = found->second;
+    }
+    (auth ? at->authArrays : at->userArrays)[site] = out.Put(offsets.data(), offsets.size() * sizeof(uint32_t));
+  }
+  return true;
+}
+
+uint32_t Lookup(const std::unordered_map<const NameTable*, uint32_t>& map, const NameTable* item) {
+  auto found = map.find(item);
+  return found == map.end() ? 0 : found->second;
+}
+
+// The item block of a table; the offset of its first item (0 for none).
+uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& links) {
+  const uint32_t used = Used(table);
+  if (used == 0) return 0;
+  std::vector<uint32_t> labels(used, 0), entries(used, 0);
+  for (uint32_t i = 0; i < used; ++i) {
+    const NameTable* item = table.ItemArray[i];
+    if (item && item->vxString) labels[i] = out.Put(item->vxString, strlen(item->vxString) + 1);
+  }
+  for (uint32_t i = 0; i < used; ++i) {
+    const NameTable* item = table.ItemArray[i];
+    if (!item || !item->vxTopNames || item->vxTopNamesCount == 0) continue;
+    const auto* source = static_cast<const TopNameTable*>(item->vxTopNames);
+    std::vector<ProxTopNameTableRecord> stored(item->vxTopNamesCount);
+    for (uint32_t e = 0; e < item->vxTopNamesCount; ++e) {
+      ProxTopNameTableRecord& r = stored[e];
+      r.size = kProxTopNameSize;
+      r.version = kProxVersionInFile;
+      uint32_t count = source[e].count;
+      if (e == 11) count *= 2;  // pairs
+      if (count == 0 || !source[e].values || count > UINT16_MAX) continue;
+      r.count = static_cast<uint16_t>(count);
+      r.values = out.Put(source[e].values, count * sizeof(uint32_t));
+    }
+    entries[i] = out.Put(stored.data(), stored.size() * sizeof(ProxTopNameTableRecord));
+  }
+  uint32_t first = out.At();
+  for (uint32_t i = 0; i < used; ++i) {
+    ProxNameTableRecord r{};
+    const auto* item = static_cast<const ProxNameTable*>(table.ItemArray[i]);
+    if (item) {
+      memcpy(&r, item, NAME_TABLE_COMMON_BYTES);
+      r.vxString = labels[i];
+      r.vxTopNamesCount = entries[i] ? item->vxTopNamesCount : 0;
+      r.vxTopNames = entries[i];
+      r.vxSiteCount = r.vxSiteAllocCount = item->sites.count;
+      r.SiteLinks = Lookup(links.siteArrays, item);
+      r.vxUserCount = r.vxUserAllocCount = item->users.count;
+      r.UserLinks = Lookup(links.userArrays, item);
+      r.vxAuthUserCount = r.vxAuthUserAllocCount = item->authUsers.count;
+      r.AuthUserLinks = Lookup(links.authArrays, item);
+      if (item->currentLink) {
+        auto found = links.records.find(item->currentLink);
+        if (found != links.records.end()) r.CurrentLink = found->second;
+      }
+      r.vxBanned = item->vxBanned;
+    }
+    const uint32_t stamp[2] = {kProxItemSize, kProxVersionInFile};
+    memcpy(r.common, stamp, sizeof stamp);
+    out.Put(&r, sizeof r);
+  }
+  return first;
+}
+
+ProxSummaryTableRecord WriteTable(Out& out, const SummaryTable& table, const LinkOffsets& links) {
+  ProxSummaryTableRecord r{};
+  memcpy(&r, &table, 44);
+  r.size = kProxTableSize;
+  r.version = kProxVersionInFile;
+  r.ChunkSize = kProxTableChunk;
+  r.reserved = table.reserved[0];
+  // The counts say how many items the block holds.
+  const uint32_t used = Used(table);
+  if (r.vxCount > used) r.vxCount = used;
+  r.DeleteCount = used - r.vxCount;
+  r.ItemArray = WriteItemBlock(out, table, links);
+  // The index is kept up to date only when asked.
+  if (table.SortIndex && r.vxCount != 0) {
+    UpdateSortIndex(&table);
+    r.SortIndex = out.Put(table.SortIndex, r.vxCount * sizeof(uint32_t));
+  }
+  return r;
+}
+
+}  // namespace
+
+bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image, std::string* error) {
+  image->clear();
+  if (!tables) return false;
+  Out out(image);
+  IntervalFileHeader header{};
+  out.Put(&header, sizeof header);
+
+  LinkOffsets links;
+  const SummaryTable& sites = tables->Sections[PROX_TopVisitedSites];
+  if (!WriteLinks(out, tables->Sections[PROX_TopUsers], sites, false, &links, error) ||
+      !WriteLinks(out, tables->Sections[PROX_TopAuthUsers], sites, true, &links, error))
+    return false;
+
+  ProxSummaryTableRecord records[PROX_SectionCount];
+  for (uint32_t i = 0; i < PROX_SectionCount; ++i) records[i] = WriteTable(out, tables->Sections[i], links);
+  const uint32_t tablesAt = out.Put(records, sizeof records);
+  ProxSummaryTableRecord sessions = WriteTable(out, tables->SurfSessions, links);
+  const uint32_t sessionsAt = out.Put(&sessions, sizeof sessions);
+
+  const ProxTemplateTable& t = tables->Template;
+  ProxTemplateTableRecord r{};
+  memcpy(r.daySummary, static_cast<const DaySummary*>(&t), DAY_SUMMARY_BYTES);
+  memcpy(r.NewSessions, t.NewSessions, sizeof r.NewSessions);
+  memcpy(r.HomeSessions, t.HomeSessions, sizeof r.HomeSessions);
+  memcpy(r.ForeignSessions, t.ForeignSessions, sizeof r.ForeignSessions);
+  memcpy(r.UnknownSessions, t.UnknownSessions, sizeof r.UnknownSessions);
+  r.DocumentHits = t.DocumentHits;
+  memcpy(r.Hits, t.Hits, sizeof r.Hits);
+  memcpy(r.CachedHits, t.CachedHits, sizeof r.CachedHits);
+  memcpy(r.InternetBytes, t.InternetBytes, sizeof r.InternetBytes);
+  memcpy(r.OtherSourceHits, t.OtherSourceHits, sizeof r.OtherSourceHits);
+  memcpy(r.OtherMethodHits, t.OtherMethodHits, sizeof r.OtherMethodHits);
+  r.Failed1000 = t.Failed1000;
+  r.Failed10061 = t.Failed10061;
+  r.Failed10065 = t.Failed10065;
+  r.Failed11001 = t.Failed11001;
+  memcpy(r.FailedServer, t.FailedServer, sizeof r.FailedServer);
+  memcpy(r.FailedClient, t.FailedClient, sizeof r.FailedClient);
+  r.TopTablesCount = PROX_SectionCount;
+  r.TopTablesPtr = tablesAt;
+  r.TopUsersPtr = sessionsAt;
+  uint32_t size = kProxTemplateSize, version = kProxVersionInFile;
+  memcpy(r.daySummary, &size, 4);
+  memcpy(r.daySummary + 4, &version, 4);
+  header.TemplateOffset = out.Put(&r, sizeof r);
+  if (!out.Fits()) {
+    *error = "Bad when writing TemplateTables";
+    return false;
+  }
+  memcpy(&(*image)[0], &header.TemplateOffset, sizeof header.TemplateOffset);
+  return true;
+}
+
+int ProxSaveIntervalFile(const std::string& path, const ProxAnalysisTables* tables) {
+  std::string image, error;
+  if (!ProxBuildIntervalImage(tables, &image, &error)) {
+    Engine_ShowError("Error", error.c_str());
+    return kIntervalFileError;
+  }
+  if (!vxw::ReplaceFileWhole(path, image)) {
+    ReportDiskWriteError();
+    return kIntervalFileError;
+  }
+  return kIntervalSaved;
+}
