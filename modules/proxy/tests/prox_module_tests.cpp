@@ -645,4 +645,39 @@ TEST_F(ProxModule, AMemorizedReportIsRecalledAndDeleted) {
   EXPECT_EQ(boxes.boxes()[0].text, "Are you sure?");
 }
 
+// Cancel in the progress dialog ends the run with no report and no message.
+TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
+  WriteTemplate(folder_);
+  std::vector<std::string> days(300000, "04/03/2024");
+  WriteProfile("00000032.prx", "Long proxy", folder_->write("logs\\long.log", CommaLog(days)));
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Long proxy");
+  ASSERT_NE(entry, nullptr);
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\long.htm");
+  BoxCatcher boxes(IDOK);
+  Driver driver([&](std::string* why) {
+    HWND dialog = WaitDialog("Create Report (Long proxy)");
+    STEP(dialog);
+    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
+    STEP(name);
+    SetWindowTextA(name, target.c_str());
+    Click(dialog, IDB_CREATE_START);
+    HWND progress = WaitDialog("Collecting Summary Data...");
+    STEP(progress);
+    // Cancel is offered once the records are read.
+    HWND cancel = GetDlgItem(progress, IDB_PROGRESS_CANCEL);
+    for (int i = 0; i < 5000 && !IsWindowEnabled(cancel); ++i) Sleep(2);
+    STEP(IsWindowEnabled(cancel));
+    Click(progress, IDB_PROGRESS_CANCEL);
+    for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(20);
+    STEP(!IsWindow(dialog));
+    return true;
+  });
+  EXPECT_EQ(module_->function<FN_PSL_GenerateReport>()(nullptr, entry, 1), MR_Cancelled);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_FALSE(folder_->exists("out\\long.htm"));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
 }  // namespace
