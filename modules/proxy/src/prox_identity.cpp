@@ -4,6 +4,7 @@
 #include "brokkan_profile.h"
 #include "profile_list.h"
 #include "report_run.h"
+#include "schedule_events.h"
 #include "report_loop.h"
 
 namespace vxprox {
@@ -23,8 +24,12 @@ bool Unattended() {
 const vxlog::ReportDialogHooks kReportDialogHooks = {
     [](vxlog::ReportRunContext* context) -> vxlog::ReportProfile* { return context->profile; },
     [](const vxlog::ReportRunContext* context) { return context->mode; },
-    // No scheduled events yet: every run is the user's.
-    [](const vxlog::ReportRunContext*, vxlog::ScheduledRunFields*) { return false; },
+    [](const vxlog::ReportRunContext* context, vxlog::ScheduledRunFields* out) {
+      const ProxScheduleEvent* event = context->event;
+      if (!event) return false;
+      if (out) *out = {event->Memorized, event->Server, event->SaveAs, event->SaveAsUsername, event->SaveAsPassword};
+      return true;
+    },
     [](const vxlog::ReportProfile* source) -> vxlog::ReportProfile* {
       ProxyProfile* copy = DeepCopy(*Profile(source));
       if (copy) ProxyFastRefresh(copy, nullptr, 0, nullptr);

@@ -59,7 +59,9 @@ class BoxCatcher {
     return CallNextHookEx(nullptr, code, wp, lp);
   }
   void OnActivate(HWND w) {
-    if (vxtest::window_class(w) != "#32770" || GetPropA(w, "vx_caught")) return;
+    // A scheduled run's own dialog is never shown: it is no box.
+    if (vxtest::window_class(w) != "#32770" || GetPropA(w, "vx_caught") || !(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION))
+      return;
     if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr) || GetDlgItem(w, IDR_PICK_INCLUDE) ||
         GetDlgItem(w, IDE_FILTER_NAME) || GetDlgItem(w, IDE_LOGIN_USER) || GetDlgItem(w, IDB_PROGRESS_CANCEL) ||
         GetDlgItem(w, IDE_MEMORIZE_NAME))
@@ -271,7 +273,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 12, 14, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 9, 11, 12, 14, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -678,6 +680,36 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
   ASSERT_EQ(driver.Finish(), "");
   EXPECT_FALSE(folder_->exists("out\\long.htm"));
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
+// A scheduled report runs by itself through the host's scheduler calls: no
+// box, the report written where the event says.
+TEST_F(ProxModule, AScheduledEventWritesItsReportUnattended) {
+  WriteTemplate(folder_);
+  WriteProfile("00000033.prx", "Nightly proxy", folder_->write("logs\\night.log", CommaLog({"05/03/2024"})));
+  vxh::RebuildProfileList(nullptr);
+  ASSERT_NE(Listed("Nightly proxy"), nullptr);
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\nightly.htm");
+  folder_->write(Datfile("prx0000.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
+                                         "RepeatType=2\r\nSetName=00000033\r\nSetExtension=prx\r\n"
+                                         "SetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" + target + "\r\n");
+  SCHEDULE_EVENT* event = nullptr;
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  ASSERT_NE(find, nullptr);
+  ASSERT_EQ(find(nullptr, nullptr, &event), MR_Done);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->Profile, Listed("Nightly proxy"));
+  EXPECT_EQ(event->Unit, 2);
+  EXPECT_EQ(event->Count, 1);
+  SCHEDULE_EVENT* none = nullptr;
+  EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
+
+  BoxCatcher boxes(IDOK);
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, event), MR_Done);
+  EXPECT_EQ(folder_->read("out\\nightly.htm").find("<HTML>"), 0u);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  free(event);
 }
 
 }  // namespace
