@@ -192,3 +192,8 @@ list(APPEND BROKKAN_SHARED_EXPORTS HTML_URL_WndProc RIR_GetHTML_Title)
 # The range step of a real-time report, with the month starts it leaves for
 # the next run's intervals.
 list(APPEND BROKKAN_SHARED_EXPORTS RIR_CalculateRealtimeReportRange)
+
+# The report template's section list and the language variables, for the
+# Content page of the module's Create Report.
+list(APPEND BROKKAN_SHARED_EXPORTS RIR_ReadTemplateSectionList RIR_GetTemplateFilename fetchvar_ReadVarData
+  fetchvar_GetVarData)

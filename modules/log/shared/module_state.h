@@ -13,6 +13,7 @@
 namespace vxlog {
 
 struct ReportRunContext;
+struct ReportDialogHooks;
 
 constexpr WORD kEngineClientId = 17742;
 constexpr char kCustomTextClass[] = "Vexlanes Custom Text";
@@ -46,6 +47,7 @@ struct ModuleIdentity {
   bool (*run_is_realtime)(const ReportRunContext* context);
   void(WINAPI* display_error)(HWND owner, const char* caption, const char* text, UINT caption_id, UINT text_id,
                               BOOL quiet);
+  const ReportDialogHooks* report_dialog;  // what Create Report asks of the module
 };
 
 struct ModuleState {

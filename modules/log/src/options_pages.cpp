@@ -13,6 +13,7 @@
 
 #include "CFG/list_editors.h"
 #include "create_report.h"
+#include "report_run.h"
 #include "language.h"
 #include "log_ids.h"
 #include "memorized_reports.h"

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "memorized_reports.h"
+#include "report_run.h"
 #include "module_state.h"
 #include "profile_list.h"
 #include "quillan.h"

@@ -12,35 +12,15 @@
 
 #include "quillan.h"
 #include "report_loop.h"
+#include "report_request.h"
 #include "schedule_event.h"
 
 namespace vxlog {
-
-enum RunMode : WORD { kRunInteractive = 1, kRunScheduled = 2, kRunRealtimeReport = 3, kRunViewLog = 4 };
 
 struct ReportRunContext {
   LogScheduleEvent* event = nullptr;  // a private copy for a scheduled run, else null
   AnalysisProfile* profile = nullptr; // the working copy the run uses
   WORD mode = kRunInteractive;
-};
-
-// What the report dialogs hand the driver.
-struct ReportRequest {
-  WORD range = 0;                 // report range choice; 0 all of the logs, 1 custom
-  time_t start = 0;               // the range's times
-  time_t stop = 0;
-  WORD destination = kDestFile;
-  std::string output;             // the output name, by destination kind
-  std::string ftp_user;
-  std::string ftp_password;
-  std::string style;              // "" means "(Default)"
-  std::string language;
-  std::string title;              // the report title
-  HGLOBAL sections = nullptr;     // TemplateSectionEntry array; kept by the caller
-  WORD section_count = 0;
-  // Takes the range's times anew once the logs' span is known (Create
-  // Report refreshes its range page with it).
-  std::function<void(AnalysisProfile*, time_t* start, time_t* stop)> retime;
 };
 
 // How fetching a profile's logs before a run ended.

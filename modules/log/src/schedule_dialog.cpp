@@ -7,6 +7,7 @@
 #include <string>
 
 #include "create_report.h"
+#include "report_run.h"
 #include "fixed_field.h"
 #include "language.h"
 #include "log_ids.h"

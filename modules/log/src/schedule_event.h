@@ -8,12 +8,11 @@
 #include <cstdint>
 
 #include "fixed_field.h"
+#include "report_request.h"
 #include "vx_protocol.h"
 
 namespace vxlog {
 
-// ScheduleActivityType: which memorized settings the event runs.
-enum ScheduleActivity : uint16_t { kActivityLogView = 0, kActivitySummary = 3 };
 // The Remote byte.
 enum EventOrigin : uint8_t { kOrdinaryEvent = 0, kRemoteRequest = 1, kRealtimeUpdate = 2 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "memorized_reports.h"
+#include "report_run.h"
 #include "module_state.h"
 #include "schedule_files.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "create_report.h"
+#include "report_run.h"
 #include "language.h"
 #include "log_ids.h"
 #include "log_view.h"

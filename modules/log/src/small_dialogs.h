@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "list_rows.h"
 #include "vx_login_dialog.h"
 
 namespace vxlog {
@@ -17,10 +18,6 @@ enum FieldCheck : int { kNoBlanks = 1, kNoCommas = 2, kRequired = 4 };
 // required. 1 when it passes; 0 after telling the user the first failure
 // and putting the focus on the field.
 int GetCheckedDlgItemText(HWND dialog, int control, char* out, int max_length, int checks);
-
-// Appends a row whose columns are the tab-separated parts of the text (runs
-// of tabs count as one); the new row's index, -1 when none was added.
-int AddTabbedListRow(HWND list, const char* text);
 
 // A list view's LVN_ITEMCHANGED note that selects or deselects a row.
 bool ListSelectionChanged(LPARAM note);

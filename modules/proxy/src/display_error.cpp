@@ -5,6 +5,8 @@
 #include "language.h"
 #include "module_state.h"
 #include "prox_identity.h"
+#include "report_loop.h"
+#include "report_run.h"
 
 using namespace vxprox;
 
@@ -16,5 +18,11 @@ extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const
   std::string shown_caption = caption ? caption : caption_id ? vxlog::LoadLngString(static_cast<WORD>(caption_id), 3) : "";
   std::string shown_text = text ? text : text_id ? vxlog::LoadLngString(static_cast<WORD>(text_id), 4) : "";
   if (shown_caption.empty()) shown_caption = vxlog::kMessageCaption;
+  // Nobody waits on a box in a run of the scheduler's: its log says it.
+  const vxlog::ReportRunContext* context = CurrentRunContext();
+  if (context && (context->event || context->mode == vxlog::kRunRealtimeReport)) {
+    vxlog::WriteSchedulerLog("\t" + shown_caption + ": " + shown_text);
+    return;
+  }
   MessageBoxA(owner, shown_text.c_str(), shown_caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -18,6 +18,8 @@
 #include "prox_identity.h"
 #include "prox_ids.h"
 #include "report_loop.h"
+#include "report_run.h"
+#include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"
 #include "vx_program_folder.h"
@@ -145,6 +147,9 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
   // Functions whose dialogs are not part of the module yet are not offered,
   // so the host leaves them out.
   switch (number) {
+    case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(LogFindScheduleEvent);
+    case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);
+    case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);

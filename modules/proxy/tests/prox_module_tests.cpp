@@ -59,9 +59,12 @@ class BoxCatcher {
     return CallNextHookEx(nullptr, code, wp, lp);
   }
   void OnActivate(HWND w) {
-    if (vxtest::window_class(w) != "#32770" || GetPropA(w, "vx_caught")) return;
+    // A scheduled run's own dialog is never shown: it is no box.
+    if (vxtest::window_class(w) != "#32770" || GetPropA(w, "vx_caught") || !(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION))
+      return;
     if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr) || GetDlgItem(w, IDR_PICK_INCLUDE) ||
-        GetDlgItem(w, IDE_FILTER_NAME) || GetDlgItem(w, IDE_LOGIN_USER))
+        GetDlgItem(w, IDE_FILTER_NAME) || GetDlgItem(w, IDE_LOGIN_USER) || GetDlgItem(w, IDB_PROGRESS_CANCEL) ||
+        GetDlgItem(w, IDE_MEMORIZE_NAME))
       return;
     SetPropA(w, "vx_caught", reinterpret_cast<HANDLE>(1));
     {
@@ -270,7 +273,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {2, 3, 4, 5, 12, 14, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 9, 11, 12, 14, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -502,6 +505,211 @@ TEST_F(ProxModule, ACopyIsNamedAfterItsSourceAndDeleteRemovesItsFile) {
   EXPECT_TRUE(folder_->exists(Datfile("00000020.prx")));
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
   free(copy);
+}
+
+// A control of a dialog or of one of its pages.
+HWND Control(HWND dialog, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search = {id, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(child) != s->id) return TRUE;
+        s->found = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A small proxy template and its language file: Create Report lists the
+// template's sections, and the engine writes the report from it.
+void WriteTemplate(vxtest::TempFolder* folder) {
+  folder->write("vxm_prox\\template\\template.var",
+                 "<HTML>%%GeneralStatsTotal%%\r\n%%TopUsersBeginChapter%%\r\n%%TopUsersBeginSection[TABLE, {Users "
+                 "<TopUsers>}]%%\r\n<TABLE><TR><TD>%%TopUsersLabel[0]%%</TD></TR></TABLE>\r\n%%TopUsersEndSection%%\r\n"
+                 "%%TopUsersEndChapter%%\r\n</HTML>\r\n");
+  folder->write("vxm_prox\\template\\english.rpl", "<Users>={Users}\r\n");
+}
+
+// Create Report from the panel: Cancel writes nothing; Start writes the
+// report of the profile's log where Save As names it.
+TEST_F(ProxModule, CreateReportWritesTheReportWhereSaveAsNamesIt) {
+  WriteTemplate(folder_);
+  const std::string log = folder_->write("logs\\report.log", CommaLog({"02/03/2024", "03/03/2024"}));
+  WriteProfile("00000030.prx", "Report proxy", log);
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Report proxy");
+  ASSERT_NE(entry, nullptr);
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\proxy.htm");
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  ASSERT_NE(generate, nullptr);
+  BoxCatcher boxes(IDOK);
+  const struct {
+    bool start;
+    INT_PTR result;
+  } cases[] = {{false, MR_Cancelled}, {true, MR_Done}};
+  for (const auto& c : cases) {
+    Driver driver([&](std::string* why) {
+      HWND dialog = WaitDialog("Create Report (Report proxy)");
+      STEP(dialog);
+      HWND name = Control(dialog, IDE_SAVE_TO_NAME);
+      STEP(name);
+      SetWindowTextA(name, target.c_str());
+      if (!c.start) {
+        Click(dialog, IDCANCEL);
+      } else {
+        Shot(dialog, "prox_create_report");
+        Click(dialog, IDB_CREATE_START);
+      }
+      for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(20);
+      STEP(!IsWindow(dialog));
+      return true;
+    });
+    const INT_PTR answer = generate(nullptr, entry, 1);
+    ASSERT_EQ(driver.Finish(), "");
+    EXPECT_EQ(answer, c.result) << boxes.texts();
+    EXPECT_EQ(folder_->exists("out\\proxy.htm"), c.start);
+  }
+  const std::string report = folder_->read("out\\proxy.htm");
+  EXPECT_EQ(report.find("<HTML>"), 0u) << report;
+  EXPECT_EQ(report.find("%%"), std::string::npos) << report;
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
+// Memorized reports: one memorized in Create Report is offered by the next,
+// recalls its Save As, and Delete removes its file.
+TEST_F(ProxModule, AMemorizedReportIsRecalledAndDeleted) {
+  WriteTemplate(folder_);
+  WriteProfile("00000031.prx", "Memo proxy", folder_->write("logs\\memo.log", CommaLog({"02/03/2024"})));
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Memo proxy");
+  ASSERT_NE(entry, nullptr);
+  const std::string target = folder_->file("out\\memo.htm");
+  auto generate = module_->function<FN_PSL_GenerateReport>();
+  BoxCatcher boxes(IDYES);
+  Driver memorize([&](std::string* why) {
+    HWND dialog = WaitDialog("Create Report (Memo proxy)");
+    STEP(dialog);
+    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
+    STEP(name);
+    SetWindowTextA(name, target.c_str());
+    Click(dialog, IDB_CREATE_MEMORIZE);
+    HWND ask = WaitDialog("Memorize Report...");
+    STEP(ask);
+    SetText(ask, IDE_MEMORIZE_NAME, "Weekly");
+    Shot(ask, "prox_memorize_name");
+    Click(ask, IDB_MEMORIZE_SAVE);
+    STEP(WaitGone(ask));
+    Click(dialog, IDCANCEL);
+    STEP(WaitGone(dialog));
+    return true;
+  });
+  EXPECT_EQ(generate(nullptr, entry, 1), MR_Cancelled);
+  ASSERT_EQ(memorize.Finish(), "");
+  std::vector<std::string> files;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(folder_->file("vxm_prox\\DATFILES\\*.MSS").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do files.push_back(found.cFileName);
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  ASSERT_EQ(files.size(), 1u);
+  const std::string stored = folder_->read("vxm_prox\\DATFILES\\" + files[0]);
+  EXPECT_NE(stored.find("Weekly"), std::string::npos) << stored;
+
+  Driver recall([&](std::string* why) {
+    HWND dialog = WaitDialog("Create Report (Memo proxy)");
+    STEP(dialog);
+    HWND combo = GetDlgItem(dialog, IDC_CREATE_MEMORIZED);
+    const LRESULT at = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Weekly"));
+    STEP(at > 0);
+    Choose(dialog, IDC_CREATE_MEMORIZED, static_cast<int>(at));
+    STEP(Text(Control(dialog, IDE_SAVE_TO_NAME)) == target);
+    Click(dialog, IDB_CREATE_DELETE);
+    for (int i = 0; i < 250 && SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>("Weekly")) != CB_ERR; ++i)
+      Sleep(20);
+    STEP(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Weekly")) == CB_ERR);
+    Click(dialog, IDCANCEL);
+    STEP(WaitGone(dialog));
+    return true;
+  });
+  EXPECT_EQ(generate(nullptr, entry, 1), MR_Cancelled);
+  ASSERT_EQ(recall.Finish(), "");
+  EXPECT_FALSE(folder_->exists("vxm_prox\\DATFILES\\" + files[0]));
+  ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.texts();
+  EXPECT_EQ(boxes.boxes()[0].text, "Are you sure?");
+}
+
+// Cancel in the progress dialog ends the run with no report and no message.
+TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
+  WriteTemplate(folder_);
+  std::vector<std::string> days(300000, "04/03/2024");
+  WriteProfile("00000032.prx", "Long proxy", folder_->write("logs\\long.log", CommaLog(days)));
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Long proxy");
+  ASSERT_NE(entry, nullptr);
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\long.htm");
+  BoxCatcher boxes(IDOK);
+  Driver driver([&](std::string* why) {
+    HWND dialog = WaitDialog("Create Report (Long proxy)");
+    STEP(dialog);
+    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
+    STEP(name);
+    SetWindowTextA(name, target.c_str());
+    Click(dialog, IDB_CREATE_START);
+    HWND progress = WaitDialog("Collecting Summary Data...");
+    STEP(progress);
+    // Cancel is offered once the records are read.
+    HWND cancel = GetDlgItem(progress, IDB_PROGRESS_CANCEL);
+    for (int i = 0; i < 5000 && !IsWindowEnabled(cancel); ++i) Sleep(2);
+    STEP(IsWindowEnabled(cancel));
+    Click(progress, IDB_PROGRESS_CANCEL);
+    for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(20);
+    STEP(!IsWindow(dialog));
+    return true;
+  });
+  EXPECT_EQ(module_->function<FN_PSL_GenerateReport>()(nullptr, entry, 1), MR_Cancelled);
+  ASSERT_EQ(driver.Finish(), "");
+  EXPECT_FALSE(folder_->exists("out\\long.htm"));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
+// A scheduled report runs by itself through the host's scheduler calls: no
+// box, the report written where the event says.
+TEST_F(ProxModule, AScheduledEventWritesItsReportUnattended) {
+  WriteTemplate(folder_);
+  WriteProfile("00000033.prx", "Nightly proxy", folder_->write("logs\\night.log", CommaLog({"05/03/2024"})));
+  vxh::RebuildProfileList(nullptr);
+  ASSERT_NE(Listed("Nightly proxy"), nullptr);
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\nightly.htm");
+  folder_->write(Datfile("prx0000.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
+                                         "RepeatType=2\r\nSetName=00000033\r\nSetExtension=prx\r\n"
+                                         "SetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" + target + "\r\n");
+  SCHEDULE_EVENT* event = nullptr;
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  ASSERT_NE(find, nullptr);
+  ASSERT_EQ(find(nullptr, nullptr, &event), MR_Done);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->Profile, Listed("Nightly proxy"));
+  EXPECT_EQ(event->Unit, 2);
+  EXPECT_EQ(event->Count, 1);
+  SCHEDULE_EVENT* none = nullptr;
+  EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
+
+  BoxCatcher boxes(IDOK);
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, event), MR_Done);
+  EXPECT_EQ(folder_->read("out\\nightly.htm").find("<HTML>"), 0u);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  free(event);
 }
 
 }  // namespace

@@ -103,4 +103,62 @@ TEST(ProxPanel, ProfilesAreListedByDescriptionAndUnknownTimesShowNA) {
   EXPECT_TRUE(run.wait(kBound));
 }
 
+TEST(ProxPanel, CreateReportOfTheSelectedProfileWritesTheReport) {
+  vxtest::TempFolder folder;
+  folder.copy_product();
+  vxtest::keep_only_module(folder, "VXM_PROX.dll");
+  folder.write("vxm_prox\\template\\template.var",
+               "<HTML>%%GeneralStatsTotal%%\r\n%%TopUsersBeginChapter%%\r\n%%TopUsersBeginSection[TABLE, {Users "
+               "<TopUsers>}]%%\r\n<TABLE><TR><TD>%%TopUsersLabel[0]%%</TD></TR></TABLE>\r\n%%TopUsersEndSection%%\r\n"
+               "%%TopUsersEndChapter%%\r\n</HTML>\r\n");
+  folder.write("vxm_prox\\template\\english.rpl", "<Users>={Users}\r\n");
+  const std::string log = folder.write("logs\\proxy.log", CommaLog({"02/03/2024", "20/03/2024"}));
+  folder.write("vxm_prox\\datfiles\\00000001.prx", "[Profile]\r\nDescription=Office proxy\r\nLogFilePath=" + log +
+                                                       "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\n"
+                                                       "FilterType=include\r\n");
+  CreateDirectoryA(folder.file("out").c_str(), nullptr);
+  const std::string target = folder.file("out\\office.htm");
+
+  vxtest::MessageBoxCatcher boxes;
+  vxtest::Program run(folder.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  HWND panel = nullptr;
+  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
+  ASSERT_NE(panel, nullptr);
+  HWND list = GetDlgItem(panel, kListId);
+  vxtest::pump_messages(kBound, [&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
+  ASSERT_TRUE(vxtest::bring_to_front(panel));
+  RECT r = vxtest::list_view_row_rect(list, 0);
+  vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
+
+  vxtest::post_command(panel, 5000);
+  vxtest::WindowQuery query;
+  query.title = "Create Report (Office proxy)";
+  query.process_id = run.id();
+  query.visible_only = true;
+  HWND dialog = vxtest::wait_for_window(query, kBound);
+  ASSERT_NE(dialog, nullptr);
+  std::pair<int, HWND> save_as = {IDE_SAVE_TO_NAME, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* wanted = reinterpret_cast<std::pair<int, HWND>*>(p);
+        if (GetDlgCtrlID(child) != wanted->first) return TRUE;
+        wanted->second = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&save_as));
+  ASSERT_NE(save_as.second, nullptr);
+  SendMessageA(save_as.second, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
+  vxtest::post_command(dialog, IDB_CREATE_START);
+  EXPECT_TRUE(vxtest::wait_window_gone(dialog, kBound));
+  vxtest::pump_messages(kBound, [&] { return folder.exists("out\\office.htm"); });
+  EXPECT_TRUE(folder.exists("out\\office.htm"));
+  EXPECT_EQ(folder.read("out\\office.htm").find("<HTML>"), 0u);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+
+  vxtest::post_command(panel, 5780);
+  EXPECT_TRUE(run.wait(kBound));
+}
+
 }  // namespace

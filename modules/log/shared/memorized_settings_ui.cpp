@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "content_page.h"
-#include "log_ids.h"
+#include "create_ids.h"
 #include "create_report_state.h"
 #include "language.h"
-#include "schedule_files.h"
+#include "module_state.h"
+#include "report_request.h"
 #include "vx_url_text.h"
 
 namespace vxlog {
@@ -45,7 +46,7 @@ std::string ItemText(HWND window, int id, int size) {
 }  // namespace
 
 void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, CurrentReportSettings* current,
-                            AnalysisProfile* profile) {
+                            ReportProfile* profile) {
   if (HWND view = GetDlgItem(window, kViewTypeCombo)) SendMessageA(view, CB_SETCURSEL, 0, 0);
   if (HWND order = GetDlgItem(window, kOrderByCombo)) SendMessageA(order, CB_SETCURSEL, record.OrderBy, 0);
   if (window == create_state().dialog) ChooseRange(record.ReportRange, &record, profile);
@@ -96,11 +97,11 @@ void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, 
 }
 
 bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, const CurrentReportSettings& current,
-                              const AnalysisProfile* profile, const char* description, bool with_destination) {
+                              const ReportProfile* profile, const char* description, bool with_destination) {
   memset(record, 0, sizeof *record);
   CopyField(record->Description, sizeof record->Description, description);
-  CopyField(record->SetName, sizeof record->SetName, profile->szFileName);
-  CopyField(record->SetExtension, sizeof record->SetExtension, profile->szFileExt);
+  CopyField(record->SetName, sizeof record->SetName, identity().report_dialog->file_name(profile));
+  CopyField(record->SetExtension, sizeof record->SetExtension, identity().report_dialog->file_extension(profile));
   CopyField(record->ReportStyle, sizeof record->ReportStyle, current.style);
   if (with_destination) {
     std::string destination;
@@ -130,7 +131,7 @@ bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, cons
 }
 
 bool ConfirmMemorizedDelete(HWND owner, const char* name, uint16_t activity) {
-  const std::vector<std::string> users = SchedulesUsingMemorized(name, activity);
+  const std::vector<std::string> users = identity().report_dialog->schedules_using(name, activity);
   if (users.empty())
     return MessageBoxA(owner, LoadLngString(IDS_DELETE_SURE, 0), LoadLngString(IDS_DELETE_SURE_CAPTION, 1),
                        MB_YESNO | MB_ICONQUESTION) == IDYES;

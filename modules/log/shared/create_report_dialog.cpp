@@ -11,13 +11,13 @@
 #include <string>
 
 #include "content_page.h"
-#include "log_ids.h"
+#include "create_ids.h"
 #include "create_report_state.h"
 #include "language.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "quillan.h"
 #include "settings.h"
-#include "small_dialogs.h"
 #include "vx_keys_timers.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
@@ -298,37 +298,33 @@ void OnStart() {
     Refused();
     return;
   }
-  bool network = false;
-  {
-    RunMessagesScope messages(s.self_run ? context : nullptr);
-    network = CheckWinsockForProfile(s.dialog, s.profile) != 0;
-  }
-  if (!network) {
+  const ReportDialogHooks& hooks = *identity().report_dialog;
+  if (!hooks.check_network(s.dialog, s.profile, s.self_run ? context : nullptr)) {
     if (s.refusal.empty()) s.refusal = "The log source needs the network, which is not available.";
     Refused();
     return;
   }
   std::string destination = s.current.destination;
-  if (context->mode != kRunRealtimeReport) {
+  if (hooks.context_mode(context) != kRunRealtimeReport) {
     if (!ReadReportDestination(CreateReportPage(kPageSaveTo), s.current.kind, &destination)) {
       Refused();
       return;
     }
   }
   s.started = true;
-  if (!context->event) SetLastSummary(MemorizedChoice().c_str());
+  if (!hooks.context_event(context, nullptr)) SetLastSummary(MemorizedChoice().c_str());
   DisableForRun();
 
   ReportRequest request;
   request.range = ChosenRange();
   ChosenRangeTimes(request.range, s.profile, false, &request.start, &request.stop);
-  request.retime = [&request](AnalysisProfile* profile, time_t* start, time_t* stop) {
+  request.retime = [&request](ReportProfile* profile, time_t* start, time_t* stop) {
     ChosenRangeTimes(request.range, profile, true, start, stop);
   };
   request.language = s.current.language;
   HWND style = CreateReportPage(kPageStyle);
   request.title = style ? Text(style, IDE_STYLE_TITLE, 201) : s.current.title;
-  if (request.title.empty()) request.title = s.profile->Description;
+  if (request.title.empty()) request.title = hooks.description(s.profile);
   request.style = s.current.style;
   std::string rest;
   const int kind = vxh::SplitUrl(&rest, destination);
@@ -345,7 +341,7 @@ void OnStart() {
   request.sections = content_sections().sections;
   request.section_count = content_sections().count;
   bool cancelled = false;
-  const int result = RunWebLogReport(s.dialog, s.profile, request, context, &cancelled);
+  const int result = hooks.run(s.dialog, s.profile, request, context, &cancelled);
   SecureZeroMemory(&request.ftp_password[0], request.ftp_password.size());
   s.cancelled = cancelled;
   SetFocus(s.dialog);
@@ -356,21 +352,23 @@ void OnStart() {
 void SelfRun() {
   CreateReportState& s = g_state;
   ReportRunContext* context = s.param->context;
-  LogScheduleEvent* event = context->event;
+  const ReportDialogHooks& hooks = *identity().report_dialog;
+  ScheduledRunFields event;
+  hooks.context_event(context, &event);
   auto record = std::make_unique<MemorizedReportSettings>();
-  if (context->mode == kRunRealtimeReport) {
+  if (hooks.context_mode(context) == kRunRealtimeReport) {
     char file[MAX_PATH];
     GetModuleProfileString("Defaults", "RTTemplate", "REALTIME_htm.mss", file, sizeof file);
     const std::string path = module().datfiles + file;
     if (ReadMemorizedReport(path.c_str(), "", "", "", nullptr, record.get())) ApplyRecord(*record);
     ChooseRange(static_cast<WORD>(GetModuleProfileInt("Defaults", "RTRange", 0)), nullptr, s.profile);
-    s.current.destination = s.profile->ReportSaveToPath;
+    s.current.destination = hooks.save_to_path(s.profile);
     s.current.kind = kDestFile;
     SaveToPage_SetDestination(kDestFile, s.current);
   } else {
     char name[41];
-    lstrcpynA(name, event->Memorized, sizeof name);
-    const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event->Server, name, record.get(), nullptr, false);
+    lstrcpynA(name, event.memorized, sizeof name);
+    const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event.server, name, record.get(), nullptr, false);
     if (!found && name[0]) {
       // Another report under the defaults would pass for the one asked.
       s.refusal = MissingMemorizedText(name);
@@ -384,15 +382,15 @@ void SelfRun() {
       s.current.password = record->SaveToPassword;
       if (record->ReportLanguage[0]) s.current.language = record->ReportLanguage;
     }
-    s.current.destination = event->SaveAsFilename[0] ? event->SaveAsFilename : found ? record->SaveReportAs : "";
+    s.current.destination = event.save_as[0] ? event.save_as : found ? record->SaveReportAs : "";
     std::string rest;
     const int kind = vxh::SplitUrl(&rest, s.current.destination);
     s.current.kind = kind == vxh::kUrlFtp ? kDestFtp : kind == vxh::kUrlMail ? kDestMail : kDestFile;
     SaveToPage_SetDestination(s.current.kind, s.current);
   }
   SecureZeroMemory(record->SaveToPassword, sizeof record->SaveToPassword);
-  if (event->SaveAsUsername[0]) s.current.user = event->SaveAsUsername;
-  if (event->SaveAsPassword[0]) s.current.password = event->SaveAsPassword;
+  if (event.user[0]) s.current.user = event.user;
+  if (event.password[0]) s.current.password = event.password;
   ShowWindow(s.dialog, SW_HIDE);
   PostMessageA(s.dialog, WM_COMMAND, MAKEWPARAM(IDB_CREATE_START, BN_CLICKED), 0);
 }
@@ -402,9 +400,8 @@ void SelfRun() {
 // from.
 void PrepareRun() {
   CreateReportState& s = g_state;
-  s.profile = AnalysisProfile_New();
-  AnalysisProfile_CopyNonRuntime(s.profile, s.param->context->profile);
-  LogFastRefresh(s.profile, 0, 0, nullptr);
+  const ReportDialogHooks& hooks = *identity().report_dialog;
+  s.profile = hooks.working_copy(hooks.context_profile(s.param->context));
   s.current = CurrentReportSettings();
 }
 
@@ -414,7 +411,7 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   s.param = param;
   s.started = false;
   s.help_context = 4036;
-  s.self_run = param->context->event != nullptr;
+  s.self_run = identity().report_dialog->context_event(param->context, nullptr);
   // A run by itself is never shown: it keeps the values of the pages
   // instead, and of the Content page it needs only the template's
   // sections, not the list, its pictures and columns.
@@ -459,9 +456,10 @@ void OnInit(HWND dialog, CreateReportParam* param) {
   ShowPage(TabPage(0));
   char caption[300];
   GetWindowTextA(dialog, caption, 200);
-  snprintf(caption + strlen(caption), sizeof caption - strlen(caption), " (%s)", s.profile->Description);
+  snprintf(caption + strlen(caption), sizeof caption - strlen(caption), " (%s)",
+           identity().report_dialog->description(s.profile));
   SetWindowTextA(dialog, caption);
-  InstallThreadTabKeyHook();
+  vxh::InstallTabKeyHook();
   VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_CREATE_PICTURE), VXUI_GetBitmapResource(19), VXUI_GetBitmapInstance());
 }
 
@@ -475,8 +473,8 @@ void OnDestroy() {
   if (s.bold) DeleteObject(s.bold);
   s.bold = nullptr;
   if (s.profile) {
-    AnalysisProfile_CopyNonRuntime(s.param->context->profile, s.profile);
-    AnalysisProfile_Free(s.profile);
+    const ReportDialogHooks& hooks = *identity().report_dialog;
+    hooks.release_working_copy(hooks.context_profile(s.param->context), s.profile);
   }
   s.profile = nullptr;
   SecureZeroMemory(&s.current.password[0], s.current.password.size());
@@ -540,7 +538,7 @@ void SayToUser(HWND owner, const std::string& text, const char* caption, UINT fl
     return;
   }
   // A scheduled log view shares the range fields: no box may wait then.
-  if (UnattendedRun()) {
+  if (identity().report_dialog->unattended()) {
     WriteSchedulerLog(text);
     return;
   }
@@ -550,7 +548,7 @@ void SayToUser(HWND owner, const std::string& text, const char* caption, UINT fl
 INT_PTR RunCreateReportDialog(HWND owner, CreateReportParam* param, bool* cancelled, std::string* refusal) {
   g_state = CreateReportState();
   LPCDLGTEMPLATEA dialog_template = reinterpret_cast<LPCDLGTEMPLATEA>(kSelfRunDialog);
-  if (!param->context->event) {
+  if (!identity().report_dialog->context_event(param->context, nullptr)) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     dialog_template = GetDialogTemplate(IDD_CREATE_REPORT);

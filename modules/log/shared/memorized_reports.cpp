@@ -15,7 +15,7 @@
 
 #include "fixed_field.h"
 #include "language.h"
-#include "log_ids.h"
+#include "create_ids.h"
 #include "module_state.h"
 #include "vx_ui.h"
 #include "vx_win_file.h"

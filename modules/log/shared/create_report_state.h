@@ -30,7 +30,7 @@ struct CreateReportState {
   HWND dialog = nullptr;
   HWND pages[kPageCount] = {};
   int shown = -1;                    // the page on show
-  AnalysisProfile* profile = nullptr;  // the working copy
+  ReportProfile* profile = nullptr;  // the working copy
   CurrentReportSettings current;
   bool started = false;
   HFONT bold = nullptr;
@@ -62,10 +62,10 @@ void SelectFormatByFileName(const std::string& name);
 int ChosenFormat();
 // A range chosen as the range list takes it (one past the list leaves the
 // first), its fields refreshed; with a record, its custom times first.
-void ChooseRange(WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile);
+void ChooseRange(WORD range, const MemorizedReportSettings* record, ReportProfile* profile);
 WORD ChosenRange();
 // The chosen range's times, its fields refreshed first when asked.
-void ChosenRangeTimes(WORD range, AnalysisProfile* profile, bool refresh, time_t* start, time_t* stop);
+void ChosenRangeTimes(WORD range, ReportProfile* profile, bool refresh, time_t* start, time_t* stop);
 void SaveToPage_SetDestination(WORD kind, const CurrentReportSettings& current);
 void StylePage_SelectLanguage(const std::string& language);
 void StylePage_SelectStyle(const std::string& style);

@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "log_ids.h"
+#include "create_ids.h"
 #include "create_report_state.h"
+#include "list_rows.h"
 #include "language.h"
-#include "small_dialogs.h"
+#include "quillan.h"
 #include "vx_list_view.h"
 #include "vx_windows.h"
 

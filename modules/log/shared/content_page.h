@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "quillan.h"
+#include "quillan_report_files.h"
 
 namespace vxlog {
 

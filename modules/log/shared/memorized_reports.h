@@ -10,7 +10,7 @@
 #include <string>
 
 #include "module_files.h"
-#include "quillan.h"
+#include "quillan_report_files.h"
 
 namespace vxlog {
 

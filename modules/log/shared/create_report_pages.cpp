@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "log_ids.h"
+#include "create_ids.h"
 #include "create_report_state.h"
 #include "language.h"
 #include "module_files.h"
 #include "module_state.h"
 #include "output_names.h"
+#include "quillan.h"
 #include "report_handoff.h"
 #include "settings.h"
-#include "small_dialogs.h"
 #include "vx_dates.h"
+#include "vx_login_dialog.h"
 #include "vx_url_text.h"
 #include "vx_windows.h"
 
@@ -60,19 +61,19 @@ void BoldLabels(HWND page, std::initializer_list<int> ids) {
 }
 
 // The profile's first and last times: log times, widened by the database's.
-bool ProfileTimes(const AnalysisProfile* p, time_t* first, time_t* last) {
-  *first = p->tLogStart;
-  *last = p->tLogEnd;
+bool ProfileTimes(const ReportProfile* p, time_t* first, time_t* last) {
+  time_t db_first = 0, db_last = 0;
+  identity().report_dialog->times(p, first, last, &db_first, &db_last);
   if (!*first && !*last) {
-    *first = p->tDatabaseStart;
-    *last = p->tDatabaseEnd;
+    *first = db_first;
+    *last = db_last;
   }
-  if (p->tDatabaseStart && p->tDatabaseStart < *first) *first = p->tDatabaseStart;
-  if (p->tDatabaseEnd > *last) *last = p->tDatabaseEnd;
+  if (db_first && db_first < *first) *first = db_first;
+  if (db_last > *last) *last = db_last;
   return *first || *last;
 }
 
-bool LogTimesKnown(const AnalysisProfile* p) {
+bool LogTimesKnown(const ReportProfile* p) {
   time_t first, last;
   return ProfileTimes(p, &first, &last) && first && last;
 }
@@ -158,7 +159,7 @@ void ShowWrittenPath(HWND page) {
 void OnBrowse(HWND page) {
   CreateReportState& s = create_state();
   if (s.current.kind == kDestFtp) {
-    LoginRecord login = {};
+    vxh::LoginRecord login = {};
     login.mode = 1;
     lstrcpynA(login.user, s.current.user.c_str(), sizeof login.user);
     lstrcpynA(login.password, s.current.password.c_str(), sizeof login.password);
@@ -309,7 +310,7 @@ void RangePage_ShowCustomDates(HWND window, const MemorizedReportSettings& recor
   SetDlgItemTextA(window, IDE_RANGE_END_DATE, record.StopDate);
 }
 
-void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile) {
+void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, ReportProfile* profile) {
   SendDlgItemMessageA(window, IDC_RANGE_COMBO, CB_SETCURSEL, range, 0);
   if (record) {
     RangePage_ClearCustomDates(window);
@@ -318,7 +319,7 @@ void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* re
   RefreshRangeFields(window, range, profile);
 }
 
-void ChooseRange(WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile) {
+void ChooseRange(WORD range, const MemorizedReportSettings* record, ReportProfile* profile) {
   if (HWND page = CreateReportPage(kPageRange)) {
     RangePage_Choose(page, range, record, profile);
   } else if (KeptPageValues* kept = KeptPages()) {
@@ -338,7 +339,7 @@ WORD ChosenRange() {
   return kept ? kept->range : 0;
 }
 
-void ChosenRangeTimes(WORD range, AnalysisProfile* profile, bool refresh, time_t* start, time_t* stop) {
+void ChosenRangeTimes(WORD range, ReportProfile* profile, bool refresh, time_t* start, time_t* stop) {
   HWND page = CreateReportPage(kPageRange);
   KeptPageValues* kept = page ? nullptr : KeptPages();
   if (!kept) {
@@ -368,12 +369,12 @@ void KeepPageValues() {
   s.current.language = kept.languages[listed < 0 ? 0 : listed];
 }
 
-void RangePage_Refresh(HWND window, AnalysisProfile* profile) {
+void RangePage_Refresh(HWND window, ReportProfile* profile) {
   RefreshRangeFields(window, 0, profile);
   EnableWindow(GetDlgItem(window, IDC_RANGE_COMBO), TRUE);
 }
 
-bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTexts* texts) {
+bool RefreshRangeTexts(HWND owner, WORD range, ReportProfile* profile, RangeTexts* texts) {
   time_t first = 0, last = 0;
   const bool known = ProfileTimes(profile, &first, &last);
   if (range == kCustomRange) {
@@ -410,7 +411,7 @@ bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTe
   return true;
 }
 
-void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile) {
+void RefreshRangeFields(HWND window, WORD range, ReportProfile* profile) {
   const bool custom = range == kCustomRange;
   for (int id = IDE_RANGE_START_TIME; id <= IDE_RANGE_END_DATE; ++id) EnableWindow(GetDlgItem(window, id), custom);
   ShowWindow(GetDlgItem(window, IDT_RANGE_CUSTOM_HINT), custom ? SW_SHOW : SW_HIDE);
@@ -419,7 +420,7 @@ void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile) {
   if (RefreshRangeTexts(window, range, profile, &texts)) WriteRangeTexts(window, texts);
 }
 
-void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
+void RangeTimes(const RangeTexts& texts, WORD range, ReportProfile* profile, time_t* start, time_t* end) {
   *start = *end = 0;
   ProfileTimes(profile, start, end);
   if (range == kCustomRange) {
@@ -435,7 +436,7 @@ void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, t
   }
 }
 
-void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end) {
+void RangeTimes(HWND range_page, WORD range, ReportProfile* profile, time_t* start, time_t* end) {
   RangeTimes(range == kCustomRange ? ReadRangeTexts(range_page) : RangeTexts(), range, profile, start, end);
 }
 

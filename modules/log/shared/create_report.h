@@ -13,7 +13,7 @@
 
 #include "memorize_name.h"
 #include "memorized_reports.h"
-#include "report_run.h"
+#include "report_request.h"
 
 namespace vxlog {
 
@@ -54,17 +54,17 @@ std::string ApplyDocumentTypeExtension(const std::string& name, int type);
 
 // The range page's helpers (the SetReport dialog shares them).
 void RangePage_FillRangeCombo(HWND window, const ReportRunContext* context);
-void RangePage_Refresh(HWND window, AnalysisProfile* profile);
+void RangePage_Refresh(HWND window, ReportProfile* profile);
 void RangePage_ClearCustomDates(HWND window);
 void RangePage_ShowCustomDates(HWND window, const MemorizedReportSettings& record);
 // Range page fields for a range (1 custom: typed fields checked and kept).
-void RefreshRangeFields(HWND window, WORD range, AnalysisProfile* profile);
+void RefreshRangeFields(HWND window, WORD range, ReportProfile* profile);
 // A range chosen in the list, with a record's custom times first, then
 // its fields refreshed.
-void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, AnalysisProfile* profile);
+void RangePage_Choose(HWND window, WORD range, const MemorizedReportSettings* record, ReportProfile* profile);
 // The first and last times of a range for the profile (0, 0 when it has
 // no times); a custom range as its fields give it.
-void RangeTimes(HWND range_page, WORD range, AnalysisProfile* profile, time_t* start, time_t* end);
+void RangeTimes(HWND range_page, WORD range, ReportProfile* profile, time_t* start, time_t* end);
 
 // The texts of the four range fields, for a range chosen without its page.
 struct RangeTexts {
@@ -73,17 +73,17 @@ struct RangeTexts {
 // The fields' texts for a range as RefreshRangeFields shows them; a wrong
 // custom text is told to the user (owner) and replaced. False when they
 // stay as they were.
-bool RefreshRangeTexts(HWND owner, WORD range, AnalysisProfile* profile, RangeTexts* texts);
-void RangeTimes(const RangeTexts& texts, WORD range, AnalysisProfile* profile, time_t* start, time_t* end);
+bool RefreshRangeTexts(HWND owner, WORD range, ReportProfile* profile, RangeTexts* texts);
+void RangeTimes(const RangeTexts& texts, WORD range, ReportProfile* profile, time_t* start, time_t* end);
 
 // Shows a memorized record in a dialog (Create Report or SetReport):
 // range, destination, language, style, title and content sections.
 void ApplyMemorizedSettings(HWND window, const MemorizedReportSettings& record, CurrentReportSettings* current,
-                            AnalysisProfile* profile);
+                            ReportProfile* profile);
 // Fills a record from the dialog; false when the destination was refused
 // (the user has been told).
 bool CollectMemorizedSettings(HWND window, MemorizedReportSettings* record, const CurrentReportSettings& current,
-                              const AnalysisProfile* profile, const char* description, bool with_destination);
+                              const ReportProfile* profile, const char* description, bool with_destination);
 
 // Asks before a memorized report (of a scheduled activity kind) is deleted;
 // a report that scheduled events run says which. True to delete.

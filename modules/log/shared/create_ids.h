@@ -3,6 +3,13 @@
 
 #include "shared_ids.h"
 
+// ---- Resources the pages take from each module's own language library
+#define IDD_FTP_LOGIN 810
+#define IDS_NOT_AVAILABLE 9100
+#define IDS_INVALID_URL 9292
+#define IDS_LOGIN 9316
+#define IDS_BROWSE 9317
+
 // ---- Create Report
 #define IDD_CREATE_REPORT 9930
 #define IDC_CREATE_MEMORIZED 9933

@@ -1,0 +1,135 @@
+#include "schedule_events.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "create_report.h"
+#include "language.h"
+#include "module_files.h"
+#include "module_state.h"
+#include "profile_list.h"
+#include "prox_ids.h"
+#include "report_loop.h"
+#include "report_run.h"
+#include "vx_ui.h"
+
+namespace vxprox {
+namespace {
+
+struct EventList {
+  bool loaded = false;
+  std::vector<std::unique_ptr<ProxScheduleEvent>> events;
+  size_t cursor = 0;
+};
+EventList g_list;
+
+void ReadText(const char* file, const char* key, char* out, DWORD size) {
+  GetPrivateProfileStringA("Main", key, "", out, size, file);
+}
+
+void LoadEvents() {
+  g_list.loaded = true;
+  const vxlog::ModuleIdentity& id = vxlog::identity();
+  for (const std::string& file : vxlog::ListScheduleFiles(vxlog::module().datfiles, id.event_pattern)) {
+    auto event = std::make_unique<ProxScheduleEvent>();
+    if (ProxReadScheduleEvent(file.c_str(), event.get())) g_list.events.push_back(std::move(event));
+  }
+}
+
+ProxyProfile* OwnerOf(const ProxScheduleEvent& e) {
+  for (ProxyProfile* p : profiles())
+    if (lstrcmpiA(p->name, e.SetName) == 0 && lstrcmpiA(p->extension, e.SetExtension) == 0) return p;
+  return nullptr;
+}
+
+void Log(const std::string& line) { vxlog::WriteSchedulerLog(line); }
+
+}  // namespace
+
+bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* e) {
+  memset(e, 0, sizeof *e);
+  e->Version = static_cast<uint16_t>(GetPrivateProfileIntA("Main", "Version", 65535, file));
+  if (e->Version == 65535) return false;
+  lstrcpynA(e->EventFile, file, sizeof e->EventFile);
+  e->Immediate = static_cast<uint16_t>(GetPrivateProfileIntA("Main", "Immediate", 0, file));
+  e->Active = static_cast<uint16_t>(GetPrivateProfileIntA("Main", "Active", 0, file));
+  e->Time = static_cast<int32_t>(GetPrivateProfileIntA("Main", "Time", 0, file));
+  e->RepeatIncrement = static_cast<uint16_t>(GetPrivateProfileIntA("Main", "RepeatIncrement", 0, file));
+  e->RepeatType = static_cast<uint16_t>(GetPrivateProfileIntA("Main", "RepeatType", 0, file));
+  e->Remote = static_cast<uint8_t>(GetPrivateProfileIntA("Main", "Remote", 0, file));
+  ReadText(file, "Memorized", e->Memorized, sizeof e->Memorized);
+  ReadText(file, "Server", e->Server, sizeof e->Server);
+  ReadText(file, "SetName", e->SetName, sizeof e->SetName);
+  ReadText(file, "SetExtension", e->SetExtension, sizeof e->SetExtension);
+  ReadText(file, "SetDescription", e->SetDescription, sizeof e->SetDescription);
+  ReadText(file, "SaveAs", e->SaveAs, sizeof e->SaveAs);
+  ReadText(file, "SaveAsUsername", e->SaveAsUsername, sizeof e->SaveAsUsername);
+  // The password is kept in vx_ui's password form; a value not in that
+  // form is taken as the clear text it was once written as.
+  char stored[200] = "";
+  ReadText(file, "SaveAsPassword", stored, sizeof stored);
+  char clear[200] = "";
+  if (stored[0] && !VXUI_DecryptPassword(stored, clear, sizeof clear)) lstrcpynA(clear, stored, sizeof clear);
+  lstrcpynA(e->SaveAsPassword, clear, sizeof e->SaveAsPassword);
+  SecureZeroMemory(clear, sizeof clear);
+  SecureZeroMemory(stored, sizeof stored);
+  return true;
+}
+
+}  // namespace vxprox
+
+using namespace vxprox;
+
+extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_EVENT** out) {
+  *out = nullptr;
+  if (!g_list.loaded) LoadEvents();
+  while (g_list.cursor < g_list.events.size()) {
+    ProxScheduleEvent* e = g_list.events[g_list.cursor++].get();
+    ProxyProfile* owner = OwnerOf(*e);
+    PROFILE* record = owner ? vxlog::FindHostProfile(owner) : nullptr;
+    if (!record) continue;  // its profile is gone; the event stays in its file
+    auto* host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
+    if (!host) return MR_Failed;
+    host->Profile = record;
+    lstrcpynA(reinterpret_cast<char*>(host->ModulePart), e->EventFile, sizeof host->ModulePart);
+    host->NextRun = e->Time;
+    host->Unit = e->RepeatIncrement ? e->RepeatType : 5;
+    host->Count = e->RepeatIncrement;
+    host->Active = e->Active;
+    host->DeleteAfterRun = e->Remote == kProxRemoteRequest;
+    host->RunNow = e->Immediate;
+    host->ModuleKey = reinterpret_cast<INT_PTR>(e);
+    *out = host;
+    return MR_Done;
+  }
+  // The host rebuilds its array from scratch each time it asks.
+  g_list.cursor = 0;
+  return MR_EndOfList;
+}
+
+extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {
+  auto* stored = host ? reinterpret_cast<ProxScheduleEvent*>(host->ModuleKey) : nullptr;
+  ProxyProfile* source = host ? ProfileOf(host->Profile) : nullptr;
+  if (!stored || !source) return MR_Failed;
+  ProxScheduleEvent event = *stored;
+  Log(std::string("\t\t\t") + event.Memorized);
+  ProxyProfile* copy = DeepCopy(*source);
+  if (!copy) return MR_Failed;
+  vxlog::ReportRunContext context;
+  context.event = &event;
+  context.profile = copy;
+  context.mode = event.Remote == kProxRealtimeUpdate ? vxlog::kRunRealtimeReport : vxlog::kRunScheduled;
+  vxlog::CreateReportParam param;
+  param.context = &context;
+  bool cancelled = false;
+  std::string refusal;
+  const bool ok = vxlog::RunCreateReportDialog(owner, &param, &cancelled, &refusal) == 1;
+  ProxyProfile_Free(copy);
+  SecureZeroMemory(event.SaveAsPassword, sizeof event.SaveAsPassword);
+  if (ok) Log("\tSuccess");
+  else Log("\tFailed" + (refusal.empty() ? std::string() : ": " + refusal));
+  return ok ? MR_Done : cancelled ? MR_Cancelled : MR_Failed;
+}
