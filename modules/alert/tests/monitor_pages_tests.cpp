@@ -290,6 +290,35 @@ TEST_F(MonitorPagesTest, ServicePageListsServicesAndKeepsTheChosenOne) {
   EXPECT_EQ(second_name, config->HostPath);
 }
 
+TEST_F(MonitorPagesTest, WizardPresetsServiceRecoveryAndWarnsOfOpenTrapRecovery) {
+  vxtest::MessageBoxCatcher boxes;
+  {
+    AlertProfile profile;
+    MonitorConfig* config = profile.GetMonitorConfig();
+    Sheet sheet(&profile, true);
+    ToMonitorPage(sheet, MT_NT_SERVICE);
+    SendDlgItemMessageA(sheet.page(), IDC_SERVICE_LIST, CB_SETCURSEL, 1, 0);
+    sheet.press(PSBTN_NEXT);
+    ASSERT_EQ(kWizAudio, sheet.index());
+    ASSERT_TRUE(config->HostPath[0]);
+    sheet.turn(kWizRecovery);
+    ASSERT_EQ(RECOVER_RESTART_SERVICE, config->Recovery->slots[0].kind);
+    auto* step = static_cast<ServiceRecoveryAction*>(config->Recovery->slots[0].step.get());
+    EXPECT_STREQ(config->HostPath, step->RecoverServiceName);
+  }
+  AlertProfile profile;
+  profile.GetMonitorConfig()->Recovery->SetSlot(0, RECOVER_REBOOT);
+  Sheet sheet(&profile, true);
+  ToMonitorPage(sheet, MT_SNMP_TRAP);
+  sheet.press(PSBTN_NEXT);
+  sheet.turn(kWizRecovery);
+  boxes.clear();
+  sheet.press(PSBTN_FINISH);
+  EXPECT_TRUE(profile.GetApplied());
+  ASSERT_EQ(1u, boxes.boxes().size());
+  EXPECT_EQ(0u, boxes.boxes()[0].text.rfind("Any computer can send the traps", 0));
+}
+
 // ---- NT event --------------------------------------------------------------------
 
 class EventSources {
