@@ -20,6 +20,7 @@
 #include "editor_page.h"
 #include "editor_res.h"
 #include "editor_sheet.h"
+#include "log_file_monitor.h"
 #include "protocol_table.h"
 #include "report_dialogs.h"
 #include "report_dialogs_res.h"
@@ -759,6 +760,35 @@ TEST_F(MonitorPagesTest, LogFiltersLoadStoreAndRefuse) {
   EXPECT_EQ(3u, config->LogFileField);
   EXPECT_EQ(16u, config->LogFileComparison);
   EXPECT_STREQ("ERR", config->FileComparator);
+}
+
+TEST_F(MonitorPagesTest, LogFileProfileFromTheWizardFiltersItsField) {
+  vxtest::MessageBoxCatcher boxes;
+  AlertProfile profile;
+  MonitorConfig* config = profile.GetMonitorConfig();
+  Sheet sheet(&profile, true);
+  ToMonitorPage(sheet, MT_LOG_FILE);
+  std::string log = folder_.write("app.log", "");
+  sheet.set(IDC_FILE_PATH, log);
+  DialogAnswer filters("Advance Log File Filters", [](HWND d) {
+    CheckDlgButton(d, IDC_LOG_FILTER_ENABLE, BST_CHECKED);
+    SendMessageA(d, WM_COMMAND, IDC_LOG_ONE_FIELD, 0);
+    SetDlgItemTextA(d, IDC_LOG_FIELD, "3");
+    SetDlgItemTextA(d, IDC_LOG_FIELD_TEXT, "down");
+    PostMessageA(d, WM_COMMAND, IDOK, 0);
+  });
+  sheet.click(IDC_LOG_FILTERS);
+  sheet.press(PSBTN_NEXT);
+  ASSERT_EQ(kWizAudio, sheet.index());
+  // What the page stored, through the profile file, as the probe reads it.
+  std::string file = folder_.path() + "\\lert0000.amp";
+  ASSERT_TRUE(config->Write(file.c_str()));
+  MonitorConfig stored(file.c_str());
+  ASSERT_TRUE(stored.Read());
+  EXPECT_STREQ(log.c_str(), stored.HostName);
+  EXPECT_EQ(2u, stored.FileMonitorFlags & 3);
+  EXPECT_TRUE(LogLineMatches(stored, "09:00;router;link DOWN;eth0\n"));
+  EXPECT_FALSE(LogLineMatches(stored, "09:00;down;link up;eth0\n"));
 }
 
 TEST_F(MonitorPagesTest, LogFilePageClearsTheChangeFlag) {

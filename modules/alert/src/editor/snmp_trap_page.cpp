@@ -224,6 +224,7 @@ INT_PTR CALLBACK SnmpTrapPageDlg(HWND page, UINT message, WPARAM wparam, LPARAM 
       bool handled = HandlePageNotify(page, g_page, kSpec, header);
       // A passed Apply warns of recovery steps that can never run.
       if (header->code == PSN_APPLY && g_page.profile && !IsWizard(g_page.profile) &&
+          !g_page.profile->GetRebuildSheet() &&
           GetWindowLongPtrA(page, DWLP_MSGRESULT) == PSNRET_NOERROR && !g_page.applying)
         WarnOpenTrapRecovery(page, g_page.profile);
       return handled ? TRUE : FALSE;
