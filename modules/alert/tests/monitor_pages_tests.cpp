@@ -406,6 +406,17 @@ TEST_F(MonitorPagesTest, EventSourcesTickAndSavePerLog) {
   EXPECT_EQ(kFieldDescription, config->EventFilter->DataField1);
   EXPECT_EQ(kOpContains, config->EventFilter->StrOp1);
   EXPECT_STREQ("disk", config->EventFilter->Param1);
+  // The profile file keeps them as the event monitor reads them.
+  std::string file = folder_.path() + "\\lert0000.amp";
+  ASSERT_TRUE(config->Write(file.c_str()));
+  MonitorConfig stored(file.c_str());
+  ASSERT_TRUE(stored.Read());
+  EXPECT_EQ(config->AppSources, stored.AppSources);
+  EXPECT_EQ(config->SysSources, stored.SysSources);
+  EXPECT_EQ(config->PortID, stored.PortID);
+  ASSERT_TRUE(stored.EventFilter);
+  EXPECT_STREQ("disk", stored.EventFilter->Param1);
+  EXPECT_EQ(1, stored.EventFilter->Enabled);
 }
 
 TEST_F(MonitorPagesTest, EventFiltersStoredDisabledWhenLeftOff) {
