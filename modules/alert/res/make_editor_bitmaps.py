@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the profile editor's image strips, 16-pixel images on magenta:
 210 the network tree (a network, a domain, a computer) and 212 the check
-marks of the time range lists (an empty box, a checked box).
+marks of the time range and event lists (an empty box, a checked box)
+followed by the event type signs (error, warning, information, key, lock).
 
 Usage: make_editor_bitmaps.py HOST_RES_DIR OUT_DIR
 """
@@ -62,6 +63,60 @@ def box(checked):
     return px
 
 
+def disc(colour):
+    px = blank()
+    for y in range(16):
+        for x in range(16):
+            if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42:
+                px[y][x] = colour
+    return px
+
+
+def error_sign():
+    px = disc((200, 30, 30))
+    for i in range(5, 11):
+        px[i][i] = px[i][15 - i] = (255, 255, 255)
+    return px
+
+
+def warning_sign():
+    px = blank()
+    for y in range(2, 15):
+        half = (y - 2) // 2
+        for x in range(7 - half, 9 + half):
+            px[y][x] = (240, 200, 0)
+    for y in list(range(6, 11)) + [12]:
+        px[y][7] = px[y][8] = DARK
+    return px
+
+
+def information_sign():
+    px = disc((40, 90, 200))
+    px[4][7] = px[4][8] = (255, 255, 255)
+    for y in range(6, 12):
+        px[y][7] = px[y][8] = (255, 255, 255)
+    return px
+
+
+def key_sign():
+    px = blank()
+    rect(px, 1, 5, 6, 10, (230, 190, 40))
+    for x in range(6, 15):
+        px[7][x] = px[8][x] = (230, 190, 40)
+    px[9][12] = px[10][12] = px[9][14] = px[10][14] = (230, 190, 40)
+    return px
+
+
+def lock_sign():
+    px = blank()
+    for y in range(2, 8):
+        px[y][4] = px[y][11] = DARK
+    for x in range(4, 12):
+        px[2][x] = DARK
+    rect(px, 2, 7, 13, 14, (170, 170, 170))
+    return px
+
+
 def strip(images):
     return [sum((img[y] for img in images), []) for y in range(16)]
 
@@ -70,7 +125,8 @@ def main():
     out = sys.argv[2]
     os.makedirs(out, exist_ok=True)
     write_bmp(os.path.join(out, "network_210.bmp"), strip([network(), domain(), computer()]))
-    write_bmp(os.path.join(out, "check_212.bmp"), strip([box(False), box(True)]))
+    write_bmp(os.path.join(out, "check_212.bmp"), strip([box(False), box(True), error_sign(), warning_sign(),
+                                                               information_sign(), key_sign(), lock_sign()]))
 
 
 if __name__ == "__main__":

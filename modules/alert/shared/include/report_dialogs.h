@@ -44,13 +44,16 @@ extern const DestinationControls kSaveAsPageControls;
 // refused with a message.
 INT_PTR RunMemorizedNameDialog(const ReportModule& module, HWND owner, std::string* name);
 
-// The login of an FTP destination (template 136): user, password and the
-// destination text; the Browse button picks a folder on the server. 1 when
-// OK took the entries (copied back), 2 on Cancel.
+// The login of an FTP destination or a web server (template 136): user,
+// password and the destination text; for an FTP server the Browse button
+// picks a folder on the server. 1 when OK took the entries (copied back),
+// 2 on Cancel.
 struct LoginInfo {
   char user[41];
   char password[41];
   char url[300];
+  uint16_t kind = kLoginFtp;
+  static constexpr uint16_t kLoginFtp = 1, kLoginWeb = 2;
 };
 INT_PTR RunServerLoginDialog(const ReportModule& module, HWND owner, LoginInfo* login);
 

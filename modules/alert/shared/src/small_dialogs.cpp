@@ -76,8 +76,11 @@ INT_PTR CALLBACK LoginProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
       SendDlgItemMessageA(dialog, IDE_LOGIN_PASSWORD, EM_LIMITTEXT, 40, 0);
       SetDlgItemTextA(dialog, IDE_LOGIN_USER, login->user);
       SetDlgItemTextA(dialog, IDE_LOGIN_PASSWORD, login->password);
-      SetDlgItemTextA(dialog, IDT_LOGIN_NOTE,
-                      "Enter the authorized username and password required to access this FTP site.");
+      if (login->kind == LoginInfo::kLoginFtp)
+        SetDlgItemTextA(dialog, IDT_LOGIN_NOTE,
+                        "Enter the authorized username and password required to access this FTP site.");
+      else
+        ShowWindow(GetDlgItem(dialog, IDB_LOGIN_BROWSE), SW_HIDE);
       Picture(dialog, IDC_LOGIN_PICTURE, 8);
       Bold(dialog, IDT_LOGIN_USER_LABEL);
       Bold(dialog, IDT_LOGIN_PASSWORD_LABEL);

@@ -8,9 +8,9 @@
 #include "editor_res.h"
 #include "general_page.h"
 #include "monitor_pages.h"
-#include "pending_pages.h"
 #include "protocol_table.h"
 #include "recovery_page.h"
+#include "system_file_pages.h"
 
 namespace vxalrt::editor {
 
@@ -21,23 +21,22 @@ struct EditorPageEntry {
   int template_id;
 };
 
-// The wizard's pages in index order. Monitor pages not built yet stand in
-// as pending pages; their types are not offered by the chooser.
+// The wizard's pages in index order.
 const EditorPageEntry kEditorPages[kWizPageCount] = {
     {GeneralPageDlg, IDD_GENERAL_WIZARD},
     {DiskPageDlg, IDD_DISK_PAGE},
     {DnsPageDlg, IDD_DNS_PAGE},
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // NT Event
+    {EventPageDlg, IDD_NT_EVENT_PAGE},
     {HostNamePageDlg, IDD_HOST_NAME_PAGE},
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // NT Service
+    {ServicePageDlg, IDD_NT_SERVICE_PAGE},
     {OdbcPageDlg, IDD_ODBC_PAGE},
     {UrlPageDlg, IDD_URL_PAGE},
     {SnmpGetPageDlg, IDD_SNMP_GET_PAGE},
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // SNMP Trap
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // Windows System
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // Netware Server
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // File
-    {PendingMonitorPageDlg, IDD_PENDING_PAGE},  // Log File
+    {SnmpTrapPageDlg, IDD_SNMP_TRAP_PAGE},
+    {WindowsSystemPageDlg, IDD_WINDOWS_SYSTEM_PAGE},
+    {NetwareServerPageDlg, IDD_NETWARE_PAGE},
+    {FilePageDlg, IDD_FILE_PAGE},
+    {LogFilePageDlg, IDD_LOG_FILE_PAGE},
     {AudioAlertPageDlg, IDD_AUDIO_PAGE},
     {EmailAlertPageDlg, IDD_EMAIL_PAGE},
     {EmailDeliveryPageDlg, IDD_EMAIL_DELIVERY_PAGE},
@@ -57,8 +56,6 @@ const char* WizardTitle(int index) {
     default: return "Add Alerting and Monitoring Profile - Protocol Details";
   }
 }
-
-bool NoCheck(HWND, AlertProfile*) { return true; }
 
 PROPSHEETPAGEA MakePage(const EditorPageEntry& entry, int template_id, AlertProfile* profile) {
   PROPSHEETPAGEA page{};
@@ -85,19 +82,7 @@ int CALLBACK EditSheetCallback(HWND, UINT message, LPARAM lparam) {
 
 }  // namespace
 
-bool MonitorPageBuilt(int type) {
-  if (IsProtocolMonitorType(type)) return true;
-  switch (type) {
-    case MT_DISK_SPACE:
-    case MT_ODBC:
-    case MT_URL:
-    case MT_DNS:
-    case MT_SNMP_GET:
-      return true;
-    default:
-      return false;
-  }
-}
+bool MonitorPageBuilt(int type) { return MonitorCheckFor(type) != nullptr; }
 
 MonitorCheck MonitorCheckFor(int type) {
   if (IsProtocolMonitorType(type)) return &HostNamePage_Validate;
@@ -107,18 +92,14 @@ MonitorCheck MonitorCheckFor(int type) {
     case MT_URL: return &UrlPage_Validate;
     case MT_DNS: return &DnsPage_Validate;
     case MT_SNMP_GET: return &SnmpGetPage_Validate;
-    // Their pages come later; the edit sheet shows the General page only
-    // and their stored data stays as it is.
-    case MT_NT_EVENT:
-    case MT_NT_SERVICE:
-    case MT_SNMP_TRAP:
-    case MT_WINDOWS_SYSTEM:
-    case MT_NETWARE_SERVER:
-    case MT_FILE:
-    case MT_LOG_FILE:
-      return &NoCheck;
-    default:
-      return nullptr;
+    case MT_NT_EVENT: return &EventPage_Validate;
+    case MT_NT_SERVICE: return &ServicePage_Validate;
+    case MT_SNMP_TRAP: return &SnmpTrapPage_Validate;
+    case MT_WINDOWS_SYSTEM: return &WindowsSystemPage_Validate;
+    case MT_NETWARE_SERVER: return &NetwareServerPage_Validate;
+    case MT_FILE: return &FilePage_Validate;
+    case MT_LOG_FILE: return &LogFilePage_Validate;
+    default: return nullptr;
   }
 }
 

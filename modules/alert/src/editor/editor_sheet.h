@@ -15,7 +15,7 @@ namespace vxalrt::editor {
 bool MonitorPageBuilt(int type);
 
 // The check of the monitor page of a type; null for a type the editor
-// does not know. A type without a page yet has a check that passes.
+// does not know.
 using MonitorCheck = bool (*)(HWND page, AlertProfile* profile);
 MonitorCheck MonitorCheckFor(int type);
 

@@ -11,6 +11,7 @@
 #include "editor_sheet.h"
 #include "general_page.h"
 #include "recovery_page.h"
+#include "system_file_pages.h"
 #include "system_bindings.h"
 
 namespace vxalrt::editor {
@@ -73,6 +74,8 @@ bool ValidateProfileSheet(HWND page, AlertProfile* profile) {
   if (!WasShown(kShownPager) && !PagerAlertPage_Validate(page, alerts, mode)) return false;
   if (!WasShown(kShownSnmpAlert) && !SnmpAlertPage_Validate(page, alerts, mode)) return false;
   if (!WasShown(kShownRecovery) && !RecoveryPage_Validate(page, config->Recovery.get(), mode)) return false;
+  // A shown trap page warns on its own Apply, with what it holds then.
+  if (!WasShown(kShownMonitor)) WarnOpenTrapRecovery(page, profile);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // stays down. As the wizard's last page it also writes the program's mail
 // settings that the Email Delivery Settings page collected.
 #include "recovery_page.h"
+#include "system_file_pages.h"
 
 #include <cstring>
 
@@ -100,6 +101,7 @@ void Apply(HWND page, AlertProfile* profile, bool finish) {
     g_page.applying = false;
     return;
   }
+  if (finish) WarnOpenTrapRecovery(page, profile);
   if (IsWizard(profile) && Editor().mail_not_configured) {
     WritePendingMail();
     Editor().mail_not_configured = false;
