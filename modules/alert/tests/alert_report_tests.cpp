@@ -3,12 +3,16 @@
 // vx_script; the figures are checked against the test's own count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "entry_format.h"
 #include "report/alert_report.h"
+#include "report/report_busy.h"
 #include "vx_testkit.h"
 
 using namespace vxalrt::report;
@@ -253,6 +257,88 @@ TEST_F(AlertReportTest, TimeRangesKeepTheirEntries) {
   ASSERT_EQ(run_->events.size(), 50u);
   EXPECT_EQ(run_->events.front().fields[0].time, kT0 + 110);
   EXPECT_EQ(run_->totals.script_events, 49);
+}
+
+TEST_F(AlertReportTest, AutomaticSummaryListsEveryDeviceAndLogsItsRun) {
+  std::string ini = tmp_.file("VXM_ALRT\\vxm_alrt.ini");
+  std::string amr = tmp_.file("VXM_ALRT\\SUMMARY.AMR");
+  tmp_.write("VXM_ALRT\\SUMMARY.AMR", "[General]\r\nDescription=Auto\r\n[Content]\r\nReportTitle=Every device\r\n"
+             "ReportType=1\r\n[Style]\r\nReportLanguage=(Default)\r\n");
+  std::vector<std::string> lines;
+  BackgroundSources src;
+  src.paths = paths_;
+  src.module_ini = ini;
+  src.runner = runner_;
+  src.devices = [] {
+    return std::vector<DeviceRow>{{"www.example.com", 0, "Web", "HTTP", kT0, "Up"},
+                                  {"<script>x</script>", 2, "Mail", "SMTP", 0, "Down"},
+                                  {"db.example.com", 1, "Database", "TCP", kT0, "Testing the port"}};
+  };
+  src.log = [&](const char* line) { lines.push_back(line); };
+
+  // Missing fields: the message, and no report.
+  EXPECT_EQ(GenerateAutomaticReport(src), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN: background report",
+                                             "No memorized report filename field found in the INI file\r\n" + ini +
+                                                 ".",
+                                             "END: background report"}));
+  WritePrivateProfileStringA("AutoReport", "MemRptFilename", amr.c_str(), ini.c_str());
+  lines.clear();
+  EXPECT_EQ(GenerateAutomaticReport(src), 0);
+  EXPECT_EQ(lines.at(1).rfind("No \"SaveAs\" filename field found", 0), 0u) << lines.at(1);
+
+  std::string save_as = "file:///" + tmp_.file("auto\\deep\\summary.htm");
+  WritePrivateProfileStringA("AutoReport", "SaveAs", save_as.c_str(), ini.c_str());
+  WritePrivateProfileStringA("AutoReport", "SaveEvery", "1", ini.c_str());
+  lines.clear();
+  ASSERT_EQ(GenerateAutomaticReport(src), 1) << (lines.size() > 1 ? lines[1] : "");
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN: background report", "END: background report"}));
+  EXPECT_TRUE(tmp_.exists("VXM_ALRT\\BKGND.WCT"));
+  std::string page = tmp_.read("auto\\deep\\summary.htm");
+  EXPECT_EQ(Column(page, "device"),
+            (std::vector<std::string>{"www.example.com", "&lt;script&gt;x&lt;/script&gt;", "db.example.com"}));
+  EXPECT_EQ(Column(page, "state"), (std::vector<std::string>{"UP", "DOWN", "INDETERMINATE"}));
+  EXPECT_EQ(Column(page, "profile"), (std::vector<std::string>{"Web", "Mail", "Database"}));
+  EXPECT_NE(page.find("content=\"30\""), std::string::npos) << "reloads every half period";
+  CreateDirectoryA(vxtest::test_bin_file("alert_reports").c_str(), nullptr);
+  CopyFileA(tmp_.file("auto\\deep\\summary.htm").c_str(), vxtest::test_bin_file("alert_reports\\summary.htm").c_str(),
+            FALSE);
+
+  // With no devices there is nothing to report.
+  src.devices = nullptr;
+  lines.clear();
+  EXPECT_EQ(GenerateAutomaticReport(src), 0);
+  EXPECT_EQ(lines.at(1), "No device summary data available yet.");
+}
+
+TEST(AlertReportBusy, OneRunAtATime) {
+  auto other_thread = [](bool background) {
+    int held = -1;
+    std::thread t([&] { held = ReportBusyGuard(background, false).held(); });
+    t.join();
+    return held;
+  };
+  {
+    auto first = std::make_unique<ReportBusyGuard>(false);
+    ASSERT_TRUE(first->held());
+    // The same thread again (a scheduled run inside a dialog run's pumping).
+    EXPECT_FALSE(ReportBusyGuard(false).held());
+    // A background run on another thread waits for a dialog run to end.
+    std::atomic<int> got{-1};
+    std::thread waiter([&] { got = ReportBusyGuard(true, false).held(); });
+    Sleep(200);
+    EXPECT_EQ(got.load(), -1);
+    first.reset();
+    waiter.join();
+    EXPECT_EQ(got.load(), 1);
+  }
+  {
+    // A background holder refuses a second background run at once.
+    ReportBusyGuard background(true);
+    ASSERT_TRUE(background.held());
+    EXPECT_EQ(other_thread(true), 0);
+  }
+  EXPECT_EQ(other_thread(true), 1);
 }
 
 TEST(AlertReportValues, TokensAndDurations) {

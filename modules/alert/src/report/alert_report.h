@@ -19,6 +19,10 @@
 
 #include "vx_logstat.h"
 
+namespace vxalrt {
+class MonitorEngine;
+}
+
 namespace vxalrt::report {
 
 // One memorized report's settings (the .AMR file in memory).
@@ -172,5 +176,29 @@ bool MakeProfileReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunn
 // The summary of all devices over run.devices. False with *message.
 bool MakeSummaryReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunner runner,
                        const std::function<bool(const std::string&)>& ensure_folder, std::string* message);
+
+}  // namespace vxalrt::report
+
+namespace vxalrt::report {
+
+// Reads a memorized report; false when the file does not exist (the
+// settings then hold the defaults).
+bool ReadAlertMemorizedReport(AlertReportSettings* settings, const char* path);
+
+// What the automatic report reads and where it writes its lines.
+struct BackgroundSources {
+  ReportPaths paths;
+  std::string module_ini;
+  ScriptRunner runner = nullptr;
+  std::function<std::vector<DeviceRow>()> devices;  // the monitored devices now
+  std::function<void(const char* line)> log;       // one scheduler-log line
+};
+
+// One row per monitor entry of the engine, in list order.
+std::vector<DeviceRow> DeviceRowsOf(const MonitorEngine& engine);
+
+// The automatic summary report: nonzero when it was written. A second
+// automatic run while one works answers 0 at once.
+int GenerateAutomaticReport(const BackgroundSources& sources);
 
 }  // namespace vxalrt::report

@@ -1,0 +1,39 @@
+// Memorized alert reports (.AMR files) read into and written from settings.
+#include <cstring>
+
+#include "alert_report.h"
+#include "vx_ui.h"
+
+namespace vxalrt::report {
+namespace {
+
+template <size_t N>
+void Get(const char* section, const char* key, char (&out)[N], const char* path) {
+  GetPrivateProfileStringA(section, key, "", out, N, path);
+}
+
+}  // namespace
+
+bool ReadAlertMemorizedReport(AlertReportSettings* s, const char* path) {
+  memset(s, 0, sizeof *s);
+  strncpy(s->file_path, path, sizeof s->file_path - 1);
+  Get("SaveAs", "SaveReportAs", s->destination, path);
+  Get("SaveAs", "SaveToUserName", s->user, path);
+  char stored[166] = "";
+  GetPrivateProfileStringA("SaveAs", "SaveToPassword", "", stored, sizeof stored, path);
+  if (!VXUI_DecryptPassword(stored, s->password, sizeof s->password)) s->password[0] = '\0';
+  // The description is read whole: it is what the lists show and look up.
+  Get("General", "Description", s->description, path);
+  s->url_type = GetPrivateProfileIntA("SaveAs", "URLType", 0, path);
+  if (s->url_type != 0 && s->url_type != 1 && s->url_type != 3) s->url_type = 0;
+  Get("Style", "ReportStyle", s->style, path);
+  Get("Style", "ReportLanguage", s->language, path);
+  Get("Content", "ReportTitle", s->title, path);
+  s->report_type = GetPrivateProfileIntA("Content", "ReportType", 1, path);
+  if (s->report_type < 1 || s->report_type > 3) s->report_type = 1;
+  s->time_range = GetPrivateProfileIntA("Content", "TimeRange", 0, path);
+  if (s->time_range < 0 || s->time_range > 5) s->time_range = 0;
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace vxalrt::report
