@@ -311,6 +311,52 @@ TEST_F(AlertReportTest, AutomaticSummaryListsEveryDeviceAndLogsItsRun) {
   EXPECT_EQ(lines.at(1), "No device summary data available yet.");
 }
 
+TEST_F(AlertReportTest, ProgressDialogRunsQuietlyAndStopCancels) {
+  WriteLog({State(kT0, "INIT", "UP"), State(kT0 + 60, "STATUS", "DOWN"), State(kT0 + 180, "STATUS", "UP")});
+  settings_.report_type = kCompleteReport;
+  std::string dest = "file:///" + tmp_.file("out\\run.htm");
+  strcpy(settings_.destination, dest.c_str());
+  AlertReportRequest r;
+  r.settings = &settings_;
+  r.profile_name = "Web";
+  r.profile_id = kProfile;
+  r.quiet = true;
+  r.paths = paths_;
+  r.runner = runner_;
+  r.resources = GetModuleHandleA(nullptr);
+  r.clock = [] { return kT0 + 600; };
+  std::vector<std::string> lines;
+  r.log = [&](const char* line) { lines.push_back(strchr(line, ',') ? strchr(line, ',') + 2 : line); };
+  bool shot = false;
+  r.observer = [&](HWND dialog, const char* status) {
+    if (shot || strncmp(status, "Summarizing", 11) != 0) return;
+    shot = true;
+    EXPECT_EQ(vxtest::window_text(dialog), "Generate Summary");
+    UpdateWindow(dialog);
+    vxtest::pump_messages(300);
+    vxtest::take_screenshot("alert_report_progress_30000");
+  };
+  ASSERT_EQ(RunAlertReport(nullptr, r), 1) << (lines.size() > 1 ? lines[1] : "");
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN: foreground report", "END: foreground report"}));
+  EXPECT_NE(tmp_.read("out\\run.htm").find("STATUS_DOWN"), std::string::npos);
+
+  // Stop while reading: the script is still started, and told to stop.
+  strcpy(settings_.destination, dest.c_str());
+  r.observer = [](HWND dialog, const char*) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(30006, BN_CLICKED), 0); };
+  lines.clear();
+  EXPECT_EQ(RunAlertReport(nullptr, r), 0);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "Could not create the report file\r\n" + tmp_.file("out\\run.htm") + ".\r\nReport was canceled.");
+
+  // A missing status log ends the run with its message.
+  DeleteFileA(tmp_.file("VXM_ALRT\\VXM_ALRT.LOG").c_str());
+  lines.clear();
+  EXPECT_EQ(RunAlertReport(nullptr, r), 0);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("Unable to locate the status log file", 0), 0u);
+}
+
 TEST(AlertReportBusy, OneRunAtATime) {
   auto other_thread = [](bool background) {
     int held = -1;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "report_module.h"
 #include "vx_logstat.h"
 
 namespace vxalrt {
@@ -92,6 +93,7 @@ struct AlertReportRun {
   std::string output_folder, report_file, control_file;
   std::vector<std::string> delivery;
   std::function<bool(int position, int range, const char* text, bool done)> status;  // false: stop
+  std::function<void(const char* caption, int range)> stage;  // a new stage of the progress bar
   std::function<time_t()> clock = [] { return time(nullptr); };
   std::string value;               // the last value handed to the script
   ~AlertReportRun();
@@ -200,5 +202,40 @@ std::vector<DeviceRow> DeviceRowsOf(const MonitorEngine& engine);
 // The automatic summary report: nonzero when it was written. A second
 // automatic run while one works answers 0 at once.
 int GenerateAutomaticReport(const BackgroundSources& sources);
+
+}  // namespace vxalrt::report
+
+namespace vxalrt::report {
+
+// One report run as its callers start it (the report dialog, a scheduled
+// event).
+struct AlertReportRequest {
+  AlertReportSettings* settings = nullptr;
+  std::string profile_name, profile_host, profile_type;
+  int profile_id = 0;
+  bool quiet = false;  // messages go to the scheduler log, nothing is shown
+  ReportPaths paths;
+  std::string module_ini;
+  ScriptRunner runner = nullptr;
+  HINSTANCE resources = nullptr;                      // holds dialogs 30000 and 31000
+  std::function<std::vector<DeviceRow>()> devices;    // for the summary of all devices
+  std::function<void(const char* line)> log;          // a scheduler-log line (quiet runs)
+  std::function<void(HWND dialog, const char* status)> observer;  // sees each status line
+  std::function<time_t()> clock;                      // null: the system's
+};
+
+// The alerting module's part in the shared report code; the instance holds
+// its dialogs.
+void SetAlertReportInstance(HINSTANCE instance);
+const vxrep::ReportModule& AlertReportModule();
+
+// Every message of a run: a box, or when quiet a scheduler-log line made
+// of the date and time and the text.
+void ReportMessage(HWND owner, const AlertReportRequest& request, const std::string& text);
+
+// Runs the progress dialog 30000 for the request: makes the report and
+// hands it over by its destination. Nonzero when the report was made and
+// delivered.
+int RunAlertReport(HWND parent, AlertReportRequest& request);
 
 }  // namespace vxalrt::report

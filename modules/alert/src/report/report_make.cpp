@@ -46,12 +46,15 @@ bool MakeProfileReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunn
                               ensure_folder, message))
     return false;
   int total = static_cast<int>(run.events.size());
+  if (run.stage) run.stage("Summarizing data...%d%%", total);
   SummariseEvents(run, [&](int i) {
     char text[64];
     snprintf(text, sizeof text, "Summarizing line #%d...", i);
     return !run.status || run.status(i, total, text, false);
   });
   run.current_event = -1;
+  if (run.stage) run.stage("Creating report...%d%%", 0);
+  if (run.status) run.status(0, 0, "", false);
   return ReportScriptResult(StartReportScript(run, paths, runner), run.report_file, message);
 }
 
