@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,9 @@ constexpr int32_t kHiddenField = 10000;
 // One kept status-log entry.
 struct AlertReportEvent {
   int count = 0;                        // fields
-  VXLS_READ_FIELD* fields = nullptr;    // from vx_logstat, or the run's own closing entry
+  VXLS_READ_FIELD* fields = nullptr;    // in the run's field pool
   int actions = 0;                      // action fields after the kind field
   int profile_id = 0;
-  bool own = false;                     // allocated by the run, not by vx_logstat
 };
 
 struct AlertReportTotals {
@@ -66,6 +66,13 @@ struct AlertReportTotals {
   std::string device_name;   // of the reported profile
   std::string device_type;
   int script_events = 0;     // handed to the script: all but the closing entry
+};
+
+// Where a run keeps the fields of its events: blocks that never move.
+struct FieldPool {
+  static constexpr int kBlock = 8192;  // fields; an entry has at most VXLS_MAX_FIELDS
+  std::vector<std::unique_ptr<VXLS_READ_FIELD[]>> blocks;
+  int used = 0;  // in the last block
 };
 
 // One monitored device as the summary report shows it.
@@ -87,6 +94,7 @@ struct AlertReportRun {
   std::string module_ini;          // for [Language] Report and [AutoReport]
   bool background = false;
   std::vector<AlertReportEvent> events;
+  FieldPool field_pool;            // the fields of every event
   AlertReportTotals totals;
   std::vector<DeviceRow> devices;
   int current_event = -1;          // chosen by Var_Alert_Event_Type
@@ -96,7 +104,6 @@ struct AlertReportRun {
   std::function<void(const char* caption, int range)> stage;  // a new stage of the progress bar
   std::function<time_t()> clock = [] { return time(nullptr); };
   std::string value;               // the last value handed to the script
-  ~AlertReportRun();
 };
 
 // Whether an entry of the given local time falls in the range, against now.

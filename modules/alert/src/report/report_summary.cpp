@@ -92,11 +92,6 @@ struct Summariser {
 
 }  // namespace
 
-AlertReportRun::~AlertReportRun() {
-  for (AlertReportEvent& e : events)
-    if (e.own) delete[] e.fields;
-}
-
 bool InTimeRange(time_t entry, time_t now, int range) {
   if (range == kAllOfLog || range == kLast50) return true;
   tm e{}, n{};
@@ -163,14 +158,21 @@ bool ReadReportEvents(AlertReportRun& run, const std::string& dll_path, const st
     FreeLibrary(lib);
     return false;
   }
-  // Entries keep their own copy so that the library may go when the read ends.
-  auto keep = [&](VXLS_READ_FIELD* entry, int count) {
+  // Entries are copied into blocks of fields that never move, so that the
+  // library may go when the read ends and a long log costs neither an
+  // allocation per entry nor the copying of a growing array.
+  auto keep = [&](const VXLS_READ_FIELD* entry, int count) {
+    FieldPool& pool = run.field_pool;
+    if (pool.blocks.empty() || pool.used + count > FieldPool::kBlock) {
+      pool.blocks.emplace_back(new VXLS_READ_FIELD[FieldPool::kBlock]);
+      pool.used = 0;
+    }
     AlertReportEvent e;
     e.count = count;
-    e.fields = new VXLS_READ_FIELD[count];
-    memcpy(e.fields, entry, sizeof(VXLS_READ_FIELD) * count);
     e.profile_id = run.profile_id;
-    e.own = true;
+    e.fields = pool.blocks.back().get() + pool.used;
+    memcpy(e.fields, entry, sizeof(VXLS_READ_FIELD) * count);
+    pool.used += count;
     run.events.push_back(e);
   };
   VXLS_READER_STATE state{};
@@ -197,7 +199,6 @@ bool ReadReportEvents(AlertReportRun& run, const std::string& dll_path, const st
   keep(&goodbye, 1);
   if (range == kLast50 && run.events.size() > static_cast<size_t>(kLast)) {
     size_t drop = run.events.size() - kLast;
-    for (size_t i = 0; i < drop; ++i) delete[] run.events[i].fields;
     run.events.erase(run.events.begin(), run.events.begin() + static_cast<std::ptrdiff_t>(drop));
   }
   return true;

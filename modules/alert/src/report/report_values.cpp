@@ -1,8 +1,10 @@
 // The report script's callbacks: token values of one profile's run or of the
 // summary of all devices, progress, and the report's files.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "alert_report.h"
 #include "vx_ui.h"
@@ -50,6 +52,12 @@ const Token kTokens[] = {
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string Lower(const char* text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
 void SetStatus(char* status, const char* text) {
   if (!status) return;
@@ -226,10 +234,16 @@ std::string DeviceValue(AlertReportRun& run, int token, const DeviceRow& row) {
 namespace vxalrt::report {
 
 int FindSummaryToken(const char* name) {
+  // The script asks a dozen tokens per table row: the table is looked up by
+  // lower-case name, the first of a repeated name winning as in a scan.
+  static const std::unordered_map<std::string, int> kByName = [] {
+    std::unordered_map<std::string, int> map;
+    for (const Token& t : kTokens) map.emplace(Lower(t.name), t.number);
+    return map;
+  }();
   if (!name) return -1;
-  for (const Token& t : kTokens)
-    if (_stricmp(t.name, name) == 0) return t.number;
-  return -1;
+  auto it = kByName.find(Lower(name));
+  return it == kByName.end() ? -1 : it->second;
 }
 
 std::string FormatDuration(int64_t seconds) {
