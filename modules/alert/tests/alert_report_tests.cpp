@@ -259,6 +259,37 @@ TEST_F(AlertReportTest, TimeRangesKeepTheirEntries) {
   EXPECT_EQ(run_->totals.script_events, 49);
 }
 
+TEST_F(AlertReportTest, DestinationsFixTheOutputFolderAndRefusePaths) {
+  struct Case {
+    int type;
+    std::string destination;
+    std::string report;      // "" when refused
+    std::string left;        // the destination afterwards
+  } cases[] = {
+      {0, "file:///" + tmp_.file("out\\a.htm"), tmp_.file("out\\a.htm"), tmp_.file("out\\a.htm")},
+      {1, "ftp://192.0.2.1/site/b.htm", paths_.report_folder + "b.htm", "192.0.2.1/site/b.htm"},
+      {3, "mailto:ops@example.com/c.htm", paths_.report_folder + "c.htm", "mailto:ops@example.com"},
+      {3, "mailto:ops@example.com/..\\..\\evil.htm", "", ""},
+      {3, "mailto:ops@example.com/sub/d.htm", "", ""},
+      {3, "mailto:ops@example.com", "", ""},
+      {1, "ftp://192.0.2.1/site/", "", ""},
+  };
+  for (const Case& c : cases) {
+    AlertReportRun run;
+    run.settings = &settings_;
+    char dest[260];
+    strcpy(dest, c.destination.c_str());
+    std::string message;
+    bool ok = WriteReportControlFile(run, 3, kCompleteReport, dest, c.type, module_, paths_.report_folder, nullptr,
+                                     &message);
+    EXPECT_EQ(ok, !c.report.empty()) << c.destination << ": " << message;
+    if (!ok) continue;
+    EXPECT_EQ(run.report_file, c.report);
+    EXPECT_EQ(std::string(dest), c.left);
+    EXPECT_NE(tmp_.read("VXM_ALRT\\ALERT.WCT").find("TableElements1=3\r\n"), std::string::npos);
+  }
+}
+
 TEST_F(AlertReportTest, AutomaticSummaryListsEveryDeviceAndLogsItsRun) {
   std::string ini = tmp_.file("VXM_ALRT\\vxm_alrt.ini");
   std::string amr = tmp_.file("VXM_ALRT\\SUMMARY.AMR");
@@ -336,7 +367,7 @@ TEST_F(AlertReportTest, ProgressDialogRunsQuietlyAndStopCancels) {
     vxtest::pump_messages(300);
     vxtest::take_screenshot("alert_report_progress_30000");
   };
-  ASSERT_EQ(RunAlertReport(nullptr, r), 1) << (lines.size() > 1 ? lines[1] : "");
+  ASSERT_EQ(RunAlertReport(nullptr, r), 1) << (lines.empty() ? "" : lines.back());
   EXPECT_TRUE(shot);
   EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN: foreground report", "END: foreground report"}));
   EXPECT_NE(tmp_.read("out\\run.htm").find("STATUS_DOWN"), std::string::npos);
