@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <string>
@@ -386,6 +388,46 @@ TEST_F(AlertReportTest, ProgressDialogRunsQuietlyAndStopCancels) {
   EXPECT_EQ(RunAlertReport(nullptr, r), 0);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].rfind("Unable to locate the status log file", 0), 0u);
+}
+
+std::string StateValue(const char* key) {
+  char text[MAX_PATH] = "";
+  GetPrivateProfileStringA("servers", key, "", text, sizeof text, FTP_STATE_FILE);
+  return text;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AlertReportTest, FtpDestinationDeliversTheReportAndItsPictures) {
+  std::string port = StateValue("ftp_port"), root = StateValue("root");
+  ASSERT_FALSE(port.empty());
+  WriteLog({State(kT0, "INIT", "UP"), State(kT0 + 60, "STATUS", "DOWN")});
+  settings_.report_type = kShortReport;
+  settings_.url_type = 1;
+  strcpy(settings_.destination, ("ftp://127.0.0.1:" + port + "/up/health.htm").c_str());
+  strcpy(settings_.user, "reports");
+  strcpy(settings_.password, "up load!");
+  AlertReportRequest r;
+  r.settings = &settings_;
+  r.profile_name = "Web";
+  r.profile_id = kProfile;
+  r.quiet = true;
+  r.paths = paths_;
+  r.runner = runner_;
+  r.resources = GetModuleHandleA(nullptr);
+  r.clock = [] { return kT0 + 600; };
+  std::vector<std::string> lines;
+  r.log = [&](const char* line) { lines.push_back(line); };
+  ASSERT_EQ(RunAlertReport(nullptr, r), 1) << (lines.size() > 1 ? lines[1] : "");
+  std::string folder = tmp_.file("reports") + "\\";
+  std::string local = ReadWhole(folder + "health.htm");
+  EXPECT_EQ(Cell(local, "downtime"), Dur(540));
+  EXPECT_EQ(ReadWhole(root + "\\up\\health.htm"), local);
+  for (const char* img : {"ALERT.GIF", "ALERTUP.GIF", "ALERTDN.GIF"})
+    EXPECT_EQ(ReadWhole(root + "\\up\\" + img).substr(0, 6), "GIF89a") << img;
 }
 
 TEST(AlertReportBusy, OneRunAtATime) {
