@@ -430,6 +430,43 @@ TEST_F(AlertReportTest, FtpDestinationDeliversTheReportAndItsPictures) {
     EXPECT_EQ(ReadWhole(root + "\\up\\" + img).substr(0, 6), "GIF89a") << img;
 }
 
+TEST(AlertMemorizedReport, RoundTripKeepsLongDescriptionsAndScramblesThePassword) {
+  vxtest::TempFolder tmp;
+  std::string path = tmp.file("ALERT0.AMR");
+  AlertReportSettings s{};
+  // 79 characters: the name dialog takes that many, and the file is found
+  // again by the whole of it.
+  std::string name(79, 'd');
+  strcpy(s.description, name.c_str());
+  strcpy(s.destination, "ftp://192.0.2.1/r/report.htm");
+  s.url_type = 1;
+  strcpy(s.user, "reports");
+  strcpy(s.password, "se cret!");
+  strcpy(s.language, "(Default)");
+  strcpy(s.style, "Blue");
+  strcpy(s.title, "Health");
+  s.report_type = 2;
+  s.time_range = 5;
+  ASSERT_TRUE(WriteAlertMemorizedReport(&s, path.c_str()));
+  std::string text = tmp.read("ALERT0.AMR");
+  EXPECT_EQ(text.find("se cret!"), std::string::npos);
+  AlertReportSettings back{};
+  ASSERT_TRUE(ReadAlertMemorizedReport(&back, path.c_str()));
+  EXPECT_EQ(std::string(back.description), name);
+  EXPECT_STREQ(back.password, "se cret!");
+  EXPECT_STREQ(back.destination, s.destination);
+  EXPECT_EQ(back.url_type, 1);
+  EXPECT_EQ(back.report_type, 2);
+  EXPECT_EQ(back.time_range, 5);
+  // Values out of range read as the defaults.
+  WritePrivateProfileStringA("Content", "ReportType", "9", path.c_str());
+  WritePrivateProfileStringA("SaveAs", "URLType", "2", path.c_str());
+  ReadAlertMemorizedReport(&back, path.c_str());
+  EXPECT_EQ(back.report_type, 1);
+  EXPECT_EQ(back.url_type, 0);
+  EXPECT_FALSE(ReadAlertMemorizedReport(&back, tmp.file("none.AMR").c_str()));
+}
+
 TEST(AlertReportBusy, OneRunAtATime) {
   auto other_thread = [](bool background) {
     int held = -1;

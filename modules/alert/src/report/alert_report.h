@@ -193,6 +193,9 @@ namespace vxalrt::report {
 // Reads a memorized report; false when the file does not exist (the
 // settings then hold the defaults).
 bool ReadAlertMemorizedReport(AlertReportSettings* settings, const char* path);
+// Writes every key of a memorized report, the password scrambled; false
+// when a key could not be written.
+bool WriteAlertMemorizedReport(const AlertReportSettings* settings, const char* path);
 
 // What the automatic report reads and where it writes its lines.
 struct BackgroundSources {

@@ -1,5 +1,6 @@
 // Memorized alert reports (.AMR files) read into and written from settings.
 #include <cstring>
+#include <string>
 
 #include "alert_report.h"
 #include "vx_ui.h"
@@ -34,6 +35,26 @@ bool ReadAlertMemorizedReport(AlertReportSettings* s, const char* path) {
   s->time_range = GetPrivateProfileIntA("Content", "TimeRange", 0, path);
   if (s->time_range < 0 || s->time_range > 5) s->time_range = 0;
   return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace vxalrt::report
+
+namespace vxalrt::report {
+
+bool WriteAlertMemorizedReport(const AlertReportSettings* s, const char* path) {
+  auto put = [&](const char* section, const char* key, const char* value) {
+    return WritePrivateProfileStringA(section, key, value, path) != FALSE;
+  };
+  char scrambled[165] = "";
+  if (s->password[0] && !VXUI_EncryptPassword(s->password, scrambled, sizeof scrambled)) return false;
+  bool ok = put("SaveAs", "SaveReportAs", s->destination) && put("SaveAs", "SaveToUserName", s->user) &&
+            put("SaveAs", "SaveToPassword", scrambled) && put("General", "Description", s->description) &&
+            put("SaveAs", "URLType", std::to_string(s->url_type).c_str()) &&
+            put("Style", "ReportStyle", s->style) && put("Style", "ReportLanguage", s->language) &&
+            put("Content", "ReportTitle", s->title) &&
+            put("Content", "ReportType", std::to_string(s->report_type).c_str()) &&
+            put("Content", "TimeRange", std::to_string(s->time_range).c_str());
+  return ok;
 }
 
 }  // namespace vxalrt::report
