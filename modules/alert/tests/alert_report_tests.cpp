@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "entry_format.h"
+#include "alert_test_support.h"
+#include "monitor_engine.h"
+#include "protocol_table.h"
 #include "report/alert_report.h"
 #include "report/report_busy.h"
 #include "vx_testkit.h"
@@ -465,6 +468,36 @@ TEST(AlertMemorizedReport, RoundTripKeepsLongDescriptionsAndScramblesThePassword
   EXPECT_EQ(back.report_type, 1);
   EXPECT_EQ(back.url_type, 0);
   EXPECT_FALSE(ReadAlertMemorizedReport(&back, tmp.file("none.AMR").c_str()));
+}
+
+TEST(AlertReportDevices, OneRowPerMonitorEntryInListOrder) {
+  alerttest::LoadShippedProtocols();
+  vxtest::TempFolder tmp;
+  std::string base = tmp.path() + "\\";
+  CreateDirectoryA((base + "vxm_alrt").c_str(), nullptr);
+  vxalrt::MonitorEngine engine(base, nullptr, nullptr);
+  const struct {
+    const char* type;
+    const char* host;
+    const char* description;
+  } monitors[] = {{"HTTP", "www.example.com", "Web <site>"}, {"PING", "192.0.2.7", "Router"},
+                  {"SMTP", "mail.example.com", "Mail"}};
+  for (const auto& m : monitors) {
+    auto p = std::make_shared<vxalrt::AlertProfile>();
+    p->SetDescription(m.description);
+    p->GetMonitorConfig()->MonitorType = vxalrt::GetProtocolMonitorType(m.type);
+    p->GetMonitorConfig()->SetHostName(m.host);
+    engine.AddMonitorEntry(p);
+  }
+  std::vector<DeviceRow> rows = DeviceRowsOf(engine);
+  ASSERT_EQ(rows.size(), std::size(monitors));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].device, monitors[i].host);
+    EXPECT_EQ(rows[i].description, monitors[i].description);
+    EXPECT_EQ(rows[i].type_name, monitors[i].type);
+    EXPECT_EQ(rows[i].state, 1u) << "verifying until the first poll";
+    EXPECT_EQ(rows[i].status, "Initializing");
+  }
 }
 
 TEST(AlertReportBusy, OneRunAtATime) {
