@@ -500,6 +500,17 @@ TEST(AlertReportDevices, OneRowPerMonitorEntryInListOrder) {
   }
 }
 
+TEST(AlertReportExports, TheScriptCallbacksAreBoundByName) {
+  HMODULE module = LoadLibraryA(vxtest::product_file("vxm_alrt.dll").c_str());
+  ASSERT_TRUE(module);
+  auto bind = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
+  EXPECT_TRUE(reinterpret_cast<decltype(&GetSummaryValue)>(bind("GetSummaryValue")));
+  EXPECT_TRUE(reinterpret_cast<decltype(&GetSummaryValueBackground)>(bind("GetSummaryValueBackground")));
+  EXPECT_TRUE(reinterpret_cast<decltype(&TakeStatus)>(bind("TakeStatus")));
+  EXPECT_TRUE(reinterpret_cast<decltype(&FileActions)>(bind("FileActions")));
+  FreeLibrary(module);
+}
+
 TEST(AlertReportBusy, OneRunAtATime) {
   auto other_thread = [](bool background) {
     int held = -1;
