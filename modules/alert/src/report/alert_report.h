@@ -87,7 +87,7 @@ struct DeviceRow {
 
 // Everything one run reads and writes; the callbacks' context.
 struct AlertReportRun {
-  const AlertReportSettings* settings = nullptr;
+  AlertReportSettings* settings = nullptr;  // the run reads its destination in place
   std::string profile_name;
   int profile_id = 0;
   std::string profile_host, profile_type;

@@ -40,7 +40,7 @@ bool MakeProfileReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunn
     *message = "Unable to locate the status log file\r\n" + log + ".";
     return false;
   }
-  AlertReportSettings& settings = const_cast<AlertReportSettings&>(*run.settings);
+  AlertReportSettings& settings = *run.settings;
   if (!WriteReportControlFile(run, static_cast<int>(run.events.size()), settings.report_type,
                               settings.destination, settings.url_type, paths.module_folder, paths.report_folder,
                               ensure_folder, message))
@@ -60,7 +60,7 @@ bool MakeProfileReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunn
 
 bool MakeSummaryReport(AlertReportRun& run, const ReportPaths& paths, ScriptRunner runner,
                        const std::function<bool(const std::string&)>& ensure_folder, std::string* message) {
-  AlertReportSettings& settings = const_cast<AlertReportSettings&>(*run.settings);
+  AlertReportSettings& settings = *run.settings;
   if (!WriteReportControlFile(run, 0, kSummaryReport, settings.destination, settings.url_type, paths.module_folder,
                               paths.report_folder, ensure_folder, message))
     return false;
