@@ -2,7 +2,10 @@
 // them, the host callbacks, and shutdown.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "host_callbacks.h"
 #include "host_state.h"
@@ -151,10 +154,20 @@ TEST(HostCallbacks, ScheduledEventsAreAddedFoundAndDeletedByKey) {
   EXPECT_EQ(out, nullptr);
 }
 
-TEST(HostCallbacks, ScriptsAreRefusedWhileNoScriptLanguageIsInstalled) {
+TEST(HostCallbacks, ScriptsOtherThanTheReportAreRefusedFromAnyThread) {
   vxh::SetProgramFolderForTest(vxtest::product_dir() + "\\");
   auto start = as_host_callback<CB_StartScript>(vxh::host_callback(CB_StartScript));
-  EXPECT_EQ(start(1, 2, 3, 4, 5, 6, 7, 8, 9), VXS_NO_LANGUAGE);
+  static const char kScript[] = "C:\\scripts\\other.pl";
+  // Two threads make the first call together: the runner is bound once.
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&] {
+      if (start(reinterpret_cast<INT_PTR>(kScript), 0, 0, 0, 0, 0, 0, 0, 0) == VXS_NO_LANGUAGE) ++refused;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(refused.load(), 2);
+  EXPECT_EQ(start(reinterpret_cast<INT_PTR>(kScript), 0, 0, 0, 0, 0, 0, 0, 0), VXS_NO_LANGUAGE);
   vxh::SetProgramFolderForTest("");
 }
 

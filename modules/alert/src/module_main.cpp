@@ -18,6 +18,7 @@
 #include "protocol_table.h"
 #include "snmp_trap_monitor.h"
 #include "reboot_warning.h"
+#include "report/alert_report.h"
 #include "recovery_runner.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
@@ -49,6 +50,26 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
+// The automatic summary report, on the monitor worker whose turn it is.
+void AutomaticReport(MonitorEngine& engine) {
+  report::BackgroundSources src;
+  const std::string& base = engine.BaseFolder();
+  src.paths.program_folder = base;
+  src.paths.module_folder = base + "vxm_alrt\\";
+  src.paths.logstat_dll = base + "vx_logstat.dll";
+  src.paths.report_folder = base + "REPORTS\\Alert\\";
+  src.module_ini = engine.IniPath();
+  src.runner = reinterpret_cast<report::ScriptRunner>(g_callbacks[CB_StartScript]);
+  src.devices = [&engine] { return report::DeviceRowsOf(engine); };
+  src.log = [](const char* text) {
+    char when[VXUI_DATETIME_LEN] = "";
+    VXUI_GetDateTime(when);
+    std::string line = std::string(when) + ", " + text;
+    VXUI_WriteSchedulerLogFile(g_instance, "Alert Cartridge", line.c_str());
+  };
+  report::GenerateAutomaticReport(src);
+}
+
 // The end of a reboot warning's count-down.
 void WarningExpired(const RebootRecoveryAction*) {
   if (g_module) SaveStatesAndRestart(g_module->Engine());
@@ -72,6 +93,8 @@ void StartModule() {
   editor::MutableContext().monitoring_disabled = [] { return MonitoringDisabled.load() != 0; };
   if (auto refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]))
     g_module->Engine().SetRefreshCallback(refresh);
+  report::SetAlertReportInstance(g_instance);
+  g_module->Engine().SetAutoReportHook(&AutomaticReport);
   g_warning = new RebootWarningThread;
   if (g_warning->Start(g_instance)) {
     SetRebootWarningExpired(&WarningExpired);

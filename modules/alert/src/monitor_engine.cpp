@@ -65,6 +65,23 @@ void MonitorEngine::ReadSettings() {
   vxalrt::MonitoringDisabled = ReadNumber(ini, "General", "DisableAlertModule", "0") != 0 ? 1 : 0;
   startup_delay_s_ = ReadNumber(ini, "General", "StartupDelay", "5");
   connect_s_ = ReadNumber(ini, "General", "MaxConnectTime", "20");
+  char on[8] = "";
+  GetPrivateProfileStringA("AutoReport", "GenerateReport", "", on, sizeof on, ini);
+  SetAutoReportPeriod(on[0] == '1' ? ReadNumber(ini, "AutoReport", "SaveEvery", "1") : 0);
+  auto_due_ = GetTickCount() + 5000;
+}
+
+void MonitorEngine::SetAutoReportPeriod(uint32_t minutes) { auto_period_ = minutes; }
+
+// True for the one worker that takes a due report: it moves the due time on
+// before anyone else sees it due.
+bool MonitorEngine::AutoReportDue() {
+  uint32_t period = auto_period_.load();
+  if (!period || !auto_report_.load()) return false;
+  uint32_t now = GetTickCount();
+  uint32_t due = auto_due_.load();
+  if (TickDiff(now, due) <= 0) return false;
+  return auto_due_.compare_exchange_strong(due, now + period * 60000u);
 }
 
 bool MonitorEngine::Start(const std::vector<std::shared_ptr<AlertProfile>>& profiles) {
@@ -170,6 +187,11 @@ DWORD WINAPI MonitorEngine::WorkerMain(void* self) {
 void MonitorEngine::Worker() {
   for (;;) {
     if (!MonitorRunning.load() || stop_requested_.load()) break;
+    if (AutoReportDue()) {
+      if (AutoReportHook hook = auto_report_.load()) hook(*this);
+      Sleep(10);
+      continue;
+    }
     if (!RunCycle()) break;
     // The pool shrinks after [General] Thread was lowered.
     int32_t alive = workers_alive_.load();

@@ -83,6 +83,13 @@ class MonitorEngine {
   int32_t WorkerCount() const { return workers_alive_; }
   void SetRefreshCallback(HostSetRefreshFlagsProc callback) { refresh_ = callback; }
   void SetRecoveryStepRunner(RecoveryStepRunner runner) { recovery_runner_ = runner; }
+  // The automatic report: a worker calls the hook instead of a cycle once
+  // the period has passed ([AutoReport] GenerateReport and SaveEvery, read
+  // at the start; the first report 5 s after it). Minutes 0: none.
+  using AutoReportHook = void (*)(MonitorEngine& engine);
+  void SetAutoReportHook(AutoReportHook hook) { auto_report_ = hook; }
+  void SetAutoReportPeriod(uint32_t minutes);
+  uint32_t AutoReportPeriod() const { return auto_period_; }
   void SetGenerateStartupAlerts(bool on) { startup_alerts_ = on; }
   // The window that shows one profile's status: after each cycle of that
   // profile a worker posts `message` to it with the profile as lParam. The
@@ -120,6 +127,7 @@ class MonitorEngine {
   void ResetEntry(MonitorEntry& entry);
   void ThrottledRefresh(uint32_t step_ms);
   void ReadSettings();
+  bool AutoReportDue();
   void ReapWorkers(bool wait_all);
   void Fill(StatusLogEntry& log, const MonitorEntry& entry, const char* kind) const;
   void WriteInitEntry(const MonitorEntry& entry, const char* state, const char* detail, bool with_user,
@@ -132,6 +140,9 @@ class MonitorEngine {
   char host_[257] = "";
   char user_[257] = "";
 
+  std::atomic<AutoReportHook> auto_report_{nullptr};
+  std::atomic<uint32_t> auto_period_{0};  // minutes
+  std::atomic<uint32_t> auto_due_{0};     // tick
   mutable SRWLOCK list_lock_ = SRWLOCK_INIT;
   std::vector<MonitorEntryPtr> entries_;
   CRITICAL_SECTION claim_lock_;

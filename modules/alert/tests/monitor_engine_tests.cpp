@@ -452,6 +452,23 @@ TEST_F(Engine, RecoveryStepsFollowTheSharedAttemptCount) {
 
 namespace {
 
+std::atomic<int> g_autoReports{0};
+
+TEST_F(Engine, AutomaticReportRunsOnAWorkerOncePerPeriod) {
+  std::string ini = base_ + "vxm_alrt\\vxm_alrt.ini";
+  WritePrivateProfileStringA("AutoReport", "GenerateReport", "1", ini.c_str());
+  WritePrivateProfileStringA("AutoReport", "SaveEvery", "1", ini.c_str());
+  engine_->SetAutoReportHook([](MonitorEngine&) { ++g_autoReports; });
+  Listener port;
+  ASSERT_TRUE(engine_->Start({Profile(port.port(), 60)}));
+  EXPECT_EQ(engine_->AutoReportPeriod(), 1u);
+  Sleep(3000);
+  EXPECT_EQ(g_autoReports.load(), 0) << "the first report comes 5 s after the start";
+  EXPECT_TRUE(WaitFor([] { return g_autoReports.load() == 1; }, 10000));
+  Sleep(1500);
+  EXPECT_EQ(g_autoReports.load(), 1) << "the next one a minute later";
+}
+
 TEST_F(Engine, WorkersWaitForTheStartupDelay) {
   Setting("StartupDelay", "3");
   Listener port;
