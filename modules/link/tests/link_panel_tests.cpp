@@ -24,6 +24,7 @@ constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
 constexpr WORD kReportCommand = 5000;
 constexpr WORD kStartButton = 13006;
+constexpr int kTitleField = 1106;
 constexpr char kHttpCommand[] = "Software\\Classes\\http\\shell\\open\\command";
 
 // Sets a registry string for the life of the object and puts back what was
@@ -90,6 +91,18 @@ class Site {
  private:
   vxtest::LoopbackServer server_;
 };
+
+// The message boxes among the dialogs the catcher saw (it sees every dialog
+// with a standard button, the program's own dialogs too).
+std::string MessageBoxes(const vxtest::ForeignBoxCatcher& boxes, std::initializer_list<const char*> dialogs) {
+  std::string found;
+  for (const auto& b : boxes.boxes()) {
+    bool known = false;
+    for (const char* d : dialogs) known = known || b.caption == d;
+    if (!known) found += "[" + b.caption + "] " + b.text + "\n";
+  }
+  return found;
+}
 
 std::string Slurp(const std::string& path) {
   std::string text;
@@ -199,6 +212,18 @@ TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
   HWND dialog = vxtest::wait_for_window({"", "Create Link Analysis Report", run.id()}, kBound);
   ASSERT_NE(dialog, nullptr);
   vxtest::pump_messages(500);
+  // The report needs a title, typed on the Style page.
+  HWND title = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND c, LPARAM lp) -> BOOL {
+        if (GetDlgCtrlID(c) != kTitleField) return TRUE;
+        *reinterpret_cast<HWND*>(lp) = c;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&title));
+  ASSERT_NE(title, nullptr);
+  SendMessageA(title, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Loopback check"));
   vxtest::take_screenshot("link_report_dialog_from_panel");
   vxtest::post_command(dialog, kStartButton);
 
@@ -210,7 +235,7 @@ TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
   EXPECT_NE(pages.find("missing.html"), std::string::npos);
   EXPECT_NE(pages.find("gone/deeper.html"), std::string::npos);
   EXPECT_NE(pages.find("Loopback home"), std::string::npos);
-  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  EXPECT_EQ(MessageBoxes(boxes, {"Create Link Analysis Report", "Loopback site"}), "");
 }
 
 // The scheduler runs a due event with nobody at the desk: an event of a
@@ -256,7 +281,7 @@ TEST(LinkPanel, SchedulerRunsADueLinkAnalysisUnattended) {
   EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
   vxtest::pump_messages(1000);
   EXPECT_FALSE(folder.exists("Browser\\url_recorder.txt"));
-  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
 }
 
 }  // namespace
