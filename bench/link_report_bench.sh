@@ -5,6 +5,11 @@
 # report is written from the database ROUNDS times, and each round prints
 # the wall and processor seconds of the whole program run and the report's
 # own milliseconds.
+# Then the whole job, ROUNDS interleaved rounds: our scan of the site with
+# its HTML report after it, beside LinkChecker checking the same site with
+# outside links and writing its own HTML report (the servers send the
+# header that lifts its per-host rate limit; VX_LINK_REPORT_WHOLE=0
+# leaves this part out).
 #   bench/link_report_bench.sh [ROUNDS] [PRESET]     (PRESET bench or bench20k)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,6 +19,13 @@ preset=${2:-bench}
 out="$here/out/link_report_bench"
 mkdir -p "$out"
 [ -x /usr/bin/time ] || { echo "GNU time (Debian package time) is needed"; exit 1; }
+whole=${VX_LINK_REPORT_WHOLE:-1}
+if [ "$whole" != 0 ] && ! command -v linkchecker >/dev/null 2>&1; then
+  echo "Installing: linkchecker"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends linkchecker >/dev/null
+fi
 
 source "$root/scripts/env.sh"
 vx_install
@@ -21,7 +33,7 @@ build="$root/build"
 
 site="$out/$preset"
 rm -f "$site/servers.json"
-/usr/bin/python3 "$root/tests/support/link_servers.py" serve "$site" --preset "$preset" \
+/usr/bin/python3 "$root/tests/support/link_servers.py" serve "$site" --preset "$preset" --rate-header \
   --seconds 14400 >"$out/servers.log" 2>&1 &
 servers=$!
 trap 'kill -TERM $servers 2>/dev/null; wait $servers 2>/dev/null || true' EXIT
@@ -64,4 +76,34 @@ for r in $(seq "$rounds"); do
   read -r wall user sys < <(tail -1 "$out/round.time")
   ms=$(sed -n 's/^report_ms //p' "$out/round.out")
   printf '%-8s %10s %10s %10s %12s\n' "$r" "$wall" "$user" "$sys" "$ms"
+done
+
+[ "$whole" != 0 ] || exit 0
+# The whole job. LinkChecker as the spider benchmark runs it (10 threads,
+# its per-host rate limit lifted, robots.txt not read), writing HTML.
+rc="$out/linkcheckerrc"
+printf '[checking]\nthreads=10\nmaxrequestspersecond=1000\nrobotstxt=0\n[filtering]\ncheckextern=1\n' >"$rc"
+chmod 644 "$rc"
+whole_report="$out/whole"
+mkdir -p "$whole_report"
+winwhole="Z:$(echo "$whole_report/SITE.HTM" | tr / '\\')"
+echo
+echo "Whole job: scan and HTML report of the $preset site"
+printf '%-8s %-12s %10s %10s\n' round tool wall_s cpu_s
+timed() {
+  local name=$1
+  shift
+  /usr/bin/time -f '%e %U %S' -o "$out/whole.time" "$@" >"$out/whole_$name.out" 2>&1 || true
+  read -r wall user sys < <(tail -1 "$out/whole.time")
+  awk -v r="$round" -v n="$name" -v w="$wall" -v u="$user" -v s="$sys" \
+    'BEGIN { printf "%-8s %-12s %10.2f %10.2f\n", r, n, w, u + s }'
+}
+for round in $(seq "$rounds"); do
+  rm -f "$whole_report"/*
+  timed vexlane env VX_BUILD_DIR="$build" "$root/scripts/wine-run" ./vxlink_scan.exe 'VXM_LINK\SITE.LAP' \
+    --unattended --report "$winwhole"
+  grep -q '^report 1' "$out/whole_vexlane.out" || echo "round $round: our report was not written"
+  timed linkchecker linkchecker -f "$rc" --check-extern -t 10 --no-status -o html \
+    "http://localhost:$port/index.html"
+  mv "$out/whole_linkchecker.out" "$out/linkchecker_report.html"
 done

@@ -371,10 +371,24 @@ VXLA_API HANDLE WINAPI VXLA_CreateSiteMgrEvent(void);
 VXLA_API INT_PTR WINAPI VXLA_DoLinkAnalysisWizard(HWND parent, LinkAnalysisDataStruct* data, BOOL new_profile,
                                                   const char* profile, int kind, BOOL upload_page);
 
+/* One link profile file: its full path and its [Main] Description. */
+#pragma pack(push, 1)
+typedef struct LinkProfileFileEntry {
+  char path[260];
+  char description[80];
+} LinkProfileFileEntry;
+#pragma pack(pop)
+/* The *.LAP files of the module folder, each with its description ("No
+   profile description found" for an empty one): a block of *count entries
+   that the caller releases with VXUI_MyFree, or null with *count 0 when
+   there is none. */
+VXLA_API LinkProfileFileEntry* WINAPI VXLA_GetProfileFileList(int* count);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(LinkPageRecord) == 1448, "page record layout");
 static_assert(sizeof(LinkReference) == 8, "reference entry layout");
+static_assert(sizeof(LinkProfileFileEntry) == 340, "profile file entry layout");
 #endif
 
 #endif /* VXLA_H */

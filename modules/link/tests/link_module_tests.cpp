@@ -154,7 +154,7 @@ TEST(LinkExportNames, EveryBuiltExportBindsByName) {
                          "VXLA_GetPageParent",             "VXLA_GetPageChild",                "VXLA_AnalysisEngineStartUp",
                          "VXLA_AnalysisEngineCleanUp",     "VXLA_DoLinkAnalysis",              "VXLA_CreateMutexEx",
                          "VXLA_DestroyMutexEx",            "VXLA_CreateSiteMgrEvent",          "VXLA_DoLinkAnalysisWizard",
-                         "VXLA_GenerateReport",            "InitializeSupportLibrary",         "SupplyCallback",
+                         "VXLA_GenerateReport",            "VXLA_GetProfileFileList",            "InitializeSupportLibrary",         "SupplyCallback",
                          "IsFunctionSupported"};
   HMODULE lib = LoadLibraryA(vxtest::product_file("vxm_link.dll").c_str());
   ASSERT_NE(lib, nullptr);

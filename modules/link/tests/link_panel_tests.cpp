@@ -1,11 +1,14 @@
 // VEXLANE.exe with the link module alone, as a user sees it: the panel
-// lists the link profiles of VXM_LINK\ with their starting URLs, and the
-// pane under the list shows the selected profile's description and site.
+// lists the link profiles of VXM_LINK\ with their starting URLs, the pane
+// under the list shows the selected profile's description and site, Report
+// scans a site of the test's own and hands the report to the browser, and
+// the scheduler runs a scheduled scan with nobody at the desk.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <ctime>
 #include <string>
 
 #include "program_panel.h"
@@ -19,6 +22,111 @@ using vxtest::find_panel;
 constexpr int kBound = 60000;
 constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
+constexpr WORD kReportCommand = 5000;
+constexpr WORD kStartButton = 13006;
+constexpr int kTitleField = 1106;
+constexpr char kHttpCommand[] = "Software\\Classes\\http\\shell\\open\\command";
+
+// Sets a registry string for the life of the object and puts back what was
+// there before.
+class RegistryValue {
+ public:
+  RegistryValue(HKEY root, const char* key, const std::string& value) {
+    RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr);
+    char old[1024] = {};
+    DWORD size = sizeof old - 1;
+    had_ = RegQueryValueExA(handle_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    old_ = old;
+    Set(value);
+  }
+  ~RegistryValue() {
+    if (had_) Set(old_);
+    else RegDeleteValueA(handle_, nullptr);
+    RegCloseKey(handle_);
+  }
+
+ private:
+  void Set(const std::string& v) {
+    RegSetValueExA(handle_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
+  }
+  HKEY handle_ = nullptr;
+  std::string old_;
+  bool had_ = false;
+};
+
+// A small site on loopback: a start page with a good page, a broken link
+// and a picture; the good page links to one more missing page.
+class Site {
+ public:
+  Site()
+      : server_(
+            [](SOCKET s) {
+              const std::string request = vxtest::LoopbackServer::receive(s);
+              const size_t space = request.find(' ');
+              const std::string path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
+              const bool get = request.rfind("GET ", 0) == 0;
+              std::string type = "text/html", body, status = "200 OK";
+              if (path == "/") {
+                body = "<HTML><HEAD><TITLE>Loopback home</TITLE></HEAD><BODY><A HREF=\"/a.html\">A</A> "
+                       "<A HREF=\"/missing.html\">gone</A> <IMG SRC=\"/logo.gif\" WIDTH=1 HEIGHT=1></BODY></HTML>";
+              } else if (path == "/a.html") {
+                body = "<HTML><HEAD><TITLE>Page A</TITLE></HEAD><BODY><A HREF=\"/\">home</A> "
+                       "<A HREF=\"/gone/deeper.html\">deeper</A></BODY></HTML>";
+              } else if (path == "/logo.gif") {
+                type = "image/gif";
+                body = std::string("GIF89a\x01\0\x01\0\x80\0\0\0\0\0\xff\xff\xff!\xf9\x04\x01\0\0\0\0,\0\0\0\0"
+                                   "\x01\0\x01\0\0\x02\x02D\x01\0;", 43);
+              } else {
+                status = "404 Not Found";
+                body = "<HTML><BODY>Not here</BODY></HTML>";
+              }
+              vxtest::LoopbackServer::send_all(s, "HTTP/1.0 " + status + "\r\nContent-Type: " + type +
+                                                      "\r\nContent-Length: " + std::to_string(body.size()) +
+                                                      "\r\n\r\n" + (get ? body : ""));
+              closesocket(s);
+            },
+            400) {}
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+ private:
+  vxtest::LoopbackServer server_;
+};
+
+// The message boxes among the dialogs the catcher saw (it sees every dialog
+// with a standard button, the program's own dialogs too).
+std::string MessageBoxes(const vxtest::ForeignBoxCatcher& boxes, std::initializer_list<const char*> dialogs) {
+  std::string found;
+  for (const auto& b : boxes.boxes()) {
+    bool known = false;
+    for (const char* d : dialogs) known = known || b.caption == d;
+    if (!known) found += "[" + b.caption + "] " + b.text + "\n";
+  }
+  return found;
+}
+
+std::string Slurp(const std::string& path) {
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+  CloseHandle(f);
+  return text;
+}
+
+// Every page of a report folder, one after another.
+std::string ReportPages(const std::string& folder) {
+  std::string all;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return all;
+  do all += Slurp(folder + "\\" + found.cFileName);
+  while (FindNextFileA(find, &found));
+  FindClose(find);
+  return all;
+}
 
 // The product in folder with vxm_link.dll as its only module.
 void PrepareLinkProduct(vxtest::TempFolder& folder) {
@@ -72,6 +180,108 @@ TEST(LinkPanel, ProgramListsLinkProfilesAndThePaneShowsTheSelectedOne) {
   vxtest::pump_messages(500);
   EXPECT_FALSE(vxtest::take_screenshot("link_panel_pane").empty());
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+}
+
+// Report on the selected profile: dialog 125, Start, the scan of the
+// site, and the report written to the default report folder and handed to
+// the browser (here the test's recorder).
+TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
+  vxtest::TempFolder folder;
+  PrepareLinkProduct(folder);
+  Site site;
+  WriteProfile(folder, "LINK0.LAP", "Loopback site", site.host().c_str(), "/");
+  const std::string browser = folder.file("Browser\\browse.exe");
+  folder.write("Browser\\browse.exe", "");
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser.c_str(), FALSE));
+  RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser + "\" \"%1\"");
+
+  vxtest::Program run(folder.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  HWND panel = nullptr;
+  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
+  ASSERT_NE(panel, nullptr);
+  HWND list = GetDlgItem(panel, kListId);
+  vxtest::pump_messages(kBound, [&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
+  ASSERT_TRUE(vxtest::bring_to_front(panel));
+  RECT r = vxtest::list_view_row_rect(list, 0);
+  vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
+  vxtest::pump_messages(500);
+  vxtest::post_command(panel, kReportCommand);
+
+  HWND dialog = vxtest::wait_for_window({"", "Create Link Analysis Report", run.id()}, kBound);
+  ASSERT_NE(dialog, nullptr);
+  vxtest::pump_messages(500);
+  // The report needs a title, typed on the Style page.
+  HWND title = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND c, LPARAM lp) -> BOOL {
+        if (GetDlgCtrlID(c) != kTitleField) return TRUE;
+        *reinterpret_cast<HWND*>(lp) = c;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&title));
+  ASSERT_NE(title, nullptr);
+  SendMessageA(title, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Loopback check"));
+  vxtest::take_screenshot("link_report_dialog_from_panel");
+  vxtest::post_command(dialog, kStartButton);
+
+  const std::string recorded = folder.file("Browser\\url_recorder.txt");
+  vxtest::pump_messages(120000, [&] { return !Slurp(recorded).empty(); });
+  const std::string report_folder = folder.file("REPORTS\\Link Analysis");
+  EXPECT_NE(Slurp(recorded).find(report_folder + "\\REPORT.HTM"), std::string::npos) << Slurp(recorded);
+  const std::string pages = ReportPages(report_folder);
+  EXPECT_NE(pages.find("missing.html"), std::string::npos);
+  EXPECT_NE(pages.find("gone/deeper.html"), std::string::npos);
+  EXPECT_NE(pages.find("Loopback home"), std::string::npos);
+  EXPECT_EQ(MessageBoxes(boxes, {"Create Link Analysis Report", "Loopback site"}), "");
+}
+
+// The scheduler runs a due event with nobody at the desk: an event of a
+// profile that is gone is passed over, the due one scans the site, writes
+// its report where the event says, opens no browser and no box, and logs
+// its steps.
+TEST(LinkPanel, SchedulerRunsADueLinkAnalysisUnattended) {
+  vxtest::TempFolder folder;
+  PrepareLinkProduct(folder);
+  Site site;
+  WriteProfile(folder, "LINK0.LAP", "Loopback site", site.host().c_str(), "/");
+  const std::string browser = folder.file("Browser\\browse.exe");
+  folder.write("Browser\\browse.exe", "");
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser.c_str(), FALSE));
+  RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser + "\" \"%1\"");
+  const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
+  auto write_event = [&](const char* file, const std::string& profile) {
+    const std::string las = folder.file(std::string("VXM_LINK\\") + file);
+    WritePrivateProfileStringA("Main", "StartTime", due.c_str(), las.c_str());
+    WritePrivateProfileStringA("Main", "RepeatType", "2", las.c_str());
+    WritePrivateProfileStringA("Main", "RepeatFrequency", "1", las.c_str());
+    WritePrivateProfileStringA("Main", "SaveAsFilename", ("file:///" + folder.file("Sched\\SITE.HTM")).c_str(),
+                               las.c_str());
+    WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile.c_str(), las.c_str());
+    WritePrivateProfileStringA("Main", "MemorizedReportFilename", folder.file("VXM_LINK\\LINK7.LAR").c_str(),
+                               las.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
+  };
+  write_event("LINK0.LAS", folder.file("VXM_LINK\\LINK5.LAP"));
+  write_event("LINK1.LAS", folder.file("VXM_LINK\\LINK0.LAP"));
+
+  vxtest::Program run(folder.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  const std::string log = folder.file("SCHEDULE.LOG");
+  vxtest::pump_messages(150000, [&] { return Slurp(log).find("Finished report") != std::string::npos; });
+  const std::string lines = Slurp(log);
+  const size_t start = lines.find("Starting link analysis");
+  EXPECT_NE(start, std::string::npos) << lines;
+  EXPECT_LT(start, lines.find("Finished report")) << lines;
+  const std::string pages = ReportPages(folder.file("Sched"));
+  EXPECT_NE(pages.find("missing.html"), std::string::npos);
+  EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
+  vxtest::pump_messages(1000);
+  EXPECT_FALSE(folder.exists("Browser\\url_recorder.txt"));
+  EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "link_profiles.h"
 #include "link_report.h"
 #include "link_run.h"
+#include "link_schedules.h"
 #include "vx_protocol.h"
 #include "vx_report_language_ids.h"
 #include "vx_testkit.h"
@@ -132,7 +133,7 @@ class LinkModuleProtocol : public ::testing::Test {
 };
 
 TEST_F(LinkModuleProtocol, OffersItsFunctionsByNumber) {
-  for (int n : {1, 2, 3, 4, 5, 12, 14, 22, 23, 26}) EXPECT_NE(IsFunctionSupported(n), nullptr) << n;
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 22, 23, 26}) EXPECT_NE(IsFunctionSupported(n), nullptr) << n;
   for (int n : {0, 6, 10, 13, 15, 27, 40}) EXPECT_EQ(IsFunctionSupported(n), nullptr) << n;
   auto help = as_module_function<FN_VXM_GetProfileHelp>(IsFunctionSupported(FN_VXM_GetProfileHelp));
   EXPECT_STREQ(reinterpret_cast<const char*>(help(0, 0)),
@@ -190,6 +191,38 @@ TEST_F(LinkModuleProtocol, DeleteRemovesTheProfileAndOnlyItsDataFolder) {
   snprintf(hostile.ModuleText2, sizeof hostile.ModuleText2, "%s\\victim.LAP", outside.path().c_str());
   EXPECT_EQ(PSL_DeleteProfile(nullptr, &hostile), MR_Done);
   EXPECT_TRUE(outside.exists("victim\\keep.txt"));
+}
+
+// An event file whose profile is gone is skipped, and the events after it
+// are still handed out; deleting an event removes its file only.
+TEST_F(LinkModuleProtocol, EventsOfMissingProfilesAreSkippedAndDeleteRemovesTheFile) {
+  const std::string lap = WriteProfile("LINK0.LAP", "Site", "site.example.com", "/");
+  PROFILE* profile = nullptr;
+  ASSERT_EQ(PSL_FindProfile(nullptr, nullptr, nullptr, &profile), MR_Done);
+  const std::string folder = ModuleFolder();
+  auto write_event = [&](const char* file, const std::string& profile_file) {
+    const std::string las = folder + file;
+    WritePrivateProfileStringA("Main", "StartTime", "2000000000", las.c_str());
+    WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile_file.c_str(), las.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
+    return las;
+  };
+  write_event("LINK0.LAS", folder + "LINK9.LAP");
+  const std::string kept = write_event("LINK1.LAS", lap);
+
+  SCHEDULE_EVENT* event = nullptr;
+  ASSERT_EQ(PSL_FindScheduledEvent(nullptr, nullptr, &event), MR_Done);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->Profile, profile);
+  EXPECT_EQ(event->Active, 1);
+  EXPECT_EQ(event->NextRun, 2000000000);
+  SCHEDULE_EVENT* next = nullptr;
+  EXPECT_EQ(PSL_FindScheduledEvent(nullptr, event, &next), MR_EndOfList);
+
+  EXPECT_EQ(PSL_DeleteScheduledEvent(nullptr, event), MR_Done);
+  EXPECT_FALSE(Exists(kept));
+  EXPECT_TRUE(Exists(folder + "LINK0.LAS"));
+  EXPECT_TRUE(Exists(lap));
 }
 
 TEST_F(LinkModuleProtocol, CopyMakesCopyOfAndOpensTheSheetOnIt) {

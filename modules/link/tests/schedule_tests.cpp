@@ -10,6 +10,8 @@
 
 #include "link_memorized.h"
 #include "link_profile.h"
+#include "link_profiles.h"
+#include "link_schedules.h"
 #include "link_sched.h"
 #include "schedule_test_support.h"
 #include "vx_testkit.h"
@@ -265,6 +267,35 @@ class LinkDialogs : public ::testing::Test {
   std::string folder_;
 };
 
+// The pages are child dialogs: Tab goes from the Content page's list to
+// its limit field and on to the dialog's buttons (Delete is disabled with
+// no memorized report), and Shift+Tab comes back.
+TEST_F(LinkDialogs, TabMovesThroughThePageControlsAndTheButtons) {
+  LinkMemorizedReport record;
+  LinkReportDialogParams params{nullptr, &record, FALSE, FALSE};
+  std::vector<int> visited;
+  auto focus = [](HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return GetDlgCtrlID(info.hwndFocus);
+  };
+  Drive("Create Link Analysis Report", [&] { return LinkReportDialog_Run(nullptr, &params); }, [&](HWND dialog) {
+    SelectTab(dialog, 0);
+    if (!vxtest::bring_to_front(dialog)) return;
+    SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(dialog, IDL_TABLES)), TRUE);
+    visited.push_back(focus(dialog));
+    for (vxtest::Key key : {vxtest::Key{VK_TAB}, vxtest::Key{VK_TAB}, vxtest::Key{VK_TAB, false, false, true}}) {
+      vxtest::press_keys({key});
+      vxtest::pump_messages(300);
+      visited.push_back(focus(dialog));
+    }
+    vxtest::post_command(dialog, IDCANCEL);
+  });
+  const std::vector<int> expected = {IDL_TABLES, IDE_TABLE_LIMIT, IDB_REPORT_MEMORIZE, IDE_TABLE_LIMIT};
+  EXPECT_EQ(visited, expected);
+}
+
 TEST_F(LinkDialogs, ReportDialogMemorizesStartsAndDeletes) {
   vxtest::MessageBoxCatcher boxes(IDYES);
   std::string report_folder = vxrep::ReportFolder(vxlink::LinkReportModule());
@@ -448,6 +479,42 @@ TEST_F(LinkDialogs, ScheduleDialogChecksItsEntriesAndWritesTheEvent) {
   EXPECT_EQ(result, 1);
   vxrep::ReadScheduleEvent(&stored, event_file.c_str());
   EXPECT_STREQ(vxrep::FieldsOf(&stored)->save_as, "mailto:me@example.com/REPORT.HTM");
+}
+
+// The host's functions 7 and 9 on the dialog: a new event is saved into
+// its own file and handed out with its profile; Cancel on an existing one
+// answers "cancelled" and leaves it as it was.
+TEST_F(LinkDialogs, NewAndEditedEventsThroughTheModuleFunctions) {
+  vxtest::MessageBoxCatcher boxes;
+  std::string lap = folder_ + "LINK0.LAP";
+  WritePrivateProfileStringA("Main", "Description", "Our site", lap.c_str());
+  WritePrivateProfileStringA("Main", "WebServerName", "www.example.com", lap.c_str());
+  PROFILE* profile = nullptr;
+  ASSERT_EQ(PSL_FindProfile(nullptr, nullptr, nullptr, &profile), MR_Done);
+
+  SCHEDULE_EVENT* made = nullptr;
+  INT_PTR result = Drive("Schedule Link Analysis", [&] { return PSL_EditScheduledEvent(nullptr, nullptr, &made); },
+                         [&](HWND dialog) { Command(dialog, IDOK); });
+  ASSERT_EQ(result, MR_Done) << (boxes.boxes().empty() ? "" : boxes.boxes()[0].text);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Profile, profile);
+  EXPECT_EQ(made->Active, 1);
+  EXPECT_STREQ(vxrep::FieldsOf(made)->event_file, (folder_ + "LINK0.LAS").c_str());
+  EXPECT_STREQ(vxrep::FieldsOf(made)->profile_file, lap.c_str());
+
+  const SCHEDULE_EVENT before = *made;
+  SCHEDULE_EVENT* out = nullptr;
+  result = Drive("Schedule Link Analysis", [&] { return PSL_EditScheduledEvent(nullptr, made, &out); },
+                 [&](HWND dialog) {
+    SetText(dialog, IDE_SCHED_COUNT, "9");
+    vxtest::post_command(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_EQ(made->Count, before.Count);
+  EXPECT_EQ(memcmp(made->ModulePart, before.ModulePart, sizeof before.ModulePart), 0);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(PSL_DeleteScheduledEvent(nullptr, made), MR_Done);
+  LinkModule_FreeProfiles();
 }
 
 }  // namespace

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "link_memorized.h"
 #include "link_module.h"
+#include "link_report_dialog.h"
+#include "link_report_module.h"
+#include "described_files.h"
+#include "report_folders.h"
 #include "link_report.h"
 #include "link_report_run.h"
 #include "link_url.h"
@@ -33,16 +38,11 @@ std::vector<std::string>& FileList() {
 size_t g_next_file = 0;
 
 std::vector<std::string> ListProfileFiles() {
-  char folder[MAX_PATH];
-  GetLocalSubPath(ModuleInstance(), folder);
   std::vector<std::string> files;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((std::string(folder) + "*.LAP").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return files;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(std::string(folder) + found.cFileName);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  int count = 0;
+  LinkProfileFileEntry* list = VXLA_GetProfileFileList(&count);
+  for (int i = 0; i < count; ++i) files.push_back(list[i].path);
+  VXUI_MyFree(list);
   return files;
 }
 
@@ -159,6 +159,21 @@ PROFILE* LinkModule_FindProfileByPath(const char* path) {
   return nullptr;
 }
 
+// The report settings chosen in "Create Link Analysis Report" over the
+// profile's own, in data; false when the user cancelled.
+static bool ChooseReportSettings(HWND owner, const PROFILE* profile, LinkAnalysisDataStruct* data) {
+  LinkMemorizedReport record{};
+  LinkReportDialogParams params{profile->ModuleText2, &record, FALSE, FALSE};
+  if (LinkReportDialog_Run(owner, &params) != 1) {
+    SecureZeroMemory(&record, sizeof record);
+    return false;
+  }
+  ReadProfile(data, profile->ModuleText2);
+  LinkMemorizedReport_Apply(data, &record);
+  SecureZeroMemory(&record, sizeof record);
+  return true;
+}
+
 extern "C" {
 
 // next_of is the record the host got last (null at the first call);
@@ -238,20 +253,38 @@ INT_PTR WINAPI PSL_CopyProfile(HWND owner, PROFILE* profile, PROFILE** out) try 
   return PSL_EditProfile(owner, kept, out);
 } VXW_BARRIER(MR_Failed)
 
-// The report run from the panel: a scan of the profile with its report
-// after it, with the profile's own report settings.
+// The report run from the panel: the report dialog, then a scan of the
+// profile with its report after it.
 INT_PTR WINAPI PSL_GenerateReport(HWND owner, PROFILE* profile, INT32) try {
   if (!profile) return MR_Failed;
   LinkData data = NewLinkData();
   if (!data) return MR_Failed;
+  if (!ChooseReportSettings(owner, profile, data.get())) return MR_Cancelled;
   return VXLA_DoLinkAnalysis(owner, data.get(), profile->ModuleText2, 1) ? MR_Done : MR_Failed;
 } VXW_BARRIER(MR_Failed)
+
+// A report of the database the last scan left, without a new scan.
+LinkProfileFileEntry* WINAPI VXLA_GetProfileFileList(int* count) try {
+  if (count) *count = 0;
+  const std::vector<vxrep::DescribedFile> files =
+      vxrep::ListDescribedFiles(vxrep::ModuleFolder(LinkReportModule()), "*.LAP", "Main", "Description",
+                                "No profile description found");
+  if (files.empty()) return nullptr;
+  auto* list = static_cast<LinkProfileFileEntry*>(VXUI_MyAlloc(files.size() * sizeof(LinkProfileFileEntry)));
+  if (!list) return nullptr;
+  for (size_t i = 0; i < files.size(); ++i) {
+    vxw::CopyBounded(list[i].path, files[i].path.c_str());
+    vxw::CopyBounded(list[i].description, files[i].description.c_str());
+  }
+  if (count) *count = static_cast<int>(files.size());
+  return list;
+} VXW_BARRIER(nullptr)
 
 INT_PTR WINAPI VXLA_GenerateReport(HWND owner, PROFILE* profile) try {
   if (!profile) return MR_Failed;
   LinkData data = NewLinkData();
   if (!data) return MR_Failed;
-  ReadProfile(data.get(), profile->ModuleText2);
+  if (!ChooseReportSettings(owner, profile, data.get())) return MR_Failed;
   data->dataPathMutex = VXLA_CreateMutexEx(owner, data->datPath, FALSE, TRUE);
   if (!data->dataPathMutex) return MR_Failed;
   data->flags |= LINK_REPORT_ASKED;

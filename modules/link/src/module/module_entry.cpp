@@ -9,6 +9,7 @@
 #include "link_options.h"
 #include "link_panel.h"
 #include "link_profiles.h"
+#include "link_schedules.h"
 #include "vx_protocol.h"
 #include "vx_ui.h"
 
@@ -21,6 +22,7 @@ INT_PTR WINAPI LinkGetProfileHelp(INT32, INT32) {
 // Everything the module holds goes before the host frees the library.
 INT_PTR WINAPI LinkShutDown() {
   vxlink::LinkPanel_Destroy();
+  vxlink::LinkModule_FreeEvents();
   LinkModule_FreeProfiles();
   return MR_Done;
 }
@@ -45,6 +47,10 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(PSL_DeleteProfile);
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(PSL_CopyProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(PSL_FindProfile);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);
+    case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(PSL_DeleteScheduledEvent);
+    case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(PSL_FindScheduledEvent);
+    case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(PSL_UpdateMainPanelData);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(LinkShutDown);
     case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(OnCreateOptionDialog);

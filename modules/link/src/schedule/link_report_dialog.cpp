@@ -16,8 +16,10 @@
 #include "link_report_module.h"
 #include "link_report_pages.h"
 #include "link_schedule_res.h"
+#include "link_sheet.h"
 #include "report_dialogs.h"
 #include "report_folders.h"
+#include "vx_keys_timers.h"
 #include "vx_ui.h"
 #include "vx_win_text.h"
 
@@ -28,8 +30,11 @@ int g_last_page = 0;
 
 enum { kContentPage = 0, kStylePage = 1, kSaveAsPage = 2 };
 
+constexpr DWORD kReportHelpTopic = 3018;
+
 struct DialogState {
   LinkReportDialogParams* params;
+  bool own_hook = false;  // this dialog installed the Tab-key hook
   std::vector<vxrep::DescribedFile> memorized;
   HWND pages[3] = {};
   int page_count = 3;
@@ -40,10 +45,22 @@ DialogState* StateOf(HWND dialog) {
   return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
+// The pages are child dialogs, which the dialog manager's Tab skips: the
+// hook cycles the tab control, the shown page's controls and the buttons.
+void SetTabOrder(HWND dialog, HWND page) {
+  std::vector<HWND> order = {GetDlgItem(dialog, IDC_REPORT_MEMORIZED), GetDlgItem(dialog, IDC_REPORT_TABS)};
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) order.push_back(c);
+  for (int id : {IDB_REPORT_MEMORIZE, IDB_REPORT_DELETE, IDB_REPORT_START, IDCANCEL, IDB_HELP})
+    if (HWND b = GetDlgItem(dialog, id)) order.push_back(b);
+  vxh::SetTabOrderList(static_cast<int>(order.size()), order.data());
+}
+
 void ShowPage(DialogState* s, int index) {
   for (int i = 0; i < s->page_count; ++i) ShowWindow(s->pages[i], i == index ? SW_SHOW : SW_HIDE);
   s->current = index;
   g_last_page = index;
+  SetTabOrder(GetParent(s->pages[index]), s->pages[index]);
 }
 
 void ReloadPages(DialogState* s) {
@@ -168,6 +185,7 @@ BOOL OnInit(HWND dialog, LinkReportDialogParams* params) {
   SendDlgItemMessageA(dialog, IDC_REPORT_TABS, TCM_SETCURSEL, first, 0);
   ShowPage(s, first);
   if (params->memorize_only) SetDlgItemTextA(dialog, IDB_REPORT_START, "OK");
+  s->own_hook = vxh::InstallTabKeyHook();
   return TRUE;
 }
 
@@ -216,10 +234,16 @@ INT_PTR CALLBACK LinkReportDlg_DialogProc(HWND dialog, UINT message, WPARAM wpar
         case IDCANCEL:
           EndDialog(dialog, 0);
           return TRUE;
+        case IDB_HELP:
+          vxlink::ShowLinkHelp(dialog, kReportHelpTopic);
+          return TRUE;
       }
       return FALSE;
     case WM_DESTROY:
       VXUI_UnsubclassWindow(GetDlgItem(dialog, IDC_REPORT_PICTURE));
+      // The schedule dialog that opened this one keeps no list of its own.
+      vxh::SetTabOrderList(0, nullptr);
+      if (s && s->own_hook) vxh::RemoveTabKeyHook();
       return FALSE;
     case WM_NCDESTROY:
       delete s;

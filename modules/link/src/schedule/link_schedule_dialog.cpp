@@ -11,6 +11,7 @@
 #include "link_report_module.h"
 #include "link_sched.h"
 #include "link_schedule_res.h"
+#include "link_sheet.h"
 #include "report_dialogs.h"
 #include "report_folders.h"
 #include "schedule_dates.h"
@@ -23,6 +24,7 @@ namespace {
 const vxrep::DestinationControls kControls = {IDC_SCHED_TYPE,    IDE_SCHED_DESTINATION, IDE_SCHED_MAIL,
                                               IDT_SCHED_EXAMPLE, IDB_SCHED_BROWSE,      IDT_SCHED_MAIL_LABEL,
                                               IDT_SCHED_MAIL_NOTE};
+constexpr DWORD kScheduleHelpTopic = 3035;
 const char* const kUnits[] = {"Minute(s)", "Hour(s)", "Day(s)", "Week(s)", "Month(s)"};
 
 struct DialogState {
@@ -74,8 +76,10 @@ BOOL OnInit(HWND dialog, SCHEDULE_EVENT* event) {
   VXUI_CenterDialog(dialog);
 
   vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, f->memorized_file, &s->memorized);
-  s->profiles = vxrep::ListDescribedFiles(vxrep::ModuleFolder(Module()), "*.LAP", "Main", "Description",
-                                          "No profile description found");
+  int count = 0;
+  LinkProfileFileEntry* list = VXLA_GetProfileFileList(&count);
+  for (int i = 0; i < count; ++i) s->profiles.push_back({list[i].path, list[i].description});
+  VXUI_MyFree(list);
   if (s->profiles.empty()) {
     Message(dialog, "No link analysis profile files found.");
     EndDialog(dialog, 0);
@@ -212,6 +216,9 @@ INT_PTR CALLBACK LinkScheduleDlg_DialogProc(HWND dialog, UINT message, WPARAM wp
           return TRUE;
         case IDCANCEL:
           EndDialog(dialog, 0);
+          return TRUE;
+        case IDB_HELP:
+          vxlink::ShowLinkHelp(dialog, kScheduleHelpTopic);
           return TRUE;
       }
       return FALSE;
