@@ -13,6 +13,7 @@
 #include <string>
 
 #include "brokkan_profile.h"
+#include "proxy_bench_run.h"
 #include "brokkan_register.h"
 #include "brokkan_session.h"
 #include "brokkan_url.h"
@@ -131,32 +132,12 @@ int main(int argc, char** argv) {
   const short slot = RIR_Register(60, 17742, nullptr, &network, anchor, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
   if (slot < 0) return 1;
 
-  HGLOBAL content = nullptr;
-  uint16_t contentCount = 0;
-  char header[1024] = "";
-  const std::string templatePath = tree + "vxm_prox\\template\\template.var";
-  if (RIR_ReadTemplateSectionList(templatePath.c_str(), &contentCount, &content, header) != 1 || !content) {
-    fprintf(stderr, "cannot read the template %s\n", templatePath.c_str());
-    return 1;
-  }
-  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(content));
-  for (uint16_t i = 0; i < contentCount; ++i) entries[i].selected = 1;
-  GlobalUnlock(content);
-
-  ProxyProfile* profile = ProxyProfile_New();
-  snprintf(profile->Description, sizeof profile->Description, "%s", "Benchmark");
-  snprintf(profile->LogFilePath, sizeof profile->LogFilePath, "%s", argv[2]);
-  profile->DNSLookup = 0;
-  if (CreateProxyProfile(profile) != 0) {
-    fprintf(stderr, "cannot save the profile\n");
-    return 1;
-  }
-  const std::string file = std::string(profile->name) + "." + profile->extension;
-  HGLOBAL transfer = nullptr;
-  if (RIR_OpenURL(nullptr, file.c_str(), &transfer) != 0 || RIR_CloseURL(nullptr, transfer, profile) != 0) {
-    fprintf(stderr, "the log cannot be read\n");
-    return 1;
-  }
+  ProxyBenchRun prepared;
+  if (!PrepareProxyBenchRun({::RIR_ReadTemplateSectionList, ::ProxyProfile_New, ::CreateProxyProfile, ::RIR_OpenURL, ::RIR_CloseURL}, tree, argv[2], "Benchmark", &prepared)) return 1;
+  ProxyProfile* profile = prepared.profile;
+  const std::string& file = prepared.file;
+  HGLOBAL content = prepared.content;
+  const uint16_t contentCount = prepared.contentCount;
   char report[MAX_PATH] = "report.htm";
   WORD status = 0;
   ProxReportSession* s = RIR_Cre8Report(nullptr, profile, file.c_str(), profile->Description, report, 76, 1, 0,

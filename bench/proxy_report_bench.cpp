@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_kit.h"
+#include "proxy_bench_run.h"
 #include "brokkan_profile.h"
 #include "brokkan_register.h"
 #include "brokkan_session.h"
@@ -92,32 +93,12 @@ int main(int argc, char** argv) {
   // The proxy module starts the chart server as it loads.
   InitGSWLibrary(1, nullptr);
 
-  HGLOBAL content = nullptr;
-  uint16_t contentCount = 0;
-  char header[1024] = "";
-  const std::string templatePath = tree + "vxm_prox\\template\\template.var";
-  if (RIR_ReadTemplateSectionList(templatePath.c_str(), &contentCount, &content, header) != 1 || !content) {
-    fprintf(stderr, "cannot read the template %s\n", templatePath.c_str());
-    return 1;
-  }
-  auto* entries = static_cast<TemplateSectionEntry*>(GlobalLock(content));
-  for (uint16_t i = 0; i < contentCount; ++i) entries[i].selected = 1;
-  GlobalUnlock(content);
-
-  ProxyProfile* profile = ProxyProfile_New();
-  snprintf(profile->Description, sizeof profile->Description, "%s", "Proxy of the bench office");
-  snprintf(profile->LogFilePath, sizeof profile->LogFilePath, "%s", argv[2]);
-  profile->DNSLookup = 0;
-  if (CreateProxyProfile(profile) != 0) {
-    fprintf(stderr, "cannot save the profile\n");
-    return 1;
-  }
-  const std::string file = std::string(profile->name) + "." + profile->extension;
-  HGLOBAL transfer = nullptr;
-  if (RIR_OpenURL(nullptr, file.c_str(), &transfer) != 0 || RIR_CloseURL(nullptr, transfer, profile) != 0) {
-    fprintf(stderr, "the log cannot be read\n");
-    return 1;
-  }
+  ProxyBenchRun prepared;
+  if (!PrepareProxyBenchRun({RIR_ReadTemplateSectionList, ProxyProfile_New, CreateProxyProfile, RIR_OpenURL, RIR_CloseURL}, tree, argv[2], "Proxy of the bench office", &prepared)) return 1;
+  ProxyProfile* profile = prepared.profile;
+  const std::string& file = prepared.file;
+  HGLOBAL content = prepared.content;
+  const uint16_t contentCount = prepared.contentCount;
 
   char report[MAX_PATH];
   snprintf(report, sizeof report, "%s", argv[3]);
