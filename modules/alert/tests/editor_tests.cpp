@@ -456,6 +456,33 @@ TEST_F(EditorTest, TimeRangeTogglesAndCancel) {
   EXPECT_EQ(0x41u, range.Days);
 }
 
+// The lists' popup menu, opened by a right click and worked by its keys,
+// sets or flips every row of the list clicked.
+TEST_F(EditorTest, TimeRangePopupMenuActsOnTheClickedList) {
+  TimeRange range;
+  range.Days = 0x3E;
+  range.Hours = 0x0000FF;
+  DialogAnswer answer("Specify a Time Range", [](HWND dialog) {
+    auto menu_command = [&](int list_id, WORD key) {
+      ASSERT_TRUE(vxtest::bring_to_front(dialog));
+      RECT row = vxtest::list_view_row_rect(GetDlgItem(dialog, list_id), 2);
+      vxtest::click_at({(row.left + row.right) / 2, (row.top + row.bottom) / 2}, VK_RBUTTON);
+      HWND menu = vxtest::wait_for_window({"#32768", "", GetCurrentProcessId(), true}, 10000);
+      ASSERT_NE(menu, nullptr);
+      if (key == 'N') vxtest::take_screenshot("alert_editor_time_range_menu");
+      vxtest::press_keys({{key}});
+      ASSERT_TRUE(vxtest::wait_window_gone(menu, 10000));
+      Sleep(200);
+    };
+    menu_command(1253, 'N');  // hours: Select None
+    menu_command(1252, 'I');  // days: Invert All
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(EditTimeRange(nullptr, range));
+  EXPECT_EQ(0x41u, range.Days);
+  EXPECT_EQ(0u, range.Hours);
+}
+
 TEST_F(EditorTest, RecoveryChecksAndSlotChanges) {
   vxtest::MessageBoxCatcher boxes;
   AlertProfile profile;
