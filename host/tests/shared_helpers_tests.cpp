@@ -205,6 +205,48 @@ TEST_F(SharedWindows, ListColumnsRowsAndSelection) {
   EXPECT_EQ(picked[1], 2);
 }
 
+// The cursor over the image of the icon column, beside it, in another
+// column and below the rows.
+TEST_F(SharedWindows, ClickOnColumnIconFollowsTheCursor) {
+  ShowWindow(parent_, SW_SHOW);
+  HWND list = child(WC_LISTVIEWA, LVS_REPORT | LVS_NOCOLUMNHEADER, 1);
+  vxh::InsertListColumns(list, "60Check\t80Name");
+  vxh::AddListRow(list, "\tfirst");
+  vxh::AddListRow(list, "\tsecond");
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR24, 2, 0);
+  RECT second{LVIR_BOUNDS};
+  ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
+  const int y = (second.top + second.bottom) / 2;
+  struct Case {
+    int x, y;
+    bool on_icon;
+    int row, column;
+  } cases[] = {{4, y, true, 1, 0}, {30, y, false, 1, 0}, {70, y, false, 1, 1}, {4, 95, true, -1, 0},
+               {190, y, false, -1, -1}};
+  for (const Case& c : cases) {
+    POINT at{c.x, c.y};
+    ClientToScreen(list, &at);
+    SetCursorPos(at.x, at.y);
+    int row = 7, column = 7;
+    EXPECT_EQ(vxh::ListView_IsClickOnColumnIcon(list, images, 0, &row, &column), c.on_icon) << c.x << "," << c.y;
+    EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+  }
+  int row = 0, column = 0;
+  EXPECT_FALSE(vxh::ListView_IsClickOnColumnIcon(list, nullptr, 0, &row, &column));
+  ImageList_Destroy(images);
+
+  MEASUREITEMSTRUCT item{};
+  item.CtlID = 1;
+  vxh::ListView_MeasureItem(&item, parent_, "40,Name\t60Size\tType");
+  EXPECT_EQ(item.itemWidth, 200u);
+  EXPECT_GE(item.itemHeight, 16u);
+  MEASUREITEMSTRUCT other{};
+  other.CtlID = 2;  // not a control of the dialog
+  vxh::ListView_MeasureItem(&other, parent_, "40,Name");
+  EXPECT_EQ(other.itemWidth, 0u);
+}
+
 TEST_F(SharedWindows, ComboTextIsCutAndEmptyWhenNothingIsSelected) {
   HWND combo = child("COMBOBOX", CBS_DROPDOWNLIST, 7);
   SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Monthly report"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <vector>
@@ -21,6 +22,22 @@ void InsertListColumnsFromArrays(HWND list, int count, const char* const* names,
 // Appends a row: the first tab-separated field is the item, the rest its
 // sub-items. Answers the new item's index (-1 when it was not added).
 int AddListRow(HWND list, const char* row);
+
+// The width that InsertListColumns gives the columns of `header`, summed,
+// without a list window.
+int ListColumnsWidth(const char* header);
+
+// WM_MEASUREITEM of an owner-drawn list of `dialog` with the columns of
+// `header`: the columns' width and the dialog's text height, at least 16.
+// Nothing when the dialog has no control with the structure's id.
+void ListView_MeasureItem(MEASUREITEMSTRUCT* item, HWND dialog, const char* header);
+
+// Whether the cursor lies over the image of `icon_column` in the list (a
+// check mark drawn by the owner, say): *row gets the row under the cursor
+// or -1, *column the column whose span holds it or -1. Columns are walked
+// from the client area's left edge; the image is as wide as the image
+// list's images.
+bool ListView_IsClickOnColumnIcon(HWND list, HIMAGELIST images, int icon_column, int* row, int* column);
 
 // Items that are selected or focused.
 int GetFirstSelectedListItem(HWND list);

@@ -52,6 +52,57 @@ void InsertListColumns(HWND list, const char* header) {
   });
 }
 
+int ListColumnsWidth(const char* header) {
+  int total = 0;
+  for_each_field(header, [&](int, const std::string& field) {
+    size_t digits = 0;
+    while (digits < field.size() && isdigit(static_cast<unsigned char>(field[digits]))) ++digits;
+    total += digits ? atoi(field.substr(0, digits).c_str()) : 100;
+  });
+  return total;
+}
+
+void ListView_MeasureItem(MEASUREITEMSTRUCT* item, HWND dialog, const char* header) {
+  if (!item || !dialog || !GetDlgItem(dialog, static_cast<int>(item->CtlID))) return;
+  item->itemWidth = static_cast<UINT>(ListColumnsWidth(header));
+  int height = 0;
+  if (HDC dc = GetDC(dialog)) {
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    if (GetTextMetricsA(dc, &metrics)) height = metrics.tmHeight;
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+  }
+  item->itemHeight = static_cast<UINT>(height < 16 ? 16 : height);
+}
+
+bool ListView_IsClickOnColumnIcon(HWND list, HIMAGELIST images, int icon_column, int* row, int* column) {
+  *row = -1;
+  *column = -1;
+  POINT at{};
+  if (!GetCursorPos(&at) || !ScreenToClient(list, &at)) return false;
+  // The sub-item hit test finds the row from any column, not only the first.
+  LVHITTESTINFO hit{};
+  hit.pt = at;
+  *row = static_cast<int>(SendMessageA(list, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  if (*row < 0) *row = -1;
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  const int columns = header ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  int left = 0, icon_left = 0;
+  for (int c = 0; c < columns; ++c) {
+    const int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0));
+    if (at.x >= left && at.x < left + width) {
+      *column = c;
+      icon_left = left;
+      break;
+    }
+    left += width;
+  }
+  int icon_width = 0, icon_height = 0;
+  if (!images || !ImageList_GetIconSize(images, &icon_width, &icon_height)) return false;
+  return *column >= 0 && *column == icon_column && at.x - icon_left < icon_width;
+}
+
 void InsertListColumnsFromArrays(HWND list, int count, const char* const* names, const int* widths) {
   for (int i = 0; i < count; ++i) insert_column(list, i, names[i], widths[i]);
 }

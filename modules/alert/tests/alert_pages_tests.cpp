@@ -482,4 +482,62 @@ TEST_F(TestButtons, AlphanumericPageGoesToTheWebForm) {
   EXPECT_TRUE(pagertest::HasEvent(pagertest::Record(), "http:GET /send?to=42&text=This+is+a+test+alarm. HTTP/1.0"));
 }
 
+// A numeric page by modem: the fake modem is dialled with the number and
+// the down code, which is what a numeric test page sends.
+TEST_F(TestButtons, NumericModemPageDialsTheDownCode) {
+  pagertest::ResetPeers("dial=OK");
+  profile.GetAlertConfig()->GetPagerAlert()->SetPortName(pagertest::StateValue("com_port").c_str());
+  EditSheet sheet(profile);
+  HWND page = sheet.page(kEditPager);
+  SetCheck(page, IDC_PAGER_ENABLE, true);
+  CheckDlgButton(page, IDC_PAGER_ALPHA, BST_UNCHECKED);
+  Radio(page, IDC_PAGER_NUMERIC);
+  CheckDlgButton(page, IDC_PAGER_WEB, BST_UNCHECKED);
+  Radio(page, IDC_PAGER_MODEM);
+  SetDlgItemTextA(page, IDC_PAGER_NUMBER, "555-0199");
+  const std::vector<std::string> tree = PressTest(page, "test_alert_status_numeric_pager");
+  ASSERT_FALSE(tree.empty());
+  EXPECT_EQ("Pager Alert|6", tree[0]);
+  EXPECT_NE(std::find(tree.begin(), tree.end(), "  Numeric page successfully sent"), tree.end())
+      << ::testing::PrintToString(tree);
+  const std::vector<std::string> events = pagertest::RecordEndingWith("cmd:ATH0");
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& e) {
+    return e.rfind("cmd:ATDT", 0) == 0 && e.find("5550199,") != std::string::npos &&
+           e.find(",0000") != std::string::npos;
+  })) << ::testing::PrintToString(events);
+}
+
+// With the agent registered the Test button hands the trap text to the
+// program (host callback 17) at once, marked as a test.
+std::vector<std::string> g_traps;
+INT_PTR VX_PROTOCOL_CALL RecordTrap(const char* text) {
+  g_traps.push_back(text);
+  return 0;
+}
+
+TEST_F(TestButtons, SnmpTrapGoesToTheProgramWhenTheAgentIsRegistered) {
+  const char* key = "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters\\ExtensionAgents";
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  const char ours[] = "SOFTWARE\\Vexlane\\VXAgent\\CurrentVersion";
+  RegSetValueExA(k, "1", 0, REG_SZ, reinterpret_cast<const BYTE*>(ours), sizeof ours);
+  RegCloseKey(k);
+  g_traps.clear();
+  HostSendSnmpTrap = &RecordTrap;
+  std::vector<std::string> tree;
+  {
+    EditSheet sheet(profile);
+    HWND page = sheet.page(kEditSnmpAlert);
+    SetCheck(page, IDC_SNMP_ENABLE, true);
+    tree = PressTest(page, nullptr);
+  }
+  HostSendSnmpTrap = nullptr;
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+  ASSERT_EQ(1u, g_traps.size());  // no warning came first
+  EXPECT_EQ(0u, g_traps[0].rfind("Alert: ", 0));
+  EXPECT_NE(std::string::npos, g_traps[0].find("The following alert is only a test.")) << g_traps[0];
+  EXPECT_NE(std::find(tree.begin(), tree.end(), "  SNMP alert done."), tree.end()) << ::testing::PrintToString(tree);
+  EXPECT_FALSE(profile.GetAlertConfig()->IsSnmpEnabled());  // the test never changes the edited settings
+}
+
 }  // namespace

@@ -456,6 +456,41 @@ TEST_F(EditorTest, TimeRangeTogglesAndCancel) {
   EXPECT_EQ(0x41u, range.Days);
 }
 
+// The lists' popup menu, opened by a right click on a row and worked by its
+// keys, sets or flips every row of the list clicked. The click and the key
+// go to this thread's queue rather than through the display's input, which
+// other tests on the display share.
+TEST_F(EditorTest, TimeRangePopupMenuActsOnTheClickedList) {
+  TimeRange range;
+  range.Days = 0x3E;
+  range.Hours = 0x0000FF;
+  static NMITEMACTIVATE click;
+  DialogAnswer answer("Specify a Time Range", [](HWND dialog) {
+    auto menu_command = [&](int list_id, char key) {
+      HWND list = GetDlgItem(dialog, list_id);
+      RECT row{LVIR_BOUNDS};
+      SendMessageA(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+      click = {};
+      click.hdr = {list, static_cast<UINT_PTR>(list_id), static_cast<UINT>(NM_RCLICK)};
+      click.iItem = 2;
+      click.ptAction = {row.left + 20, (row.top + row.bottom) / 2};
+      PostMessageA(dialog, WM_NOTIFY, list_id, reinterpret_cast<LPARAM>(&click));
+      HWND menu = vxtest::wait_for_window({"#32768", "", GetCurrentProcessId(), true}, 10000);
+      ASSERT_NE(menu, nullptr);
+      if (key == 'n') vxtest::take_screenshot("alert_editor_time_range_menu");
+      PostMessageA(dialog, WM_CHAR, static_cast<WPARAM>(key), 0);
+      ASSERT_TRUE(vxtest::wait_window_gone(menu, 10000));
+      Sleep(200);
+    };
+    menu_command(1253, 'n');  // hours: Select None
+    menu_command(1252, 'i');  // days: Invert All
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_TRUE(EditTimeRange(nullptr, range));
+  EXPECT_EQ(0x41u, range.Days);
+  EXPECT_EQ(0u, range.Hours);
+}
+
 TEST_F(EditorTest, RecoveryChecksAndSlotChanges) {
   vxtest::MessageBoxCatcher boxes;
   AlertProfile profile;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,8 @@
 #include "vx_testkit.h"
 
 #include <tlhelp32.h>
+#include <commctrl.h>
+#include <prsht.h>
 
 namespace {
 
@@ -274,6 +277,34 @@ TEST(ModuleProtocol, ListsProfilesWithLiveStatesAndEndsEveryThreadAtShutDown) {
   EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
   EXPECT_EQ(ThreadsOfThisProcess(), threads_before);
   EXPECT_TRUE(m.folder_.exists("vxm_alrt\\vxm_alrt.log"));
+}
+
+// Cancel after edits on two pages (the first saved into the profile as the
+// second opened) leaves the stored profile and the list row as they were.
+TEST(ModuleProtocol, CancelKeepsTheStoredProfile) {
+  ModuleCopy m({{"Intranet web", "HTTP", "127.0.0.1", 8080, true}});
+  m.Initialize();
+  std::vector<PROFILE*> records = m.Records();
+  ASSERT_EQ(records.size(), 1u);
+  const std::string stored = m.folder_.read("vxm_alrt\\datfiles\\lert0000.amp");
+  const std::string row = m.Row(records[0]);
+  std::thread user([] {
+    HWND sheet = vxtest::wait_for_window(
+        {"#32770", "Edit Alerting and Monitoring Profile", GetCurrentProcessId(), true}, 20000);
+    ASSERT_NE(sheet, nullptr);
+    auto page = [&] { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); };
+    SetDlgItemTextA(page(), 1055, "Renamed");
+    SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    SetDlgItemTextA(page(), 1097, "192.0.2.7");
+    SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  PROFILE* out = nullptr;
+  EXPECT_EQ(m.Function<FN_VXM_EditProfile>()(nullptr, records[0], &out), MR_Done);
+  user.join();
+  EXPECT_EQ(m.folder_.read("vxm_alrt\\datfiles\\lert0000.amp"), stored);
+  EXPECT_EQ(m.Row(records[0]), row);
+  EXPECT_NE(row.find("Intranet web"), std::string::npos);
+  EXPECT_EQ(m.Function<FN_VXM_ShutDown>()(), MR_Done);
 }
 
 TEST(ModuleProtocol, ShutDownIsAllowedOnlyWhenNothingNeedsWatching) {

@@ -3,7 +3,8 @@
 
   modem   a Hayes modem with a TAP paging terminal behind it, on one end of a
           pseudo-terminal pair from socat; the other end is COM42 of the
-          test's Wine prefix (a dosdevices link)
+          test's Wine prefix (a dosdevices link), and COM4 too, the last
+          port that the modem settings dialog offers
   form    a paging service's web form (http.server) that records every
           request line, header and body
   silent  a server that accepts connections and never answers
@@ -43,6 +44,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import detached  # noqa: E402
 
 COM_PORT = "com42"
+DIALOG_COM_PORT = "com4"
 PROXY_USER, PROXY_PASSWORD = "pageproxy", "proxy-secret"
 LIFETIME = 1800
 TINYPROXY = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sbin:/usr/bin")
@@ -270,7 +272,7 @@ def serve(state_ini, json_state):
     shutil.rmtree(run, ignore_errors=True)
     os.makedirs(run)
     prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
-    com_link = os.path.join(prefix, "dosdevices", COM_PORT)
+    com_links = [os.path.join(prefix, "dosdevices", name) for name in (COM_PORT, DIALOG_COM_PORT)]
 
     children = []
     socat = subprocess.Popen([SOCAT, "-d", "-d", f"pty,raw,echo=0,link={run}/com",
@@ -283,9 +285,10 @@ def serve(state_ini, json_state):
     # Held open so that the program closing its end never leaves socat
     # without a reader there (it would end on the error).
     keep_com = os.open(f"{run}/com", os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    if os.path.lexists(com_link):
-        os.remove(com_link)
-    os.symlink(os.path.realpath(f"{run}/com"), com_link)
+    for com_link in com_links:
+        if os.path.lexists(com_link):
+            os.remove(com_link)
+        os.symlink(os.path.realpath(f"{run}/com"), com_link)
 
     modem = Modem(modem_fd)
     FormHandler.modem = modem
@@ -323,7 +326,8 @@ def serve(state_ini, json_state):
                     raise RuntimeError(f"port {port} never answered")
                 time.sleep(0.1)
 
-    detached.publish_and_wait(state_ini, {"com_port": COM_PORT.upper(), "control_port": control_port,
+    detached.publish_and_wait(state_ini, {"com_port": COM_PORT.upper(), "dialog_com_port": DIALOG_COM_PORT.upper(),
+                                          "control_port": control_port,
                                           "form_port": form.server_address[1],
                                           "silent_port": silent.getsockname()[1], "proxy_port": proxy_port,
                                           "proxy_user": PROXY_USER, "proxy_password": PROXY_PASSWORD},
@@ -335,8 +339,9 @@ def serve(state_ini, json_state):
         except subprocess.TimeoutExpired:
             p.kill()
     os.close(keep_com)
-    if os.path.islink(com_link):
-        os.remove(com_link)
+    for com_link in com_links:
+        if os.path.islink(com_link):
+            os.remove(com_link)
     return 0
 
 
