@@ -5,7 +5,8 @@
 // up; every other device is one that cannot answer, so its first failure
 // raises each alert: the mail reaches the sink, the modem dials the down
 // code, the trap reaches the agent loaded here, and the status log lists
-// the beep among the alert's deliveries.
+// the beep among the alert's deliveries. The ping's file and the program's
+// mail settings are read back for what the pages set.
 #include <gtest/gtest.h>
 
 #include "pager_test_support.h"  // winsock2.h before windows.h
@@ -42,6 +43,8 @@ constexpr int kBound = 60000;
 constexpr char kProductOid[] = "1.3.6.1.4.1.32473.4";
 constexpr char kAgentKey[] = "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters\\ExtensionAgents";
 constexpr char kDownCode[] = "0000";  // the numeric pager's down code when none is set
+constexpr char kMapiPassword[] = "mapi-secret";
+constexpr char kRecoveryCommand[] = "C:\\windows\\system32\\cmd.exe /c exit 0";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -321,9 +324,13 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
     w.tick(IDC_EMAIL_ENABLE);
     w.set(IDC_EMAIL_TO, Address(k, stamp_));
     if (first) {
-      // The program has no mail settings yet: the wizard asks for them.
+      // The program has no mail settings yet: the wizard asks for them. The
+      // MAPI fields are filled before the user settles on SMTP.
       w.press(PSBTN_NEXT, kWizEmailDelivery);
       ASSERT_EQ(kWizEmailDelivery, w.index());
+      w.tick(IDC_DELIVERY_MAPI);
+      w.set(IDC_DELIVERY_PROFILE, "Operators");
+      w.set(IDC_DELIVERY_PASSWORD, kMapiPassword);
       w.tick(IDC_DELIVERY_SMTP);
       w.set(IDC_DELIVERY_SERVER, "127.0.0.1:" + std::to_string(smtp_port_));
       w.set(IDC_DELIVERY_FROM, "vexlane-alerts@example.com");
@@ -349,12 +356,23 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
     w.tick(IDC_SNMP_ENABLE);
     w.press(PSBTN_NEXT, kWizRecovery);
     ASSERT_EQ(kWizRecovery, w.index());
-    if (first) vxtest::take_screenshot("alert_program_wizard_recovery");
+    if (first) {
+      // The loopback ping gets a program to run should it go down.
+      w.choose(IDC_FIRST_LIST, RECOVER_EXEC_APPLICATION);
+      EXPECT_TRUE(w.modal(IDC_FIRST_CONFIGURE, "Configure Execute/Launch Program", [](HWND d) {
+        SetDlgItemTextA(d, IDC_EXEC_COMMAND, kRecoveryCommand);
+        PostMessageA(d, WM_COMMAND, IDOK, 0);
+      }));
+      vxtest::take_screenshot("alert_program_wizard_recovery");
+    }
     w.press(PSBTN_FINISH, -1);
     vxtest::pump_messages(10000, [&] { return w.gone(); });
     ASSERT_TRUE(w.gone());
     vxtest::pump_messages(kBound, [&] { return row_of(k.description) >= 0; });
     ASSERT_GE(row_of(k.description), 0);
+    // A new profile shows as starting until its first poll, a second away.
+    vxtest::pump_messages(5000, [&] { return status_of(k.description) == "Initializing"; });
+    EXPECT_EQ("Initializing", status_of(k.description));
     first = false;
   }
 
@@ -365,6 +383,40 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
   EXPECT_STREQ("SMTP", text);
   GetPrivateProfileStringA("eMail", "SMTPServer", "", text, sizeof text, ini.c_str());
   EXPECT_EQ("127.0.0.1:" + std::to_string(smtp_port_), std::string(text));
+  GetPrivateProfileStringA("eMail", "MAPIProfile", "", text, sizeof text, ini.c_str());
+  EXPECT_STREQ("Operators", text);
+  // The typed password is kept only in its scrambled form.
+  GetPrivateProfileStringA("eMail", "MAPIPassword", "", text, sizeof text, ini.c_str());
+  const std::string stored = text;
+  EXPECT_EQ(80u, stored.size()) << stored;
+  EXPECT_EQ(std::string::npos, stored.find_first_not_of("0123456789ABCDEFabcdef")) << stored;
+
+  // The first profile's file holds what each wizard page set.
+  const std::string profile = folder_.file("vxm_alrt\\datfiles\\lert0000.amp");
+  const struct {
+    const char* section;
+    const char* key;
+    std::string value;
+  } keys[] = {
+      {"Profile", "Description", kinds[0].description},
+      {"Monitor", "MonitorType", "PING"},
+      {"Monitor", "HostName", "127.0.0.1"},
+      {"Monitor", "FailTime", "1"},
+      {"AlertConfig", "audio", "1"},
+      {"AlertConfig", "email", "1"},
+      {"Email", "Address", Address(kinds[0], stamp_)},
+      {"AlertConfig", "pager", "1"},
+      {"Pager", "Number", "555-0100"},
+      {"Pager", "PortName", dialog_port},
+      {"AlertConfig", "snmp", "1"},
+      {"Recovery", "RecoveryAction1", "RECOVER_EXEC_APPLICATION"},
+      {"Recovery_Action1", "RecoverExecCmd", kRecoveryCommand},
+  };
+  for (const auto& k : keys) {
+    char value[512] = "";
+    GetPrivateProfileStringA(k.section, k.key, "<none>", value, sizeof value, profile.c_str());
+    EXPECT_EQ(k.value, value) << k.section << "/" << k.key;
+  }
 
   std::vector<std::string> traps;
   for (const Kind& k : kinds) {
