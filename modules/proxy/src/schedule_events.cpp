@@ -47,6 +47,17 @@ ProxyProfile* OwnerOf(const ProxScheduleEvent& e) {
 
 void Log(const std::string& line) { vxlog::WriteSchedulerLog(line); }
 
+// An event's file may be removed only when it is a plain name directly in
+// the module's data folder: the path came from a file another program could
+// have written.
+bool IsOwnEventFile(const char* path) {
+  const std::string& folder = vxlog::module().datfiles;
+  const size_t length = strlen(path);
+  if (folder.empty() || length <= folder.size() || _strnicmp(path, folder.c_str(), folder.size()) != 0) return false;
+  const std::string name(path + folder.size());
+  return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
+}
+
 }  // namespace
 
 bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* e) {
@@ -108,6 +119,17 @@ extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_E
   // The host rebuilds its array from scratch each time it asks.
   g_list.cursor = 0;
   return MR_EndOfList;
+}
+
+extern "C" INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND, SCHEDULE_EVENT* host) {
+  auto* e = host ? reinterpret_cast<ProxScheduleEvent*>(host->ModuleKey) : nullptr;
+  auto at = std::find_if(g_list.events.begin(), g_list.events.end(), [&](const auto& p) { return p.get() == e; });
+  if (!e || at == g_list.events.end()) return MR_Done;
+  if (IsOwnEventFile(e->EventFile)) DeleteFileA(e->EventFile);
+  if (static_cast<size_t>(at - g_list.events.begin()) < g_list.cursor) --g_list.cursor;
+  g_list.events.erase(at);
+  free(host);
+  return MR_Done;
 }
 
 extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {

@@ -43,4 +43,7 @@ bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* event);
 extern "C" {
 __declspec(dllexport) INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT* previous, SCHEDULE_EVENT** out);
 INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host);
+// Module function 8: forgets the event and frees both records; its file is
+// deleted when it lies in the module's data folder. Always MR_Done.
+INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND owner, SCHEDULE_EVENT* host);
 }

@@ -273,7 +273,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 9, 11, 12, 14, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 8, 9, 11, 12, 14, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -683,8 +683,9 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
 }
 
 // A scheduled report runs by itself through the host's scheduler calls: no
-// box, the report written where the event says.
-TEST_F(ProxModule, AScheduledEventWritesItsReportUnattended) {
+// box, the report written where the event says; deleting the event removes
+// its file and it is offered no more.
+TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   WriteTemplate(folder_);
   WriteProfile("00000033.prx", "Nightly proxy", folder_->write("logs\\night.log", CommaLog({"05/03/2024"})));
   vxh::RebuildProfileList(nullptr);
@@ -709,7 +710,10 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattended) {
   EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, event), MR_Done);
   EXPECT_EQ(folder_->read("out\\nightly.htm").find("<HTML>"), 0u);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
-  free(event);
+
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, event), MR_Done);
+  EXPECT_FALSE(folder_->exists(Datfile("prx0000.pas")));
+  EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
 }
 
 }  // namespace
