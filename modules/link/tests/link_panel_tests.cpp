@@ -250,7 +250,9 @@ std::vector<std::string> LocalReportFiles(const std::string& folder) {
   do {
     const std::string name = found.cFileName;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (_strnicmp(name.c_str(), "DOZAZADO.", 9) == 0) continue;
+    const bool database = _stricmp(name.c_str(), "DOZAZADO.DAT") == 0 || _stricmp(name.c_str(), "DOZAZADO.REF") == 0 ||
+                          _stricmp(name.c_str(), "DOZAZADO.DYD") == 0;
+    if (database) continue;
     names.push_back(name);
   } while (FindNextFileA(find, &found));
   FindClose(find);
