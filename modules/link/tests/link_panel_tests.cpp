@@ -8,11 +8,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "program_panel.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -238,11 +241,62 @@ TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
   EXPECT_EQ(MessageBoxes(boxes, {"Create Link Analysis Report", "Loopback site"}), "");
 }
 
+// The report files a scheduled run leaves in the profile's data folder.
+std::vector<std::string> LocalReportFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const bool database = _stricmp(name.c_str(), "DOZAZADO.DAT") == 0 || _stricmp(name.c_str(), "DOZAZADO.REF") == 0 ||
+                          _stricmp(name.c_str(), "DOZAZADO.DYD") == 0;
+    if (database) continue;
+    names.push_back(name);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return names;
+}
+
+// Names the local files whose copy under sent is missing or differs.
+std::string Differences(const std::string& local, const std::vector<std::string>& names, const std::string& sent) {
+  std::string wrong;
+  for (const auto& name : names) {
+    const std::string mine = Slurp(local + "\\" + name);
+    if (mine.empty() || Slurp(sent + "\\" + name) != mine) wrong += name + " ";
+  }
+  return wrong;
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Empties a folder that an earlier run may have filled.
+void ClearFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
+  while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+std::string StateText(const char* state, const char* section, const char* key) {
+  char text[MAX_PATH] = "";
+  GetPrivateProfileStringA(section, key, "", text, sizeof text, state);
+  return text;
+}
+
+enum class Destination { kFile, kFtp, kMail };
+
 // The scheduler runs a due event with nobody at the desk: an event of a
-// profile that is gone is passed over, the due one scans the site, writes
-// its report where the event says, opens no browser and no box, and logs
-// its steps.
-TEST(LinkPanel, SchedulerRunsADueLinkAnalysisUnattended) {
+// profile that is gone is passed over, the due one scans the site and
+// delivers its report where the event says (a folder, an FTP server, a mail
+// box), opens no browser and no box, and logs its steps.
+class ScheduledRun : public ::testing::TestWithParam<Destination> {};
+
+TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   vxtest::TempFolder folder;
   PrepareLinkProduct(folder);
   Site site;
@@ -251,15 +305,49 @@ TEST(LinkPanel, SchedulerRunsADueLinkAnalysisUnattended) {
   folder.write("Browser\\browse.exe", "");
   ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser.c_str(), FALSE));
   RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser + "\" \"%1\"");
+
+  std::string save_as = "file:///" + folder.file("Sched\\SITE.HTM"), user, password, sent_folder;
+  int first_message = 1;
+  switch (GetParam()) {
+    case Destination::kFile: sent_folder = folder.file("Sched"); break;
+    case Destination::kFtp: {
+      const std::string port = StateText(FTP_STATE_FILE, "servers", "ftp_port");
+      ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
+      sent_folder = StateText(FTP_STATE_FILE, "servers", "root") + "\\up";
+      ClearFolder(sent_folder);
+      save_as = "ftp://127.0.0.1:" + port + "/up/SITE.HTM";
+      user = "reports";
+      char sealed[VXUI_PASSWORD_LEN] = "";
+      ASSERT_TRUE(VXUI_EncryptPassword("up load!", sealed, sizeof sealed));
+      password = sealed;
+      break;
+    }
+    case Destination::kMail: {
+      const std::string port = StateText(SMTP_STATE_FILE, "server", "port");
+      ASSERT_FALSE(port.empty()) << "no SMTP server state in " << SMTP_STATE_FILE;
+      sent_folder = StateText(SMTP_STATE_FILE, "server", "folder");
+      while (Exists(sent_folder + "\\message_" + std::to_string(first_message) + ".eml")) ++first_message;
+      const std::string ini = folder.file("VEXLANE.INI");
+      WritePrivateProfileStringA("eMail", "SMTPServer", ("127.0.0.1:" + port).c_str(), ini.c_str());
+      WritePrivateProfileStringA("eMail", "From", "vexlane@example.com", ini.c_str());
+      WritePrivateProfileStringA("eMail", "ReplyTo", "vexlane@example.com", ini.c_str());
+      WritePrivateProfileStringA("eMail", "Subject", "Site links", ini.c_str());
+      WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+      save_as = "mailto:webmaster@example.com/SITE.HTM";
+      break;
+    }
+  }
+
   const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
   auto write_event = [&](const char* file, const std::string& profile) {
     const std::string las = folder.file(std::string("VXM_LINK\\") + file);
     WritePrivateProfileStringA("Main", "StartTime", due.c_str(), las.c_str());
     WritePrivateProfileStringA("Main", "RepeatType", "2", las.c_str());
     WritePrivateProfileStringA("Main", "RepeatFrequency", "1", las.c_str());
-    WritePrivateProfileStringA("Main", "SaveAsFilename", ("file:///" + folder.file("Sched\\SITE.HTM")).c_str(),
-                               las.c_str());
+    WritePrivateProfileStringA("Main", "SaveAsFilename", save_as.c_str(), las.c_str());
     WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile.c_str(), las.c_str());
+    if (!user.empty()) WritePrivateProfileStringA("Main", "Username", user.c_str(), las.c_str());
+    if (!password.empty()) WritePrivateProfileStringA("Main", "Password", password.c_str(), las.c_str());
     WritePrivateProfileStringA("Main", "MemorizedReportFilename", folder.file("VXM_LINK\\LINK7.LAR").c_str(),
                                las.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
@@ -276,12 +364,37 @@ TEST(LinkPanel, SchedulerRunsADueLinkAnalysisUnattended) {
   const size_t start = lines.find("Starting link analysis");
   EXPECT_NE(start, std::string::npos) << lines;
   EXPECT_LT(start, lines.find("Finished report")) << lines;
-  const std::string pages = ReportPages(folder.file("Sched"));
-  EXPECT_NE(pages.find("missing.html"), std::string::npos);
-  EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
+  EXPECT_NE(ReportPages(sent_folder).find("missing.html"), std::string::npos);
+
+  if (GetParam() == Destination::kFile) {
+    EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
+  } else {
+    // The 30 report files (the style's logo and background would add one
+    // each) arrive whole, the loader under the event's name.
+    const std::string local = folder.file("VXM_LINK\\LINK0");
+    const std::vector<std::string> names = LocalReportFiles(local);
+    EXPECT_GE(names.size(), 30u);
+    EXPECT_LE(names.size(), 32u);
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "SITE.HTM") != names.end());
+    EXPECT_EQ(Differences(local, names, sent_folder), "");
+    if (GetParam() == Destination::kMail) {
+      const std::string message = Slurp(sent_folder + "\\message_" + std::to_string(first_message) + ".eml");
+      EXPECT_NE(message.find("To: <webmaster@example.com>"), std::string::npos) << message.substr(0, 400);
+      EXPECT_FALSE(Exists(sent_folder + "\\message_" + std::to_string(first_message + 1) + ".eml"));
+    }
+  }
   vxtest::pump_messages(1000);
   EXPECT_FALSE(folder.exists("Browser\\url_recorder.txt"));
   EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
 }
+
+std::string DestinationName(const ::testing::TestParamInfo<Destination>& info) {
+  static const char* const kNames[] = {"Folder", "Ftp", "Mail"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ScheduledRun,
+                         ::testing::Values(Destination::kFile, Destination::kFtp, Destination::kMail),
+                         DestinationName);
 
 }  // namespace

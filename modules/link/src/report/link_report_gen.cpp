@@ -315,9 +315,13 @@ int Generate(HWND owner, LinkAnalysisDataStruct* data, Progress& progress, Repor
   if (data->destinationKind == 1 || data->destinationKind == 3) {
     // The 30 files and the style's pictures; a background alone takes the
     // logo's place.
+    // The loader goes first: the upload stores the first file under the
+    // destination's name, which is the loader's.
     const char* list[32];
-    int count = 30;
-    for (int i = 0; i < 30; ++i) list[i] = dests[i].c_str();
+    int count = 0;
+    list[count++] = loader.c_str();
+    for (int i = 0; i < 30; ++i)
+      if (dests[i] != loader) list[count++] = dests[i].c_str();
     if (logo[0]) list[count++] = dests[30].c_str();
     if (background[0]) list[count++] = dests[31].c_str();
     if (data->destinationKind == 1) {
