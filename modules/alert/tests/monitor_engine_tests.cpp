@@ -22,6 +22,7 @@
 #include "reboot.h"
 #include "reboot_warning.h"
 #include "recovery_runner.h"
+#include "status_log_reader.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -73,39 +74,9 @@ class Listener {
   unsigned short port_ = 0;
 };
 
-using LogEntry = std::vector<std::pair<int, std::string>>;
-
-// The status log read back the way the alert report reads it.
-std::vector<LogEntry> ReadLog(const std::string& path) {
-  static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
-  auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
-  auto read = reinterpret_cast<decltype(&VXLS_ReadEntryFromLogStatusFile)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_ReadEntryFromLogStatusFile")));
-  auto release = reinterpret_cast<decltype(&VXLS_FreeMemory)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_FreeMemory")));
-  auto cleanup = reinterpret_cast<decltype(&VXLS_LogStatusFileCleanup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileCleanup")));
-  std::vector<LogEntry> entries;
-  VXLS_READER_STATE state{};
-  if (!startup || !startup(path.c_str(), &state)) return entries;
-  for (int count = 0;; count = 0) {
-    VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
-    if (!fields) break;
-    LogEntry e;
-    for (int i = 0; i < count; ++i) e.push_back({fields[i].id, fields[i].text});
-    release(&fields, count);
-    entries.push_back(e);
-  }
-  cleanup(&state);
-  return entries;
-}
-
-std::string Field(const LogEntry& e, int id) {
-  for (auto& f : e)
-    if (f.first == id) return f.second;
-  return "<none>";
-}
+using statuslog::LogEntry;
+using statuslog::ReadLog;
+using statuslog::Field;
 std::vector<int> Ids(const LogEntry& e) {
   std::vector<int> ids;
   for (auto& f : e) ids.push_back(f.first);

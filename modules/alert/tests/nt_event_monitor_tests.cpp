@@ -17,6 +17,7 @@
 #include "nt_event_monitor.h"
 #include "spool_queue.h"
 #include "status_log.h"
+#include "status_log_reader.h"
 #include "vx_logstat.h"
 
 namespace {
@@ -24,33 +25,9 @@ namespace {
 using namespace vxalrt;
 using alerttest::EventLogFeeder;
 using alerttest::RecordSpec;
-using LogEntry = std::vector<std::pair<int, std::string>>;
+using statuslog::LogEntry;
+using statuslog::ReadLog;
 using Strings = std::vector<std::string>;
-
-std::vector<LogEntry> ReadLog(const std::string& path) {
-  static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
-  auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
-  auto read = reinterpret_cast<decltype(&VXLS_ReadEntryFromLogStatusFile)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_ReadEntryFromLogStatusFile")));
-  auto release = reinterpret_cast<decltype(&VXLS_FreeMemory)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_FreeMemory")));
-  auto cleanup = reinterpret_cast<decltype(&VXLS_LogStatusFileCleanup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileCleanup")));
-  std::vector<LogEntry> entries;
-  VXLS_READER_STATE state{};
-  if (!startup || !startup(path.c_str(), &state)) return entries;
-  for (int count = 0;; count = 0) {
-    VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
-    if (!fields) break;
-    LogEntry e;
-    for (int i = 0; i < count; ++i) e.push_back({fields[i].id, fields[i].text});
-    release(&fields, count);
-    entries.push_back(e);
-  }
-  cleanup(&state);
-  return entries;
-}
 
 std::atomic<int> g_recoveries{0};
 void CountRecovery(MonitorEntry&) { ++g_recoveries; }

@@ -133,10 +133,11 @@ class ProgramStart : public ::testing::Test {
     CreateDirectoryA((folder_.path() + "\\with blank").c_str(), nullptr);
     ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("arg_recorder.exe").c_str(), recorder_.c_str(), FALSE));
   }
-  // The recorder's arguments, once it has written them (bounded).
+  // The recorder's arguments, once it has written them (bounded: a start
+  // under Wine on a busy machine can take many seconds).
   std::vector<std::string> Recorded() {
     const std::string file = recorder_ + ".args";
-    for (int i = 0; i < 200 && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+    for (int i = 0; i < 1200 && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
     std::vector<std::string> lines;
     std::string text = folder_.read("with blank\\arg_recorder.exe.args"), line;
     for (char c : text) {

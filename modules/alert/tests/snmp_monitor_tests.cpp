@@ -16,6 +16,7 @@
 #include "monitor_engine.h"
 #include "snmp_get_probe.h"
 #include "snmp_trap_monitor.h"
+#include "status_log_reader.h"
 #include "system_bindings.h"
 #include "vx_testkit.h"
 
@@ -325,33 +326,8 @@ TEST_F(TrapMonitors, FiltersChooseTheMonitorsThatAlert) {
   EXPECT_EQ(recovered, (std::vector<uint32_t>{3, 3, 4}));
 }
 
-using LogEntry = std::vector<std::pair<int, std::string>>;
-
-// The status log read back the way the alert report reads it.
-std::vector<LogEntry> ReadLog(const std::string& path) {
-  static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
-  auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
-  auto read = reinterpret_cast<decltype(&VXLS_ReadEntryFromLogStatusFile)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_ReadEntryFromLogStatusFile")));
-  auto release = reinterpret_cast<decltype(&VXLS_FreeMemory)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_FreeMemory")));
-  auto cleanup = reinterpret_cast<decltype(&VXLS_LogStatusFileCleanup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileCleanup")));
-  std::vector<LogEntry> entries;
-  VXLS_READER_STATE state{};
-  if (!startup || !startup(path.c_str(), &state)) return entries;
-  for (int count = 0;; count = 0) {
-    VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
-    if (!fields) break;
-    LogEntry e;
-    for (int i = 0; i < count; ++i) e.push_back({fields[i].id, fields[i].text});
-    release(&fields, count);
-    entries.push_back(e);
-  }
-  cleanup(&state);
-  return entries;
-}
+using statuslog::LogEntry;
+using statuslog::ReadLog;
 
 TEST_F(TrapMonitors, TheTrapTextAndTheStatusLog) {
   auto p = Monitor(11, {}, {});
