@@ -24,6 +24,16 @@ inline double Seconds() {
   return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
+// The calling thread's processor seconds, user and system.
+inline double ThreadSeconds() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto seconds = [](const FILETIME& f) {
+    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
+  };
+  return seconds(user) + seconds(kernel);
+}
+
 // The plain loop the readers are measured against: ReadFile in 16384-byte
 // blocks, every line found with memchr; the lines counted.
 inline unsigned long long PlainSplit(const char* path) {

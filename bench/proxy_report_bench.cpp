@@ -40,14 +40,6 @@ void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, B
   fprintf(stderr, "engine error: %s: %s\n", caption ? caption : "", text ? text : "");
 }
 
-double ThreadSeconds() {
-  FILETIME created, ended, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
-  auto seconds = [](const FILETIME& f) {
-    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
-  };
-  return seconds(user) + seconds(kernel);
-}
 
 }  // namespace
 

@@ -17,15 +17,6 @@ BOOL WINAPI Pump() { return FALSE; }
 void WINAPI ShowNothing(HWND, const char*, const char*, UINT, UINT, BOOL) {}
 int WINAPI Peek(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
-// The thread's processor seconds, user and system.
-double ThreadSeconds() {
-  FILETIME created, ended, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
-  auto seconds = [](const FILETIME& f) {
-    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
-  };
-  return seconds(user) + seconds(kernel);
-}
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
