@@ -14,7 +14,7 @@
 #include "alert_profile.h"
 #include "alert_program_support.h"
 #include "status_log.h"
-#include "vx_logstat.h"
+#include "status_log_reader.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -25,38 +25,10 @@ using namespace vxalrt;
 constexpr char kServiceName[] = "Vexlane40";
 constexpr int kBound = 60000;
 
-using LogEntry = std::vector<std::pair<int, std::string>>;
+using statuslog::Field;
+using statuslog::LogEntry;
 
-std::vector<LogEntry> ReadLog(const std::string& path) {
-  static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
-  auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
-  auto read = reinterpret_cast<decltype(&VXLS_ReadEntryFromLogStatusFile)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_ReadEntryFromLogStatusFile")));
-  auto release = reinterpret_cast<decltype(&VXLS_FreeMemory)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_FreeMemory")));
-  auto cleanup = reinterpret_cast<decltype(&VXLS_LogStatusFileCleanup)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileCleanup")));
-  std::vector<LogEntry> entries;
-  VXLS_READER_STATE state{};
-  if (!startup || !startup(path.c_str(), &state)) return entries;
-  for (int count = 0; entries.size() < 10000; count = 0) {
-    VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
-    if (!fields) break;
-    LogEntry e;
-    for (int i = 0; i < count; ++i) e.push_back({fields[i].id, fields[i].text});
-    release(&fields, count);
-    entries.push_back(e);
-  }
-  cleanup(&state);
-  return entries;
-}
-
-std::string Field(const LogEntry& e, int id) {
-  for (auto& f : e)
-    if (f.first == id) return f.second;
-  return "<none>";
-}
+std::vector<LogEntry> ReadLog(const std::string& path) { return statuslog::ReadLog(path, 10000); }
 
 // "KIND STATE" of the profile's entries, in log order.
 std::vector<std::string> Story(const std::vector<LogEntry>& log, uint32_t profile_id) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@ namespace statuslog {
 
 using LogEntry = std::vector<std::pair<int, std::string>>;
 
-inline std::vector<LogEntry> ReadLog(const std::string& path) {
+// max_entries bounds a read of a log that a running service keeps growing.
+inline std::vector<LogEntry> ReadLog(const std::string& path, size_t max_entries = SIZE_MAX) {
   static HMODULE dll = LoadLibraryA(vxtest::product_file("vx_logstat.dll").c_str());
   auto startup = reinterpret_cast<decltype(&VXLS_LogStatusFileStartup)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "VXLS_LogStatusFileStartup")));
@@ -27,7 +29,7 @@ inline std::vector<LogEntry> ReadLog(const std::string& path) {
   std::vector<LogEntry> entries;
   VXLS_READER_STATE state{};
   if (!startup || !startup(path.c_str(), &state)) return entries;
-  for (int count = 0;; count = 0) {
+  for (int count = 0; entries.size() < max_entries; count = 0) {
     VXLS_READ_FIELD* fields = read(nullptr, &state, 0, nullptr, 0, &count, nullptr);
     if (!fields) break;
     LogEntry e;
