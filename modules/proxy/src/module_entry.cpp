@@ -19,6 +19,7 @@
 #include "prox_ids.h"
 #include "report_loop.h"
 #include "report_run.h"
+#include "schedule_edit.h"
 #include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"
@@ -63,6 +64,7 @@ void ReleaseModule() {
   ModuleState& m = module();
   if (!m.started) return;
   DestroyInfoPanel();
+  ProxEventList_FreeAll();
   FreeAllProfiles();
   vxh::ClearResourceCache();
   vxlog::UnregisterProgressBarClass(m.instance);
@@ -149,6 +151,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
   switch (number) {
     case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(LogFindScheduleEvent);
     case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);
     case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(PSL_DeleteScheduledEvent);
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
