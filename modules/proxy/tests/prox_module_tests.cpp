@@ -684,7 +684,9 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
 
 // A scheduled report runs by itself through the host's scheduler calls: no
 // box, the report written where the event says; deleting the event removes
-// its file and it is offered no more.
+// its file and it is offered no more. An event whose memorized report was
+// deleted still makes its report, on the defaults, and the scheduler log
+// says the memorized report was missing.
 TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   WriteTemplate(folder_);
   WriteProfile("00000033.prx", "Nightly proxy", folder_->write("logs\\night.log", CommaLog({"05/03/2024"})));
@@ -695,6 +697,11 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   folder_->write(Datfile("prx0000.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
                                          "RepeatType=2\r\nSetName=00000033\r\nSetExtension=prx\r\n"
                                          "SetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" + target + "\r\n");
+  const std::string orphan_target = folder_->file("out\\orphan.htm");
+  folder_->write(Datfile("prx0001.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
+                                         "RepeatType=2\r\nMemorized=Deleted weekly\r\nSetName=00000033\r\n"
+                                         "SetExtension=prx\r\nSetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" +
+                                             orphan_target + "\r\n");
   SCHEDULE_EVENT* event = nullptr;
   auto find = module_->function<FN_PSL_FindScheduledEvent>();
   ASSERT_NE(find, nullptr);
@@ -703,6 +710,9 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_EQ(event->Profile, Listed("Nightly proxy"));
   EXPECT_EQ(event->Unit, 2);
   EXPECT_EQ(event->Count, 1);
+  SCHEDULE_EVENT* orphan = nullptr;
+  ASSERT_EQ(find(nullptr, nullptr, &orphan), MR_Done);
+  ASSERT_NE(orphan, nullptr);
   SCHEDULE_EVENT* none = nullptr;
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
 
@@ -711,8 +721,22 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_EQ(folder_->read("out\\nightly.htm").find("<HTML>"), 0u);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
 
+  {
+    BoxCatcher orphan_boxes(IDOK);
+    EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, orphan), MR_Done);
+    EXPECT_EQ(folder_->read("out\\orphan.htm").find("<HTML>"), 0u);
+    EXPECT_TRUE(orphan_boxes.boxes().empty()) << orphan_boxes.texts();
+  }
+  const std::string log = folder_->read("SCHEDULE.LOG");
+  EXPECT_NE(log.find("\"Deleted weekly\" that this schedule runs no longer exists. The report is made with the default "
+                     "settings."),
+            std::string::npos)
+      << log;
+
   EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, event), MR_Done);
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, orphan), MR_Done);
   EXPECT_FALSE(folder_->exists(Datfile("prx0000.pas")));
+  EXPECT_FALSE(folder_->exists(Datfile("prx0001.pas")));
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
 }
 
