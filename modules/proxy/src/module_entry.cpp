@@ -27,6 +27,7 @@
 #include "vx_resource_cache.h"
 
 extern "C" INT_PTR WINAPI VXM_ShutDown(void);
+extern "C" INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
 
 namespace vxprox {
 namespace {
@@ -159,6 +160,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
+    case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(VXM_ShutDown);
     case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(ProxGetProfileHelp);
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(LogRefreshProfile);

@@ -273,7 +273,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -738,6 +738,113 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_FALSE(folder_->exists(Datfile("prx0000.pas")));
   EXPECT_FALSE(folder_->exists(Datfile("prx0001.pas")));
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
+}
+
+// ---- Database maintenance ------------------------------------------------------------------
+
+std::string ListLine(HWND list, int row) {
+  char text[100] = "";
+  if (SendMessageA(list, LB_GETTEXTLEN, row, 0) < static_cast<LRESULT>(sizeof text))
+    SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+int Lines(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+bool WaitLines(HWND list, int lines) {
+  for (int i = 0; i < 250; ++i) {
+    if (Lines(list) == lines) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// East of UTC a date's local midnight falls on the day before: the dates
+// typed in the dialog must still name the UTC days its list shows.
+class EastOfUtc {
+ public:
+  EastOfUtc() {
+    _putenv_s("TZ", "AES-10");
+    _tzset();
+  }
+  ~EastOfUtc() {
+    _putenv_s("TZ", "");
+    _tzset();
+  }
+};
+
+// Seven days in a file database written as the engine keeps it; the last
+// day's record names "..\victim.dat" in place of its own file. The days go
+// one, before, after and between dates, each leaving its record (master.dat
+// keeps its size) and the other days' files; nothing outside the folder is
+// touched.
+TEST_F(ProxModule, DatabaseMaintenanceDeletesTheDaysChosenAndOnlyInsideTheDatabase) {
+  EastOfUtc zone;
+  const std::string log = folder_->write("logs\\kept.log", CommaLog({"05/03/2024"}));
+  folder_->write(Datfile("00000044.prx"), "[Profile]\r\nDescription=Kept proxy\r\nLogFilePath=" + log +
+                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\n[Filter1]\r\n"
+                                              "Name=Include Everything\r\nFilterType=include\r\n");
+  const std::string daily = Datfile("00000044.prx.dat\\daily\\");
+  const uint32_t first_day = 1709251200;  // 2024-03-01 00:00 UTC
+  std::string master(448, '\0');
+  std::vector<std::string> day_files;
+  for (int d = 0; d < 7; ++d) {
+    const uint32_t start = first_day + d * 86400u;
+    char name[20] = {};
+    snprintf(name, sizeof name, "%08x.dat", start);
+    day_files.push_back(name);
+    folder_->write(daily + name, "day " + std::to_string(d));
+    char record[64] = {};
+    lstrcpynA(record, d == 6 ? "..\\victim.dat" : name, 20);
+    const uint32_t times[3] = {start, start + 86399, start + 3600};
+    memcpy(record + 20, times, sizeof times);
+    master.append(record, sizeof record);
+  }
+  folder_->write(daily + "master.dat", master);
+  folder_->write(Datfile("00000044.prx.dat\\victim.dat"), "not a day");
+  vxh::RebuildProfileList(nullptr);
+  ASSERT_NE(Listed("Kept proxy"), nullptr);
+
+  BoxCatcher boxes(IDOK);
+  std::vector<std::string> dates, left;
+  Driver driver([&](std::string* why) {
+    HWND dialog = WaitDialog("Brisklane(tm) Database Maintenance");
+    STEP(dialog);
+    HWND days = GetDlgItem(dialog, IDC_DB_DAYS);
+    STEP(WaitLines(days, 7));
+    STEP(ListLine(GetDlgItem(dialog, IDC_DB_PROFILES), 0) == "Kept proxy");
+    for (int i = 0; i < 7; ++i) dates.push_back(ListLine(days, i));
+    Shot(dialog, "prox_database_maintenance");
+    SetText(dialog, IDE_DB_BEFORE, "31/31/99");
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    for (int i = 0; i < 100 && boxes.texts().find("valid date") == std::string::npos; ++i) Sleep(20);
+    STEP(Lines(days) == 7);
+    SendMessageA(days, LB_SETCURSEL, 6, 0);
+    Click(dialog, IDB_DB_DELETE_DAY);
+    STEP(WaitLines(days, 6));
+    SetText(dialog, IDE_DB_BEFORE, dates[1]);
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    STEP(WaitLines(days, 5));
+    SetText(dialog, IDE_DB_AFTER, dates[4]);
+    Click(dialog, IDB_DB_DELETE_AFTER);
+    STEP(WaitLines(days, 4));
+    SetText(dialog, IDE_DB_FROM, dates[1]);
+    SetText(dialog, IDE_DB_TO, dates[4]);
+    Click(dialog, IDB_DB_DELETE_BETWEEN);
+    STEP(WaitLines(days, 2));
+    for (int i = 0; i < 2; ++i) left.push_back(ListLine(days, i));
+    Click(dialog, IDB_DB_CLOSE);
+    STEP(WaitGone(dialog));
+    return true;
+  });
+  module_->function<FN_VXM_MaintainDatabase>()(nullptr);
+  ASSERT_EQ(driver.Finish(), "") << boxes.texts();
+  EXPECT_NE(boxes.texts().find("The date field does not contain a valid date."), std::string::npos) << boxes.texts();
+  ASSERT_EQ(dates.size(), 7u);
+  // The days are the UTC days of the records, in their order.
+  EXPECT_EQ(dates[0], "03/01/24");
+  EXPECT_EQ(left, (std::vector<std::string>{dates[1], dates[4]}));
+  for (int d = 0; d < 7; ++d) EXPECT_EQ(folder_->exists(daily + day_files[d]), d == 1 || d == 4) << d;
+  EXPECT_EQ(folder_->read(Datfile("00000044.prx.dat\\victim.dat")), "not a day");
+  EXPECT_EQ(folder_->read(daily + "master.dat").size(), master.size());
 }
 
 }  // namespace
