@@ -19,6 +19,7 @@
 #include "prox_ids.h"
 #include "report_loop.h"
 #include "report_run.h"
+#include "options/options_bridge.h"
 #include "schedule_edit.h"
 #include "schedule_events.h"
 #include "settings.h"
@@ -161,6 +162,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
     case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
+    case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(VXM_ShutDown);
     case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(ProxGetProfileHelp);
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(LogRefreshProfile);

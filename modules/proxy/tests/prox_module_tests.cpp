@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "prox_ids.h"
+#include "vx_remote_request.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -273,7 +275,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 25, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -845,6 +847,107 @@ TEST_F(ProxModule, DatabaseMaintenanceDeletesTheDaysChosenAndOnlyInsideTheDataba
   for (int d = 0; d < 7; ++d) EXPECT_EQ(folder_->exists(daily + day_files[d]), d == 1 || d == 4) << d;
   EXPECT_EQ(folder_->read(Datfile("00000044.prx.dat\\victim.dat")), "not a day");
   EXPECT_EQ(folder_->read(daily + "master.dat").size(), master.size());
+}
+
+// ---- The options bridge of the remote-administration pages ---------------------------------
+
+// A request whose variables live in a map, as the program's do.
+struct FakeRequest {
+  RemoteRequestVars vars{};
+  RemoteUserSession session{};
+  std::map<std::string, std::string> values;  // names in lower case
+
+  static FakeRequest* Of(RemoteRequestVars* r) { return reinterpret_cast<FakeRequest*>(r->host_data); }
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  explicit FakeRequest(bool administrator) {
+    static const RemoteRequestOps ops = {
+        [](RemoteRequestVars*, const char*, char* out, INT32) { out[0] = '\0'; },
+        [](RemoteRequestVars* r, const char* name) { return static_cast<INT32>(atoi(Of(r)->values[Lower(name)].c_str())); },
+        [](RemoteRequestVars* r, const char* name, char* out, INT32 size) {
+          lstrcpynA(out, Of(r)->values[Lower(name)].c_str(), size);
+        },
+        [](RemoteRequestVars* r, const char* name, UINT32 value) { Of(r)->values[Lower(name)] = std::to_string(value); },
+        [](RemoteRequestVars* r, const char* name, const char* value) { Of(r)->values[Lower(name)] = value; },
+    };
+    vars.ops = &ops;
+    vars.host_data = this;
+    session.administrator = administrator ? 1 : 0;
+    vars.session = &session;
+  }
+};
+
+TEST_F(ProxModule, TheOptionsBridgeLoadsAndSavesItsGroupsForAnAdministratorOnly) {
+  auto bridge = module_->function<FN_VXM_OnRemoteRequest>();
+  ASSERT_NE(bridge, nullptr);
+  const std::string module_ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  const std::string base_ini = folder_->file("VEXLANE.INI");
+  auto module_key = [&](const char* section, const char* key) {
+    char text[200] = "";
+    GetPrivateProfileStringA(section, key, "(none)", text, sizeof text, module_ini.c_str());
+    return std::string(text);
+  };
+  auto ask = [&](FakeRequest& r, const char* text) { return bridge(text, reinterpret_cast<INT_PTR>(&r.vars)); };
+
+  {
+    FakeRequest guest(false);
+    EXPECT_EQ(ask(guest, "%loadOptGeneral%"), 16);
+    EXPECT_EQ(guest.vars.result, 1);
+    EXPECT_TRUE(guest.values.empty());
+  }
+  FakeRequest r(true);
+  // Keywords match over their own length and without regard to case; the
+  // program's own groups and other texts are not the module's.
+  const struct {
+    const char* text;
+    INT_PTR answer;
+  } keywords[] = {{"%LOADOPTCOOKIE%", 15}, {"%loadOptLogCache%&more", 17}, {"%saveOptRealTime%", 17},
+                  {"%loadOptProxy%", 0},   {"%loadOptNothing%", 0},        {"~1", 0}};
+  for (const auto& k : keywords) EXPECT_EQ(ask(r, k.text), k.answer) << k.text;
+  EXPECT_EQ(r.values["cookieenable"], "1");
+  EXPECT_EQ(r.values["cookievalidate"], "1");
+  EXPECT_EQ(r.values["logcache"], "2");  // "Detect" when unset
+  EXPECT_EQ(r.vars.result, 0);
+
+  // Out-of-range numbers are saved as the defaults.
+  r.values = {{"dnscachesize", "0"}, {"logrefreshrate", "0"}, {"usersessiontimeout", "30"},
+              {"htmltitlepage", "ON"}, {"gifimage", "1"}};
+  EXPECT_EQ(ask(r, "%saveOptGeneral%"), 16);
+  EXPECT_EQ(module_key("Defaults", "DNSCacheEntries"), "50000");
+  EXPECT_EQ(module_key("Defaults", "CachedTime"), "1800");
+  EXPECT_EQ(module_key("Defaults", "NoHTMLTitles"), "0");
+  EXPECT_EQ(module_key("Report", "Graph Type"), "1");
+  char refresh[20] = "";
+  GetPrivateProfileStringA("Defaults", "ListRefreshRate", "", refresh, sizeof refresh, base_ini.c_str());
+  EXPECT_STREQ(refresh, "60");
+  r.values.clear();
+  EXPECT_EQ(ask(r, "%loadOptGeneral%"), 16);
+  EXPECT_EQ(r.values["dnscachesize"], "50");
+  EXPECT_EQ(r.values["usersessiontimeout"], "30");
+  EXPECT_EQ(r.values["htmltitlepage"], "1");
+
+  // A value holding CR LF adds no key: the save is refused whole.
+  r.values = {{"msauthor", "Pat\r\nInjected=1"}, {"mscompany", "Example"}, {"msglossary", "on"}};
+  EXPECT_EQ(ask(r, "%saveOptMicrosoft%"), 18);
+  EXPECT_EQ(r.vars.result, 1);
+  EXPECT_EQ(module_key("Main", "Injected"), "(none)");
+  EXPECT_EQ(folder_->read("vxm_prox\\vxm_prox.ini").find("Injected"), std::string::npos);
+  r.vars.result = 0;
+  r.values = {{"msauthor", "Pat"}, {"mscompany", "Example"}, {"msglossary", "on"}, {"msgraph", ""}};
+  EXPECT_EQ(ask(r, "%saveOptMicrosoft%"), 18);
+  EXPECT_EQ(r.vars.result, 0);
+  EXPECT_EQ(module_key("Main", "Author"), "Pat");
+  EXPECT_EQ(module_key("Defaults", "Glossary"), "1");
+  EXPECT_EQ(module_key("Defaults", "Descriptions"), "0");
+
+  r.values = {{"logcache", "1"}, {"cookieenable", "off"}, {"cookievalidate", "on"}};
+  ask(r, "%saveOptLogCache%");
+  ask(r, "%saveOptCookie%");
+  EXPECT_EQ(module_key("Defaults", "FTPDownload"), "Once");
+  EXPECT_EQ(module_key("Cookie", "Enable"), "0");
+  EXPECT_EQ(module_key("Cookie", "Validate"), "1");
 }
 
 }  // namespace
