@@ -135,6 +135,7 @@ set(BROKKAN_REPORT_SOURCES
 set(BROKKAN_DATABASE_SOURCES
   ${BROKKAN_SRC}/database/proxy_database.cpp
   ${BROKKAN_SRC}/database/proxy_database.h
+  ${BROKKAN_SRC}/database/proxy_database_days.cpp
   ${BROKKAN_SRC}/database/proxy_interval_file.h
   ${BROKKAN_SRC}/database/proxy_interval_read.cpp
   ${BROKKAN_SRC}/database/proxy_interval_write.cpp

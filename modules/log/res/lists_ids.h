@@ -86,17 +86,4 @@
 #define IDS_LIST_DROP_UNREAD 43103
 #define IDS_LIST_CAPTION 43104
 
-// ---- "Brisklane(tm) Database Maintenance" -------------------------------------
-#define IDD_DB_MAINTENANCE 106
-#define IDC_DB_PROFILES 1083
-#define IDC_DB_DAYS 1084
-#define IDB_DB_DELETE_ALL 1085
-#define IDB_DB_DELETE_DAY 1086
-#define IDB_DB_DELETE_BEFORE 1087
-#define IDB_DB_DELETE_AFTER 1088
-#define IDB_DB_DELETE_BETWEEN 1089
-#define IDB_DB_CLOSE 1090
-#define IDE_DB_BEFORE 1091
-#define IDE_DB_AFTER 1092
-#define IDE_DB_FROM 1093
-#define IDE_DB_TO 1094
+#include "db_maintenance_ids.h"

@@ -17,6 +17,7 @@
 #include "module_state.h"
 #include "output_names.h"
 #include "quillan.h"
+#include "report_loop.h"
 #include "settings.h"
 #include "vx_keys_timers.h"
 #include "vx_ui.h"
@@ -370,10 +371,13 @@ void SelfRun() {
     lstrcpynA(name, event.memorized, sizeof name);
     const bool found = name[0] && FindMemorizedReport(kMemorizedSummary, event.server, name, record.get(), nullptr, false);
     if (!found && name[0]) {
-      // Another report under the defaults would pass for the one asked.
-      s.refusal = MissingMemorizedText(name);
-      Finish(0);
-      return;
+      if (!hooks.missing_memorized_runs_defaults) {
+        // Another report under the defaults would pass for the one asked.
+        s.refusal = MissingMemorizedText(name);
+        Finish(0);
+        return;
+      }
+      WriteSchedulerLog(std::string("\t") + MissingMemorizedText(name, IDS_MEMORIZED_MISSING_DEFAULTS));
     }
     if (found) {
       ApplyRecord(*record);

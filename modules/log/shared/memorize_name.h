@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shared_ids.h"
+
 namespace vxlog {
 
 // A name a memorized report can be stored, chosen and deleted under;
@@ -15,8 +17,9 @@ bool MemorizedNameUsable(HWND owner, const char* name);
 // combo, or empty while none is.
 std::string ProposedMemorizeName(HWND combo);
 
-// Why a scheduled run whose memorized report is gone does not run.
-std::string MissingMemorizedText(const char* name);
+// What is said of a scheduled run whose memorized report is gone: why it
+// does not run, or (IDS_MEMORIZED_MISSING_DEFAULTS) that it runs on defaults.
+std::string MissingMemorizedText(const char* name, UINT text_id = IDS_MEMORIZED_MISSING);
 
 }  // namespace vxlog
 

@@ -122,9 +122,9 @@ std::string ProposedMemorizeName(HWND combo) {
   return text;
 }
 
-std::string MissingMemorizedText(const char* name) {
+std::string MissingMemorizedText(const char* name, UINT text_id) {
   char text[600];
-  snprintf(text, sizeof text, LoadLngString(IDS_MEMORIZED_MISSING, 0), name);
+  snprintf(text, sizeof text, LoadLngString(text_id, 0), name);
   return text;
 }
 

@@ -77,6 +77,9 @@ struct ReportDialogHooks {
   bool (*unattended)();
   // The descriptions of the scheduled events that run a memorized report.
   std::vector<std::string> (*schedules_using)(const char* name, uint16_t activity);
+  // A scheduled event whose memorized report is gone: true runs it with the
+  // dialog's defaults (the scheduler log says so), false refuses the run.
+  bool missing_memorized_runs_defaults;
 };
 
 }  // namespace vxlog

@@ -53,6 +53,7 @@ const ReportDialogHooks kReportDialogHooks = {
     },
     UnattendedRun,
     SchedulesUsingMemorized,
+    false,
 };
 
 }  // namespace

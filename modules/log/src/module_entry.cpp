@@ -22,7 +22,7 @@
 #include "progress_dialog.h"
 #include "quillan.h"
 #include "report_run.h"
-#include "schedule_dialog.h"
+#include "schedule_edit.h"
 #include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"

@@ -17,6 +17,7 @@
 #include "module_state.h"
 #include "profile_list.h"
 #include "schedule_dialog.h"
+#include "schedule_edit.h"
 #include "schedule_events.h"
 #include "schedule_files.h"
 #include "vx_dates.h"

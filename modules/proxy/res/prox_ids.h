@@ -3,6 +3,8 @@
 #pragma once
 
 #include "create_ids.h"
+#include "schedule_ids.h"
+#include "db_maintenance_ids.h"
 
 // Information panel under the profile list (the module's own template).
 #define IDD_INFO_PANEL 119

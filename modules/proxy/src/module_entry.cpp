@@ -19,6 +19,8 @@
 #include "prox_ids.h"
 #include "report_loop.h"
 #include "report_run.h"
+#include "options/options_bridge.h"
+#include "schedule_edit.h"
 #include "schedule_events.h"
 #include "settings.h"
 #include "vx_language_resources.h"
@@ -26,6 +28,7 @@
 #include "vx_resource_cache.h"
 
 extern "C" INT_PTR WINAPI VXM_ShutDown(void);
+extern "C" INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
 
 namespace vxprox {
 namespace {
@@ -63,6 +66,7 @@ void ReleaseModule() {
   ModuleState& m = module();
   if (!m.started) return;
   DestroyInfoPanel();
+  ProxEventList_FreeAll();
   FreeAllProfiles();
   vxh::ClearResourceCache();
   vxlog::UnregisterProgressBarClass(m.instance);
@@ -149,6 +153,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
   switch (number) {
     case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(LogFindScheduleEvent);
     case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);
     case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(PSL_DeleteScheduledEvent);
     case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
@@ -156,6 +161,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
+    case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
+    case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(VXM_ShutDown);
     case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(ProxGetProfileHelp);
     case FN_VXM_RefreshProfile: return to_module_proc<FN_VXM_RefreshProfile>(LogRefreshProfile);

@@ -61,7 +61,9 @@ const vxlog::ReportDialogHooks kReportDialogHooks = {
     [](HWND owner, vxlog::ReportProfile* p, const vxlog::ReportRequest& request, vxlog::ReportRunContext* context,
        bool* cancelled) { return ProxRunReport(owner, Profile(p), request, context, cancelled); },
     Unattended,
-    [](const char*, uint16_t) { return std::vector<std::string>(); },
+    [](const char* name, uint16_t) { return ProxSchedulesUsingMemorized(name); },
+    // A schedule whose memorized report was deleted still makes its report.
+    true,
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "create_report.h"
@@ -31,7 +33,9 @@ void ReadText(const char* file, const char* key, char* out, DWORD size) {
 }
 
 void LoadEvents() {
+  if (g_list.loaded) return;
   g_list.loaded = true;
+  ProxConvertOldScheduleList();
   const vxlog::ModuleIdentity& id = vxlog::identity();
   for (const std::string& file : vxlog::ListScheduleFiles(vxlog::module().datfiles, id.event_pattern)) {
     auto event = std::make_unique<ProxScheduleEvent>();
@@ -59,6 +63,48 @@ bool IsOwnEventFile(const char* path) {
 }
 
 }  // namespace
+
+ProxScheduleEvent* ProxEventList_Add(const ProxScheduleEvent& event) {
+  LoadEvents();
+  auto copy = std::unique_ptr<ProxScheduleEvent>(new (std::nothrow) ProxScheduleEvent(event));
+  if (!copy) return nullptr;
+  g_list.events.push_back(std::move(copy));
+  return g_list.events.back().get();
+}
+
+bool ProxEventList_Remove(const ProxScheduleEvent* e) {
+  auto at = std::find_if(g_list.events.begin(), g_list.events.end(), [&](const auto& p) { return p.get() == e; });
+  if (at == g_list.events.end()) return false;
+  if (static_cast<size_t>(at - g_list.events.begin()) < g_list.cursor) --g_list.cursor;
+  g_list.events.erase(at);
+  return true;
+}
+
+void ProxEventList_FreeAll() { g_list = EventList(); }
+
+std::vector<std::string> ProxSchedulesUsingMemorized(const char* name) {
+  std::vector<std::string> users;
+  if (!name || !name[0]) return users;
+  for (const std::string& file : vxlog::ListScheduleFiles(vxlog::module().datfiles, vxlog::identity().event_pattern)) {
+    ProxScheduleEvent e;
+    if (!ProxReadScheduleEvent(file.c_str(), &e)) continue;
+    SecureZeroMemory(e.SaveAsPassword, sizeof e.SaveAsPassword);
+    if (e.Remote == kProxOrdinaryEvent && lstrcmpiA(e.Memorized, name) == 0) users.push_back(e.SetDescription);
+  }
+  return users;
+}
+
+void ProxFillScheduleEvent(ProxScheduleEvent* e, PROFILE* owner, SCHEDULE_EVENT* host) {
+  host->Profile = owner;
+  lstrcpynA(reinterpret_cast<char*>(host->ModulePart), e->EventFile, sizeof host->ModulePart);
+  host->NextRun = e->Time;
+  host->Unit = e->RepeatIncrement ? e->RepeatType : 5;
+  host->Count = e->RepeatIncrement;
+  host->Active = e->Active;
+  host->DeleteAfterRun = e->Remote == kProxRemoteRequest;
+  host->RunNow = e->Immediate;
+  host->ModuleKey = reinterpret_cast<INT_PTR>(e);
+}
 
 bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* e) {
   memset(e, 0, sizeof *e);
@@ -90,13 +136,78 @@ bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* e) {
   return true;
 }
 
+bool ProxWriteScheduleEvent(const char* file, const ProxScheduleEvent& e) {
+  bool ok = true;
+  auto number = [&](const char* key, unsigned long value) {
+    char text[16];
+    snprintf(text, sizeof text, "%lu", value);
+    ok &= WritePrivateProfileStringA("Main", key, text, file) != FALSE;
+  };
+  auto text = [&](const char* key, const char* value) {
+    ok &= WritePrivateProfileStringA("Main", key, value, file) != FALSE;
+  };
+  number("Version", e.Version);
+  number("Immediate", e.Immediate);
+  number("Active", e.Active);
+  number("Time", static_cast<unsigned long>(static_cast<uint32_t>(e.Time)));
+  number("RepeatIncrement", e.RepeatIncrement);
+  number("RepeatType", e.RepeatType);
+  text("Memorized", e.Memorized);
+  text("Server", e.Server);
+  text("SetName", e.SetName);
+  text("SetExtension", e.SetExtension);
+  text("SetDescription", e.SetDescription);
+  number("Remote", e.Remote);
+  text("SaveAs", e.SaveAs);
+  text("SaveAsUsername", e.SaveAsUsername);
+  char stored[VXUI_PASSWORD_LEN] = "";
+  if (e.SaveAsPassword[0]) ok &= VXUI_EncryptPassword(e.SaveAsPassword, stored, sizeof stored) != FALSE;
+  text("SaveAsPassword", stored);
+  SecureZeroMemory(stored, sizeof stored);
+  return ok;
+}
+
+void ProxConvertOldScheduleList() {
+  const std::string old_list = vxlog::GetLocalSubPath() + "prxsched.dat";
+  if (GetFileAttributesA(old_list.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  CopyFileA(old_list.c_str(), (old_list + ".bak").c_str(), FALSE);
+  FILE* in = fopen(old_list.c_str(), "r");
+  if (!in) return;
+  const std::string& folder = vxlog::module().datfiles;
+  const vxlog::ModuleIdentity& id = vxlog::identity();
+  CreateDirectoryA(folder.c_str(), nullptr);
+  FILE* out = nullptr;
+  bool complete = true;
+  char line[2001];
+  while (fgets(line, sizeof line, in)) {
+    if (line[0] == '[') {
+      if (out && fclose(out) != 0) complete = false;
+      // Each section takes the first free number: an event file already
+      // there is another event and keeps it.
+      const std::string name = vxlog::MakeNewModuleFileName(folder, id.event_prefix, id.event_extension);
+      out = fopen(name.c_str(), "w");
+      if (!out) {
+        complete = false;
+        break;
+      }
+      fprintf(out, "[%s]\n", "Main");
+    } else if (out) {
+      fputs(line, out);
+    }
+  }
+  if (out && fclose(out) != 0) complete = false;
+  fclose(in);
+  // The old list goes only once every section has its file.
+  if (complete) DeleteFileA(old_list.c_str());
+}
+
 }  // namespace vxprox
 
 using namespace vxprox;
 
 extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_EVENT** out) {
   *out = nullptr;
-  if (!g_list.loaded) LoadEvents();
+  LoadEvents();
   while (g_list.cursor < g_list.events.size()) {
     ProxScheduleEvent* e = g_list.events[g_list.cursor++].get();
     ProxyProfile* owner = OwnerOf(*e);
@@ -104,15 +215,7 @@ extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_E
     if (!record) continue;  // its profile is gone; the event stays in its file
     auto* host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
     if (!host) return MR_Failed;
-    host->Profile = record;
-    lstrcpynA(reinterpret_cast<char*>(host->ModulePart), e->EventFile, sizeof host->ModulePart);
-    host->NextRun = e->Time;
-    host->Unit = e->RepeatIncrement ? e->RepeatType : 5;
-    host->Count = e->RepeatIncrement;
-    host->Active = e->Active;
-    host->DeleteAfterRun = e->Remote == kProxRemoteRequest;
-    host->RunNow = e->Immediate;
-    host->ModuleKey = reinterpret_cast<INT_PTR>(e);
+    ProxFillScheduleEvent(e, record, host);
     *out = host;
     return MR_Done;
   }
@@ -126,8 +229,7 @@ extern "C" INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND, SCHEDULE_EVENT* host) {
   auto at = std::find_if(g_list.events.begin(), g_list.events.end(), [&](const auto& p) { return p.get() == e; });
   if (!e || at == g_list.events.end()) return MR_Done;
   if (IsOwnEventFile(e->EventFile)) DeleteFileA(e->EventFile);
-  if (static_cast<size_t>(at - g_list.events.begin()) < g_list.cursor) --g_list.cursor;
-  g_list.events.erase(at);
+  ProxEventList_Remove(e);
   free(host);
   return MR_Done;
 }

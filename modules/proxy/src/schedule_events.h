@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vx_protocol.h"
 
@@ -37,6 +38,28 @@ struct ProxScheduleEvent {
 
 // Section "Main" of an event file; false when it holds no event.
 bool ProxReadScheduleEvent(const char* file, ProxScheduleEvent* event);
+// Writes every key of section "Main" (the password in vx_ui's password
+// form); false when a write failed.
+bool ProxWriteScheduleEvent(const char* file, const ProxScheduleEvent& event);
+
+// The module's event list, loaded from the event files on first use (after
+// converting an old prxsched.dat). Add keeps a copy and answers it (null
+// when memory runs out); Remove frees the event, false when not listed.
+ProxScheduleEvent* ProxEventList_Add(const ProxScheduleEvent& event);
+bool ProxEventList_Remove(const ProxScheduleEvent* event);
+// The profile descriptions of the scheduled events (in their files) that
+// run the memorized report of this name (compared without regard to case).
+std::vector<std::string> ProxSchedulesUsingMemorized(const char* name);
+// Forgets the list (it is read again on next use).
+void ProxEventList_FreeAll();
+
+// Fills a host event from a module event that stays in the list.
+void ProxFillScheduleEvent(ProxScheduleEvent* event, PROFILE* owner, SCHEDULE_EVENT* out);
+
+// Splits vxm_prox\prxsched.dat into prxNNNN.pas files, each section to a
+// free number (an existing event file is never replaced), keeps the old
+// list as prxsched.dat.bak and then deletes it. Nothing without a list.
+void ProxConvertOldScheduleList();
 
 }  // namespace vxprox
 

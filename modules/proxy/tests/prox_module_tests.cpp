@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <future>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@
 #include "modules.h"
 #include "profile_list.h"
 #include "prox_ids.h"
+#include "vx_remote_request.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -273,7 +275,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 8, 9, 11, 12, 14, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 25, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -684,7 +686,9 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
 
 // A scheduled report runs by itself through the host's scheduler calls: no
 // box, the report written where the event says; deleting the event removes
-// its file and it is offered no more.
+// its file and it is offered no more. An event whose memorized report was
+// deleted still makes its report, on the defaults, and the scheduler log
+// says the memorized report was missing.
 TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   WriteTemplate(folder_);
   WriteProfile("00000033.prx", "Nightly proxy", folder_->write("logs\\night.log", CommaLog({"05/03/2024"})));
@@ -695,6 +699,11 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   folder_->write(Datfile("prx0000.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
                                          "RepeatType=2\r\nSetName=00000033\r\nSetExtension=prx\r\n"
                                          "SetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" + target + "\r\n");
+  const std::string orphan_target = folder_->file("out\\orphan.htm");
+  folder_->write(Datfile("prx0001.pas"), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\n"
+                                         "RepeatType=2\r\nMemorized=Deleted weekly\r\nSetName=00000033\r\n"
+                                         "SetExtension=prx\r\nSetDescription=Nightly proxy\r\nRemote=0\r\nSaveAs=" +
+                                             orphan_target + "\r\n");
   SCHEDULE_EVENT* event = nullptr;
   auto find = module_->function<FN_PSL_FindScheduledEvent>();
   ASSERT_NE(find, nullptr);
@@ -703,6 +712,9 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_EQ(event->Profile, Listed("Nightly proxy"));
   EXPECT_EQ(event->Unit, 2);
   EXPECT_EQ(event->Count, 1);
+  SCHEDULE_EVENT* orphan = nullptr;
+  ASSERT_EQ(find(nullptr, nullptr, &orphan), MR_Done);
+  ASSERT_NE(orphan, nullptr);
   SCHEDULE_EVENT* none = nullptr;
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
 
@@ -711,9 +723,231 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_EQ(folder_->read("out\\nightly.htm").find("<HTML>"), 0u);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
 
+  {
+    BoxCatcher orphan_boxes(IDOK);
+    EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, orphan), MR_Done);
+    EXPECT_EQ(folder_->read("out\\orphan.htm").find("<HTML>"), 0u);
+    EXPECT_TRUE(orphan_boxes.boxes().empty()) << orphan_boxes.texts();
+  }
+  const std::string log = folder_->read("SCHEDULE.LOG");
+  EXPECT_NE(log.find("\"Deleted weekly\" that this schedule runs no longer exists. The report is made with the default "
+                     "settings."),
+            std::string::npos)
+      << log;
+
   EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, event), MR_Done);
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, orphan), MR_Done);
   EXPECT_FALSE(folder_->exists(Datfile("prx0000.pas")));
+  EXPECT_FALSE(folder_->exists(Datfile("prx0001.pas")));
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
+}
+
+// ---- Database maintenance ------------------------------------------------------------------
+
+std::string ListLine(HWND list, int row) {
+  char text[100] = "";
+  if (SendMessageA(list, LB_GETTEXTLEN, row, 0) < static_cast<LRESULT>(sizeof text))
+    SendMessageA(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+int Lines(HWND list) { return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)); }
+bool WaitLines(HWND list, int lines) {
+  for (int i = 0; i < 250; ++i) {
+    if (Lines(list) == lines) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// East of UTC a date's local midnight falls on the day before: the dates
+// typed in the dialog must still name the UTC days its list shows.
+class EastOfUtc {
+ public:
+  EastOfUtc() {
+    _putenv_s("TZ", "AES-10");
+    _tzset();
+  }
+  ~EastOfUtc() {
+    _putenv_s("TZ", "");
+    _tzset();
+  }
+};
+
+// Seven days in a file database written as the engine keeps it; the last
+// day's record names "..\victim.dat" in place of its own file. The days go
+// one, before, after and between dates, each leaving its record (master.dat
+// keeps its size) and the other days' files; nothing outside the folder is
+// touched.
+TEST_F(ProxModule, DatabaseMaintenanceDeletesTheDaysChosenAndOnlyInsideTheDatabase) {
+  EastOfUtc zone;
+  const std::string log = folder_->write("logs\\kept.log", CommaLog({"05/03/2024"}));
+  folder_->write(Datfile("00000044.prx"), "[Profile]\r\nDescription=Kept proxy\r\nLogFilePath=" + log +
+                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\n[Filter1]\r\n"
+                                              "Name=Include Everything\r\nFilterType=include\r\n");
+  const std::string daily = Datfile("00000044.prx.dat\\daily\\");
+  const uint32_t first_day = 1709251200;  // 2024-03-01 00:00 UTC
+  std::string master(448, '\0');
+  std::vector<std::string> day_files;
+  for (int d = 0; d < 7; ++d) {
+    const uint32_t start = first_day + d * 86400u;
+    char name[20] = {};
+    snprintf(name, sizeof name, "%08x.dat", start);
+    day_files.push_back(name);
+    folder_->write(daily + name, "day " + std::to_string(d));
+    char record[64] = {};
+    lstrcpynA(record, d == 6 ? "..\\victim.dat" : name, 20);
+    const uint32_t times[3] = {start, start + 86399, start + 3600};
+    memcpy(record + 20, times, sizeof times);
+    master.append(record, sizeof record);
+  }
+  folder_->write(daily + "master.dat", master);
+  folder_->write(Datfile("00000044.prx.dat\\victim.dat"), "not a day");
+  vxh::RebuildProfileList(nullptr);
+  ASSERT_NE(Listed("Kept proxy"), nullptr);
+
+  BoxCatcher boxes(IDOK);
+  std::vector<std::string> dates, left;
+  Driver driver([&](std::string* why) {
+    HWND dialog = WaitDialog("Brisklane(tm) Database Maintenance");
+    STEP(dialog);
+    HWND days = GetDlgItem(dialog, IDC_DB_DAYS);
+    STEP(WaitLines(days, 7));
+    STEP(ListLine(GetDlgItem(dialog, IDC_DB_PROFILES), 0) == "Kept proxy");
+    for (int i = 0; i < 7; ++i) dates.push_back(ListLine(days, i));
+    Shot(dialog, "prox_database_maintenance");
+    SetText(dialog, IDE_DB_BEFORE, "31/31/99");
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    for (int i = 0; i < 100 && boxes.texts().find("valid date") == std::string::npos; ++i) Sleep(20);
+    STEP(Lines(days) == 7);
+    SendMessageA(days, LB_SETCURSEL, 6, 0);
+    Click(dialog, IDB_DB_DELETE_DAY);
+    STEP(WaitLines(days, 6));
+    SetText(dialog, IDE_DB_BEFORE, dates[1]);
+    Click(dialog, IDB_DB_DELETE_BEFORE);
+    STEP(WaitLines(days, 5));
+    SetText(dialog, IDE_DB_AFTER, dates[4]);
+    Click(dialog, IDB_DB_DELETE_AFTER);
+    STEP(WaitLines(days, 4));
+    SetText(dialog, IDE_DB_FROM, dates[1]);
+    SetText(dialog, IDE_DB_TO, dates[4]);
+    Click(dialog, IDB_DB_DELETE_BETWEEN);
+    STEP(WaitLines(days, 2));
+    for (int i = 0; i < 2; ++i) left.push_back(ListLine(days, i));
+    Click(dialog, IDB_DB_CLOSE);
+    STEP(WaitGone(dialog));
+    return true;
+  });
+  module_->function<FN_VXM_MaintainDatabase>()(nullptr);
+  ASSERT_EQ(driver.Finish(), "") << boxes.texts();
+  EXPECT_NE(boxes.texts().find("The date field does not contain a valid date."), std::string::npos) << boxes.texts();
+  ASSERT_EQ(dates.size(), 7u);
+  // The days are the UTC days of the records, in their order.
+  EXPECT_EQ(dates[0], "03/01/24");
+  EXPECT_EQ(left, (std::vector<std::string>{dates[1], dates[4]}));
+  for (int d = 0; d < 7; ++d) EXPECT_EQ(folder_->exists(daily + day_files[d]), d == 1 || d == 4) << d;
+  EXPECT_EQ(folder_->read(Datfile("00000044.prx.dat\\victim.dat")), "not a day");
+  EXPECT_EQ(folder_->read(daily + "master.dat").size(), master.size());
+}
+
+// ---- The options bridge of the remote-administration pages ---------------------------------
+
+// A request whose variables live in a map, as the program's do.
+struct FakeRequest {
+  RemoteRequestVars vars{};
+  RemoteUserSession session{};
+  std::map<std::string, std::string> values;  // names in lower case
+
+  static FakeRequest* Of(RemoteRequestVars* r) { return reinterpret_cast<FakeRequest*>(r->host_data); }
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  explicit FakeRequest(bool administrator) {
+    static const RemoteRequestOps ops = {
+        [](RemoteRequestVars*, const char*, char* out, INT32) { out[0] = '\0'; },
+        [](RemoteRequestVars* r, const char* name) { return static_cast<INT32>(atoi(Of(r)->values[Lower(name)].c_str())); },
+        [](RemoteRequestVars* r, const char* name, char* out, INT32 size) {
+          lstrcpynA(out, Of(r)->values[Lower(name)].c_str(), size);
+        },
+        [](RemoteRequestVars* r, const char* name, UINT32 value) { Of(r)->values[Lower(name)] = std::to_string(value); },
+        [](RemoteRequestVars* r, const char* name, const char* value) { Of(r)->values[Lower(name)] = value; },
+    };
+    vars.ops = &ops;
+    vars.host_data = this;
+    session.administrator = administrator ? 1 : 0;
+    vars.session = &session;
+  }
+};
+
+TEST_F(ProxModule, TheOptionsBridgeLoadsAndSavesItsGroupsForAnAdministratorOnly) {
+  auto bridge = module_->function<FN_VXM_OnRemoteRequest>();
+  ASSERT_NE(bridge, nullptr);
+  const std::string module_ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  const std::string base_ini = folder_->file("VEXLANE.INI");
+  auto module_key = [&](const char* section, const char* key) {
+    char text[200] = "";
+    GetPrivateProfileStringA(section, key, "(none)", text, sizeof text, module_ini.c_str());
+    return std::string(text);
+  };
+  auto ask = [&](FakeRequest& r, const char* text) { return bridge(text, reinterpret_cast<INT_PTR>(&r.vars)); };
+
+  {
+    FakeRequest guest(false);
+    EXPECT_EQ(ask(guest, "%loadOptGeneral%"), 16);
+    EXPECT_EQ(guest.vars.result, 1);
+    EXPECT_TRUE(guest.values.empty());
+  }
+  FakeRequest r(true);
+  // Keywords match over their own length and without regard to case; the
+  // program's own groups and other texts are not the module's.
+  const struct {
+    const char* text;
+    INT_PTR answer;
+  } keywords[] = {{"%LOADOPTCOOKIE%", 15}, {"%loadOptLogCache%&more", 17}, {"%saveOptRealTime%", 17},
+                  {"%loadOptProxy%", 0},   {"%loadOptNothing%", 0},        {"~1", 0}};
+  for (const auto& k : keywords) EXPECT_EQ(ask(r, k.text), k.answer) << k.text;
+  EXPECT_EQ(r.values["cookieenable"], "1");
+  EXPECT_EQ(r.values["cookievalidate"], "1");
+  EXPECT_EQ(r.values["logcache"], "2");  // "Detect" when unset
+  EXPECT_EQ(r.vars.result, 0);
+
+  // Out-of-range numbers are saved as the defaults.
+  r.values = {{"dnscachesize", "0"}, {"logrefreshrate", "0"}, {"usersessiontimeout", "30"},
+              {"htmltitlepage", "ON"}, {"gifimage", "1"}};
+  EXPECT_EQ(ask(r, "%saveOptGeneral%"), 16);
+  EXPECT_EQ(module_key("Defaults", "DNSCacheEntries"), "50000");
+  EXPECT_EQ(module_key("Defaults", "CachedTime"), "1800");
+  EXPECT_EQ(module_key("Defaults", "NoHTMLTitles"), "0");
+  EXPECT_EQ(module_key("Report", "Graph Type"), "1");
+  char refresh[20] = "";
+  GetPrivateProfileStringA("Defaults", "ListRefreshRate", "", refresh, sizeof refresh, base_ini.c_str());
+  EXPECT_STREQ(refresh, "60");
+  r.values.clear();
+  EXPECT_EQ(ask(r, "%loadOptGeneral%"), 16);
+  EXPECT_EQ(r.values["dnscachesize"], "50");
+  EXPECT_EQ(r.values["usersessiontimeout"], "30");
+  EXPECT_EQ(r.values["htmltitlepage"], "1");
+
+  // A value holding CR LF adds no key: the save is refused whole.
+  r.values = {{"msauthor", "Pat\r\nInjected=1"}, {"mscompany", "Example"}, {"msglossary", "on"}};
+  EXPECT_EQ(ask(r, "%saveOptMicrosoft%"), 18);
+  EXPECT_EQ(r.vars.result, 1);
+  EXPECT_EQ(module_key("Main", "Injected"), "(none)");
+  EXPECT_EQ(folder_->read("vxm_prox\\vxm_prox.ini").find("Injected"), std::string::npos);
+  r.vars.result = 0;
+  r.values = {{"msauthor", "Pat"}, {"mscompany", "Example"}, {"msglossary", "on"}, {"msgraph", ""}};
+  EXPECT_EQ(ask(r, "%saveOptMicrosoft%"), 18);
+  EXPECT_EQ(r.vars.result, 0);
+  EXPECT_EQ(module_key("Main", "Author"), "Pat");
+  EXPECT_EQ(module_key("Defaults", "Glossary"), "1");
+  EXPECT_EQ(module_key("Defaults", "Descriptions"), "0");
+
+  r.values = {{"logcache", "1"}, {"cookieenable", "off"}, {"cookievalidate", "on"}};
+  ask(r, "%saveOptLogCache%");
+  ask(r, "%saveOptCookie%");
+  EXPECT_EQ(module_key("Defaults", "FTPDownload"), "Once");
+  EXPECT_EQ(module_key("Cookie", "Enable"), "0");
+  EXPECT_EQ(module_key("Cookie", "Validate"), "1");
 }
 
 }  // namespace

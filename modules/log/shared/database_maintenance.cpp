@@ -2,23 +2,18 @@
 // holds, and deleting all of it, one day, or the days before, after or
 // between dates. The engine reads and frees the days; dates typed here
 // stand for UTC days, as the database keeps them.
-#include <windows.h>
+#include "database_maintenance.h"
 
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "db_maintenance_ids.h"
 #include "language.h"
-#include "log_ids.h"
 #include "module_state.h"
-#include "profile_list.h"
-#include "quillan.h"
-#include "quillan_db.h"
 #include "report_excel_tables.h"
 #include "vx_dates.h"
 #include "vx_windows.h"
-
-extern "C" INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
 
 namespace vxlog {
 namespace {
@@ -26,23 +21,36 @@ namespace {
 constexpr UINT kMsgRefresh = 5024;
 HFONT g_bold = nullptr;
 
-AnalysisProfile* SelectedProfile(HWND dialog) {
+const DatabaseMaintenanceHooks& HooksOf(HWND dialog) {
+  return *reinterpret_cast<const DatabaseMaintenanceHooks*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+const char* DescriptionOf(const ReportProfile* p) { return identity().report_dialog->description(p); }
+
+// The first profile with a database whose description is the chosen line.
+ReportProfile* SelectedProfile(HWND dialog) {
   const LRESULT at = SendDlgItemMessageA(dialog, IDC_DB_PROFILES, LB_GETCURSEL, 0, 0);
   if (at == LB_ERR) return nullptr;
   char name[256] = "";
   if (SendDlgItemMessageA(dialog, IDC_DB_PROFILES, LB_GETTEXTLEN, at, 0) >= static_cast<LRESULT>(sizeof name))
     return nullptr;
   SendDlgItemMessageA(dialog, IDC_DB_PROFILES, LB_GETTEXT, at, reinterpret_cast<LPARAM>(name));
-  for (AnalysisProfile* p : profiles())
-    if (p && p->BrisklaneFlag != 0 && lstrcmpiA(p->Description, name) == 0) return p;
+  const DatabaseMaintenanceHooks& hooks = HooksOf(dialog);
+  for (size_t i = 0; i < hooks.profile_count(); ++i) {
+    ReportProfile* p = hooks.profile_at(i);
+    if (p && hooks.has_database(p) && lstrcmpiA(DescriptionOf(p), name) == 0) return p;
+  }
   return nullptr;
 }
 
 void FillProfiles(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_DB_PROFILES);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  for (AnalysisProfile* p : profiles())
-    if (p && p->BrisklaneFlag != 0) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->Description));
+  const DatabaseMaintenanceHooks& hooks = HooksOf(dialog);
+  for (size_t i = 0; i < hooks.profile_count(); ++i) {
+    const ReportProfile* p = hooks.profile_at(i);
+    if (p && hooks.has_database(p)) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DescriptionOf(p)));
+  }
   SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
@@ -50,13 +58,14 @@ void FillProfiles(HWND dialog) {
 void FillDays(HWND dialog) {
   HWND list = GetDlgItem(dialog, IDC_DB_DAYS);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  AnalysisProfile* p = SelectedProfile(dialog);
+  ReportProfile* p = SelectedProfile(dialog);
   if (!p) return;
+  const DatabaseMaintenanceHooks& hooks = HooksOf(dialog);
   std::vector<uint32_t> days(64);
-  int count = RIR_GetDatabaseDays(p, days.data(), static_cast<int>(days.size()));
+  int count = hooks.days(p, days.data(), static_cast<int>(days.size()));
   if (count > static_cast<int>(days.size())) {
     days.resize(static_cast<size_t>(count));
-    count = RIR_GetDatabaseDays(p, days.data(), count);
+    count = hooks.days(p, days.data(), count);
   }
   for (int i = 0; i < count && i < static_cast<int>(days.size()); ++i) {
     char time_text[vxh::kDateTimeTextLen], date_text[vxh::kDateTimeTextLen];
@@ -91,33 +100,33 @@ bool DayOfField(HWND dialog, int id, uint32_t* day) {
 }
 
 void DeleteDays(HWND dialog, uint32_t first, uint32_t second, int rule) {
-  if (AnalysisProfile* p = SelectedProfile(dialog)) RIR_DeleteDatabaseDays(p, first, second, rule);
+  if (ReportProfile* p = SelectedProfile(dialog)) HooksOf(dialog).delete_days(p, first, second, rule);
 }
 
 void OnCommand(HWND dialog, int id) {
   uint32_t first = 0, second = 0;
   switch (id) {
     case IDB_DB_DELETE_ALL:
-      if (AnalysisProfile* p = SelectedProfile(dialog)) RIR_DeleteRealtimeDatabase(p);
+      if (ReportProfile* p = SelectedProfile(dialog)) HooksOf(dialog).delete_all(p);
       break;
     case IDB_DB_DELETE_DAY: {
       const LRESULT at = SendDlgItemMessageA(dialog, IDC_DB_DAYS, LB_GETCURSEL, 0, 0);
       if (at == LB_ERR) return;
       DeleteDays(dialog, static_cast<uint32_t>(SendDlgItemMessageA(dialog, IDC_DB_DAYS, LB_GETITEMDATA, at, 0)), 0,
-                 RIR_DAYS_EQUAL);
+                 kDaysEqual);
       break;
     }
     case IDB_DB_DELETE_BEFORE:
       if (!DayOfField(dialog, IDE_DB_BEFORE, &first)) return;
-      DeleteDays(dialog, first, 0, RIR_DAYS_BEFORE);
+      DeleteDays(dialog, first, 0, kDaysBefore);
       break;
     case IDB_DB_DELETE_AFTER:
       if (!DayOfField(dialog, IDE_DB_AFTER, &first)) return;
-      DeleteDays(dialog, first, 0, RIR_DAYS_AFTER);
+      DeleteDays(dialog, first, 0, kDaysAfter);
       break;
     case IDB_DB_DELETE_BETWEEN:
       if (!DayOfField(dialog, IDE_DB_FROM, &first) || !DayOfField(dialog, IDE_DB_TO, &second)) return;
-      DeleteDays(dialog, first, second, RIR_DAYS_BETWEEN);
+      DeleteDays(dialog, first, second, kDaysBetween);
       break;
     case IDB_DB_CLOSE:
     case IDCANCEL: EndDialog(dialog, 0); return;
@@ -126,9 +135,10 @@ void OnCommand(HWND dialog, int id) {
   FillDays(dialog);
 }
 
-INT_PTR CALLBACK DBMaintDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK DBMaintDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, DWLP_USER, lparam);
       HFONT own = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
       g_bold = vxh::PrepWindowFonts(dialog);
       if (g_bold == own) g_bold = nullptr;
@@ -154,12 +164,10 @@ INT_PTR CALLBACK DBMaintDlg(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }
 
 }  // namespace
-}  // namespace vxlog
 
-using namespace vxlog;
-
-extern "C" INT_PTR WINAPI VXM_MaintainDatabase(HWND owner) {
+void RunDatabaseMaintenance(HWND owner, const DatabaseMaintenanceHooks& hooks) {
   if (LPCDLGTEMPLATEA t = GetDialogTemplate(IDD_DB_MAINTENANCE))
-    DialogBoxIndirectParamA(module().instance, t, owner, DBMaintDlg, 0);
-  return 0;
+    DialogBoxIndirectParamA(module().instance, t, owner, DBMaintDlg, reinterpret_cast<LPARAM>(&hooks));
 }
+
+}  // namespace vxlog

@@ -1,4 +1,9 @@
-// The "Schedule Report" dialog.
+// Ids of the "Schedule Report" dialog the log modules share (template in
+// schedule_dialogs.rc, texts in schedule_strings.rc).
+#pragma once
+
+#include "create_ids.h"
+
 #define IDD_SCHEDULE_REPORT 740
 #define IDC_SCHEDULE_PICTURE 1133
 #define IDC_SCHEDULE_MEMORIZED 15230
@@ -15,6 +20,12 @@
 #define IDT_SCHEDULE_MAIL_LABEL 32002
 #define IDE_SCHEDULE_MAIL 32003
 #define IDT_SCHEDULE_MAIL_EXAMPLE 32004
-#define IDS_BROWSE 9317
-#define IDS_LOGIN 9316
-// Memorized report lists and the report file dialog.
+#define IDS_UNIT_MINUTES 9150
+#define IDS_UNIT_HOURS 9151
+#define IDS_UNIT_DAYS 9152
+#define IDS_UNIT_WEEKS 9153
+#define IDS_UNIT_MONTHS 10154
+#define IDS_TIME_DATE_BLANK 9460
+#define IDS_TIME_DATE_BLANK_CAPTION 9461
+#define IDS_TIME_INVALID 9464
+#define IDS_TIME_INVALID_CAPTION 9465

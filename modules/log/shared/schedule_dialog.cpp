@@ -1,25 +1,22 @@
+// The "Schedule Report" dialog: a scheduled summary report's memorized
+// report, profile, times and destination, on a copy of its fields.
 #include "schedule_dialog.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include "create_report.h"
-#include "report_run.h"
 #include "fixed_field.h"
 #include "language.h"
-#include "log_ids.h"
 #include "memorized_reports.h"
 #include "module_state.h"
 #include "output_names.h"
-#include "profile_list.h"
 #include "quillan_time.h"
-#include "schedule_events.h"
-#include "schedule_files.h"
-#include "small_dialogs.h"
+#include "schedule_ids.h"
 #include "vx_dates.h"
+#include "vx_login_dialog.h"
 #include "vx_ui.h"
 #include "vx_url_text.h"
 #include "vx_windows.h"
@@ -28,14 +25,15 @@ namespace vxlog {
 namespace {
 
 constexpr UINT kFillMemorized = 5024;  // posted after opening
-constexpr int kHelpContext = 4112;
 constexpr char kDefaultDestination[] = ".\\REPORT.HTM";
 const char* const kKinds[] = {"file:///", "ftp://", "mailto:"};
 const char* const kExamples[] = {"c:\\websrvr\\report.htm", "ftp.example.com/reports/report.htm", "report.htm"};
 
+constexpr uint16_t kEventVersion = 256;
+
 struct Dialog {
-  SCHEDULE_EVENT* host = nullptr;
-  LogScheduleEvent* event = nullptr;
+  ScheduleDialogParam* param = nullptr;
+  ScheduleEdit* event = nullptr;
   WORD kind = 0;  // 0 file, 1 FTP, 3 e-mail
   char user[41] = "";
   char password[41] = "";
@@ -44,10 +42,20 @@ struct Dialog {
 WORD kind_of_entry(LRESULT entry) { return entry == 2 ? 3 : static_cast<WORD>(entry < 0 ? 0 : entry); }
 int entry_of_kind(WORD kind) { return kind == 3 ? 2 : kind; }
 
-void take_profile(LogScheduleEvent* e, const AnalysisProfile* p) {
-  CopyField(e->SetName, p->szFileName);
-  CopyField(e->SetExtension, p->szFileExt);
-  CopyField(e->SetDescription, p->Description);
+const ScheduleDialogHooks& hooks(const Dialog* d) { return *d->param->hooks; }
+const char* description_of(const ReportProfile* p) { return identity().report_dialog->description(p); }
+
+int find_profile(const Dialog* d, const char* description) {
+  for (size_t i = 0; i < hooks(d).profile_count(); ++i)
+    if (strcmp(description_of(hooks(d).profile_at(i)), description) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// The chosen profile of the combo, or null.
+ReportProfile* chosen_profile(HWND dialog, const Dialog* d) {
+  const LRESULT at = SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_GETCURSEL, 0, 0);
+  if (at < 0 || static_cast<size_t>(at) >= hooks(d).profile_count()) return nullptr;
+  return hooks(d).profile_at(static_cast<size_t>(at));
 }
 
 // Hints of a destination kind: the Browse button reads Browse or Login (and
@@ -90,7 +98,7 @@ void show_destination(HWND dialog, Dialog* d, const char* destination) {
 
 void fill_memorized(HWND dialog, Dialog* d) {
   HWND combo = GetDlgItem(dialog, IDC_SCHEDULE_MEMORIZED);
-  LogScheduleEvent* e = d->event;
+  ScheduleEdit* e = d->event;
   FillMemorizedReportList(combo, kMemorizedListCombo, kMemorizedSummary, e->Memorized);
   if (e->Memorized[0]) return;
   // A new event takes the first memorized report.
@@ -103,13 +111,13 @@ void fill_memorized(HWND dialog, Dialog* d) {
   CopyField(e->Memorized, first);
   e->Server[0] = '\0';
   SendMessageA(combo, CB_SETCURSEL, 0, 0);
-  if (e->SaveAsFilename[0] || !first[0]) return;
+  if (e->SaveAs[0] || !first[0]) return;
   char name[41];
   CopyField(name, first);
   MemorizedReportSettings settings = {};
   if (FindMemorizedReport(kMemorizedSummary, e->Server, name, &settings, nullptr, false)) {
-    CopyField(e->SaveAsFilename, settings.SaveReportAs);
-    show_destination(dialog, d, e->SaveAsFilename);
+    CopyField(e->SaveAs, settings.SaveReportAs);
+    show_destination(dialog, d, e->SaveAs);
   }
 }
 
@@ -119,18 +127,18 @@ void on_memorized_change(HWND dialog, Dialog* d) {
   char name[256] = "";
   if (at < 0 || SendMessageA(combo, CB_GETLBTEXTLEN, at, 0) >= static_cast<LRESULT>(sizeof name)) return;
   SendMessageA(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(name));
-  LogScheduleEvent* e = d->event;
+  ScheduleEdit* e = d->event;
   char found[41];
   CopyField(found, name);
   MemorizedReportSettings settings = {};
-  if (!FindMemorizedReport(e->ActivityType, e->Server, found, &settings, nullptr, false)) return;
+  if (!FindMemorizedReport(kMemorizedSummary, e->Server, found, &settings, nullptr, false)) return;
   e->Version = kEventVersion;
   e->Active = 1;
   e->Time = static_cast<int32_t>(time(nullptr));
   CopyField(e->Memorized, settings.Description);
   CopyField(e->Server, settings.Server);
-  CopyField(e->SaveAsFilename, settings.SaveReportAs);
-  show_destination(dialog, d, e->SaveAsFilename);
+  CopyField(e->SaveAs, settings.SaveReportAs);
+  show_destination(dialog, d, e->SaveAs);
   if (d->kind != 0) {
     CopyField(d->user, settings.SaveToUserName);
     CopyField(d->password, settings.SaveToPassword);
@@ -138,18 +146,17 @@ void on_memorized_change(HWND dialog, Dialog* d) {
 }
 
 void on_profile_change(HWND dialog, Dialog* d) {
-  const LRESULT at = SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_GETCURSEL, 0, 0);
-  const ProfileList& list = profiles();
-  if (at < 0 || static_cast<size_t>(at) >= list.size()) return;
-  take_profile(d->event, list[at]);
-  if (PROFILE* owner = FindHostProfile(list[at])) d->host->Profile = owner;
+  ReportProfile* p = chosen_profile(dialog, d);
+  if (!p) return;
+  TakeScheduleProfile(d->event, p);
+  if (PROFILE* owner = FindHostProfile(p)) d->param->owner = owner;
 }
 
 void on_browse(HWND dialog, Dialog* d) {
   char name[300] = "";
   GetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, name, sizeof name);
   if (d->kind == 1) {
-    LoginRecord login = {};
+    vxh::LoginRecord login = {};
     login.mode = 1;
     CopyField(login.user, d->user);
     CopyField(login.password, d->password);
@@ -173,28 +180,18 @@ void on_browse(HWND dialog, Dialog* d) {
   std::string chosen;
   if (!ChooseReportFileName(dialog, name, false, false, &chosen)) return;
   chosen = ResolveRelativeReportPath(chosen, identity().reports_folder);
-  CopyField(d->event->SaveAsFilename, chosen.c_str());
+  CopyField(d->event->SaveAs, chosen.c_str());
   SetDlgItemTextA(dialog, IDE_SCHEDULE_NAME, chosen.c_str());
 }
 
 // New: Create Report memorizes a report for the chosen profile without
 // running it; the event then takes that report.
 void on_new(HWND dialog, Dialog* d) {
-  const LRESULT at = SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_GETCURSEL, 0, 0);
-  const ProfileList& list = profiles();
-  if (at < 0 || static_cast<size_t>(at) >= list.size()) return;
-  AnalysisProfile* copy = AnalysisProfile_New();
-  if (!copy) return;
-  AnalysisProfile_CopyNonRuntime(copy, list[at]);
-  ReportRunContext context;
-  context.profile = copy;
-  CreateReportParam param;
-  param.context = &context;
-  param.flags = kCreateMemorizeOnly;
-  const INT_PTR made = RunCreateReportDialog(dialog, &param, nullptr);
-  AnalysisProfile_Free(copy);
-  if (made != 1 || !param.name[0]) return;
-  CopyField(d->event->Memorized, param.name);
+  const ReportProfile* p = chosen_profile(dialog, d);
+  if (!p) return;
+  const std::string name = hooks(d).memorize_report(dialog, p);
+  if (name.empty()) return;
+  CopyField(d->event->Memorized, name.c_str());
   d->event->Server[0] = '\0';
   fill_memorized(dialog, d);
   on_memorized_change(dialog, d);
@@ -209,7 +206,7 @@ bool warn(HWND dialog, WORD text, WORD caption, int focus) {
 // Checks and stores the fields; false (having told the user) when one is
 // wrong, the dialog then staying open with what was typed.
 bool on_save(HWND dialog, Dialog* d) {
-  LogScheduleEvent* e = d->event;
+  ScheduleEdit* e = d->event;
   char count[16] = "";
   GetDlgItemTextA(dialog, IDE_SCHEDULE_COUNT, count, sizeof count);
   const unsigned long repeat = strtoul(count, nullptr, 10);
@@ -242,7 +239,7 @@ bool on_save(HWND dialog, Dialog* d) {
   e->RepeatIncrement = static_cast<uint16_t>(repeat > 0xFFFF ? 0xFFFF : repeat);
   e->RepeatType = static_cast<uint16_t>(unit < 0 ? 0 : unit);
   e->Time = static_cast<int32_t>(Y2K_mktime(&when));
-  CopyField(e->SaveAsFilename, url.c_str());
+  CopyField(e->SaveAs, url.c_str());
   if (d->kind == 1) {
     CopyField(e->SaveAsUsername, d->user);
     CopyField(e->SaveAsPassword, d->password);
@@ -251,17 +248,18 @@ bool on_save(HWND dialog, Dialog* d) {
 }
 
 void on_init(HWND dialog, Dialog* d) {
-  LogScheduleEvent* e = d->event;
+  ScheduleEdit* e = d->event;
   SendDlgItemMessageA(dialog, IDT_SCHEDULE_MAIL_LABEL, WM_SETFONT,
                       reinterpret_cast<WPARAM>(VXUI_GetBoldFaceFont(dialog)), FALSE);
   vxh::CenterWindowOnScreen(dialog);
   for (const char* kind : kKinds)
     SendDlgItemMessageA(dialog, IDC_SCHEDULE_KIND, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind));
-  for (const AnalysisProfile* p : profiles())
-    SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p->Description));
-  const int at = FindProfileByDescription(e->SetDescription);
+  for (size_t i = 0; i < hooks(d).profile_count(); ++i)
+    SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(description_of(hooks(d).profile_at(i))));
+  const int at = find_profile(d, e->SetDescription);
   if (at >= 0) {
-    take_profile(e, profiles()[at]);
+    TakeScheduleProfile(e, hooks(d).profile_at(static_cast<size_t>(at)));
     SendDlgItemMessageA(dialog, IDC_SCHEDULE_PROFILE, CB_SETCURSEL, at, 0);
   }
   char time_text[vxh::kDateTimeTextLen], date_text[vxh::kDateTimeTextLen];
@@ -272,7 +270,7 @@ void on_init(HWND dialog, Dialog* d) {
   for (WORD unit : {IDS_UNIT_MINUTES, IDS_UNIT_HOURS, IDS_UNIT_DAYS, IDS_UNIT_WEEKS, IDS_UNIT_MONTHS})
     SendDlgItemMessageA(dialog, IDC_SCHEDULE_UNIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(unit, 2)));
   SendDlgItemMessageA(dialog, IDC_SCHEDULE_UNIT, CB_SETCURSEL, e->RepeatType, 0);
-  show_destination(dialog, d, e->SaveAsFilename[0] ? e->SaveAsFilename : kDefaultDestination);
+  show_destination(dialog, d, e->SaveAs[0] ? e->SaveAs : kDefaultDestination);
   if (d->kind != 0) {
     CopyField(d->user, e->SaveAsUsername);
     CopyField(d->password, e->SaveAsPassword);
@@ -291,10 +289,9 @@ extern "C" INT_PTR CALLBACK SchedulerEditSummaryDlg(HWND dialog, UINT message, W
   auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
-      auto* host = reinterpret_cast<SCHEDULE_EVENT*>(lp);
       d = new Dialog;
-      d->host = host;
-      d->event = EventOf(host);
+      d->param = reinterpret_cast<ScheduleDialogParam*>(lp);
+      d->event = d->param->edit;
       SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
       on_init(dialog, d);
       return TRUE;
@@ -343,7 +340,7 @@ extern "C" INT_PTR CALLBACK SchedulerEditSummaryDlg(HWND dialog, UINT message, W
           EndDialog(dialog, 2);
           return TRUE;
         case IDB_HELP:
-          WinHelpA(dialog, module().help_file.c_str(), HELP_CONTEXT, kHelpContext);
+          WinHelpA(dialog, module().help_file.c_str(), HELP_CONTEXT, hooks(d).help_context);
           return TRUE;
       }
       break;
@@ -357,75 +354,25 @@ extern "C" INT_PTR CALLBACK SchedulerEditSummaryDlg(HWND dialog, UINT message, W
   return FALSE;
 }
 
-namespace {
 
-// Saved events run; one that runs once and whose time has passed is off.
-void settle_active(LogScheduleEvent* e) {
-  e->Active = 1;
-  if (e->RepeatIncrement == 0 && e->Time <= static_cast<int32_t>(time(nullptr))) e->Active = 0;
+namespace vxlog {
+
+uint16_t SavedActiveFlag(const ScheduleEdit& e) {
+  return e.RepeatIncrement == 0 && e.Time <= static_cast<int32_t>(time(nullptr)) ? 0 : 1;
 }
 
-INT_PTR run_dialog(HWND owner, SCHEDULE_EVENT* host) {
+void TakeScheduleProfile(ScheduleEdit* e, const ReportProfile* p) {
+  const ReportDialogHooks& h = *identity().report_dialog;
+  CopyField(e->SetName, h.file_name(p));
+  CopyField(e->SetExtension, h.file_extension(p));
+  CopyField(e->SetDescription, h.description(p));
+}
+
+INT_PTR RunScheduleDialog(HWND owner, ScheduleDialogParam* param) {
   HINSTANCE language = module().language;
   LPCDLGTEMPLATEA form = VXUI_LANGDLGBOX_MAKEINTRESOURCE(IDD_SCHEDULE_REPORT, language);
   if (!form) return -1;
-  return DialogBoxIndirectParamA(language, form, owner, SchedulerEditSummaryDlg, reinterpret_cast<LPARAM>(host));
+  return DialogBoxIndirectParamA(language, form, owner, SchedulerEditSummaryDlg, reinterpret_cast<LPARAM>(param));
 }
 
-}  // namespace
-
-extern "C" INT_PTR WINAPI PSL_EditScheduledEvent(HWND owner, SCHEDULE_EVENT* event, SCHEDULE_EVENT** out) {
-  *out = nullptr;
-  const ProfileList& list = profiles();
-  if (list.empty()) return MR_Failed;
-  if (event) {
-    LogScheduleEvent* e = EventOf(event);
-    if (!e || e->ActivityType != kActivitySummary) return MR_Failed;
-    // The dialog works on a copy, so Cancel leaves the event as it was.
-    LogScheduleEvent copy = *e;
-    SCHEDULE_EVENT working = *event;
-    working.ModuleKey = reinterpret_cast<INT_PTR>(&copy);
-    const INT_PTR result = run_dialog(owner, &working);
-    if (result == 1) {
-      settle_active(&copy);
-      *e = copy;
-      event->Profile = working.Profile;
-    }
-    if (e->EventFile[0]) WriteLogScheduleEvent(e->EventFile, *e, "Main");
-    SecureZeroMemory(copy.SaveAsPassword, sizeof copy.SaveAsPassword);
-    if (result != 1) return result == 2 ? MR_Cancelled : MR_Failed;
-    FillScheduleEvent(e, event->Profile, 0, event);
-    *out = event;
-    return MR_Done;
-  }
-
-  auto* host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
-  if (!host) return MR_Failed;
-  LogScheduleEvent made = {};
-  host->Profile = FindHostProfile(list.front());
-  take_profile(&made, list.front());
-  CopyField(made.EventFile, MakeNewModuleFileName(GetScheduleDataFolder(), identity().event_prefix, identity().event_extension).c_str());
-  made.ActivityType = kActivitySummary;
-  made.Time = static_cast<int32_t>(time(nullptr) + 300);
-  host->ModuleKey = reinterpret_cast<INT_PTR>(&made);
-  const INT_PTR result = run_dialog(owner, host);
-  if (result != 1) {
-    free(host);
-    return result == 2 ? MR_Cancelled : MR_Failed;
-  }
-  settle_active(&made);
-  LogScheduleEvent* kept = ScheduleList_Add(made);
-  if (!kept) {
-    free(host);
-    return MR_Failed;
-  }
-  if (!WriteLogScheduleEvent(kept->EventFile, *kept, "Main")) {
-    // Without its file the event would be gone at the next start.
-    ScheduleList_Remove(kept);
-    free(host);
-    return MR_Failed;
-  }
-  FillScheduleEvent(kept, host->Profile, 0, host);
-  *out = host;
-  return MR_Done;
-}
+}  // namespace vxlog
