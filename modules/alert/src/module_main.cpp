@@ -20,6 +20,7 @@
 #include "reboot_warning.h"
 #include "report/alert_report.h"
 #include "report_dialog/report_dialog.h"
+#include "options/options_pages.h"
 #include "recovery_runner.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
@@ -103,6 +104,19 @@ PROFILE* ReportOwner(const char* profile_file) {
   return nullptr;
 }
 
+// What the option pages read and change of the running module.
+void SetModuleOptionsContext() {
+  OptionsContext c;
+  c.instance = g_instance;
+  c.base_folder = ModuleFolder();
+  c.ini = g_module ? g_module->GetIniFile() : c.base_folder + "vxm_alrt\\vxm_alrt.ini";
+  c.help_file = c.base_folder + "help\\english\\vxm_alrt.hlp";
+  c.engine = g_module ? &g_module->Engine() : nullptr;
+  c.queues = g_module ? &g_module->Queues() : nullptr;
+  c.refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]);
+  SetOptionsContext(c);
+}
+
 // The end of a reboot warning's count-down.
 void WarningExpired(const RebootRecoveryAction*) {
   if (g_module) SaveStatesAndRestart(g_module->Engine());
@@ -128,6 +142,7 @@ void StartModule() {
     g_module->Engine().SetRefreshCallback(refresh);
   report::SetAlertReportInstance(g_instance);
   report::SetReportHost({&ReportOwner, &PrepareReport});
+  SetModuleOptionsContext();
   g_module->Engine().SetAutoReportHook(&AutomaticReport);
   g_warning = new RebootWarningThread;
   if (g_warning->Start(g_instance)) {
@@ -325,8 +340,10 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
     default: return 0;
   }
   g_callbacks[number] = callback;
-  if (number == CB_HostSetRefreshFlags && g_module)
+  if (number == CB_HostSetRefreshFlags && g_module) {
     g_module->Engine().SetRefreshCallback(reinterpret_cast<HostSetRefreshFlagsProc>(callback));
+    SetModuleOptionsContext();
+  }
   if (number == CB_SendSnmpTrap) HostSendSnmpTrap = reinterpret_cast<HostTextProc>(callback);
   return 1;
 }
@@ -350,6 +367,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(VXM_IsShutDownOK);
     case FN_VXM_CompareFunc: return to_module_proc<FN_VXM_CompareFunc>(VXM_CompareFunc);
     case FN_VXM_StartService: return to_module_proc<FN_VXM_StartService>(VXM_StartService);
+    case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
+    case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);
     default: return nullptr;
   }
 }
