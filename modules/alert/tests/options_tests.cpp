@@ -12,6 +12,7 @@
 #include "monitor_state.h"
 #include "options/options_pages.h"
 #include "options_res.h"
+#include "spool_queue.h"
 #include "report/alert_report.h"
 #include "report_folders.h"
 #include "vx_report_language_ids.h"
@@ -170,6 +171,42 @@ TEST_F(AlertOptionsSheet, AutoReportPageKeepsThePeriodAndNeedsOneWhenOn) {
   EXPECT_EQ(Close(1), 1);
   EXPECT_EQ(Ini("AutoReport", "SaveEvery"), "2880");
   EXPECT_EQ(Ini("AutoReport", "GenerateReport"), "0");
+}
+
+// Clear All Pending Alert asks first, then empties the pager, e-mail and
+// audio spools; spooled SNMP traps stay.
+TEST_F(AlertOptionsSheet, ClearPendingAlertsLeavesTheSnmpSpool) {
+  AlertQueues queues(base_.c_str(), [](PagerAlert&) { return true; });
+  OptionsContext c;
+  c.instance = GetModuleHandleA(nullptr);
+  c.base_folder = base_;
+  c.ini = ini_;
+  c.queues = &queues;
+  SetOptionsContext(c);
+  auto spool = [](SpoolQueue& queue) {
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(queue.CreateSpoolFile(path, sizeof path));
+    return std::string(path);
+  };
+  const std::string pager = spool(queues.GetPagerQueue()), mail = spool(queues.GetEmailQueue()),
+                    audio = spool(queues.GetAudioQueue()), snmp = spool(queues.GetSnmpQueue());
+  auto exists = [](const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  vxtest::MessageBoxCatcher boxes(IDNO);
+  Open();
+  HWND page = ShowPage(0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_OPT_CLEAR_ALERTS, BN_CLICKED), 0);
+  EXPECT_TRUE(exists(pager) && exists(mail) && exists(audio));
+  boxes.set_answer(IDYES);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_OPT_CLEAR_ALERTS, BN_CLICKED), 0);
+  EXPECT_FALSE(exists(pager));
+  EXPECT_FALSE(exists(mail));
+  EXPECT_FALSE(exists(audio));
+  EXPECT_TRUE(exists(snmp));
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].text, "Are you sure you want to clear all pending Alerts?");
+  EXPECT_EQ(boxes.boxes()[1].caption, "Clear Alerts");
+  Close(0);
+  DeleteFileA(snmp.c_str());
 }
 
 // The Language page is the program's editor on the module's templates:
