@@ -11,8 +11,11 @@
 
 #include "monitor_state.h"
 #include "options/options_pages.h"
+#include "alert_profile.h"
+#include "monitor_module.h"
 #include "options_res.h"
 #include "spool_queue.h"
+#include "status_log_reader.h"
 #include "report/alert_report.h"
 #include "report_folders.h"
 #include "vx_report_language_ids.h"
@@ -207,6 +210,53 @@ TEST_F(AlertOptionsSheet, ClearPendingAlertsLeavesTheSnmpSpool) {
   EXPECT_EQ(boxes.boxes()[1].caption, "Clear Alerts");
   Close(0);
   DeleteFileA(snmp.c_str());
+}
+
+// Flush All Log Files starts the status log again: a HELLO and the initial
+// entry of every monitor, whatever the old log held.
+TEST_F(AlertOptionsSheet, FlushStartsTheLogAgainWithHelloAndOneInitPerMonitor) {
+  CopyFileA(vxtest::product_file("vxm_alrt\\ipmon.ini").c_str(), (base_ + "vxm_alrt\\ipmon.ini").c_str(), FALSE);
+  const std::string log = base_ + "vxm_alrt\\vxm_alrt.log";
+  DeleteFileA(log.c_str());
+  // Switched off, so that no probe writes to the log meanwhile.
+  WritePrivateProfileStringA("General", "DisableAlertModule", "1", ini_.c_str());
+  WritePrivateProfileStringA("General", "StartupDelay", "0", ini_.c_str());
+  MonitorModule module(base_, vxtest::product_file("vx_logstat.dll"));
+  ASSERT_TRUE(module.StartMonitoring());
+  // The monitor thread's own start entries come first.
+  Sleep(1500);
+  for (const char* name : {"First", "Second"}) {
+    auto profile = std::make_shared<AlertProfile>();
+    profile->SetDescription(name);
+    module.Engine().AddMonitorEntry(profile);
+  }
+  module.Engine().LogHelloEntry();
+  ASSERT_GE(statuslog::ReadLog(log).size(), 3u);
+  OptionsContext c;
+  c.instance = GetModuleHandleA(nullptr);
+  c.base_folder = base_;
+  c.ini = ini_;
+  c.engine = &module.Engine();
+  SetOptionsContext(c);
+  vxtest::MessageBoxCatcher boxes(IDYES);
+  Open();
+  HWND page = ShowPage(0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDB_OPT_FLUSH_LOGS, BN_CLICKED), 0);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Are you sure you want to clear all log files?");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Clear Log Files");
+  Close(0);
+  const auto entries = statuslog::ReadLog(log);
+  EXPECT_TRUE(module.StopMonitoring(30000));
+  ASSERT_EQ(entries.size(), 3u);
+  auto has = [](const statuslog::LogEntry& e, const char* text) {
+    for (const auto& field : e)
+      if (field.second == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(entries[0], "HELLO"));
+  EXPECT_TRUE(has(entries[1], "INIT"));
+  EXPECT_TRUE(has(entries[2], "INIT"));
 }
 
 // The Language page is the program's editor on the module's templates:
