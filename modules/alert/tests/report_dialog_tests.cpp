@@ -356,6 +356,22 @@ class AlertSchedules : public AlertReportDialogs {
   HMODULE script_ = nullptr;
 };
 
+// Function 1 on a profile opens the report dialog with all three pages; a
+// cancelled dialog answers "cancelled" and makes nothing.
+TEST_F(AlertSchedules, GenerateReportOnAProfileRunsTheDialog) {
+  vxtest::MessageBoxCatcher boxes;
+  EXPECT_EQ(PSL_GenerateReport(nullptr, nullptr, 0), MR_Failed);
+  LRESULT tabs = 0;
+  INT_PTR result = Drive("Create Alerting and Monitoring Report", [&] { return PSL_GenerateReport(nullptr, &profile_, 0); },
+                         [&](HWND dialog) {
+    tabs = SendMessageA(Control(dialog, IDC_AREPORT_TABS), TCM_GETITEMCOUNT, 0, 0);
+    vxtest::post_command(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, MR_Cancelled);
+  EXPECT_EQ(tabs, 3);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(AlertSchedules, ScheduleDialogChecksItsEntriesAndWritesTheEvent) {
   IntlScope intl("1", "/");
   vxtest::MessageBoxCatcher boxes;
