@@ -285,6 +285,50 @@ TEST_F(AlertReportDialogs, ReportDialogMemorizesStartsAndDeletes) {
   EXPECT_EQ(boxes.boxes()[0].caption, "Alert Cartridge");
 }
 
+// An FTP destination takes its login through "Web Server Login"; the
+// memorized report keeps the password scrambled and reads it back plain.
+TEST_F(AlertReportDialogs, FtpLoginIsMemorizedWithThePasswordScrambled) {
+  vxtest::MessageBoxCatcher boxes;
+  AlertReportSettings settings;
+  AlertReportRequest request;
+  request.settings = &settings;
+  INT_PTR result = Drive("Create Alerting and Monitoring Report",
+                         [&] { return RunAlertReportDialog(nullptr, &request, false); }, [&](HWND dialog) {
+    SelectTab(dialog, 2);
+    Choose(dialog, IDC_SAVE_AS_TYPE, 1);
+    SetText(dialog, IDE_SAVE_AS_DESTINATION, "192.0.2.7/reports/alert.htm");
+    std::thread login([&] {
+      if (HWND box = WaitFor("Web Server Login")) {
+        SetText(box, IDE_LOGIN_USER, "uploader");
+        SetText(box, IDE_LOGIN_PASSWORD, "s3cret pass");
+        Shot(box, "alert_login_136");
+        vxtest::post_command(box, IDOK);
+      }
+    });
+    Command(dialog, IDB_SAVE_AS_BROWSE);
+    login.join();
+    std::thread namer([&] {
+      if (HWND box = WaitFor("Memorized Report Description")) {
+        SetText(box, IDE_MEMORIZED_NAME, "Upload");
+        vxtest::post_command(box, IDOK);
+      }
+    });
+    Command(dialog, IDB_AREPORT_MEMORIZE);
+    namer.join();
+    Command(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0].text;
+  const std::string amr = data_ + "ALERT0.AMR";
+  EXPECT_EQ(Key(amr, "SaveAs", "SaveReportAs"), "ftp://192.0.2.7/reports/alert.htm");
+  EXPECT_EQ(Key(amr, "SaveAs", "URLType"), "1");
+  EXPECT_EQ(Key(amr, "SaveAs", "SaveToUserName"), "uploader");
+  EXPECT_EQ(read_whole_file(amr).find("s3cret"), std::string::npos);
+  AlertReportSettings back;
+  ASSERT_TRUE(ReadAlertMemorizedReport(&back, amr.c_str()));
+  EXPECT_STREQ(back.password, "s3cret pass");
+}
+
 // A quiet request (a scheduled event's) has no Save As page; in pick mode
 // Memorize ends the dialog with the new report's file.
 TEST_F(AlertReportDialogs, PickModeShowsTwoPagesAndMemorizeChooses) {
