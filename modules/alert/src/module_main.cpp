@@ -210,6 +210,8 @@ INT_PTR VX_PROTOCOL_CALL VXM_GetProfileHelp(INT32, INT32) {
 }
 
 INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
+  // An options sheet still open would keep pointers into the module.
+  VXM_CloseOptionDialog(0);
   report::FreeScheduledEvents();
   DestroyDetailsPane(g_pane);
   g_pane = nullptr;

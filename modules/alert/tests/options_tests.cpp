@@ -174,6 +174,13 @@ TEST_F(AlertOptionsSheet, AutoReportPageKeepsThePeriodAndNeedsOneWhenOn) {
   EXPECT_EQ(Close(1), 1);
   EXPECT_EQ(Ini("AutoReport", "SaveEvery"), "2880");
   EXPECT_EQ(Ini("AutoReport", "GenerateReport"), "0");
+
+  // A bare file name is kept as a destination in the report folder.
+  Open();
+  page = ShowPage(1);
+  SetText(page, IDE_OPT_AUTO_SAVE_AS, "summary.htm");
+  EXPECT_EQ(Close(1), 1);
+  EXPECT_EQ(Ini("AutoReport", "SaveAs"), "file:///" + base_ + "REPORTS\\Alert\\summary.htm");
 }
 
 // Clear All Pending Alert asks first, then empties the pager, e-mail and

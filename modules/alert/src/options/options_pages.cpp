@@ -252,6 +252,9 @@ bool ApplyAutoReport(HWND page) {
     return false;
   }
   if (g_sheet) g_sheet->save_as = url;
+  // The checked destination, with a bare file name placed in the report
+  // folder: the monitor's worker has no current folder to resolve it by.
+  WritePrivateProfileStringA("AutoReport", "SaveAs", url.c_str(), ini);
   WritePrivateProfileStringA("AutoReport", "MemRptFilename", SummaryMemorizedReport().c_str(), ini);
   Answer(page, PSNRET_NOERROR);
   return true;
