@@ -19,6 +19,8 @@
 #include "snmp_trap_monitor.h"
 #include "reboot_warning.h"
 #include "report/alert_report.h"
+#include "report_dialog/report_dialog.h"
+#include "options/options_pages.h"
 #include "recovery_runner.h"
 #include "system_bindings.h"
 #include "vx_protocol.h"
@@ -70,6 +72,51 @@ void AutomaticReport(MonitorEngine& engine) {
   report::GenerateAutomaticReport(src);
 }
 
+AlertProfile* ProfileOf(const PROFILE* record);
+
+// A report request on a profile, with the module's folders, the host's
+// script runner and the monitored devices.
+void PrepareReport(const PROFILE* record, report::AlertReportRequest* r) {
+  const std::string base = ModuleFolder();
+  r->paths.program_folder = base;
+  r->paths.module_folder = base + "vxm_alrt\\";
+  r->paths.logstat_dll = base + "vx_logstat.dll";
+  r->paths.report_folder = base + "REPORTS\\Alert\\";
+  r->module_ini = base + "vxm_alrt\\vxm_alrt.ini";
+  r->runner = reinterpret_cast<report::ScriptRunner>(g_callbacks[CB_StartScript]);
+  r->resources = g_instance;
+  r->devices = [] {
+    return g_module ? report::DeviceRowsOf(g_module->Engine()) : std::vector<report::DeviceRow>();
+  };
+  if (AlertProfile* p = ProfileOf(record)) {
+    r->profile_name = p->GetDescription();
+    r->profile_id = static_cast<int>(p->ProfileID);
+    r->profile_host = p->GetMonitorConfig()->GetHostName();
+    r->profile_type = p->GetMonitorConfig()->GetMonitorTypeName();
+  }
+}
+
+// The listed profile whose file is profile_file.
+PROFILE* ReportOwner(const char* profile_file) {
+  if (!g_module) return nullptr;
+  for (const auto& p : g_module->Profiles())
+    if (lstrcmpiA(p->FilePath, profile_file) == 0) return p->GetProfileRecord();
+  return nullptr;
+}
+
+// What the option pages read and change of the running module.
+void SetModuleOptionsContext() {
+  OptionsContext c;
+  c.instance = g_instance;
+  c.base_folder = ModuleFolder();
+  c.ini = g_module ? g_module->GetIniFile() : c.base_folder + "vxm_alrt\\vxm_alrt.ini";
+  c.help_file = c.base_folder + "help\\english\\vxm_alrt.hlp";
+  c.engine = g_module ? &g_module->Engine() : nullptr;
+  c.queues = g_module ? &g_module->Queues() : nullptr;
+  c.refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]);
+  SetOptionsContext(c);
+}
+
 // The end of a reboot warning's count-down.
 void WarningExpired(const RebootRecoveryAction*) {
   if (g_module) SaveStatesAndRestart(g_module->Engine());
@@ -94,6 +141,8 @@ void StartModule() {
   if (auto refresh = reinterpret_cast<HostSetRefreshFlagsProc>(g_callbacks[CB_HostSetRefreshFlags]))
     g_module->Engine().SetRefreshCallback(refresh);
   report::SetAlertReportInstance(g_instance);
+  report::SetReportHost({&ReportOwner, &PrepareReport});
+  SetModuleOptionsContext();
   g_module->Engine().SetAutoReportHook(&AutomaticReport);
   g_warning = new RebootWarningThread;
   if (g_warning->Start(g_instance)) {
@@ -161,6 +210,9 @@ INT_PTR VX_PROTOCOL_CALL VXM_GetProfileHelp(INT32, INT32) {
 }
 
 INT_PTR VX_PROTOCOL_CALL VXM_ShutDown() {
+  // An options sheet still open would keep pointers into the module.
+  VXM_CloseOptionDialog(0);
+  report::FreeScheduledEvents();
   DestroyDetailsPane(g_pane);
   g_pane = nullptr;
   if (!g_module) return MR_Done;
@@ -290,16 +342,22 @@ VX_MODULE_EXPORT INT_PTR VX_PROTOCOL_CALL SupplyCallback(INT32 number, VxHostPro
     default: return 0;
   }
   g_callbacks[number] = callback;
-  if (number == CB_HostSetRefreshFlags && g_module)
+  if (number == CB_HostSetRefreshFlags && g_module) {
     g_module->Engine().SetRefreshCallback(reinterpret_cast<HostSetRefreshFlagsProc>(callback));
+    SetModuleOptionsContext();
+  }
   if (number == CB_SendSnmpTrap) HostSendSnmpTrap = reinterpret_cast<HostTextProc>(callback);
   return 1;
 }
 
-// A number is offered only once its function is part of the module: the
-// options and the reports come later.
+// A number is offered only once its function is part of the module.
 VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number) {
   switch (number) {
+    case FN_PSL_GenerateReport: return to_module_proc<FN_PSL_GenerateReport>(PSL_GenerateReport);
+    case FN_PSL_EditScheduledEvent: return to_module_proc<FN_PSL_EditScheduledEvent>(PSL_EditScheduledEvent);
+    case FN_PSL_DeleteScheduledEvent: return to_module_proc<FN_PSL_DeleteScheduledEvent>(PSL_DeleteScheduledEvent);
+    case FN_PSL_FindScheduledEvent: return to_module_proc<FN_PSL_FindScheduledEvent>(PSL_FindScheduledEvent);
+    case FN_PSL_StartScheduledEvent: return to_module_proc<FN_PSL_StartScheduledEvent>(PSL_StartScheduledEvent);
     case FN_VXM_EditProfile: return to_module_proc<FN_VXM_EditProfile>(VXM_EditProfile);
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_DeleteProfile: return to_module_proc<FN_VXM_DeleteProfile>(VXM_DeleteProfile);
@@ -311,6 +369,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_IsShutDownOK: return to_module_proc<FN_VXM_IsShutDownOK>(VXM_IsShutDownOK);
     case FN_VXM_CompareFunc: return to_module_proc<FN_VXM_CompareFunc>(VXM_CompareFunc);
     case FN_VXM_StartService: return to_module_proc<FN_VXM_StartService>(VXM_StartService);
+    case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
+    case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);
     default: return nullptr;
   }
 }

@@ -68,10 +68,13 @@ void MonitorEngine::ReadSettings() {
   char on[8] = "";
   GetPrivateProfileStringA("AutoReport", "GenerateReport", "", on, sizeof on, ini);
   SetAutoReportPeriod(on[0] == '1' ? ReadNumber(ini, "AutoReport", "SaveEvery", "1") : 0);
-  auto_due_ = GetTickCount() + 5000;
 }
 
-void MonitorEngine::SetAutoReportPeriod(uint32_t minutes) { auto_period_ = minutes; }
+void MonitorEngine::SetAutoReportPeriod(uint32_t minutes) {
+  // The due time first: a worker that sees the new period sees it too.
+  auto_due_ = GetTickCount() + 5000;
+  auto_period_ = minutes;
+}
 
 // True for the one worker that takes a due report: it moves the due time on
 // before anyone else sees it due.

@@ -85,7 +85,8 @@ class MonitorEngine {
   void SetRecoveryStepRunner(RecoveryStepRunner runner) { recovery_runner_ = runner; }
   // The automatic report: a worker calls the hook instead of a cycle once
   // the period has passed ([AutoReport] GenerateReport and SaveEvery, read
-  // at the start; the first report 5 s after it). Minutes 0: none.
+  // at the start, or set by the options; the first report 5 s after it).
+  // Minutes 0: none.
   using AutoReportHook = void (*)(MonitorEngine& engine);
   void SetAutoReportHook(AutoReportHook hook) { auto_report_ = hook; }
   void SetAutoReportPeriod(uint32_t minutes);

@@ -132,7 +132,7 @@ class ModuleCopy {
 TEST(ModuleProtocol, OffersOnlyTheFunctionsItHas) {
   ModuleCopy m({});
   ASSERT_NE(m.supported_, nullptr);
-  std::set<int> offered{2, 3, 4, 5, 12, 14, 26, 29, 30, 31, 32};
+  std::set<int> offered{1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 22, 23, 26, 29, 30, 31, 32};
   for (int n = 0; n <= 40; ++n) EXPECT_EQ(m.supported_(n) != nullptr, offered.count(n) == 1) << n;
   m.Initialize();
   // The same help text whatever number the host asks about.
