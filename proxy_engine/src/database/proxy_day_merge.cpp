@@ -159,3 +159,13 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
   if (!MergeLinks(report, day, PROX_AUTH_USERS, error)) ok = false;
   return ok ? 1 : 0;
 }
+
+void ProxMarkMergedSections(ProxAnalysisTables* report) {
+  uint64_t hits = 0;
+  for (uint32_t h : report->Template.Hits) hits += h;
+  for (uint32_t i = 0; i < PROX_SectionCount; ++i) {
+    ProxSectionEntry& entry = report->Settings.sections.entries[i];
+    const bool statistics = i == PROX_GeneralStats || i == PROX_TechnicalStats || i == PROX_ActivityStats;
+    if (report->Sections[i].vxCount > 0 || (statistics && hits > 0)) entry.empty = 0;
+  }
+}

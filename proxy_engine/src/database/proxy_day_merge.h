@@ -20,3 +20,7 @@ int ProxSlotOfTime(const ProxAnalysisTables* report, uint32_t time);
 // the report (*error says which; what was added stays).
 int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables* day, uint32_t dayStart,
                             uint32_t slotLength, ProxSlotFinder finder, bool sameDay, std::string* error);
+
+// The sections of merged tables that have something to show: those whose
+// table holds items, and the statistics once any hit was merged.
+void ProxMarkMergedSections(ProxAnalysisTables* report);

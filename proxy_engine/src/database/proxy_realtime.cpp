@@ -65,10 +65,12 @@ void SayStatus(PROX_STATUS_CALLBACK status, const char* format, const std::strin
 long g_lines = 0;
 int g_percentFloor = 0;
 
-// A day's tables count in 24 slots of an hour from the day's start.
+// A day's tables count every section, whatever a report later shows, in 24
+// slots of an hour from the day's start.
 void SetDaySlots(ProxRun& run, const MasterRecord& record) {
   ProxAnalysisTables* t = run.tables.get();
   ProxAnalysisSettings& s = t->Settings;
+  for (ProxSectionEntry& e : s.sections.entries) e.selected = 1;
   s.intervalKind = 0;
   s.intervalCount = kDaySlots;
   s.intervalLength = kHour;
@@ -462,6 +464,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
     ++withData;
   }
   if (!withData) return kProxBuildNoData;
+  ProxMarkMergedSections(tables);
   ProxSortAllTables(tables, 1);
   run->finished = true;
   ReportProgressToHost(0, nullptr, nullptr, 0, 0, 0);

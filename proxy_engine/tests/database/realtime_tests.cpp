@@ -74,6 +74,7 @@ std::string Join(const std::vector<Line>& lines, size_t from, size_t to) {
 }
 
 struct Totals {
+  std::vector<uint32_t> counts;
   uint64_t hits = 0, cached = 0;
   double bytes = 0;
   uint32_t serverErrors = 0, clientErrors = 0;
@@ -98,6 +99,7 @@ Totals Of(const ProxAnalysisTables* t) {
       f.second += item->vxTotalBytes;
     }
   };
+  for (const SummaryTable& section : t->Sections) r.counts.push_back(section.vxCount);
   table(t->Sections[PROX_TopUsers], r.users);
   table(t->Sections[PROX_TopVisitedSites], r.sites);
   return r;
@@ -260,6 +262,7 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   EXPECT_EQ(db.clientErrors, plain.clientErrors);
   EXPECT_EQ(db.users, plain.users);
   EXPECT_EQ(db.sites, plain.sites);
+  EXPECT_EQ(db.counts, plain.counts);
   // Surf sessions and visits are counted per day in the database: a visit
   // across midnight is two there and one in the plain report, so they are
   // not compared.
