@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "brisklane_master.h"
@@ -40,15 +41,23 @@ uint32_t Used(const SummaryTable& table) {
   return static_cast<uint32_t>(used < table.ChunkSize ? used : table.ChunkSize);
 }
 
-bool Holds(const ProxLinkArray& array, const UserOnSite* link) {
-  for (uint32_t i = 0; i < array.count; ++i)
-    if (array.links[i] == link) return true;
-  return false;
+// Every link the sites' arrays of one kind hold: one pass, so a site of
+// many users costs each of its links no search of its array.
+std::unordered_set<const UserOnSite*> HeldBySites(const SummaryTable& sites, bool auth) {
+  std::unordered_set<const UserOnSite*> held;
+  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
+    const ProxNameTable* site = ProxItem(&sites, i);
+    if (!site) continue;
+    const ProxLinkArray& array = auth ? site->authUsers : site->users;
+    for (uint32_t j = 0; j < array.count; ++j) held.insert(array.links[j]);
+  }
+  return held;
 }
 
 // The links of the users of table `userTable` and the sites' arrays of them.
 bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, bool auth, LinkOffsets* at,
                 std::string* error) {
+  const std::unordered_set<const UserOnSite*> held = HeldBySites(sites, auth);
   for (uint32_t i = 0, n = Used(users); i < n; ++i) {
     const ProxNameTable* user = ProxItem(&users, i);
     if (!user || user->sites.count == 0) continue;
@@ -57,7 +66,7 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     for (uint32_t j = 0; j < user->sites.count; ++j) {
       const UserOnSite* link = user->sites.links[j];
       const ProxNameTable* site = link ? link->site : nullptr;
-      if (!site || !Holds(auth ? site->authUsers : site->users, link)) {
+      if (!site || !held.count(link)) {
         *error = "Site table did not contain pointer to UserOnSite record";
         return false;
       }

@@ -197,26 +197,41 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   }
   ProxFinishSessionAnalysis(*session->run);
 
-  // What the day held before joins the new records.
+  // What the day held before joins the new records, in a block of their
+  // own: the finished run's tables are in report order and take no more
+  // items.
+  ProxAnalysisTables* save = session->run->tables.get();
+  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> joined;
   if (record->CurrentTime != 0) {
     ProxAnalysisTables* stored = nullptr;
     const int loaded = ProxLoadDay(db, *record, &stored);
     if (loaded == kIntervalLoaded) {
-      std::string error;
-      const int merged = ProxMergeIntervalTables(session->run->tables.get(), stored, record->StartTime, kHour,
-                                                 ProxSlotOfTime, true, &error);
+      joined.reset(ProxAllocAnalysisTables());
+      std::string error = kProxAnalysisNoMemory;
+      bool merged = false;
+      if (joined) {
+        ProxAnalysisTables* t = joined.get();
+        t->IntervalKind = 0;
+        t->IntervalCount = kDaySlots;
+        t->IntervalLength = kHour;
+        t->IntervalBase = t->StartTime = record->StartTime;
+        t->EndTime = record->EndTime;
+        merged = ProxMergeIntervalTables(t, stored, record->StartTime, kHour, ProxSlotOfTime, true, &error) &&
+                 ProxMergeIntervalTables(t, save, record->StartTime, kHour, ProxSlotOfTime, true, &error);
+      }
       ProxFreeAnalysisTables(stored, 0);
       if (!merged) {
         Engine_ShowError("Error", error.c_str());
         return kProxDayError;
       }
+      save = joined.get();
     } else if (loaded != kIntervalNothingStored) {
       // A damaged or missing day is read again from the log.
       *rebuild = true;
       return kProxDayError;
     }
   }
-  if (ProxSaveDay(db, *record, session->run->tables.get()) != kIntervalSaved) return kProxDaySaveFailed;
+  if (ProxSaveDay(db, *record, save) != kIntervalSaved) return kProxDaySaveFailed;
   record->CurrentTime = complete ? record->EndTime + 1 : upTo;
   return complete ? kProxDayComplete : kProxDaySaved;
 }

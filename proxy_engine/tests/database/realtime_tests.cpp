@@ -186,6 +186,8 @@ class Realtime : public ::testing::Test {
                                           &status);
     EXPECT_NE(s, nullptr);
     if (!s) return {};
+    // Every section, as the stored days count them.
+    for (ProxSectionEntry& e : s->run->tables->Settings.sections.entries) e.selected = 1;
     WORD answer = PROX_PEEK_AGAIN;
     for (int i = 0; i < kPeekLimit && answer == PROX_PEEK_AGAIN; ++i) answer = RIR_PeekReport(s, nullptr, nullptr);
     EXPECT_EQ(answer, PROX_PEEK_DONE);
@@ -260,6 +262,8 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   EXPECT_DOUBLE_EQ(db.bytes, plain.bytes);
   EXPECT_EQ(db.serverErrors, plain.serverErrors);
   EXPECT_EQ(db.clientErrors, plain.clientErrors);
+  EXPECT_EQ(db.users.size(), 5u);
+  EXPECT_EQ(db.sites.size(), 6u);
   EXPECT_EQ(db.users, plain.users);
   EXPECT_EQ(db.sites, plain.sites);
   EXPECT_EQ(db.counts, plain.counts);
