@@ -306,6 +306,51 @@ TEST_F(Realtime, ProfilesWithoutDatabaseOrCancelledPasses) {
   EXPECT_NE(Records(p).front().CurrentTime, 0u);
 }
 
+// A stored day that no longer reads is left out of the report, said on the
+// error display, and built again from the log by the next pass.
+TEST_F(Realtime, DamagedDayIsLeftOutAndRebuilt) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + 2 * kDay + kDay / 2) ++n;
+  ProxyProfile* p = Profile("damaged.log", BRISKLANE_FILES);
+  WriteLog("damaged.log", Join(lines, 0, n));
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  Update(p);
+  int result = -1;
+  ProxAnalysisTables* whole = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(whole, nullptr);
+  const Totals before = Of(whole);
+  ProxFreeAnalysisTables(whole, 1);
+
+  const MasterRecord first = Records(p).front();
+  const std::string rel = "vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" +
+                          IntervalFileName(first.StartTime);
+  const std::string day = program.file(rel);
+  const std::string text = program.read(rel);
+  ASSERT_GT(text.size(), 1000u);
+  HANDLE h = CreateFileA(day.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFilePointer(h, static_cast<LONG>(text.size() / 2), nullptr, FILE_BEGIN);
+  SetEndOfFile(h);
+  CloseHandle(h);
+
+  ProxAnalysisTables* partial = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_EQ(result, kProxBuildDone);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_LT(Of(partial).hits, before.hits) << "the damaged day is left out";
+  ProxFreeAnalysisTables(partial, 1);
+  EXPECT_EQ(Records(p).front().CurrentTime, 0u) << "and marked to be read again";
+
+  Update(p);
+  ProxAnalysisTables* rebuilt = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(rebuilt, nullptr);
+  const Totals after = Of(rebuilt);
+  ProxFreeAnalysisTables(rebuilt, 1);
+  EXPECT_EQ(after.hits, before.hits);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.sites, before.sites);
+}
+
 TEST(RealtimeIntervals, RangesAreCutIntoHoursOrDays) {
   const uint32_t day = 1717977600;
   struct Case {
