@@ -31,7 +31,8 @@ constexpr uint32_t kT0 = 1717977600 + 6 * 3600;  // 2024-06-10 06:00 UTC
 constexpr int kPeekLimit = 1000000;
 constexpr int kPassLimit = 60;
 
-void WINAPI Show(HWND, const char*, const char*, UINT, UINT, BOOL) {}
+std::vector<std::string> g_shown;
+void WINAPI Show(HWND, const char*, const char* text, UINT, UINT, BOOL) { g_shown.push_back(text ? text : ""); }
 
 int g_progressCalls = 0;
 INT_PTR g_progressAnswer = 0;
@@ -110,6 +111,7 @@ class Realtime : public ::testing::Test {
   void SetUp() override {
     g_progressCalls = 0;
     g_progressAnswer = 0;
+    g_shown.clear();
     const std::string anchor = program.file("anchor.dll");
     CopyFileA(vxtest::test_bin_file("fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
     anchor_ = LoadLibraryA(anchor.c_str());
@@ -304,6 +306,22 @@ TEST_F(Realtime, ProfilesWithoutDatabaseOrCancelledPasses) {
   g_progressAnswer = 0;
   Update(p);
   EXPECT_NE(Records(p).front().CurrentTime, 0u);
+}
+
+// A master file that cannot be made for the log's days fails the pass and
+// says so; nothing is stored.
+TEST_F(Realtime, MasterThatCannotBeMadeIsReported) {
+  const std::vector<Line> lines = MakeLog();
+  WriteLog("m.log", Join(lines, 0, 40));
+  ProxyProfile* p = Profile("m.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  // A file where the database's day folder belongs.
+  program.write("vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily", "in the way");
+  DWORD nothingNew = 0;
+  EXPECT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &nothingNew), 0);
+  EXPECT_EQ(nothingNew, 1u);
+  ASSERT_FALSE(g_shown.empty());
+  EXPECT_NE(g_shown.back().find("could not be opened or extended"), std::string::npos) << g_shown.back();
 }
 
 // A stored day that no longer reads is left out of the report, said on the
