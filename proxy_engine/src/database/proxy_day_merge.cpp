@@ -161,11 +161,6 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
 }
 
 void ProxMarkMergedSections(ProxAnalysisTables* report) {
-  uint64_t hits = 0;
-  for (uint32_t h : report->Template.Hits) hits += h;
-  for (uint32_t i = 0; i < PROX_SectionCount; ++i) {
-    ProxSectionEntry& entry = report->Settings.sections.entries[i];
-    const bool statistics = i == PROX_GeneralStats || i == PROX_TechnicalStats || i == PROX_ActivityStats;
-    if (report->Sections[i].vxCount > 0 || (statistics && hits > 0)) entry.empty = 0;
-  }
+  for (uint32_t i = 0; i < PROX_SectionCount; ++i)
+    if (report->Sections[i].vxCount > 0) report->Settings.sections.entries[i].empty = 0;
 }

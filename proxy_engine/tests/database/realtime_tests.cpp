@@ -76,6 +76,7 @@ std::string Join(const std::vector<Line>& lines, size_t from, size_t to) {
 
 struct Totals {
   std::vector<uint32_t> counts;
+  std::vector<uint32_t> shown;  // sections with something to show
   uint64_t hits = 0, cached = 0;
   double bytes = 0;
   uint32_t serverErrors = 0, clientErrors = 0;
@@ -101,6 +102,7 @@ Totals Of(const ProxAnalysisTables* t) {
     }
   };
   for (const SummaryTable& section : t->Sections) r.counts.push_back(section.vxCount);
+  for (const ProxSectionEntry& e : t->Settings.sections.entries) r.shown.push_back(e.empty ? 0 : 1);
   table(t->Sections[PROX_TopUsers], r.users);
   table(t->Sections[PROX_TopVisitedSites], r.sites);
   return r;
@@ -269,6 +271,7 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   EXPECT_EQ(db.users, plain.users);
   EXPECT_EQ(db.sites, plain.sites);
   EXPECT_EQ(db.counts, plain.counts);
+  EXPECT_EQ(db.shown, plain.shown);
   // Surf sessions and visits are counted per day in the database: a visit
   // across midnight is two there and one in the plain report, so they are
   // not compared.
