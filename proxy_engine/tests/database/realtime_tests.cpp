@@ -311,6 +311,26 @@ TEST_F(Realtime, ProfilesWithoutDatabaseOrCancelledPasses) {
   EXPECT_NE(Records(p).front().CurrentTime, 0u);
 }
 
+// The batch form passes over the list until every profile is up to date.
+TEST_F(Realtime, BatchFormBringsEveryProfileUpToDate) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + 2 * kDay + kDay / 2) ++n;
+  WriteLog("b.log", Join(lines, 0, n));
+  ProxyProfile* none = Profile("b.log", BRISKLANE_NONE);
+  ProxyProfile* p = Profile("b.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  ProxyProfile* list[] = {none, p};
+  EXPECT_EQ(OLD_UpdateRealtime(2, list, Progress), 0);
+  EXPECT_EQ(none->realtimeNothingNew, 1u);
+  EXPECT_EQ(p->realtimeNothingNew, 1u);
+  const std::vector<MasterRecord> records = Records(p);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].CurrentTime, records[0].EndTime + 1);
+  EXPECT_EQ(records[1].CurrentTime, records[1].EndTime + 1);
+  EXPECT_EQ(records[2].CurrentTime, lines[n - 1].at - 1);
+}
+
 // A master file that cannot be made for the log's days fails the pass and
 // says so; nothing is stored.
 TEST_F(Realtime, MasterThatCannotBeMadeIsReported) {
