@@ -299,6 +299,7 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
     return 0;
   }
   g_percentFloor = 0;
+  g_lines = 0;
   const int day = ProxUpdateDay(profile, db, &record, key, 1, 0, nullptr);
   switch (day) {
     case kProxDayCancelled:
@@ -495,6 +496,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
   session.contentList = request.contentList;
   session.contentCount = request.contentCount;
   session.run = std::move(run);
+  if (request.beforeWrite) request.beforeWrite();
   const int written = ProxWriteSessionReport(session, request.status);
   run = std::move(session.run);
   return written ? kProxBuildDone : kProxBuildDatabaseError;

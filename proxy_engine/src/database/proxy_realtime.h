@@ -67,6 +67,7 @@ struct ProxRealtimeRequest {
   HGLOBAL contentList = nullptr;
   uint16_t contentCount = 0;
   PROX_STATUS_CALLBACK status = nullptr;
+  PROX_BEFORE_WRITE_PROC beforeWrite = nullptr;  // called just before the pages are written
   bool updateOnly = false;
   // With write false the merged tables are handed to *tables (the caller
   // frees them with ProxFreeAnalysisTables(tables, 1)) and nothing is

@@ -129,7 +129,6 @@ BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, 
   // Without a database there is nothing to draw from, and nothing to do.
   if (!profile || profile->Brisklane == 0) return PROX_REALTIME_DONE;
   SetSummaryError("");
-  if (beforeWrite && !updateOnly) beforeWrite();
   const std::string log = LogSourceOf(profile);
   ProxRealtimeRequest request;
   request.logSource = log.c_str();
@@ -142,6 +141,7 @@ BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, 
   request.contentList = contentList;
   request.contentCount = contentCount;
   request.status = status;
+  request.beforeWrite = beforeWrite;
   request.updateOnly = updateOnly != 0;
   switch (ProxBuildRealtimeReport(profile, request)) {
     case kProxBuildDone:
