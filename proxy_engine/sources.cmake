@@ -136,9 +136,14 @@ set(BROKKAN_DATABASE_SOURCES
   ${BROKKAN_SRC}/database/proxy_database.cpp
   ${BROKKAN_SRC}/database/proxy_database.h
   ${BROKKAN_SRC}/database/proxy_database_days.cpp
+  ${BROKKAN_SRC}/database/proxy_day_merge.cpp
+  ${BROKKAN_SRC}/database/proxy_day_merge.h
   ${BROKKAN_SRC}/database/proxy_interval_file.h
   ${BROKKAN_SRC}/database/proxy_interval_read.cpp
   ${BROKKAN_SRC}/database/proxy_interval_write.cpp
+  ${BROKKAN_SRC}/database/proxy_realtime.cpp
+  ${BROKKAN_SRC}/database/proxy_realtime.h
+  ${BROKKAN_SRC}/database/proxy_realtime_exports.cpp
 )
 
 set(BROKKAN_SOURCES

@@ -109,6 +109,7 @@ typedef struct ProxyProfile {
   WORD statusBits;                      /* starts at 1 */
   DWORD_PTR moduleValue;                /* the module's: never stored or copied */
   ProxyFilter* Filters;
+  UINT32 realtimeNothingNew;            /* run time: the last real-time update found nothing more to add */
 } ProxyProfile;
 
 BROKKAN_API ProxyProfile* WINAPI ProxyProfile_New(void);

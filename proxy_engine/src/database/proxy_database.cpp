@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "error_display.h"
 #include "export_barrier.h"
 #include "proxy_interval_file.h"
 #include "quillan_ini.h"
@@ -48,7 +49,17 @@ MasterDB* ProxMasterDB_Open(ProxyProfile* profile, uint32_t firstTime, uint32_t 
     MasterDB_CloseCurrent();
     return nullptr;
   }
-  return MasterDB_Open(ProxDatabaseOwner(profile), firstTime, lastTime, create);
+  MasterDB* db = MasterDB_Open(ProxDatabaseOwner(profile), firstTime, lastTime, create);
+  // A master that could not be made or extended to the log's days is said,
+  // not passed over as an empty database.
+  if (!db && profile->Brisklane == BRISKLANE_FILES) {
+    char folder[MAX_PATH], daily[MAX_PATH];
+    ConstructBrisklanePath(ProxProfileFileName(profile).c_str(), folder, daily, 0);
+    Engine_ShowError("Error", (std::string("The database in ") + daily +
+                               " could not be opened or extended to the days of the log.")
+                                  .c_str());
+  }
+  return db;
 }
 
 void ProxGetDatabaseTimeSpan(ProxyProfile* profile) {

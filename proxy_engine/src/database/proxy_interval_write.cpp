@@ -2,7 +2,6 @@
 // the block order of proxy_interval_file.h, then replaces the day's file.
 #include <string.h>
 
-#include <unordered_map>
 #include <vector>
 
 #include "brisklane_master.h"
@@ -28,10 +27,54 @@ class Out {
   std::string* bytes_;
 };
 
+// Offsets by address, in one open-addressed array: a day of many thousand
+// links asks the heap for no block per link.
+template <typename K>
+class OffsetMap {
+ public:
+  void Set(const K* key, uint32_t value) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Slot& slot = slots_[Find(key)];
+    if (!slot.key) {
+      slot.key = key;
+      ++used_;
+    }
+    slot.value = value;
+  }
+  const uint32_t* Get(const K* key) const {
+    if (slots_.empty()) return nullptr;
+    const Slot& slot = slots_[Find(key)];
+    return slot.key ? &slot.value : nullptr;
+  }
+
+ private:
+  struct Slot {
+    const K* key = nullptr;
+    uint32_t value = 0;
+  };
+  size_t Find(const K* key) const {
+    const size_t mask = slots_.size() - 1;
+    uint64_t h = reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull;
+    size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;
+    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    used_ = 0;
+    for (const Slot& slot : old)
+      if (slot.key) Set(slot.key, slot.value);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 // Where each item's stored link arrays went, and each link's record.
 struct LinkOffsets {
-  std::unordered_map<const UserOnSite*, uint32_t> records;
-  std::unordered_map<const NameTable*, uint32_t> siteArrays, userArrays, authArrays;
+  OffsetMap<UserOnSite> records;
+  OffsetMap<NameTable> siteArrays, userArrays, authArrays;
 };
 
 uint32_t Used(const SummaryTable& table) {
@@ -40,15 +83,23 @@ uint32_t Used(const SummaryTable& table) {
   return static_cast<uint32_t>(used < table.ChunkSize ? used : table.ChunkSize);
 }
 
-bool Holds(const ProxLinkArray& array, const UserOnSite* link) {
-  for (uint32_t i = 0; i < array.count; ++i)
-    if (array.links[i] == link) return true;
-  return false;
+// Every link the sites' arrays of one kind hold: one pass, so a site of
+// many users costs each of its links no search of its array.
+OffsetMap<UserOnSite> HeldBySites(const SummaryTable& sites, bool auth) {
+  OffsetMap<UserOnSite> held;
+  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
+    const ProxNameTable* site = ProxItem(&sites, i);
+    if (!site) continue;
+    const ProxLinkArray& array = auth ? site->authUsers : site->users;
+    for (uint32_t j = 0; j < array.count; ++j) held.Set(array.links[j], 1);
+  }
+  return held;
 }
 
 // The links of the users of table `userTable` and the sites' arrays of them.
 bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, bool auth, LinkOffsets* at,
                 std::string* error) {
+  const OffsetMap<UserOnSite> held = HeldBySites(sites, auth);
   for (uint32_t i = 0, n = Used(users); i < n; ++i) {
     const ProxNameTable* user = ProxItem(&users, i);
     if (!user || user->sites.count == 0) continue;
@@ -57,7 +108,7 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     for (uint32_t j = 0; j < user->sites.count; ++j) {
       const UserOnSite* link = user->sites.links[j];
       const ProxNameTable* site = link ? link->site : nullptr;
-      if (!site || !Holds(auth ? site->authUsers : site->users, link)) {
+      if (!site || !held.Get(link)) {
         *error = "Site table did not contain pointer to UserOnSite record";
         return false;
       }
@@ -73,10 +124,10 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
       record.vxFirstTime = link->vxFirstTime;
       record.vxOpen = link->vxOpen;
       uint32_t offset = out.Put(&record, sizeof record);
-      at->records[link] = offset;
+      at->records.Set(link, offset);
       offsets.push_back(offset);
     }
-    at->siteArrays[user] = out.Put(offsets.data(), offsets.size() * sizeof(uint32_t));
+    at->siteArrays.Set(user, out.Put(offsets.data(), offsets.size() * sizeof(uint32_t)));
   }
   for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
     const ProxNameTable* site = ProxItem(&sites, i);
@@ -85,21 +136,21 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     if (array.count == 0) continue;
     std::vector<uint32_t> offsets(array.count);
     for (uint32_t j = 0; j < array.count; ++j) {
-      auto found = at->records.find(array.links[j]);
-      if (found == at->records.end() || array.links[j]->site != site) {
+      const uint32_t* found = at->records.Get(array.links[j]);
+      if (!found || array.links[j]->site != site) {
         *error = auth ? "Bad when writing authuser array" : "Bad when writing user array";
         return false;
       }
-      offsets[j] = found->second;
+      offsets[j] = *found;
     }
-    (auth ? at->authArrays : at->userArrays)[site] = out.Put(offsets.data(), offsets.size() * sizeof(uint32_t));
+    (auth ? at->authArrays : at->userArrays).Set(site, out.Put(offsets.data(), offsets.size() * sizeof(uint32_t)));
   }
   return true;
 }
 
-uint32_t Lookup(const std::unordered_map<const NameTable*, uint32_t>& map, const NameTable* item) {
-  auto found = map.find(item);
-  return found == map.end() ? 0 : found->second;
+uint32_t Lookup(const OffsetMap<NameTable>& map, const NameTable* item) {
+  const uint32_t* found = map.Get(item);
+  return found ? *found : 0;
 }
 
 // The item block of a table; the offset of its first item (0 for none).
@@ -111,11 +162,12 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
     const NameTable* item = table.ItemArray[i];
     if (item && item->vxString) labels[i] = out.Put(item->vxString, strlen(item->vxString) + 1);
   }
+  std::vector<ProxTopNameTableRecord> stored;
   for (uint32_t i = 0; i < used; ++i) {
     const NameTable* item = table.ItemArray[i];
     if (!item || !item->vxTopNames || item->vxTopNamesCount == 0) continue;
     const auto* source = static_cast<const TopNameTable*>(item->vxTopNames);
-    std::vector<ProxTopNameTableRecord> stored(item->vxTopNamesCount);
+    stored.assign(item->vxTopNamesCount, ProxTopNameTableRecord{});
     for (uint32_t e = 0; e < item->vxTopNamesCount; ++e) {
       ProxTopNameTableRecord& r = stored[e];
       r.size = kProxTopNameSize;
@@ -144,8 +196,7 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
       r.vxAuthUserCount = r.vxAuthUserAllocCount = item->authUsers.count;
       r.AuthUserLinks = Lookup(links.authArrays, item);
       if (item->currentLink) {
-        auto found = links.records.find(item->currentLink);
-        if (found != links.records.end()) r.CurrentLink = found->second;
+        if (const uint32_t* found = links.records.Get(item->currentLink)) r.CurrentLink = *found;
       }
       r.vxBanned = item->vxBanned;
     }

@@ -1,6 +1,5 @@
-// The report steps of a proxy run: RIR_DoSummary after the records were
-// read writes the report; RIR_DoRealtime from a profile's database has no
-// database reader yet, so it answers no data and the caller shows why.
+// The summary step of a proxy run: after the records were read it writes
+// the report.
 #include "engine_register.h"
 #include "export_barrier.h"
 #include "log_paths.h"
@@ -12,7 +11,6 @@
 
 namespace {
 
-const char kNoDatabaseReader[] = "no real-time database reader";
 const char kNoSession[] = "no report session";
 
 }  // namespace
@@ -41,20 +39,5 @@ BROKKAN_API DWORD WINAPI RIR_DoSummary(ProxReportSession* session, PROX_PUMP_CAL
   SetSummaryError("");
   return ProxWriteSessionReport(*session, status) ? 1 : 0;
 } QUILLAN_BARRIER(0)
-
-BROKKAN_API WORD WINAPI RIR_DoRealtime(ProxyProfile* profile, char* reportPath, const char*, PROX_PUMP_CALLBACK pump,
-                                       PROX_STATUS_CALLBACK, WORD, DWORD, DWORD, PROX_BEFORE_WRITE_PROC, const char*,
-                                       HGLOBAL, WORD, const char*, DWORD, DWORD) try {
-  ProgressHub_InstallSummary(pump);
-  ProgressHub_ClearStop();
-  struct Restore {
-    ~Restore() { ProgressHub_RestorePump(); }
-  } restore;
-  if (reportPath) NormalizeLogPath(reportPath, Engine_DataFolder().c_str());
-  // Without a database there is nothing to draw from, and nothing to do.
-  if (!profile || profile->Brisklane == 0) return PROX_REALTIME_DONE;
-  SetSummaryError(kNoDatabaseReader);
-  return PROX_REALTIME_NO_DATA;
-} QUILLAN_BARRIER(PROX_REALTIME_NO_DATA)
 
 }  // extern "C"

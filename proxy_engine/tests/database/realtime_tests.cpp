@@ -1,0 +1,422 @@
+// The real-time database of a proxy profile through RIR_UpdateRealtime and
+// the report builder, in this process so the stored days and the report's
+// tables can be read: a growing squid log updated pass by pass gives the
+// figures of one plain analysis of the same log; the newest second waits
+// for the next pass; passed days are marked complete.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "brokkan_profile.h"
+#include "brokkan_realtime.h"
+#include "brokkan_register.h"
+#include "brokkan_session.h"
+#include "proxy_database.h"
+#include "proxy_date_order.h"
+#include "proxy_hit_dispatch.h"
+#include "proxy_realtime.h"
+#include "proxy_session.h"
+#include "proxy_tables.h"
+#include "vx_testkit.h"
+
+namespace {
+
+constexpr uint32_t kDay = 86400;
+constexpr uint32_t kT0 = 1717977600 + 6 * 3600;  // 2024-06-10 06:00 UTC
+constexpr int kPeekLimit = 1000000;
+constexpr int kPassLimit = 60;
+
+std::vector<std::string> g_shown;
+void WINAPI Show(HWND, const char*, const char* text, UINT, UINT, BOOL) { g_shown.push_back(text ? text : ""); }
+
+int g_progressCalls = 0;
+INT_PTR g_progressAnswer = 0;
+INT_PTR WINAPI Progress(DWORD_PTR, const char*, INT32, INT32, INT32) {
+  ++g_progressCalls;
+  return g_progressAnswer;
+}
+
+struct Line {
+  uint32_t at;
+  std::string text;
+};
+
+// Four and a half days of squid native lines: a few lines share each
+// second, clients and sites repeat, some hits come from the cache and some
+// fail.
+std::vector<Line> MakeLog() {
+  static const char* const kClients[] = {"192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.5"};
+  static const char* const kSites[] = {"www.example.com", "news.example.org", "cdn.example.net", "mail.example.com",
+                                       "shop.example.org", "img.example.net"};
+  static const char* const kResults[] = {"TCP_MISS/200", "TCP_HIT/200", "TCP_MISS/404", "TCP_MISS/503",
+                                         "TCP_REFRESH_HIT/304"};
+  std::vector<Line> lines;
+  uint32_t t = kT0;
+  for (int i = 0; t < kT0 + 4 * kDay + kDay / 2; ++i) {
+    char text[300];
+    snprintf(text, sizeof text, "%u.%03d %d %s %s %d GET http://%s/p%d.html - DIRECT/- text/html\r\n", t, i % 1000,
+             50 + i % 7, kClients[i % 5], kResults[(i / 3) % 5], 200 + (i * 37) % 5000, kSites[(i / 2) % 6], i % 9);
+    lines.push_back({t, text});
+    // Two or three lines a second, then a gap.
+    if (i % 3 == 2) t += 571 + (i % 11) * 13;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<Line>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to; ++i) text += lines[i].text;
+  return text;
+}
+
+struct Totals {
+  std::vector<uint32_t> counts;
+  std::vector<uint32_t> shown;  // sections with something to show
+  uint64_t hits = 0, cached = 0;
+  double bytes = 0;
+  uint32_t serverErrors = 0, clientErrors = 0;
+  std::map<std::string, std::pair<uint32_t, double>> users, sites;
+};
+
+Totals Of(const ProxAnalysisTables* t) {
+  Totals r;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+    r.hits += t->Template.Hits[s];
+    r.cached += t->Template.CachedHits[s];
+    r.bytes += t->Template.InternetBytes[s];
+  }
+  for (uint32_t e : t->Template.FailedServer) r.serverErrors += e;
+  for (uint32_t e : t->Template.FailedClient) r.clientErrors += e;
+  auto table = [](const SummaryTable& table, std::map<std::string, std::pair<uint32_t, double>>& out) {
+    for (uint32_t i = 0; i < table.vxCount + table.DeleteCount; ++i) {
+      const NameTable* item = table.ItemArray[i];
+      if (item->vxDeleted || !item->vxString) continue;
+      auto& f = out[item->vxString];
+      f.first += item->vxTotalByHits;
+      f.second += item->vxTotalBytes;
+    }
+  };
+  for (const SummaryTable& section : t->Sections) r.counts.push_back(section.vxCount);
+  for (const ProxSectionEntry& e : t->Settings.sections.entries) r.shown.push_back(e.empty ? 0 : 1);
+  table(t->Sections[PROX_TopUsers], r.users);
+  table(t->Sections[PROX_TopVisitedSites], r.sites);
+  return r;
+}
+
+class Realtime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_progressCalls = 0;
+    g_progressAnswer = 0;
+    g_shown.clear();
+    const std::string anchor = program.file("anchor.dll");
+    CopyFileA(vxtest::test_bin_file("fake_ftp\\FTP4W32.DLL").c_str(), anchor.c_str(), FALSE);
+    anchor_ = LoadLibraryA(anchor.c_str());
+    ASSERT_NE(anchor_, nullptr);
+    DWORD network = 0;
+    slot_ = RIR_Register(60, 17742, nullptr, &network, anchor_, GetModuleHandleA(nullptr), 0, nullptr, Show);
+    ASSERT_GE(slot_, 0);
+  }
+  void TearDown() override {
+    MasterDB_CloseCurrent();
+    for (ProxyProfile* p : profiles_) {
+      FileInfo_CloseAll(&p->logSources);
+      ProxyProfile_Free(p);
+    }
+    if (slot_ >= 0) RIR_DeRegister(slot_);
+    if (anchor_) FreeLibrary(anchor_);
+  }
+
+  ProxyProfile* Profile(const std::string& logName, WORD brisklane) {
+    ProxyProfile* p = ProxyProfile_New();
+    profiles_.push_back(p);
+    snprintf(p->LogFilePath, sizeof p->LogFilePath, "%s", program.file("vxm_prox\\datfiles\\" + logName).c_str());
+    p->DNSLookup = 0;
+    p->RealtimeAnalysis = 1;
+    p->Brisklane = brisklane;
+    EXPECT_EQ(CreateProxyProfile(p), 0);
+    return p;
+  }
+  void WriteLog(const std::string& name, const std::string& text) { program.write("vxm_prox\\datfiles\\" + name, text); }
+
+  // Passes as the host's timer makes them, until the profile is up to date.
+  int Update(ProxyProfile* p) {
+    int passes = 0;
+    DWORD answer = PROX_UPDATE_CALL_AGAIN;
+    while (answer == PROX_UPDATE_CALL_AGAIN && passes < kPassLimit) {
+      answer = RIR_UpdateRealtime(7, p, Progress);
+      ++passes;
+    }
+    EXPECT_EQ(answer, DWORD(PROX_UPDATE_NOTHING_NEW));
+    return passes;
+  }
+
+  std::vector<MasterRecord> Records(ProxyProfile* p) {
+    std::vector<MasterRecord> records;
+    MasterDB* db = ProxMasterDB_Open(p, 0, 0, 0);
+    if (!db) return records;
+    MasterRecord r;
+    MasterDB_SeekRecord(db, 0);
+    while (MasterDB_ReadRecord(db, &r)) records.push_back(r);
+    MasterDB_Close(db);
+    return records;
+  }
+
+  ProxAnalysisTables* DatabaseReport(ProxyProfile* p, uint32_t start, uint32_t end, int* result) {
+    ProxRealtimeRequest request;
+    request.logSource = p->LogFilePath;
+    request.start = start;
+    request.end = end;
+    request.write = false;
+    ProxAnalysisTables* tables = nullptr;
+    request.tables = &tables;
+    *result = ProxBuildRealtimeReport(p, request);
+    return tables;
+  }
+
+  // A plain report's tables over the whole of a log.
+  Totals PlainReport(ProxyProfile* p) {
+    EXPECT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    char report[MAX_PATH] = "report.htm";
+    WORD status = 0;
+    const std::string file = std::string(p->name) + "." + p->extension;
+    ProxReportSession* s = RIR_Cre8Report(nullptr, p, file.c_str(), "", report, 76, 1, 0, 0xFFFFFFFF,
+                                          PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Plain", nullptr, 0,
+                                          &status);
+    EXPECT_NE(s, nullptr);
+    if (!s) return {};
+    // Every section, as the stored days count them.
+    for (ProxSectionEntry& e : s->run->tables->Settings.sections.entries) e.selected = 1;
+    WORD answer = PROX_PEEK_AGAIN;
+    for (int i = 0; i < kPeekLimit && answer == PROX_PEEK_AGAIN; ++i) answer = RIR_PeekReport(s, nullptr, nullptr);
+    EXPECT_EQ(answer, PROX_PEEK_DONE);
+    ProxFinishSessionAnalysis(*s->run);
+    Totals totals = Of(s->run->tables.get());
+    RIR_CloseReport(s, nullptr);
+    return totals;
+  }
+
+  vxtest::TempFolder program;
+  HMODULE anchor_ = nullptr;
+  short slot_ = -1;
+  std::vector<ProxyProfile*> profiles_;
+};
+
+// The log grows a day and a half at a time, the last step ending inside a
+// second; after every step the passes run until there is nothing new.
+TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
+  const std::vector<Line> lines = MakeLog();
+  ProxyProfile* p = Profile("growing.log", BRISKLANE_FILES);
+  std::vector<size_t> cuts;
+  for (uint32_t step = kT0 + kDay + kDay / 2; step < lines.back().at; step += kDay + kDay / 2) {
+    size_t n = 0;
+    while (n < lines.size() && lines[n].at < step) ++n;
+    cuts.push_back(n);
+  }
+  // The last step stops between two lines of one second.
+  size_t mid = lines.size() - 5;
+  while (lines[mid].at != lines[mid + 1].at) --mid;
+  cuts.push_back(mid + 1);
+  size_t written = 0;
+  for (size_t cut : cuts) {
+    WriteLog("growing.log", Join(lines, 0, cut));
+    written = cut;
+    if (p->firstLogTime == 0) ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    Update(p);
+  }
+  // The newest second waits: the open day reaches to the second before it.
+  const uint32_t newest = lines[written - 1].at;
+  std::vector<MasterRecord> records = Records(p);
+  ASSERT_EQ(records.size(), 5u);
+  for (size_t i = 0; i + 1 < records.size(); ++i)
+    EXPECT_EQ(records[i].CurrentTime, records[i].EndTime + 1) << "day " << i << " is complete";
+  EXPECT_EQ(records.back().CurrentTime, newest - 1);
+
+  // The rest of that second and one line more: the second is now taken,
+  // the new newest waits again.
+  std::vector<Line> all = lines;
+  all.resize(written + 1);
+  all.push_back({all.back().at + 100, lines[0].text});
+  char last[300];
+  snprintf(last, sizeof last, "%u.000 60 192.0.2.9 TCP_MISS/200 777 GET http://late.example.com/ - DIRECT/- text/html\r\n",
+           all.back().at);
+  all.back().text = last;
+  WriteLog("growing.log", Join(all, 0, all.size()));
+  Update(p);
+  EXPECT_EQ(Records(p).back().CurrentTime, all.back().at - 1);
+
+  int result = -1;
+  ProxAnalysisTables* tables = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_EQ(result, kProxBuildDone);
+  ASSERT_NE(tables, nullptr);
+  const Totals db = Of(tables);
+  ProxFreeAnalysisTables(tables, 1);
+
+  // The plain report of the log without the line that still waits.
+  WriteLog("plain.log", Join(all, 0, all.size() - 1));
+  const Totals plain = PlainReport(Profile("plain.log", BRISKLANE_NONE));
+  EXPECT_EQ(db.hits, all.size() - 1);
+  EXPECT_EQ(db.hits, plain.hits);
+  EXPECT_EQ(db.cached, plain.cached);
+  EXPECT_DOUBLE_EQ(db.bytes, plain.bytes);
+  EXPECT_EQ(db.serverErrors, plain.serverErrors);
+  EXPECT_EQ(db.clientErrors, plain.clientErrors);
+  EXPECT_EQ(db.users.size(), 5u);
+  EXPECT_EQ(db.sites.size(), 6u);
+  EXPECT_EQ(db.users, plain.users);
+  EXPECT_EQ(db.sites, plain.sites);
+  EXPECT_EQ(db.counts, plain.counts);
+  EXPECT_EQ(db.shown, plain.shown);
+  // Surf sessions and visits are counted per day in the database: a visit
+  // across midnight is two there and one in the plain report, so they are
+  // not compared.
+}
+
+TEST_F(Realtime, RangeWithoutStoredDaysAnswersNoData) {
+  const std::vector<Line> lines = MakeLog();
+  ProxyProfile* p = Profile("short.log", BRISKLANE_FILES);
+  WriteLog("short.log", Join(lines, 0, 40));
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  Update(p);
+  int result = -1;
+  EXPECT_EQ(DatabaseReport(p, kT0 - 20 * kDay, kT0 - 10 * kDay, &result), nullptr);
+  EXPECT_EQ(result, kProxBuildNoData);
+  char report[MAX_PATH] = "rt.htm";
+  EXPECT_EQ(RIR_DoRealtime(p, report, "", nullptr, nullptr, 0, kT0 - 20 * kDay, kT0 - 10 * kDay, nullptr, nullptr,
+                           nullptr, 0, "", 0, 0),
+            PROX_REALTIME_NO_DATA);
+}
+
+TEST_F(Realtime, ProfilesWithoutDatabaseOrCancelledPasses) {
+  const std::vector<Line> lines = MakeLog();
+  WriteLog("a.log", Join(lines, 0, 40));
+  ProxyProfile* none = Profile("a.log", BRISKLANE_NONE);
+  EXPECT_EQ(RIR_UpdateRealtime(1, none, Progress), DWORD(PROX_UPDATE_NOTHING_NEW));
+  EXPECT_EQ(none->realtimeNothingNew, 1u);
+  EXPECT_EQ(g_progressCalls, 0) << "a profile without a database never calls back";
+
+  ProxyProfile* p = Profile("a.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  g_progressAnswer = 7;
+  EXPECT_EQ(RIR_UpdateRealtime(2, p, Progress), DWORD(PROX_UPDATE_CANCELLED));
+  EXPECT_GT(g_progressCalls, 0);
+  for (const MasterRecord& r : Records(p)) EXPECT_EQ(r.CurrentTime, 0u) << "a cancelled pass stores nothing";
+  g_progressAnswer = 0;
+  Update(p);
+  EXPECT_NE(Records(p).front().CurrentTime, 0u);
+}
+
+// The batch form passes over the list until every profile is up to date.
+TEST_F(Realtime, BatchFormBringsEveryProfileUpToDate) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + 2 * kDay + kDay / 2) ++n;
+  WriteLog("b.log", Join(lines, 0, n));
+  ProxyProfile* none = Profile("b.log", BRISKLANE_NONE);
+  ProxyProfile* p = Profile("b.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  ProxyProfile* list[] = {none, p};
+  EXPECT_EQ(OLD_UpdateRealtime(2, list, Progress), 0);
+  EXPECT_EQ(none->realtimeNothingNew, 1u);
+  EXPECT_EQ(p->realtimeNothingNew, 1u);
+  const std::vector<MasterRecord> records = Records(p);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].CurrentTime, records[0].EndTime + 1);
+  EXPECT_EQ(records[1].CurrentTime, records[1].EndTime + 1);
+  EXPECT_EQ(records[2].CurrentTime, lines[n - 1].at - 1);
+}
+
+// A master file that cannot be made for the log's days fails the pass and
+// says so; nothing is stored.
+TEST_F(Realtime, MasterThatCannotBeMadeIsReported) {
+  const std::vector<Line> lines = MakeLog();
+  WriteLog("m.log", Join(lines, 0, 40));
+  ProxyProfile* p = Profile("m.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  // A file where the database's day folder belongs.
+  program.write("vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily", "in the way");
+  DWORD nothingNew = 0;
+  EXPECT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &nothingNew), 0);
+  EXPECT_EQ(nothingNew, 1u);
+  ASSERT_FALSE(g_shown.empty());
+  EXPECT_NE(g_shown.back().find("could not be opened or extended"), std::string::npos) << g_shown.back();
+}
+
+// A stored day that no longer reads is left out of the report, said on the
+// error display, and built again from the log by the next pass.
+TEST_F(Realtime, DamagedDayIsLeftOutAndRebuilt) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + 2 * kDay + kDay / 2) ++n;
+  ProxyProfile* p = Profile("damaged.log", BRISKLANE_FILES);
+  WriteLog("damaged.log", Join(lines, 0, n));
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  Update(p);
+  int result = -1;
+  ProxAnalysisTables* whole = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(whole, nullptr);
+  const Totals before = Of(whole);
+  ProxFreeAnalysisTables(whole, 1);
+
+  const MasterRecord first = Records(p).front();
+  const std::string rel = "vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" +
+                          IntervalFileName(first.StartTime);
+  const std::string day = program.file(rel);
+  const std::string text = program.read(rel);
+  ASSERT_GT(text.size(), 1000u);
+  HANDLE h = CreateFileA(day.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFilePointer(h, static_cast<LONG>(text.size() / 2), nullptr, FILE_BEGIN);
+  SetEndOfFile(h);
+  CloseHandle(h);
+
+  ProxAnalysisTables* partial = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_EQ(result, kProxBuildDone);
+  ASSERT_NE(partial, nullptr);
+  EXPECT_LT(Of(partial).hits, before.hits) << "the damaged day is left out";
+  ProxFreeAnalysisTables(partial, 1);
+  EXPECT_EQ(Records(p).front().CurrentTime, 0u) << "and marked to be read again";
+
+  Update(p);
+  ProxAnalysisTables* rebuilt = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(rebuilt, nullptr);
+  const Totals after = Of(rebuilt);
+  ProxFreeAnalysisTables(rebuilt, 1);
+  EXPECT_EQ(after.hits, before.hits);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.sites, before.sites);
+}
+
+TEST(RealtimeIntervals, RangesAreCutIntoHoursOrDays) {
+  const uint32_t day = 1717977600;
+  struct Case {
+    const char* name;
+    uint32_t start, end;
+    uint32_t wantStart, wantEnd;
+    uint16_t kind, count;
+    bool chosen;
+  } cases[] = {
+      {"10:20 to 17:05", day + 10 * 3600 + 1200, day + 17 * 3600 + 300, day + 10 * 3600, day + 18 * 3600 - 1, 8, 8,
+       true},
+      {"24 hours from an hour", day + 3600, day + kDay + 3599, day + 3600, day + kDay + 3599, 8, 24, true},
+      {"3 days", day + 100, day + 3 * kDay - 200, day, day + 3 * kDay - 1, 9, 3, true},
+      {"10 days", day, day + 10 * kDay - 1, day, day + 10 * kDay - 1, 10, 10, true},
+      {"20 days", day, day + 20 * kDay - 1, day, day + 20 * kDay - 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const ProxRealtimeIntervals r = ProxChooseRealtimeIntervals(c.start, c.end);
+    EXPECT_EQ(r.chosen, c.chosen) << c.name;
+    EXPECT_EQ(r.start, c.wantStart) << c.name;
+    EXPECT_EQ(r.end, c.wantEnd) << c.name << ": ends at the last second, not in the next day";
+    if (!c.chosen) continue;
+    EXPECT_EQ(r.kind, c.kind) << c.name;
+    EXPECT_EQ(r.count, c.count) << c.name;
+  }
+}
+
+}  // namespace
