@@ -6,6 +6,7 @@
 #include "export_barrier.h"
 #include "log_file.h"
 #include "proxy_formats.h"
+#include "text_scan.h"
 #include "w3c_directives.h"
 
 namespace {
@@ -48,7 +49,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
   // Each directive starts with '#', which few data lines hold: one quick
   // look spares three scans of every line.
-  if (memchr(text, '#', length))
+  if (textscan::FirstOf(text, length, '#') < length)
     for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
       if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
   if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
