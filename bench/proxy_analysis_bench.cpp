@@ -3,7 +3,8 @@
 // pumped as the proxy module pumps it: RIR_PeekReport until it ends, then
 // RIR_DoSummary's finishing step.
 //   proxy_analysis_bench PRODUCTFOLDER LOGFILE
-// With VX_CPUTIME set, prints the main thread's processor time too.
+// With VX_CPUTIME set, prints the main thread's processor time too; with
+// VX_PROFILE=FILE the session is sampled (bench/profile_report.py reads it).
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "proxy_bench_run.h"
 #include "brokkan_profile.h"
 #include "brokkan_register.h"
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: proxy_analysis_bench PRODUCTFOLDER LOGFILE\n");
     return 2;
   }
-  PinToAskedProcessor();
+  const int cpu = PinToAskedProcessor();
   const std::string tree = std::string(argv[1]) + "\\";
   HMODULE dll = LoadLibraryExA((tree + "Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!dll) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   HGLOBAL content = prepared.content;
   const uint16_t contentCount = prepared.contentCount;
 
+  ThreadProfile sampling("Brokkan.dll", cpu);
   const double t0 = Seconds();
   char report[MAX_PATH] = "report.htm";
   WORD status = 0;
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   // it answers 0 until a report writer exists.
   RIR_DoSummary(s, Pump, nullptr);
   const double t = Seconds() - t0;
+  sampling.Finish();
   const DWORD records = ADT_GetReportRecCount(s);
   printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane proxy analysis session", records, t, records / t,
          answer == PROX_PEEK_DONE ? "" : " (ended with a failure)");

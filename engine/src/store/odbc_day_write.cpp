@@ -42,7 +42,7 @@ int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
 constexpr size_t kMaxParameters = 990;
 constexpr size_t kMaxBatchRows = 200;
 // Column arrays have no parameter limit; this bounds each array's text.
-constexpr size_t kMaxArrayRows = 2000;
+constexpr size_t kMaxArrayRows = 10000;
 
 // Rows of one table waiting for their INSERT, each cell in a buffer of its
 // own so that every row of a batch is bound at once.

@@ -86,7 +86,7 @@ std::string MirrorCreateIndexText(const MirrorTable& table);
 // An INSERT of `rows` rows in one statement.
 std::string MirrorInsertText(const MirrorTable& table, size_t columns = 0, size_t rows = 1);
 // One row per element of the column arrays given as parameters (each a
-// PostgreSQL array literal): INSERT ... SELECT * FROM unnest(...).
+// PostgreSQL array literal): INSERT ... SELECT unnest(?), unnest(?), ...
 std::string MirrorArrayInsertText(const MirrorTable& table, size_t columns);
 // SELECT of the columns by the first `keys` columns, ordered by `order`
 // when it is not empty.

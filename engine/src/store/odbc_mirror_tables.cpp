@@ -164,10 +164,13 @@ std::string MirrorInsertText(const MirrorTable& table, size_t columns, size_t ro
 
 std::string MirrorArrayInsertText(const MirrorTable& table, size_t columns) {
   const size_t n = Columns(table, columns);
-  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table, n) + ") SELECT * FROM unnest(";
+  // One unnest per column in the select list: the server zips them row by
+  // row, without first gathering every row as unnest(a, b, ...) does.
+  std::string text = std::string("INSERT INTO ") + table.name + " (" + ColumnList(table, n) + ") SELECT ";
   for (size_t i = 0; i < n; ++i)
-    text += std::string(i ? ", " : "") + (table.columns[i].width ? "CAST(? AS varchar[])" : "CAST(? AS integer[])");
-  return text + ")";
+    text += std::string(i ? ", " : "") +
+            (table.columns[i].width ? "unnest(CAST(? AS varchar[]))" : "unnest(CAST(? AS integer[]))");
+  return text;
 }
 
 std::string MirrorSelectText(const MirrorTable& table, size_t keys, size_t columns, const char* order) {

@@ -72,12 +72,14 @@ void MonthEnd(struct tm* t, int mon) {
   RefreshDst(t);
 }
 
-// Month starts (local) of count months from January of the year of the
-// start's UTC fields, and the start of the month after them.
+// Month starts (local) of count months from January of the start's year,
+// and the start of the month after them. The start was made from local
+// fields, so its year is read back as local time: east of UTC its UTC fields
+// still fall in the year before.
 void FillMonthStarts(uint32_t start, uint32_t* out, int count) {
   time_t t = start;
   struct tm base {};
-  gmtime_s(&base, &t);
+  localtime_s(&base, &t);
   for (int i = 0; i <= count; ++i) {
     struct tm m = base;
     m.tm_mday = 1;

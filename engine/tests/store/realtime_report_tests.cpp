@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "analysis_settings.h"
 #include "analysis_tables.h"
@@ -119,6 +121,63 @@ TEST(RealtimeRange, MonthTablesFollowTheRangeKind) {
   CalculateRealtimeRange(kRangeLastMonth, &start, &end, Local(2024, 5, 2, 12));
   EXPECT_EQ(months.byMonths, 0u);
   EXPECT_EQ(months.twoYears, 0u);
+}
+
+// Sets the zone the run-time library sees for one test, then puts back
+// what was there.
+class Zone {
+ public:
+  explicit Zone(const char* tz) {
+    const char* old = getenv("TZ");
+    saved_ = std::string("TZ=") + (old ? old : "");
+    _putenv((std::string("TZ=") + tz).c_str());
+    _tzset();
+  }
+  ~Zone() {
+    _putenv(saved_.c_str());
+    _tzset();
+  }
+
+ private:
+  std::string saved_;
+};
+
+// The month tables start at January of the range's own year on either side
+// of UTC, on the last and the first day of a year.
+TEST(RealtimeRange, MonthTablesTakeTheLocalYear) {
+  struct Case {
+    const char* tz;
+    int nowYear, nowMonth, nowDay, nowHour;
+  };
+  const Case cases[] = {
+      {"JST-9", 2024, 12, 31, 23}, {"JST-9", 2025, 1, 1, 0}, {"JST-9", 2025, 1, 1, 10},
+      {"EST5", 2024, 12, 31, 23},  {"EST5", 2025, 1, 1, 0},  {"UTC0", 2025, 1, 1, 0},
+  };
+  constexpr uint16_t kThisYearByMonths = 21;
+  RealtimeMonthTables& months = Realtime_MonthTables();
+  for (const Case& c : cases) {
+    Zone zone(c.tz);
+    const int year = c.nowYear;
+    const std::string where = std::string(c.tz) + " " + std::to_string(year) + "-" + std::to_string(c.nowMonth) +
+                              "-" + std::to_string(c.nowDay);
+    uint32_t start = 0, end = 0;
+    const time_t now = Local(year, c.nowMonth, c.nowDay, c.nowHour, 30);
+    CalculateRealtimeRange(kThisYearByMonths, &start, &end, now);
+    ASSERT_EQ(months.byMonths, 1u) << where;
+    EXPECT_EQ(start, static_cast<uint32_t>(Local(year, 1, 1))) << where;
+    EXPECT_EQ(months.twelve[0], static_cast<uint32_t>(Local(year, 1, 1))) << where;
+    EXPECT_EQ(months.twelve[11], static_cast<uint32_t>(Local(year, 12, 1))) << where;
+    EXPECT_EQ(months.twelve[12], static_cast<uint32_t>(Local(year + 1, 1, 1))) << where;
+    EXPECT_EQ(FindRealtimeSlot12(static_cast<uint32_t>(now)), c.nowMonth - 1) << where;
+    EXPECT_EQ(FindRealtimeSlot12(static_cast<uint32_t>(Local(year, 1, 1, 0, 5))), 0) << where;
+    EXPECT_EQ(FindRealtimeSlot12(static_cast<uint32_t>(Local(year, 2, 10))), 1) << where;
+
+    CalculateRealtimeRange(kRangeThisAndLastYearByMonths, &start, &end, now);
+    ASSERT_EQ(months.twoYears, 1u) << where;
+    EXPECT_EQ(months.twentyFour[0], static_cast<uint32_t>(Local(year - 1, 1, 1))) << where;
+    EXPECT_EQ(months.twentyFour[24], static_cast<uint32_t>(Local(year + 1, 1, 1))) << where;
+    EXPECT_EQ(FindRealtimeSlot24(static_cast<uint32_t>(now)), 12 + c.nowMonth - 1) << where;
+  }
 }
 
 TEST(RealtimeRange, RangeIntervalsByLength) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common_parsing_functions.h"
+#include "text_scan.h"
 
 ProxSearchEngines::~ProxSearchEngines() { FreeSearchEngineList(&list_); }
 
@@ -32,6 +33,22 @@ namespace {
 
 bool IsSeparator(char c) { return c == '"' || c == '=' || c == ' ' || c == '+'; }
 
+// strstr's answer within the length bytes of text, the needle's first byte
+// looked for 16 bytes a step: every hit's URL is searched for every
+// engine's texts, and the CRT's strstr goes byte by byte under Wine.
+const char* FindText(const char* text, size_t length, const char* needle) {
+  const size_t n = strlen(needle);
+  if (n == 0) return text;
+  for (size_t i = 0; i + n <= length; ++i) {
+    const size_t span = length - n + 1 - i;
+    const size_t k = textscan::FirstOf(text + i, span, needle[0]);
+    if (k == span) return nullptr;
+    i += k;
+    if (memcmp(text + i + 1, needle + 1, n - 1) == 0) return text + i;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const SearchEngine* ProxKeywordScan::Start(const ProxSearchEngines& engines, const char* url) {
@@ -45,12 +62,12 @@ const SearchEngine* ProxKeywordScan::Start(const ProxSearchEngines& engines, con
   for (const SearchEngine* e : engines.order()) {
     for (const SearchEngineText* id = e->IDs; id; id = id->Next) {
       if (!id->Text[0]) continue;
-      const char* found = strstr(text_, id->Text);
+      const char* found = FindText(text_, length, id->Text);
       if (!found) continue;
       const char* from = found + strlen(id->Text);
       for (const SearchEngineText* ind = e->KeywordIndicators; ind; ind = ind->Next) {
         if (!ind->Text[0]) continue;
-        char* at = strstr(const_cast<char*>(from), ind->Text);
+        char* at = const_cast<char*>(FindText(from, length - static_cast<size_t>(from - text_), ind->Text));
         if (!at || !at[strlen(ind->Text)]) continue;
         cursor_ = at + strlen(ind->Text);
         // Keywords end at the first '&'. Cut there first and decode once, so

@@ -6,6 +6,7 @@
 #include "export_barrier.h"
 #include "log_file.h"
 #include "proxy_formats.h"
+#include "text_scan.h"
 #include "w3c_directives.h"
 
 namespace {
@@ -32,15 +33,6 @@ bool WeekdayDateAt(const char* p, size_t left) {
   return false;
 }
 
-// The bytes the format rules look at; every other byte is passed at once.
-struct MarkTable {
-  bool marks[256] = {};
-  MarkTable() {
-    for (unsigned char c : {',', '"', '[', ']', '\r', '\n'}) marks[c] = true;
-  }
-};
-const MarkTable kMarks;
-
 }  // namespace
 
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
@@ -48,7 +40,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
   // Each directive starts with '#', which few data lines hold: one quick
   // look spares three scans of every line.
-  if (memchr(text, '#', length))
+  if (textscan::FirstOf(text, length, '#') < length)
     for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
       if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
   if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
@@ -57,8 +49,10 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   int commas = 0;
   bool quoted = false;
   for (size_t i = 0; i < length; ++i) {
+    // Straight to the next byte the rules look at.
+    i += textscan::FirstOf(text + i, length - i, ',', '"', '[', ']', '\r', '\n');
+    if (i >= length) break;
     const char c = text[i];
-    if (!kMarks.marks[static_cast<unsigned char>(c)]) continue;
     if (c == '\r' || c == '\n') break;
     if (c == ',') {
       // The 21st comma decides.

@@ -8,6 +8,7 @@
 #include "engine_settings.h"
 #include "export_barrier.h"
 #include "proxy_formats.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ const CacheClass kCacheClasses[] = {
 }  // namespace
 
 size_t ProxEndLine(char* line, size_t length) {
-  size_t end = 0;
-  while (end < length && line[end] && line[end] != '\r' && line[end] != '\n') ++end;
+  size_t end = textscan::FirstOf(line, length, '\0', '\r', '\n');
   size_t used = end;
   while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
   if (end < length) line[end] = '\0';

@@ -1,5 +1,6 @@
 // Format 3: 23 comma-separated fields, the blanks after each comma skipped.
 // The date and time stand in fields 5 and 6 and are read as one text.
+#include <cstdint>
 #include <cstring>
 
 #include "brokkan_reader.h"
@@ -8,6 +9,7 @@
 #include "format_misc.h"
 #include "log_file.h"
 #include "proxy_formats.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
   int n = 0;
   field[n++] = p;
   while (n < kFields) {
-    char* comma = strchr(p, ',');
-    if (!comma) return 0;  // a line needs 22 commas
+    char* comma = p + textscan::FirstOfTerminated(p, SIZE_MAX, ',');
+    if (*comma != ',') return 0;  // a line needs 22 commas
     if (n != 5) ProxEndField(field[n - 1], comma);
     p = ProxSkipBlanks(comma + 1);
     field[n++] = p;

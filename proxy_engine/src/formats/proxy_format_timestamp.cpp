@@ -2,6 +2,7 @@
 // and milliseconds, then blank-separated fields:
 //   time elapsed client word/status bytes method URL ident hierarchy type
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,13 +10,14 @@
 #include "common_parsing_functions.h"
 #include "format_misc.h"
 #include "proxy_formats.h"
+#include "text_scan.h"
 
 namespace {
 
 // Ends the field at p and answers the start of the next one; null when the
 // line ends with this field.
 char* NextField(char* p) {
-  while (!ProxIsLineEnd(*p) && *p != ' ') ++p;
+  p += textscan::FirstOfTerminated(p, SIZE_MAX, '\r', '\n', ' ');
   if (*p != ' ') return nullptr;
   *p = '\0';
   return ProxSkipBlanks(p + 1);
