@@ -2,6 +2,9 @@
 // Log File and an NT Service profile, and the monitors then alert on what
 // each watches: the file changing, a matching line appended to the log,
 // and the test service stopping (which the preset recovery step restarts).
+// Then NT Event, SNMP Trap and Windows System profiles: a trap of the
+// filtered type from the filtered sender and a computer that cannot be
+// reached alert once each.
 #include <gtest/gtest.h>
 
 #include "probe_test_support.h"  // winsock2.h before windows.h
