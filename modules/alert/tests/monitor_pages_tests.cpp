@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "alert_profile.h"
 #include "editor_page.h"
@@ -592,6 +593,41 @@ TEST_F(MonitorPagesTest, ComputerLoginClearedKeepsAccountAndLimits) {
   DialogAnswer cancel("Select a Computer", [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
   sheet.click(IDC_SYSTEM_SELECT);
   EXPECT_EQ("\\\\SRV", sheet.text(IDC_HOST));
+}
+
+// Tab walks the page top to bottom and wraps; the account fields are
+// skipped while the log-on test is off.
+TEST_F(MonitorPagesTest, ComputerPageTabOrder) {
+  AlertProfile profile;
+  profile.SetDescription("Server");
+  MonitorConfig* config = profile.GetMonitorConfig();
+  config->SetMonitorType(MT_WINDOWS_SYSTEM);
+  config->SetHostName("\\\\SRV");
+  config->PortID = 1;
+  Sheet sheet(&profile, false);
+  sheet.turn(kEditMonitor);
+  HWND page = sheet.page();
+  auto walk = [&](bool backwards) {
+    std::vector<int> ids;
+    HWND at = GetDlgItem(page, IDC_HOST);
+    for (int i = 0; i < 12; ++i) {
+      at = GetNextDlgTabItem(page, at, backwards ? TRUE : FALSE);
+      ids.push_back(GetDlgCtrlID(at));
+      if (at == GetDlgItem(page, IDC_HOST)) break;
+    }
+    return ids;
+  };
+  const std::vector<int> with_login = {IDC_SYSTEM_SELECT, IDC_LOGIN_CHECK, IDC_LOGIN_USER, IDC_LOGIN_PASSWORD,
+                                       IDC_POLL_VALUE,    IDC_POLL_UNIT,   IDC_FAIL_VALUE, IDC_FAIL_UNIT,
+                                       IDC_UP_ALARM,      IDC_HOST};
+  EXPECT_EQ(with_login, walk(false));
+  std::vector<int> backwards(with_login.rbegin() + 1, with_login.rend());
+  backwards.push_back(IDC_HOST);
+  EXPECT_EQ(backwards, walk(true));
+  sheet.check(IDC_LOGIN_CHECK, false);
+  const std::vector<int> without_login = {IDC_SYSTEM_SELECT, IDC_LOGIN_CHECK, IDC_POLL_VALUE, IDC_POLL_UNIT,
+                                          IDC_FAIL_VALUE,    IDC_FAIL_UNIT,   IDC_UP_ALARM,   IDC_HOST};
+  EXPECT_EQ(without_login, walk(false));
 }
 
 // ---- File and Log File ----------------------------------------------------------

@@ -37,6 +37,26 @@ inline HWND FindOwnedWindow(DWORD pid, const std::string& caption) {
   return search.found;
 }
 
+// Sets the check box of a list view row in the program (state image 2
+// ticked, 1 clear), through a block of the program's memory.
+inline bool SetListCheck(HWND list, int row, bool checked) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  bool done = false;
+  if (void* block = VirtualAllocEx(process, nullptr, sizeof(LVITEMA), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    done = WriteProcessMemory(process, block, &item, sizeof item, nullptr) &&
+           SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(block)) != 0;
+    VirtualFreeEx(process, block, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return done;
+}
+
 // The Add wizard in the program, worked through messages from this process.
 // A button that opens a modal dialog is posted, since the page's handler
 // returns only when the dialog ends.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,7 @@ constexpr char kAgentKey[] = "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Paramet
 constexpr char kDownCode[] = "0000";  // the numeric pager's down code when none is set
 constexpr char kMapiPassword[] = "mapi-secret";
 constexpr char kRecoveryCommand[] = "C:\\windows\\system32\\cmd.exe /c exit 0";
+constexpr char kOtherRecoveryCommand[] = "\"C:\\windows\\system32\\cmd.exe\" /c exit 1";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,13 +59,35 @@ std::string ReadAll(const std::string& path) {
 }
 
 // One profile of the run: its name, type, how its device page is filled,
-// and whether the device answers.
+// whether the device answers, and the program its recovery step runs (none
+// when null).
 struct Kind {
   const char* description;
   int type;
   std::function<void(Wizard&)> device;
   bool up;
+  const char* recovery = nullptr;
 };
+
+std::string IniText(const std::string& file, const char* section, const char* key, const char* fallback = "") {
+  char text[512] = "";
+  GetPrivateProfileStringA(section, key, fallback, text, sizeof text, file.c_str());
+  return text;
+}
+
+// The profile files of a folder by the description each holds.
+std::map<std::string, std::string> ProfileFilesByDescription(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\lert*.amp").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  do {
+    const std::string path = folder + "\\" + found.cFileName;
+    files[IniText(path, "Profile", "Description")] = path;
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return files;
+}
 
 // SNMP traps as the SNMP service takes them from VXAgent.dll: the agent is
 // loaded here, beside the program, and reads the program's trap requests.
@@ -171,15 +195,16 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
   ASSERT_NE(0, closed_port);
   const std::string closed = std::to_string(closed_port);
   const Kind kinds[] = {
-      {"Loopback ping", GetProtocolMonitorType("PING"), [](Wizard& w) { w.set(IDC_HOST, "127.0.0.1"); }, true},
+      {"Loopback ping", GetProtocolMonitorType("PING"), [](Wizard& w) { w.set(IDC_HOST, "127.0.0.1"); }, true,
+       kRecoveryCommand},
       {"Closed web port", GetProtocolMonitorType("HTTP"),
        [&](Wizard& w) {
          w.set(IDC_HOST, "127.0.0.1");
          w.set(IDC_PORT, closed);
        },
-       false},
+       false, kOtherRecoveryCommand},
       {"Status page", MT_URL, [&](Wizard& w) { w.set(IDC_HOST, "127.0.0.1:" + closed + "/status"); }, false},
-      {"Name server", MT_DNS, [](Wizard& w) { w.set(IDC_HOST, "127.0.0.1"); }, false},
+      {"Name server", MT_DNS, [](Wizard& w) { w.set(IDC_HOST, "127.0.0.1"); }, false, kOtherRecoveryCommand},
       {"Missing drive", MT_DISK_SPACE, [](Wizard& w) { w.set(IDC_DRIVE, "Q:\\"); }, false},
       {"Sales database", MT_ODBC,
        [](Wizard& w) {
@@ -221,6 +246,7 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
 
   const std::string dialog_port = pagertest::StateValue("dialog_com_port");
   bool first = true;
+  std::string mapi_after_first;
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.description);
     HWND window = OpenAddWizard(panel, run.id());
@@ -273,14 +299,14 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
     w.tick(IDC_SNMP_ENABLE);
     w.press(PSBTN_NEXT, kWizRecovery);
     ASSERT_EQ(kWizRecovery, w.index());
-    if (first) {
-      // The loopback ping gets a program to run should it go down.
+    if (k.recovery) {
+      // A program to run should the device go down.
       w.choose(IDC_FIRST_LIST, RECOVER_EXEC_APPLICATION);
-      EXPECT_TRUE(w.modal(IDC_FIRST_CONFIGURE, "Configure Execute/Launch Program", [](HWND d) {
-        SetDlgItemTextA(d, IDC_EXEC_COMMAND, kRecoveryCommand);
+      EXPECT_TRUE(w.modal(IDC_FIRST_CONFIGURE, "Configure Execute/Launch Program", [&](HWND d) {
+        SetDlgItemTextA(d, IDC_EXEC_COMMAND, k.recovery);
         PostMessageA(d, WM_COMMAND, IDOK, 0);
       }));
-      vxtest::take_screenshot("alert_program_wizard_recovery");
+      if (first) vxtest::take_screenshot("alert_program_wizard_recovery");
     }
     w.press(PSBTN_FINISH, -1);
     vxtest::pump_messages(10000, [&] { return w.gone(); });
@@ -290,6 +316,7 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
     // A new profile shows as starting until its first poll, a second away.
     vxtest::pump_messages(5000, [&] { return status_of(k.description) == "Initializing"; });
     EXPECT_EQ("Initializing", status_of(k.description));
+    if (first) mapi_after_first = IniText(folder_.file("VEXLANE.INI"), "eMail", "MAPIPassword");
     first = false;
   }
 
@@ -307,6 +334,8 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
   const std::string stored = text;
   EXPECT_EQ(80u, stored.size()) << stored;
   EXPECT_EQ(std::string::npos, stored.find_first_not_of("0123456789ABCDEFabcdef")) << stored;
+  // The later wizard runs, which skip the delivery page, keep it.
+  EXPECT_EQ(mapi_after_first, stored);
 
   // The first profile's file holds what each wizard page set.
   const std::string profile = folder_.file("vxm_alrt\\datfiles\\lert0000.amp");
@@ -335,12 +364,27 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
     EXPECT_EQ(k.value, value) << k.section << "/" << k.key;
   }
 
+  // Every profile's file holds its own recovery step, or says it has none.
+  const std::map<std::string, std::string> files = ProfileFilesByDescription(folder_.file("vxm_alrt\\datfiles"));
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.description);
+    ASSERT_EQ(1u, files.count(k.description));
+    const std::string& file = files.at(k.description);
+    EXPECT_EQ(k.recovery ? "RECOVER_EXEC_APPLICATION" : "RECOVER_NO_ACTION",
+              IniText(file, "Recovery", "RecoveryAction1"));
+    EXPECT_EQ(k.recovery ? k.recovery : "<none>", IniText(file, "Recovery_Action1", "RecoverExecCmd", "<none>"));
+  }
+
   std::vector<std::string> traps;
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.description);
-    const char* want = k.up ? "Up" : "Down";
-    vxtest::pump_messages(kBound, [&] { return status_of(k.description) == want; });
-    EXPECT_EQ(want, status_of(k.description));
+    // A profile with a recovery step runs it once the alert is out.
+    auto reached = [&] {
+      const std::string status = status_of(k.description);
+      return k.up ? status == "Up" : status == "Down" || (k.recovery && status == "Down/Recovering");
+    };
+    vxtest::pump_messages(kBound, reached);
+    EXPECT_TRUE(reached()) << status_of(k.description);
     if (k.up) continue;
     const std::string address = Address(k, stamp_);
     vxtest::pump_messages(kBound, [&] { return !MailsTo(address).empty(); });

@@ -23,9 +23,22 @@ constexpr LRESULT kPageInvalid = 2;
 // "min - max" as "%d(min) - %d(max)" in the label.
 void InitNumericRangeField(HWND dialog, int updown_id, int edit_id, int label_id, int minimum, int maximum, int step,
                            int value);
-// An up-down step: the edit's number plus the change, held in the range,
-// written back and returned.
-int OnNumericRangeSpin(HWND dialog, int updown_id, int edit_id, int minimum, int maximum, const NMUPDOWN* change);
+// Which way an up-down step moves the edit's number. kWithDelta adds the
+// delta, for an up-down given its range by InitNumericRangeField. The
+// profile editor's up-downs keep their default range, whose up arrow sends
+// a negative delta: kAgainstDelta moves one the other way (a negative delta
+// adds one, any other subtracts one), and an entry that is no number counts
+// as 0 there.
+enum class SpinDirection { kWithDelta, kAgainstDelta };
+
+// Steps the edit's number as `direction` says, holds it in the range,
+// writes it back and returns it. An entry that is no number starts from
+// the minimum (kWithDelta).
+int StepNumericRangeField(HWND dialog, int edit_id, int minimum, int maximum, int delta, SpinDirection direction);
+// An up-down step: the edit's number stepped by the change, held in the
+// range, written back, set as the up-down's position and returned.
+int OnNumericRangeSpin(HWND dialog, int updown_id, int edit_id, int minimum, int maximum, const NMUPDOWN* change,
+                       SpinDirection direction = SpinDirection::kWithDelta);
 // 1 with the field's number in *value when it lies in the range. Otherwise
 // the field gets min(default, maximum) (the user is told the limits), is
 // selected and focused, the page is marked invalid, and 0 is returned with

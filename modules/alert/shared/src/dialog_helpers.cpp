@@ -26,13 +26,28 @@ void InitNumericRangeField(HWND dialog, int updown_id, int edit_id, int label_id
   SetDlgItemTextA(dialog, label_id, label);
 }
 
-int OnNumericRangeSpin(HWND dialog, int updown_id, int edit_id, int minimum, int maximum, const NMUPDOWN* change) {
-  BOOL ok = FALSE;
-  int position = static_cast<int>(GetDlgItemInt(dialog, edit_id, &ok, TRUE));
-  if (!ok) position = minimum;
-  int result = Clamp(position + change->iDelta, minimum, maximum);
-  SendMessageA(GetDlgItem(dialog, updown_id), UDM_SETPOS32, 0, result);
+int StepNumericRangeField(HWND dialog, int edit_id, int minimum, int maximum, int delta, SpinDirection direction) {
+  long long position = 0;
+  if (direction == SpinDirection::kWithDelta) {
+    BOOL ok = FALSE;
+    position = static_cast<int>(GetDlgItemInt(dialog, edit_id, &ok, TRUE));
+    if (!ok) position = minimum;
+    position += delta;
+  } else {
+    char text[32] = "";
+    GetDlgItemTextA(dialog, edit_id, text, sizeof text);
+    position = static_cast<long long>(std::strtoul(text, nullptr, 10));
+    position += delta < 0 ? 1 : -1;
+  }
+  const int result = position < minimum ? minimum : position > maximum ? maximum : static_cast<int>(position);
   SetDlgItemInt(dialog, edit_id, static_cast<UINT>(result), TRUE);
+  return result;
+}
+
+int OnNumericRangeSpin(HWND dialog, int updown_id, int edit_id, int minimum, int maximum, const NMUPDOWN* change,
+                       SpinDirection direction) {
+  const int result = StepNumericRangeField(dialog, edit_id, minimum, maximum, change->iDelta, direction);
+  SendMessageA(GetDlgItem(dialog, updown_id), UDM_SETPOS32, 0, result);
   SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
   return result;
 }

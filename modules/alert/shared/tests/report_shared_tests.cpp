@@ -482,6 +482,36 @@ TEST(NumericFields, OutOfRangeValuesBecomeTheDefaultWithinLimits) {
 
 namespace {
 
+// Report dialogs step by the delta; the profile editor's up-downs, left at
+// their default range, step one against it.
+TEST(NumericFields, SpinStepsFollowTheirDirectionAndStayInRange) {
+  HWND dialog = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, Self(), nullptr);
+  ASSERT_NE(dialog, nullptr);
+  CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 90, 20, dialog, reinterpret_cast<HMENU>(20), Self(), nullptr);
+  using vxrep::SpinDirection;
+  struct Case {
+    SpinDirection direction;
+    const char* typed;
+    int delta, result;
+  } cases[] = {
+      {SpinDirection::kWithDelta, "10", 1, 11},    {SpinDirection::kWithDelta, "10", -5, 5},
+      {SpinDirection::kWithDelta, "60", 1, 60},    {SpinDirection::kWithDelta, "1", -1, 1},
+      {SpinDirection::kWithDelta, "", 1, 2},       {SpinDirection::kAgainstDelta, "10", -1, 11},
+      {SpinDirection::kAgainstDelta, "10", 1, 9},  {SpinDirection::kAgainstDelta, "10", 0, 9},
+      {SpinDirection::kAgainstDelta, "10", -7, 11}, {SpinDirection::kAgainstDelta, "60", -1, 60},
+      {SpinDirection::kAgainstDelta, "1", 1, 1},   {SpinDirection::kAgainstDelta, "", -1, 1},
+      {SpinDirection::kAgainstDelta, "99999999999", -1, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.direction == SpinDirection::kWithDelta ? " with " : " against ") +
+                 std::to_string(c.delta));
+    SetDlgItemTextA(dialog, 20, c.typed);
+    EXPECT_EQ(c.result, vxrep::StepNumericRangeField(dialog, 20, 1, 60, c.delta, c.direction));
+    EXPECT_EQ(c.result, static_cast<int>(GetDlgItemInt(dialog, 20, nullptr, FALSE)));
+  }
+  DestroyWindow(dialog);
+}
+
 TEST(ReportText, SmallHelpers) {
   EXPECT_EQ(vxrep::StripHttpPrefix("HTTP://www.example.com/a"), "www.example.com/a");
   EXPECT_EQ(vxrep::StripHttpPrefix("//host/a"), "host/a");

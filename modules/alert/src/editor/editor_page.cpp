@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialog_helpers.h"
 #include "protocol_table.h"
 #include "vx_ui.h"
 
@@ -114,13 +115,7 @@ void KeepOrTakePassword(HWND dialog, int id, char* stored, int size) {
 }
 
 void StepEditNumber(HWND dialog, int edit_id, int delta, int min_value, int max_value) {
-  long long value = GetItemNumber(dialog, edit_id);
-  value += delta < 0 ? 1 : -1;
-  if (value < min_value) value = min_value;
-  if (value > max_value) value = max_value;
-  char text[32];
-  snprintf(text, sizeof text, "%lld", value);
-  SetDlgItemTextA(dialog, edit_id, text);
+  vxrep::StepNumericRangeField(dialog, edit_id, min_value, max_value, delta, vxrep::SpinDirection::kAgainstDelta);
 }
 
 int FillTimeUnitCombo(HWND combo, int stored_unit) {
