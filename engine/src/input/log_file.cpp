@@ -56,9 +56,9 @@ BOOL ReadSource(LogFile* f, uint64_t pos, char* dst, uint32_t count, DWORD* got)
         done += n;
       }
       if (done == count) break;
-      // What lies past the next reopen is read again through the new handle.
-      const uint64_t useful = static_cast<uint64_t>(f->reloadSize) - f->bytesSinceOpen - done + kLogBufferSize;
-      const uint32_t want = static_cast<uint32_t>(std::max<uint64_t>(count - done, std::min<uint64_t>(kLogBlockSize, useful)));
+      // A reopen drops the block: what it held past that point is read
+      // again through the new handle.
+      const uint32_t want = std::max(count - done, kLogBlockSize);
       LogHandle_Seek(f->handle, static_cast<int64_t>(at), FILE_BEGIN);
       DWORD n = 0;
       f->blockHeld = 0;
@@ -85,10 +85,46 @@ void DropBlock(LogFile* f) {
   f->blockHeld = 0;
 }
 
-// Long reads through one handle are cut by reopening the file now and then,
-// so that a server that renames or recreates its log is followed.
+// What the file behind the handle looks like now, to tell later whether
+// the path still names it unchanged.
+void NoteHeldFile(LogFile* f) {
+  BY_HANDLE_FILE_INFORMATION info;
+  f->heldKnown = 0;
+  if (f->handle->kind != LOGHANDLE_FILE || !GetFileInformationByHandle(f->handle->file, &info)) return;
+  f->heldSize = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  f->heldWritten = info.ftLastWriteTime;
+  f->heldCreated = info.ftCreationTime;
+  f->heldKnown = 1;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// True when the path still names the held file with nothing written since
+// it was opened. A server that grew, renamed or recreated its log changes
+// its size or times.
+bool PathShowsHeldFile(const LogFile* f) {
+  if (!f->heldKnown) return false;
+  const char* path = f->path;
+  if (strncmp(path, kZipMarker, sizeof kZipMarker - 1) == 0) path += sizeof kZipMarker - 1;
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &now)) return false;
+  const uint64_t size = (static_cast<uint64_t>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+  return size == f->heldSize && SameTime(now.ftLastWriteTime, f->heldWritten) &&
+         SameTime(now.ftCreationTime, f->heldCreated);
+}
+
+// After many bytes read through one handle the path is looked at again, so
+// that a server that renames, recreates or extends its log is followed. The
+// handle is kept while the path shows the same file unchanged: reopening it
+// would read the same bytes again.
 bool ReopenIfDue(LogFile* f) {
   if (f->bytesSinceOpen <= f->reloadSize) return true;
+  if (PathShowsHeldFile(f)) {
+    f->bytesSinceOpen = 0;
+    return true;
+  }
   LogHandle_Close(f->handle);
   f->blockHeld = 0;
   f->handle = OpenHandle(f->path, f->mode);
@@ -97,6 +133,7 @@ bool ReopenIfDue(LogFile* f) {
     return false;
   }
   f->bytesSinceOpen = 0;
+  NoteHeldFile(f);
   LogFile_ScanW3CHeader(f);
   return true;
 }
@@ -246,6 +283,7 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->failedError = 0;
   f->blockHeld = 0;
   f->blockOff = 0;
+  NoteHeldFile(f);
   LogFile_ScanW3CHeader(f);
   return 1;
 } QUILLAN_BARRIER(0)

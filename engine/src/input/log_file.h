@@ -28,7 +28,7 @@ struct LogFile {
   uint32_t buffered;        // bytes held in buffer
   uint32_t bufferSize;
   uint32_t bytesSinceOpen;  // through the current OS handle
-  uint32_t reloadSize;      // reopen after this many bytes
+  uint32_t reloadSize;      // look at the path again after this many bytes
   uint32_t headerFormat;    // format given at open; 11 once a W3C header is seen
   uint32_t recordFormat;    // current record format of the source; 0 until settled
   uint32_t mode;            // LOGFILE_SEQUENTIAL or random access
@@ -43,6 +43,12 @@ struct LogFile {
   uint64_t blockStart;
   uint32_t blockHeld;
   uint32_t blockOff;  // nonzero once a block read failed: read directly
+  // What the held handle's file showed when it was opened; the path is
+  // opened again only when it no longer names that file as it was.
+  uint64_t heldSize;
+  FILETIME heldWritten;
+  FILETIME heldCreated;
+  uint32_t heldKnown;  // 0 when the handle could not be asked
   // The date state of this read: its forced order comes from the format
   // given at open (the profile's log format, which may be a date-order code).
   LogDates dates;

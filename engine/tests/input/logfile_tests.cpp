@@ -154,7 +154,11 @@ TEST_F(LogFileReload, ReopeningIsInvisibleToTheLinesRead) {
   EXPECT_EQ(Lines(ReadAll(o.f)), Split(text));
 }
 
-TEST_F(LogFileReload, DeletedFileEndsTheSourceAtTheNextReopen) {
+// A log whose name is gone (moved away, or deleted where the system drops
+// the name at once) ends the source at the next look at the path. Wine keeps
+// the name of a deleted file until its last handle closes, so the test moves
+// the file away.
+TEST_F(LogFileReload, LogWhoseNameIsGoneEndsTheSourceAtTheNextLook) {
   Engine_Settings().logFileReloadSize = 20000;
   std::string text;
   for (int i = 0; i < 10000; ++i) text += "line " + std::to_string(i) + "\n";
@@ -164,10 +168,11 @@ TEST_F(LogFileReload, DeletedFileEndsTheSourceAtTheNextReopen) {
   char* line;
   DWORD len;
   ASSERT_EQ(LogFile_ReadLine(o.f, 0, &line, &len), LOGREAD_LINE);
-  ASSERT_TRUE(DeleteFileA(path.c_str()));
-  size_t lines = Lines(ReadAll(o.f)).size();
-  EXPECT_GT(lines, 0u);
-  EXPECT_LT(lines, 10000u);
+  ASSERT_TRUE(MoveFileA(path.c_str(), dir.file("d.gone").c_str()));
+  const std::vector<std::string> lines = Lines(ReadAll(o.f));
+  EXPECT_GT(lines.size(), 0u);
+  EXPECT_LT(lines.size(), 10000u);
+  for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i) + "\n") << i;
   EXPECT_FALSE(LogFile_IsOpen(o.f));
 }
 
