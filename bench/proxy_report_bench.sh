@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Times the whole proxy report of the million-line squid native log (the
-# generator's, 30 days, fixed seed): the analysis and then the writing of
-# the product template's every section and chart, each in seconds and in
-# processor seconds, through Brokkan.dll's exports as the proxy module
-# calls them. Beside it, in the same run, the web engine's report of the
-# combined bench log of as many lines (summary_bench). Then the proxy report
+# generator's, 30 days, fixed seed) and of the same traffic from 200,000
+# clients: the analysis and then the writing of the product template's
+# every section and chart, each in seconds and in processor seconds,
+# through Brokkan.dll's exports as the proxy module calls them. Beside
+# them, on the same files in the same run, SARG's and Calamaris' whole runs
+# (log to HTML or text report), and the web engine's report of the combined
+# bench log of as many lines (summary_bench). Then the proxy report
 # is opened in headless Chromium (proxy_engine/tests/report/report_browser_check.py): no variable
 # left, every picture readable, every section table with rows; its
 # screenshots go to the build folder.
 #   bench/proxy_report_bench.sh [LINES]
 #   NOBUILD=1  takes the build as it is
+#   PEER_LIMIT=S  stops a peer after S seconds (default 600)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -17,16 +20,16 @@ lines=${1:-1000000}
 out="$here/out"
 mkdir -p "$out"
 
-squid="$out/proxy_7_${lines}.log"
-if [ ! -s "$squid" ]; then
-  echo "generating $squid ..."
-  python3 "$here/gen_proxy_log.py" --format 7 --lines "$lines" --days 30 --out "$squid.tmp" 2>/dev/null
-  mv "$squid.tmp" "$squid"
-fi
+limit=${PEER_LIMIT:-600}
+source "$here/proxy_peers.sh"
+proxy_log 7 "$lines"
+squid=$plog
+many_clients_log "$squid"
 source "$here/bench_log.sh"
 bench_log "$lines"
 
 source "$root/scripts/env.sh"
+install_proxy_peers
 [ -n "${NOBUILD:-}" ] || vx_build >/dev/null
 vx_start_runtime
 
@@ -68,15 +71,20 @@ rm -rf "$report_dir" && mkdir -p "$report_dir"
 web_dir="$out/web_report"
 rm -rf "$web_dir" && mkdir -p "$web_dir"
 win() { winepath -w "$1"; }
-load() { echo "  machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"; }
 
-echo
-echo "== proxy report: $(basename "$squid") ($(wc -c <"$squid") bytes)"
-load
-WINEPATH="$(win "$tree")" /usr/bin/time -f "  whole process: %e s, %U user + %S system cpu-s, %M KB peak" \
-  "$root/scripts/wine-run" "$VX_BUILD_DIR/bench-bin/proxy_report_bench.exe" "$(win "$tree")" "$(win "$squid")" \
-  "$(win "$report_dir/proxy.htm")" Office "$first" "$last" 2>&1 | grep -v "wine32\|multiarch\|dpkg --add-arch\|apt-get install wine32" | sed 's/^/  /'
-echo "  report: $report_dir/proxy.htm, $(ls "$report_dir" | wc -l) files, $(du -sk "$report_dir" | cut -f1) KB"
+for f in "$squid" "$many"; do
+  dir="$report_dir"
+  [ "$f" = "$squid" ] || { dir="$out/proxy_report_200k" && rm -rf "$dir" && mkdir -p "$dir"; }
+  echo
+  echo "== proxy report: $(basename "$f") ($(wc -c <"$f") bytes)"
+  load
+  WINEPATH="$(win "$tree")" /usr/bin/time -f "  whole process: %e s, %U user + %S system cpu-s, %M KB peak" \
+    "$root/scripts/wine-run" "$VX_BUILD_DIR/bench-bin/proxy_report_bench.exe" "$(win "$tree")" "$(win "$f")" \
+    "$(win "$dir/proxy.htm")" Office "$first" "$last" 2>&1 | grep -v "wine32\|multiarch\|dpkg --add-arch\|apt-get install wine32" | sed 's/^/  /'
+  echo "  report: $dir/proxy.htm, $(ls "$dir" | wc -l) files, $(du -sk "$dir" | cut -f1) KB"
+  sarg_run "$f"
+  calamaris_run "$f"
+done
 
 echo
 echo "== web report: $(basename "$log") ($(wc -c <"$log") bytes)"
