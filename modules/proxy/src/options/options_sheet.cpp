@@ -1,0 +1,139 @@
+// The module's options sheet for functions 22 and 23: built from the page
+// table, the page last shown first, and the report-language page over the
+// host's editor with the module's template folder.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <string>
+#include <vector>
+
+#include "language.h"
+#include "module_state.h"
+#include "prox_ids.h"
+#include "quillan_callbacks.h"
+#include "vx_protocol.h"
+#include "vx_report_language_ids.h"
+#include "vx_report_language_page.h"
+#include "vx_resource_cache.h"
+#include "vx_ui.h"
+
+namespace vxprox {
+namespace {
+
+using vxlog::module;
+
+enum OptionPage : WORD { kOptLanguage = 6 };
+
+INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+
+struct OptionPageEntry {
+  DLGPROC procedure;
+  WORD template_id;
+  WORD index;
+  vxh::ResourceCopy template_copy;  // from function 22 to function 23
+};
+
+OptionPageEntry g_pages[] = {
+    {LanguagePageProc, IDD_RPL_EDITOR, kOptLanguage, nullptr},
+};
+
+struct OptionsState {
+  WORD last_page = 0;  // for the life of the module
+  HFONT bold_font = nullptr;
+};
+
+OptionsState& options() {
+  static OptionsState state;
+  return state;
+}
+
+INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == PSN_SETACTIVE)
+    options().last_page = kOptLanguage;
+  return vxh::RptLang_PageProc(page, message, wparam, lparam);
+}
+
+void OpenHelp(HWND owner, DWORD topic) { WinHelpA(owner, module().help_file.c_str(), HELP_CONTEXT, topic); }
+
+void PrepareLanguagePage() {
+  const std::string folder = module().program_folder + "vxm_prox\\";
+  vxh::ReportLanguagePageSetup setup;
+  setup.cartridges.push_back({"Proxy Analysis", folder + "template\\", folder + "vxm_prox.ini"});
+  setup.resources = module().language;
+  setup.help_context = 5087;
+  setup.open_help = OpenHelp;
+  vxh::SetReportLanguagePage(setup);
+}
+
+HFONT CreateBoldFontOf(HWND window) {
+  HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
+  LOGFONTA bold = {};
+  if (!font || !GetObjectA(font, sizeof bold, &bold)) return nullptr;
+  bold.lfWeight = FW_BOLD;
+  return CreateFontIndirectA(&bold);
+}
+
+}  // namespace
+}  // namespace vxprox
+
+using namespace vxprox;
+
+extern "C" INT_PTR WINAPI VXM_CreateOptionDialog(HWND parent, HBITMAP* bitmap, RECT* bitmap_rect, char* button_text,
+                                                 char* title) {
+  // The host's buffers hold 64 and 128 bytes.
+  if (button_text) lstrcpynA(button_text, "Proxy\nAnalysis", 64);
+  if (title) lstrcpynA(title, "Proxy Analysis Options", 128);
+  HBITMAP picture = VXUI_GetBitmapHandleFromCache(parent, 122, module().language);
+  if (bitmap) *bitmap = picture;
+  int width = 0, height = 0;
+  if (picture) VXUI_GetBitmapSize(picture, &width, &height);
+  if (bitmap_rect) *bitmap_rect = {0, 0, width, height};
+
+  PrepareLanguagePage();
+  std::vector<PROPSHEETPAGEA> pages;
+  std::vector<WORD> rows;  // the table row of each page made
+  for (OptionPageEntry& row : g_pages) {
+    row.template_copy = vxlog::GetPageTemplateCopy(row.template_id, nullptr);
+    if (!row.template_copy) continue;  // a template the language library lacks: no page
+    PROPSHEETPAGEA page = {};
+    page.dwSize = sizeof page;
+    page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
+    page.hInstance = module().language;
+    page.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(row.template_copy.get());
+    page.pfnDlgProc = row.procedure;
+    pages.push_back(page);
+    rows.push_back(row.index);
+  }
+  if (pages.empty()) return 0;
+
+  OptionsState& s = options();
+  if (s.bold_font) DeleteObject(s.bold_font);
+  s.bold_font = CreateBoldFontOf(parent);
+  UINT start = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] == s.last_page) start = static_cast<UINT>(i);
+
+  PROPSHEETHEADERA header = {};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  header.hwndParent = parent;
+  header.hInstance = module().language;
+  char caption[vxlog::kLngStringSize];
+  header.pszCaption = vxlog::LoadLngString(IDS_OPTIONS_CAPTION, caption);
+  header.nPages = static_cast<UINT>(pages.size());
+  header.nStartPage = start;
+  header.ppsp = pages.data();
+  const INT_PTR sheet = VXUI_PropertySheet(&header);
+  return sheet > 0 ? sheet : 0;
+}
+
+extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok) {
+  for (OptionPageEntry& row : g_pages) row.template_copy.reset();
+  OptionsState& s = options();
+  if (s.bold_font) DeleteObject(s.bold_font);
+  s.bold_font = nullptr;
+  if (ok) RIR_NotifyIniFileChanged(0);
+  return MR_Done;
+}
