@@ -1,0 +1,257 @@
+// The proxy module's options as the user meets them: the module loaded
+// through the host's loader from a copy of the product, its sheet inside
+// the program's Options frame, driven from a second thread with the
+// messages a user's clicks send. What the pages saved is read back from
+// the module's template folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <future>
+#include <string>
+
+#include "host_state.h"
+#include "modules.h"
+#include "options_frame.h"
+#include "panel_state.h"
+#include "vx_language_resources.h"
+#include "vx_program_folder.h"
+#include "vx_report_language_ids.h"
+#include "vx_testkit.h"
+
+namespace {
+
+std::string Text(HWND window) {
+  char text[4096] = "";
+  if (window) GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+HWND FindDialog(const std::string& caption) {
+  struct Search {
+    std::string caption;
+    HWND found = nullptr;
+  } search{caption};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || Text(w) != s->caption) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitDialog(const std::string& caption) {
+  for (int i = 0; i < 500; ++i) {
+    if (HWND w = FindDialog(caption)) return w;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+void Click(HWND dialog, int id) {
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+void Command(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void Shot(HWND window, const std::string& name) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  for (int i = 0; i < 5; ++i) SendMessageA(window, WM_NULL, 0, 0), Sleep(30);
+  vxtest::take_screenshot(name);
+}
+
+#define STEP(condition)                \
+  if (!(condition)) {                  \
+    *why = "step failed: " #condition; \
+    return false;                      \
+  }
+
+using Steps = std::function<bool(HWND sheet, std::string* why)>;
+
+// The language page's first entry of the outline, selected; its text.
+std::string SelectFirstEntry(HWND page) {
+  HWND tree = GetDlgItem(page, IDC_RPL_TREE);
+  HTREEITEM entry = TreeView_GetRoot(tree);
+  for (HTREEITEM child; entry && (child = TreeView_GetChild(tree, entry)) != nullptr;) entry = child;
+  if (!entry) return "<no entry>";
+  TreeView_SelectItem(tree, entry);
+  return Text(GetDlgItem(page, IDC_RPL_TEXT));
+}
+
+class ProxOptions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitCommonControls();
+    auto* start_boxes = new vxtest::MessageBoxCatcher;
+    folder_ = new vxtest::TempFolder;
+    folder_->copy_product();
+    vxh::SetProgramFolderForTest(folder_->path() + "\\");
+    base_ = LoadLibraryA(folder_->file("BASE.RSL").c_str());
+    vxh::SetLanguageResources(base_, 1033);
+    vxh::host().instance = GetModuleHandleA(nullptr);
+    vxh::host().profiles.clear();
+    if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_Proxy);
+    delete start_boxes;
+  }
+  static void TearDownTestSuite() {
+    vxh::ShutDownModules();
+    vxh::SetLanguageResources(nullptr, 0);
+    if (base_) FreeLibrary(base_);
+    vxh::SetProgramFolderForTest("");
+    delete folder_;
+  }
+  void SetUp() override {
+    ASSERT_NE(base_, nullptr);
+    ASSERT_NE(module_, nullptr);
+    vxh::panel_state().current_tab_kind = MK_Proxy;
+    owner_ = CreateWindowExA(0, "STATIC", "Owner", WS_POPUP | WS_VISIBLE, 20, 20, 900, 700, nullptr, nullptr, nullptr,
+                             nullptr);
+  }
+  void TearDown() override { DestroyWindow(owner_); }
+
+  static std::string Template(const char* name) { return folder_->file(std::string("vxm_prox\\template\\") + name); }
+  static std::string ReadTemplate(const char* name) {
+    return folder_->read(std::string("vxm_prox\\template\\") + name);
+  }
+
+  // Opens the Options frame on the module's sheet and runs it here while
+  // `steps` drive it from another thread; should they fail, the frame is
+  // cancelled so the run ends. The driver's complaint, "" when every step
+  // ran.
+  std::string Run(const Steps& steps) {
+    auto frame = vxh::CreateOptionFrame(owner_);
+    if (!frame) return "no frame";
+    HWND sheet = nullptr;
+    for (int i = 0; i < frame->button_count(); ++i)
+      if (frame->button(i)->owner_kind == MK_Proxy) sheet = frame->button(i)->page;
+    if (!sheet) return "no sheet of the module";
+    ShowWindow(frame->GetHwnd(), SW_SHOW);
+    HWND frame_window = frame->GetHwnd();
+    auto driver = std::async(std::launch::async, [&] {
+      std::string why;
+      const bool ok = steps(sheet, &why);
+      if (!ok) {
+        for (int i = 0; i < 5; ++i) {
+          EnumThreadWindows(GetWindowThreadProcessId(frame_window, nullptr),
+                            [](HWND w, LPARAM) -> BOOL {
+                              if (vxtest::window_class(w) == "#32770" && IsWindowVisible(w))
+                                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                              return TRUE;
+                            },
+                            0);
+          Sleep(50);
+        }
+        PostMessageA(frame_window, WM_COMMAND, IDCANCEL, 0);
+      }
+      return ok ? std::string() : why.empty() ? std::string("driver failed") : why;
+    });
+    vxh::RunOptionFrame(frame.get());
+    return driver.get();
+  }
+
+  static vxtest::TempFolder* folder_;
+  static HMODULE base_;
+  static const vxh::ModuleEntry* module_;
+  HWND owner_ = nullptr;
+};
+vxtest::TempFolder* ProxOptions::folder_ = nullptr;
+HMODULE ProxOptions::base_ = nullptr;
+const vxh::ModuleEntry* ProxOptions::module_ = nullptr;
+
+HWND LanguagePage(HWND sheet) {
+  const int last = static_cast<int>(SendMessageA(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)),
+                                                 TCM_GETITEMCOUNT, 0, 0)) - 1;
+  SendMessageA(sheet, PSM_SETCURSEL, last, 0);
+  return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+// An entry edited and saved lands in the module's ENGLISH.RPL and nowhere
+// else in it; Restore brings the entry back from ENGLISH.ORG.
+TEST_F(ProxOptions, TheLanguagePageSavesAnEntryAndRestoresItFromTheOriginal) {
+  const std::string original = ReadTemplate("ENGLISH.RPL");
+  ASSERT_FALSE(original.empty());
+  std::string first_value;
+  std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = LanguagePage(sheet);
+    STEP(page && GetDlgItem(page, IDC_RPL_TREE));
+    STEP(SendDlgItemMessageA(page, IDC_RPL_LANGUAGES, LB_GETCOUNT, 0, 0) >= 1);
+    first_value = SelectFirstEntry(page);
+    STEP(!first_value.empty() && first_value != "<no entry>");
+    SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_SETSEL, 0, -1);
+    SendDlgItemMessageA(page, IDC_RPL_TEXT, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Proxy edited text"));
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_language");
+    Command(page, IDC_RPL_SAVE);
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  std::string expected = original;
+  const size_t at = expected.find(first_value);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, first_value.size(), "Proxy edited text");
+  EXPECT_EQ(ReadTemplate("ENGLISH.RPL"), expected);
+
+  why = Run([&](HWND sheet, std::string* why) {
+    HWND page = LanguagePage(sheet);
+    STEP(page);
+    STEP(SelectFirstEntry(page) == "Proxy edited text");
+    Click(page, IDC_RPL_RESTORE);
+    HWND restore = WaitDialog("Restore Original Texts");
+    STEP(restore);
+    Shot(restore, "prox_options_language_restore");
+    CheckRadioButton(restore, IDC_RPL_ENTRY_ONLY, IDC_RPL_WHOLE_LANGUAGE, IDC_RPL_ENTRY_ONLY);
+    PostMessageA(restore, WM_COMMAND, IDOK, 0);
+    STEP(vxtest::wait_window_gone(restore, 5000));
+    STEP(Text(GetDlgItem(page, IDC_RPL_TEXT)) == first_value);
+    Command(page, IDC_RPL_SAVE);
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  EXPECT_EQ(ReadTemplate("ENGLISH.RPL"), original);
+}
+
+// "Add New Report Language" makes a language from the chosen one, and
+// refuses a name in use or one that is not a plain file name, leaving the
+// files it would have overwritten as they were.
+TEST_F(ProxOptions, AddingALanguageRefusesAUsedOrUnsafeName) {
+  vxtest::MessageBoxCatcher boxes(IDOK);
+  const std::string english_org = ReadTemplate("ENGLISH.ORG");
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = LanguagePage(sheet);
+    STEP(page);
+    for (const char* name : {"Dutch", "english", "..\\evil"}) {
+      Click(page, IDC_RPL_ADD);
+      HWND add = WaitDialog("New Report Language");
+      STEP(add);
+      if (std::string(name) == "Dutch") Shot(add, "prox_options_language_add");
+      SetDlgItemTextA(add, IDC_RPL_NEW_NAME, name);
+      SendDlgItemMessageA(add, IDC_RPL_BASE_LIST, LB_SETCURSEL, 0, 0);
+      PostMessageA(add, WM_COMMAND, IDOK, 0);
+      STEP(vxtest::wait_window_gone(add, 5000));
+    }
+    for (int i = 0; i < 50 && SendDlgItemMessageA(page, IDC_RPL_LANGUAGES, LB_GETCOUNT, 0, 0) < 2; ++i) Sleep(20);
+    STEP(SendDlgItemMessageA(page, IDC_RPL_LANGUAGES, LB_GETCOUNT, 0, 0) == 2);
+    Click(sheet, IDCANCEL);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(ReadTemplate("Dutch.RPL"), ReadTemplate("ENGLISH.RPL"));
+  EXPECT_EQ(ReadTemplate("ENGLISH.ORG"), english_org);
+  EXPECT_FALSE(folder_->exists("vxm_prox\\evil.RPL"));
+  std::string texts;
+  for (const auto& b : boxes.boxes()) texts += b.text + "|";
+  EXPECT_NE(texts.find("exists already"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("cannot be the name"), std::string::npos) << texts;
+}
+
+}  // namespace
