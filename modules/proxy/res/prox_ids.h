@@ -144,3 +144,4 @@
 
 // The module's options sheet.
 #define IDS_OPTIONS_CAPTION 10011
+#define IDB_OPTIONS_PICTURE 122  // the module's button in the options frame

@@ -85,7 +85,7 @@ extern "C" INT_PTR WINAPI VXM_CreateOptionDialog(HWND parent, HBITMAP* bitmap, R
   // The host's buffers hold 64 and 128 bytes.
   if (button_text) lstrcpynA(button_text, "Proxy\nAnalysis", 64);
   if (title) lstrcpynA(title, "Proxy Analysis Options", 128);
-  HBITMAP picture = VXUI_GetBitmapHandleFromCache(parent, 122, module().language);
+  HBITMAP picture = VXUI_GetBitmapHandleFromCache(parent, IDB_OPTIONS_PICTURE, module().language);
   if (bitmap) *bitmap = picture;
   int width = 0, height = 0;
   if (picture) VXUI_GetBitmapSize(picture, &width, &height);
