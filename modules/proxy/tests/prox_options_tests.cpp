@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 
+#include "general_options_ids.h"
 #include "host_state.h"
 #include "modules.h"
 #include "options_frame.h"
@@ -172,6 +173,87 @@ HWND LanguagePage(HWND sheet) {
                                                  TCM_GETITEMCOUNT, 0, 0)) - 1;
   SendMessageA(sheet, PSM_SETCURSEL, last, 0);
   return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+HWND ShowPage(HWND sheet, int position) {
+  SendMessageA(sheet, PSM_SETCURSEL, position, 0);
+  return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+int CurrentPosition(HWND sheet) {
+  HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+  return static_cast<int>(SendMessageA(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page), 0));
+}
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 250; ++i) {
+    if (done()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+std::string Field(HWND page, int id) { return Text(GetDlgItem(page, id)); }
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+// The General page shows the module INI (absent keys as the engine reads
+// them), refuses a DNS cache size of 0 by putting 50 back and staying open,
+// and writes every key on OK.
+TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  for (const char* key : {"DNSCacheEntries", "CachedTime", "NoHTMLTitles", "TitleCacheSize", "TitleCacheLifespan"})
+    WritePrivateProfileStringA("Defaults", key, nullptr, ini.c_str());
+  WritePrivateProfileStringA("Defaults", "DNSCacheEntries", "50", ini.c_str());  // 50 / 1000 is out of range
+  WritePrivateProfileStringA("Report", "Graph Type", "0", ini.c_str());
+  auto key = [&](const char* section, const char* name) {
+    char text[100] = "";
+    GetPrivateProfileStringA(section, name, "<none>", text, sizeof text, ini.c_str());
+    return std::string(text);
+  };
+  vxtest::MessageBoxCatcher boxes;
+  std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, 0);
+    STEP(page && GetDlgItem(page, IDE_LOGOPT_DNS));
+    STEP(Field(page, IDE_LOGOPT_DNS) == "50");
+    STEP(Field(page, IDE_LOGOPT_SESSION) == "30");
+    STEP(!Checked(page, IDX_LOGOPT_TITLES) && !Checked(page, IDX_LOGOPT_TITLE_CACHE));
+    STEP(Checked(page, IDR_LOGOPT_GIF));
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_general");
+    SetDlgItemTextA(page, IDE_LOGOPT_DNS, "0");
+    ShowPage(sheet, 1);
+    Click(sheet, IDOK);
+    STEP(WaitFor([&] { return Field(page, IDE_LOGOPT_DNS) == "50" && CurrentPosition(sheet) == 0; }));
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_general_refused");
+    SetDlgItemTextA(page, IDE_LOGOPT_DNS, "120");
+    SetDlgItemTextA(page, IDE_LOGOPT_SESSION, "45");
+    SendMessageA(GetDlgItem(page, IDX_LOGOPT_TITLES), BM_CLICK, 0, 0);
+    SendMessageA(GetDlgItem(page, IDX_LOGOPT_TITLE_CACHE), BM_CLICK, 0, 0);
+    STEP(Field(page, IDE_LOGOPT_TITLE_CACHE_SIZE) == "500");
+    SetDlgItemTextA(page, IDE_LOGOPT_TITLE_CACHE_DAYS, "2");
+    SendMessageA(GetDlgItem(page, IDR_LOGOPT_JPEG), BM_CLICK, 0, 0);
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  ASSERT_GE(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Invalid DNS cache size entered.\r\nThe valid range is 1 to 250.\r\nAutomatically resetting to the default "
+            "value (50).");
+  EXPECT_EQ(key("Defaults", "DNSCacheEntries"), "120000");
+  EXPECT_EQ(key("Defaults", "CachedTime"), "2700");
+  EXPECT_EQ(key("Defaults", "NoHTMLTitles"), "0");
+  EXPECT_EQ(key("Defaults", "TitleCacheSize"), "500");
+  EXPECT_EQ(key("Defaults", "TitleCacheLifespan"), "172800");
+  EXPECT_EQ(key("Report", "Graph Type"), "1");
+
+  // Shown again as written.
+  why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, 0);
+    STEP(page);
+    STEP(Field(page, IDE_LOGOPT_DNS) == "120" && Field(page, IDE_LOGOPT_SESSION) == "45");
+    STEP(Checked(page, IDX_LOGOPT_TITLES) && Checked(page, IDX_LOGOPT_TITLE_CACHE));
+    STEP(Field(page, IDE_LOGOPT_TITLE_CACHE_DAYS) == "2" && Checked(page, IDR_LOGOPT_JPEG));
+    Click(sheet, IDCANCEL);
+    return true;
+  });
+  EXPECT_EQ(why, "");
 }
 
 // An entry edited and saved lands in the module's ENGLISH.RPL and nowhere

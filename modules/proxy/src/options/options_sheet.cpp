@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "general_options_ids.h"
+#include "general_options_page.h"
 #include "language.h"
 #include "module_state.h"
 #include "prox_ids.h"
@@ -24,8 +26,9 @@ namespace {
 
 using vxlog::module;
 
-enum OptionPage : WORD { kOptLanguage = 6 };
+enum OptionPage : WORD { kOptGeneral = 2, kOptLanguage = 6 };
 
+INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 struct OptionPageEntry {
@@ -36,6 +39,7 @@ struct OptionPageEntry {
 };
 
 OptionPageEntry g_pages[] = {
+    {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
     {LanguagePageProc, IDD_RPL_EDITOR, kOptLanguage, nullptr},
 };
 
@@ -56,6 +60,44 @@ INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
 }
 
 void OpenHelp(HWND owner, DWORD topic) { WinHelpA(owner, module().help_file.c_str(), HELP_CONTEXT, topic); }
+
+// The notifications every page but the language page answers alike: it
+// records itself as the page last shown, saves through `apply` after
+// turning Cancel into Close, and opens its help topic.
+bool HandleNotify(HWND page, LPARAM note, WORD row, DWORD help, LRESULT (*apply)(HWND)) {
+  LRESULT answer = 0;
+  switch (reinterpret_cast<const NMHDR*>(note)->code) {
+    case PSN_SETACTIVE: options().last_page = row; break;
+    case PSN_APPLY:
+      PropSheet_CancelToClose(GetParent(page));
+      answer = apply ? apply(page) : PSNRET_NOERROR;
+      break;
+    case PSN_HELP: OpenHelp(page, help); break;
+    case PSN_RESET: break;
+    default: return false;
+  }
+  SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
+  return true;
+}
+
+INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Without the keys the engine retrieves no titles and keeps none.
+  static const vxlog::GeneralOptionsDefaults kDefaults{1, 0, 0};
+  switch (message) {
+    case WM_INITDIALOG: vxlog::GeneralOptions_Start(page, kDefaults, options().bold_font); return TRUE;
+    case WM_COMMAND: return vxlog::GeneralOptions_Command(page, wparam);
+    case WM_NOTIFY: {
+      const auto* note = reinterpret_cast<const NMHDR*>(lparam);
+      if (note->code == UDN_DELTAPOS) {
+        SetWindowLongPtrA(page, DWLP_MSGRESULT,
+                          vxlog::GeneralOptions_Spin(page, reinterpret_cast<const NMUPDOWN*>(lparam)));
+        return TRUE;
+      }
+      return HandleNotify(page, lparam, kOptGeneral, 5071, vxlog::GeneralOptions_Apply);
+    }
+  }
+  return FALSE;
+}
 
 void PrepareLanguagePage() {
   const std::string folder = module().program_folder + "vxm_prox\\";
