@@ -3,10 +3,9 @@
 #pragma once
 
 #include "general_options_ids.h"
+#include "word_lists_ids.h"
 
 // ---- Pages of "Web Log Analysis Options" -------------------------------------
-#define IDD_LOGOPT_FILE_TYPES 9000
-#define IDD_LOGOPT_DOMAINS 9050
 #define IDD_LOGOPT_OFFICE 9500
 #define IDD_LOGOPT_COOKIES 10901
 #define IDD_LOGOPT_LOG_CACHE 13000
@@ -16,8 +15,6 @@
 #define IDB_LOGOPT_PICTURE 119  // the frame's button picture
 
 // File Types and Domains: the list of lists and its Edit button.
-#define IDC_LOGOPT_LISTS 9052
-#define IDB_LOGOPT_EDIT 9051
 
 // MS-Word and Excel
 #define IDE_LOGOPT_AUTHOR 9501
@@ -57,7 +54,6 @@
 #define IDB_FILE_TYPES_ADD 1198
 #define IDB_FILE_TYPES_EDIT 1143
 #define IDB_FILE_TYPES_REMOVE 1197
-#define IDB_LIST_EDITOR_HELP 9408
 
 #define IDD_FILE_TYPE_ENTRY 127
 #define IDE_FILE_TYPE_EXTENSION 1193
@@ -67,19 +63,10 @@
 #define IDT_FILE_TYPE_EXPLANATION 1202
 
 // ---- The domain list editor ------------------------------------------------------
-#define IDD_DOMAIN_LIST_EDITOR 9400
-#define IDE_DOMAIN_WORD 9401
-#define IDB_DOMAIN_ADD 9402
-#define IDB_DOMAIN_REMOVE 9403
-#define IDC_DOMAIN_LIST 9407
 
 // ---- Texts -------------------------------------------------------------------------
-#define IDS_LOGOPT_DOWNLOAD_TYPES 10000
-#define IDS_LOGOPT_DOCUMENT_TYPES 10001
 #define IDS_LOGOPT_US_DOMAINS 10002  // 10002 to 10010: the nine domain lists
 #define IDS_LOGOPT_CAPTION 10011
-#define IDS_LIST_TOO_MANY_WORDS 10012
-#define IDS_LIST_TOO_MANY_ITEMS 10013
 #define IDS_LOGOPT_FLUSH_CACHE 11017
 #define IDS_LOGOPT_CPU_LABEL 10182
 #define IDS_FILE_TYPE_ADD_BUTTON 32106

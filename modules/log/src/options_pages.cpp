@@ -38,51 +38,18 @@ std::string ModuleText(const char* section, const char* key, const char* fallbac
 
 // ---- File Types and Domains ------------------------------------------------------
 
-struct WordList {
-  WORD title_id;
-  const char* key;
-};
 constexpr WordList kFileTypeLists[] = {{IDS_LOGOPT_DOWNLOAD_TYPES, "DownloadTypes"},
                                        {IDS_LOGOPT_DOCUMENT_TYPES, "DocumentTypes"}};
 constexpr WordList kDomainLists[] = {{10002, "USDomains"},  {10003, "gov_OrgType"}, {10004, "mil_OrgType"},
                                      {10005, "net_OrgType"}, {10006, "org_OrgType"}, {10007, "int_OrgType"},
                                      {10008, "arpa_OrgType"}, {10009, "edu_OrgType"}, {10010, "com_OrgType"}};
 
-// The two pages differ in their lists, their editor and their memory of the
-// selection.
-struct ListsPage {
-  const WordList* lists;
-  int count;
-  int* selection;
-  INT_PTR (*editor)(HWND, const ListEditorParam&);
-  WORD row;
-};
+INT_PTR EditFileTypes(HWND page, const WordList& list) { return RunFileTypesEditor(page, {list.key, list.title_id}); }
+INT_PTR EditDomains(HWND page, const WordList& list) { return RunDomainListEditor(page, {list.key, list.title_id}); }
 
-INT_PTR ListsPageProc(const ListsPage& p, HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND list = GetDlgItem(page, IDC_LOGOPT_LISTS);
-  switch (message) {
-    case WM_INITDIALOG:
-      for (int i = 0; i < p.count; ++i)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(p.lists[i].title_id, 0)));
-      if (*p.selection < 0 || *p.selection >= p.count) *p.selection = 0;
-      SendMessageA(list, LB_SETCURSEL, *p.selection, 0);
-      return TRUE;
-    case WM_COMMAND: {
-      const bool open = (LOWORD(wparam) == IDC_LOGOPT_LISTS && HIWORD(wparam) == LBN_DBLCLK) ||
-                        (LOWORD(wparam) == IDB_LOGOPT_EDIT && HIWORD(wparam) == BN_CLICKED);
-      if (LOWORD(wparam) == IDC_LOGOPT_LISTS && HIWORD(wparam) == LBN_SELCHANGE) {
-        const int at = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        if (at >= 0 && at < p.count) *p.selection = at;
-      }
-      if (open) {
-        const WordList& chosen = p.lists[*p.selection];
-        if (p.editor(page, {chosen.key, chosen.title_id}) == 1) PropSheet_CancelToClose(GetParent(page));
-      }
-      return TRUE;
-    }
-    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, p.row, nullptr);
-  }
-  return FALSE;
+INT_PTR ListsPageProc(const WordListsPage& p, WORD row, HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, row, nullptr);
+  return WordListsPage_Handle(p, page, message, wparam);
 }
 
 // ---- MS-Word and Excel ------------------------------------------------------------
@@ -248,14 +215,13 @@ int FlushLogFileCache(const char* datfiles) {
 }
 
 INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const ListsPage p{kFileTypeLists, 2, &options_sheet().file_types_selection, RunFileTypesEditor,
-                           kOptFileTypes};
-  return ListsPageProc(p, page, message, wparam, lparam);
+  static const WordListsPage p{kFileTypeLists, 2, &options_sheet().file_types_selection, EditFileTypes};
+  return ListsPageProc(p, kOptFileTypes, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const ListsPage p{kDomainLists, 9, &options_sheet().domains_selection, RunDomainListEditor, kOptDomains};
-  return ListsPageProc(p, page, message, wparam, lparam);
+  static const WordListsPage p{kDomainLists, 9, &options_sheet().domains_selection, EditDomains};
+  return ListsPageProc(p, kOptDomains, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
