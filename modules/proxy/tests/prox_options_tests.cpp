@@ -22,6 +22,7 @@
 #include "vx_program_folder.h"
 #include "vx_report_language_ids.h"
 #include "vx_testkit.h"
+#include "word_lists_ids.h"
 
 namespace {
 
@@ -175,6 +176,9 @@ HWND LanguagePage(HWND sheet) {
   return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
+// Sheet positions.
+enum Position { kFileTypes, kDomains, kGeneral };
+
 HWND ShowPage(HWND sheet, int position) {
   SendMessageA(sheet, PSM_SETCURSEL, position, 0);
   return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -209,7 +213,7 @@ TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem)
   };
   vxtest::MessageBoxCatcher boxes;
   std::string why = Run([&](HWND sheet, std::string* why) {
-    HWND page = ShowPage(sheet, 0);
+    HWND page = ShowPage(sheet, kGeneral);
     STEP(page && GetDlgItem(page, IDE_LOGOPT_DNS));
     STEP(Field(page, IDE_LOGOPT_DNS) == "50");
     STEP(Field(page, IDE_LOGOPT_SESSION) == "30");
@@ -217,9 +221,9 @@ TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem)
     STEP(Checked(page, IDR_LOGOPT_GIF));
     Shot(GetAncestor(sheet, GA_ROOT), "prox_options_general");
     SetDlgItemTextA(page, IDE_LOGOPT_DNS, "0");
-    ShowPage(sheet, 1);
+    ShowPage(sheet, kDomains);
     Click(sheet, IDOK);
-    STEP(WaitFor([&] { return Field(page, IDE_LOGOPT_DNS) == "50" && CurrentPosition(sheet) == 0; }));
+    STEP(WaitFor([&] { return Field(page, IDE_LOGOPT_DNS) == "50" && CurrentPosition(sheet) == kGeneral; }));
     Shot(GetAncestor(sheet, GA_ROOT), "prox_options_general_refused");
     SetDlgItemTextA(page, IDE_LOGOPT_DNS, "120");
     SetDlgItemTextA(page, IDE_LOGOPT_SESSION, "45");
@@ -245,7 +249,7 @@ TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem)
 
   // Shown again as written.
   why = Run([&](HWND sheet, std::string* why) {
-    HWND page = ShowPage(sheet, 0);
+    HWND page = ShowPage(sheet, kGeneral);
     STEP(page);
     STEP(Field(page, IDE_LOGOPT_DNS) == "120" && Field(page, IDE_LOGOPT_SESSION) == "45");
     STEP(Checked(page, IDX_LOGOPT_TITLES) && Checked(page, IDX_LOGOPT_TITLE_CACHE));
@@ -254,6 +258,48 @@ TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem)
     return true;
   });
   EXPECT_EQ(why, "");
+}
+
+// The list editor of both list pages reads at most 50 words, says so, and
+// on OK writes those it shows; the Domains page offers its two lists.
+TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += "w" + std::to_string(100 + i) + " ";
+  WritePrivateProfileStringA("Defaults", "DownloadTypes", sixty.c_str(), ini.c_str());
+  vxtest::MessageBoxCatcher boxes;
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND domains = ShowPage(sheet, kDomains);
+    STEP(domains);
+    HWND lists = GetDlgItem(domains, IDC_LOGOPT_LISTS);
+    STEP(SendMessageA(lists, LB_GETCOUNT, 0, 0) == 2);
+    char second[100] = "";
+    SendMessageA(lists, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(second));
+    STEP(std::string(second) == "Government Domains (gov)");
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_domains");
+    HWND page = ShowPage(sheet, kFileTypes);
+    STEP(page);
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_file_types");
+    Click(page, IDB_LOGOPT_EDIT);
+    HWND editor = WaitDialog("Download File Extensions and Types");
+    STEP(editor);
+    STEP(WaitFor([&] { return SendDlgItemMessageA(editor, IDC_DOMAIN_LIST, LB_GETCOUNT, 0, 0) == 50; }));
+    Shot(editor, "prox_options_list_editor");
+    // OK in the word field adds the word: the list takes the focus first.
+    SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
+    PostMessageA(editor, WM_COMMAND, IDOK, 0);
+    STEP(vxtest::wait_window_gone(editor, 5000));
+    Click(sheet, IDOK);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Maximum number of items reached (50).");
+  char written[1200] = "";
+  GetPrivateProfileStringA("Defaults", "DownloadTypes", "", written, sizeof written, ini.c_str());
+  std::string first50;
+  for (int i = 0; i < 50; ++i) first50 += "w" + std::to_string(100 + i) + " ";
+  EXPECT_EQ(std::string(written), first50.substr(0, first50.size() - 1));  // the INI drops the last blank
 }
 
 // An entry edited and saved lands in the module's ENGLISH.RPL and nowhere

@@ -20,13 +20,18 @@
 #include "vx_report_language_page.h"
 #include "vx_resource_cache.h"
 #include "vx_ui.h"
+#include "word_lists.h"
+#include "word_lists_ids.h"
 
 namespace vxprox {
 namespace {
 
 using vxlog::module;
 
-enum OptionPage : WORD { kOptGeneral = 2, kOptLanguage = 6 };
+enum OptionPage : WORD { kOptFileTypes = 0, kOptDomains = 1, kOptGeneral = 2, kOptLanguage = 6 };
+
+INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
@@ -39,6 +44,8 @@ struct OptionPageEntry {
 };
 
 OptionPageEntry g_pages[] = {
+    {FileTypesPageProc, IDD_LOGOPT_FILE_TYPES, kOptFileTypes, nullptr},
+    {DomainsPageProc, IDD_LOGOPT_DOMAINS, kOptDomains, nullptr},
     {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
     {LanguagePageProc, IDD_RPL_EDITOR, kOptLanguage, nullptr},
 };
@@ -46,6 +53,8 @@ OptionPageEntry g_pages[] = {
 struct OptionsState {
   WORD last_page = 0;  // for the life of the module
   HFONT bold_font = nullptr;
+  int file_types_selection = 0;
+  int domains_selection = 0;
 };
 
 OptionsState& options() {
@@ -78,6 +87,31 @@ bool HandleNotify(HWND page, LPARAM note, WORD row, DWORD help, LRESULT (*apply)
   }
   SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
   return true;
+}
+
+void OpenListEditorHelp(HWND dialog) { OpenHelp(dialog, 5070); }
+
+INT_PTR EditWordList(HWND page, const vxlog::WordList& list) {
+  return vxlog::RunWordListEditor(page, list.key, list.title_id, OpenListEditorHelp);
+}
+
+INT_PTR ListsPageProc(const vxlog::WordListsPage& p, WORD row, DWORD help, HWND page, UINT message, WPARAM wparam,
+                      LPARAM lparam) {
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, row, help, nullptr);
+  return vxlog::WordListsPage_Handle(p, page, message, wparam);
+}
+
+INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const vxlog::WordList kLists[] = {{IDS_LOGOPT_DOWNLOAD_TYPES, "DownloadTypes"},
+                                           {IDS_LOGOPT_DOCUMENT_TYPES, "DocumentTypes"}};
+  static const vxlog::WordListsPage p{kLists, 2, &options().file_types_selection, EditWordList};
+  return ListsPageProc(p, kOptFileTypes, 5064, page, message, wparam, lparam);
+}
+
+INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const vxlog::WordList kLists[] = {{10002, "USDomains"}, {10003, "gov_OrgType"}};
+  static const vxlog::WordListsPage p{kLists, 2, &options().domains_selection, EditWordList};
+  return ListsPageProc(p, kOptDomains, 5067, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
