@@ -4,11 +4,10 @@
 
 #include "general_options_ids.h"
 #include "word_lists_ids.h"
+#include "office_cache_ids.h"
 
 // ---- Pages of "Web Log Analysis Options" -------------------------------------
-#define IDD_LOGOPT_OFFICE 9500
 #define IDD_LOGOPT_COOKIES 10901
-#define IDD_LOGOPT_LOG_CACHE 13000
 #define IDD_LOGOPT_REALTIME 31000
 #define IDD_LOGOPT_ODBC 31004
 #define IDD_LOGOPT_LANGUAGE 21005
@@ -17,23 +16,12 @@
 // File Types and Domains: the list of lists and its Edit button.
 
 // MS-Word and Excel
-#define IDE_LOGOPT_AUTHOR 9501
-#define IDE_LOGOPT_COMPANY 9502
-#define IDX_LOGOPT_GLOSSARY 9503
-#define IDX_LOGOPT_DESCRIPTIONS 9504
-#define IDT_LOGOPT_WORD_GROUP 9505
-#define IDT_LOGOPT_EXCEL_GROUP 9506
-#define IDX_LOGOPT_EXCEL_GRAPHS 9507
 
 // Cookies
 #define IDX_LOGOPT_COOKIES 10902
 #define IDX_LOGOPT_COOKIES_VALIDATE 10980
 
 // Log File Cache
-#define IDR_LOGOPT_FTP_DETECT 13001
-#define IDR_LOGOPT_FTP_ONCE 13002
-#define IDR_LOGOPT_FTP_ALWAYS 13003
-#define IDB_LOGOPT_FLUSH_CACHE 1087
 
 // Real-Time
 #define IDC_LOGOPT_CPU_FRAME 4080
@@ -67,7 +55,6 @@
 // ---- Texts -------------------------------------------------------------------------
 #define IDS_LOGOPT_US_DOMAINS 10002  // 10002 to 10010: the nine domain lists
 #define IDS_LOGOPT_CAPTION 10011
-#define IDS_LOGOPT_FLUSH_CACHE 11017
 #define IDS_LOGOPT_CPU_LABEL 10182
 #define IDS_FILE_TYPE_ADD_BUTTON 32106
 #define IDS_FILE_TYPE_EDIT_CAPTION 32107

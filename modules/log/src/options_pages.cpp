@@ -14,6 +14,7 @@
 #include "CFG/list_editors.h"
 #include "create_report.h"
 #include "general_options_page.h"
+#include "office_cache_pages.h"
 #include "report_run.h"
 #include "language.h"
 #include "log_ids.h"
@@ -52,36 +53,6 @@ INT_PTR ListsPageProc(const WordListsPage& p, WORD row, HWND page, UINT message,
   return WordListsPage_Handle(p, page, message, wparam);
 }
 
-// ---- MS-Word and Excel ------------------------------------------------------------
-
-constexpr struct {
-  int id;
-  const char* key;
-} kExcelBoxes[] = {
-    {IDX_LOGOPT_GLOSSARY, "Glossary"}, {IDX_LOGOPT_DESCRIPTIONS, "Descriptions"}, {IDX_LOGOPT_EXCEL_GRAPHS, "ExcelGraphs"}};
-
-void OfficeStart(HWND page) {
-  char author[256], company[256];
-  GetAuthorAndCompany(author, sizeof author, company, sizeof company);
-  SendDlgItemMessageA(page, IDE_LOGOPT_AUTHOR, EM_LIMITTEXT, 255, 0);
-  SendDlgItemMessageA(page, IDE_LOGOPT_COMPANY, EM_LIMITTEXT, 255, 0);
-  SetDlgItemTextA(page, IDE_LOGOPT_AUTHOR, author);
-  SetDlgItemTextA(page, IDE_LOGOPT_COMPANY, company);
-  for (const auto& box : kExcelBoxes) Check(page, box.id, GetModuleProfileInt("Defaults", box.key, 1) != 0);
-  static const int kBold[] = {IDT_LOGOPT_WORD_GROUP, IDT_LOGOPT_EXCEL_GROUP};
-  BoldOptionsLabels(page, kBold, 2);
-}
-
-LRESULT OfficeApply(HWND page) {
-  char text[256];
-  GetDlgItemTextA(page, IDE_LOGOPT_AUTHOR, text, sizeof text);
-  WriteModuleProfileString("Main", "Author", text);
-  GetDlgItemTextA(page, IDE_LOGOPT_COMPANY, text, sizeof text);
-  WriteModuleProfileString("Main", "Company", text);
-  for (const auto& box : kExcelBoxes) WriteModuleProfileInt("Defaults", box.key, Checked(page, box.id) ? 1 : 0);
-  return PSNRET_NOERROR;
-}
-
 // ---- Cookies ----------------------------------------------------------------------
 
 void CookiesStart(HWND page) {
@@ -95,35 +66,6 @@ LRESULT CookiesApply(HWND page) {
   WriteModuleProfileString("Cookie", "Enable", Checked(page, IDX_LOGOPT_COOKIES) ? "1" : "0");
   WriteModuleProfileString("Cookie", "Validate", Checked(page, IDX_LOGOPT_COOKIES_VALIDATE) ? "1" : "0");
   return PSNRET_NOERROR;
-}
-
-// ---- Log File Cache ---------------------------------------------------------------
-
-constexpr struct {
-  int id;
-  const char* value;
-} kDownloadModes[] = {{IDR_LOGOPT_FTP_ALWAYS, "Always"}, {IDR_LOGOPT_FTP_ONCE, "Once"}, {IDR_LOGOPT_FTP_DETECT, "Detect"}};
-
-void LogCacheStart(HWND page) {
-  const std::string mode = ModuleText("Defaults", "FTPDownload", "Detect");
-  int checked = IDR_LOGOPT_FTP_ALWAYS;  // also for a value that is neither of the others
-  for (const auto& m : kDownloadModes)
-    if (lstrcmpiA(mode.c_str(), m.value) == 0) checked = m.id;
-  CheckRadioButton(page, IDR_LOGOPT_FTP_DETECT, IDR_LOGOPT_FTP_ALWAYS, checked);
-}
-
-LRESULT LogCacheApply(HWND page) {
-  for (const auto& m : kDownloadModes)
-    if (Checked(page, m.id)) WriteModuleProfileString("Defaults", "FTPDownload", m.value);
-  return PSNRET_NOERROR;
-}
-
-void AskFlushLogFileCache(HWND page) {
-  if (MessageBoxA(page, LoadLngString(IDS_LOGOPT_FLUSH_CACHE, 0), kMessageCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
-  char folder[MAX_PATH + 1] = "";
-  RIR_GetDatfilesPath(folder);
-  FlushLogFileCache(folder);
 }
 
 // ---- Real-Time ----------------------------------------------------------------------
@@ -181,38 +123,6 @@ LRESULT OdbcApply(HWND page) {
 
 }  // namespace
 
-int FlushLogFileCache(const char* datfiles) {
-  int left = 0;
-  const std::string folder = datfiles;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((folder + "*.ftp").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      const std::string cache = folder + found.cFileName;
-      WIN32_FIND_DATAA file;
-      HANDLE inner = FindFirstFileA((cache + "\\*").c_str(), &file);
-      if (inner != INVALID_HANDLE_VALUE) {
-        do {
-          if (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-          if (!DeleteFileA((cache + "\\" + file.cFileName).c_str())) ++left;
-        } while (FindNextFileA(inner, &file));
-        FindClose(inner);
-      }
-      if (!RemoveDirectoryA(cache.c_str())) ++left;
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  h = FindFirstFileA((folder + "*.dir").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!DeleteFileA((folder + found.cFileName).c_str())) ++left;
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  return left;
-}
 
 INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   static const WordListsPage p{kFileTypeLists, 2, &options_sheet().file_types_selection, EditFileTypes};
@@ -242,8 +152,8 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
 }
 
 INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
-  if (message == WM_INITDIALOG) return OfficeStart(page), TRUE;
-  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptOffice, OfficeApply);
+  if (message == WM_INITDIALOG) return OfficeOptions_Start(page, options_sheet().bold_font), TRUE;
+  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptOffice, OfficeOptions_Apply);
   return FALSE;
 }
 
@@ -264,11 +174,9 @@ INT_PTR CALLBACK CookiesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
 
 INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_INITDIALOG: LogCacheStart(page); return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDB_LOGOPT_FLUSH_CACHE && HIWORD(wparam) == BN_CLICKED) AskFlushLogFileCache(page);
-      return TRUE;
-    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, kOptLogCache, LogCacheApply);
+    case WM_INITDIALOG: LogCacheOptions_Start(page); return TRUE;
+    case WM_COMMAND: LogCacheOptions_Command(page, wparam); return TRUE;
+    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, kOptLogCache, LogCacheOptions_Apply);
   }
   return FALSE;
 }
