@@ -15,6 +15,7 @@
 
 #include "general_options_ids.h"
 #include "host_state.h"
+#include "office_cache_ids.h"
 #include "modules.h"
 #include "options_frame.h"
 #include "panel_state.h"
@@ -177,7 +178,7 @@ HWND LanguagePage(HWND sheet) {
 }
 
 // Sheet positions.
-enum Position { kFileTypes, kDomains, kGeneral };
+enum Position { kFileTypes, kDomains, kGeneral, kOffice, kLogCache };
 
 HWND ShowPage(HWND sheet, int position) {
   SendMessageA(sheet, PSM_SETCURSEL, position, 0);
@@ -254,6 +255,48 @@ TEST_F(ProxOptions, TheGeneralPageShowsItsKeysRefusesABadCacheSizeAndWritesThem)
     STEP(Field(page, IDE_LOGOPT_DNS) == "120" && Field(page, IDE_LOGOPT_SESSION) == "45");
     STEP(Checked(page, IDX_LOGOPT_TITLES) && Checked(page, IDX_LOGOPT_TITLE_CACHE));
     STEP(Field(page, IDE_LOGOPT_TITLE_CACHE_DAYS) == "2" && Checked(page, IDR_LOGOPT_JPEG));
+    Click(sheet, IDCANCEL);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+}
+
+// The MS-Word and Excel and Log File Cache pages show their keys and write
+// what was chosen; a download mode the page does not know shows as Always.
+TEST_F(ProxOptions, TheOfficeAndLogCachePagesWriteTheirKeys) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  WritePrivateProfileStringA("Defaults", "FTPDownload", "sometimes", ini.c_str());
+  WritePrivateProfileStringA("Defaults", "Glossary", "0", ini.c_str());
+  std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND office = ShowPage(sheet, kOffice);
+    STEP(office && GetDlgItem(office, IDE_LOGOPT_AUTHOR));
+    STEP(!Checked(office, IDX_LOGOPT_GLOSSARY) && Checked(office, IDX_LOGOPT_DESCRIPTIONS));
+    SetDlgItemTextA(office, IDE_LOGOPT_AUTHOR, "Ann Author");
+    SetDlgItemTextA(office, IDE_LOGOPT_COMPANY, "Example Works");
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_office");
+    HWND cache = ShowPage(sheet, kLogCache);
+    STEP(cache && Checked(cache, IDR_LOGOPT_FTP_ALWAYS));
+    SendMessageA(GetDlgItem(cache, IDR_LOGOPT_FTP_ONCE), BM_CLICK, 0, 0);
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_log_cache");
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  auto key = [&](const char* section, const char* name) {
+    char text[100] = "";
+    GetPrivateProfileStringA(section, name, "<none>", text, sizeof text, ini.c_str());
+    return std::string(text);
+  };
+  EXPECT_EQ(key("Main", "Author"), "Ann Author");
+  EXPECT_EQ(key("Main", "Company"), "Example Works");
+  EXPECT_EQ(key("Defaults", "Glossary"), "0");
+  EXPECT_EQ(key("Defaults", "Descriptions"), "1");
+  EXPECT_EQ(key("Defaults", "FTPDownload"), "Once");
+  why = Run([&](HWND sheet, std::string* why) {
+    HWND office = ShowPage(sheet, kOffice);
+    STEP(office && Field(office, IDE_LOGOPT_AUTHOR) == "Ann Author");
+    HWND cache = ShowPage(sheet, kLogCache);
+    STEP(cache && Checked(cache, IDR_LOGOPT_FTP_ONCE));
     Click(sheet, IDCANCEL);
     return true;
   });

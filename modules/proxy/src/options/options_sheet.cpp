@@ -12,6 +12,8 @@
 #include "general_options_ids.h"
 #include "general_options_page.h"
 #include "language.h"
+#include "office_cache_ids.h"
+#include "office_cache_pages.h"
 #include "module_state.h"
 #include "prox_ids.h"
 #include "quillan_callbacks.h"
@@ -28,7 +30,17 @@ namespace {
 
 using vxlog::module;
 
-enum OptionPage : WORD { kOptFileTypes = 0, kOptDomains = 1, kOptGeneral = 2, kOptLanguage = 6 };
+enum OptionPage : WORD {
+  kOptFileTypes = 0,
+  kOptDomains = 1,
+  kOptGeneral = 2,
+  kOptOffice = 3,
+  kOptLogCache = 4,
+  kOptLanguage = 6
+};
+
+INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
@@ -47,6 +59,8 @@ OptionPageEntry g_pages[] = {
     {FileTypesPageProc, IDD_LOGOPT_FILE_TYPES, kOptFileTypes, nullptr},
     {DomainsPageProc, IDD_LOGOPT_DOMAINS, kOptDomains, nullptr},
     {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
+    {OfficePageProc, IDD_LOGOPT_OFFICE, kOptOffice, nullptr},
+    {LogCachePageProc, IDD_LOGOPT_LOG_CACHE, kOptLogCache, nullptr},
     {LanguagePageProc, IDD_RPL_EDITOR, kOptLanguage, nullptr},
 };
 
@@ -60,6 +74,23 @@ struct OptionsState {
 OptionsState& options() {
   static OptionsState state;
   return state;
+}
+
+bool HandleNotify(HWND page, LPARAM note, WORD row, DWORD help, LRESULT (*apply)(HWND));
+
+INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) return vxlog::OfficeOptions_Start(page, options().bold_font), TRUE;
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptOffice, 5078, vxlog::OfficeOptions_Apply);
+  return FALSE;
+}
+
+INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: vxlog::LogCacheOptions_Start(page); return TRUE;
+    case WM_COMMAND: vxlog::LogCacheOptions_Command(page, wparam); return TRUE;
+    case WM_NOTIFY: return HandleNotify(page, lparam, kOptLogCache, 5080, vxlog::LogCacheOptions_Apply);
+  }
+  return FALSE;
 }
 
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
