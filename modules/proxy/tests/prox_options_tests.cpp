@@ -121,7 +121,6 @@ class ProxOptions : public ::testing::Test {
   }
   void TearDown() override { DestroyWindow(owner_); }
 
-  static std::string Template(const char* name) { return folder_->file(std::string("vxm_prox\\template\\") + name); }
   static std::string ReadTemplate(const char* name) {
     return folder_->read(std::string("vxm_prox\\template\\") + name);
   }
