@@ -2,58 +2,26 @@
 // editors: templates, controls and texts.
 #pragma once
 
+#include "general_options_ids.h"
+#include "word_lists_ids.h"
+#include "office_cache_ids.h"
+
 // ---- Pages of "Web Log Analysis Options" -------------------------------------
-#define IDD_LOGOPT_FILE_TYPES 9000
-#define IDD_LOGOPT_DOMAINS 9050
-#define IDD_LOGOPT_GENERAL 9100
-#define IDD_LOGOPT_OFFICE 9500
 #define IDD_LOGOPT_COOKIES 10901
-#define IDD_LOGOPT_LOG_CACHE 13000
 #define IDD_LOGOPT_REALTIME 31000
 #define IDD_LOGOPT_ODBC 31004
 #define IDD_LOGOPT_LANGUAGE 21005
 #define IDB_LOGOPT_PICTURE 119  // the frame's button picture
 
 // File Types and Domains: the list of lists and its Edit button.
-#define IDC_LOGOPT_LISTS 9052
-#define IDB_LOGOPT_EDIT 9051
-
-// General
-#define IDX_LOGOPT_TITLES 9102
-#define IDC_LOGOPT_DNS_SPIN 9104
-#define IDE_LOGOPT_DNS 9105
-#define IDC_LOGOPT_REFRESH_SPIN 9106
-#define IDE_LOGOPT_REFRESH 9107
-#define IDC_LOGOPT_SESSION_SPIN 9108
-#define IDE_LOGOPT_SESSION 9109
-#define IDR_LOGOPT_GIF 9110
-#define IDR_LOGOPT_JPEG 9111
-#define IDB_LOGOPT_FLUSH_DNS 9112
-#define IDX_LOGOPT_TITLE_CACHE 1088
-#define IDE_LOGOPT_TITLE_CACHE_SIZE 1089
-#define IDE_LOGOPT_TITLE_CACHE_DAYS 1090
-#define IDT_LOGOPT_GENERAL_GROUP1 9113
-#define IDT_LOGOPT_GENERAL_GROUP2 9114
-#define IDT_LOGOPT_GENERAL_GROUP3 9115
 
 // MS-Word and Excel
-#define IDE_LOGOPT_AUTHOR 9501
-#define IDE_LOGOPT_COMPANY 9502
-#define IDX_LOGOPT_GLOSSARY 9503
-#define IDX_LOGOPT_DESCRIPTIONS 9504
-#define IDT_LOGOPT_WORD_GROUP 9505
-#define IDT_LOGOPT_EXCEL_GROUP 9506
-#define IDX_LOGOPT_EXCEL_GRAPHS 9507
 
 // Cookies
 #define IDX_LOGOPT_COOKIES 10902
 #define IDX_LOGOPT_COOKIES_VALIDATE 10980
 
 // Log File Cache
-#define IDR_LOGOPT_FTP_DETECT 13001
-#define IDR_LOGOPT_FTP_ONCE 13002
-#define IDR_LOGOPT_FTP_ALWAYS 13003
-#define IDB_LOGOPT_FLUSH_CACHE 1087
 
 // Real-Time
 #define IDC_LOGOPT_CPU_FRAME 4080
@@ -74,7 +42,6 @@
 #define IDB_FILE_TYPES_ADD 1198
 #define IDB_FILE_TYPES_EDIT 1143
 #define IDB_FILE_TYPES_REMOVE 1197
-#define IDB_LIST_EDITOR_HELP 9408
 
 #define IDD_FILE_TYPE_ENTRY 127
 #define IDE_FILE_TYPE_EXTENSION 1193
@@ -84,24 +51,10 @@
 #define IDT_FILE_TYPE_EXPLANATION 1202
 
 // ---- The domain list editor ------------------------------------------------------
-#define IDD_DOMAIN_LIST_EDITOR 9400
-#define IDE_DOMAIN_WORD 9401
-#define IDB_DOMAIN_ADD 9402
-#define IDB_DOMAIN_REMOVE 9403
-#define IDC_DOMAIN_LIST 9407
 
 // ---- Texts -------------------------------------------------------------------------
-#define IDS_LOGOPT_DOWNLOAD_TYPES 10000
-#define IDS_LOGOPT_DOCUMENT_TYPES 10001
 #define IDS_LOGOPT_US_DOMAINS 10002  // 10002 to 10010: the nine domain lists
 #define IDS_LOGOPT_CAPTION 10011
-#define IDS_LIST_TOO_MANY_WORDS 10012
-#define IDS_LIST_TOO_MANY_ITEMS 10013
-#define IDS_LOGOPT_BAD_DNS 10014
-#define IDS_LOGOPT_BAD_REFRESH 10015
-#define IDS_LOGOPT_BAD_SESSION 10016
-#define IDS_LOGOPT_FLUSH_DNS 11000
-#define IDS_LOGOPT_FLUSH_CACHE 11017
 #define IDS_LOGOPT_CPU_LABEL 10182
 #define IDS_FILE_TYPE_ADD_BUTTON 32106
 #define IDS_FILE_TYPE_EDIT_CAPTION 32107

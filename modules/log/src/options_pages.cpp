@@ -13,6 +13,8 @@
 
 #include "CFG/list_editors.h"
 #include "create_report.h"
+#include "general_options_page.h"
+#include "office_cache_pages.h"
 #include "report_run.h"
 #include "language.h"
 #include "log_ids.h"
@@ -37,212 +39,18 @@ std::string ModuleText(const char* section, const char* key, const char* fallbac
 
 // ---- File Types and Domains ------------------------------------------------------
 
-struct WordList {
-  WORD title_id;
-  const char* key;
-};
 constexpr WordList kFileTypeLists[] = {{IDS_LOGOPT_DOWNLOAD_TYPES, "DownloadTypes"},
                                        {IDS_LOGOPT_DOCUMENT_TYPES, "DocumentTypes"}};
 constexpr WordList kDomainLists[] = {{10002, "USDomains"},  {10003, "gov_OrgType"}, {10004, "mil_OrgType"},
                                      {10005, "net_OrgType"}, {10006, "org_OrgType"}, {10007, "int_OrgType"},
                                      {10008, "arpa_OrgType"}, {10009, "edu_OrgType"}, {10010, "com_OrgType"}};
 
-// The two pages differ in their lists, their editor and their memory of the
-// selection.
-struct ListsPage {
-  const WordList* lists;
-  int count;
-  int* selection;
-  INT_PTR (*editor)(HWND, const ListEditorParam&);
-  WORD row;
-};
+INT_PTR EditFileTypes(HWND page, const WordList& list) { return RunFileTypesEditor(page, {list.key, list.title_id}); }
+INT_PTR EditDomains(HWND page, const WordList& list) { return RunDomainListEditor(page, {list.key, list.title_id}); }
 
-INT_PTR ListsPageProc(const ListsPage& p, HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  HWND list = GetDlgItem(page, IDC_LOGOPT_LISTS);
-  switch (message) {
-    case WM_INITDIALOG:
-      for (int i = 0; i < p.count; ++i)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadLngString(p.lists[i].title_id, 0)));
-      if (*p.selection < 0 || *p.selection >= p.count) *p.selection = 0;
-      SendMessageA(list, LB_SETCURSEL, *p.selection, 0);
-      return TRUE;
-    case WM_COMMAND: {
-      const bool open = (LOWORD(wparam) == IDC_LOGOPT_LISTS && HIWORD(wparam) == LBN_DBLCLK) ||
-                        (LOWORD(wparam) == IDB_LOGOPT_EDIT && HIWORD(wparam) == BN_CLICKED);
-      if (LOWORD(wparam) == IDC_LOGOPT_LISTS && HIWORD(wparam) == LBN_SELCHANGE) {
-        const int at = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
-        if (at >= 0 && at < p.count) *p.selection = at;
-      }
-      if (open) {
-        const WordList& chosen = p.lists[*p.selection];
-        if (p.editor(page, {chosen.key, chosen.title_id}) == 1) PropSheet_CancelToClose(GetParent(page));
-      }
-      return TRUE;
-    }
-    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, p.row, nullptr);
-  }
-  return FALSE;
-}
-
-// ---- General --------------------------------------------------------------------
-
-struct NumberField {
-  int edit, spin;
-  int low, high, fallback;
-  WORD bad_text;
-};
-constexpr NumberField kDnsField{IDE_LOGOPT_DNS, IDC_LOGOPT_DNS_SPIN, 1, 250, 50, IDS_LOGOPT_BAD_DNS};
-constexpr NumberField kRefreshField{IDE_LOGOPT_REFRESH, IDC_LOGOPT_REFRESH_SPIN, 0, 60, 30, IDS_LOGOPT_BAD_REFRESH};
-constexpr NumberField kSessionField{IDE_LOGOPT_SESSION, IDC_LOGOPT_SESSION_SPIN, 1, 1440, 30, IDS_LOGOPT_BAD_SESSION};
-constexpr const NumberField* kNumberFields[] = {&kDnsField, &kRefreshField, &kSessionField};
-
-int g_refresh_shown = -1;  // the refresh rate in minutes the page opened with
-
-bool InRange(const NumberField& f, long value) { return value >= f.low && value <= f.high; }
-
-// The field's number; false when it holds no number or one out of range.
-bool ReadNumber(HWND page, const NumberField& f, long* value) {
-  char text[32] = "";
-  GetDlgItemTextA(page, f.edit, text, sizeof text);
-  char* end = nullptr;
-  *value = strtol(text, &end, 10);
-  return end != text && *end == '\0' && InRange(f, *value);
-}
-
-void SetNumber(HWND page, int id, long value) {
-  char text[24];
-  snprintf(text, sizeof text, "%ld", value);
-  SetDlgItemTextA(page, id, text);
-}
-
-// Puts the default back, shows which range holds and keeps the sheet on
-// this page.
-LRESULT RefuseNumber(HWND page, const NumberField& f) {
-  SetNumber(page, f.edit, f.fallback);
-  HWND edit = GetDlgItem(page, f.edit);
-  SendMessageA(edit, EM_SETSEL, 0, -1);
-  SetFocus(edit);
-  HWND sheet = GetParent(page);
-  PropSheet_SetCurSel(sheet, nullptr, PropSheet_HwndToIndex(sheet, page));
-  char format[kLngStringSize], text[2 * kLngStringSize];
-  LoadLngString(f.bad_text, format);
-  snprintf(text, sizeof text, format, f.low, f.high, f.fallback);
-  MessageBoxA(page, text, kMessageCaption, MB_OK | MB_ICONINFORMATION);
-  return PSNRET_INVALID_NOCHANGEPAGE;
-}
-
-void EnableTitleCache(HWND page, bool on) {
-  EnableWindow(GetDlgItem(page, IDE_LOGOPT_TITLE_CACHE_SIZE), on);
-  EnableWindow(GetDlgItem(page, IDE_LOGOPT_TITLE_CACHE_DAYS), on);
-}
-
-void GeneralStart(HWND page) {
-  static const UDACCEL kStep{0, 1};
-  for (const NumberField* f : kNumberFields) {
-    HWND spin = GetDlgItem(page, f->spin);
-    SendMessageA(spin, UDM_SETBASE, 10, 0);
-    SendMessageA(spin, UDM_SETRANGE32, f->low, f->high);
-    SendMessageA(spin, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&kStep));
-  }
-  // Absent keys show what the engine and the program use without them.
-  long dns = GetModuleProfileInt("Defaults", "DNSCacheEntries", 50000) / 1000;
-  if (!InRange(kDnsField, dns)) dns = kDnsField.fallback;
-  SetNumber(page, IDE_LOGOPT_DNS, dns);
-  // The program's refresh rate is in seconds; a rate under a minute shows
-  // as one, so a refresh that runs never shows as off.
-  const int seconds = GetListRefreshRate();
-  long minutes = seconds <= 0 ? 0 : (seconds + 59) / 60;
-  if (minutes > kRefreshField.high) minutes = kRefreshField.fallback;
-  g_refresh_shown = static_cast<int>(minutes);
-  SetNumber(page, IDE_LOGOPT_REFRESH, minutes);
-  long session = GetModuleProfileInt("Defaults", "CachedTime", 1800) / 60;
-  if (!InRange(kSessionField, session)) session = kSessionField.fallback;
-  SetNumber(page, IDE_LOGOPT_SESSION, session);
-
-  Check(page, IDX_LOGOPT_TITLES, GetModuleProfileInt("Defaults", "NoHTMLTitles", 0) == 0);
-  const int cache = GetModuleProfileInt("Defaults", "TitleCacheSize", 500);
-  Check(page, IDX_LOGOPT_TITLE_CACHE, cache != 0);
-  SetNumber(page, IDE_LOGOPT_TITLE_CACHE_SIZE, cache);
-  SetNumber(page, IDE_LOGOPT_TITLE_CACHE_DAYS, GetModuleProfileInt("Defaults", "TitleCacheLifespan", 86400) / 86400);
-  EnableTitleCache(page, cache != 0);
-  int graph = GetModuleProfileInt("Report", "Graph Type", 0);
-  if (graph > 1) graph = 0;
-  CheckRadioButton(page, IDR_LOGOPT_GIF, IDR_LOGOPT_JPEG, graph == 1 ? IDR_LOGOPT_JPEG : IDR_LOGOPT_GIF);
-  static const int kBold[] = {IDT_LOGOPT_GENERAL_GROUP1, IDT_LOGOPT_GENERAL_GROUP2, IDT_LOGOPT_GENERAL_GROUP3};
-  BoldOptionsLabels(page, kBold, 3);
-}
-
-// A spin step: shown only when it stays in range; a field out of range
-// starts again from the default.
-LRESULT GeneralSpin(HWND page, const NMUPDOWN* step) {
-  for (const NumberField* f : kNumberFields) {
-    if (static_cast<int>(step->hdr.idFrom) != f->spin) continue;
-    long value;
-    if (!ReadNumber(page, *f, &value)) value = f->fallback;
-    SetNumber(page, f->edit, value);
-    const long next = value + step->iDelta;
-    if (!InRange(*f, next)) return TRUE;
-    SetNumber(page, f->edit, next);
-    return FALSE;
-  }
-  return FALSE;
-}
-
-LRESULT GeneralApply(HWND page) {
-  long dns, refresh, session;
-  if (!ReadNumber(page, kDnsField, &dns)) return RefuseNumber(page, kDnsField);
-  char text[24];
-  snprintf(text, sizeof text, "%ld", dns * 1000);
-  WriteModuleProfileString("Defaults", "DNSCacheEntries", text);
-  if (!ReadNumber(page, kRefreshField, &refresh)) return RefuseNumber(page, kRefreshField);
-  if (refresh != g_refresh_shown) {
-    WriteBaseProfileInt("Defaults", "ListRefreshRate", static_cast<int>(refresh * 60));
-    g_refresh_shown = static_cast<int>(refresh);
-  }
-  if (!ReadNumber(page, kSessionField, &session)) return RefuseNumber(page, kSessionField);
-  WriteModuleProfileInt("Defaults", "CachedTime", static_cast<int>(session * 60));
-  WriteModuleProfileInt("Defaults", "NoHTMLTitles", Checked(page, IDX_LOGOPT_TITLES) ? 0 : 1);
-  WriteModuleProfileInt("Defaults", "TitleCacheSize",
-                        static_cast<int>(GetDlgItemInt(page, IDE_LOGOPT_TITLE_CACHE_SIZE, nullptr, FALSE)));
-  const UINT days = GetDlgItemInt(page, IDE_LOGOPT_TITLE_CACHE_DAYS, nullptr, FALSE);
-  WriteModuleProfileInt("Defaults", "TitleCacheLifespan", static_cast<int>(days > 24855 ? 24855 : days) * 86400);
-  WriteModuleProfileInt("Report", "Graph Type", Checked(page, IDR_LOGOPT_GIF) ? 0 : 1);
-  return PSNRET_NOERROR;
-}
-
-void FlushDnsCache(HWND page) {
-  if (MessageBoxA(page, LoadLngString(IDS_LOGOPT_FLUSH_DNS, 0), kMessageCaption, MB_YESNO | MB_ICONWARNING) == IDYES)
-    RIR_FlushDNSCache(0);
-}
-
-// ---- MS-Word and Excel ------------------------------------------------------------
-
-constexpr struct {
-  int id;
-  const char* key;
-} kExcelBoxes[] = {
-    {IDX_LOGOPT_GLOSSARY, "Glossary"}, {IDX_LOGOPT_DESCRIPTIONS, "Descriptions"}, {IDX_LOGOPT_EXCEL_GRAPHS, "ExcelGraphs"}};
-
-void OfficeStart(HWND page) {
-  char author[256], company[256];
-  GetAuthorAndCompany(author, sizeof author, company, sizeof company);
-  SendDlgItemMessageA(page, IDE_LOGOPT_AUTHOR, EM_LIMITTEXT, 255, 0);
-  SendDlgItemMessageA(page, IDE_LOGOPT_COMPANY, EM_LIMITTEXT, 255, 0);
-  SetDlgItemTextA(page, IDE_LOGOPT_AUTHOR, author);
-  SetDlgItemTextA(page, IDE_LOGOPT_COMPANY, company);
-  for (const auto& box : kExcelBoxes) Check(page, box.id, GetModuleProfileInt("Defaults", box.key, 1) != 0);
-  static const int kBold[] = {IDT_LOGOPT_WORD_GROUP, IDT_LOGOPT_EXCEL_GROUP};
-  BoldOptionsLabels(page, kBold, 2);
-}
-
-LRESULT OfficeApply(HWND page) {
-  char text[256];
-  GetDlgItemTextA(page, IDE_LOGOPT_AUTHOR, text, sizeof text);
-  WriteModuleProfileString("Main", "Author", text);
-  GetDlgItemTextA(page, IDE_LOGOPT_COMPANY, text, sizeof text);
-  WriteModuleProfileString("Main", "Company", text);
-  for (const auto& box : kExcelBoxes) WriteModuleProfileInt("Defaults", box.key, Checked(page, box.id) ? 1 : 0);
-  return PSNRET_NOERROR;
+INT_PTR ListsPageProc(const WordListsPage& p, WORD row, HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, row, nullptr);
+  return WordListsPage_Handle(p, page, message, wparam);
 }
 
 // ---- Cookies ----------------------------------------------------------------------
@@ -258,35 +66,6 @@ LRESULT CookiesApply(HWND page) {
   WriteModuleProfileString("Cookie", "Enable", Checked(page, IDX_LOGOPT_COOKIES) ? "1" : "0");
   WriteModuleProfileString("Cookie", "Validate", Checked(page, IDX_LOGOPT_COOKIES_VALIDATE) ? "1" : "0");
   return PSNRET_NOERROR;
-}
-
-// ---- Log File Cache ---------------------------------------------------------------
-
-constexpr struct {
-  int id;
-  const char* value;
-} kDownloadModes[] = {{IDR_LOGOPT_FTP_ALWAYS, "Always"}, {IDR_LOGOPT_FTP_ONCE, "Once"}, {IDR_LOGOPT_FTP_DETECT, "Detect"}};
-
-void LogCacheStart(HWND page) {
-  const std::string mode = ModuleText("Defaults", "FTPDownload", "Detect");
-  int checked = IDR_LOGOPT_FTP_ALWAYS;  // also for a value that is neither of the others
-  for (const auto& m : kDownloadModes)
-    if (lstrcmpiA(mode.c_str(), m.value) == 0) checked = m.id;
-  CheckRadioButton(page, IDR_LOGOPT_FTP_DETECT, IDR_LOGOPT_FTP_ALWAYS, checked);
-}
-
-LRESULT LogCacheApply(HWND page) {
-  for (const auto& m : kDownloadModes)
-    if (Checked(page, m.id)) WriteModuleProfileString("Defaults", "FTPDownload", m.value);
-  return PSNRET_NOERROR;
-}
-
-void AskFlushLogFileCache(HWND page) {
-  if (MessageBoxA(page, LoadLngString(IDS_LOGOPT_FLUSH_CACHE, 0), kMessageCaption, MB_YESNO | MB_ICONWARNING) != IDYES)
-    return;
-  char folder[MAX_PATH + 1] = "";
-  RIR_GetDatfilesPath(folder);
-  FlushLogFileCache(folder);
 }
 
 // ---- Real-Time ----------------------------------------------------------------------
@@ -344,77 +123,37 @@ LRESULT OdbcApply(HWND page) {
 
 }  // namespace
 
-int FlushLogFileCache(const char* datfiles) {
-  int left = 0;
-  const std::string folder = datfiles;
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA((folder + "*.ftp").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-      const std::string cache = folder + found.cFileName;
-      WIN32_FIND_DATAA file;
-      HANDLE inner = FindFirstFileA((cache + "\\*").c_str(), &file);
-      if (inner != INVALID_HANDLE_VALUE) {
-        do {
-          if (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-          if (!DeleteFileA((cache + "\\" + file.cFileName).c_str())) ++left;
-        } while (FindNextFileA(inner, &file));
-        FindClose(inner);
-      }
-      if (!RemoveDirectoryA(cache.c_str())) ++left;
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  h = FindFirstFileA((folder + "*.dir").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!DeleteFileA((folder + found.cFileName).c_str())) ++left;
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-  }
-  return left;
-}
 
 INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const ListsPage p{kFileTypeLists, 2, &options_sheet().file_types_selection, RunFileTypesEditor,
-                           kOptFileTypes};
-  return ListsPageProc(p, page, message, wparam, lparam);
+  static const WordListsPage p{kFileTypeLists, 2, &options_sheet().file_types_selection, EditFileTypes};
+  return ListsPageProc(p, kOptFileTypes, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-  static const ListsPage p{kDomainLists, 9, &options_sheet().domains_selection, RunDomainListEditor, kOptDomains};
-  return ListsPageProc(p, page, message, wparam, lparam);
+  static const WordListsPage p{kDomainLists, 9, &options_sheet().domains_selection, EditDomains};
+  return ListsPageProc(p, kOptDomains, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  static const GeneralOptionsDefaults kDefaults{0, 500, 86400};
   switch (message) {
-    case WM_INITDIALOG: GeneralStart(page); return TRUE;
-    case WM_COMMAND:
-      if (HIWORD(wparam) != BN_CLICKED) return FALSE;
-      if (LOWORD(wparam) == IDB_LOGOPT_FLUSH_DNS) FlushDnsCache(page);
-      if (LOWORD(wparam) == IDX_LOGOPT_TITLE_CACHE) {
-        const bool on = Checked(page, IDX_LOGOPT_TITLE_CACHE);
-        SetNumber(page, IDE_LOGOPT_TITLE_CACHE_SIZE, on ? 500 : 0);
-        EnableTitleCache(page, on);
-      }
-      return TRUE;
+    case WM_INITDIALOG: GeneralOptions_Start(page, kDefaults, options_sheet().bold_font); return TRUE;
+    case WM_COMMAND: return GeneralOptions_Command(page, wparam);
     case WM_NOTIFY: {
       const auto* note = reinterpret_cast<const NMHDR*>(lparam);
       if (note->code == UDN_DELTAPOS) {
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, GeneralSpin(page, reinterpret_cast<const NMUPDOWN*>(lparam)));
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, GeneralOptions_Spin(page, reinterpret_cast<const NMUPDOWN*>(lparam)));
         return TRUE;
       }
-      return HandleOptionsNotify(page, lparam, kOptGeneral, GeneralApply);
+      return HandleOptionsNotify(page, lparam, kOptGeneral, GeneralOptions_Apply);
     }
   }
   return FALSE;
 }
 
 INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
-  if (message == WM_INITDIALOG) return OfficeStart(page), TRUE;
-  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptOffice, OfficeApply);
+  if (message == WM_INITDIALOG) return OfficeOptions_Start(page, options_sheet().bold_font), TRUE;
+  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptOffice, OfficeOptions_Apply);
   return FALSE;
 }
 
@@ -435,11 +174,9 @@ INT_PTR CALLBACK CookiesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
 
 INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_INITDIALOG: LogCacheStart(page); return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDB_LOGOPT_FLUSH_CACHE && HIWORD(wparam) == BN_CLICKED) AskFlushLogFileCache(page);
-      return TRUE;
-    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, kOptLogCache, LogCacheApply);
+    case WM_INITDIALOG: LogCacheOptions_Start(page); return TRUE;
+    case WM_COMMAND: LogCacheOptions_Command(page, wparam); return TRUE;
+    case WM_NOTIFY: return HandleOptionsNotify(page, lparam, kOptLogCache, LogCacheOptions_Apply);
   }
   return FALSE;
 }

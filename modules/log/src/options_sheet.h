@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "office_cache_pages.h"
+
 namespace vxlog {
 
 // Rows of the page table; a page stores its row as the page last shown.
@@ -54,10 +56,6 @@ INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
 INT_PTR CALLBACK RealtimePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK OdbcPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Empties the log-file cache of the data folder: every "*.ftp" folder's
-// files and the folder, then every "*.dir" file. The entries it could not
-// remove.
-int FlushLogFileCache(const char* datfiles);
 
 }  // namespace vxlog
 

@@ -141,3 +141,7 @@
 #define IDS_TITLE_BUILDING 9480
 #define IDS_NO_DATA_CAPTION 32009
 #define IDS_DOCUMENT_IN_USE 32111
+
+// The module's options sheet.
+#define IDS_OPTIONS_CAPTION 10011
+#define IDB_OPTIONS_PICTURE 122  // the module's button in the options frame

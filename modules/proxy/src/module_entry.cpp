@@ -29,6 +29,9 @@
 
 extern "C" INT_PTR WINAPI VXM_ShutDown(void);
 extern "C" INT_PTR WINAPI VXM_MaintainDatabase(HWND owner);
+extern "C" INT_PTR WINAPI VXM_CreateOptionDialog(HWND parent, HBITMAP* bitmap, RECT* bitmap_rect, char* button_text,
+                                                 char* title);
+extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok);
 
 namespace vxprox {
 namespace {
@@ -162,6 +165,8 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
     case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
+    case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
+    case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);
     case FN_VXM_OnRemoteRequest: return to_module_proc<FN_VXM_OnRemoteRequest>(VXM_OnRemoteRequest);
     case FN_VXM_ShutDown: return to_module_proc<FN_VXM_ShutDown>(VXM_ShutDown);
     case FN_VXM_GetProfileHelp: return to_module_proc<FN_VXM_GetProfileHelp>(ProxGetProfileHelp);

@@ -275,7 +275,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 25, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 22, 23, 25, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));

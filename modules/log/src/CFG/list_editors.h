@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "word_lists.h"
+
 namespace vxlog {
 
 struct ListEditorParam {
@@ -12,8 +14,6 @@ struct ListEditorParam {
   WORD title_id;    // string of the editor's caption
 };
 
-constexpr int kMaxListItems = 50;
-constexpr int kMaxWordLength = 19;
 
 // 1 after writing the list, 0 after Cancel.
 INT_PTR RunFileTypesEditor(HWND owner, const ListEditorParam& param);

@@ -1,0 +1,18 @@
+// The MS-Word and Excel and the Log File Cache pages of the log modules'
+// options sheets: templates, controls and texts.
+#pragma once
+
+#define IDD_LOGOPT_OFFICE 9500
+#define IDD_LOGOPT_LOG_CACHE 13000
+#define IDE_LOGOPT_AUTHOR 9501
+#define IDE_LOGOPT_COMPANY 9502
+#define IDX_LOGOPT_GLOSSARY 9503
+#define IDX_LOGOPT_DESCRIPTIONS 9504
+#define IDT_LOGOPT_WORD_GROUP 9505
+#define IDT_LOGOPT_EXCEL_GROUP 9506
+#define IDX_LOGOPT_EXCEL_GRAPHS 9507
+#define IDR_LOGOPT_FTP_DETECT 13001
+#define IDR_LOGOPT_FTP_ONCE 13002
+#define IDR_LOGOPT_FTP_ALWAYS 13003
+#define IDB_LOGOPT_FLUSH_CACHE 1087
+#define IDS_LOGOPT_FLUSH_CACHE 11017
