@@ -367,6 +367,17 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
     }
   }
 
+  // The memorized report names a style with a logo and a background of
+  // the program's picture folder; the report carries both.
+  folder.write("Style.ini", "[Framed]\r\nLogo Filename=sitelogo.gif\r\nBackground Filename=paper.gif\r\n");
+  ASSERT_TRUE(CopyFileA(folder.file("Base\\Images\\vxlogoss.gif").c_str(),
+                        folder.file("Base\\Images\\sitelogo.gif").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(folder.file("VXM_LINK\\IMAGES\\OK.GIF").c_str(), folder.file("Base\\Images\\paper.gif").c_str(),
+                        FALSE));
+  const std::string lar = folder.file("VXM_LINK\\LINK7.LAR");
+  WritePrivateProfileStringA("Main", "MemorizedReportStyle", "Framed", lar.c_str());
+  WritePrivateProfileStringA("Main", "MemorizedReportTitle", "Scheduled links", lar.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, lar.c_str());
   const Event event{save_as, user, password};
   WriteEvent(folder, "LINK0.LAS", folder.file("VXM_LINK\\LINK5.LAP"), event);
   WriteEvent(folder, "LINK1.LAS", folder.file("VXM_LINK\\LINK0.LAP"), event);
@@ -380,17 +391,21 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   const size_t start = lines.find("Starting link analysis");
   EXPECT_NE(start, std::string::npos) << lines;
   EXPECT_LT(start, lines.find("Finished report")) << lines;
-  EXPECT_NE(ReportPages(sent_folder).find("missing.html"), std::string::npos);
+  const std::string pages = ReportPages(sent_folder);
+  EXPECT_NE(pages.find("missing.html"), std::string::npos);
+  EXPECT_NE(pages.find("<img src=\"sitelogo.gif\""), std::string::npos);
+  EXPECT_NE(pages.find("background=\"paper.gif\""), std::string::npos);
+  EXPECT_EQ(Slurp(sent_folder + "\\sitelogo.gif"), Slurp(folder.file("Base\\Images\\sitelogo.gif")));
+  EXPECT_EQ(Slurp(sent_folder + "\\paper.gif"), Slurp(folder.file("Base\\Images\\paper.gif")));
 
   if (GetParam() == Destination::kFile) {
     EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
   } else {
-    // The 30 report files (the style's logo and background would add one
-    // each) arrive whole, the loader under the event's name.
+    // The 30 report files and the style's logo and background arrive
+    // whole, the loader under the event's name.
     const std::string local = folder.file("VXM_LINK\\LINK0");
     const std::vector<std::string> names = LocalReportFiles(local);
-    EXPECT_GE(names.size(), 30u);
-    EXPECT_LE(names.size(), 32u);
+    EXPECT_EQ(names.size(), 32u);
     EXPECT_TRUE(std::find(names.begin(), names.end(), "SITE.HTM") != names.end());
     EXPECT_EQ(Differences(local, names, sent_folder), "");
     if (GetParam() == Destination::kMail) {
