@@ -545,6 +545,7 @@ TEST_F(LinkOptions, AddLanguageRefusesAUsedNameAndAPath) {
     std::thread driver([&] {
       HWND dialog = WaitForDialogWith(IDC_RPL_BASE_LIST);  // the name's id is also the page's Default button
       if (dialog) {
+        if (texts.empty()) vxtest::take_screenshot("link_options_language_add");
         SendMessageA(GetDlgItem(dialog, IDC_RPL_NEW_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name));
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         vxtest::wait_window_gone(dialog, 10000);
@@ -574,6 +575,22 @@ TEST_F(LinkOptions, AddLanguageRefusesAUsedNameAndAPath) {
   EXPECT_TRUE(Exists(templates + "GERMAN.RPL"));
   EXPECT_TRUE(Exists(templates + "GERMAN.ORG"));
   EXPECT_EQ(SendMessageA(languages, LB_GETCOUNT, 0, 0), 2);
+
+  // The page's other two dialogs, pictured and closed.
+  std::thread restore([] {
+    if (HWND dialog = WaitForDialogWith(IDC_RPL_ENTRY_ONLY)) {
+      vxtest::take_screenshot("link_options_language_restore");
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_RESTORE, BN_CLICKED), 0);
+  restore.join();
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND, BN_CLICKED), 0);
+  vxtest::pump_messages(300);
+  HWND find = FindDialogWith(IDC_RPL_FIND_WHAT);
+  ASSERT_NE(find, nullptr);
+  vxtest::take_screenshot("link_options_language_find");
+  SendMessageA(find, WM_COMMAND, IDCANCEL, 0);
   OnCloseOptionDialog(0);
   sheet_ = nullptr;
 }
