@@ -25,6 +25,7 @@
 #include "link_report.h"
 #include "link_run.h"
 #include "link_schedules.h"
+#include "link_sheet.h"
 #include "vx_protocol.h"
 #include "vx_report_language_ids.h"
 #include "vx_testkit.h"
@@ -226,6 +227,41 @@ TEST_F(LinkModuleProtocol, EventsOfMissingProfilesAreSkippedAndDeleteRemovesTheF
   EXPECT_FALSE(Exists(kept));
   EXPECT_TRUE(Exists(folder + "LINK0.LAS"));
   EXPECT_TRUE(Exists(lap));
+}
+
+// The sheet with its Upload Path page, and the FTP login dialog, as a user
+// sees them.
+TEST_F(LinkModuleProtocol, SheetWithTheUploadPageAndTheLoginDialog) {
+  const std::string lap = WriteProfile("LINK0.LAP", "Uploaded", "www.example.com", "/");
+  std::atomic<bool> upload{false};
+  std::thread driver([&] {
+    HWND sheet = vxtest::wait_for_window({"", "Edit Link Analysis Profile (Uploaded)", GetCurrentProcessId()}, 20000);
+    if (!sheet) return;
+    SendMessageA(sheet, PSM_SETCURSEL, 3, 0);
+    upload = GetDlgItem(Page(sheet), IDE_UPLOAD_PATH) != nullptr;
+    Sleep(200);
+    vxtest::take_screenshot("link_sheet_upload");
+    SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  auto data = std::make_unique<LinkAnalysisDataStruct>();
+  memset(data.get(), 0, sizeof *data);
+  VXLA_DoLinkAnalysisWizard(nullptr, data.get(), FALSE, lap.c_str(), 1, TRUE);
+  driver.join();
+  EXPECT_TRUE(upload.load());
+  EXPECT_EQ(IniText(lap, "Main", "Description"), "Uploaded");
+
+  std::atomic<bool> login{false};
+  std::thread answer([&] {
+    if (HWND dialog = WaitForDialogWith(IDE_LOGIN_USER)) {
+      login = IsWindowVisible(GetDlgItem(dialog, IDB_LOGIN_BROWSE)) != FALSE;  // an FTP login browses
+      vxtest::take_screenshot("link_login");
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  char user[64] = "", password[64] = "", path[VXUI_PATH_LEN] = "ftp://ftp.example.com/site";
+  EXPECT_FALSE(LinkLoginDialog(nullptr, user, password, true, path));
+  answer.join();
+  EXPECT_TRUE(login.load());
 }
 
 TEST_F(LinkModuleProtocol, CopyMakesCopyOfAndOpensTheSheetOnIt) {
