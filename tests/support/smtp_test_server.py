@@ -4,7 +4,10 @@ start STATE: starts it in the background; every message it receives is kept
 whole as message_N.eml in a temporary folder, and each attachment is decoded
 into that folder under its own file name. Every RCPT command is appended to
 rcpt.log there as "address<TAB>accepted" or "address<TAB>refused": a
-recipient whose name begins with "refuse" is refused with 550. STATE, an
+recipient whose name begins with "refuse" is refused with 550. A message
+to a recipient whose name begins with "nodata" is refused after its text
+(554), and one to "hangup..." is met by the connection closing without a
+reply; neither is kept. STATE, an
 INI file, gets the port, the folder (as Wine sees it) and the pid.
 stop STATE: ends the server and removes the folder.
 """
@@ -43,6 +46,12 @@ def serve(state_path, folder):
             return "250 OK"
 
         async def handle_DATA(self, server, session, envelope):
+            names = [a.lower() for a in envelope.rcpt_tos]
+            if any(a.startswith("nodata") for a in names):
+                return "554 Transaction failed for the test"
+            if any(a.startswith("hangup") for a in names):
+                server.transport.close()
+                return "421 Closing"
             with lock:
                 count[0] += 1
                 n = count[0]

@@ -290,6 +290,42 @@ std::string StateText(const char* state, const char* section, const char* key) {
 
 enum class Destination { kFile, kFtp, kMail };
 
+// A scheduled event due a few seconds after the program starts, daily.
+struct Event {
+  std::string save_as, user, password;
+};
+
+void WriteEvent(vxtest::TempFolder& folder, const char* file, const std::string& profile, const Event& e) {
+  const std::string las = folder.file(std::string("VXM_LINK\\") + file);
+  const std::string when = std::to_string(static_cast<long long>(time(nullptr)) + 15);
+  WritePrivateProfileStringA("Main", "StartTime", when.c_str(), las.c_str());
+  WritePrivateProfileStringA("Main", "RepeatType", "2", las.c_str());
+  WritePrivateProfileStringA("Main", "RepeatFrequency", "1", las.c_str());
+  WritePrivateProfileStringA("Main", "SaveAsFilename", e.save_as.c_str(), las.c_str());
+  WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile.c_str(), las.c_str());
+  if (!e.user.empty()) WritePrivateProfileStringA("Main", "Username", e.user.c_str(), las.c_str());
+  if (!e.password.empty()) WritePrivateProfileStringA("Main", "Password", e.password.c_str(), las.c_str());
+  WritePrivateProfileStringA("Main", "MemorizedReportFilename", folder.file("VXM_LINK\\LINK7.LAR").c_str(),
+                             las.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
+}
+
+std::string Sealed(const char* password) {
+  char sealed[VXUI_PASSWORD_LEN] = "";
+  EXPECT_TRUE(VXUI_EncryptPassword(password, sealed, sizeof sealed));
+  return sealed;
+}
+
+// Mail goes to the loopback SMTP server on port.
+void UseMailServer(vxtest::TempFolder& folder, const std::string& port) {
+  const std::string ini = folder.file("VEXLANE.INI");
+  WritePrivateProfileStringA("eMail", "SMTPServer", ("127.0.0.1:" + port).c_str(), ini.c_str());
+  WritePrivateProfileStringA("eMail", "From", "vexlane@example.com", ini.c_str());
+  WritePrivateProfileStringA("eMail", "ReplyTo", "vexlane@example.com", ini.c_str());
+  WritePrivateProfileStringA("eMail", "Subject", "Site links", ini.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+}
+
 // The scheduler runs a due event with nobody at the desk: an event of a
 // profile that is gone is passed over, the due one scans the site and
 // delivers its report where the event says (a folder, an FTP server, a mail
@@ -317,9 +353,7 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
       ClearFolder(sent_folder);
       save_as = "ftp://127.0.0.1:" + port + "/up/SITE.HTM";
       user = "reports";
-      char sealed[VXUI_PASSWORD_LEN] = "";
-      ASSERT_TRUE(VXUI_EncryptPassword("up load!", sealed, sizeof sealed));
-      password = sealed;
+      password = Sealed("up load!");
       break;
     }
     case Destination::kMail: {
@@ -327,33 +361,26 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
       ASSERT_FALSE(port.empty()) << "no SMTP server state in " << SMTP_STATE_FILE;
       sent_folder = StateText(SMTP_STATE_FILE, "server", "folder");
       while (Exists(sent_folder + "\\message_" + std::to_string(first_message) + ".eml")) ++first_message;
-      const std::string ini = folder.file("VEXLANE.INI");
-      WritePrivateProfileStringA("eMail", "SMTPServer", ("127.0.0.1:" + port).c_str(), ini.c_str());
-      WritePrivateProfileStringA("eMail", "From", "vexlane@example.com", ini.c_str());
-      WritePrivateProfileStringA("eMail", "ReplyTo", "vexlane@example.com", ini.c_str());
-      WritePrivateProfileStringA("eMail", "Subject", "Site links", ini.c_str());
-      WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+      UseMailServer(folder, port);
       save_as = "mailto:webmaster@example.com/SITE.HTM";
       break;
     }
   }
 
-  const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
-  auto write_event = [&](const char* file, const std::string& profile) {
-    const std::string las = folder.file(std::string("VXM_LINK\\") + file);
-    WritePrivateProfileStringA("Main", "StartTime", due.c_str(), las.c_str());
-    WritePrivateProfileStringA("Main", "RepeatType", "2", las.c_str());
-    WritePrivateProfileStringA("Main", "RepeatFrequency", "1", las.c_str());
-    WritePrivateProfileStringA("Main", "SaveAsFilename", save_as.c_str(), las.c_str());
-    WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile.c_str(), las.c_str());
-    if (!user.empty()) WritePrivateProfileStringA("Main", "Username", user.c_str(), las.c_str());
-    if (!password.empty()) WritePrivateProfileStringA("Main", "Password", password.c_str(), las.c_str());
-    WritePrivateProfileStringA("Main", "MemorizedReportFilename", folder.file("VXM_LINK\\LINK7.LAR").c_str(),
-                               las.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
-  };
-  write_event("LINK0.LAS", folder.file("VXM_LINK\\LINK5.LAP"));
-  write_event("LINK1.LAS", folder.file("VXM_LINK\\LINK0.LAP"));
+  // The memorized report names a style with a logo and a background of
+  // the program's picture folder; the report carries both.
+  folder.write("Style.ini", "[Framed]\r\nLogo Filename=sitelogo.gif\r\nBackground Filename=paper.gif\r\n");
+  ASSERT_TRUE(CopyFileA(folder.file("Base\\Images\\vxlogoss.gif").c_str(),
+                        folder.file("Base\\Images\\sitelogo.gif").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(folder.file("VXM_LINK\\IMAGES\\OK.GIF").c_str(), folder.file("Base\\Images\\paper.gif").c_str(),
+                        FALSE));
+  const std::string lar = folder.file("VXM_LINK\\LINK7.LAR");
+  WritePrivateProfileStringA("Main", "MemorizedReportStyle", "Framed", lar.c_str());
+  WritePrivateProfileStringA("Main", "MemorizedReportTitle", "Scheduled links", lar.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, lar.c_str());
+  const Event event{save_as, user, password};
+  WriteEvent(folder, "LINK0.LAS", folder.file("VXM_LINK\\LINK5.LAP"), event);
+  WriteEvent(folder, "LINK1.LAS", folder.file("VXM_LINK\\LINK0.LAP"), event);
 
   vxtest::Program run(folder.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
@@ -364,17 +391,21 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   const size_t start = lines.find("Starting link analysis");
   EXPECT_NE(start, std::string::npos) << lines;
   EXPECT_LT(start, lines.find("Finished report")) << lines;
-  EXPECT_NE(ReportPages(sent_folder).find("missing.html"), std::string::npos);
+  const std::string pages = ReportPages(sent_folder);
+  EXPECT_NE(pages.find("missing.html"), std::string::npos);
+  EXPECT_NE(pages.find("<img src=\"sitelogo.gif\""), std::string::npos);
+  EXPECT_NE(pages.find("background=\"paper.gif\""), std::string::npos);
+  EXPECT_EQ(Slurp(sent_folder + "\\sitelogo.gif"), Slurp(folder.file("Base\\Images\\sitelogo.gif")));
+  EXPECT_EQ(Slurp(sent_folder + "\\paper.gif"), Slurp(folder.file("Base\\Images\\paper.gif")));
 
   if (GetParam() == Destination::kFile) {
     EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
   } else {
-    // The 30 report files (the style's logo and background would add one
-    // each) arrive whole, the loader under the event's name.
+    // The 30 report files and the style's logo and background arrive
+    // whole, the loader under the event's name.
     const std::string local = folder.file("VXM_LINK\\LINK0");
     const std::vector<std::string> names = LocalReportFiles(local);
-    EXPECT_GE(names.size(), 30u);
-    EXPECT_LE(names.size(), 32u);
+    EXPECT_EQ(names.size(), 32u);
     EXPECT_TRUE(std::find(names.begin(), names.end(), "SITE.HTM") != names.end());
     EXPECT_EQ(Differences(local, names, sent_folder), "");
     if (GetParam() == Destination::kMail) {
@@ -396,5 +427,82 @@ std::string DestinationName(const ::testing::TestParamInfo<Destination>& info) {
 INSTANTIATE_TEST_SUITE_P(Destinations, ScheduledRun,
                          ::testing::Values(Destination::kFile, Destination::kFtp, Destination::kMail),
                          DestinationName);
+
+// Peers that turn the delivery down or break it off. The upload servers
+// know these users and addresses by name (upload_ftp_server.py,
+// smtp_test_server.py).
+struct Hostile {
+  const char* name;
+  Destination kind;
+  const char* user;      // FTP login, password "up load!" unless refused
+  const char* password;
+  const char* address;   // mail recipient
+  const char* failure;   // the scheduler log's line for it
+};
+
+const Hostile kHostile[] = {
+    {"FtpLoginRefused", Destination::kFtp, "reports", "not the password", "", "FTP upload failed."},
+    {"FtpStoreRefused", Destination::kFtp, "readonly", "up load!", "", "FTP upload failed."},
+    {"FtpDataCut", Destination::kFtp, "cutter", "up load!", "", "FTP upload failed."},
+    {"FtpStalls", Destination::kFtp, "staller", "up load!", "", "FTP upload failed."},
+    {"MailRecipientRefused", Destination::kMail, "", "", "refuse@example.com", "e-Mail upload failed."},
+    {"MailDataRefused", Destination::kMail, "", "", "nodata@example.com", "e-Mail upload failed."},
+    {"MailHangsUp", Destination::kMail, "", "", "hangup@example.com", "e-Mail upload failed."},
+};
+
+int MessageCount(const std::string& folder) {
+  int n = 0;
+  while (Exists(folder + "\\message_" + std::to_string(n + 1) + ".eml")) ++n;
+  return n;
+}
+
+// A scheduled run whose delivery fails says so in the scheduler log, never
+// "Finished report", shows no box and leaves no message behind.
+class HostileDelivery : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileDelivery, ScheduledRunLogsTheFailedDeliveryAndNoSuccess) {
+  const Hostile& h = GetParam();
+  vxtest::TempFolder folder;
+  PrepareLinkProduct(folder);
+  Site site;
+  WriteProfile(folder, "LINK0.LAP", "Loopback site", site.host().c_str(), "/");
+
+  Event event;
+  std::string mail_folder;
+  int messages = 0;
+  if (h.kind == Destination::kFtp) {
+    const std::string port = StateText(FTP_STATE_FILE, "servers", "ftp_port");
+    ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
+    event = {"ftp://127.0.0.1:" + port + "/up/" + h.name + ".HTM", h.user, Sealed(h.password)};
+  } else {
+    const std::string port = StateText(SMTP_STATE_FILE, "server", "port");
+    ASSERT_FALSE(port.empty()) << "no SMTP server state in " << SMTP_STATE_FILE;
+    mail_folder = StateText(SMTP_STATE_FILE, "server", "folder");
+    messages = MessageCount(mail_folder);
+    UseMailServer(folder, port);
+    event.save_as = std::string("mailto:") + h.address + "/SITE.HTM";
+  }
+  WriteEvent(folder, "LINK0.LAS", folder.file("VXM_LINK\\LINK0.LAP"), event);
+
+  vxtest::Program run(folder.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  const std::string log = folder.file("SCHEDULE.LOG");
+  // The silent FTP server costs the client's 30 second wait per answer.
+  vxtest::pump_messages(200000, [&] { return Slurp(log).find(h.failure) != std::string::npos; });
+  vxtest::pump_messages(2000);
+  const std::string lines = Slurp(log);
+  EXPECT_NE(lines.find("Starting link analysis"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(h.failure), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Finished report"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("up load!"), std::string::npos) << lines;
+  if (h.kind == Destination::kMail) {
+    EXPECT_EQ(MessageCount(mail_folder), messages);
+  }
+  EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, HostileDelivery, ::testing::ValuesIn(kHostile),
+                         [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
 }  // namespace

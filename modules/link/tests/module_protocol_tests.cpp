@@ -11,10 +11,13 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link_db_format.h"
 #include "link_module.h"
 #include "link_module_res.h"
 #include "link_options.h"
@@ -22,6 +25,7 @@
 #include "link_report.h"
 #include "link_run.h"
 #include "link_schedules.h"
+#include "link_sheet.h"
 #include "vx_protocol.h"
 #include "vx_report_language_ids.h"
 #include "vx_testkit.h"
@@ -223,6 +227,41 @@ TEST_F(LinkModuleProtocol, EventsOfMissingProfilesAreSkippedAndDeleteRemovesTheF
   EXPECT_FALSE(Exists(kept));
   EXPECT_TRUE(Exists(folder + "LINK0.LAS"));
   EXPECT_TRUE(Exists(lap));
+}
+
+// The sheet with its Upload Path page, and the FTP login dialog, as a user
+// sees them.
+TEST_F(LinkModuleProtocol, SheetWithTheUploadPageAndTheLoginDialog) {
+  const std::string lap = WriteProfile("LINK0.LAP", "Uploaded", "www.example.com", "/");
+  std::atomic<bool> upload{false};
+  std::thread driver([&] {
+    HWND sheet = vxtest::wait_for_window({"", "Edit Link Analysis Profile (Uploaded)", GetCurrentProcessId()}, 20000);
+    if (!sheet) return;
+    SendMessageA(sheet, PSM_SETCURSEL, 3, 0);
+    upload = GetDlgItem(Page(sheet), IDE_UPLOAD_PATH) != nullptr;
+    Sleep(200);
+    vxtest::take_screenshot("link_sheet_upload");
+    SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  auto data = std::make_unique<LinkAnalysisDataStruct>();
+  memset(data.get(), 0, sizeof *data);
+  VXLA_DoLinkAnalysisWizard(nullptr, data.get(), FALSE, lap.c_str(), 1, TRUE);
+  driver.join();
+  EXPECT_TRUE(upload.load());
+  EXPECT_EQ(IniText(lap, "Main", "Description"), "Uploaded");
+
+  std::atomic<bool> login{false};
+  std::thread answer([&] {
+    if (HWND dialog = WaitForDialogWith(IDE_LOGIN_USER)) {
+      login = IsWindowVisible(GetDlgItem(dialog, IDB_LOGIN_BROWSE)) != FALSE;  // an FTP login browses
+      vxtest::take_screenshot("link_login");
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  char user[64] = "", password[64] = "", path[VXUI_PATH_LEN] = "ftp://ftp.example.com/site";
+  EXPECT_FALSE(LinkLoginDialog(nullptr, user, password, true, path));
+  answer.join();
+  EXPECT_TRUE(login.load());
 }
 
 TEST_F(LinkModuleProtocol, CopyMakesCopyOfAndOpensTheSheetOnIt) {
@@ -542,6 +581,7 @@ TEST_F(LinkOptions, AddLanguageRefusesAUsedNameAndAPath) {
     std::thread driver([&] {
       HWND dialog = WaitForDialogWith(IDC_RPL_BASE_LIST);  // the name's id is also the page's Default button
       if (dialog) {
+        if (texts.empty()) vxtest::take_screenshot("link_options_language_add");
         SendMessageA(GetDlgItem(dialog, IDC_RPL_NEW_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name));
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         vxtest::wait_window_gone(dialog, 10000);
@@ -571,6 +611,164 @@ TEST_F(LinkOptions, AddLanguageRefusesAUsedNameAndAPath) {
   EXPECT_TRUE(Exists(templates + "GERMAN.RPL"));
   EXPECT_TRUE(Exists(templates + "GERMAN.ORG"));
   EXPECT_EQ(SendMessageA(languages, LB_GETCOUNT, 0, 0), 2);
+
+  // The page's other two dialogs, pictured and closed.
+  std::thread restore([] {
+    if (HWND dialog = WaitForDialogWith(IDC_RPL_ENTRY_ONLY)) {
+      vxtest::take_screenshot("link_options_language_restore");
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_RESTORE, BN_CLICKED), 0);
+  restore.join();
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_FIND, BN_CLICKED), 0);
+  vxtest::pump_messages(300);
+  HWND find = FindDialogWith(IDC_RPL_FIND_WHAT);
+  ASSERT_NE(find, nullptr);
+  vxtest::take_screenshot("link_options_language_find");
+  SendMessageA(find, WM_COMMAND, IDCANCEL, 0);
+  OnCloseOptionDialog(0);
+  sheet_ = nullptr;
+}
+
+// Every "<Name>={text}" entry of a report-language file.
+std::map<std::string, std::string> LanguageEntries(const std::string& path) {
+  std::map<std::string, std::string> entries;
+  std::string text;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return entries;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+  CloseHandle(f);
+  for (size_t at = text.find("\n<"); at != std::string::npos; at = text.find("\n<", at + 1)) {
+    const size_t name_end = text.find(">={", at);
+    const size_t value_end = name_end == std::string::npos ? name_end : text.find('}', name_end);
+    if (value_end == std::string::npos) break;
+    entries[text.substr(at + 2, name_end - at - 2)] = text.substr(name_end + 3, value_end - name_end - 3);
+  }
+  return entries;
+}
+
+std::string FieldText(HWND page, int id) {
+  char text[4096] = "";
+  GetDlgItemTextA(page, id, text, sizeof text);
+  return text;
+}
+
+// As a user replaces the field's text: a multi-line edit tells its parent
+// of typing, not of WM_SETTEXT.
+void TypeOver(HWND page, int id, const char* text) {
+  SendDlgItemMessageA(page, id, EM_SETSEL, 0, -1);
+  SendDlgItemMessageA(page, id, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+}
+
+HTREEITEM FindTreeItem(HWND tree, HTREEITEM from, const std::string& label) {
+  for (HTREEITEM item = from; item; item = TreeView_GetNextSibling(tree, item)) {
+    char text[256] = "";
+    TVITEMA tv = {};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = text;
+    tv.cchTextMax = sizeof text;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv));
+    if (label == text) return item;
+    if (HTREEITEM inner = FindTreeItem(tree, TreeView_GetChild(tree, item), label)) return inner;
+  }
+  return nullptr;
+}
+
+void CopyProductFolder(const std::string& rel, const std::string& to) {
+  CreateDirectoryA(to.c_str(), nullptr);
+  const std::string from = vxtest::product_file(rel) + "\\";
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE) << from;
+  do
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      CopyFileA((from + found.cFileName).c_str(), (to + found.cFileName).c_str(), FALSE);
+  while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+// A report of a one-page database into folder, in the module's ENGLISH.
+std::string ReportSummary(const vxtest::TempFolder& folder) {
+  LinkDatabaseHeader h = MakeDatabaseHeader(false);
+  LinkPageRecord r = {};
+  strcpy(r.host, "localhost");
+  strcpy(r.path, "/index.html");
+  r.schemeKind = LINK_SCHEME_HTTP;
+  r.contentClass = 1;
+  r.status = 200;
+  const std::string header(reinterpret_cast<const char*>(&h), sizeof h);
+  folder.write("DOZAZADO.DAT", header + std::string(reinterpret_cast<const char*>(&r), sizeof r));
+  folder.write("DOZAZADO.REF", header);
+  folder.write("DOZAZADO.DYD", header);
+  auto d = std::make_unique<LinkAnalysisDataStruct>();
+  memset(d.get(), 0, sizeof *d);
+  strcpy(d->datPath, folder.file("DOZAZADO.DAT").c_str());
+  strcpy(d->refPath, folder.file("DOZAZADO.REF").c_str());
+  strcpy(d->dydPath, folder.file("DOZAZADO.DYD").c_str());
+  strcpy(d->dataFolder, folder.path().c_str());
+  strcpy(d->moduleFolder, ModuleFolder().c_str());
+  strcpy(d->webServerName, "localhost");
+  strcpy(d->reportLanguage, "ENGLISH");
+  strcpy(d->reportTitle, "Language check");
+  strcpy(d->destination, folder.file("Out\\REPORT.HTM").c_str());
+  d->flags |= LINK_REPORT_ASKED | LINK_SCHEDULED_RUN;
+  d->unattended = 1;
+  EXPECT_TRUE(VXLA_GenerateLinkAnalysisSummary(nullptr, d.get(), nullptr, nullptr));
+  return folder.exists("Out\\report_summary.htm") ? folder.read("Out\\report_summary.htm") : "";
+}
+
+// The language page edits one text of ENGLISH.RPL: a "}" is refused, the
+// saved text shows in the next report and no other entry changes, and
+// Restore brings back the text of ENGLISH.ORG.
+TEST_F(LinkOptions, EditedLanguageTextShowsInTheNextReportAndRestoreBringsTheOriginalBack) {
+  const std::string templates = ModuleFolder() + "TEMPLATE\\";
+  CopyProductFolder("VXM_LINK\\TEMPLATE", templates);
+  CopyProductFolder("VXM_LINK\\IMAGES", ModuleFolder() + "IMAGES\\");
+  const std::string rpl = templates + "ENGLISH.RPL";
+  const auto shipped = LanguageEntries(rpl);
+  ASSERT_EQ(shipped.at("Link_SummaryPage"), "Site Summary");
+  vxtest::TempFolder run1, run2;
+  ASSERT_NE(ReportSummary(run1).find("Site Summary"), std::string::npos);
+
+  vxtest::MessageBoxCatcher boxes;
+  HWND page = ShowPage(2);
+  HWND languages = GetDlgItem(page, IDC_RPL_LANGUAGES);
+  vxtest::pump_messages(5000, [&] { return SendMessageA(languages, LB_GETCOUNT, 0, 0) == 1; });
+  HWND tree = GetDlgItem(page, IDC_RPL_TREE);
+  HTREEITEM item = FindTreeItem(tree, TreeView_GetRoot(tree), "Site Summary");
+  ASSERT_NE(item, nullptr);
+  TreeView_SelectItem(tree, item);
+  vxtest::pump_messages(100);
+  EXPECT_EQ(FieldText(page, IDC_RPL_TEXT), "Site Summary");
+
+  TypeOver(page, IDC_RPL_TEXT, "Site } Summary");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "A report-language text cannot contain \"}\": it would end the text there.");
+  EXPECT_EQ(FieldText(page, IDC_RPL_TEXT), "Site Summary");
+
+  TypeOver(page, IDC_RPL_TEXT, "Overview of the site");
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_SAVE, BN_CLICKED), 0);
+  auto edited = LanguageEntries(rpl);
+  EXPECT_EQ(edited.at("Link_SummaryPage"), "Overview of the site");
+  edited["Link_SummaryPage"] = "Site Summary";
+  EXPECT_TRUE(edited == shipped);
+  const std::string summary = ReportSummary(run2);
+  EXPECT_NE(summary.find("Overview of the site"), std::string::npos);
+  EXPECT_EQ(summary.find("Site Summary"), std::string::npos);
+  vxtest::take_screenshot("link_options_language_edited");
+
+  // Restore, this entry only: the dialog's choice as it opens, which the
+  // box catcher takes with OK.
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_RESTORE, BN_CLICKED), 0);
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].caption, "Restore Original Texts");
+  EXPECT_EQ(FieldText(page, IDC_RPL_TEXT), "Site Summary");
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_RPL_SAVE, BN_CLICKED), 0);
+  EXPECT_TRUE(LanguageEntries(rpl) == shipped);
   OnCloseOptionDialog(0);
   sheet_ = nullptr;
 }

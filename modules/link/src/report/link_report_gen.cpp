@@ -328,6 +328,9 @@ int Generate(HWND owner, LinkAnalysisDataStruct* data, Progress& progress, Repor
       progress.Text("FTP upload...");
       result = VXUI_FTPSendFiles(progress.window, dest.c_str(), count, list, data->uploadUsername,
                                  data->uploadPassword) ? 1 : 0;
+      // A refused login, a refused or cut transfer or a silent server: the
+      // files did not all arrive, and the user or the scheduler log hears so.
+      if (!result) LinkModule_ReportError(data, "FTP upload failed.");
     } else {
       progress.Text("e-Mail upload...");
       std::string address = mail_address;
