@@ -781,6 +781,25 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   EXPECT_TRUE(folder_->exists(Datfile("00000034.prx.dat\\daily")));
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
   EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
+
+  const std::string zipped = folder_->write("logs\\live.gz", "\x1f\x8b\x08 packed");
+  folder_->write(Datfile("00000035.prx"), "[Profile]\r\nDescription=Zipped proxy\r\nLogFilePath=" + zipped +
+                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
+                                              "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* zip_entry = Listed("Zipped proxy");
+  ASSERT_NE(zip_entry, nullptr);
+  ASSERT_EQ(module_->function<FN_VXM_RefreshProfile>()(nullptr, zip_entry), MR_Done);
+  // Real-time analysis is off from the first pass on: nothing is added.
+  EXPECT_EQ(update(nullptr, zip_entry), 6);
+  EXPECT_EQ(update(nullptr, zip_entry), 6);
+  EXPECT_EQ(Key(Stored(zip_entry), "RealtimeAnalysis"), "1");  // switched off in memory only
+  const std::string log_text = folder_->read("SCHEDULE.LOG");
+  const std::string warning = "The 'Zipped proxy' real-time log profile";
+  const size_t at = log_text.find(warning);
+  EXPECT_NE(at, std::string::npos) << log_text;
+  EXPECT_EQ(log_text.find(warning, at + 1), std::string::npos);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
 }
 
 // ---- Database maintenance ------------------------------------------------------------------
