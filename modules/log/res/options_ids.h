@@ -5,10 +5,10 @@
 #include "general_options_ids.h"
 #include "word_lists_ids.h"
 #include "office_cache_ids.h"
+#include "realtime_options_ids.h"
 
 // ---- Pages of "Web Log Analysis Options" -------------------------------------
 #define IDD_LOGOPT_COOKIES 10901
-#define IDD_LOGOPT_REALTIME 31000
 #define IDD_LOGOPT_ODBC 31004
 #define IDD_LOGOPT_LANGUAGE 21005
 #define IDB_LOGOPT_PICTURE 119  // the frame's button picture
@@ -22,15 +22,6 @@
 #define IDX_LOGOPT_COOKIES_VALIDATE 10980
 
 // Log File Cache
-
-// Real-Time
-#define IDC_LOGOPT_CPU_FRAME 4080
-#define IDT_LOGOPT_CPU_GROUP 4081
-#define IDT_LOGOPT_RANGE_GROUP 4082
-#define IDT_LOGOPT_MEMORIZED_GROUP 4083
-#define IDC_LOGOPT_CPU_SLIDER 4084
-#define IDC_LOGOPT_MEMORIZED 9973
-// the range combo is IDC_RANGE_COMBO (9956), filled as Create Report fills it
 
 // ODBC
 #define IDX_LOGOPT_ODBC_DATABASES 1093
@@ -55,7 +46,6 @@
 // ---- Texts -------------------------------------------------------------------------
 #define IDS_LOGOPT_US_DOMAINS 10002  // 10002 to 10010: the nine domain lists
 #define IDS_LOGOPT_CAPTION 10011
-#define IDS_LOGOPT_CPU_LABEL 10182
 #define IDS_FILE_TYPE_ADD_BUTTON 32106
 #define IDS_FILE_TYPE_EDIT_CAPTION 32107
 #define IDS_FILE_TYPE_ADD_CAPTION 32108

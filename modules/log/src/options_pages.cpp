@@ -22,6 +22,7 @@
 #include "module_state.h"
 #include "options_sheet.h"
 #include "quillan.h"
+#include "realtime_options_page.h"
 #include "settings.h"
 #include "vx_ui.h"
 
@@ -65,46 +66,6 @@ void CookiesStart(HWND page) {
 LRESULT CookiesApply(HWND page) {
   WriteModuleProfileString("Cookie", "Enable", Checked(page, IDX_LOGOPT_COOKIES) ? "1" : "0");
   WriteModuleProfileString("Cookie", "Validate", Checked(page, IDX_LOGOPT_COOKIES_VALIDATE) ? "1" : "0");
-  return PSNRET_NOERROR;
-}
-
-// ---- Real-Time ----------------------------------------------------------------------
-
-void RealtimeStart(HWND page) {
-  RECT r;
-  HWND frame = GetDlgItem(page, IDC_LOGOPT_CPU_FRAME);
-  GetWindowRect(frame, &r);
-  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
-  InflateRect(&r, -1, -1);
-  HWND slider = VXUI_CreateSliderControl(page, IDC_LOGOPT_CPU_SLIDER, &r, LoadLngString(IDS_LOGOPT_CPU_LABEL, 0));
-  SendMessageA(slider, VXUI_SLIDER_SETPOS, GetRealtimeCPUUsage(), 0);
-
-  RangePage_FillRangeCombo(page, nullptr);
-
-  const std::string file = ModuleText("Defaults", "RTTemplate", "REALTIME_HTM.MSS");
-  const std::string description = ReadMemorizedDescription((GetMemorizedFilesPattern(kMemorizedSummary, nullptr) + file).c_str());
-  FillMemorizedReportList(GetDlgItem(page, IDC_LOGOPT_MEMORIZED), kMemorizedListCombo, kMemorizedSummary,
-                          description.c_str());
-  static const int kBold[] = {IDT_LOGOPT_CPU_GROUP, IDT_LOGOPT_RANGE_GROUP, IDT_LOGOPT_MEMORIZED_GROUP};
-  BoldOptionsLabels(page, kBold, 3);
-}
-
-LRESULT RealtimeApply(HWND page) {
-  const LRESULT usage = SendDlgItemMessageA(page, IDC_LOGOPT_CPU_SLIDER, VXUI_SLIDER_GETPOS, 0, 0);
-  WriteModuleProfileInt("Defaults", "CPUUsage", static_cast<int>(usage));
-  const LRESULT item = SendDlgItemMessageA(page, IDC_RANGE_COMBO, CB_GETCURSEL, 0, 0);
-  if (item >= 0) WriteModuleProfileInt("Defaults", "RTRange", static_cast<int>(item ? item + 4 : 0));
-  HWND combo = GetDlgItem(page, IDC_LOGOPT_MEMORIZED);
-  const LRESULT chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  char description[kLngStringSize] = "";
-  if (chosen >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, chosen, 0) < static_cast<LRESULT>(sizeof description)) {
-    SendMessageA(combo, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(description));
-    std::string path;
-    if (FindMemorizedReport(kMemorizedSummary, nullptr, description, nullptr, &path, false)) {
-      const size_t slash = path.find_last_of("\\/");
-      WriteModuleProfileString("Defaults", "RTTemplate", path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    }
-  }
   return PSNRET_NOERROR;
 }
 
@@ -182,8 +143,8 @@ INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
 }
 
 INT_PTR CALLBACK RealtimePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
-  if (message == WM_INITDIALOG) return RealtimeStart(page), TRUE;
-  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptRealtime, RealtimeApply);
+  if (message == WM_INITDIALOG) return RealtimeOptions_Start(page, options_sheet().bold_font, "REALTIME_HTM.MSS"), TRUE;
+  if (message == WM_NOTIFY) return HandleOptionsNotify(page, lparam, kOptRealtime, RealtimeOptions_Apply);
   return FALSE;
 }
 

@@ -164,6 +164,7 @@ VX_MODULE_EXPORT VxModuleProc VX_PROTOCOL_CALL IsFunctionSupported(INT32 number)
     case FN_VXM_CopyProfile: return to_module_proc<FN_VXM_CopyProfile>(VXM_CopyProfile);
     case FN_VXM_FindProfile: return to_module_proc<FN_VXM_FindProfile>(LogFindProfile);
     case FN_VXM_UpdatePanel: return to_module_proc<FN_VXM_UpdatePanel>(VXM_UpdatePanel);
+    case FN_VXM_UpdateRealtime: return to_module_proc<FN_VXM_UpdateRealtime>(VXM_UpdateRealtime);
     case FN_VXM_MaintainDatabase: return to_module_proc<FN_VXM_MaintainDatabase>(VXM_MaintainDatabase);
     case FN_VXM_CreateOptionDialog: return to_module_proc<FN_VXM_CreateOptionDialog>(VXM_CreateOptionDialog);
     case FN_VXM_CloseOptionDialog: return to_module_proc<FN_VXM_CloseOptionDialog>(VXM_CloseOptionDialog);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
+#include "brokkan_realtime.h"
 #include "language.h"
 #include "module_state.h"
 #include "prox_identity.h"
 #include "prox_ids.h"
+#include "report_loop.h"
 
 namespace vxprox {
 namespace {
@@ -175,3 +178,29 @@ extern "C" INT_PTR WINAPI ProxGetProfileHelp(INT32, INT32) {
 }
 
 extern "C" INT_PTR WINAPI VXM_IsHiddenFromPanel(void) { return 0; }
+
+// One real-time pass from the host's panel timer: nobody waits on a box
+// there, so a profile that cannot run in real time is told of in the
+// scheduler log, once, as the setting is switched off in memory.
+extern "C" INT_PTR WINAPI VXM_UpdateRealtime(HWND, PROFILE* entry) {
+  ProxyProfile* p = ProfileOf(entry);
+  if (!p) return PROX_UPDATE_NOTHING_NEW;
+  auto warn = [&](WORD text) {
+    char message[600];
+    snprintf(message, sizeof message, vxlog::LoadLngString(text, 0), entry->Name);
+    vxlog::WriteSchedulerLog(std::string("\t") + message);
+  };
+  if (p->RealtimeAnalysis && (p->statusBits & 0x18)) {
+    warn(IDS_REALTIME_ZIPPED);
+    p->RealtimeAnalysis = 0;
+  } else if (p->Brisklane && (p->statusBits & 0x20)) {
+    warn(IDS_REALTIME_ODBC);
+    p->Brisklane = 0;
+    p->RealtimeAnalysis = 0;
+  }
+  if (!p->RealtimeAnalysis && !p->Brisklane) return PROX_UPDATE_NOTHING_NEW;
+  return static_cast<INT_PTR>(RIR_UpdateRealtime(
+      reinterpret_cast<DWORD_PTR>(entry), p,
+      reinterpret_cast<PROX_REALTIME_PROGRESS_PROC>(
+          reinterpret_cast<void*>(vxlog::module().callbacks[CB_HostRealtimeProgress]))));
+}

@@ -56,6 +56,9 @@ INT_PTR WINAPI VXM_EditProfile(HWND owner, PROFILE* entry, PROFILE** out);
 INT_PTR WINAPI VXM_CopyProfile(HWND owner, PROFILE* entry, PROFILE** out);
 INT_PTR WINAPI VXM_IsHiddenFromPanel(void);
 INT_PTR WINAPI VXM_UpdatePanel(HWND parent, PROFILE* selected, PROFILE* previous, INT32 show);
+// Module function 13: one real-time pass over the entry's profile; the
+// engine's answer (1 updated, 4 cancelled, 6 nothing new) or 6.
+INT_PTR WINAPI VXM_UpdateRealtime(HWND owner, PROFILE* entry);
 }
 
 // Closes the information panel (at shut-down).

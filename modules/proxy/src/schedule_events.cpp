@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,6 +26,7 @@ struct EventList {
   bool loaded = false;
   std::vector<std::unique_ptr<ProxScheduleEvent>> events;
   size_t cursor = 0;
+  size_t profile_cursor = 0;  // the real-time update events follow the stored ones
 };
 EventList g_list;
 
@@ -81,6 +83,38 @@ bool ProxEventList_Remove(const ProxScheduleEvent* e) {
 }
 
 void ProxEventList_FreeAll() { g_list = EventList(); }
+
+SCHEDULE_EVENT* ProxMakeRealtimeUpdateEvent(ProxyProfile* profile, PROFILE* owner) {
+  LoadEvents();
+  // The profile's event is the listed one of its name with Remote 2.
+  ProxScheduleEvent* e = nullptr;
+  for (const auto& listed : g_list.events)
+    if (listed->Remote == kProxRealtimeUpdate && lstrcmpiA(listed->SetName, profile->name) == 0 &&
+        lstrcmpiA(listed->SetExtension, profile->extension) == 0)
+      e = listed.get();
+  if (!e) {
+    ProxScheduleEvent made = {};
+    made.Remote = kProxRealtimeUpdate;
+    e = ProxEventList_Add(made);
+    if (!e) return nullptr;
+  }
+  lstrcpynA(e->SetName, profile->name, sizeof e->SetName);
+  lstrcpynA(e->SetExtension, profile->extension, sizeof e->SetExtension);
+  lstrcpynA(e->SetDescription, profile->Description, sizeof e->SetDescription);
+  e->RepeatIncrement = static_cast<uint16_t>(profile->RealtimeReportInterval);
+  e->RepeatType = profile->RealtimeReportFrequency;
+  e->Time = static_cast<int32_t>(time(nullptr));
+  e->Active = 1;
+  e->Version = 256;
+  lstrcpynA(e->SaveAs, profile->ReportSaveToPath, sizeof e->SaveAs);
+  e->Memorized[0] = e->Server[0] = '\0';
+  auto* host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
+  if (!host) return nullptr;
+  if (!owner) owner = vxlog::FindHostProfile(profile);
+  ProxFillScheduleEvent(e, owner, host);
+  host->Realtime = 1;
+  return host;
+}
 
 std::vector<std::string> ProxSchedulesUsingMemorized(const char* name) {
   std::vector<std::string> users;
@@ -210,6 +244,7 @@ extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_E
   LoadEvents();
   while (g_list.cursor < g_list.events.size()) {
     ProxScheduleEvent* e = g_list.events[g_list.cursor++].get();
+    if (e->Remote == kProxRealtimeUpdate) continue;  // made again from its profile below
     ProxyProfile* owner = OwnerOf(*e);
     PROFILE* record = owner ? vxlog::FindHostProfile(owner) : nullptr;
     if (!record) continue;  // its profile is gone; the event stays in its file
@@ -219,8 +254,19 @@ extern "C" INT_PTR WINAPI LogFindScheduleEvent(HWND, SCHEDULE_EVENT*, SCHEDULE_E
     *out = host;
     return MR_Done;
   }
+  const ProfileList& list = profiles();
+  while (g_list.profile_cursor < list.size()) {
+    ProxyProfile* p = list[g_list.profile_cursor++];
+    if (!p->RealtimeReports) continue;
+    PROFILE* record = vxlog::FindHostProfile(p);
+    if (!record) continue;
+    SCHEDULE_EVENT* host = ProxMakeRealtimeUpdateEvent(p, record);
+    if (!host) return MR_Failed;
+    *out = host;
+    return MR_Done;
+  }
   // The host rebuilds its array from scratch each time it asks.
-  g_list.cursor = 0;
+  g_list.cursor = g_list.profile_cursor = 0;
   return MR_EndOfList;
 }
 

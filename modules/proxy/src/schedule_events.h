@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brokkan_profile.h"
 #include "vx_protocol.h"
 
 namespace vxprox {
@@ -52,6 +53,12 @@ bool ProxEventList_Remove(const ProxScheduleEvent* event);
 std::vector<std::string> ProxSchedulesUsingMemorized(const char* name);
 // Forgets the list (it is read again on next use).
 void ProxEventList_FreeAll();
+
+// The profile's real-time update event (Remote 2, kept in the list, never
+// in a file) made or brought up to date from the profile, in a new host
+// event for `owner` (found through the host when null); null when memory
+// runs out.
+SCHEDULE_EVENT* ProxMakeRealtimeUpdateEvent(ProxyProfile* profile, PROFILE* owner);
 
 // Fills a host event from a module event that stays in the list.
 void ProxFillScheduleEvent(ProxScheduleEvent* event, PROFILE* owner, SCHEDULE_EVENT* out);

@@ -275,7 +275,7 @@ class ProxModule : public ::testing::Test {
 TEST_F(ProxModule, LoadsAsProxyAnalysisWithItsFunctionTable) {
   EXPECT_EQ(module_->kind, MK_Proxy);
   EXPECT_STREQ(module_->display_name, "Proxy Analysis");
-  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 14, 21, 22, 23, 25, 26, 28, 34};
+  const std::set<int> offered = {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 21, 22, 23, 25, 26, 28, 34};
   for (int n = 1; n <= 39; ++n) EXPECT_EQ(module_->is_function_supported(n) != nullptr, offered.count(n) == 1) << n;
   for (int n : {6, 10, 17, 20, 33}) EXPECT_EQ(module_->is_function_supported(n), nullptr) << n;
   const char* help = reinterpret_cast<const char*>(module_->function<FN_VXM_GetProfileHelp>()(FN_VXM_GetProfileHelp, 400));
@@ -740,6 +740,66 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
   EXPECT_FALSE(folder_->exists(Datfile("prx0000.pas")));
   EXPECT_FALSE(folder_->exists(Datfile("prx0001.pas")));
   EXPECT_EQ(find(nullptr, nullptr, &none), MR_EndOfList);
+}
+
+// Real time: a profile with background reports offers its update event to
+// the host's schedule after the stored events; function 13 adds the log's
+// days to the profile's database until nothing is new, and a zipped log is
+// told of once in the scheduler log and not updated.
+TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
+  const std::string log = folder_->write("logs\\live.log", CommaLog({"02/03/2024", "03/03/2024"}));
+  folder_->write(Datfile("00000034.prx"), "[Profile]\r\nDescription=Live proxy\r\nLogFilePath=" + log +
+                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
+                                              "RealtimeReports=1\r\nRealtimeReportInterval=5\r\n"
+                                              "ReportSaveToPath=live.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
+                                              "FilterType=include\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Live proxy");
+  ASSERT_NE(entry, nullptr);
+
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  SCHEDULE_EVENT* event = nullptr;
+  SCHEDULE_EVENT* realtime = nullptr;
+  // Two rounds: an enumeration an earlier test left part-way ends first.
+  for (int i = 0, ends = 0; i < 40 && ends < 2 && !realtime; ++i) {
+    if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
+    else if (event && event->Realtime && event->Profile == entry) realtime = event;
+  }
+  ASSERT_NE(realtime, nullptr);
+  EXPECT_EQ(realtime->Count, 5);
+  EXPECT_EQ(realtime->Active, 1);
+
+  auto update = module_->function<FN_VXM_UpdateRealtime>();
+  ASSERT_NE(update, nullptr);
+  BoxCatcher boxes(IDOK);
+  // The panel's refresh finds the log's times before a pass.
+  ASSERT_EQ(module_->function<FN_VXM_RefreshProfile>()(nullptr, entry), MR_Done);
+  INT_PTR answer = update(nullptr, entry);
+  EXPECT_EQ(answer, 1);
+  for (int i = 0; i < 10 && answer == 1; ++i) answer = update(nullptr, entry);
+  EXPECT_EQ(answer, 6);
+  EXPECT_TRUE(folder_->exists(Datfile("00000034.prx.dat\\daily")));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
+
+  const std::string zipped = folder_->write("logs\\live.gz", "\x1f\x8b\x08 packed");
+  folder_->write(Datfile("00000035.prx"), "[Profile]\r\nDescription=Zipped proxy\r\nLogFilePath=" + zipped +
+                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
+                                              "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* zip_entry = Listed("Zipped proxy");
+  ASSERT_NE(zip_entry, nullptr);
+  ASSERT_EQ(module_->function<FN_VXM_RefreshProfile>()(nullptr, zip_entry), MR_Done);
+  // Real-time analysis is off from the first pass on: nothing is added.
+  EXPECT_EQ(update(nullptr, zip_entry), 6);
+  EXPECT_EQ(update(nullptr, zip_entry), 6);
+  EXPECT_EQ(Key(Stored(zip_entry), "RealtimeAnalysis"), "1");  // switched off in memory only
+  const std::string log_text = folder_->read("SCHEDULE.LOG");
+  const std::string warning = "The 'Zipped proxy' real-time log profile";
+  const size_t at = log_text.find(warning);
+  EXPECT_NE(at, std::string::npos) << log_text;
+  EXPECT_EQ(log_text.find(warning, at + 1), std::string::npos);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
 }
 
 // ---- Database maintenance ------------------------------------------------------------------

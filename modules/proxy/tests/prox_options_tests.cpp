@@ -19,6 +19,8 @@
 #include "modules.h"
 #include "options_frame.h"
 #include "panel_state.h"
+#include "realtime_options_ids.h"
+#include "shared_ids.h"
 #include "vx_language_resources.h"
 #include "vx_program_folder.h"
 #include "vx_report_language_ids.h"
@@ -177,7 +179,7 @@ HWND LanguagePage(HWND sheet) {
 }
 
 // Sheet positions.
-enum Position { kFileTypes, kDomains, kGeneral, kOffice, kLogCache };
+enum Position { kFileTypes, kDomains, kGeneral, kOffice, kLogCache, kRealtime };
 
 HWND ShowPage(HWND sheet, int position) {
   SendMessageA(sheet, PSM_SETCURSEL, position, 0);
@@ -300,6 +302,66 @@ TEST_F(ProxOptions, TheOfficeAndLogCachePagesWriteTheirKeys) {
     return true;
   });
   EXPECT_EQ(why, "");
+}
+
+// The Real-Time page shows the processor use, the range counted in the
+// Range page's full list and the memorized report RTTemplate names; OK
+// writes what was chosen, and the page shows it again.
+TEST_F(ProxOptions, TheRealtimePageWritesItsKeysAndShowsThemAgain) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  folder_->write("vxm_prox\\DATFILES\\00000001.MSS", "[General]\r\nDescription=Hourly summary\r\n");
+  folder_->write("vxm_prox\\DATFILES\\00000002.MSS", "[General]\r\nDescription=Daily summary\r\n");
+  WritePrivateProfileStringA("Defaults", "CPUUsage", "250", ini.c_str());  // more than 100 reads as 100
+  WritePrivateProfileStringA("Defaults", "RTRange", "5", ini.c_str());     // "Today"
+  WritePrivateProfileStringA("Defaults", "RTTemplate", "00000001.MSS", ini.c_str());
+  auto selected = [](HWND combo) {
+    char text[200] = "";
+    const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (item >= 0) SendMessageA(combo, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text));
+    return std::string(text);
+  };
+  std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kRealtime);
+    STEP(page && GetDlgItem(page, IDC_LOGOPT_MEMORIZED));
+    HWND slider = GetDlgItem(page, IDC_LOGOPT_CPU_SLIDER);
+    STEP(slider && SendMessageA(slider, 2025, 0, 0) == 100);
+    HWND range = GetDlgItem(page, IDC_RANGE_COMBO);
+    STEP(SendMessageA(range, CB_GETCURSEL, 0, 0) == 1);
+    // Without a profile the profile-only ranges are left out.
+    STEP(SendMessageA(range, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Last hour")) ==
+         CB_ERR);
+    HWND memorized = GetDlgItem(page, IDC_LOGOPT_MEMORIZED);
+    STEP(SendMessageA(memorized, CB_GETCOUNT, 0, 0) == 2 && selected(memorized) == "Hourly summary");
+    Shot(GetAncestor(sheet, GA_ROOT), "prox_options_realtime");
+    SendMessageA(slider, 2024, 40, 0);
+    SendMessageA(range, CB_SETCURSEL, 0, 0);  // "All of Log"
+    SendMessageA(memorized, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Daily summary"));
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  auto key = [&](const char* name) {
+    char text[100] = "";
+    GetPrivateProfileStringA("Defaults", name, "<none>", text, sizeof text, ini.c_str());
+    return std::string(text);
+  };
+  EXPECT_EQ(key("CPUUsage"), "40");
+  EXPECT_EQ(key("RTRange"), "0");
+  EXPECT_EQ(key("RTTemplate"), "00000002.MSS");
+
+  // A later range counts past the four profile-only ones; all shown again.
+  why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kRealtime);
+    STEP(page);
+    STEP(SendDlgItemMessageA(page, IDC_LOGOPT_CPU_SLIDER, 2025, 0, 0) == 40);
+    STEP(SendDlgItemMessageA(page, IDC_RANGE_COMBO, CB_GETCURSEL, 0, 0) == 0);
+    STEP(selected(GetDlgItem(page, IDC_LOGOPT_MEMORIZED)) == "Daily summary");
+    SendDlgItemMessageA(page, IDC_RANGE_COMBO, CB_SETCURSEL, 3, 0);
+    Click(sheet, IDOK);
+    return true;
+  });
+  ASSERT_EQ(why, "");
+  EXPECT_EQ(key("RTRange"), "7");
 }
 
 // The list editor of both list pages reads at most 50 words, says so, and

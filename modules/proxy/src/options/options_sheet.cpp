@@ -17,6 +17,8 @@
 #include "module_state.h"
 #include "prox_ids.h"
 #include "quillan_callbacks.h"
+#include "realtime_options_ids.h"
+#include "realtime_options_page.h"
 #include "vx_protocol.h"
 #include "vx_report_language_ids.h"
 #include "vx_report_language_page.h"
@@ -36,11 +38,13 @@ enum OptionPage : WORD {
   kOptGeneral = 2,
   kOptOffice = 3,
   kOptLogCache = 4,
+  kOptRealtime = 5,
   kOptLanguage = 6
 };
 
 INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
+INT_PTR CALLBACK RealtimePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
 INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
@@ -61,6 +65,7 @@ OptionPageEntry g_pages[] = {
     {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
     {OfficePageProc, IDD_LOGOPT_OFFICE, kOptOffice, nullptr},
     {LogCachePageProc, IDD_LOGOPT_LOG_CACHE, kOptLogCache, nullptr},
+    {RealtimePageProc, IDD_LOGOPT_REALTIME, kOptRealtime, nullptr},
     {LanguagePageProc, IDD_RPL_EDITOR, kOptLanguage, nullptr},
 };
 
@@ -90,6 +95,12 @@ INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
     case WM_COMMAND: vxlog::LogCacheOptions_Command(page, wparam); return TRUE;
     case WM_NOTIFY: return HandleNotify(page, lparam, kOptLogCache, 5080, vxlog::LogCacheOptions_Apply);
   }
+  return FALSE;
+}
+
+INT_PTR CALLBACK RealtimePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_INITDIALOG) return vxlog::RealtimeOptions_Start(page, options().bold_font, "REAL_HTM.MSS"), TRUE;
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptRealtime, 5082, vxlog::RealtimeOptions_Apply);
   return FALSE;
 }
 
