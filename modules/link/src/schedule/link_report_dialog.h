@@ -22,4 +22,3 @@ INT_PTR CALLBACK LinkReportDlg_DialogProc(HWND dialog, UINT message, WPARAM wpar
 // Edits the event and writes it to its event file: 1 on Save, 0 on Cancel
 // or when there is no link profile to schedule.
 INT_PTR LinkScheduleDialog_Run(HWND owner, SCHEDULE_EVENT* event);
-INT_PTR CALLBACK LinkScheduleDlg_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

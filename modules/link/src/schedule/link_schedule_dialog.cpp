@@ -1,242 +1,73 @@
-// "Schedule Link Analysis": the profile to scan, the memorized report whose
-// settings the run uses, the start time with its repeat period, and the
-// report's destination. Save writes the event to its file.
-#include <memory>
+// "Schedule Link Analysis" on the link module's template: the link profiles
+// to scan and the link report dialog for a new memorized report.
 #include <string>
 #include <vector>
 
 #include "described_files.h"
-#include "dialog_helpers.h"
 #include "link_report_dialog.h"
 #include "link_report_module.h"
-#include "link_sched.h"
 #include "link_schedule_res.h"
 #include "link_sheet.h"
-#include "report_dialogs.h"
-#include "report_folders.h"
-#include "schedule_dates.h"
-#include "schedule_file.h"
+#include "schedule_dialog.h"
 #include "vx_ui.h"
 #include "vx_win_text.h"
 
 namespace {
 
-const vxrep::DestinationControls kControls = {IDC_SCHED_TYPE,    IDE_SCHED_DESTINATION, IDE_SCHED_MAIL,
-                                              IDT_SCHED_EXAMPLE, IDB_SCHED_BROWSE,      IDT_SCHED_MAIL_LABEL,
-                                              IDT_SCHED_MAIL_NOTE};
-constexpr DWORD kScheduleHelpTopic = 3035;
-const char* const kUnits[] = {"Minute(s)", "Hour(s)", "Day(s)", "Week(s)", "Month(s)"};
-
-struct DialogState {
-  SCHEDULE_EVENT* event;
-  std::vector<vxrep::DescribedFile> memorized;
+std::vector<vxrep::DescribedFile> ListProfiles() {
   std::vector<vxrep::DescribedFile> profiles;
-  int type = 0;
-  bool opening = true;  // the first selection is the event's own
-};
-
-DialogState* StateOf(HWND dialog) {
-  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
-
-const vxrep::ReportModule& Module() { return vxlink::LinkReportModule(); }
-
-void Message(HWND dialog, const char* text) {
-  vxrep::ShowReportMessage(Module(), dialog, text, MB_OK | MB_ICONWARNING);
-}
-
-std::string Text(HWND dialog, int id, int limit) {
-  char text[1024];
-  GetDlgItemTextA(dialog, id, text, limit + 1 < static_cast<int>(sizeof text) ? limit + 1 : sizeof text);
-  return text;
-}
-
-void Bold(HWND dialog, int id) {
-  SendDlgItemMessageA(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(VXUI_GetBoldFaceFont(GetDlgItem(dialog, id))),
-                      0);
-}
-
-std::string SelectedProfile(HWND dialog, DialogState* s) {
-  LRESULT at = SendDlgItemMessageA(dialog, IDC_SCHED_PROFILE, CB_GETCURSEL, 0, 0);
-  if (at == CB_ERR || at >= static_cast<LRESULT>(s->profiles.size())) return {};
-  return s->profiles[at].path;
-}
-
-BOOL OnInit(HWND dialog, SCHEDULE_EVENT* event) {
-  auto state = std::make_unique<DialogState>();
-  DialogState* s = state.get();
-  s->event = event;
-  SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
-  vxrep::ScheduleFields* f = vxrep::FieldsOf(event);
-  for (int id : {IDT_SCHED_MAIL_LABEL, IDT_SCHED_PROFILE_LABEL, IDT_SCHED_MEMORIZED_LABEL, IDT_SCHED_START_LABEL,
-                 IDT_SCHED_REPEAT_LABEL})
-    Bold(dialog, id);
-  VXUI_SubclassFancyBitmap(GetDlgItem(dialog, IDC_SCHED_PICTURE), VXUI_GetBitmapResource(16),
-                           VXUI_GetBitmapInstance());
-  VXUI_CenterDialog(dialog);
-
-  vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, f->memorized_file, &s->memorized);
   int count = 0;
   LinkProfileFileEntry* list = VXLA_GetProfileFileList(&count);
-  for (int i = 0; i < count; ++i) s->profiles.push_back({list[i].path, list[i].description});
+  for (int i = 0; i < count; ++i) profiles.push_back({list[i].path, list[i].description});
   VXUI_MyFree(list);
-  if (s->profiles.empty()) {
-    Message(dialog, "No link analysis profile files found.");
-    EndDialog(dialog, 0);
-    return TRUE;
-  }
-  size_t chosen = 0;
-  for (size_t i = 0; i < s->profiles.size(); ++i) {
-    SendDlgItemMessageA(dialog, IDC_SCHED_PROFILE, CB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(s->profiles[i].description.c_str()));
-    if (lstrcmpiA(s->profiles[i].path.c_str(), f->profile_file) == 0 && chosen == 0) chosen = i;
-  }
-  SendDlgItemMessageA(dialog, IDC_SCHED_PROFILE, CB_SETCURSEL, chosen, 0);
-
-  char time_text[16] = "", date_text[16] = "";
-  LinkSched_FormatDateTime(TRUE, time_text, date_text, event->NextRun);
-  SetDlgItemTextA(dialog, IDE_SCHED_TIME, time_text);
-  SetDlgItemTextA(dialog, IDE_SCHED_DATE, date_text);
-  SendDlgItemMessageA(dialog, IDE_SCHED_TIME, EM_LIMITTEXT, 11, 0);
-  SendDlgItemMessageA(dialog, IDE_SCHED_DATE, EM_LIMITTEXT, 11, 0);
-  SetDlgItemInt(dialog, IDE_SCHED_COUNT, static_cast<UINT>(event->Count), FALSE);
-  for (const char* unit : kUnits)
-    SendDlgItemMessageA(dialog, IDC_SCHED_UNIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(unit));
-  int unit = event->Unit >= 0 && event->Unit < 5 ? event->Unit : 0;
-  SendDlgItemMessageA(dialog, IDC_SCHED_UNIT, CB_SETCURSEL, unit, 0);
-  vxrep::InitReportDestination(Module(), dialog, kControls, f->save_as, &s->type);
-  s->opening = false;
-  return TRUE;
+  return profiles;
 }
 
-// A memorized report chosen: its destination and login become the event's.
-void OnMemorizedChosen(HWND dialog, DialogState* s) {
-  if (s->opening) return;
+bool TakeMemorized(const char* path, vxrep::ScheduleFields* f) {
   LinkMemorizedReport report;
-  char description[80];
-  if (!LinkMemorizedReport_OnSelect(CBN_SELCHANGE, dialog, IDC_SCHED_MEMORIZED, &report, s->memorized, description))
-    return;
-  vxrep::ScheduleFields* f = vxrep::FieldsOf(s->event);
+  if (!LinkMemorizedReport_Read(&report, path)) return false;
   vxw::CopyBounded(f->save_as, report.destination);
   vxw::CopyBounded(f->username, report.username);
   vxw::CopyBounded(f->password, report.password);
   vxw::CopyBounded(f->memorized_file, report.path);
-  vxrep::InitReportDestination(Module(), dialog, kControls, f->save_as, &s->type);
   SecureZeroMemory(report.password, sizeof report.password);
+  return true;
 }
 
-void OnNew(HWND dialog, DialogState* s) {
-  std::string profile = SelectedProfile(dialog, s);
+bool NewMemorized(HWND owner, const char* profile, std::string* path) {
   LinkMemorizedReport report{};
-  LinkReportDialogParams params{profile.c_str(), &report, TRUE, TRUE};
-  if (LinkReportDialog_Run(dialog, &params) != 1) return;
-  s->opening = true;
-  vxrep::FillMemorizedReportChoices(Module(), dialog, IDC_SCHED_MEMORIZED, report.path, &s->memorized);
-  s->opening = false;
-  OnMemorizedChosen(dialog, s);
+  LinkReportDialogParams params{profile, &report, TRUE, TRUE};
+  if (LinkReportDialog_Run(owner, &params) != 1) return false;
+  *path = report.path;
+  return true;
 }
 
-void OnBrowse(HWND dialog, DialogState* s) {
-  vxrep::ScheduleFields* f = vxrep::FieldsOf(s->event);
-  if (s->type == vxrep::kUrlFile) {
-    std::string path = Text(dialog, IDE_SCHED_DESTINATION, 259);
-    if (vxrep::BrowseReportFileName(Module(), dialog, &path)) SetDlgItemTextA(dialog, IDE_SCHED_DESTINATION, path.c_str());
-    return;
-  }
-  if (s->type != vxrep::kUrlFtp) return;
-  vxrep::LoginInfo login{};
-  vxw::CopyBounded(login.user, f->username);
-  vxw::CopyBounded(login.password, f->password);
-  vxw::CopyBounded(login.url, Text(dialog, IDE_SCHED_DESTINATION, 259).c_str());
-  if (vxrep::RunServerLoginDialog(Module(), dialog, &login) == 1) {
-    vxw::CopyBounded(f->username, login.user);
-    vxw::CopyBounded(f->password, login.password);
-    SetDlgItemTextA(dialog, IDE_SCHED_DESTINATION, login.url);
-  }
-  SecureZeroMemory(login.password, sizeof login.password);
-}
-
-void OnSave(HWND dialog, DialogState* s) {
-  SCHEDULE_EVENT* e = s->event;
-  vxrep::ScheduleFields* f = vxrep::FieldsOf(e);
-  std::string time_text = Text(dialog, IDE_SCHED_TIME, 11);
-  std::string date_text = Text(dialog, IDE_SCHED_DATE, 11);
-  if (time_text.empty() || date_text.empty()) return Message(dialog, "Blank date or time entered.");
-  int day, month, year;
-  if (!LinkSched_ParseDate(date_text.c_str(), &day, &month, &year)) return Message(dialog, "Invalid date.");
-  if (!LinkSched_CheckTime(time_text.c_str())) return Message(dialog, "Invalid time.");
-  int hours, minutes, seconds;
-  vxrep::ParseScheduleTime(time_text.c_str(), &hours, &minutes, &seconds);
-  time_t start = vxrep::MakeLocalStartTime(day, month, year, hours, minutes, seconds);
-  if (start == static_cast<time_t>(-1)) return Message(dialog, "Invalid date.");
-  std::string url;
-  if (!vxrep::ValidateReportDestination(Module(), dialog, nullptr, 0, kControls, s->type, &url)) return;
-
-  e->Count = static_cast<INT32>(GetDlgItemInt(dialog, IDE_SCHED_COUNT, nullptr, FALSE));
-  LRESULT unit = SendDlgItemMessageA(dialog, IDC_SCHED_UNIT, CB_GETCURSEL, 0, 0);
-  e->Unit = unit == CB_ERR ? 0 : static_cast<INT32>(unit);
-  e->NextRun = start;
-  vxw::CopyBounded(f->save_as, url.c_str());
-  std::string memorized =
-      vxrep::FindFileByDescription(s->memorized, vxrep::SelectedComboText(dialog, IDC_SCHED_MEMORIZED).c_str());
-  if (!memorized.empty()) vxw::CopyBounded(f->memorized_file, memorized.c_str());
-  vxw::CopyBounded(f->profile_file, SelectedProfile(dialog, s).c_str());
-  if (!vxrep::WriteScheduleEvent(*e, f->event_file)) {
-    std::string text = "The schedule data file\r\n" + std::string(f->event_file) + "\r\ncould not be written.";
-    vxrep::ShowReportMessage(Module(), dialog, text.c_str(), MB_OK | MB_ICONSTOP);
-    return;
-  }
-  EndDialog(dialog, 1);
-}
+const vxrep::ScheduleDialogSetup kSetup = {
+    vxlink::LinkReportModule,
+    IDD_LINK_SCHEDULE,
+    {IDC_SCHED_PICTURE,
+     IDC_SCHED_PROFILE,
+     IDC_SCHED_MEMORIZED,
+     IDB_SCHED_NEW,
+     IDE_SCHED_TIME,
+     IDE_SCHED_DATE,
+     IDE_SCHED_COUNT,
+     IDC_SCHED_UNIT,
+     IDB_HELP,
+     {IDT_SCHED_MAIL_LABEL, IDT_SCHED_PROFILE_LABEL, IDT_SCHED_MEMORIZED_LABEL, IDT_SCHED_START_LABEL,
+      IDT_SCHED_REPEAT_LABEL},
+     {IDC_SCHED_TYPE, IDE_SCHED_DESTINATION, IDE_SCHED_MAIL, IDT_SCHED_EXAMPLE, IDB_SCHED_BROWSE,
+      IDT_SCHED_MAIL_LABEL, IDT_SCHED_MAIL_NOTE}},
+    3035,
+    vxlink::ShowLinkHelp,
+    ListProfiles,
+    "No link analysis profile files found.",
+    TakeMemorized,
+    NewMemorized,
+};
 
 }  // namespace
 
-INT_PTR CALLBACK LinkScheduleDlg_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  DialogState* s = StateOf(dialog);
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInit(dialog, reinterpret_cast<SCHEDULE_EVENT*>(lparam));
-    case WM_COMMAND:
-      if (!s) return FALSE;
-      switch (LOWORD(wparam)) {
-        case IDC_SCHED_MEMORIZED:
-          if (HIWORD(wparam) == CBN_SELCHANGE) OnMemorizedChosen(dialog, s);
-          return TRUE;
-        case IDB_SCHED_NEW:
-          OnNew(dialog, s);
-          return TRUE;
-        case IDC_SCHED_TYPE:
-          if (HIWORD(wparam) == CBN_SELCHANGE) vxrep::OnReportDestinationType(Module(), dialog, kControls, &s->type);
-          return TRUE;
-        case IDB_SCHED_BROWSE:
-          OnBrowse(dialog, s);
-          return TRUE;
-        case IDOK:
-          OnSave(dialog, s);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, 0);
-          return TRUE;
-        case IDB_HELP:
-          vxlink::ShowLinkHelp(dialog, kScheduleHelpTopic);
-          return TRUE;
-      }
-      return FALSE;
-    case WM_DESTROY:
-      VXUI_UnsubclassWindow(GetDlgItem(dialog, IDC_SCHED_PICTURE));
-      return FALSE;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-      return FALSE;
-  }
-  return FALSE;
-}
-
 INT_PTR LinkScheduleDialog_Run(HWND owner, SCHEDULE_EVENT* event) {
-  LPCDLGTEMPLATEA tpl = VXUI_LANGDLGBOX_MAKEINTRESOURCE(IDD_LINK_SCHEDULE, Module().instance);
-  if (!tpl) return 0;
-  INT_PTR result = DialogBoxIndirectParamA(Module().instance, tpl, owner, LinkScheduleDlg_DialogProc,
-                                           reinterpret_cast<LPARAM>(event));
-  return result == 1 ? 1 : 0;
+  return vxrep::RunScheduleDialog(owner, kSetup, event);
 }
