@@ -39,8 +39,18 @@ TEST_F(Program, ASecondStartShowsTheFirstAndEndsWithZero) {
   vxtest::ForeignBoxCatcher boxes(first.id());
   HWND panel = wait_for_panel(first.id());
   ASSERT_NE(panel, nullptr);
-  ShowWindow(panel, SW_HIDE);  // handled in the program's own thread
-  vxtest::pump_messages(kEndBound, [&] { return !IsWindowVisible(panel); });
+  // Start-up ends by showing the panel, which can come after our hide on a
+  // busy machine: hide it until it stays hidden.
+  DWORD hidden_since = 0;
+  vxtest::pump_messages(kEndBound, [&] {
+    if (IsWindowVisible(panel)) {
+      ShowWindow(panel, SW_HIDE);  // handled in the program's own thread
+      hidden_since = 0;
+      return false;
+    }
+    if (!hidden_since) hidden_since = GetTickCount();
+    return GetTickCount() - hidden_since >= 2000;
+  });
   ASSERT_FALSE(IsWindowVisible(panel));
 
   vxtest::Program second(exe());
