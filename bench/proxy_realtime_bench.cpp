@@ -3,7 +3,9 @@
 // (RIR_UpdateRealtime until it has nothing new) after each step, beside a
 // plain analysis of the whole log; then the database report of the whole
 // range (RIR_DoRealtime) beside the plain report (RIR_DoSummary). Processor
-// seconds are the main thread's, where all of it runs.
+// seconds are the main thread's, where all of it runs. VX_PROFILE=FILE
+// samples the passes, VX_PROFILE_PLAIN=FILE the plain analysis, for
+// bench/profile_report.py with Brokkan.dll.
 //   proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "brokkan_profile.h"
 #include "brokkan_realtime.h"
 #include "brokkan_register.h"
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
   // The plain analysis and report of the whole log.
   ProxyBenchRun plain;
   if (!PrepareProxyBenchRun(calls, tree, argv[2], "Plain", &plain)) return 1;
+  ThreadProfile plainSampling("Brokkan.dll", -1, "VX_PROFILE_PLAIN");
   double c0 = ThreadSeconds();
   char report[MAX_PATH] = "plain.htm";
   WORD status = 0;
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
   while (RIR_PeekReport(s, nullptr, nullptr) == PROX_PEEK_AGAIN) {
   }
   const double plainAnalysis = ThreadSeconds() - c0;
+  plainSampling.Finish();
   const DWORD records = ADT_GetReportRecCount(s);
   c0 = ThreadSeconds();
   const DWORD written = RIR_DoSummary(s, Pump, nullptr);
@@ -146,6 +151,7 @@ int main(int argc, char** argv) {
   }
   double updates = 0;
   int passes = 0;
+  ThreadProfile sampling("Brokkan.dll", -1);
   for (size_t d = 0; d < days.size(); ++d) {
     if (d) std::ofstream(argv[3], std::ios::binary | std::ios::app) << days[d];
     ProxyFastRefresh(rt, nullptr, 0, nullptr);
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  sampling.Finish();
   c0 = ThreadSeconds();
   char rtReport[MAX_PATH] = "realtime.htm";
   const WORD built = RIR_DoRealtime(rt, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",

@@ -20,6 +20,7 @@
 #include "proxy_date_order.h"
 #include "proxy_day_merge.h"
 #include "proxy_hit_dispatch.h"
+#include "proxy_kept_day.h"
 #include "proxy_report_run.h"
 #include "proxy_run.h"
 #include "proxy_session.h"
@@ -83,6 +84,18 @@ void SetDaySlots(ProxRun& run, const MasterRecord& record) {
   t->IntervalBase = record.StartTime;
   t->StartTime = record.StartTime;
   t->EndTime = record.EndTime;
+}
+
+// An empty block for a day's tables, in the day's 24 hours.
+ProxAnalysisTables* NewDayTables(const MasterRecord& record) {
+  ProxAnalysisTables* t = ProxAllocAnalysisTables();
+  if (!t) return nullptr;
+  t->IntervalKind = 0;
+  t->IntervalCount = kDaySlots;
+  t->IntervalLength = kHour;
+  t->IntervalBase = t->StartTime = record.StartTime;
+  t->EndTime = record.EndTime;
+  return t;
 }
 
 struct SourcesClose {
@@ -189,7 +202,11 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
     if (!complete) {
       // A day with a stored file is known up to here; one without stays
       // unread, so a report never looks for its file.
-      if (record->CurrentTime) record->CurrentTime = upTo;
+      if (record->CurrentTime) {
+        ProxAnalysisTables* kept = ProxTakeKeptDay(db, *record);
+        record->CurrentTime = upTo;
+        if (kept) ProxKeepDay(db, *record, kept);
+      }
       return kProxDayNothingNew;
     }
     record->CurrentTime = record->EndTime + 1;
@@ -197,42 +214,38 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   }
   ProxFinishSessionAnalysis(*session->run);
 
-  // What the day held before joins the new records, in a block of their
-  // own: the finished run's tables are in report order and take no more
-  // items.
-  ProxAnalysisTables* save = session->run->tables.get();
-  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> joined;
-  if (record->CurrentTime != 0) {
+  // The day's tables live in a block of their own (the finished run's
+  // tables are in report order and take no more items), kept for the next
+  // pass over the day, which then adds to it without reading the file back.
+  const ProxAnalysisTables* added = session->run->tables.get();
+  std::string error = kProxAnalysisNoMemory;
+  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> joined(ProxTakeKeptDay(db, *record));
+  bool merged = true;
+  if (!joined) {
+    joined.reset(NewDayTables(*record));
+    if (!joined) {
+      Engine_ShowError("Error", error.c_str());
+      return kProxDayError;
+    }
     ProxAnalysisTables* stored = nullptr;
     const int loaded = ProxLoadDay(db, *record, &stored);
     if (loaded == kIntervalLoaded) {
-      joined.reset(ProxAllocAnalysisTables());
-      std::string error = kProxAnalysisNoMemory;
-      bool merged = false;
-      if (joined) {
-        ProxAnalysisTables* t = joined.get();
-        t->IntervalKind = 0;
-        t->IntervalCount = kDaySlots;
-        t->IntervalLength = kHour;
-        t->IntervalBase = t->StartTime = record->StartTime;
-        t->EndTime = record->EndTime;
-        merged = ProxMergeIntervalTables(t, stored, record->StartTime, kHour, ProxSlotOfTime, true, &error) &&
-                 ProxMergeIntervalTables(t, save, record->StartTime, kHour, ProxSlotOfTime, true, &error);
-      }
+      merged = ProxMergeIntervalTables(joined.get(), stored, record->StartTime, kHour, ProxSlotOfTime, true, &error);
       ProxFreeAnalysisTables(stored, 0);
-      if (!merged) {
-        Engine_ShowError("Error", error.c_str());
-        return kProxDayError;
-      }
-      save = joined.get();
     } else if (loaded != kIntervalNothingStored) {
       // A damaged or missing day is read again from the log.
       *rebuild = true;
       return kProxDayError;
     }
   }
-  if (ProxSaveDay(db, *record, save) != kIntervalSaved) return kProxDaySaveFailed;
+  merged = merged && ProxMergeIntervalTables(joined.get(), added, record->StartTime, kHour, ProxSlotOfTime, true, &error);
+  if (!merged) {
+    Engine_ShowError("Error", error.c_str());
+    return kProxDayError;
+  }
+  if (ProxSaveDay(db, *record, joined.get()) != kIntervalSaved) return kProxDaySaveFailed;
   record->CurrentTime = complete ? record->EndTime + 1 : upTo;
+  if (!complete) ProxKeepDay(db, *record, joined.release());
   return complete ? kProxDayComplete : kProxDaySaved;
 }
 

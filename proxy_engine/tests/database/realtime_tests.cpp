@@ -392,6 +392,44 @@ TEST_F(Realtime, DamagedDayIsLeftOutAndRebuilt) {
   EXPECT_EQ(after.sites, before.sites);
 }
 
+// A pass keeps the day it saved for the next pass over that day, but only
+// while the day's file is the one it saved: a file another writer put in its
+// place is read back.
+TEST_F(Realtime, DayFileReplacedBetweenPassesIsReadBack) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + kDay / 2) ++n;
+  char foreign[2][300];
+  for (int i = 0; i < 2; ++i)
+    snprintf(foreign[i], sizeof foreign[i],
+             "%u.000 60 192.0.2.8 TCP_MISS/200 900 GET http://foreign.example.com/ - DIRECT/- text/html\r\n",
+             kT0 + i * 10);
+  ProxyProfile* other = Profile("other.log", BRISKLANE_FILES);
+  WriteLog("other.log", std::string(foreign[0]) + foreign[1]);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, other, other->LogFilePath), 1);
+  Update(other);
+  const std::string dayName = IntervalFileName(Records(other).front().StartTime);
+  const std::string otherDay = program.read("vxm_prox\\datfiles\\" + ProxProfileFileName(other) + ".dat\\daily\\" + dayName);
+  ASSERT_FALSE(otherDay.empty());
+
+  ProxyProfile* p = Profile("kept.log", BRISKLANE_FILES);
+  WriteLog("kept.log", Join(lines, 0, n));
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  Update(p);
+  ASSERT_EQ(IntervalFileName(Records(p).front().StartTime), dayName);
+  program.write("vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" + dayName, otherDay);
+  WriteLog("kept.log", Join(lines, 0, n + 6));
+  Update(p);
+
+  int result = -1;
+  ProxAnalysisTables* tables = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(tables, nullptr);
+  const Totals db = Of(tables);
+  ProxFreeAnalysisTables(tables, 1);
+  EXPECT_EQ(db.sites.count("foreign.example.com"), 1u) << "the day was read from its file";
+  EXPECT_EQ(db.users.count("192.0.2.8"), 1u);
+}
+
 TEST(RealtimeIntervals, RangesAreCutIntoHoursOrDays) {
   const uint32_t day = 1717977600;
   struct Case {
