@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "checked_format.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
 #include "engine_register.h"
+#include "engine_text_cache.h"
 #include "error_display.h"
 #include "file_info.h"
 #include "log_paths.h"
@@ -40,8 +42,12 @@ constexpr uint32_t kStatusEvery = 300;
 constexpr uint32_t kProgressEvery = 500;
 constexpr DWORD kRateEveryMs = 500;
 
-const char kCollecting[] = "Collecting data for %s, %d lines processed.";
-const char kBuilding[] = "Building report for %s";
+// The module's texts when its language library has them, else the English
+// ones (also when a translation's conversions differ).
+const char* CollectingFormat() {
+  return CheckedFormat(LoadEngineString(5673), "Collecting data for %s, %d lines processed.");
+}
+const char* BuildingFormat() { return CheckedFormat(LoadEngineString(5674), "Building report for %s"); }
 
 // "Jan/5/2024" of the UTC day of t.
 std::string DayText(uint32_t t) {
@@ -103,9 +109,12 @@ struct SourcesClose {
   ~SourcesClose() { FileInfo_CloseAll(sources); }
 };
 
-// Reads the profile's records of [from, upTo] into the session's run.
+// Reads the profile's records of [from, upTo] into the session's run;
+// *bytes: the stretch read of each source, the position of its last record
+// less that of its first, plus one.
 int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* key, uint32_t count,
-                uint32_t number, const std::string& day, PROX_STATUS_CALLBACK status) {
+                uint32_t number, const std::string& day, PROX_STATUS_CALLBACK status, uint64_t* bytes) {
+  *bytes = 0;
   ProxyProfile* profile = session.profile;
   FileInfo* sources = &profile->logSources;
   if (sources->count == 0 || !sources->sources) return kProxDayError;
@@ -114,6 +123,7 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
   if (FileInfo_OpenByOrder(sources, ProxDateOrderCode(profile->LogFileFormat), from, upTo, nullptr, nullptr,
                            nullptr) == 0)
     return kProxDayNothingNew;
+  const uint64_t stretch = sources->totalBytes + sources->wcNumOpen;
   DWORD lookups = profile->DNSLookup && Engine_NetworkStarted() ? 1 : 0;
   session.queue.dnsTimeoutMs = GetDNSTimeoutMs();
   session.queue.dnsLookupMode = lookups;
@@ -142,7 +152,7 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
     if (read == PROX_STATUS_RECORD) {
       ++g_lines;
       added = 1;
-      if (status && g_lines % kStatusEvery == 0) SayStatus(status, kCollecting, day, g_lines);
+      if (status && g_lines % kStatusEvery == 0) SayStatus(status, CollectingFormat(), day, g_lines);
       if (session.recordCount % kProgressEvery == 0) {
         const DWORD now = GetTickCount();
         if (now - lastTick > kRateEveryMs) {
@@ -160,12 +170,15 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
     if (answer == PROX_PEEK_DONE) break;
     if (answer == PROX_PEEK_FAILED) return kProxDayError;
   }
-  return added ? kProxDayAdded : kProxDayNothingNew;
+  if (!added) return kProxDayNothingNew;
+  *bytes = stretch;
+  return kProxDayAdded;
 }
 
 int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, void* key, uint32_t count,
-                  uint32_t number, PROX_STATUS_CALLBACK status, bool* rebuild) {
+                  uint32_t number, PROX_STATUS_CALLBACK status, bool* rebuild, uint64_t* bytes) {
   *rebuild = false;
+  *bytes = 0;
   const uint32_t from = record->CurrentTime ? record->CurrentTime + 1 : record->StartTime;
   const uint32_t logLast = ToStoredTime(profile->lastLogTime);
   const bool complete = logLast > record->EndTime;
@@ -196,7 +209,7 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   SetDaySlots(*session->run, *record);
 
   const std::string day = DayText(record->StartTime);
-  const int read = ReadStretch(*session, from, upTo, key, count, number, day, status);
+  const int read = ReadStretch(*session, from, upTo, key, count, number, day, status, bytes);
   if (read == kProxDayCancelled || read == kProxDayError) return read;
   if (read == kProxDayNothingNew) {
     if (!complete) {
@@ -278,20 +291,25 @@ void UpdateSpan(ProxyProfile* profile, const MasterRecord& record) {
 }  // namespace
 
 int ProxUpdateDay(ProxyProfile* profile, MasterDB* db, MasterRecord* record, void* key, uint32_t count,
-                  uint32_t number, PROX_STATUS_CALLBACK status) {
+                  uint32_t number, PROX_STATUS_CALLBACK status, uint64_t* bytesAdded) {
+  uint64_t bytes = 0;
+  if (bytesAdded) *bytesAdded = 0;
   if (!profile || !db || !record) return kProxDayError;
   bool rebuild = false;
-  int result = UpdateDayOnce(profile, db, record, key, count, number, status, &rebuild);
+  int result = UpdateDayOnce(profile, db, record, key, count, number, status, &rebuild, &bytes);
   if (rebuild) {
     MasterRecord fresh = *record;
     fresh.CurrentTime = 0;
-    result = UpdateDayOnce(profile, db, &fresh, key, count, number, status, &rebuild);
+    result = UpdateDayOnce(profile, db, &fresh, key, count, number, status, &rebuild, &bytes);
     if (result == kProxDaySaved || result == kProxDayComplete) *record = fresh;
   }
+  if (bytesAdded && (result == kProxDaySaved || result == kProxDayComplete)) *bytesAdded = bytes;
   return result;
 }
 
-int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, DWORD* nothingNew) {
+int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, uint64_t* bytesAdded,
+                       DWORD* nothingNew) {
+  *bytesAdded = 0;
   *nothingNew = 0;
   if (!profile || !profile->RealtimeAnalysis) return 0;
   if (!profile->firstLogTime || !profile->lastLogTime ||
@@ -313,7 +331,8 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
   }
   g_percentFloor = 0;
   g_lines = 0;
-  const int day = ProxUpdateDay(profile, db, &record, key, 1, 0, nullptr);
+  uint64_t bytes = 0;
+  const int day = ProxUpdateDay(profile, db, &record, key, 1, 0, nullptr, &bytes);
   switch (day) {
     case kProxDayCancelled:
       // The end of the call closes the database.
@@ -334,6 +353,7 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
     return 0;
   }
   UpdateSpan(profile, record);
+  *bytesAdded = bytes;
   MasterDB_Close(db);
   return 1;
 }
@@ -404,7 +424,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
     if (!MasterDB_ReadRecord(db, &record)) return kProxBuildDatabaseError;
     if (!logFirst || logFirst > record.EndTime || record.StartTime > logLast) continue;
     if (record.CurrentTime > record.EndTime) continue;
-    SayStatus(request.status, kCollecting, DayText(record.StartTime), g_lines);
+    SayStatus(request.status, CollectingFormat(), DayText(record.StartTime), g_lines);
     const int day = ProxUpdateDay(profile, db, &record, nullptr, static_cast<uint32_t>(days.size()), i,
                                   request.status);
     if (day == kProxDayCancelled) {
@@ -466,7 +486,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
     MasterDB_SeekRecord(db, days[i]);
     if (!MasterDB_ReadRecord(db, &record)) return kProxBuildDatabaseError;
     if (record.CurrentTime == 0) continue;
-    SayStatus(request.status, kBuilding, DayText(record.StartTime), 0);
+    SayStatus(request.status, BuildingFormat(), DayText(record.StartTime), 0);
     ProxAnalysisTables* day = nullptr;
     const int loaded = ProxLoadDay(db, record, &day);
     // A day the log passed without a record has no file.
