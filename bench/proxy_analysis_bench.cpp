@@ -22,12 +22,6 @@
 
 namespace {
 
-template <typename F>
-F Bind(HMODULE dll, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
-#define BIND(fn) auto fn = Bind<decltype(&::fn)>(dll, #fn)
-
 unsigned long long g_pumps = 0;
 int WINAPI Pump(int) {
   ++g_pumps;
@@ -48,39 +42,17 @@ int main(int argc, char** argv) {
   }
   const int cpu = PinToAskedProcessor();
   const std::string tree = std::string(argv[1]) + "\\";
-  HMODULE dll = LoadLibraryExA((tree + "Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!dll) {
-    fprintf(stderr, "no Brokkan.dll in %s\n", argv[1]);
-    return 2;
-  }
-  BIND(RIR_Register);
-  BIND(RIR_DeRegister);
-  BIND(RIR_ReadTemplateSectionList);
-  BIND(ProxyProfile_New);
-  BIND(ProxyProfile_Free);
-  BIND(CreateProxyProfile);
-  BIND(RIR_OpenURL);
-  BIND(RIR_CloseURL);
-  BIND(RIR_FreeURL);
-  BIND(RIR_Cre8Report);
-  BIND(RIR_PeekReport);
-  BIND(RIR_DoSummary);
-  BIND(RIR_CloseReport);
-  BIND(ADT_GetReportRecCount);
-  if (!RIR_Register || !RIR_DeRegister || !RIR_ReadTemplateSectionList || !ProxyProfile_New || !ProxyProfile_Free ||
-      !CreateProxyProfile || !RIR_OpenURL || !RIR_CloseURL || !RIR_FreeURL || !RIR_Cre8Report || !RIR_PeekReport ||
-      !RIR_DoSummary || !RIR_CloseReport || !ADT_GetReportRecCount) {
-    fprintf(stderr, "an export is missing\n");
-    return 2;
-  }
+  ProxyBenchDll dll;
+  if (!LoadProxyBenchDll(tree, &dll)) return 2;
   DWORD network = 0;
-  const short slot = RIR_Register(60, 17742, nullptr, &network, dll, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
+  const short slot =
+      dll.RIR_Register(60, 17742, nullptr, &network, dll.module, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
   if (slot < 0) {
     fprintf(stderr, "registration refused\n");
     return 1;
   }
   ProxyBenchRun prepared;
-  if (!PrepareProxyBenchRun({RIR_ReadTemplateSectionList, ProxyProfile_New, CreateProxyProfile, RIR_OpenURL, RIR_CloseURL}, tree, argv[2], "Benchmark", &prepared)) return 1;
+  if (!PrepareProxyBenchRun(dll.calls(), tree, argv[2], "Benchmark", &prepared)) return 1;
   ProxyProfile* profile = prepared.profile;
   const std::string& file = prepared.file;
   HGLOBAL content = prepared.content;
@@ -90,22 +62,22 @@ int main(int argc, char** argv) {
   const double t0 = Seconds();
   char report[MAX_PATH] = "report.htm";
   WORD status = 0;
-  ProxReportSession* s = RIR_Cre8Report(nullptr, profile, file.c_str(), profile->Description, report, 76, 1, 0,
-                                        0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr,
-                                        "Proxy traffic benchmark", content, contentCount, &status);
+  ProxReportSession* s = dll.RIR_Cre8Report(nullptr, profile, file.c_str(), profile->Description, report, 76, 1, 0,
+                                            0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr,
+                                            "Proxy traffic benchmark", content, contentCount, &status);
   if (!s) {
     fprintf(stderr, "no session (status %u)\n", status);
     return 1;
   }
   WORD answer;
-  while ((answer = RIR_PeekReport(s, nullptr, nullptr)) == PROX_PEEK_AGAIN) {
+  while ((answer = dll.RIR_PeekReport(s, nullptr, nullptr)) == PROX_PEEK_AGAIN) {
   }
   // The finishing step (day close, surf-session times, the report order);
   // it answers 0 until a report writer exists.
-  RIR_DoSummary(s, Pump, nullptr);
+  dll.RIR_DoSummary(s, Pump, nullptr);
   const double t = Seconds() - t0;
   sampling.Finish();
-  const DWORD records = ADT_GetReportRecCount(s);
+  const DWORD records = dll.ADT_GetReportRecCount(s);
   printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane proxy analysis session", records, t, records / t,
          answer == PROX_PEEK_DONE ? "" : " (ended with a failure)");
   if (getenv("VX_CPUTIME")) {
@@ -116,10 +88,10 @@ int main(int argc, char** argv) {
     };
     printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
   }
-  RIR_CloseReport(s, nullptr);
+  dll.RIR_CloseReport(s, nullptr);
   GlobalFree(content);
-  RIR_FreeURL(profile);
-  ProxyProfile_Free(profile);
-  RIR_DeRegister(slot);
+  dll.RIR_FreeURL(profile);
+  dll.ProxyProfile_Free(profile);
+  dll.RIR_DeRegister(slot);
   return 0;
 }

@@ -1,7 +1,7 @@
 // What a proxy report of a bench starts from, set up as the proxy module
 // sets it up: every section of the product template chosen, a profile of the
 // log saved, and the log fetched. The benches take Brokkan's exports either
-// linked or bound by name, so the calls come as a table.
+// linked or bound by name (ProxyBenchDll), so the calls come as a table.
 #ifndef VX_BENCH_PROXY_BENCH_RUN_H
 #define VX_BENCH_PROXY_BENCH_RUN_H
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "brokkan_profile.h"
+#include "brokkan_register.h"
 #include "brokkan_session.h"
 #include "brokkan_url.h"
 #include "quillan_report_files.h"
@@ -22,6 +23,58 @@ struct ProxyBenchCalls {
   decltype(&::RIR_OpenURL) openUrl;
   decltype(&::RIR_CloseURL) closeUrl;
 };
+
+// Brokkan's exports that every proxy bench calls, bound by name from the
+// Brokkan.dll of a product folder as the proxy module binds them.
+#define PROXY_BENCH_EXPORTS(X)   \
+  X(RIR_Register)                \
+  X(RIR_DeRegister)              \
+  X(RIR_ReadTemplateSectionList) \
+  X(ProxyProfile_New)            \
+  X(ProxyProfile_Free)           \
+  X(CreateProxyProfile)          \
+  X(RIR_OpenURL)                 \
+  X(RIR_CloseURL)                \
+  X(RIR_FreeURL)                 \
+  X(RIR_Cre8Report)              \
+  X(RIR_PeekReport)              \
+  X(RIR_DoSummary)               \
+  X(RIR_CloseReport)             \
+  X(ADT_GetReportRecCount)
+
+struct ProxyBenchDll {
+  HMODULE module = nullptr;
+#define PROXY_BENCH_SLOT(fn) decltype(&::fn) fn = nullptr;
+  PROXY_BENCH_EXPORTS(PROXY_BENCH_SLOT)
+#undef PROXY_BENCH_SLOT
+
+  // Binds one more export into *slot; false, with its name on stderr, when
+  // the library lacks it.
+  template <typename F>
+  bool Bind(F* slot, const char* name) const {
+    *slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    if (!*slot) fprintf(stderr, "the export %s is missing\n", name);
+    return *slot != nullptr;
+  }
+  ProxyBenchCalls calls() const {
+    return {RIR_ReadTemplateSectionList, ProxyProfile_New, CreateProxyProfile, RIR_OpenURL, RIR_CloseURL};
+  }
+};
+
+// Loads tree's Brokkan.dll and binds the exports above; false, with the
+// reason on stderr, when it or one of them is missing.
+inline bool LoadProxyBenchDll(const std::string& tree, ProxyBenchDll* dll) {
+  dll->module = LoadLibraryExA((tree + "Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!dll->module) {
+    fprintf(stderr, "no Brokkan.dll in %s\n", tree.c_str());
+    return false;
+  }
+  bool ok = true;
+#define PROXY_BENCH_BIND_ONE(fn) ok = dll->Bind(&dll->fn, #fn) && ok;
+  PROXY_BENCH_EXPORTS(PROXY_BENCH_BIND_ONE)
+#undef PROXY_BENCH_BIND_ONE
+  return ok;
+}
 
 struct ProxyBenchRun {
   ProxyProfile* profile = nullptr;

@@ -3,7 +3,9 @@
 // (RIR_UpdateRealtime until it has nothing new) after each step, beside a
 // plain analysis of the whole log; then the database report of the whole
 // range (RIR_DoRealtime) beside the plain report (RIR_DoSummary). Processor
-// seconds are the main thread's, where all of it runs.
+// seconds are the main thread's, where all of it runs. VX_PROFILE=FILE
+// samples the passes, VX_PROFILE_PLAIN=FILE the plain analysis, for
+// bench/profile_report.py with Brokkan.dll.
 //   proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "bench_sampler.h"
 #include "brokkan_profile.h"
 #include "brokkan_realtime.h"
 #include "brokkan_register.h"
@@ -23,12 +26,6 @@
 #include "quillan_report_files.h"
 
 namespace {
-
-template <typename F>
-F Bind(HMODULE dll, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-}
-#define BIND(fn) auto fn = Bind<decltype(&::fn)>(dll, #fn)
 
 int WINAPI Pump(int) {
   MSG msg;
@@ -66,66 +63,46 @@ int main(int argc, char** argv) {
   }
   PinToAskedProcessor();
   const std::string tree = std::string(argv[1]) + "\\";
-  HMODULE dll = LoadLibraryExA((tree + "Brokkan.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!dll) {
-    fprintf(stderr, "no Brokkan.dll in %s\n", argv[1]);
+  ProxyBenchDll dll;
+  decltype(&::ProxyFastRefresh) ProxyFastRefresh = nullptr;
+  decltype(&::RIR_UpdateRealtime) RIR_UpdateRealtime = nullptr;
+  decltype(&::RIR_DoRealtime) RIR_DoRealtime = nullptr;
+  if (!LoadProxyBenchDll(tree, &dll) || !dll.Bind(&ProxyFastRefresh, "ProxyFastRefresh") ||
+      !dll.Bind(&RIR_UpdateRealtime, "RIR_UpdateRealtime") || !dll.Bind(&RIR_DoRealtime, "RIR_DoRealtime"))
     return 2;
-  }
-  BIND(RIR_Register);
-  BIND(RIR_DeRegister);
-  BIND(RIR_ReadTemplateSectionList);
-  BIND(ProxyProfile_New);
-  BIND(ProxyProfile_Free);
-  BIND(CreateProxyProfile);
-  BIND(RIR_OpenURL);
-  BIND(RIR_CloseURL);
-  BIND(RIR_FreeURL);
-  BIND(RIR_Cre8Report);
-  BIND(RIR_PeekReport);
-  BIND(RIR_DoSummary);
-  BIND(RIR_CloseReport);
-  BIND(ADT_GetReportRecCount);
-  BIND(ProxyFastRefresh);
-  BIND(RIR_UpdateRealtime);
-  BIND(RIR_DoRealtime);
-  if (!RIR_Register || !RIR_DeRegister || !RIR_ReadTemplateSectionList || !ProxyProfile_New || !ProxyProfile_Free ||
-      !CreateProxyProfile || !RIR_OpenURL || !RIR_CloseURL || !RIR_FreeURL || !RIR_Cre8Report || !RIR_PeekReport ||
-      !RIR_DoSummary || !RIR_CloseReport || !ADT_GetReportRecCount || !ProxyFastRefresh || !RIR_UpdateRealtime ||
-      !RIR_DoRealtime) {
-    fprintf(stderr, "an export is missing\n");
-    return 2;
-  }
   DWORD network = 0;
-  const short slot = RIR_Register(60, 17742, nullptr, &network, dll, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
+  const short slot =
+      dll.RIR_Register(60, 17742, nullptr, &network, dll.module, GetModuleHandleA(nullptr), 0, nullptr, ShowError);
   if (slot < 0) {
     fprintf(stderr, "registration refused\n");
     return 1;
   }
-  const ProxyBenchCalls calls{RIR_ReadTemplateSectionList, ProxyProfile_New, CreateProxyProfile, RIR_OpenURL,
-                              RIR_CloseURL};
+  const ProxyBenchCalls calls = dll.calls();
 
   // The plain analysis and report of the whole log.
   ProxyBenchRun plain;
   if (!PrepareProxyBenchRun(calls, tree, argv[2], "Plain", &plain)) return 1;
+  ThreadProfile plainSampling("Brokkan.dll", -1, "VX_PROFILE_PLAIN");
   double c0 = ThreadSeconds();
   char report[MAX_PATH] = "plain.htm";
   WORD status = 0;
-  ProxReportSession* s = RIR_Cre8Report(nullptr, plain.profile, plain.file.c_str(), "Plain", report, 76, 1, 0,
-                                        0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Plain report",
-                                        plain.content, plain.contentCount, &status);
+  ProxReportSession* s = dll.RIR_Cre8Report(nullptr, plain.profile, plain.file.c_str(), "Plain", report, 76, 1, 0,
+                                            0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Plain report",
+                                            plain.content, plain.contentCount, &status);
   if (!s) {
     fprintf(stderr, "no session (status %u)\n", status);
     return 1;
   }
-  while (RIR_PeekReport(s, nullptr, nullptr) == PROX_PEEK_AGAIN) {
+  while (dll.RIR_PeekReport(s, nullptr, nullptr) == PROX_PEEK_AGAIN) {
   }
   const double plainAnalysis = ThreadSeconds() - c0;
-  const DWORD records = ADT_GetReportRecCount(s);
+  plainSampling.Finish();
+  const DWORD records = dll.ADT_GetReportRecCount(s);
   c0 = ThreadSeconds();
-  const DWORD written = RIR_DoSummary(s, Pump, nullptr);
+  const DWORD written = dll.RIR_DoSummary(s, Pump, nullptr);
   const double plainReport = ThreadSeconds() - c0;
-  RIR_CloseReport(s, nullptr);
-  RIR_FreeURL(plain.profile);
+  dll.RIR_CloseReport(s, nullptr);
+  dll.RIR_FreeURL(plain.profile);
 
   // The same log fed day by day into a real-time profile's database.
   const std::vector<std::string> days = DaysOf(argv[2]);
@@ -134,18 +111,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   { std::ofstream(argv[3], std::ios::binary | std::ios::trunc) << days[0]; }
-  ProxyProfile* rt = ProxyProfile_New();
+  ProxyProfile* rt = dll.ProxyProfile_New();
   snprintf(rt->Description, sizeof rt->Description, "Real-time");
   snprintf(rt->LogFilePath, sizeof rt->LogFilePath, "%s", argv[3]);
   rt->DNSLookup = 0;
   rt->RealtimeAnalysis = 1;
   rt->Brisklane = 1;
-  if (CreateProxyProfile(rt) != 0) {
+  if (dll.CreateProxyProfile(rt) != 0) {
     fprintf(stderr, "cannot save the real-time profile\n");
     return 1;
   }
   double updates = 0;
   int passes = 0;
+  ThreadProfile sampling("Brokkan.dll", -1);
   for (size_t d = 0; d < days.size(); ++d) {
     if (d) std::ofstream(argv[3], std::ios::binary | std::ios::app) << days[d];
     ProxyFastRefresh(rt, nullptr, 0, nullptr);
@@ -161,6 +139,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  sampling.Finish();
   c0 = ThreadSeconds();
   char rtReport[MAX_PATH] = "realtime.htm";
   const WORD built = RIR_DoRealtime(rt, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",
@@ -176,8 +155,8 @@ int main(int argc, char** argv) {
   printf("%-44s %8.2f cpu-s vs %8.2f cpu-s\n", "plain analysis+report vs passes+database report",
          plainAnalysis + plainReport, updates + dbReport);
   GlobalFree(plain.content);
-  ProxyProfile_Free(plain.profile);
-  ProxyProfile_Free(rt);
-  RIR_DeRegister(slot);
+  dll.ProxyProfile_Free(plain.profile);
+  dll.ProxyProfile_Free(rt);
+  dll.RIR_DeRegister(slot);
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "odbc_log_source.h"
 #include "page_titles.h"
 #include "proxy_dns_site.h"
+#include "proxy_kept_day.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
@@ -137,6 +138,7 @@ extern "C" BROKKAN_API void WINAPI RIR_DeRegister(short slot) try {
   ACP_DeRegister(network_word);
   DnsQueue_Free();
   RecordBlocks_Release();
+  ProxReleaseKeptDay();
 } QUILLAN_BARRIER()
 
 extern "C" BROKKAN_API void WINAPI RIR_StripTrailingSlash(char* path) try {

@@ -136,6 +136,10 @@ bool MergeLinks(ProxAnalysisTables* report, const ProxAnalysisTables* day, ProxU
   return true;
 }
 
+bool DocumentsCut(const ProxAnalysisTables* report) {
+  return report->Sections[PROX_TopDocuments].vxCount > report->Settings.topDocsCutoff;
+}
+
 }  // namespace
 
 int ProxSlotOfTime(const ProxAnalysisTables* report, uint32_t time) {
@@ -152,7 +156,12 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
   const SlotMap map = MapSlots(report, dayStart, slotLength, finder ? finder : ProxSlotOfTime);
   MergeTemplate(report->Template, day->Template, map, sameDay);
   bool ok = true;
-  for (uint32_t i = 0; i < PROX_SectionCount; ++i) ok = MergeTable(&report->Sections[i], &day->Sections[i], map) && ok;
+  for (uint32_t i = 0; i < PROX_SectionCount; ++i) {
+    // A report's documents past the cutoff take no more days: the section
+    // is left out, as the analysis of a log leaves it out.
+    if (!sameDay && i == PROX_TopDocuments && DocumentsCut(report)) continue;
+    ok = MergeTable(&report->Sections[i], &day->Sections[i], map) && ok;
+  }
   ok = MergeTable(&report->SurfSessions, &day->SurfSessions, map) && ok;
   if (!ok) *error = "Out of memory while merging a stored day";
   if (!MergeLinks(report, day, PROX_USERS, error)) ok = false;
@@ -163,4 +172,8 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
 void ProxMarkMergedSections(ProxAnalysisTables* report) {
   for (uint32_t i = 0; i < PROX_SectionCount; ++i)
     if (report->Sections[i].vxCount > 0) report->Settings.sections.entries[i].empty = 0;
+  if (DocumentsCut(report)) {
+    report->Settings.sections.entries[PROX_TopDocuments].selected = 0;
+    report->Settings.sections.entries[PROX_TopDocuments].empty = 1;
+  }
 }

@@ -11,20 +11,45 @@
 
 namespace {
 
-// Offsets in a file image; an image past 4 GiB cannot be stored.
+// The file's bytes in order, each put answering its offset: into an image
+// in memory, or through a small buffer into a file, so that a day of many
+// megabytes needs no block of its size (a fresh large block costs Wine a
+// page fault per page). A file past 4 GiB cannot be stored; the first
+// failed write sticks and later puts do nothing.
 class Out {
  public:
-  explicit Out(std::string* bytes) : bytes_(bytes) {}
+  explicit Out(std::string* image) : image_(image) {}
+  explicit Out(HANDLE file) : file_(file) { buffer_.reserve(kBuffer); }
   uint32_t Put(const void* data, size_t size) {
-    uint32_t at = static_cast<uint32_t>(bytes_->size());
-    bytes_->append(static_cast<const char*>(data), size);
+    const uint32_t at = At();
+    at_ += size;
+    if (!Fits() || !ok_) return at;
+    if (image_) {
+      image_->append(static_cast<const char*>(data), size);
+    } else if (size >= kBuffer) {
+      ok_ = Flush() && vxw::WriteAll(file_, data, size);
+    } else {
+      if (buffer_.size() + size > kBuffer) ok_ = Flush();
+      buffer_.insert(buffer_.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    }
     return at;
   }
-  uint32_t At() const { return static_cast<uint32_t>(bytes_->size()); }
-  bool Fits() const { return bytes_->size() < 0xFFFFFFF0u; }
+  uint32_t At() const { return static_cast<uint32_t>(at_); }
+  bool Fits() const { return at_ < 0xFFFFFFF0u; }
+  bool Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = vxw::WriteAll(file_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok_;
+  }
+  bool ok() const { return ok_; }
 
  private:
-  std::string* bytes_;
+  static constexpr size_t kBuffer = 1 << 18;
+  std::string* image_ = nullptr;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::vector<char> buffer_;
+  uint64_t at_ = 0;
+  bool ok_ = true;
 };
 
 // Offsets by address, in one open-addressed array: a day of many thousand
@@ -32,6 +57,13 @@ class Out {
 template <typename K>
 class OffsetMap {
  public:
+  // Room for n keys without growing.
+  void Reserve(size_t n) {
+    size_t room = 64;
+    while (room < n * 2 + 2) room *= 2;
+    if (room > slots_.size()) Rehash(room);
+  }
+  size_t size() const { return used_; }
   void Set(const K* key, uint32_t value) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
     Slot& slot = slots_[Find(key)];
@@ -59,10 +91,11 @@ class OffsetMap {
     while (slots_[i].key && slots_[i].key != key) i = (i + 1) & mask;
     return i;
   }
-  void Grow() {
+  void Grow() { Rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+  void Rehash(size_t size) {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots_.assign(size, Slot{});
     used_ = 0;
     for (const Slot& slot : old)
       if (slot.key) Set(slot.key, slot.value);
@@ -87,6 +120,12 @@ uint32_t Used(const SummaryTable& table) {
 // many users costs each of its links no search of its array.
 OffsetMap<UserOnSite> HeldBySites(const SummaryTable& sites, bool auth) {
   OffsetMap<UserOnSite> held;
+  size_t links = 0;
+  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
+    const ProxNameTable* site = ProxItem(&sites, i);
+    if (site) links += (auth ? site->authUsers : site->users).count;
+  }
+  held.Reserve(links);
   for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
     const ProxNameTable* site = ProxItem(&sites, i);
     if (!site) continue;
@@ -100,11 +139,15 @@ OffsetMap<UserOnSite> HeldBySites(const SummaryTable& sites, bool auth) {
 bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, bool auth, LinkOffsets* at,
                 std::string* error) {
   const OffsetMap<UserOnSite> held = HeldBySites(sites, auth);
+  size_t links = 0;
+  for (uint32_t i = 0, n = Used(users); i < n; ++i)
+    if (const ProxNameTable* user = ProxItem(&users, i)) links += user->sites.count;
+  at->records.Reserve(at->records.size() + links);
+  std::vector<uint32_t> offsets;
   for (uint32_t i = 0, n = Used(users); i < n; ++i) {
     const ProxNameTable* user = ProxItem(&users, i);
     if (!user || user->sites.count == 0) continue;
-    std::vector<uint32_t> offsets;
-    offsets.reserve(user->sites.count);
+    offsets.clear();
     for (uint32_t j = 0; j < user->sites.count; ++j) {
       const UserOnSite* link = user->sites.links[j];
       const ProxNameTable* site = link ? link->site : nullptr;
@@ -134,7 +177,7 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     if (!site) continue;
     const ProxLinkArray& array = auth ? site->authUsers : site->users;
     if (array.count == 0) continue;
-    std::vector<uint32_t> offsets(array.count);
+    offsets.resize(array.count);
     for (uint32_t j = 0; j < array.count; ++j) {
       const uint32_t* found = at->records.Get(array.links[j]);
       if (!found || array.links[j]->site != site) {
@@ -227,12 +270,10 @@ ProxSummaryTableRecord WriteTable(Out& out, const SummaryTable& table, const Lin
   return r;
 }
 
-}  // namespace
-
-bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image, std::string* error) {
-  image->clear();
-  if (!tables) return false;
-  Out out(image);
+// Everything after the header's first word; *templateAt is the template's
+// offset for it. False with *error when the links do not hold together or
+// the file would pass 4 GiB (out.ok() tells a failed write apart).
+bool WriteDay(Out& out, const ProxAnalysisTables* tables, uint32_t* templateAt, std::string* error) {
   IntervalFileHeader header{};
   out.Put(&header, sizeof header);
 
@@ -273,22 +314,46 @@ bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image
   uint32_t size = kProxTemplateSize, version = kProxVersionInFile;
   memcpy(r.daySummary, &size, 4);
   memcpy(r.daySummary + 4, &version, 4);
-  header.TemplateOffset = out.Put(&r, sizeof r);
+  *templateAt = out.Put(&r, sizeof r);
   if (!out.Fits()) {
     *error = "Bad when writing TemplateTables";
     return false;
   }
-  memcpy(&(*image)[0], &header.TemplateOffset, sizeof header.TemplateOffset);
+  return true;
+}
+
+}  // namespace
+
+bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image, std::string* error) {
+  image->clear();
+  if (!tables) return false;
+  Out out(image);
+  uint32_t templateAt = 0;
+  if (!WriteDay(out, tables, &templateAt, error)) return false;
+  memcpy(&(*image)[0], &templateAt, sizeof templateAt);
   return true;
 }
 
 int ProxSaveIntervalFile(const std::string& path, const ProxAnalysisTables* tables) {
-  std::string image, error;
-  if (!ProxBuildIntervalImage(tables, &image, &error)) {
+  if (!tables) return kIntervalFileError;
+  vxw::TempFile temp;
+  if (!temp.Create(path)) {
+    ReportDiskWriteError();
+    return kIntervalFileError;
+  }
+  Out out(temp.handle());
+  uint32_t templateAt = 0;
+  std::string error;
+  const bool written = WriteDay(out, tables, &templateAt, &error);
+  if (!written && out.ok()) {
     Engine_ShowError("Error", error.c_str());
     return kIntervalFileError;
   }
-  if (!vxw::ReplaceFileWhole(path, image)) {
+  // The header learns the template's place last.
+  DWORD done = 0;
+  if (!written || !out.Flush() || SetFilePointer(temp.handle(), 0, nullptr, FILE_BEGIN) != 0 ||
+      !WriteFile(temp.handle(), &templateAt, sizeof templateAt, &done, nullptr) || done != sizeof templateAt ||
+      !temp.Commit()) {
     ReportDiskWriteError();
     return kIntervalFileError;
   }

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "checked_format.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
 #include "engine_register.h"
+#include "engine_text_cache.h"
 #include "error_display.h"
 #include "file_info.h"
 #include "log_paths.h"
@@ -20,6 +22,7 @@
 #include "proxy_date_order.h"
 #include "proxy_day_merge.h"
 #include "proxy_hit_dispatch.h"
+#include "proxy_kept_day.h"
 #include "proxy_report_run.h"
 #include "proxy_run.h"
 #include "proxy_session.h"
@@ -39,8 +42,12 @@ constexpr uint32_t kStatusEvery = 300;
 constexpr uint32_t kProgressEvery = 500;
 constexpr DWORD kRateEveryMs = 500;
 
-const char kCollecting[] = "Collecting data for %s, %d lines processed.";
-const char kBuilding[] = "Building report for %s";
+// The module's texts when its language library has them, else the English
+// ones (also when a translation's conversions differ).
+const char* CollectingFormat() {
+  return CheckedFormat(LoadEngineString(5673), "Collecting data for %s, %d lines processed.");
+}
+const char* BuildingFormat() { return CheckedFormat(LoadEngineString(5674), "Building report for %s"); }
 
 // "Jan/5/2024" of the UTC day of t.
 std::string DayText(uint32_t t) {
@@ -85,14 +92,29 @@ void SetDaySlots(ProxRun& run, const MasterRecord& record) {
   t->EndTime = record.EndTime;
 }
 
+// An empty block for a day's tables, in the day's 24 hours.
+ProxAnalysisTables* NewDayTables(const MasterRecord& record) {
+  ProxAnalysisTables* t = ProxAllocAnalysisTables();
+  if (!t) return nullptr;
+  t->IntervalKind = 0;
+  t->IntervalCount = kDaySlots;
+  t->IntervalLength = kHour;
+  t->IntervalBase = t->StartTime = record.StartTime;
+  t->EndTime = record.EndTime;
+  return t;
+}
+
 struct SourcesClose {
   FileInfo* sources;
   ~SourcesClose() { FileInfo_CloseAll(sources); }
 };
 
-// Reads the profile's records of [from, upTo] into the session's run.
+// Reads the profile's records of [from, upTo] into the session's run;
+// *bytes: the stretch read of each source, the position of its last record
+// less that of its first, plus one.
 int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* key, uint32_t count,
-                uint32_t number, const std::string& day, PROX_STATUS_CALLBACK status) {
+                uint32_t number, const std::string& day, PROX_STATUS_CALLBACK status, uint64_t* bytes) {
+  *bytes = 0;
   ProxyProfile* profile = session.profile;
   FileInfo* sources = &profile->logSources;
   if (sources->count == 0 || !sources->sources) return kProxDayError;
@@ -101,6 +123,7 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
   if (FileInfo_OpenByOrder(sources, ProxDateOrderCode(profile->LogFileFormat), from, upTo, nullptr, nullptr,
                            nullptr) == 0)
     return kProxDayNothingNew;
+  const uint64_t stretch = sources->totalBytes + sources->wcNumOpen;
   DWORD lookups = profile->DNSLookup && Engine_NetworkStarted() ? 1 : 0;
   session.queue.dnsTimeoutMs = GetDNSTimeoutMs();
   session.queue.dnsLookupMode = lookups;
@@ -129,7 +152,7 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
     if (read == PROX_STATUS_RECORD) {
       ++g_lines;
       added = 1;
-      if (status && g_lines % kStatusEvery == 0) SayStatus(status, kCollecting, day, g_lines);
+      if (status && g_lines % kStatusEvery == 0) SayStatus(status, CollectingFormat(), day, g_lines);
       if (session.recordCount % kProgressEvery == 0) {
         const DWORD now = GetTickCount();
         if (now - lastTick > kRateEveryMs) {
@@ -147,12 +170,15 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
     if (answer == PROX_PEEK_DONE) break;
     if (answer == PROX_PEEK_FAILED) return kProxDayError;
   }
-  return added ? kProxDayAdded : kProxDayNothingNew;
+  if (!added) return kProxDayNothingNew;
+  *bytes = stretch;
+  return kProxDayAdded;
 }
 
 int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, void* key, uint32_t count,
-                  uint32_t number, PROX_STATUS_CALLBACK status, bool* rebuild) {
+                  uint32_t number, PROX_STATUS_CALLBACK status, bool* rebuild, uint64_t* bytes) {
   *rebuild = false;
+  *bytes = 0;
   const uint32_t from = record->CurrentTime ? record->CurrentTime + 1 : record->StartTime;
   const uint32_t logLast = ToStoredTime(profile->lastLogTime);
   const bool complete = logLast > record->EndTime;
@@ -183,13 +209,17 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   SetDaySlots(*session->run, *record);
 
   const std::string day = DayText(record->StartTime);
-  const int read = ReadStretch(*session, from, upTo, key, count, number, day, status);
+  const int read = ReadStretch(*session, from, upTo, key, count, number, day, status, bytes);
   if (read == kProxDayCancelled || read == kProxDayError) return read;
   if (read == kProxDayNothingNew) {
     if (!complete) {
       // A day with a stored file is known up to here; one without stays
       // unread, so a report never looks for its file.
-      if (record->CurrentTime) record->CurrentTime = upTo;
+      if (record->CurrentTime) {
+        ProxAnalysisTables* kept = ProxTakeKeptDay(db, *record);
+        record->CurrentTime = upTo;
+        if (kept) ProxKeepDay(db, *record, kept);
+      }
       return kProxDayNothingNew;
     }
     record->CurrentTime = record->EndTime + 1;
@@ -197,42 +227,38 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   }
   ProxFinishSessionAnalysis(*session->run);
 
-  // What the day held before joins the new records, in a block of their
-  // own: the finished run's tables are in report order and take no more
-  // items.
-  ProxAnalysisTables* save = session->run->tables.get();
-  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> joined;
-  if (record->CurrentTime != 0) {
+  // The day's tables live in a block of their own (the finished run's
+  // tables are in report order and take no more items), kept for the next
+  // pass over the day, which then adds to it without reading the file back.
+  const ProxAnalysisTables* added = session->run->tables.get();
+  std::string error = kProxAnalysisNoMemory;
+  std::unique_ptr<ProxAnalysisTables, ProxTablesDeleter> joined(ProxTakeKeptDay(db, *record));
+  bool merged = true;
+  if (!joined) {
+    joined.reset(NewDayTables(*record));
+    if (!joined) {
+      Engine_ShowError("Error", error.c_str());
+      return kProxDayError;
+    }
     ProxAnalysisTables* stored = nullptr;
     const int loaded = ProxLoadDay(db, *record, &stored);
     if (loaded == kIntervalLoaded) {
-      joined.reset(ProxAllocAnalysisTables());
-      std::string error = kProxAnalysisNoMemory;
-      bool merged = false;
-      if (joined) {
-        ProxAnalysisTables* t = joined.get();
-        t->IntervalKind = 0;
-        t->IntervalCount = kDaySlots;
-        t->IntervalLength = kHour;
-        t->IntervalBase = t->StartTime = record->StartTime;
-        t->EndTime = record->EndTime;
-        merged = ProxMergeIntervalTables(t, stored, record->StartTime, kHour, ProxSlotOfTime, true, &error) &&
-                 ProxMergeIntervalTables(t, save, record->StartTime, kHour, ProxSlotOfTime, true, &error);
-      }
+      merged = ProxMergeIntervalTables(joined.get(), stored, record->StartTime, kHour, ProxSlotOfTime, true, &error);
       ProxFreeAnalysisTables(stored, 0);
-      if (!merged) {
-        Engine_ShowError("Error", error.c_str());
-        return kProxDayError;
-      }
-      save = joined.get();
     } else if (loaded != kIntervalNothingStored) {
       // A damaged or missing day is read again from the log.
       *rebuild = true;
       return kProxDayError;
     }
   }
-  if (ProxSaveDay(db, *record, save) != kIntervalSaved) return kProxDaySaveFailed;
+  merged = merged && ProxMergeIntervalTables(joined.get(), added, record->StartTime, kHour, ProxSlotOfTime, true, &error);
+  if (!merged) {
+    Engine_ShowError("Error", error.c_str());
+    return kProxDayError;
+  }
+  if (ProxSaveDay(db, *record, joined.get()) != kIntervalSaved) return kProxDaySaveFailed;
   record->CurrentTime = complete ? record->EndTime + 1 : upTo;
+  if (!complete) ProxKeepDay(db, *record, joined.release());
   return complete ? kProxDayComplete : kProxDaySaved;
 }
 
@@ -265,20 +291,25 @@ void UpdateSpan(ProxyProfile* profile, const MasterRecord& record) {
 }  // namespace
 
 int ProxUpdateDay(ProxyProfile* profile, MasterDB* db, MasterRecord* record, void* key, uint32_t count,
-                  uint32_t number, PROX_STATUS_CALLBACK status) {
+                  uint32_t number, PROX_STATUS_CALLBACK status, uint64_t* bytesAdded) {
+  uint64_t bytes = 0;
+  if (bytesAdded) *bytesAdded = 0;
   if (!profile || !db || !record) return kProxDayError;
   bool rebuild = false;
-  int result = UpdateDayOnce(profile, db, record, key, count, number, status, &rebuild);
+  int result = UpdateDayOnce(profile, db, record, key, count, number, status, &rebuild, &bytes);
   if (rebuild) {
     MasterRecord fresh = *record;
     fresh.CurrentTime = 0;
-    result = UpdateDayOnce(profile, db, &fresh, key, count, number, status, &rebuild);
+    result = UpdateDayOnce(profile, db, &fresh, key, count, number, status, &rebuild, &bytes);
     if (result == kProxDaySaved || result == kProxDayComplete) *record = fresh;
   }
+  if (bytesAdded && (result == kProxDaySaved || result == kProxDayComplete)) *bytesAdded = bytes;
   return result;
 }
 
-int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, DWORD* nothingNew) {
+int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, uint64_t* bytesAdded,
+                       DWORD* nothingNew) {
+  *bytesAdded = 0;
   *nothingNew = 0;
   if (!profile || !profile->RealtimeAnalysis) return 0;
   if (!profile->firstLogTime || !profile->lastLogTime ||
@@ -300,7 +331,8 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
   }
   g_percentFloor = 0;
   g_lines = 0;
-  const int day = ProxUpdateDay(profile, db, &record, key, 1, 0, nullptr);
+  uint64_t bytes = 0;
+  const int day = ProxUpdateDay(profile, db, &record, key, 1, 0, nullptr, &bytes);
   switch (day) {
     case kProxDayCancelled:
       // The end of the call closes the database.
@@ -321,6 +353,7 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
     return 0;
   }
   UpdateSpan(profile, record);
+  *bytesAdded = bytes;
   MasterDB_Close(db);
   return 1;
 }
@@ -391,7 +424,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
     if (!MasterDB_ReadRecord(db, &record)) return kProxBuildDatabaseError;
     if (!logFirst || logFirst > record.EndTime || record.StartTime > logLast) continue;
     if (record.CurrentTime > record.EndTime) continue;
-    SayStatus(request.status, kCollecting, DayText(record.StartTime), g_lines);
+    SayStatus(request.status, CollectingFormat(), DayText(record.StartTime), g_lines);
     const int day = ProxUpdateDay(profile, db, &record, nullptr, static_cast<uint32_t>(days.size()), i,
                                   request.status);
     if (day == kProxDayCancelled) {
@@ -453,7 +486,7 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
     MasterDB_SeekRecord(db, days[i]);
     if (!MasterDB_ReadRecord(db, &record)) return kProxBuildDatabaseError;
     if (record.CurrentTime == 0) continue;
-    SayStatus(request.status, kBuilding, DayText(record.StartTime), 0);
+    SayStatus(request.status, BuildingFormat(), DayText(record.StartTime), 0);
     ProxAnalysisTables* day = nullptr;
     const int loaded = ProxLoadDay(db, record, &day);
     // A day the log passed without a record has no file.

@@ -29,13 +29,16 @@ enum ProxDayStatus : int {
 // saved. On kProxDaySaved and kProxDayComplete *record holds the advanced
 // last added time (the caller writes it back); otherwise it is unchanged.
 // key goes to the host's progress calls; count and number place the day in
-// the caller's run for the percent.
+// the caller's run for the percent. *bytesAdded (may be null): the size of
+// the log stretch whose records the saved day took, 0 without one.
 int ProxUpdateDay(ProxyProfile* profile, MasterDB* db, MasterRecord* record, void* key, uint32_t count,
-                  uint32_t number, PROX_STATUS_CALLBACK status);
+                  uint32_t number, PROX_STATUS_CALLBACK status, uint64_t* bytesAdded = nullptr);
 
-// One pass of RIR_UpdateRealtime: 1 done, 0 failed. *nothingNew becomes 1
-// unless a day was completed and the next may hold more.
-int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, DWORD* nothingNew);
+// One pass of RIR_UpdateRealtime: 1 done, 0 failed. *bytesAdded: as
+// ProxUpdateDay's, once the day's record is written back. *nothingNew
+// becomes 1 unless a day was completed and the next may hold more.
+int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, uint64_t* bytesAdded,
+                       DWORD* nothingNew);
 
 // Answers of ProxBuildRealtimeReport.
 enum ProxBuildResult : int {

@@ -59,7 +59,8 @@ bool Pass(ProxyProfile* profile, void* key) {
   profile->realtimeNothingNew = 0;
   if (!AskToGoOn(key)) return false;
   DWORD nothingNew = 0;
-  ProxRealtimeUpdate(LogSourceOf(profile).c_str(), profile, key, &nothingNew);
+  uint64_t bytesAdded = 0;
+  ProxRealtimeUpdate(LogSourceOf(profile).c_str(), profile, key, &bytesAdded, &nothingNew);
   profile->realtimeNothingNew = nothingNew;
   if (ProgressHub_StopFlag()) return false;
   AskToGoOn(key);

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -179,6 +180,27 @@ class Realtime : public ::testing::Test {
     return tables;
   }
 
+  // A profile with a database of the log `name`, written with text first,
+  // brought up to date.
+  ProxyProfile* UpToDate(const std::string& name, const std::string& text) {
+    WriteLog(name, text);
+    ProxyProfile* p = Profile(name, BRISKLANE_FILES);
+    EXPECT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    Update(p);
+    return p;
+  }
+
+  // The figures of a report of every stored day.
+  Totals Whole(ProxyProfile* p) {
+    int result = -1;
+    ProxAnalysisTables* tables = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+    EXPECT_EQ(result, kProxBuildDone);
+    if (!tables) return {};
+    Totals totals = Of(tables);
+    ProxFreeAnalysisTables(tables, 1);
+    return totals;
+  }
+
   // A plain report's tables over the whole of a log.
   Totals PlainReport(ProxyProfile* p) {
     EXPECT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
@@ -250,12 +272,7 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   Update(p);
   EXPECT_EQ(Records(p).back().CurrentTime, all.back().at - 1);
 
-  int result = -1;
-  ProxAnalysisTables* tables = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
-  ASSERT_EQ(result, kProxBuildDone);
-  ASSERT_NE(tables, nullptr);
-  const Totals db = Of(tables);
-  ProxFreeAnalysisTables(tables, 1);
+  const Totals db = Whole(p);
 
   // The plain report of the log without the line that still waits.
   WriteLog("plain.log", Join(all, 0, all.size() - 1));
@@ -277,12 +294,21 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   // not compared.
 }
 
+// Documents past their cutoff leave the section out of a report of stored
+// days as they leave it out of the analysis of the log.
+TEST_F(Realtime, DocumentsPastTheirCutoffAreLeftOut) {
+  program.write("vxm_prox\\vxm_prox.ini", "[defaults]\r\nTopDocsCutoff=20\r\n");
+  const std::vector<Line> lines = MakeLog();
+  const Totals db = Whole(UpToDate("docs.log", Join(lines, 0, lines.size())));
+  const Totals plain = PlainReport(Profile("docs.log", BRISKLANE_NONE));
+  EXPECT_EQ(plain.shown[PROX_TopDocuments], 0u);
+  EXPECT_EQ(db.shown[PROX_TopDocuments], 0u);
+  EXPECT_EQ(db.shown, plain.shown);
+}
+
 TEST_F(Realtime, RangeWithoutStoredDaysAnswersNoData) {
   const std::vector<Line> lines = MakeLog();
-  ProxyProfile* p = Profile("short.log", BRISKLANE_FILES);
-  WriteLog("short.log", Join(lines, 0, 40));
-  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
-  Update(p);
+  ProxyProfile* p = UpToDate("short.log", Join(lines, 0, 40));
   int result = -1;
   EXPECT_EQ(DatabaseReport(p, kT0 - 20 * kDay, kT0 - 10 * kDay, &result), nullptr);
   EXPECT_EQ(result, kProxBuildNoData);
@@ -341,7 +367,8 @@ TEST_F(Realtime, MasterThatCannotBeMadeIsReported) {
   // A file where the database's day folder belongs.
   program.write("vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily", "in the way");
   DWORD nothingNew = 0;
-  EXPECT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &nothingNew), 0);
+  uint64_t bytes = 0;
+  EXPECT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &bytes, &nothingNew), 0);
   EXPECT_EQ(nothingNew, 1u);
   ASSERT_FALSE(g_shown.empty());
   EXPECT_NE(g_shown.back().find("could not be opened or extended"), std::string::npos) << g_shown.back();
@@ -353,15 +380,8 @@ TEST_F(Realtime, DamagedDayIsLeftOutAndRebuilt) {
   const std::vector<Line> lines = MakeLog();
   size_t n = 0;
   while (lines[n].at < kT0 + 2 * kDay + kDay / 2) ++n;
-  ProxyProfile* p = Profile("damaged.log", BRISKLANE_FILES);
-  WriteLog("damaged.log", Join(lines, 0, n));
-  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
-  Update(p);
-  int result = -1;
-  ProxAnalysisTables* whole = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
-  ASSERT_NE(whole, nullptr);
-  const Totals before = Of(whole);
-  ProxFreeAnalysisTables(whole, 1);
+  ProxyProfile* p = UpToDate("damaged.log", Join(lines, 0, n));
+  const Totals before = Whole(p);
 
   const MasterRecord first = Records(p).front();
   const std::string rel = "vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" +
@@ -375,21 +395,103 @@ TEST_F(Realtime, DamagedDayIsLeftOutAndRebuilt) {
   SetEndOfFile(h);
   CloseHandle(h);
 
-  ProxAnalysisTables* partial = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
-  ASSERT_EQ(result, kProxBuildDone);
-  ASSERT_NE(partial, nullptr);
-  EXPECT_LT(Of(partial).hits, before.hits) << "the damaged day is left out";
-  ProxFreeAnalysisTables(partial, 1);
+  EXPECT_LT(Whole(p).hits, before.hits) << "the damaged day is left out";
   EXPECT_EQ(Records(p).front().CurrentTime, 0u) << "and marked to be read again";
 
   Update(p);
-  ProxAnalysisTables* rebuilt = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
-  ASSERT_NE(rebuilt, nullptr);
-  const Totals after = Of(rebuilt);
-  ProxFreeAnalysisTables(rebuilt, 1);
+  const Totals after = Whole(p);
   EXPECT_EQ(after.hits, before.hits);
   EXPECT_EQ(after.users, before.users);
   EXPECT_EQ(after.sites, before.sites);
+}
+
+std::vector<std::string> g_status;
+int WINAPI Status(int, const char* text, int) {
+  g_status.push_back(text ? text : "");
+  return 0;
+}
+
+// The status texts of a report build are the client's language texts (this
+// program's string table), the days and line counts put in.
+TEST_F(Realtime, StatusTextsComeFromTheClientsLanguage) {
+  const std::vector<Line> lines = MakeLog();
+  ProxyProfile* p = Profile("status.log", BRISKLANE_FILES);
+  WriteLog("status.log", Join(lines, 0, lines.size()));
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  g_status.clear();
+  ProxRealtimeRequest request;
+  request.logSource = p->LogFilePath;
+  request.end = 0xFFFFFFFF;
+  request.status = Status;
+  request.write = false;
+  ProxAnalysisTables* tables = nullptr;
+  request.tables = &tables;
+  ASSERT_EQ(ProxBuildRealtimeReport(p, request), kProxBuildDone);
+  ProxFreeAnalysisTables(tables, 1);
+  auto said = [](const std::string& text) {
+    return std::find(g_status.begin(), g_status.end(), text) != g_status.end();
+  };
+  EXPECT_TRUE(said("Gathering Jun/10/2024: 0 lines."));
+  EXPECT_TRUE(std::any_of(g_status.begin(), g_status.end(), [](const std::string& text) {
+    return text.rfind("Gathering Jun/1", 0) == 0 && text.find(": 300 lines.") != std::string::npos;
+  })) << "every 300 lines";
+  EXPECT_TRUE(said("Drawing the report of Jun/12/2024"));
+  for (const std::string& text : g_status) EXPECT_EQ(text.find("Collecting"), std::string::npos) << text;
+}
+
+// A pass says how much of the log it took: from the position of the first
+// line it read to that of the last, plus one; the newest second waits.
+TEST_F(Realtime, PassSaysHowManyBytesItTook) {
+  const std::vector<Line> lines = MakeLog();
+  ProxyProfile* p = Profile("bytes.log", BRISKLANE_FILES);
+  auto newestSecond = [&](size_t end) {
+    size_t k = end - 1;
+    while (k > 0 && lines[k - 1].at == lines[end - 1].at) --k;
+    return k;
+  };
+  size_t taken = 0;
+  for (size_t end : {size_t{40}, size_t{70}}) {
+    WriteLog("bytes.log", Join(lines, 0, end));
+    ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    const size_t waits = newestSecond(end);
+    uint64_t bytes = 0;
+    DWORD nothingNew = 0;
+    ASSERT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &bytes, &nothingNew), 1);
+    EXPECT_EQ(bytes, Join(lines, taken, waits - 1).size() + 1) << "lines " << taken << " to " << waits - 1;
+    taken = waits;
+  }
+  uint64_t bytes = 7;
+  DWORD nothingNew = 0;
+  ASSERT_EQ(ProxRealtimeUpdate(p->LogFilePath, p, nullptr, &bytes, &nothingNew), 1);
+  EXPECT_EQ(bytes, 0u) << "nothing new";
+}
+
+// A pass keeps the day it saved for the next pass over that day, but only
+// while the day's file is the one it saved: a file another writer put in its
+// place is read back.
+TEST_F(Realtime, DayFileReplacedBetweenPassesIsReadBack) {
+  const std::vector<Line> lines = MakeLog();
+  size_t n = 0;
+  while (lines[n].at < kT0 + kDay / 2) ++n;
+  char foreign[2][300];
+  for (int i = 0; i < 2; ++i)
+    snprintf(foreign[i], sizeof foreign[i],
+             "%u.000 60 192.0.2.8 TCP_MISS/200 900 GET http://foreign.example.com/ - DIRECT/- text/html\r\n",
+             kT0 + i * 10);
+  ProxyProfile* other = UpToDate("other.log", std::string(foreign[0]) + foreign[1]);
+  const std::string dayName = IntervalFileName(Records(other).front().StartTime);
+  const std::string otherDay = program.read("vxm_prox\\datfiles\\" + ProxProfileFileName(other) + ".dat\\daily\\" + dayName);
+  ASSERT_FALSE(otherDay.empty());
+
+  ProxyProfile* p = UpToDate("kept.log", Join(lines, 0, n));
+  ASSERT_EQ(IntervalFileName(Records(p).front().StartTime), dayName);
+  program.write("vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" + dayName, otherDay);
+  WriteLog("kept.log", Join(lines, 0, n + 6));
+  Update(p);
+
+  const Totals db = Whole(p);
+  EXPECT_EQ(db.sites.count("foreign.example.com"), 1u) << "the day was read from its file";
+  EXPECT_EQ(db.users.count("192.0.2.8"), 1u);
 }
 
 TEST(RealtimeIntervals, RangesAreCutIntoHoursOrDays) {
