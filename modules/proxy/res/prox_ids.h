@@ -48,6 +48,15 @@
 #define IDB_LOGIN_BROWSE 8400
 #define IDC_LOGIN_PICTURE 1145
 
+// The FTP browser the FTP login's Browse opens.
+#define IDD_FTP_BROWSER 12000
+#define IDL_FTP_FILES 12001
+#define IDT_FTP_PATH 12002
+#define IDT_FTP_HOST 12003
+#define IDB_FTP_STATES 3201  // 16-pixel state pictures: 12 "..", 13 folder, 14 file
+#define IDS_FTP_CANNOT_OPEN 5547
+#define IDS_FTP_TRANSFER_ERROR 9227
+
 // The profile sheet and wizard: four pages.
 #define IDC_PAGE_PICTURE 1123
 #define IDD_PAGE_TITLE_URL 9700
