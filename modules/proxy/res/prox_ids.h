@@ -5,6 +5,7 @@
 #include "create_ids.h"
 #include "schedule_ids.h"
 #include "db_maintenance_ids.h"
+#include "word_lists_ids.h"
 
 // Information panel under the profile list (the module's own template).
 #define IDD_INFO_PANEL 119

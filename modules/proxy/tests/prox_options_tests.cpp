@@ -406,6 +406,46 @@ TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
   EXPECT_EQ(std::string(written), first50.substr(0, first50.size() - 1));  // the INI drops the last blank
 }
 
+// Select All marks every word for Remove and Un-select All none; OK
+// writes what is left.
+TEST_F(ProxOptions, TheListEditorSelectsAndClearsEveryWordForRemove) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  WritePrivateProfileStringA("Defaults", "DownloadTypes", "zip exe gz", ini.c_str());
+  vxtest::MessageBoxCatcher boxes;
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kFileTypes);
+    STEP(page);
+    Click(page, IDB_LOGOPT_EDIT);
+    HWND editor = WaitDialog("Download File Extensions and Types");
+    STEP(editor);
+    auto count = [&](UINT message) { return SendDlgItemMessageA(editor, IDC_DOMAIN_LIST, message, 0, 0); };
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 3; }));
+    Click(editor, IDB_LIST_SELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 3; }));
+    Shot(editor, "prox_options_list_editor_all");
+    Click(editor, IDB_LIST_UNSELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 0; }));
+    Click(editor, IDB_DOMAIN_REMOVE);
+    Click(editor, IDB_LIST_SELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 3; }));
+    Click(editor, IDB_DOMAIN_REMOVE);
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 0; }));
+    SetDlgItemTextA(editor, IDE_DOMAIN_WORD, "tar");
+    Click(editor, IDB_DOMAIN_ADD);
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 1; }));
+    SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
+    PostMessageA(editor, WM_COMMAND, IDOK, 0);
+    STEP(vxtest::wait_window_gone(editor, 5000));
+    Click(sheet, IDOK);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+  EXPECT_TRUE(boxes.boxes().empty());
+  char written[100] = "";
+  GetPrivateProfileStringA("Defaults", "DownloadTypes", "", written, sizeof written, ini.c_str());
+  EXPECT_STREQ(written, "tar");
+}
+
 // An entry edited and saved lands in the module's ENGLISH.RPL and nowhere
 // else in it; Restore brings the entry back from ENGLISH.ORG.
 TEST_F(ProxOptions, TheLanguagePageSavesAnEntryAndRestoresItFromTheOriginal) {
