@@ -528,6 +528,16 @@ HWND Control(HWND dialog, int id) {
   return search.found;
 }
 
+// The Create Report dialog of the profile once it shows, its Save To name
+// set to `target`; null when it did not show.
+HWND CreateReportSavingTo(const std::string& profile, const std::string& target) {
+  HWND dialog = WaitDialog("Create Report (" + profile + ")");
+  HWND name = dialog ? Control(dialog, IDE_SAVE_TO_NAME) : nullptr;
+  if (!name) return nullptr;
+  SetWindowTextA(name, target.c_str());
+  return dialog;
+}
+
 // A small proxy template and its language file: Create Report lists the
 // template's sections, and the engine writes the report from it.
 void WriteTemplate(vxtest::TempFolder* folder) {
@@ -558,11 +568,8 @@ TEST_F(ProxModule, CreateReportWritesTheReportWhereSaveAsNamesIt) {
   } cases[] = {{false, MR_Cancelled}, {true, MR_Done}};
   for (const auto& c : cases) {
     Driver driver([&](std::string* why) {
-      HWND dialog = WaitDialog("Create Report (Report proxy)");
+      HWND dialog = CreateReportSavingTo("Report proxy", target);
       STEP(dialog);
-      HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-      STEP(name);
-      SetWindowTextA(name, target.c_str());
       if (!c.start) {
         Click(dialog, IDCANCEL);
       } else {
@@ -596,11 +603,8 @@ TEST_F(ProxModule, AMemorizedReportIsRecalledAndDeleted) {
   auto generate = module_->function<FN_PSL_GenerateReport>();
   BoxCatcher boxes(IDYES);
   Driver memorize([&](std::string* why) {
-    HWND dialog = WaitDialog("Create Report (Memo proxy)");
+    HWND dialog = CreateReportSavingTo("Memo proxy", target);
     STEP(dialog);
-    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-    STEP(name);
-    SetWindowTextA(name, target.c_str());
     Click(dialog, IDB_CREATE_MEMORIZE);
     HWND ask = WaitDialog("Memorize Report...");
     STEP(ask);
@@ -662,11 +666,8 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
   const std::string target = folder_->file("out\\long.htm");
   BoxCatcher boxes(IDOK);
   Driver driver([&](std::string* why) {
-    HWND dialog = WaitDialog("Create Report (Long proxy)");
+    HWND dialog = CreateReportSavingTo("Long proxy", target);
     STEP(dialog);
-    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-    STEP(name);
-    SetWindowTextA(name, target.c_str());
     Click(dialog, IDB_CREATE_START);
     HWND progress = WaitDialog("Collecting Summary Data...");
     STEP(progress);
@@ -1075,16 +1076,14 @@ TEST_F(ProxModule, TheFtpBrowserPicksTheLogAndACutDownloadMakesNoReport) {
 
   // The report of the downloaded copy, then of a download cut in half.
   WriteTemplate(folder_);
-  WritePrivateProfileStringA("Defaults", "FTPDownload", "Always", folder_->file("vxm_prox\\vxm_prox.ini").c_str());
+  const std::string module_ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  WritePrivateProfileStringA("Defaults", "FTPDownload", "Always", module_ini.c_str());
   CreateDirectoryA(folder_->file("out").c_str(), nullptr);
   const std::string target = folder_->file("out\\ftp.htm");
   auto run = [&] {
     Driver create([&](std::string* why) {
-      HWND dialog = WaitDialog("Create Report (Ftp proxy)");
+      HWND dialog = CreateReportSavingTo("Ftp proxy", target);
       STEP(dialog);
-      HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-      STEP(name);
-      SetWindowTextA(name, target.c_str());
       Click(dialog, IDB_CREATE_START);
       for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(20);
       STEP(!IsWindow(dialog));
@@ -1102,16 +1101,21 @@ TEST_F(ProxModule, TheFtpBrowserPicksTheLogAndACutDownloadMakesNoReport) {
   put("pxb\\a.log", CommaLog({"02/03/2024", "03/03/2024", "04/03/2024", "05/03/2024"}));
   put("pxb\\a.log.cut", "");
   EXPECT_NE(run(), MR_Done);
+  WritePrivateProfileStringA("Defaults", "FTPDownload", nullptr, module_ini.c_str());
   EXPECT_FALSE(folder_->exists("out\\ftp.htm"));
   ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.texts();
   EXPECT_EQ(boxes.boxes()[0].caption, "Could Not Open Log");
 }
 
+// The module reads its event files once, at its first look for events: a
+// suite of its own loads it afresh, so that the files written here are read.
+class ProxDelivery : public ProxModule {};
+
 // A scheduled report whose delivery is refused or broken off says so in the
 // scheduler log, never "Success" and never the password, and shows no box:
 // FTP users of the upload server that refuse the store, cut the data or
 // never answer it, and a mail program that refuses the message.
-TEST_F(ProxModule, AScheduledDeliveryThatFailsIsLoggedAsAFailure) {
+TEST_F(ProxDelivery, AScheduledDeliveryThatFailsIsLoggedAsAFailure) {
   const std::string port = StateText(UPLOAD_STATE_FILE, "servers", "ftp_port");
   ASSERT_FALSE(port.empty()) << "no FTP server state in " << UPLOAD_STATE_FILE;
   WriteTemplate(folder_);

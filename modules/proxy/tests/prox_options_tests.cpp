@@ -364,6 +364,14 @@ TEST_F(ProxOptions, TheRealtimePageWritesItsKeysAndShowsThemAgain) {
   EXPECT_EQ(key("RTRange"), "7");
 }
 
+// OK on the list editor; true once it closed. OK in the word field adds
+// the word: the list takes the focus first.
+bool SaveListEditor(HWND editor) {
+  SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
+  PostMessageA(editor, WM_COMMAND, IDOK, 0);
+  return vxtest::wait_window_gone(editor, 5000);
+}
+
 // The list editor of both list pages reads at most 50 words, says so, and
 // on OK writes those it shows; the Domains page offers its two lists.
 TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
@@ -389,10 +397,7 @@ TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
     STEP(editor);
     STEP(WaitFor([&] { return SendDlgItemMessageA(editor, IDC_DOMAIN_LIST, LB_GETCOUNT, 0, 0) == 50; }));
     Shot(editor, "prox_options_list_editor");
-    // OK in the word field adds the word: the list takes the focus first.
-    SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
-    PostMessageA(editor, WM_COMMAND, IDOK, 0);
-    STEP(vxtest::wait_window_gone(editor, 5000));
+    STEP(SaveListEditor(editor));
     Click(sheet, IDOK);
     return true;
   });
@@ -433,9 +438,7 @@ TEST_F(ProxOptions, TheListEditorSelectsAndClearsEveryWordForRemove) {
     SetDlgItemTextA(editor, IDE_DOMAIN_WORD, "tar");
     Click(editor, IDB_DOMAIN_ADD);
     STEP(WaitFor([&] { return count(LB_GETCOUNT) == 1; }));
-    SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
-    PostMessageA(editor, WM_COMMAND, IDOK, 0);
-    STEP(vxtest::wait_window_gone(editor, 5000));
+    STEP(SaveListEditor(editor));
     Click(sheet, IDOK);
     return true;
   });
