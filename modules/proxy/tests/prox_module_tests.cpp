@@ -1003,6 +1003,10 @@ void DoubleClickRow(HWND browser, int row) {
 // cut in the middle is refused as a log that cannot be opened, with no
 // report.
 TEST_F(ProxModule, TheFtpBrowserPicksTheLogAndACutDownloadMakesNoReport) {
+  HMODULE dll = GetModuleHandleA("VXM_PROX.dll");
+  ASSERT_NE(dll, nullptr);
+  for (const char* name : {"FtpBrowseDlg", "ProxShowFtpBrowser", "ProxFtpListFolder", "RaruvOzeruZov"})
+    EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(dll, name)), nullptr) << name;
   const std::string port = StateText(FTP_STATE_FILE, "server", "port");
   ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
   const std::string root = StateText(FTP_STATE_FILE, "server", "root") + "\\";
