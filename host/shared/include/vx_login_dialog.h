@@ -21,6 +21,13 @@ struct LoginRecord {
 // calling program or module.
 void SetLoginDialogHelp(const char* help_file, UINT mode1_context, UINT other_context);
 
+// What the Browse button opens: given the dialog and a copy of the record
+// holding the typed user name and password and a path buffer of its own
+// (VXUI_PATH_LEN bytes), true when it wrote a chosen path there. Without
+// one, vx_ui's folder browser serves.
+using LoginBrowser = bool (*)(HWND owner, LoginRecord* login);
+void SetLoginDialogBrowser(LoginBrowser browser);
+
 // Runs the dialog from the template over the owner: 1 when the record took
 // the entries, 2 when cancelled, -1 when the dialog could not be made.
 INT_PTR RunLoginDialog(HWND owner, HINSTANCE instance, LPCDLGTEMPLATEA dialog_template, LoginRecord* login);

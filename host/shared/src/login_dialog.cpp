@@ -15,6 +15,7 @@ constexpr int kPicture = 1145, kHelpKey = 16200;
 
 std::string g_help_file;
 UINT g_help_mode1 = 0, g_help_other = 0;
+LoginBrowser g_browser = nullptr;
 
 struct LoginDialog {
   LoginRecord* login = nullptr;
@@ -41,6 +42,8 @@ void SetLoginDialogHelp(const char* help_file, UINT mode1_context, UINT other_co
   g_help_mode1 = mode1_context;
   g_help_other = other_context;
 }
+
+void SetLoginDialogBrowser(LoginBrowser browser) { g_browser = browser; }
 
 INT_PTR RunLoginDialog(HWND owner, HINSTANCE instance, LPCDLGTEMPLATEA dialog_template, LoginRecord* login) {
   if (!dialog_template || !login) return -1;
@@ -103,7 +106,18 @@ extern "C" INT_PTR CALLBACK RaruvOzeruZov(HWND dialog, UINT message, WPARAM wp, 
           GetDlgItemTextA(dialog, kUser, user, sizeof user);
           GetDlgItemTextA(dialog, kPassword, password, sizeof password);
           VXUI_BufCopy(path, login->remote_path, sizeof path);
-          if (VXUI_FtpBrowse(user, password, path)) {
+          bool chosen;
+          if (g_browser) {
+            LoginRecord copy = *login;
+            copy_field(copy.user, user);
+            copy_field(copy.password, password);
+            copy.remote_path = path;
+            chosen = g_browser(dialog, &copy);
+            SecureZeroMemory(copy.password, sizeof copy.password);
+          } else {
+            chosen = VXUI_FtpBrowse(user, password, path);
+          }
+          if (chosen) {
             store_login(dialog, login);
             VXUI_BufCopy(login->remote_path, path, VXUI_PATH_LEN);
             EndDialog(dialog, 1);

@@ -158,6 +158,9 @@ void EndProgressDialog() {
   if (!dialog) return;
   vxh::set_current_modeless_dialog(nullptr);
   RIR_SetProgressHWND(nullptr);
+  // The flag may live in the run's stack frame: the engine must not read it
+  // after the run (a later FTP listing took it for a cancel).
+  RIR_SetCancelBOOL(nullptr);
   if (g.owner && IsWindow(g.owner)) EnableWindow(g.owner, TRUE);
   DestroyWindow(dialog);
   g.owner = nullptr;

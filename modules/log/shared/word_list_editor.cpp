@@ -136,6 +136,10 @@ INT_PTR CALLBACK DomainListDlgProc(HWND dialog, UINT message, WPARAM wparam, LPA
       switch (LOWORD(wparam)) {
         case IDB_DOMAIN_ADD: AddTyped(dialog); return TRUE;
         case IDB_DOMAIN_REMOVE: RemoveSelected(dialog); return TRUE;
+        case IDB_LIST_SELECT_ALL:
+        case IDB_LIST_UNSELECT_ALL:
+          SendDlgItemMessageA(dialog, IDC_DOMAIN_LIST, LB_SETSEL, LOWORD(wparam) == IDB_LIST_SELECT_ALL, -1);
+          return TRUE;
         case IDOK:
           // Enter in the word field adds the word; the dialog stays.
           if (GetFocus() == GetDlgItem(dialog, IDE_DOMAIN_WORD)) AddTyped(dialog);

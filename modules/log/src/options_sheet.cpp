@@ -12,12 +12,11 @@
 #include "language.h"
 #include "language_editor_page.h"
 #include "log_ids.h"
+#include "options_sheet_frame.h"
 #include "module_state.h"
 #include "quillan.h"
 #include "settings.h"
-#include "sheet_pages.h"
 #include "vx_report_language_page.h"
-#include "vx_resource_cache.h"
 #include "vx_ui.h"
 #include "vx_windows.h"
 
@@ -26,14 +25,7 @@ namespace {
 
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-struct OptionPageEntry {
-  DLGPROC procedure;
-  WORD template_id;
-  WORD index;
-  vxh::ResourceCopy template_copy;  // from function 22 to function 23
-};
-
-OptionPageEntry g_pages[kOptPageCount] = {
+OptionsPageRow g_pages[kOptPageCount] = {
     {FileTypesPageProc, IDD_LOGOPT_FILE_TYPES, kOptFileTypes, nullptr},
     {DomainsPageProc, IDD_LOGOPT_DOMAINS, kOptDomains, nullptr},
     {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
@@ -61,7 +53,25 @@ INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
   return vxh::RptLang_PageProc(page, message, wparam, lparam);
 }
 
-void open_language_help(HWND page, DWORD topic) { ShowOptionsHelp(page, topic, kHelpModule); }
+void open_page_help(HWND page, WORD row) { ShowOptionsHelp(page, kPageHelp[row].topic, kPageHelp[row].file); }
+
+// The ODBC page only where a data source can be reached.
+bool offered(WORD row) { return row != kOptOdbc || IsODBCAvailable(kOdbcCheckNow); }
+
+const OptionsFrame& frame() {
+  static const OptionsFrame f{g_pages,
+                              kOptPageCount,
+                              "Web Log\nAnalysis",
+                              "Web Log Analysis Options",
+                              IDB_LOGOPT_PICTURE,
+                              IDS_LOGOPT_CAPTION,
+                              &options_sheet().last_page,
+                              &options_sheet().bold_font,
+                              PrepareLanguageEditorPage,
+                              offered,
+                              open_page_help};
+  return f;
+}
 
 }  // namespace
 
@@ -81,19 +91,7 @@ void ShowOptionsHelp(HWND owner, DWORD topic, int file) {
 }
 
 bool HandleOptionsNotify(HWND page, LPARAM note, WORD row, OptionsApply apply) {
-  LRESULT answer = 0;
-  switch (reinterpret_cast<const NMHDR*>(note)->code) {
-    case PSN_SETACTIVE: options_sheet().last_page = row; break;
-    case PSN_APPLY:
-      PropSheet_CancelToClose(GetParent(page));
-      answer = apply ? apply(page) : PSNRET_NOERROR;
-      break;
-    case PSN_HELP: ShowOptionsHelp(page, kPageHelp[row].topic, kPageHelp[row].file); break;
-    case PSN_RESET: break;
-    default: return false;
-  }
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
-  return true;
+  return HandleOptionsFrameNotify(frame(), page, note, row, apply);
 }
 
 void BoldOptionsLabels(HWND page, const int* ids, int count) {
@@ -107,56 +105,7 @@ using namespace vxlog;
 
 extern "C" INT_PTR WINAPI VXM_CreateOptionDialog(HWND parent, HBITMAP* bitmap, RECT* bitmap_rect, char* button_text,
                                                  char* title) {
-  // The host's buffers hold 64 and 128 bytes.
-  if (button_text) lstrcpynA(button_text, "Web Log\nAnalysis", 64);
-  if (title) lstrcpynA(title, "Web Log Analysis Options", 128);
-  HBITMAP picture = VXUI_GetBitmapHandleFromCache(parent, IDB_LOGOPT_PICTURE, module().language);
-  if (bitmap) *bitmap = picture;
-  int width = 0, height = 0;
-  if (picture) VXUI_GetBitmapSize(picture, &width, &height);
-  if (bitmap_rect) *bitmap_rect = {0, 0, width, height};
-
-  PrepareLanguageEditorPage();
-  std::vector<PROPSHEETPAGEA> pages;
-  std::vector<WORD> rows;  // the table row of each page made
-  for (OptionPageEntry& row : g_pages) {
-    row.template_copy.reset();
-    if (row.index == kOptOdbc && !IsODBCAvailable(kOdbcCheckNow)) continue;
-    row.template_copy = GetPageTemplateCopy(row.template_id, nullptr);
-    if (!row.template_copy) continue;  // a template the language library lacks: no page
-    pages.push_back(MakeTemplatePage(row.template_copy.get(), row.procedure, 0));
-    rows.push_back(row.index);
-  }
-  if (pages.empty()) return 0;
-
-  OptionsSheetState& s = options_sheet();
-  if (s.bold_font) DeleteObject(s.bold_font);
-  s.bold_font = CreateBoldParentFont(parent);
-  // The page last shown, wherever it now sits (a page left out moves the
-  // ones after it); the first page when it is not in the sheet.
-  UINT start = 0;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i] == s.last_page) start = static_cast<UINT>(i);
-
-  PROPSHEETHEADERA header = {};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-  header.hwndParent = parent;
-  header.hInstance = module().language;
-  char caption[kLngStringSize];
-  header.pszCaption = LoadLngString(IDS_LOGOPT_CAPTION, caption);
-  header.nPages = static_cast<UINT>(pages.size());
-  header.nStartPage = start;
-  header.ppsp = pages.data();
-  const INT_PTR sheet = VXUI_PropertySheet(&header);
-  return sheet > 0 ? sheet : 0;
+  return OpenOptionsFrame(frame(), parent, bitmap, bitmap_rect, button_text, title);
 }
 
-extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok) {
-  for (OptionPageEntry& row : g_pages) row.template_copy.reset();
-  OptionsSheetState& s = options_sheet();
-  if (s.bold_font) DeleteObject(s.bold_font);
-  s.bold_font = nullptr;
-  if (ok) RIR_NotifyIniFileChanged(0);
-  return MR_Done;
-}
+extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok) { return CloseOptionsFrame(frame(), ok); }

@@ -2,7 +2,8 @@
 // was asked to send to "mapi_recorder.txt" beside itself and answers that
 // it was sent. Lines: the flags, each recipient "class|name|address", each
 // attachment "file|path"; the subject, the note and the attachments'
-// places in it go to "mapi_message.txt".
+// places in it go to "mapi_message.txt". With "mapi_refuse.txt" beside it,
+// it refuses every message and records nothing.
 #include <windows.h>
 
 #include <mapi.h>
@@ -33,7 +34,9 @@ extern "C" __declspec(dllexport) ULONG WINAPI MAPISendMail(LHANDLE, ULONG_PTR, l
   char path[MAX_PATH] = {};
   GetModuleFileNameA(g_self, path, MAX_PATH);
   std::string out = path;
-  out = out.substr(0, out.find_last_of('\\') + 1) + "mapi_recorder.txt";
+  out = out.substr(0, out.find_last_of('\\') + 1);
+  if (GetFileAttributesA((out + "mapi_refuse.txt").c_str()) != INVALID_FILE_ATTRIBUTES) return MAPI_E_FAILURE;
+  out += "mapi_recorder.txt";
   std::string text = "flags " + std::to_string(flags) + "\n";
   for (ULONG i = 0; i < message->nRecipCount; ++i) {
     const MapiRecipDesc& r = message->lpRecips[i];

@@ -5,6 +5,7 @@
 #include "create_ids.h"
 #include "schedule_ids.h"
 #include "db_maintenance_ids.h"
+#include "word_lists_ids.h"
 
 // Information panel under the profile list (the module's own template).
 #define IDD_INFO_PANEL 119
@@ -47,6 +48,15 @@
 #define IDB_LOGIN_HELP 8399
 #define IDB_LOGIN_BROWSE 8400
 #define IDC_LOGIN_PICTURE 1145
+
+// The FTP browser the FTP login's Browse opens.
+#define IDD_FTP_BROWSER 12000
+#define IDL_FTP_FILES 12001
+#define IDT_FTP_PATH 12002
+#define IDT_FTP_HOST 12003
+#define IDB_FTP_STATES 3201  // 16-pixel state pictures: 12 "..", 13 folder, 14 file
+#define IDS_FTP_CANNOT_OPEN 5547
+#define IDS_FTP_TRANSFER_ERROR 9227
 
 // The profile sheet and wizard: four pages.
 #define IDC_PAGE_PICTURE 1123

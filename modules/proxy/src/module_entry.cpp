@@ -9,6 +9,7 @@
 #include "brokkan_register.h"
 #include "custom_text.h"
 #include "display_error.h"
+#include "ftp/ftp_browser.h"
 #include "language.h"
 #include "module_files.h"
 #include "module_state.h"
@@ -94,6 +95,8 @@ bool StartModule(HANDLE token) {
   m.language = m.instance;
   vxh::SetLanguageResources(m.instance, 0);
   RegisterWindowClasses();
+  // The FTP login's Browse picks a file on the server.
+  vxh::SetLoginDialogBrowser(BrowseFromLoginDialog);
   vxlog::ReadRepaintSettings();
   vxlog::GetDisplayColorCount(nullptr, nullptr);
   LoadLanguage();

@@ -27,6 +27,7 @@
 #include "prox_ids.h"
 #include "vx_remote_request.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class BoxCatcher {
       return;
     if (FindWindowExA(w, nullptr, "SysTabControl32", nullptr) || GetDlgItem(w, IDR_PICK_INCLUDE) ||
         GetDlgItem(w, IDE_FILTER_NAME) || GetDlgItem(w, IDE_LOGIN_USER) || GetDlgItem(w, IDB_PROGRESS_CANCEL) ||
-        GetDlgItem(w, IDE_MEMORIZE_NAME))
+        GetDlgItem(w, IDE_MEMORIZE_NAME) || GetDlgItem(w, IDL_FTP_FILES))
       return;
     SetPropA(w, "vx_caught", reinterpret_cast<HANDLE>(1));
     {
@@ -527,6 +528,16 @@ HWND Control(HWND dialog, int id) {
   return search.found;
 }
 
+// The Create Report dialog of the profile once it shows, its Save To name
+// set to `target`; null when it did not show.
+HWND CreateReportSavingTo(const std::string& profile, const std::string& target) {
+  HWND dialog = WaitDialog("Create Report (" + profile + ")");
+  HWND name = dialog ? Control(dialog, IDE_SAVE_TO_NAME) : nullptr;
+  if (!name) return nullptr;
+  SetWindowTextA(name, target.c_str());
+  return dialog;
+}
+
 // A small proxy template and its language file: Create Report lists the
 // template's sections, and the engine writes the report from it.
 void WriteTemplate(vxtest::TempFolder* folder) {
@@ -557,11 +568,8 @@ TEST_F(ProxModule, CreateReportWritesTheReportWhereSaveAsNamesIt) {
   } cases[] = {{false, MR_Cancelled}, {true, MR_Done}};
   for (const auto& c : cases) {
     Driver driver([&](std::string* why) {
-      HWND dialog = WaitDialog("Create Report (Report proxy)");
+      HWND dialog = CreateReportSavingTo("Report proxy", target);
       STEP(dialog);
-      HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-      STEP(name);
-      SetWindowTextA(name, target.c_str());
       if (!c.start) {
         Click(dialog, IDCANCEL);
       } else {
@@ -595,11 +603,8 @@ TEST_F(ProxModule, AMemorizedReportIsRecalledAndDeleted) {
   auto generate = module_->function<FN_PSL_GenerateReport>();
   BoxCatcher boxes(IDYES);
   Driver memorize([&](std::string* why) {
-    HWND dialog = WaitDialog("Create Report (Memo proxy)");
+    HWND dialog = CreateReportSavingTo("Memo proxy", target);
     STEP(dialog);
-    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-    STEP(name);
-    SetWindowTextA(name, target.c_str());
     Click(dialog, IDB_CREATE_MEMORIZE);
     HWND ask = WaitDialog("Memorize Report...");
     STEP(ask);
@@ -661,11 +666,8 @@ TEST_F(ProxModule, CancelDuringTheRunWritesNoReport) {
   const std::string target = folder_->file("out\\long.htm");
   BoxCatcher boxes(IDOK);
   Driver driver([&](std::string* why) {
-    HWND dialog = WaitDialog("Create Report (Long proxy)");
+    HWND dialog = CreateReportSavingTo("Long proxy", target);
     STEP(dialog);
-    HWND name = Control(dialog, IDE_SAVE_TO_NAME);
-    STEP(name);
-    SetWindowTextA(name, target.c_str());
     Click(dialog, IDB_CREATE_START);
     HWND progress = WaitDialog("Collecting Summary Data...");
     STEP(progress);
@@ -938,6 +940,262 @@ struct FakeRequest {
     vars.session = &session;
   }
 };
+
+// ---- Logs and reports on FTP servers -------------------------------------------
+
+// The state the loopback servers' fixture wrote.
+std::string StateText(const char* file, const char* section, const char* key) {
+  char text[MAX_PATH] = "";
+  GetPrivateProfileStringA(section, key, "", text, sizeof text, file);
+  return text;
+}
+
+struct Row {
+  std::string name;
+  int state;  // 12 "..", 13 folder, 14 file
+};
+
+std::vector<Row> BrowserRows(HWND browser) {
+  HWND list = GetDlgItem(browser, IDL_FTP_FILES);
+  std::vector<Row> rows;
+  const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[MAX_PATH] = "";
+    LVITEMA item{};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+    rows.push_back({text, static_cast<int>(SendMessageA(list, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK) >> 12)});
+  }
+  return rows;
+}
+
+int RowOf(const std::vector<Row>& rows, const std::string& name) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// ".." first where there is one, then every folder, then every file.
+bool FoldersBeforeFiles(const std::vector<Row>& rows) {
+  int last = 12;
+  for (const Row& r : rows) {
+    if (r.state < last || r.state < 12 || r.state > 14) return false;
+    last = r.state;
+  }
+  return true;
+}
+
+// A double-click on the row, as the list tells its dialog.
+void DoubleClickRow(HWND browser, int row) {
+  HWND list = GetDlgItem(browser, IDL_FTP_FILES);
+  NMITEMACTIVATE note{};
+  note.hdr.hwndFrom = list;
+  note.hdr.idFrom = IDL_FTP_FILES;
+  note.hdr.code = NM_DBLCLK;
+  note.iItem = row;
+  SendMessageA(browser, WM_NOTIFY, IDL_FTP_FILES, reinterpret_cast<LPARAM>(&note));
+}
+
+// The login's Browse opens the FTP browser: folders before files, the
+// profile's file selected, no ".." in "/", and a double-clicked file fills
+// the log path. Create Report then reads the downloaded copy; a download
+// cut in the middle is refused as a log that cannot be opened, with no
+// report.
+TEST_F(ProxModule, TheFtpBrowserPicksTheLogAndACutDownloadMakesNoReport) {
+  HMODULE dll = GetModuleHandleA("VXM_PROX.dll");
+  ASSERT_NE(dll, nullptr);
+  for (const char* name : {"FtpBrowseDlg", "ProxShowFtpBrowser", "ProxFtpListFolder", "RaruvOzeruZov"})
+    EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(dll, name)), nullptr) << name;
+  const std::string port = StateText(FTP_STATE_FILE, "server", "port");
+  ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
+  const std::string root = StateText(FTP_STATE_FILE, "server", "root") + "\\";
+  const std::string user = StateText(FTP_STATE_FILE, "server", "user");
+  const std::string password = StateText(FTP_STATE_FILE, "server", "password");
+  for (const char* dir : {"pxb", "pxb\\sub1", "pxb\\sub2"}) CreateDirectoryA((root + dir).c_str(), nullptr);
+  auto put = [&](const std::string& name, const std::string& text) {
+    FILE* f = fopen((root + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  };
+  put("pxb\\b.log", CommaLog({"01/03/2024"}));
+  put("pxb\\a.log", CommaLog({"02/03/2024", "03/03/2024"}));
+  const std::string host = "127.0.0.1:" + port;
+  WriteProfile("00000040.prx", "Ftp proxy", "ftp://" + host + "/pxb/b.log");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Ftp proxy");
+  ASSERT_NE(entry, nullptr);
+
+  BoxCatcher boxes(IDOK);
+  std::vector<Row> first, root_rows, back;
+  std::string path_line, picked;
+  Driver driver([&](std::string* why) {
+    HWND sheet = WaitDialog("Edit Proxy Log Profile");
+    STEP(sheet);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    HWND page = WaitPage(sheet, IDE_DESCRIPTION);
+    STEP(page && GetText(page, IDB_LOG_BROWSE) == "&Details...");
+    Click(page, IDB_LOG_BROWSE);
+    HWND login = WaitDialog("FTP Server Login Info...");
+    STEP(login);
+    SetText(login, IDE_LOGIN_USER, user);
+    SetText(login, IDE_LOGIN_PASSWORD, password);
+    Click(login, IDB_LOGIN_BROWSE);
+    HWND browser = WaitDialog("FTP Browser");
+    STEP(browser);
+    first = BrowserRows(browser);
+    path_line = GetText(browser, IDT_FTP_PATH);
+    const int selected = static_cast<int>(
+        SendDlgItemMessageA(browser, IDL_FTP_FILES, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    STEP(selected >= 0 && selected == RowOf(first, "b.log"));
+    Shot(browser, "prox_ftp_browser");
+    DoubleClickRow(browser, RowOf(first, ".."));
+    root_rows = BrowserRows(browser);
+    STEP(RowOf(root_rows, "pxb") >= 0);
+    DoubleClickRow(browser, RowOf(root_rows, "pxb"));
+    back = BrowserRows(browser);
+    STEP(RowOf(back, "a.log") >= 0);
+    DoubleClickRow(browser, RowOf(back, "a.log"));
+    STEP(WaitGone(browser) && WaitGone(login));
+    picked = GetText(page, IDE_LOG_PATH);
+    Press(sheet, PSBTN_OK);
+    STEP(WaitGone(sheet));
+    return true;
+  });
+  EXPECT_EQ(module_->function<FN_VXM_EditProfile>()(nullptr, entry, nullptr), MR_Done);
+  ASSERT_EQ(driver.Finish(), "") << boxes.texts();
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(first[0].name, "..");
+  EXPECT_TRUE(FoldersBeforeFiles(first));
+  EXPECT_EQ(first[RowOf(first, "sub1")].state, 13);
+  EXPECT_EQ(first[RowOf(first, "b.log")].state, 14);
+  EXPECT_EQ(path_line, "/pxb/b.log");
+  EXPECT_EQ(RowOf(root_rows, ".."), -1);
+  EXPECT_TRUE(FoldersBeforeFiles(root_rows));
+  EXPECT_EQ(back[0].name, "..");
+  EXPECT_EQ(picked, host + "/pxb/a.log");
+  EXPECT_EQ(Key(Stored(entry), "LogFilePath"), "ftp://" + host + "/pxb/a.log");
+
+  // The report of the downloaded copy, then of a download cut in half.
+  WriteTemplate(folder_);
+  const std::string module_ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  WritePrivateProfileStringA("Defaults", "FTPDownload", "Always", module_ini.c_str());
+  CreateDirectoryA(folder_->file("out").c_str(), nullptr);
+  const std::string target = folder_->file("out\\ftp.htm");
+  auto run = [&] {
+    Driver create([&](std::string* why) {
+      HWND dialog = CreateReportSavingTo("Ftp proxy", target);
+      STEP(dialog);
+      Click(dialog, IDB_CREATE_START);
+      for (int i = 0; i < 3000 && IsWindow(dialog); ++i) Sleep(20);
+      STEP(!IsWindow(dialog));
+      return true;
+    });
+    const INT_PTR answer = module_->function<FN_PSL_GenerateReport>()(nullptr, entry, 1);
+    EXPECT_EQ(create.Finish(), "");
+    return answer;
+  };
+  EXPECT_EQ(run(), MR_Done) << boxes.texts();
+  EXPECT_EQ(folder_->read("out\\ftp.htm").find("<HTML>"), 0u);
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+
+  DeleteFileA(target.c_str());
+  put("pxb\\a.log", CommaLog({"02/03/2024", "03/03/2024", "04/03/2024", "05/03/2024"}));
+  put("pxb\\a.log.cut", "");
+  EXPECT_NE(run(), MR_Done);
+  WritePrivateProfileStringA("Defaults", "FTPDownload", nullptr, module_ini.c_str());
+  EXPECT_FALSE(folder_->exists("out\\ftp.htm"));
+  ASSERT_EQ(boxes.boxes().size(), 1u) << boxes.texts();
+  EXPECT_EQ(boxes.boxes()[0].caption, "Could Not Open Log");
+}
+
+// The module reads its event files once, at its first look for events: a
+// suite of its own loads it afresh, so that the files written here are read.
+class ProxDelivery : public ProxModule {};
+
+// A scheduled report whose delivery is refused or broken off says so in the
+// scheduler log, never "Success" and never the password, and shows no box:
+// FTP users of the upload server that refuse the store, cut the data or
+// never answer it, and a mail program that refuses the message.
+TEST_F(ProxDelivery, AScheduledDeliveryThatFailsIsLoggedAsAFailure) {
+  const std::string port = StateText(UPLOAD_STATE_FILE, "servers", "ftp_port");
+  ASSERT_FALSE(port.empty()) << "no FTP server state in " << UPLOAD_STATE_FILE;
+  WriteTemplate(folder_);
+  WriteProfile("00000041.prx", "Upload proxy", folder_->write("logs\\upload.log", CommaLog({"06/03/2024"})));
+  vxh::RebuildProfileList(nullptr);
+  ASSERT_NE(Listed("Upload proxy"), nullptr);
+
+  // The mail program is the test's recorder, told to refuse.
+  const std::string recorder = folder_->file("Mail\\mapi_recorder.dll");
+  folder_->write("Mail\\mapi_refuse.txt", "");
+  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("mapi_recorder.dll").c_str(), recorder.c_str(), FALSE));
+  const char kClients[] = "Software\\Clients\\Mail";
+  HKEY clients = nullptr, client = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kClients, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &clients, nullptr), 0);
+  char old_client[256] = "";
+  DWORD old_size = sizeof old_client - 1;
+  const bool had_client = RegQueryValueExA(clients, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old_client),
+                                           &old_size) == ERROR_SUCCESS;
+  RegSetValueExA(clients, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("Vexlane Refusing Mail"), 22);
+  RegCreateKeyExA(clients, "Vexlane Refusing Mail", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &client, nullptr);
+  RegSetValueExA(client, "DLLPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorder.c_str()),
+                 static_cast<DWORD>(recorder.size() + 1));
+  char local[MAX_PATH] = "";
+  const std::string program_ini = std::string(VXUI_GetLocalDirectory(nullptr, local)) + "VEXLANE.INI";
+  WritePrivateProfileStringA("eMail", "eMailType", "MAPI", program_ini.c_str());
+  WritePrivateProfileStringA("eMail", "MAPIProfile", "Reports", program_ini.c_str());
+
+  const struct {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* save_as;  // the upload server's host and port follow "ftp://"
+    const char* failure;  // in the scheduler log
+  } cases[] = {
+      {"login", "reports", "not the password", "/up/login.htm", "Failed"},
+      {"readonly", "readonly", "up load!", "/up/readonly.htm", "Failed"},
+      {"cutter", "cutter", "up load!", "/up/cutter.htm", "Failed"},
+      {"staller", "staller", "up load!", "/up/staller.htm", "Failed"},
+      {"mail", "", "", nullptr, "Unable to e-Mail the final report."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string save_as =
+        c.save_as ? "ftp://127.0.0.1:" + port + c.save_as : std::string("mailto:boss@example.com/mailed.htm");
+    char file[32];
+    snprintf(file, sizeof file, "prx%04d.pas", 20 + n++);
+    folder_->write(Datfile(file), "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=1\r\nRepeatType=2\r\n"
+                                  "SetName=00000041\r\nSetExtension=prx\r\nSetDescription=Upload proxy\r\nRemote=0\r\n"
+                                  "SaveAs=" + save_as + "\r\nSaveAsUsername=" + c.user + "\r\nSaveAsPassword=" +
+                                      c.password + "\r\n");
+  }
+  std::vector<SCHEDULE_EVENT*> events;
+  auto find = module_->function<FN_PSL_FindScheduledEvent>();
+  for (SCHEDULE_EVENT* e = nullptr; find(nullptr, nullptr, &e) == MR_Done && e; e = nullptr) events.push_back(e);
+  ASSERT_EQ(events.size(), std::size(cases));
+
+  BoxCatcher boxes(IDOK);
+  for (size_t i = 0; i < events.size(); ++i) {
+    const std::string before = folder_->read("SCHEDULE.LOG");
+    EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, events[i]), MR_Failed) << cases[i].name;
+    const std::string lines = folder_->read("SCHEDULE.LOG").substr(before.size());
+    EXPECT_NE(lines.find(cases[i].failure), std::string::npos) << cases[i].name << ": " << lines;
+    EXPECT_EQ(lines.find("Success"), std::string::npos) << cases[i].name << ": " << lines;
+    EXPECT_EQ(lines.find("up load!"), std::string::npos) << cases[i].name << ": " << lines;
+    EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, events[i]), MR_Done);
+  }
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  EXPECT_FALSE(folder_->exists("Mail\\mapi_recorder.txt"));
+
+  WritePrivateProfileStringA("eMail", nullptr, nullptr, program_ini.c_str());
+  if (had_client) RegSetValueExA(clients, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_client), old_size);
+  else RegDeleteValueA(clients, nullptr);
+  RegCloseKey(client);
+  RegDeleteKeyA(clients, "Vexlane Refusing Mail");
+  RegCloseKey(clients);
+}
 
 TEST_F(ProxModule, TheOptionsBridgeLoadsAndSavesItsGroupsForAnAdministratorOnly) {
   auto bridge = module_->function<FN_VXM_OnRemoteRequest>();

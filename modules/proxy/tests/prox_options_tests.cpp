@@ -364,6 +364,14 @@ TEST_F(ProxOptions, TheRealtimePageWritesItsKeysAndShowsThemAgain) {
   EXPECT_EQ(key("RTRange"), "7");
 }
 
+// OK on the list editor; true once it closed. OK in the word field adds
+// the word: the list takes the focus first.
+bool SaveListEditor(HWND editor) {
+  SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
+  PostMessageA(editor, WM_COMMAND, IDOK, 0);
+  return vxtest::wait_window_gone(editor, 5000);
+}
+
 // The list editor of both list pages reads at most 50 words, says so, and
 // on OK writes those it shows; the Domains page offers its two lists.
 TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
@@ -389,10 +397,7 @@ TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
     STEP(editor);
     STEP(WaitFor([&] { return SendDlgItemMessageA(editor, IDC_DOMAIN_LIST, LB_GETCOUNT, 0, 0) == 50; }));
     Shot(editor, "prox_options_list_editor");
-    // OK in the word field adds the word: the list takes the focus first.
-    SendMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, IDC_DOMAIN_LIST)), TRUE);
-    PostMessageA(editor, WM_COMMAND, IDOK, 0);
-    STEP(vxtest::wait_window_gone(editor, 5000));
+    STEP(SaveListEditor(editor));
     Click(sheet, IDOK);
     return true;
   });
@@ -404,6 +409,44 @@ TEST_F(ProxOptions, TheListEditorStopsAtFiftyWords) {
   std::string first50;
   for (int i = 0; i < 50; ++i) first50 += "w" + std::to_string(100 + i) + " ";
   EXPECT_EQ(std::string(written), first50.substr(0, first50.size() - 1));  // the INI drops the last blank
+}
+
+// Select All marks every word for Remove and Un-select All none; OK
+// writes what is left.
+TEST_F(ProxOptions, TheListEditorSelectsAndClearsEveryWordForRemove) {
+  const std::string ini = folder_->file("vxm_prox\\vxm_prox.ini");
+  WritePrivateProfileStringA("Defaults", "DownloadTypes", "zip exe gz", ini.c_str());
+  vxtest::MessageBoxCatcher boxes;
+  const std::string why = Run([&](HWND sheet, std::string* why) {
+    HWND page = ShowPage(sheet, kFileTypes);
+    STEP(page);
+    Click(page, IDB_LOGOPT_EDIT);
+    HWND editor = WaitDialog("Download File Extensions and Types");
+    STEP(editor);
+    auto count = [&](UINT message) { return SendDlgItemMessageA(editor, IDC_DOMAIN_LIST, message, 0, 0); };
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 3; }));
+    Click(editor, IDB_LIST_SELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 3; }));
+    Shot(editor, "prox_options_list_editor_all");
+    Click(editor, IDB_LIST_UNSELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 0; }));
+    Click(editor, IDB_DOMAIN_REMOVE);
+    Click(editor, IDB_LIST_SELECT_ALL);
+    STEP(WaitFor([&] { return count(LB_GETSELCOUNT) == 3; }));
+    Click(editor, IDB_DOMAIN_REMOVE);
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 0; }));
+    SetDlgItemTextA(editor, IDE_DOMAIN_WORD, "tar");
+    Click(editor, IDB_DOMAIN_ADD);
+    STEP(WaitFor([&] { return count(LB_GETCOUNT) == 1; }));
+    STEP(SaveListEditor(editor));
+    Click(sheet, IDOK);
+    return true;
+  });
+  EXPECT_EQ(why, "");
+  EXPECT_TRUE(boxes.boxes().empty());
+  char written[100] = "";
+  GetPrivateProfileStringA("Defaults", "DownloadTypes", "", written, sizeof written, ini.c_str());
+  EXPECT_STREQ(written, "tar");
 }
 
 // An entry edited and saved lands in the module's ENGLISH.RPL and nowhere

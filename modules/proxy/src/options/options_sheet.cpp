@@ -6,17 +6,17 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "general_options_ids.h"
 #include "general_options_page.h"
 #include "language.h"
 #include "office_cache_ids.h"
 #include "office_cache_pages.h"
+#include "options_sheet_frame.h"
 #include "module_state.h"
 #include "prox_ids.h"
-#include "quillan_callbacks.h"
 #include "realtime_options_ids.h"
 #include "realtime_options_page.h"
 #include "vx_protocol.h"
@@ -52,14 +52,7 @@ INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam);
 
-struct OptionPageEntry {
-  DLGPROC procedure;
-  WORD template_id;
-  WORD index;
-  vxh::ResourceCopy template_copy;  // from function 22 to function 23
-};
-
-OptionPageEntry g_pages[] = {
+vxlog::OptionsPageRow g_pages[] = {
     {FileTypesPageProc, IDD_LOGOPT_FILE_TYPES, kOptFileTypes, nullptr},
     {DomainsPageProc, IDD_LOGOPT_DOMAINS, kOptDomains, nullptr},
     {GeneralPageProc, IDD_LOGOPT_GENERAL, kOptGeneral, nullptr},
@@ -81,11 +74,11 @@ OptionsState& options() {
   return state;
 }
 
-bool HandleNotify(HWND page, LPARAM note, WORD row, DWORD help, LRESULT (*apply)(HWND));
+bool HandleNotify(HWND page, LPARAM note, WORD row, LRESULT (*apply)(HWND));
 
 INT_PTR CALLBACK OfficePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
   if (message == WM_INITDIALOG) return vxlog::OfficeOptions_Start(page, options().bold_font), TRUE;
-  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptOffice, 5078, vxlog::OfficeOptions_Apply);
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptOffice, vxlog::OfficeOptions_Apply);
   return FALSE;
 }
 
@@ -93,14 +86,14 @@ INT_PTR CALLBACK LogCachePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
   switch (message) {
     case WM_INITDIALOG: vxlog::LogCacheOptions_Start(page); return TRUE;
     case WM_COMMAND: vxlog::LogCacheOptions_Command(page, wparam); return TRUE;
-    case WM_NOTIFY: return HandleNotify(page, lparam, kOptLogCache, 5080, vxlog::LogCacheOptions_Apply);
+    case WM_NOTIFY: return HandleNotify(page, lparam, kOptLogCache, vxlog::LogCacheOptions_Apply);
   }
   return FALSE;
 }
 
 INT_PTR CALLBACK RealtimePageProc(HWND page, UINT message, WPARAM, LPARAM lparam) {
   if (message == WM_INITDIALOG) return vxlog::RealtimeOptions_Start(page, options().bold_font, "REAL_HTM.MSS"), TRUE;
-  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptRealtime, 5082, vxlog::RealtimeOptions_Apply);
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, kOptRealtime, vxlog::RealtimeOptions_Apply);
   return FALSE;
 }
 
@@ -112,23 +105,31 @@ INT_PTR CALLBACK LanguagePageProc(HWND page, UINT message, WPARAM wparam, LPARAM
 
 void OpenHelp(HWND owner, DWORD topic) { WinHelpA(owner, module().help_file.c_str(), HELP_CONTEXT, topic); }
 
-// The notifications every page but the language page answers alike: it
-// records itself as the page last shown, saves through `apply` after
-// turning Cancel into Close, and opens its help topic.
-bool HandleNotify(HWND page, LPARAM note, WORD row, DWORD help, LRESULT (*apply)(HWND)) {
-  LRESULT answer = 0;
-  switch (reinterpret_cast<const NMHDR*>(note)->code) {
-    case PSN_SETACTIVE: options().last_page = row; break;
-    case PSN_APPLY:
-      PropSheet_CancelToClose(GetParent(page));
-      answer = apply ? apply(page) : PSNRET_NOERROR;
-      break;
-    case PSN_HELP: OpenHelp(page, help); break;
-    case PSN_RESET: break;
-    default: return false;
-  }
-  SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
-  return true;
+// Help topics by page row.
+constexpr DWORD kPageHelp[] = {5064, 5067, 5071, 5078, 5080, 5082, 5087};
+
+void OpenPageHelp(HWND page, WORD row) { OpenHelp(page, kPageHelp[row]); }
+
+void PrepareLanguagePage();
+
+const vxlog::OptionsFrame& Frame() {
+  static const vxlog::OptionsFrame frame{g_pages,
+                                         std::size(g_pages),
+                                         "Proxy\nAnalysis",
+                                         "Proxy Analysis Options",
+                                         IDB_OPTIONS_PICTURE,
+                                         IDS_OPTIONS_CAPTION,
+                                         &options().last_page,
+                                         &options().bold_font,
+                                         PrepareLanguagePage,
+                                         nullptr,
+                                         OpenPageHelp};
+  return frame;
+}
+
+// What every page but the language page answers alike.
+bool HandleNotify(HWND page, LPARAM note, WORD row, LRESULT (*apply)(HWND)) {
+  return vxlog::HandleOptionsFrameNotify(Frame(), page, note, row, apply);
 }
 
 void OpenListEditorHelp(HWND dialog) { OpenHelp(dialog, 5070); }
@@ -137,9 +138,8 @@ INT_PTR EditWordList(HWND page, const vxlog::WordList& list) {
   return vxlog::RunWordListEditor(page, list.key, list.title_id, OpenListEditorHelp);
 }
 
-INT_PTR ListsPageProc(const vxlog::WordListsPage& p, WORD row, DWORD help, HWND page, UINT message, WPARAM wparam,
-                      LPARAM lparam) {
-  if (message == WM_NOTIFY) return HandleNotify(page, lparam, row, help, nullptr);
+INT_PTR ListsPageProc(const vxlog::WordListsPage& p, WORD row, HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NOTIFY) return HandleNotify(page, lparam, row, nullptr);
   return vxlog::WordListsPage_Handle(p, page, message, wparam);
 }
 
@@ -147,13 +147,13 @@ INT_PTR CALLBACK FileTypesPageProc(HWND page, UINT message, WPARAM wparam, LPARA
   static const vxlog::WordList kLists[] = {{IDS_LOGOPT_DOWNLOAD_TYPES, "DownloadTypes"},
                                            {IDS_LOGOPT_DOCUMENT_TYPES, "DocumentTypes"}};
   static const vxlog::WordListsPage p{kLists, 2, &options().file_types_selection, EditWordList};
-  return ListsPageProc(p, kOptFileTypes, 5064, page, message, wparam, lparam);
+  return ListsPageProc(p, kOptFileTypes, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK DomainsPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   static const vxlog::WordList kLists[] = {{10002, "USDomains"}, {10003, "gov_OrgType"}};
   static const vxlog::WordListsPage p{kLists, 2, &options().domains_selection, EditWordList};
-  return ListsPageProc(p, kOptDomains, 5067, page, message, wparam, lparam);
+  return ListsPageProc(p, kOptDomains, page, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -169,7 +169,7 @@ INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wparam, LPARAM 
                           vxlog::GeneralOptions_Spin(page, reinterpret_cast<const NMUPDOWN*>(lparam)));
         return TRUE;
       }
-      return HandleNotify(page, lparam, kOptGeneral, 5071, vxlog::GeneralOptions_Apply);
+      return HandleNotify(page, lparam, kOptGeneral, vxlog::GeneralOptions_Apply);
     }
   }
   return FALSE;
@@ -185,14 +185,6 @@ void PrepareLanguagePage() {
   vxh::SetReportLanguagePage(setup);
 }
 
-HFONT CreateBoldFontOf(HWND window) {
-  HFONT font = window ? reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)) : nullptr;
-  LOGFONTA bold = {};
-  if (!font || !GetObjectA(font, sizeof bold, &bold)) return nullptr;
-  bold.lfWeight = FW_BOLD;
-  return CreateFontIndirectA(&bold);
-}
-
 }  // namespace
 }  // namespace vxprox
 
@@ -200,58 +192,7 @@ using namespace vxprox;
 
 extern "C" INT_PTR WINAPI VXM_CreateOptionDialog(HWND parent, HBITMAP* bitmap, RECT* bitmap_rect, char* button_text,
                                                  char* title) {
-  // The host's buffers hold 64 and 128 bytes.
-  if (button_text) lstrcpynA(button_text, "Proxy\nAnalysis", 64);
-  if (title) lstrcpynA(title, "Proxy Analysis Options", 128);
-  HBITMAP picture = VXUI_GetBitmapHandleFromCache(parent, IDB_OPTIONS_PICTURE, module().language);
-  if (bitmap) *bitmap = picture;
-  int width = 0, height = 0;
-  if (picture) VXUI_GetBitmapSize(picture, &width, &height);
-  if (bitmap_rect) *bitmap_rect = {0, 0, width, height};
-
-  PrepareLanguagePage();
-  std::vector<PROPSHEETPAGEA> pages;
-  std::vector<WORD> rows;  // the table row of each page made
-  for (OptionPageEntry& row : g_pages) {
-    row.template_copy = vxlog::GetPageTemplateCopy(row.template_id, nullptr);
-    if (!row.template_copy) continue;  // a template the language library lacks: no page
-    PROPSHEETPAGEA page = {};
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
-    page.hInstance = module().language;
-    page.pResource = reinterpret_cast<LPCDLGTEMPLATEA>(row.template_copy.get());
-    page.pfnDlgProc = row.procedure;
-    pages.push_back(page);
-    rows.push_back(row.index);
-  }
-  if (pages.empty()) return 0;
-
-  OptionsState& s = options();
-  if (s.bold_font) DeleteObject(s.bold_font);
-  s.bold_font = CreateBoldFontOf(parent);
-  UINT start = 0;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i] == s.last_page) start = static_cast<UINT>(i);
-
-  PROPSHEETHEADERA header = {};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-  header.hwndParent = parent;
-  header.hInstance = module().language;
-  char caption[vxlog::kLngStringSize];
-  header.pszCaption = vxlog::LoadLngString(IDS_OPTIONS_CAPTION, caption);
-  header.nPages = static_cast<UINT>(pages.size());
-  header.nStartPage = start;
-  header.ppsp = pages.data();
-  const INT_PTR sheet = VXUI_PropertySheet(&header);
-  return sheet > 0 ? sheet : 0;
+  return vxlog::OpenOptionsFrame(Frame(), parent, bitmap, bitmap_rect, button_text, title);
 }
 
-extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok) {
-  for (OptionPageEntry& row : g_pages) row.template_copy.reset();
-  OptionsState& s = options();
-  if (s.bold_font) DeleteObject(s.bold_font);
-  s.bold_font = nullptr;
-  if (ok) RIR_NotifyIniFileChanged(0);
-  return MR_Done;
-}
+extern "C" INT_PTR WINAPI VXM_CloseOptionDialog(INT32 ok) { return vxlog::CloseOptionsFrame(Frame(), ok); }
