@@ -72,7 +72,7 @@ timed_engine() {
   WINEPATH="$(win "$engine_tree")" /usr/bin/time -f "%e %U %S" -o "$stats" wine "$VX_BUILD_DIR/bench-bin/proxy_report_bench.exe" \
     "$(win "$engine_tree")" "$(win "$log")" "$(win "$reports/engine/proxy.htm")" "(Default)" "$first" "$last" >/dev/null 2>&1
   read -r wall user system <"$stats"
-  echo "engine $wall $(echo "$user + $system" | bc -l) 0" >>"$times"
+  echo "engine $wall $(echo "$user + $system" | bc -l) 0 0" >>"$times"
 }
 # The program's wall time is that of the scheduled run, from its first
 # scheduler-log line to its "Success"; its processor time is that of the
@@ -81,13 +81,16 @@ timed_engine() {
 # printed beside them.
 timed_program() {
   : >"$tree/SCHEDULE.LOG"
-  local launch run="" end pid stat
+  local launch run="" run_stat="" end pid stat
   launch=$(date +%s.%N)
   write_event $(( ${launch%.*} + 6 ))
   (cd "$tree" && exec wine "$tree/VEXLANE.exe" >/dev/null 2>&1) &
   pid=$!
   for _ in $(seq 30000); do
-    if [ -z "$run" ] && [ -s "$tree/SCHEDULE.LOG" ]; then run=$(date +%s.%N); fi
+    if [ -z "$run" ] && [ -s "$tree/SCHEDULE.LOG" ]; then
+      run=$(date +%s.%N)
+      run_stat=$(cut -d')' -f2 "/proc/$pid/stat")
+    fi
     grep -q "Success\|Failed" "$tree/SCHEDULE.LOG" 2>/dev/null && break
     sleep 0.02
   done
@@ -97,8 +100,10 @@ timed_program() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   grep -q Success "$tree/SCHEDULE.LOG" || { echo "VEXLANE.exe made no report:"; cat "$tree/SCHEDULE.LOG"; exit 1; }
-  echo "program $(echo "$end - $run" | bc -l) $(echo "$stat" | awk -v t="$ticks" '{print ($12 + $13) / t}')" \
-    "$(echo "$run - $launch" | bc -l)" >>"$times"
+  local cpu run_cpu
+  cpu=$(echo "$stat" | awk -v t="$ticks" '{print ($12 + $13) / t}')
+  run_cpu=$(echo "$run_stat" | awk -v t="$ticks" '{print ($12 + $13) / t}')
+  echo "program $(echo "$end - $run" | bc -l) $cpu $(echo "$run - $launch" | bc -l) $run_cpu" >>"$times"
 }
 
 : >"$times"
@@ -108,9 +113,10 @@ for round in $(seq "$rounds"); do
   timed_program
   [ -s "$reports/engine/proxy.htm" ] || { echo "the engine wrote no report"; exit 1; }
   [ -s "$reports/program/proxy.htm" ] || { echo "VEXLANE.exe wrote no report"; exit 1; }
-  tail -2 "$times" | awk -v r="$round" '{w[$1]=$2; c[$1]=$3; s[$1]=$4}
-    END {printf "round %d: engine alone %6.2f s (%6.2f cpu-s), VEXLANE.exe scheduled run %6.2f s (%6.2f cpu-s, %4.2f s from start to run)\n",
-         r, w["engine"], c["engine"], w["program"], c["program"], s["program"]}'
+  tail -2 "$times" | awk -v r="$round" '{w[$1]=$2; c[$1]=$3; s[$1]=$4; sc[$1]=$5}
+    END {printf "round %d: engine alone %6.2f s (%6.2f cpu-s), VEXLANE.exe scheduled run %6.2f s (%6.2f cpu-s;" \
+           " %4.2f s and %4.2f cpu-s from start to run)\n",
+         r, w["engine"], c["engine"], w["program"], c["program"], s["program"], sc["program"]}'
 done
 echo "report files: engine $(ls "$reports/engine" | wc -l) ($(du -sk "$reports/engine" | cut -f1) KB)," \
   "program $(ls "$reports/program" | wc -l) ($(du -sk "$reports/program" | cut -f1) KB)"
@@ -119,13 +125,14 @@ import statistics, sys
 lines = int(sys.argv[1])
 runs = {}
 for row in open(sys.argv[2]):
-    kind, wall, cpu, _ = row.split()
-    runs.setdefault(kind, []).append((float(wall), float(cpu)))
+    kind, wall, cpu, _, start_cpu = row.split()
+    runs.setdefault(kind, []).append((float(wall), float(cpu), float(cpu) - float(start_cpu)))
 print()
 for label, pick in (("best", min), ("median", statistics.median)):
     e = {k: pick(r[k] for r in runs["engine"]) for k in (0, 1)}
-    p = {k: pick(r[k] for r in runs["program"]) for k in (0, 1)}
+    p = {k: pick(r[k] for r in runs["program"]) for k in (0, 1, 2)}
     print(f"{label:<7} engine alone {e[0]:6.2f} s {lines / e[0]:8.0f} lines/s {e[1]:6.2f} cpu-s | "
-          f"VEXLANE.exe scheduled {p[0]:6.2f} s {lines / p[0]:8.0f} lines/s {p[1]:6.2f} cpu-s | "
-          f"overhead {(p[0] / e[0] - 1) * 100:+5.1f} % wall, {(p[1] / e[1] - 1) * 100:+5.1f} % cpu")
+          f"VEXLANE.exe scheduled run {p[0]:6.2f} s {lines / p[0]:8.0f} lines/s, {p[1]:6.2f} cpu-s in all, "
+          f"{p[2]:6.2f} in the run | overhead {(p[0] / e[0] - 1) * 100:+5.1f} % wall, "
+          f"{(p[1] / e[1] - 1) * 100:+5.1f} % cpu in all, {(p[2] / e[1] - 1) * 100:+5.1f} % cpu in the run")
 PY
