@@ -256,9 +256,15 @@ class ProxModule : public ::testing::Test {
   }
 
   static std::string Datfile(const std::string& name) { return "vxm_prox\\datfiles\\" + name; }
+  // A profile file with these keys after its log path, and the filter
+  // every profile has.
+  void WriteProfileWith(const std::string& file, const std::string& description, const std::string& log,
+                        const std::string& keys) {
+    folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log + "\r\n" +
+                                      keys + "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  }
   void WriteProfile(const std::string& file, const std::string& description, const std::string& log) {
-    folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log +
-                                      "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+    WriteProfileWith(file, description, log, "LogFileFormat=5\r\n");
   }
   PROFILE* Listed(const std::string& name) {
     for (PROFILE* p : vxh::host().profiles)
@@ -440,10 +446,8 @@ TEST_F(ProxModule, TheWizardChecksEachPageAndSavesWhatWasEntered) {
 
 TEST_F(ProxModule, ACancelledEditLeavesTheProfileAndRealTimeNeedsALocalLog) {
   const std::string log = folder_->write("logs\\edit.log", CommaLog({"02/03/2024"}));
-  folder_->write(Datfile("00000010.prx"), "[Profile]\r\nDescription=Edited proxy\r\nLogFilePath=" + log +
-                                              "\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
-                                              "ReportSaveToPath=rt.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
-                                              "FilterType=include\r\n");
+  WriteProfileWith("00000010.prx", "Edited proxy", log,
+                   "Brisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\nReportSaveToPath=rt.htm\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Edited proxy");
   ASSERT_NE(entry, nullptr);
@@ -753,11 +757,9 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
 // told of once in the scheduler log and not updated.
 TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   const std::string log = folder_->write("logs\\live.log", CommaLog({"02/03/2024", "03/03/2024"}));
-  folder_->write(Datfile("00000034.prx"), "[Profile]\r\nDescription=Live proxy\r\nLogFilePath=" + log +
-                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
-                                              "RealtimeReports=1\r\nRealtimeReportInterval=5\r\n"
-                                              "ReportSaveToPath=" + folder_->file("out\\live.htm") +
-                                              "\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  WriteProfileWith("00000034.prx", "Live proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReports=1\r\n"
+                   "RealtimeReportInterval=5\r\nReportSaveToPath=" + folder_->file("out\\live.htm") + "\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Live proxy");
   ASSERT_NE(entry, nullptr);
@@ -792,9 +794,7 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
 
   const std::string zipped = folder_->write("logs\\live.gz", "\x1f\x8b\x08 packed");
-  folder_->write(Datfile("00000035.prx"), "[Profile]\r\nDescription=Zipped proxy\r\nLogFilePath=" + zipped +
-                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
-                                              "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  WriteProfileWith("00000035.prx", "Zipped proxy", zipped, "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* zip_entry = Listed("Zipped proxy");
   ASSERT_NE(zip_entry, nullptr);
@@ -815,10 +815,9 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
 // background reports on adds its update event, turning them off removes it.
 TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
   const std::string log = folder_->write("logs\\sync.log", CommaLog({"02/03/2024"}));
-  folder_->write(Datfile("00000036.prx"), "[Profile]\r\nDescription=Synced proxy\r\nLogFilePath=" + log +
-                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
-                                              "RealtimeReportInterval=5\r\nReportSaveToPath=sync.htm\r\n"
-                                              "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  WriteProfileWith("00000036.prx", "Synced proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
+                   "ReportSaveToPath=sync.htm\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Synced proxy");
   ASSERT_NE(entry, nullptr);
