@@ -17,6 +17,7 @@
 #include "progress_dialog.h"
 #include "report_handoff.h"
 #include "report_loop.h"
+#include "remote_status.h"
 #include "report_steps.h"
 #include "vx_messages.h"
 #include "vx_remote_status.h"
@@ -81,27 +82,12 @@ void ShowTransferError(HWND owner) {
 
 // A remote request's status file gets the run's end and its error text; a
 // report that succeeded is also mailed to the address the request named.
-void FinishRemoteStatus(const ReportRunContext* context, bool success, const std::string& output) {
+void EndRemoteStatus(const ReportRunContext* context, bool success, const std::string& output) {
   if (!context || !context->event || context->event->Remote == kOrdinaryEvent) return;
-  std::string target = context->event->SaveAsFilename;
-  CharLowerBuffA(target.data(), static_cast<DWORD>(target.size()));
-  HANDLE f = CreateFileA(RemoteStatusPath(target).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return;
-  RemoteReportStatusFile record = {};
-  DWORD got = 0;
-  if (ReadFile(f, &record, sizeof record, &got, nullptr) && got == sizeof record) {
-    const std::string address(record.EMail, strnlen(record.EMail, sizeof record.EMail));
-    if (success && !address.empty() && !output.empty())
-      success = SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_loop.output_files, context) == 1;
-    record.Status = success ? VX_REMOTE_STATUS_DONE : VX_REMOTE_STATUS_FAILED;
-    memset(record.Message, 0, sizeof record.Message);
-    CopyField(record.Message, g_run.last_error.c_str());
-    DWORD put = 0;
-    SetFilePointer(f, 0, nullptr, FILE_BEGIN);
-    WriteFile(f, &record, sizeof record, &put, nullptr);
-  }
-  CloseHandle(f);
+  FinishRemoteStatus(context->event->SaveAsFilename, success, g_run.last_error, [&](const std::string& address) {
+    return !output.empty() &&
+           SendReportByMail(nullptr, nullptr, output.c_str(), address.c_str(), &g_loop.output_files, context) == 1;
+  });
 }
 
 // The run against the profile's database (the database option is on).
@@ -401,7 +387,7 @@ int RunWebLogReport(HWND owner, AnalysisProfile* profile, const ReportRequest& r
   PeekMessageCallback();
 
   // Clean-up of every road.
-  FinishRemoteStatus(context, result == 1, output);
+  EndRemoteStatus(context, result == 1, output);
   RemoteADT_CloseReport(profile);
   // An ODBC log is read anew by the next run.
   RIR_CloseODBC(nullptr);
@@ -435,7 +421,14 @@ extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const
   if (context && context->event) {
     if (context->event->Remote == kOrdinaryEvent) {
       WriteSchedulerLog(std::string("\t") + title + ": " + message);
-    } else if (!quiet) {
+    } else if (quiet) {
+      // The status file says it; the output is left alone.
+    } else if (context->event->Remote == kRemoteRequest) {
+      // The requester chose the path: only the web server's report folder
+      // takes the message, anything else is logged instead.
+      if (!WriteRemoteErrorFile(context->event->SaveAsFilename, message))
+        WriteSchedulerLog(std::string("\t") + title + ": " + message);
+    } else {
       HANDLE f = CreateFileA(context->event->SaveAsFilename, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       if (f != INVALID_HANDLE_VALUE) {
         DWORD put = 0;

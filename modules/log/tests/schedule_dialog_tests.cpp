@@ -22,6 +22,7 @@
 #include "schedule_files.h"
 #include "vx_dates.h"
 #include "vx_language_resources.h"
+#include "schedule_dialog_run.h"
 #include "vx_testkit.h"
 
 // The New button opens Create Report, which is not compiled into this
@@ -35,84 +36,8 @@ namespace {
 using namespace vxlog;
 
 // Function 7 on a thread of its own; the test answers the boxes it shows.
-class DialogRun {
- public:
-  explicit DialogRun(SCHEDULE_EVENT* event) {
-    thread_ = std::thread([this, event] { result_ = PSL_EditScheduledEvent(nullptr, event, &out_); });
-    dialog_ = vxtest::wait_for_window({"#32770", "Schedule Report", GetCurrentProcessId(), true}, 10000);
-    if (!dialog_) ADD_FAILURE() << "no dialog; function 7 answered " << result_.load() << " " << GetLastError();
-  }
-  ~DialogRun() {
-    if (thread_.joinable()) {
-      if (IsWindow(dialog_)) PostMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
-      thread_.join();
-    }
-  }
-  HWND dialog() const { return dialog_; }
-  std::string text(int id) const {
-    char text[300] = "";
-    GetDlgItemTextA(dialog_, id, text, sizeof text);
-    return text;
-  }
-  void type(int id, const std::string& text) const { SetDlgItemTextA(dialog_, id, text.c_str()); }
-  void choose(int id, int entry) const {
-    SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, entry, 0);
-    SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
-  }
-  std::string chosen(int id) const {
-    const LRESULT at = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
-    char text[300] = "";
-    if (at >= 0) SendDlgItemMessageA(dialog_, id, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
-    return text;
-  }
-  // Presses a button and waits for the dialog to end; false when it stays.
-  bool press_and_end(int id) {
-    PostMessageA(dialog_, WM_COMMAND, id, 0);
-    if (!vxtest::wait_window_gone(dialog_, 5000)) return false;
-    thread_.join();
-    return true;
-  }
-  // Presses a button that answers with a message box: the box's text, after
-  // its OK was pressed ("" when none came).
-  std::string press_for_box(int id) {
-    PostMessageA(dialog_, WM_COMMAND, id, 0);
-    const DWORD thread = GetWindowThreadProcessId(dialog_, nullptr);
-    struct Scan {
-      HWND dialog, box;
-    } scan{dialog_, nullptr};
-    for (int i = 0; i < 250 && !scan.box; ++i) {
-      Sleep(20);
-      EnumThreadWindows(
-          thread,
-          [](HWND w, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Scan*>(lp);
-            if (w != s->dialog && vxtest::window_class(w) == "#32770" && IsWindowVisible(w)) s->box = w;
-            return !s->box;
-          },
-          reinterpret_cast<LPARAM>(&scan));
-    }
-    if (!scan.box) return "";
-    std::string text = vxtest::message_box_text(scan.box);
-    if (text.empty()) {
-      text = "[" + vxtest::window_text(scan.box) + "]";
-      for (const auto& t : vxtest::control_texts(scan.box)) text += "|" + t;
-    }
-    PostMessageA(scan.box, WM_COMMAND, IDOK, 0);
-    vxtest::wait_window_gone(scan.box, 5000);
-    boxes_ += text + "\n";
-    return text;
-  }
-  INT_PTR result() const { return result_; }
-  SCHEDULE_EVENT* out() const { return out_; }
-  const std::string& boxes() const { return boxes_; }
-
- private:
-  std::thread thread_;
-  HWND dialog_ = nullptr;
-  std::atomic<INT_PTR> result_{-1};
-  SCHEDULE_EVENT* out_ = nullptr;
-  std::string boxes_;
+struct DialogRun : vxtest::ScheduleDialogRun {
+  explicit DialogRun(SCHEDULE_EVENT* event) : ScheduleDialogRun(PSL_EditScheduledEvent, event) {}
 };
 
 class ScheduleDialog : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "module_state.h"
 #include "profile_list.h"
 #include "prox_ids.h"
+#include "schedule_events.h"
 #include "sheet/profile_sheet.h"
 
 namespace vxprox {
@@ -38,6 +39,37 @@ void TakeOver(ProxyProfile* target, ProxyProfile* source) {
 }
 
 PROFILE* NewEntry() { return static_cast<PROFILE*>(calloc(1, sizeof(PROFILE))); }
+
+// A profile's background reports as they were before the sheet.
+struct RealtimeSchedule {
+  bool on = false;
+  WORD unit = 0;
+  UINT32 count = 0;
+};
+
+RealtimeSchedule ScheduleOf(const ProxyProfile* p) {
+  return {p->RealtimeReports != 0, p->RealtimeReportFrequency, p->RealtimeReportInterval};
+}
+
+// The running schedule follows the saved profile at once: its update event
+// is dropped when background reports were turned off, brought up to date
+// when their interval changed, and added when they were turned on.
+void SyncRealtimeEvent(ProxyProfile* p, PROFILE* entry, const RealtimeSchedule& before) {
+  auto* kept = reinterpret_cast<SCHEDULE_EVENT*>(p->moduleValue);
+  if (!p->RealtimeReports) {
+    if (before.on && kept)
+      if (auto remove = vxlog::host_callback<CB_HostDeleteScheduledEvent>()) remove(kept);
+    return;
+  }
+  if (before.on && before.unit == p->RealtimeReportFrequency && before.count == p->RealtimeReportInterval) return;
+  SCHEDULE_EVENT* event = ProxMakeRealtimeUpdateEvent(p, entry);
+  if (!event) return;
+  if (before.on) {
+    // The host places the event anew by its new interval.
+    if (auto remove = vxlog::host_callback<CB_HostDeleteScheduledEvent>()) remove(event);
+  }
+  if (auto add = vxlog::host_callback<CB_HostAddScheduledEvent>()) add(event);
+}
 
 }  // namespace
 }  // namespace vxprox
@@ -70,6 +102,7 @@ extern "C" INT_PTR WINAPI VXM_EditProfile(HWND owner, PROFILE* entry, PROFILE** 
     work.release();
     Refresh(p);
     ProxFillProfileEntry(p, made);
+    SyncRealtimeEvent(p, made, RealtimeSchedule());
     if (out) *out = made;
     return MR_Done;
   }
@@ -95,9 +128,11 @@ extern "C" INT_PTR WINAPI VXM_EditProfile(HWND owner, PROFILE* entry, PROFILE** 
     vxlog::MessageBoxById(owner, IDS_UPDATE_ERROR_TEXT, IDS_UPDATE_ERROR_CAPTION, MB_OK | MB_ICONSTOP);
     return MR_Failed;
   }
+  const RealtimeSchedule before = ScheduleOf(listed);
   TakeOver(listed, work.get());
   Refresh(listed);
   ProxFillProfileEntry(listed, entry);
+  SyncRealtimeEvent(listed, entry, before);
   if (out) *out = entry;
   return MR_Done;
 }
@@ -137,6 +172,7 @@ extern "C" INT_PTR WINAPI VXM_CopyProfile(HWND owner, PROFILE* entry, PROFILE** 
   copy.release();
   Refresh(p);
   ProxFillProfileEntry(p, made);
+  SyncRealtimeEvent(p, made, RealtimeSchedule());
   if (out) *out = made;
   return MR_Done;
 }

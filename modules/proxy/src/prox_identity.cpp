@@ -84,8 +84,12 @@ const vxlog::ModuleIdentity kProxModuleIdentity = {
     "*.pas",                  // event_pattern
     kKinds,
     static_cast<int>(sizeof kKinds / sizeof kKinds[0]),
-    // No remote requests yet.
-    []() -> const char* { return nullptr; },
+    // The output of the remote request under way, whose status file follows
+    // the run's progress.
+    []() -> const char* {
+      const vxlog::ReportRunContext* c = CurrentRunContext();
+      return c && c->event && c->event->Remote == kProxRemoteRequest ? c->event->SaveAs : nullptr;
+    },
     [](const vxlog::ReportRunContext* context) { return context && context->event; },
     [](const vxlog::ReportRunContext* context) { return context && context->mode == vxlog::kRunRealtimeReport; },
     DisplayReportError,

@@ -16,9 +16,11 @@
 #include "progress_dialog.h"
 #include "prox_ids.h"
 #include "profile_list.h"
+#include "remote_status.h"
 #include "report_handoff.h"
 #include "report_loop.h"
 #include "report_steps.h"
+#include "schedule_events.h"
 #include "vx_messages.h"
 
 extern "C" {
@@ -36,6 +38,7 @@ using vxlog::ReportRequest;
 using vxlog::ReportRunContext;
 
 const ReportRunContext* g_context = nullptr;
+std::string g_last_error;
 vxlog::ReportLoopState& g_loop = vxlog::report_loop();
 
 std::string Format(const char* pattern, const char* argument) {
@@ -44,14 +47,27 @@ std::string Format(const char* pattern, const char* argument) {
   return text;
 }
 
-void Say(HWND owner, WORD caption, WORD text, const char* given = nullptr) {
+// keep_output: a remote request's output is not replaced by the message
+// (its status file still gets it).
+void Say(HWND owner, WORD caption, WORD text, const char* given = nullptr, BOOL keep_output = FALSE) {
   vxlog::EndProgressDialog();
-  DisplayReportError(owner, nullptr, given, caption, text, FALSE);
+  DisplayReportError(owner, nullptr, given, caption, text, keep_output);
 }
 
 void Cancelled(const ReportRunContext* context, bool* cancelled) {
   *cancelled = true;
-  if (context->event) vxlog::WriteSchedulerLog(std::string("\t") + LoadLngString(IDS_CANCELLED_BY_USER, 2));
+  g_last_error = LoadLngString(IDS_CANCELLED_BY_USER, 2);
+  if (context->event) vxlog::WriteSchedulerLog("\t" + g_last_error);
+}
+
+// A remote request's status file gets the run's end and its last error; a
+// report that succeeded also goes to the address the request named.
+void EndRemoteStatus(const ReportRunContext* context, bool success, const char* output) {
+  if (!context->event || context->event->Remote == kProxOrdinaryEvent) return;
+  vxlog::FinishRemoteStatus(context->event->SaveAs, success, g_last_error, [&](const std::string& address) {
+    return output[0] && vxlog::SendReportByMail(nullptr, nullptr, output, address.c_str(), &g_loop.output_files,
+                                                 context) == 1;
+  });
 }
 
 enum class Fetch { kReady, kCancelled, kFailed };
@@ -61,7 +77,7 @@ enum class Fetch { kReady, kCancelled, kFailed };
 Fetch FetchLog(HWND owner, ProxyProfile* p, const std::string& file, BOOL* cancel) {
   HGLOBAL transfer = nullptr;
   if (RIR_OpenURL(vxlog::ProgressWindow(), file.c_str(), &transfer) != 0) {
-    Say(owner, IDS_OPEN_LOG_CAPTION, 0, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), p->LogFilePath).c_str());
+    Say(owner, IDS_OPEN_LOG_CAPTION, 0, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), p->LogFilePath).c_str(), TRUE);
     return Fetch::kFailed;
   }
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
@@ -79,7 +95,7 @@ Fetch FetchLog(HWND owner, ProxyProfile* p, const std::string& file, BOOL* cance
     return Fetch::kCancelled;
   }
   if (RIR_CloseURL(vxlog::ProgressWindow(), transfer, p) != 0) {
-    Say(owner, IDS_OPEN_LOG_CAPTION, 0, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), p->LogFilePath).c_str());
+    Say(owner, IDS_OPEN_LOG_CAPTION, 0, Format(LoadLngString(IDS_OPEN_LOG_TEXT, 2), p->LogFilePath).c_str(), TRUE);
     return Fetch::kFailed;
   }
   if (*cancel == 2) return Fetch::kCancelled;
@@ -169,7 +185,7 @@ int FromDatabase(HWND owner, ProxyProfile* p, const ReportRequest& request, char
   }
   const WORD answer = realtime(0);
   if (answer == PROX_REALTIME_DONE) return 1;
-  if (answer == PROX_REALTIME_NO_DATA) Say(owner, IDS_NO_DATA_CAPTION, IDS_NO_DATA_TEXT);
+  if (answer == PROX_REALTIME_NO_DATA) Say(owner, IDS_NO_DATA_CAPTION, IDS_NO_DATA_TEXT, nullptr, TRUE);
   else if (answer == PROX_REALTIME_CANCELLED) {
     vxlog::EndProgressDialog();
     Cancelled(context, cancelled);
@@ -182,6 +198,7 @@ int FromDatabase(HWND owner, ProxyProfile* p, const ReportRequest& request, char
 }  // namespace
 
 const ReportRunContext* CurrentRunContext() { return g_context; }
+std::string& LastRunError() { return g_last_error; }
 
 int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, ReportRunContext* context,
                   bool* cancelled) {
@@ -190,6 +207,7 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
   g_context = context;
   g_loop.output_files.clear();
   g_loop.status_text.clear();
+  g_last_error.clear();
   const std::string file = std::string(p->name) + "." + p->extension;
   std::string target;
   const std::string output = request.destination == vxlog::kDestFile
@@ -197,6 +215,7 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
                                  : vxlog::SplitSendTarget(request.destination, request.output, &target);
   int result = 0;
   bool dialog = false;
+  char path[MAX_PATH] = "";
   if (vxlog::CheckHandOffBeforeRun(owner, output, context) && vxlog::EnsureOutputFolder(owner, output, context)) {
     const bool database = p->Brisklane != 0;
     BOOL local_cancel = 0;
@@ -212,7 +231,6 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
     SetCursor(old_cursor);
     time_t start = request.start, stop = request.stop;
     if (fetched == Fetch::kReady && request.retime) request.retime(p, &start, &stop);
-    char path[MAX_PATH];
     lstrcpynA(path, output.c_str(), sizeof path);
     int from_database = -1;
     if (fetched == Fetch::kCancelled) {
@@ -260,6 +278,7 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
   if (dialog) vxlog::EndProgressDialog();
   PeekMessageCallback();
   RIR_FreeURL(p);
+  EndRemoteStatus(context, result == 1, path);
   RIR_DeleteTempZIPFiles(file.c_str());
   g_loop.output_files.clear();
   g_loop.cancel = nullptr;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "brokkan_profile.h"
 #include "report_request.h"
 #include "vx_protocol.h"
@@ -36,6 +38,9 @@ int ProxRunReport(HWND owner, ProxyProfile* profile, const vxlog::ReportRequest&
 
 // The context of the run under way, or null.
 const vxlog::ReportRunContext* CurrentRunContext();
+// The last message of the run under way (or of the last run): what a
+// remote request's status file is told.
+std::string& LastRunError();
 
 }  // namespace vxprox
 

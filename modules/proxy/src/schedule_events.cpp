@@ -11,6 +11,7 @@
 
 #include "create_report.h"
 #include "language.h"
+#include "memorized_reports.h"
 #include "module_files.h"
 #include "module_state.h"
 #include "profile_list.h"
@@ -64,6 +65,21 @@ bool IsOwnEventFile(const char* path) {
   return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
 }
 
+// A remote request runs once: its memorized report (named "~user/number"
+// by the web server), its event file and its place in the list go with
+// the run.
+void EndOneShotEvent(ProxScheduleEvent* stored, const ProxScheduleEvent& event) {
+  if (event.Memorized[0] == '~') {
+    char name[sizeof event.Memorized];
+    lstrcpynA(name, event.Memorized, sizeof name);
+    std::string path;
+    if (vxlog::FindMemorizedReport(vxlog::kMemorizedSummary, event.Server, name, nullptr, &path, false))
+      DeleteFileA(path.c_str());
+  }
+  if (IsOwnEventFile(event.EventFile)) DeleteFileA(event.EventFile);
+  ProxEventList_Remove(stored);
+}
+
 }  // namespace
 
 ProxScheduleEvent* ProxEventList_Add(const ProxScheduleEvent& event) {
@@ -85,18 +101,30 @@ bool ProxEventList_Remove(const ProxScheduleEvent* e) {
 void ProxEventList_FreeAll() { g_list = EventList(); }
 
 SCHEDULE_EVENT* ProxMakeRealtimeUpdateEvent(ProxyProfile* profile, PROFILE* owner) {
-  LoadEvents();
-  // The profile's event is the listed one of its name with Remote 2.
+  // The event files are not read here: a profile saved before the first
+  // enumeration leaves them to it. The profile keeps its host event for its life: the host's schedule and
+  // the module's list then hold one event per profile, however often the
+  // profile is saved or the schedule read again.
+  auto* host = reinterpret_cast<SCHEDULE_EVENT*>(profile->moduleValue);
   ProxScheduleEvent* e = nullptr;
-  for (const auto& listed : g_list.events)
+  if (host) {
+    auto* kept = reinterpret_cast<ProxScheduleEvent*>(host->ModuleKey);
+    for (const auto& listed : g_list.events)
+      if (listed.get() == kept) e = kept;
+  }
+  // Else the listed one of its name with Remote 2.
+  for (size_t i = 0; !e && i < g_list.events.size(); ++i) {
+    ProxScheduleEvent* listed = g_list.events[i].get();
     if (listed->Remote == kProxRealtimeUpdate && lstrcmpiA(listed->SetName, profile->name) == 0 &&
         lstrcmpiA(listed->SetExtension, profile->extension) == 0)
-      e = listed.get();
+      e = listed;
+  }
   if (!e) {
-    ProxScheduleEvent made = {};
-    made.Remote = kProxRealtimeUpdate;
-    e = ProxEventList_Add(made);
-    if (!e) return nullptr;
+    auto made = std::unique_ptr<ProxScheduleEvent>(new (std::nothrow) ProxScheduleEvent());
+    if (!made) return nullptr;
+    made->Remote = kProxRealtimeUpdate;
+    e = made.get();
+    g_list.events.push_back(std::move(made));
   }
   lstrcpynA(e->SetName, profile->name, sizeof e->SetName);
   lstrcpynA(e->SetExtension, profile->extension, sizeof e->SetExtension);
@@ -108,8 +136,11 @@ SCHEDULE_EVENT* ProxMakeRealtimeUpdateEvent(ProxyProfile* profile, PROFILE* owne
   e->Version = 256;
   lstrcpynA(e->SaveAs, profile->ReportSaveToPath, sizeof e->SaveAs);
   e->Memorized[0] = e->Server[0] = '\0';
-  auto* host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
-  if (!host) return nullptr;
+  if (!host) {
+    host = static_cast<SCHEDULE_EVENT*>(calloc(1, sizeof(SCHEDULE_EVENT)));
+    if (!host) return nullptr;
+    profile->moduleValue = reinterpret_cast<DWORD_PTR>(host);
+  }
   if (!owner) owner = vxlog::FindHostProfile(profile);
   ProxFillScheduleEvent(e, owner, host);
   host->Realtime = 1;
@@ -276,6 +307,9 @@ extern "C" INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND, SCHEDULE_EVENT* host) {
   if (!e || at == g_list.events.end()) return MR_Done;
   if (IsOwnEventFile(e->EventFile)) DeleteFileA(e->EventFile);
   ProxEventList_Remove(e);
+  // A profile that kept this event as its update event makes a new one.
+  for (ProxyProfile* p : profiles())
+    if (p->moduleValue == reinterpret_cast<DWORD_PTR>(host)) p->moduleValue = 0;
   free(host);
   return MR_Done;
 }
@@ -301,5 +335,9 @@ extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* ho
   SecureZeroMemory(event.SaveAsPassword, sizeof event.SaveAsPassword);
   if (ok) Log("\tSuccess");
   else Log("\tFailed" + (refusal.empty() ? std::string() : ": " + refusal));
+  if (host->DeleteAfterRun) {
+    EndOneShotEvent(stored, event);
+    host->ModuleKey = 0;  // the host drops its record after the run
+  }
   return ok ? MR_Done : cancelled ? MR_Cancelled : MR_Failed;
 }

@@ -11,11 +11,14 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <future>
+#include <atomic>
+#include <thread>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +29,8 @@
 #include "profile_list.h"
 #include "prox_ids.h"
 #include "vx_remote_request.h"
+#include "vx_remote_status.h"
+#include "vx_scheduler.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -252,9 +257,15 @@ class ProxModule : public ::testing::Test {
   }
 
   static std::string Datfile(const std::string& name) { return "vxm_prox\\datfiles\\" + name; }
+  // A profile file with these keys after its log path, and the filter
+  // every profile has.
+  void WriteProfileWith(const std::string& file, const std::string& description, const std::string& log,
+                        const std::string& keys) {
+    folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log + "\r\n" +
+                                      keys + "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  }
   void WriteProfile(const std::string& file, const std::string& description, const std::string& log) {
-    folder_->write(Datfile(file), "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log +
-                                      "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+    WriteProfileWith(file, description, log, "LogFileFormat=5\r\n");
   }
   PROFILE* Listed(const std::string& name) {
     for (PROFILE* p : vxh::host().profiles)
@@ -436,10 +447,8 @@ TEST_F(ProxModule, TheWizardChecksEachPageAndSavesWhatWasEntered) {
 
 TEST_F(ProxModule, ACancelledEditLeavesTheProfileAndRealTimeNeedsALocalLog) {
   const std::string log = folder_->write("logs\\edit.log", CommaLog({"02/03/2024"}));
-  folder_->write(Datfile("00000010.prx"), "[Profile]\r\nDescription=Edited proxy\r\nLogFilePath=" + log +
-                                              "\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
-                                              "ReportSaveToPath=rt.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
-                                              "FilterType=include\r\n");
+  WriteProfileWith("00000010.prx", "Edited proxy", log,
+                   "Brisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\nReportSaveToPath=rt.htm\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Edited proxy");
   ASSERT_NE(entry, nullptr);
@@ -750,11 +759,9 @@ TEST_F(ProxModule, AScheduledEventWritesItsReportUnattendedAndIsDeleted) {
 // told of once in the scheduler log and not updated.
 TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   const std::string log = folder_->write("logs\\live.log", CommaLog({"02/03/2024", "03/03/2024"}));
-  folder_->write(Datfile("00000034.prx"), "[Profile]\r\nDescription=Live proxy\r\nLogFilePath=" + log +
-                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
-                                              "RealtimeReports=1\r\nRealtimeReportInterval=5\r\n"
-                                              "ReportSaveToPath=live.htm\r\n[Filter1]\r\nName=Include Everything\r\n"
-                                              "FilterType=include\r\n");
+  WriteProfileWith("00000034.prx", "Live proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReports=1\r\n"
+                   "RealtimeReportInterval=5\r\nReportSaveToPath=" + folder_->file("out\\live.htm") + "\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* entry = Listed("Live proxy");
   ASSERT_NE(entry, nullptr);
@@ -781,13 +788,15 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   for (int i = 0; i < 10 && answer == 1; ++i) answer = update(nullptr, entry);
   EXPECT_EQ(answer, 6);
   EXPECT_TRUE(folder_->exists(Datfile("00000034.prx.dat\\daily")));
+  // The host's run of the update event writes the background report from
+  // the database, at the profile's save path.
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, realtime), MR_Done) << folder_->read("SCHEDULE.LOG");
+  EXPECT_EQ(folder_->read("out\\live.htm").find("<HTML>"), 0u);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
   EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
 
   const std::string zipped = folder_->write("logs\\live.gz", "\x1f\x8b\x08 packed");
-  folder_->write(Datfile("00000035.prx"), "[Profile]\r\nDescription=Zipped proxy\r\nLogFilePath=" + zipped +
-                                              "\r\nLogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n"
-                                              "[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  WriteProfileWith("00000035.prx", "Zipped proxy", zipped, "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\n");
   vxh::RebuildProfileList(nullptr);
   PROFILE* zip_entry = Listed("Zipped proxy");
   ASSERT_NE(zip_entry, nullptr);
@@ -802,6 +811,107 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   EXPECT_NE(at, std::string::npos) << log_text;
   EXPECT_EQ(log_text.find(warning, at + 1), std::string::npos);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
+// Saving a profile brings the running schedule along at once: turning its
+// background reports on adds its update event, turning them off removes it.
+TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
+  const std::string log = folder_->write("logs\\sync.log", CommaLog({"02/03/2024"}));
+  WriteProfileWith("00000036.prx", "Synced proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
+                   "ReportSaveToPath=sync.htm\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Synced proxy");
+  ASSERT_NE(entry, nullptr);
+  auto scheduled = [&] {
+    int n = 0;
+    for (SCHEDULE_EVENT* e : vxh::scheduler().Events())
+      if (e->Realtime && e->Profile == entry) ++n;
+    return n;
+  };
+  ASSERT_EQ(scheduled(), 0);
+  BoxCatcher boxes(IDOK);
+  for (bool on : {true, false, true}) {
+    Driver driver([&](std::string* why) {
+      HWND sheet = WaitDialog("Edit Proxy Log Profile");
+      STEP(sheet);
+      PropSheet_SetCurSel(sheet, nullptr, 3);
+      HWND page = WaitPage(sheet, IDX_BACKGROUND);
+      STEP(page);
+      Check(page, IDX_BACKGROUND, on);
+      Press(sheet, PSBTN_OK);
+      STEP(WaitGone(sheet));
+      return true;
+    });
+    EXPECT_EQ(module_->function<FN_VXM_EditProfile>()(nullptr, entry, nullptr), MR_Done) << on;
+    ASSERT_EQ(driver.Finish(), "");
+    EXPECT_EQ(Key(Stored(entry), "RealtimeReports"), on ? "1" : "0");
+    EXPECT_EQ(scheduled(), on ? 1 : 0) << on;
+  }
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  for (SCHEDULE_EVENT* e : vxh::scheduler().Events())
+    if (e->Profile == entry) vxh::scheduler().HostDeleteScheduledEvent(e);
+}
+
+// ---- Remote requests ------------------------------------------------------------------------
+
+// A report a remote user asked for: a one-shot event (Remote=1) whose
+// output lies in the web server's report folder beside its status file.
+class RemoteRequest {
+ public:
+  RemoteRequest(vxtest::TempFolder* folder, const std::string& number, const std::string& set_name,
+                const std::string& save_as = "")
+      : folder_(folder), dir_("Reports\\Remote Reports\\users\\bob\\" + number) {
+    output_ = save_as.empty() ? folder->file(dir_ + "\\rep.htm") : save_as;
+    RemoteReportStatusFile status = {};
+    lstrcpynA(status.Description, "Remote proxy [bob 1/1/2025 10:00:00]\r\n", sizeof status.Description);
+    status.Kind = 'R';
+    status.ReportNumber = static_cast<uint32_t>(std::stoul(number));
+    lstrcpynA(status.OutputPath, output_.c_str(), sizeof status.OutputPath);
+    lstrcpynA(status.UserName, "bob", sizeof status.UserName);
+    // An older writer left something in the password field.
+    lstrcpynA(status.Password, "hunter2", sizeof status.Password);
+    folder->write(dir_ + "\\status.rep", std::string(reinterpret_cast<const char*>(&status), sizeof status));
+    event_file_ = "vxm_prox\\datfiles\\prx0" + number.substr(number.size() - 3) + ".pas";
+    folder->write(event_file_, "[Main]\r\nVersion=256\r\nActive=1\r\nTime=0\r\nRepeatIncrement=0\r\nRepeatType=0\r\n"
+                               "Memorized=~bob/" + number + "\r\nSetName=" + set_name +
+                               "\r\nSetExtension=prx\r\nSetDescription=Remote proxy\r\nRemote=1\r\nSaveAs=" +
+                               output_ + "\r\n");
+  }
+  RemoteReportStatusFile Status() const {
+    RemoteReportStatusFile status = {};
+    const std::string bytes = folder_->read(dir_ + "\\status.rep");
+    if (bytes.size() == sizeof status) memcpy(&status, bytes.data(), sizeof status);
+    return status;
+  }
+  const std::string& output() const { return output_; }
+  const std::string& event_file() const { return event_file_; }
+
+ private:
+  vxtest::TempFolder* folder_;
+  std::string dir_, output_, event_file_;
+};
+
+// The host's event of the request whose event file is `file`.
+SCHEDULE_EVENT* FindRequestEvent(const vxh::ModuleEntry* module, const std::string& file) {
+  auto find = module->function<FN_PSL_FindScheduledEvent>();
+  SCHEDULE_EVENT* found = nullptr;
+  for (int i = 0, ends = 0; i < 60 && ends < 2 && !found; ++i) {
+    SCHEDULE_EVENT* event = nullptr;
+    if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
+    else if (event && event->DeleteAfterRun) {
+      const std::string text(reinterpret_cast<const char*>(event->ModulePart));
+      if (text.size() >= file.size() && lstrcmpiA(text.c_str() + text.size() - file.size(), file.c_str()) == 0)
+        found = event;
+    }
+  }
+  return found;
+}
+
+bool AllZero(const char* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (bytes[i]) return false;
+  return true;
 }
 
 // ---- Database maintenance ------------------------------------------------------------------
@@ -1266,6 +1376,129 @@ TEST_F(ProxModule, TheOptionsBridgeLoadsAndSavesItsGroupsForAnAdministratorOnly)
   EXPECT_EQ(module_key("Defaults", "FTPDownload"), "Once");
   EXPECT_EQ(module_key("Cookie", "Enable"), "0");
   EXPECT_EQ(module_key("Cookie", "Validate"), "1");
+}
+
+// Remote requests, each set up before the module first reads its schedule.
+class ProxRemote : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto* start_boxes = new vxtest::MessageBoxCatcher;
+    folder_ = new vxtest::TempFolder;
+    folder_->copy_product();
+    WriteTemplate(folder_);
+    // A log served cut in the middle: its headers promise more than comes.
+    cut_server_ = new vxtest::LoopbackServer([](SOCKET s) {
+      vxtest::LoopbackServer::receive(s);
+      vxtest::LoopbackServer::send_all(s, "HTTP/1.0 200 OK\r\nContent-Length: 500000\r\n\r\n" +
+                                              CommaLog(std::vector<std::string>(8, "06/03/2024")));
+    });
+    const std::string cut_path =
+        "http://127.0.0.1:" + std::to_string(cut_server_->port()) + "/" + std::string(200, 'l') + ".log";
+    WriteProfile("00000040.prx", "Remote proxy",
+                 folder_->write("logs\\remote.log", CommaLog(std::vector<std::string>(40000, "06/03/2024"))));
+    WriteProfile("00000041.prx", "Cut proxy", cut_path);
+    WriteProfile("00000042.prx", "Empty proxy", folder_->write("logs\\empty.log", ""));
+    done_ = new RemoteRequest(folder_, "4201", "00000040");
+    cut_ = new RemoteRequest(folder_, "4202", "00000041");
+    failed_inside_ = new RemoteRequest(folder_, "4203", "00000042");
+    victim_ = folder_->write("out\\victim.htm", "keep me");
+    failed_outside_ = new RemoteRequest(folder_, "4204", "00000042", victim_);
+    vxh::host().profiles.clear();
+    if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_Proxy);
+    vxh::RebuildProfileList(nullptr);
+    delete start_boxes;
+  }
+  static void TearDownTestSuite() {
+    vxh::host().profiles.clear();
+    vxh::ShutDownModules();
+    for (RemoteRequest* r : {done_, cut_, failed_inside_, failed_outside_}) delete r;
+    delete cut_server_;
+    delete folder_;
+  }
+  void SetUp() override { ASSERT_NE(module_, nullptr); }
+  static void WriteProfile(const std::string& file, const std::string& description, const std::string& log) {
+    folder_->write("vxm_prox\\datfiles\\" + file,
+                   "[Profile]\r\nDescription=" + description + "\r\nLogFilePath=" + log +
+                       "\r\nLogFileFormat=5\r\n[Filter1]\r\nName=Include Everything\r\nFilterType=include\r\n");
+  }
+  // Runs the request's event as the host's scheduler does.
+  INT_PTR Run(const RemoteRequest& request) {
+    SCHEDULE_EVENT* event = FindRequestEvent(module_, request.event_file().substr(request.event_file().rfind('\\') + 1));
+    if (!event) return -1;
+    EXPECT_EQ(event->DeleteAfterRun, 1);
+    return module_->function<FN_PSL_StartScheduledEvent>()(nullptr, event);
+  }
+
+  static inline vxtest::TempFolder* folder_ = nullptr;
+  static inline const vxh::ModuleEntry* module_ = nullptr;
+  static inline vxtest::LoopbackServer* cut_server_ = nullptr;
+  static inline RemoteRequest *done_ = nullptr, *cut_ = nullptr, *failed_inside_ = nullptr, *failed_outside_ = nullptr;
+  static inline std::string victim_;
+};
+
+// The status file follows the run (1 to 99 while it lasts, 100 at its end)
+// and never keeps a password; the one-shot event is gone afterwards.
+TEST_F(ProxRemote, TheStatusFileFollowsTheRunAndEndsDone) {
+  std::atomic<bool> running{true};
+  std::set<int> seen;
+  std::thread watcher([&] {
+    while (running) {
+      seen.insert(done_->Status().Status);
+      Sleep(2);
+    }
+  });
+  vxtest::MessageBoxCatcher boxes;
+  const INT_PTR answer = Run(*done_);
+  running = false;
+  watcher.join();
+  EXPECT_EQ(answer, MR_Done) << folder_->read("SCHEDULE.LOG");
+  EXPECT_EQ(folder_->read(done_->output().substr(folder_->path().size() + 1)).find("<HTML>"), 0u);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int v) { return v >= 1 && v <= 99; }));
+  const RemoteReportStatusFile status = done_->Status();
+  EXPECT_EQ(status.Status, VX_REMOTE_STATUS_DONE);
+  EXPECT_EQ(status.Message[0], '\0');
+  EXPECT_EQ(status.ReportNumber, 4201u);
+  EXPECT_TRUE(AllZero(status.Password, sizeof status.Password));
+  EXPECT_FALSE(folder_->exists(done_->event_file()));
+  EXPECT_EQ(FindRequestEvent(module_, "prx0201.pas"), nullptr);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A log whose download was cut is not analysed: no report, the status file
+// ends failed with the reason cut to its field, and the output is left alone.
+TEST_F(ProxRemote, ACutDownloadIsNeverAnalysedAndEndsFailed) {
+  vxtest::MessageBoxCatcher boxes;
+  EXPECT_EQ(Run(*cut_), MR_Failed);
+  EXPECT_GE(cut_server_->connections(), 1);
+  EXPECT_FALSE(folder_->exists(cut_->output().substr(folder_->path().size() + 1)));
+  const RemoteReportStatusFile status = cut_->Status();
+  EXPECT_EQ(status.Status, VX_REMOTE_STATUS_FAILED);
+  const std::string message(status.Message, strnlen(status.Message, sizeof status.Message));
+  EXPECT_EQ(message.size(), 299u);
+  EXPECT_EQ(message.rfind("Could not open the log file http://127.0.0.1:", 0), 0u) << message;
+  EXPECT_TRUE(AllZero(status.Password, sizeof status.Password));
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A failed run's message replaces the request's output only inside the web
+// server's report folder; an output anywhere else is left as it was and the
+// message goes to the scheduler log.
+TEST_F(ProxRemote, AFailedRunsMessageReplacesTheOutputOnlyInsideTheReportFolder) {
+  vxtest::MessageBoxCatcher boxes;
+  EXPECT_EQ(Run(*failed_inside_), MR_Failed);
+  const RemoteReportStatusFile status = failed_inside_->Status();
+  EXPECT_EQ(status.Status, VX_REMOTE_STATUS_FAILED);
+  const std::string message(status.Message, strnlen(status.Message, sizeof status.Message));
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(folder_->read(failed_inside_->output().substr(folder_->path().size() + 1)),
+            message + "\r\n" + std::string(1, '\0'));
+  EXPECT_EQ(folder_->read("SCHEDULE.LOG").find(message), std::string::npos);
+
+  // The same failure of a request whose output lies elsewhere.
+  EXPECT_EQ(Run(*failed_outside_), MR_Failed);
+  EXPECT_EQ(folder_->read("out\\victim.htm"), "keep me");
+  EXPECT_NE(folder_->read("SCHEDULE.LOG").find(message), std::string::npos) << message;
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "schedule_events.h"
 #include "vx_dates.h"
 #include "vx_language_resources.h"
+#include "schedule_dialog_run.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -27,51 +28,10 @@ namespace {
 using namespace vxprox;
 
 // Function 7 on a thread of its own.
-class DialogRun {
- public:
-  explicit DialogRun(SCHEDULE_EVENT* event) {
-    thread_ = std::thread([this, event] { result_ = PSL_EditScheduledEvent(nullptr, event, &out_); });
-    dialog_ = vxtest::wait_for_window({"#32770", "Schedule Report", GetCurrentProcessId(), true}, 10000);
-    if (!dialog_) ADD_FAILURE() << "no dialog; function 7 answered " << result_.load();
+struct DialogRun : vxtest::ScheduleDialogRun {
+  explicit DialogRun(SCHEDULE_EVENT* event) : ScheduleDialogRun(PSL_EditScheduledEvent, event) {
     vxtest::pump_messages(200);
   }
-  ~DialogRun() {
-    if (thread_.joinable()) {
-      if (IsWindow(dialog_)) PostMessageA(dialog_, WM_COMMAND, IDCANCEL, 0);
-      thread_.join();
-    }
-  }
-  HWND dialog() const { return dialog_; }
-  std::string text(int id) const {
-    char text[300] = "";
-    GetDlgItemTextA(dialog_, id, text, sizeof text);
-    return text;
-  }
-  void type(int id, const std::string& text) const { SetDlgItemTextA(dialog_, id, text.c_str()); }
-  void choose(int id, int entry) const {
-    SendDlgItemMessageA(dialog_, id, CB_SETCURSEL, entry, 0);
-    SendMessageA(dialog_, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(dialog_, id)));
-  }
-  std::string chosen(int id) const {
-    const LRESULT at = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
-    char text[300] = "";
-    if (at >= 0) SendDlgItemMessageA(dialog_, id, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
-    return text;
-  }
-  bool press_and_end(int id) {
-    PostMessageA(dialog_, WM_COMMAND, id, 0);
-    if (!vxtest::wait_window_gone(dialog_, 5000)) return false;
-    thread_.join();
-    return true;
-  }
-  INT_PTR result() const { return result_; }
-  SCHEDULE_EVENT* out() const { return out_; }
-
- private:
-  std::thread thread_;
-  HWND dialog_ = nullptr;
-  std::atomic<INT_PTR> result_{-1};
-  SCHEDULE_EVENT* out_ = nullptr;
 };
 
 class ProxSchedule : public ::testing::Test {
