@@ -201,6 +201,38 @@ time_t MakeHitTime(LogDates::Hour& c, const struct tm& fields, bool fromUTC) {
   return fromUTC ? t + c.shift : t;
 }
 
+// "1/2/24, 10:20:30" (one to four digits each, nothing after), as nearly
+// every comma-layout line has it, read in one pass; at gives where month,
+// day and year stand. False for any other text: the token walk, which gives
+// the same fields for this layout, reads it.
+bool ReadPlainNumericDate(const char* p, const int* at, struct tm* tm) {
+  int n[6];
+  static const char kAfter[6] = {'/', '/', ',', ':', ':', '\0'};
+  for (int i = 0; i < 6; ++i) {
+    int value = 0, digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+      if (digits == 4) return false;
+      value = value * 10 + (*p - '0');
+    }
+    if (digits == 0 || *p != kAfter[i]) return false;
+    n[i] = value;
+    if (i == 2) {
+      if (p[1] != ' ') return false;
+      ++p;
+    }
+    ++p;
+  }
+  int year = n[at[2]];
+  year = year < 70 ? year + 100 : year < 100 ? year : year >= 1900 ? year - 1900 : -1;
+  tm->tm_mon = n[at[0]] - 1;
+  tm->tm_mday = n[at[1]];
+  tm->tm_year = year;
+  tm->tm_hour = n[3];
+  tm->tm_min = n[4];
+  tm->tm_sec = n[5];
+  return true;
+}
+
 }  // namespace
 
 int SetForcedDateOrder(LogDates& dates, int code) {
@@ -220,6 +252,11 @@ int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm*
     case 10: case 36: separators = "., /-"; order = 2; break;
     default: break;
   }
+  // Where month, day and year stand among the first three numbers.
+  static const int kPositions[3][3] = {{0, 1, 2}, {1, 0, 2}, {1, 2, 0}};  // month, day, year
+  const int* at = kPositions[order >= 0 && order <= 2 ? order : 0];
+  if (ReadPlainNumericDate(text ? text : "", at, tm)) return IsValidLogTime(tm);
+
   char withColon[8];
   strcpy(withColon, separators);
   strcat(withColon, ":");
@@ -228,9 +265,6 @@ int ParseLogDate(const char* text, int defaultOrder, int forcedOrder, struct tm*
   strncpy(copy, text ? text : "", 49);
   Tokens t(copy, separators);
   char tok[32];
-  // Where month, day and year stand among the first three numbers.
-  static const int kPositions[3][3] = {{0, 1, 2}, {1, 0, 2}, {1, 2, 0}};  // month, day, year
-  const int* at = kPositions[order >= 0 && order <= 2 ? order : 0];
   for (int i = 0; i < 6 && t.next(tok); ++i) {
     if (i == 2) t.setSeparators(withColon);
     if (i == at[0]) tm->tm_mon = FieldInt(tok) - 1;

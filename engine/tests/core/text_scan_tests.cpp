@@ -72,3 +72,22 @@ TEST(TextScan, TerminatedTextsStopAtTheirZeroAStopOrTheLimit) {
     EXPECT_EQ(textscan::FirstOfTerminated(t, SIZE_MAX), 40u) << shift;
   }
 }
+
+TEST(TextScan, PositionsListTheStopsBeforeTheZeroInOrder) {
+  alignas(16) char text[80];
+  for (size_t shift = 0; shift < 16; ++shift) {
+    memset(text, 'x', sizeof text);
+    if (shift) text[shift - 1] = ',';  // before the text: not one of its own
+    char* t = text + shift;
+    for (size_t at : {0, 15, 16, 17, 31, 38}) t[at] = ',';
+    t[40] = '\0';
+    t[41] = ',';  // after the zero
+    size_t found[8] = {};
+    ASSERT_EQ(textscan::Positions(t, ',', found, 8), 6) << shift;
+    const size_t expected[] = {0, 15, 16, 17, 31, 38};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(found[i], expected[i]) << shift << " " << i;
+    // No more than asked for.
+    ASSERT_EQ(textscan::Positions(t, ',', found, 3), 3) << shift;
+    EXPECT_EQ(found[2], 16u) << shift;
+  }
+}

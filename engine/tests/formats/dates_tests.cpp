@@ -259,6 +259,39 @@ TEST(LogDates, NumericDatesFollowTheDateOrder) {
   EXPECT_EQ(98, tm.tm_year);
 }
 
+TEST(LogDates, NumericDatesReadAlikeInTheUsualAndOtherShapes) {
+  struct Case {
+    const char* text;
+    int defaultOrder, forcedOrder;
+    int ok, mon, mday, year, hour, min, sec;
+  } cases[] = {
+      {"3/16/98, 10:30:00", 0, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"16/3/98, 10:30:00", 1, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"98/3/16, 10:30:00", 2, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"16/3/98, 10:30:00", 0, 9, 1, 2, 16, 98, 10, 30, 0},
+      {"03/16/2024, 07:05:09", 0, 0, 1, 2, 16, 124, 7, 5, 9},
+      {"3/16/24, 23:59:59", 0, 0, 1, 2, 16, 124, 23, 59, 59},
+      // Shapes the quick read leaves to the token walk.
+      {"3/16/98,  10:30:00", 0, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"3/16/98, 10:30:00 PM", 0, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"3/16/98, 10:30", 0, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"3/16/00098, 10:30:00", 0, 0, 1, 2, 16, 98, 10, 30, 0},
+      {"3/16/12345, 10:30:00", 0, 0, 0, 2, 16, 10445, 10, 30, 0},
+      {"13/1/98, 10:30:00", 0, 0, 0, 12, 1, 98, 10, 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    struct tm tm;
+    EXPECT_EQ(c.ok, ParseLogDate(c.text, c.defaultOrder, c.forcedOrder, &tm));
+    EXPECT_EQ(c.mon, tm.tm_mon);
+    EXPECT_EQ(c.mday, tm.tm_mday);
+    EXPECT_EQ(c.year, tm.tm_year);
+    EXPECT_EQ(c.hour, tm.tm_hour);
+    EXPECT_EQ(c.min, tm.tm_min);
+    EXPECT_EQ(c.sec, tm.tm_sec);
+  }
+}
+
 TEST(LogDates, TabSeparatedDatesAreUtcAndMarkTheOrder) {
   Zone zone("CET-1");
   LogDates mdy = Forced(8);

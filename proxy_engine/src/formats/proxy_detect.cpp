@@ -48,26 +48,41 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   WORD code = PROXFMT_NONE;
   int commas = 0;
   bool quoted = false;
-  for (size_t i = 0; i < length; ++i) {
-    // Straight to the next byte the rules look at.
-    i += textscan::FirstOf(text + i, length - i, ',', '"', '[', ']', '\r', '\n');
-    if (i >= length) break;
-    const char c = text[i];
-    if (c == '\r' || c == '\n') break;
-    if (c == ',') {
-      // The 21st comma decides.
-      if (commas == 20) {
-        code = PROXFMT_COMMA;
-        break;
+  // The bytes the rules look at, a block of 16 at a time, in line order;
+  // true for a weekday date.
+  const auto scan = [&] {
+    for (size_t base = 0; base < length; base += 16) {
+      unsigned mask = 0;
+      if (base + 16 <= length) {
+        mask = textscan::StopMaskAt(text + base, ',', '"', '[', ']', '\r', '\n');
+      } else {
+        for (size_t k = base; k < length; ++k) {
+          const char c = text[k];
+          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n') mask |= 1u << (k - base);
+        }
       }
-      ++commas;
-    } else if (c == '"' || c == '[' || c == ']') {
-      if (c == '"') quoted = true;
-      // A weekday date wins over everything after it.
-      if (WeekdayDateAt(text + i, length - i)) return PROXFMT_BRACKET;
-      code = PROXFMT_COMMON;
+      for (; mask; mask &= mask - 1) {
+        const size_t i = base + static_cast<size_t>(__builtin_ctz(mask));
+        const char c = text[i];
+        if (c == '\r' || c == '\n') return false;
+        if (c == ',') {
+          // The 21st comma decides.
+          if (commas == 20) {
+            code = PROXFMT_COMMA;
+            return false;
+          }
+          ++commas;
+        } else {
+          if (c == '"') quoted = true;
+          // A weekday date wins over everything after it.
+          if (WeekdayDateAt(text + i, length - i)) return true;
+          code = PROXFMT_COMMON;
+        }
+      }
     }
-  }
+    return false;
+  };
+  if (scan()) return PROXFMT_BRACKET;
   if (!quoted && code == PROXFMT_COMMON) code = PROXFMT_BRACKET;
   // A source whose W3C directives were read has W3C data lines, whether or
   // not a "#Fields: " line came with them.

@@ -1,6 +1,7 @@
 // The finishing step every proxy parser ends with, the cache-result classes
 // and the site of a record.
 #include <cstring>
+#include <string>
 
 #include "ascii_case.h"
 #include "brokkan_reader.h"
@@ -35,13 +36,16 @@ long Count(const char* text) {
 }
 
 struct CacheClass {
+  constexpr CacheClass(const char* w, DWORD cat, DWORD src, bool conn)
+      : word(w), length(std::char_traits<char>::length(w)), category(cat), source(src), connection(conn) {}
   const char* word;
+  size_t length;
   DWORD category;
   DWORD source;
   bool connection;  // a proxy connection result: the hit counts as served
 };
 // The first row that holds the word decides.
-const CacheClass kCacheClasses[] = {
+constexpr CacheClass kCacheClasses[] = {
     {"WRITTEN", 1, 1, false},          {"CREATED", 1, 1, false},
     {"Inet", 1, 1, false},             {"TCP_MISS", 1, 1, false},
     {"UDP_MISS", 1, 1, false},         {"TCP_CLIENT_REFRESH", 1, 1, false},
@@ -60,6 +64,12 @@ const CacheClass kCacheClasses[] = {
     {"0", 10, 0, true},                {"13301", 11, 0, true},
     {"20000", 12, 0, true},            {"20001", 13, 0, true},
 };
+
+constexpr size_t kLongestCacheWord = [] {
+  size_t longest = 0;
+  for (const CacheClass& c : kCacheClasses) longest = c.length > longest ? c.length : longest;
+  return longest;
+}();
 
 }  // namespace
 
@@ -91,10 +101,14 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
     }
     return;
   }
-  // Rows whose first letter differs are passed without a full compare.
-  const unsigned char first = AsciiLower(static_cast<unsigned char>(rec->lpszCacheWord[0]));
+  // Rows whose length or first letter differs are passed without a full
+  // compare.
+  const char* word = rec->lpszCacheWord;
+  const size_t length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
+  if (length > kLongestCacheWord) return;
+  const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
   for (const CacheClass& c : kCacheClasses) {
-    if (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(rec->lpszCacheWord, c.word))
+    if (c.length != length || AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word))
       continue;
     rec->dwCacheCategory = c.category;
     rec->dwCacheSource = c.source;
@@ -142,9 +156,7 @@ size_t ProxSetRecordSite(RirRecord* rec) {
     }
   }
   if (!scheme && (*host == '/' || *host == '\\')) ++host;
-  size_t kept = 0;
-  while (kept < sizeof rec->szSite - 1 && host[kept] && host[kept] != '\\' && host[kept] != '/' && host[kept] != ':')
-    ++kept;
+  const size_t kept = textscan::FirstOfTerminated(host, sizeof rec->szSite - 1, '\\', '/', ':');
   memcpy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
   return kept;

@@ -29,20 +29,20 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
   *a.restartWindow = FALSE;
 
   // Field starts; the comma after a field becomes its terminator, except
-  // the one between the date and the time.
+  // the one between the date and the time. The commas are found in one
+  // pass; terminating a field never moves one.
+  size_t comma[kFields];
+  const int commas = textscan::Positions(b, ',', comma, kFields);
+  if (commas < kFields - 1) return 0;  // a line needs 22 commas
   char* field[kFields + 1] = {};
-  char* p = b;
-  int n = 0;
-  field[n++] = p;
-  while (n < kFields) {
-    char* comma = p + textscan::FirstOfTerminated(p, SIZE_MAX, ',');
-    if (*comma != ',') return 0;  // a line needs 22 commas
-    if (n != 5) ProxEndField(field[n - 1], comma);
-    p = ProxSkipBlanks(comma + 1);
-    field[n++] = p;
+  field[0] = b;
+  for (int n = 1; n < kFields; ++n) {
+    char* at = b + comma[n - 1];
+    if (n != 5) ProxEndField(field[n - 1], at);
+    field[n] = ProxSkipBlanks(at + 1);
   }
   // The status ends at a comma or the line end.
-  if (char* end = strchr(field[22], ',')) *end = '\0';
+  if (commas == kFields) b[comma[kFields - 1]] = '\0';
 
   if (IsDash(field[0])) {
     char* unknown = LineTail(rec, length).put(Engine_FixedTexts().unknown.c_str());

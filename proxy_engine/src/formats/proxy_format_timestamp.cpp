@@ -23,6 +23,27 @@ char* NextField(char* p) {
   return ProxSkipBlanks(p + 1);
 }
 
+// NextField over the blank positions of a terminated line, listed at once.
+class Blanks {
+ public:
+  explicit Blanks(char* text) : text_(text), count_(textscan::Positions(text, ' ', at_, kListed)) {}
+  char* Next(char* p) {
+    const size_t from = static_cast<size_t>(p - text_);
+    while (next_ < count_ && at_[next_] < from) ++next_;
+    if (next_ == count_) return count_ == kListed ? NextField(p) : nullptr;
+    char* blank = text_ + at_[next_];
+    *blank = '\0';
+    return ProxSkipBlanks(blank + 1);
+  }
+
+ private:
+  static constexpr int kListed = 48;
+  char* text_;
+  size_t at_[kListed];
+  int count_;
+  int next_ = 0;
+};
+
 // strtol's answer for the line's start, without its locale look-ups on the
 // digits every line of this layout starts with.
 long LeadingSeconds(const char* text) {
@@ -50,13 +71,17 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
 
   char* fraction = strchr(b, '.');
   if (!fraction) return 0;
-  char* elapsed = NextField(fraction + 1);
-  char* client = elapsed ? NextField(elapsed) : nullptr;
-  char* result = client ? NextField(client) : nullptr;
-  char* bytes = result ? NextField(result) : nullptr;
-  char* method = bytes ? NextField(bytes) : nullptr;
-  char* url = method ? NextField(method) : nullptr;
-  char* after = url ? NextField(url) : nullptr;
+  // The seven fields after the fraction: the blanks that end them are
+  // found in one pass, and a line with more blanks than that pass holds
+  // goes on field by field.
+  Blanks blanks(fraction + 1);
+  char* elapsed = blanks.Next(fraction + 1);
+  char* client = elapsed ? blanks.Next(elapsed) : nullptr;
+  char* result = client ? blanks.Next(client) : nullptr;
+  char* bytes = result ? blanks.Next(result) : nullptr;
+  char* method = bytes ? blanks.Next(bytes) : nullptr;
+  char* url = method ? blanks.Next(method) : nullptr;
+  char* after = url ? blanks.Next(url) : nullptr;
   if (!after || ProxIsLineEnd(*after)) return 0;
 
   char* slash = strchr(result, '/');

@@ -115,6 +115,11 @@ const Case kCases[] = {
      "www.example.com, 192.0.2.5, 80, 15, 300, 4096, http, -, -, http://www.example.com/a.html, -, -, Inet, 200",
      3, "10.0.0.1", "bob", "", "http://www.example.com/a.html", "http", 200, 4396, "Inet", 1, 1, 1,
      "1998-12-31 10:20:30", "www.example.com"},
+    {"comma line with a comma after the status", "10.0.0.1, bob, Mozilla/4.0, Y, 12/31/98, 10:20:30, W3Proxy, "
+     "PROXY1, -, www.example.com, 192.0.2.5, 80, 15, 300, 4096, http, -, -, http://www.example.com/a.html, -, -, "
+     "TCP_HIT, 304, extra",
+     3, "10.0.0.1", "bob", "", "http://www.example.com/a.html", "http", 304, 4396, "TCP_HIT", 9, 2, 1,
+     "1998-12-31 10:20:30", "www.example.com"},
     {"comma line with 21 commas", "10.0.0.1, bob, Mozilla/4.0, Y, 12/31/98, 10:20:30, W3Proxy, PROXY1, -, "
      "www.example.com, 192.0.2.5, 80, 15, 300, 4096, http, -, -, http://www.example.com/a.html, -, Inet, 200"},
     {"comma line with 20 commas", "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u"},
@@ -137,6 +142,12 @@ const Case kCases[] = {
     {"native line ending at the URL", "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x"},
     {"native memory hit", "1700000000.123 5 10.0.0.2 TCP_MEM_HIT/200 10 GET http://h/x - NONE/- -",
      7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 10, "TCP_MEM_HIT", 0, 0, 1, "2023-11-14 22:13:20", "h"},
+    // Padding of more blanks than the parser lists in one pass, before a
+    // field and before the line's end.
+    {"native line padded past the listed blanks", "1700000000.123                                                            5 10.0.0.2 TCP_HIT/200 10 GET                              "
+     "http://h/x - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 10, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
+    {"native line whose padding ends it", "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x                                                            "},
     {"native denied request", "1700000000.123 5 10.0.0.2 TCP_DENIED/403 3900 GET http://h/x - HIER_NONE/- text/html",
      7, "10.0.0.2", "", "GET", "http://h/x", "", 403, 3900, "TCP_DENIED", 0, 0, 0, "2023-11-14 22:13:20", "h"},
     {"common line without extended fields", "10.0.0.4 - - [01/Feb/1999:10:20:30 +0000] \"GET http://www.example.com/ "
