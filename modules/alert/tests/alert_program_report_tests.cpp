@@ -1,5 +1,6 @@
 // VEXLANE.exe with the alerting module alone: the host's scheduler runs a
-// due alert report with nobody at the desk, and Report on a profile in the
+// due alert report with nobody at the desk (also against FTP servers that
+// refuse or break off the upload), and Report on a profile in the
 // panel writes a report through the report dialog and hands it to the
 // browser (here the test's recorder).
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "program_panel.h"
 #include "report/alert_report.h"
 #include "vx_testkit.h"
+#include "vx_ui.h"
 
 namespace {
 
@@ -94,6 +96,34 @@ class AlertProgramReport : public ::testing::Test {
 
   std::string Recorded() const { return Slurp(folder_.file("Browser\\url_recorder.txt")); }
 
+  // A memorized summary and an event of it due some seconds after the
+  // program starts, daily, delivered to `save_as` with the login given.
+  void WriteDueSummaryEvent(const std::string& save_as, const char* user, const char* password) {
+    vxalrt::report::AlertReportSettings memorized{};
+    strcpy(memorized.description, "Every device");
+    strcpy(memorized.title, "Nightly devices");
+    memorized.report_type = vxalrt::report::kSummaryReport;
+    const std::string amr = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMR");
+    ASSERT_TRUE(vxalrt::report::WriteAlertMemorizedReport(&memorized, amr.c_str()));
+
+    const std::string ams = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMS");
+    const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
+    WritePrivateProfileStringA("Main", "StartTime", due.c_str(), ams.c_str());
+    WritePrivateProfileStringA("Main", "RepeatType", "2", ams.c_str());
+    WritePrivateProfileStringA("Main", "RepeatFrequency", "1", ams.c_str());
+    WritePrivateProfileStringA("Main", "SaveAsFilename", save_as.c_str(), ams.c_str());
+    WritePrivateProfileStringA("Main", "AssociatedProfileFilename",
+                               folder_.file("vxm_alrt\\datfiles\\lert0000.amp").c_str(), ams.c_str());
+    WritePrivateProfileStringA("Main", "MemorizedReportFilename", amr.c_str(), ams.c_str());
+    if (user[0]) WritePrivateProfileStringA("Main", "Username", user, ams.c_str());
+    if (password[0]) {
+      char sealed[VXUI_PASSWORD_LEN] = "";
+      ASSERT_TRUE(VXUI_EncryptPassword(password, sealed, sizeof sealed));
+      WritePrivateProfileStringA("Main", "Password", sealed, ams.c_str());
+    }
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ams.c_str());
+  }
+
   vxtest::TempFolder folder_;
   alerttest::Listener listener_;
   std::string browser_;
@@ -105,24 +135,8 @@ class AlertProgramReport : public ::testing::Test {
 // destination with the device's name as text, and opens no browser and no
 // box.
 TEST_F(AlertProgramReport, SchedulerRunsADueAlertReportUnattended) {
-  vxalrt::report::AlertReportSettings memorized{};
-  strcpy(memorized.description, "Every device");
-  strcpy(memorized.title, "Nightly devices");
-  memorized.report_type = vxalrt::report::kSummaryReport;
-  const std::string amr = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMR");
-  ASSERT_TRUE(vxalrt::report::WriteAlertMemorizedReport(&memorized, amr.c_str()));
-
   const std::string out = folder_.file("Sched\\DEVICES.HTM");
-  const std::string ams = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMS");
-  const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
-  WritePrivateProfileStringA("Main", "StartTime", due.c_str(), ams.c_str());
-  WritePrivateProfileStringA("Main", "RepeatType", "2", ams.c_str());
-  WritePrivateProfileStringA("Main", "RepeatFrequency", "1", ams.c_str());
-  WritePrivateProfileStringA("Main", "SaveAsFilename", ("file:///" + out).c_str(), ams.c_str());
-  WritePrivateProfileStringA("Main", "AssociatedProfileFilename", folder_.file("vxm_alrt\\datfiles\\lert0000.amp").c_str(),
-                             ams.c_str());
-  WritePrivateProfileStringA("Main", "MemorizedReportFilename", amr.c_str(), ams.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, ams.c_str());
+  ASSERT_NO_FATAL_FAILURE(WriteDueSummaryEvent("file:///" + out, "", ""));
 
   vxtest::Program run(folder_.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
@@ -178,5 +192,55 @@ TEST_F(AlertProgramReport, ReportFromThePanelWritesTheReportAndShowsIt) {
   EXPECT_NE(page.find("Web &lt;edge&gt;"), std::string::npos) << page.substr(0, 400);
   EXPECT_EQ(MessageBoxes(boxes, {"Create Alerting and Monitoring Report", "Generate Summary", "Alert Cartridge"}), "");
 }
+
+// FTP servers that turn the upload down or break it off (the upload
+// server knows these users by name): the scheduled run logs the failure
+// between its BEGIN and END lines, never a success and never the password,
+// and shows no box.
+struct HostileFtp {
+  const char* name;
+  const char* user;
+  const char* password;
+};
+
+const HostileFtp kHostileFtp[] = {
+    {"LoginRefused", "reports", "not the password"},
+    {"StoreRefused", "readonly", "up load!"},
+    {"DataCut", "cutter", "up load!"},
+    {"Stalls", "staller", "up load!"},
+};
+
+class HostileFtpDelivery : public AlertProgramReport, public ::testing::WithParamInterface<HostileFtp> {};
+
+TEST_P(HostileFtpDelivery, ScheduledRunLogsTheFailedUploadAndNoSuccess) {
+  const HostileFtp& h = GetParam();
+  char port[16] = "";
+  GetPrivateProfileStringA("servers", "ftp_port", "", port, sizeof port, FTP_STATE_FILE);
+  ASSERT_NE(port[0], '\0') << "no FTP server state in " << FTP_STATE_FILE;
+  ASSERT_NO_FATAL_FAILURE(
+      WriteDueSummaryEvent(std::string("ftp://127.0.0.1:") + port + "/up/" + h.name + ".HTM", h.user, h.password));
+
+  vxtest::Program run(folder_.file("VEXLANE.exe"));
+  ASSERT_TRUE(run.started());
+  vxtest::ForeignBoxCatcher boxes(run.id());
+  const std::string log = folder_.file("SCHEDULE.LOG");
+  // The silent server costs the client's 30 second wait per answer.
+  vxtest::pump_messages(200000, [&] { return Slurp(log).find("END: foreground report") != std::string::npos; });
+  vxtest::pump_messages(1000);
+  const std::string lines = Slurp(log);
+  const size_t begin = lines.find("BEGIN: foreground report");
+  const size_t failure = lines.find("The report could not be sent to the FTP server.");
+  const size_t end = lines.find("END: foreground report");
+  ASSERT_NE(begin, std::string::npos) << lines << boxes.describe();
+  EXPECT_LT(begin, failure) << lines;
+  EXPECT_LT(failure, end) << lines;
+  EXPECT_EQ(lines.find("inished"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(h.password), std::string::npos) << lines;
+  EXPECT_EQ(Recorded(), "");
+  EXPECT_EQ(MessageBoxes(boxes, {"Generate Summary"}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, HostileFtpDelivery, ::testing::ValuesIn(kHostileFtp),
+                         [](const ::testing::TestParamInfo<HostileFtp>& info) { return std::string(info.param.name); });
 
 }  // namespace
