@@ -7,11 +7,8 @@
 
 #include <winsock2.h>
 #include <windows.h>
-#include <commctrl.h>
 
 #include <cstring>
-#include <ctime>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -23,63 +20,11 @@
 
 namespace {
 
-using vxtest::find_panel;
+using vxtest::read_shared_file;
+using vxtest::unexpected_boxes;
 
 constexpr int kBound = 60000;
-constexpr WORD kReportCommand = 5000;
 constexpr WORD kStartButton = 13006;
-constexpr char kHttpCommand[] = "Software\\Classes\\http\\shell\\open\\command";
-
-// Sets a registry string for the life of the object and puts back what was
-// there before.
-class RegistryValue {
- public:
-  RegistryValue(HKEY root, const char* key, const std::string& value) {
-    RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr);
-    char old[1024] = {};
-    DWORD size = sizeof old - 1;
-    had_ = RegQueryValueExA(handle_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-    old_ = old;
-    Set(value);
-  }
-  ~RegistryValue() {
-    if (had_) Set(old_);
-    else RegDeleteValueA(handle_, nullptr);
-    RegCloseKey(handle_);
-  }
-
- private:
-  void Set(const std::string& v) {
-    RegSetValueExA(handle_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
-  }
-  HKEY handle_ = nullptr;
-  std::string old_;
-  bool had_ = false;
-};
-
-std::string Slurp(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(f);
-  return text;
-}
-
-// The message boxes among the dialogs the catcher saw (it sees every dialog
-// with a standard button, the program's own dialogs too).
-std::string MessageBoxes(const vxtest::ForeignBoxCatcher& boxes, std::initializer_list<const char*> dialogs) {
-  std::string found;
-  for (const auto& b : boxes.boxes()) {
-    bool known = false;
-    for (const char* d : dialogs) known = known || b.caption == d;
-    if (!known) found += "[" + b.caption + "] " + b.text + "\n";
-  }
-  return found;
-}
 
 class AlertProgramReport : public ::testing::Test {
  protected:
@@ -88,13 +33,11 @@ class AlertProgramReport : public ::testing::Test {
     alerttest::PrepareAlertingProduct(folder_);
     ASSERT_NE(alerttest::WriteHttpProfile(folder_, 0, "Web <edge>", listener_.port(), 2), 0u);
     // The browser is the test's recorder of the addresses it is given.
-    browser_ = folder_.file("Browser\\browse.exe");
-    folder_.write("Browser\\browse.exe", "");
-    ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser_.c_str(), FALSE));
-    handler_ = std::make_unique<RegistryValue>(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser_ + "\" \"%1\"");
+    browser_ = std::make_unique<vxtest::BrowserRecorder>(folder_);
+    ASSERT_TRUE(browser_->ready());
   }
 
-  std::string Recorded() const { return Slurp(folder_.file("Browser\\url_recorder.txt")); }
+  std::string Recorded() const { return browser_->recorded(); }
 
   // A memorized summary and an event of it due some seconds after the
   // program starts, daily, delivered to `save_as` with the login given.
@@ -106,28 +49,17 @@ class AlertProgramReport : public ::testing::Test {
     const std::string amr = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMR");
     ASSERT_TRUE(vxalrt::report::WriteAlertMemorizedReport(&memorized, amr.c_str()));
 
-    const std::string ams = folder_.file("vxm_alrt\\datfiles\\ALERT0.AMS");
-    const std::string due = std::to_string(static_cast<long long>(time(nullptr)) + 15);
-    WritePrivateProfileStringA("Main", "StartTime", due.c_str(), ams.c_str());
-    WritePrivateProfileStringA("Main", "RepeatType", "2", ams.c_str());
-    WritePrivateProfileStringA("Main", "RepeatFrequency", "1", ams.c_str());
-    WritePrivateProfileStringA("Main", "SaveAsFilename", save_as.c_str(), ams.c_str());
-    WritePrivateProfileStringA("Main", "AssociatedProfileFilename",
-                               folder_.file("vxm_alrt\\datfiles\\lert0000.amp").c_str(), ams.c_str());
-    WritePrivateProfileStringA("Main", "MemorizedReportFilename", amr.c_str(), ams.c_str());
-    if (user[0]) WritePrivateProfileStringA("Main", "Username", user, ams.c_str());
+    char sealed[VXUI_PASSWORD_LEN] = "";
     if (password[0]) {
-      char sealed[VXUI_PASSWORD_LEN] = "";
       ASSERT_TRUE(VXUI_EncryptPassword(password, sealed, sizeof sealed));
-      WritePrivateProfileStringA("Main", "Password", sealed, ams.c_str());
     }
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ams.c_str());
+    vxtest::write_due_event(folder_.file("vxm_alrt\\datfiles\\ALERT0.AMS"),
+                            {save_as, folder_.file("vxm_alrt\\datfiles\\lert0000.amp"), amr, user, sealed});
   }
 
   vxtest::TempFolder folder_;
   alerttest::Listener listener_;
-  std::string browser_;
-  std::unique_ptr<RegistryValue> handler_;
+  std::unique_ptr<vxtest::BrowserRecorder> browser_;
 };
 
 // A due .AMS event of a memorized summary: the scheduler runs it quietly
@@ -142,20 +74,21 @@ TEST_F(AlertProgramReport, SchedulerRunsADueAlertReportUnattended) {
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder_.file("SCHEDULE.LOG");
-  vxtest::pump_messages(150000, [&] { return Slurp(log).find("END: foreground report") != std::string::npos; });
-  const std::string lines = Slurp(log);
+  auto ended = [&] { return read_shared_file(log).find("END: foreground report") != std::string::npos; };
+  vxtest::pump_messages(150000, ended);
+  const std::string lines = read_shared_file(log);
   const size_t begin = lines.find("BEGIN: foreground report");
   ASSERT_NE(begin, std::string::npos) << lines << boxes.describe();
   EXPECT_LT(begin, lines.find("END: foreground report")) << lines;
 
-  const std::string page = Slurp(out);
+  const std::string page = read_shared_file(out);
   // The memorized report's kind, not the default short report.
   EXPECT_NE(page.find("<title>Summary of Monitored Devices</title>"), std::string::npos) << page.substr(0, 400);
   EXPECT_NE(page.find("Web &lt;edge&gt;"), std::string::npos);
   EXPECT_EQ(page.find("Web <edge>"), std::string::npos);
   vxtest::pump_messages(1000);
   EXPECT_EQ(Recorded(), "");
-  EXPECT_EQ(MessageBoxes(boxes, {"Generate Summary"}), "");  // the progress dialog only
+  EXPECT_EQ(unexpected_boxes(boxes, {"Generate Summary"}), "");  // the progress dialog only
 }
 
 // Report on the selected profile: dialog 125, Start with its defaults, the
@@ -165,21 +98,10 @@ TEST_F(AlertProgramReport, ReportFromThePanelWritesTheReportAndShowsIt) {
   vxtest::Program run(folder_.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
-  HWND panel = nullptr;
-  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
-  ASSERT_NE(panel, nullptr);
-  HWND list = GetDlgItem(panel, vxtest::kPanelListId);
-  vxtest::pump_messages(kBound, [&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
-  ASSERT_TRUE(vxtest::bring_to_front(panel));
-  RECT r = vxtest::list_view_row_rect(list, 0);
-  vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
-  vxtest::pump_messages(kBound, [&] { return SendMessageA(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED) == 0; });
   // Some moments after start-up run the monitors' first polls, so the log
   // has the device's entries before the report reads it.
-  vxtest::pump_messages(3000);
-  vxtest::post_command(panel, kReportCommand);
-
-  HWND dialog = vxtest::wait_for_window({"", "Create Alerting and Monitoring Report", run.id()}, kBound);
+  HWND dialog =
+      vxtest::open_report_on_first_profile(run.id(), 1, "Create Alerting and Monitoring Report", 3000, kBound);
   ASSERT_NE(dialog, nullptr) << boxes.describe();
   vxtest::pump_messages(500);
   vxtest::take_screenshot("alert_report_dialog_from_panel");
@@ -188,9 +110,10 @@ TEST_F(AlertProgramReport, ReportFromThePanelWritesTheReportAndShowsIt) {
   vxtest::pump_messages(120000, [&] { return !Recorded().empty(); });
   const std::string report = folder_.file("REPORTS\\Alert\\REPORT.HTM");
   EXPECT_NE(Recorded().find(report), std::string::npos) << Recorded() << boxes.describe();
-  const std::string page = Slurp(report);
+  const std::string page = read_shared_file(report);
   EXPECT_NE(page.find("Web &lt;edge&gt;"), std::string::npos) << page.substr(0, 400);
-  EXPECT_EQ(MessageBoxes(boxes, {"Create Alerting and Monitoring Report", "Generate Summary", "Alert Cartridge"}), "");
+  EXPECT_EQ(unexpected_boxes(boxes, {"Create Alerting and Monitoring Report", "Generate Summary", "Alert Cartridge"}),
+            "");
 }
 
 // FTP servers that turn the upload down or break it off (the upload
@@ -214,20 +137,20 @@ class HostileFtpDelivery : public AlertProgramReport, public ::testing::WithPara
 
 TEST_P(HostileFtpDelivery, ScheduledRunLogsTheFailedUploadAndNoSuccess) {
   const HostileFtp& h = GetParam();
-  char port[16] = "";
-  GetPrivateProfileStringA("servers", "ftp_port", "", port, sizeof port, FTP_STATE_FILE);
-  ASSERT_NE(port[0], '\0') << "no FTP server state in " << FTP_STATE_FILE;
+  const std::string port = vxtest::state_text(FTP_STATE_FILE, "servers", "ftp_port");
+  ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
   ASSERT_NO_FATAL_FAILURE(
-      WriteDueSummaryEvent(std::string("ftp://127.0.0.1:") + port + "/up/" + h.name + ".HTM", h.user, h.password));
+      WriteDueSummaryEvent("ftp://127.0.0.1:" + port + "/up/" + h.name + ".HTM", h.user, h.password));
 
   vxtest::Program run(folder_.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder_.file("SCHEDULE.LOG");
   // The silent server costs the client's 30 second wait per answer.
-  vxtest::pump_messages(200000, [&] { return Slurp(log).find("END: foreground report") != std::string::npos; });
+  auto ended = [&] { return read_shared_file(log).find("END: foreground report") != std::string::npos; };
+  vxtest::pump_messages(200000, ended);
   vxtest::pump_messages(1000);
-  const std::string lines = Slurp(log);
+  const std::string lines = read_shared_file(log);
   const size_t begin = lines.find("BEGIN: foreground report");
   const size_t failure = lines.find("The report could not be sent to the FTP server.");
   const size_t end = lines.find("END: foreground report");
@@ -237,7 +160,7 @@ TEST_P(HostileFtpDelivery, ScheduledRunLogsTheFailedUploadAndNoSuccess) {
   EXPECT_EQ(lines.find("inished"), std::string::npos) << lines;
   EXPECT_EQ(lines.find(h.password), std::string::npos) << lines;
   EXPECT_EQ(Recorded(), "");
-  EXPECT_EQ(MessageBoxes(boxes, {"Generate Summary"}), "");
+  EXPECT_EQ(unexpected_boxes(boxes, {"Generate Summary"}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, HostileFtpDelivery, ::testing::ValuesIn(kHostileFtp),
