@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "schedule_test_support.h"
+
 namespace vxtest {
 
 void keep_only_module(const TempFolder& folder, const std::string& module_dll) {
@@ -36,18 +38,6 @@ std::string control_text(HWND control) {
   DWORD_PTR ignored = 0;
   SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
                       &ignored);
-  return text;
-}
-
-std::string read_shared_file(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(f);
   return text;
 }
 
@@ -95,7 +85,7 @@ BrowserRecorder::BrowserRecorder(TempFolder& folder) : log_(folder.file("Browser
                                              "\"" + browser + "\" \"%1\"");
 }
 
-std::string BrowserRecorder::recorded() const { return read_shared_file(log_); }
+std::string BrowserRecorder::recorded() const { return read_whole_file(log_); }
 
 HWND open_report_on_first_profile(DWORD pid, int rows, const char* title, int settle_ms, int bound_ms) {
   constexpr WORD kReportCommand = 5000;

@@ -28,10 +28,6 @@ HWND find_panel(DWORD pid);
 // The text of a control of another process (bounded when it hangs).
 std::string control_text(HWND control);
 
-// A file that the program may still be writing, read whole; "" when it is
-// missing.
-std::string read_shared_file(const std::string& path);
-
 // A key of a test server's state file ("" when missing).
 std::string state_text(const char* state_file, const char* section, const char* key);
 

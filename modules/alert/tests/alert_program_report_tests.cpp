@@ -14,13 +14,14 @@
 
 #include "alert_program_support.h"
 #include "program_panel.h"
+#include "schedule_test_support.h"
 #include "report/alert_report.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
 namespace {
 
-using vxtest::read_shared_file;
+using vxtest::read_whole_file;
 using vxtest::unexpected_boxes;
 
 constexpr int kBound = 60000;
@@ -74,14 +75,14 @@ TEST_F(AlertProgramReport, SchedulerRunsADueAlertReportUnattended) {
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder_.file("SCHEDULE.LOG");
-  auto ended = [&] { return read_shared_file(log).find("END: foreground report") != std::string::npos; };
+  auto ended = [&] { return read_whole_file(log).find("END: foreground report") != std::string::npos; };
   vxtest::pump_messages(150000, ended);
-  const std::string lines = read_shared_file(log);
+  const std::string lines = read_whole_file(log);
   const size_t begin = lines.find("BEGIN: foreground report");
   ASSERT_NE(begin, std::string::npos) << lines << boxes.describe();
   EXPECT_LT(begin, lines.find("END: foreground report")) << lines;
 
-  const std::string page = read_shared_file(out);
+  const std::string page = read_whole_file(out);
   // The memorized report's kind, not the default short report.
   EXPECT_NE(page.find("<title>Summary of Monitored Devices</title>"), std::string::npos) << page.substr(0, 400);
   EXPECT_NE(page.find("Web &lt;edge&gt;"), std::string::npos);
@@ -110,7 +111,7 @@ TEST_F(AlertProgramReport, ReportFromThePanelWritesTheReportAndShowsIt) {
   vxtest::pump_messages(120000, [&] { return !Recorded().empty(); });
   const std::string report = folder_.file("REPORTS\\Alert\\REPORT.HTM");
   EXPECT_NE(Recorded().find(report), std::string::npos) << Recorded() << boxes.describe();
-  const std::string page = read_shared_file(report);
+  const std::string page = read_whole_file(report);
   EXPECT_NE(page.find("Web &lt;edge&gt;"), std::string::npos) << page.substr(0, 400);
   EXPECT_EQ(unexpected_boxes(boxes, {"Create Alerting and Monitoring Report", "Generate Summary", "Alert Cartridge"}),
             "");
@@ -147,10 +148,10 @@ TEST_P(HostileFtpDelivery, ScheduledRunLogsTheFailedUploadAndNoSuccess) {
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder_.file("SCHEDULE.LOG");
   // The silent server costs the client's 30 second wait per answer.
-  auto ended = [&] { return read_shared_file(log).find("END: foreground report") != std::string::npos; };
+  auto ended = [&] { return read_whole_file(log).find("END: foreground report") != std::string::npos; };
   vxtest::pump_messages(200000, ended);
   vxtest::pump_messages(1000);
-  const std::string lines = read_shared_file(log);
+  const std::string lines = read_whole_file(log);
   const size_t begin = lines.find("BEGIN: foreground report");
   const size_t failure = lines.find("The report could not be sent to the FTP server.");
   const size_t end = lines.find("END: foreground report");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "program_panel.h"
+#include "schedule_test_support.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 using vxtest::control_text;
 using vxtest::find_panel;
-using vxtest::read_shared_file;
+using vxtest::read_whole_file;
 using vxtest::state_text;
 using vxtest::unexpected_boxes;
 
@@ -74,7 +75,7 @@ std::string ReportPages(const std::string& folder) {
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return all;
-  do all += read_shared_file(folder + "\\" + found.cFileName);
+  do all += read_whole_file(folder + "\\" + found.cFileName);
   while (FindNextFileA(find, &found));
   FindClose(find);
   return all;
@@ -198,8 +199,8 @@ std::vector<std::string> LocalReportFiles(const std::string& folder) {
 std::string Differences(const std::string& local, const std::vector<std::string>& names, const std::string& sent) {
   std::string wrong;
   for (const auto& name : names) {
-    const std::string mine = read_shared_file(local + "\\" + name);
-    if (mine.empty() || read_shared_file(sent + "\\" + name) != mine) wrong += name + " ";
+    const std::string mine = read_whole_file(local + "\\" + name);
+    if (mine.empty() || read_whole_file(sent + "\\" + name) != mine) wrong += name + " ";
   }
   return wrong;
 }
@@ -303,8 +304,8 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder.file("SCHEDULE.LOG");
-  vxtest::pump_messages(150000, [&] { return read_shared_file(log).find("Finished report") != std::string::npos; });
-  const std::string lines = read_shared_file(log);
+  vxtest::pump_messages(150000, [&] { return read_whole_file(log).find("Finished report") != std::string::npos; });
+  const std::string lines = read_whole_file(log);
   const size_t start = lines.find("Starting link analysis");
   EXPECT_NE(start, std::string::npos) << lines;
   EXPECT_LT(start, lines.find("Finished report")) << lines;
@@ -313,8 +314,8 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   EXPECT_NE(pages.find("<img src=\"sitelogo.gif\""), std::string::npos);
   EXPECT_NE(pages.find("background=\"paper.gif\""), std::string::npos);
   for (const char* picture : {"sitelogo.gif", "paper.gif"})
-    EXPECT_EQ(read_shared_file(sent_folder + "\\" + picture),
-              read_shared_file(folder.file(std::string("Base\\Images\\") + picture)))
+    EXPECT_EQ(read_whole_file(sent_folder + "\\" + picture),
+              read_whole_file(folder.file(std::string("Base\\Images\\") + picture)))
         << picture;
 
   if (GetParam() == Destination::kFile) {
@@ -329,7 +330,7 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
     EXPECT_EQ(Differences(local, names, sent_folder), "");
     if (GetParam() == Destination::kMail) {
       const std::string message =
-          read_shared_file(sent_folder + "\\message_" + std::to_string(first_message) + ".eml");
+          read_whole_file(sent_folder + "\\message_" + std::to_string(first_message) + ".eml");
       EXPECT_NE(message.find("To: <webmaster@example.com>"), std::string::npos) << message.substr(0, 400);
       EXPECT_FALSE(Exists(sent_folder + "\\message_" + std::to_string(first_message + 1) + ".eml"));
     }
@@ -409,9 +410,9 @@ TEST_P(HostileDelivery, ScheduledRunLogsTheFailedDeliveryAndNoSuccess) {
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder.file("SCHEDULE.LOG");
   // The silent FTP server costs the client's 30 second wait per answer.
-  vxtest::pump_messages(200000, [&] { return read_shared_file(log).find(h.failure) != std::string::npos; });
+  vxtest::pump_messages(200000, [&] { return read_whole_file(log).find(h.failure) != std::string::npos; });
   vxtest::pump_messages(2000);
-  const std::string lines = read_shared_file(log);
+  const std::string lines = read_whole_file(log);
   EXPECT_NE(lines.find("Starting link analysis"), std::string::npos) << lines;
   EXPECT_NE(lines.find(h.failure), std::string::npos) << lines;
   EXPECT_EQ(lines.find("Finished report"), std::string::npos) << lines;
