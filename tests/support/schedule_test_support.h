@@ -8,10 +8,12 @@
 
 namespace vxtest {
 
-// The whole file at path; empty when it cannot be opened.
+// The whole file at path, also while a program still writes it; empty when
+// it cannot be opened.
 inline std::string read_whole_file(const std::string& path) {
   std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   if (f == INVALID_HANDLE_VALUE) return text;
   char buffer[4096];
   DWORD got = 0;

@@ -9,11 +9,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "program_panel.h"
+#include "schedule_test_support.h"
 #include "vx_testkit.h"
 #include "vx_ui.h"
 
@@ -21,41 +21,15 @@ namespace {
 
 using vxtest::control_text;
 using vxtest::find_panel;
+using vxtest::read_whole_file;
+using vxtest::state_text;
+using vxtest::unexpected_boxes;
 
 constexpr int kBound = 60000;
 constexpr int kListId = vxtest::kPanelListId;
 constexpr int kInfoAreaId = 1132;
-constexpr WORD kReportCommand = 5000;
 constexpr WORD kStartButton = 13006;
 constexpr int kTitleField = 1106;
-constexpr char kHttpCommand[] = "Software\\Classes\\http\\shell\\open\\command";
-
-// Sets a registry string for the life of the object and puts back what was
-// there before.
-class RegistryValue {
- public:
-  RegistryValue(HKEY root, const char* key, const std::string& value) {
-    RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr);
-    char old[1024] = {};
-    DWORD size = sizeof old - 1;
-    had_ = RegQueryValueExA(handle_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-    old_ = old;
-    Set(value);
-  }
-  ~RegistryValue() {
-    if (had_) Set(old_);
-    else RegDeleteValueA(handle_, nullptr);
-    RegCloseKey(handle_);
-  }
-
- private:
-  void Set(const std::string& v) {
-    RegSetValueExA(handle_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
-  }
-  HKEY handle_ = nullptr;
-  std::string old_;
-  bool had_ = false;
-};
 
 // A small site on loopback: a start page with a good page, a broken link
 // and a picture; the good page links to one more missing page.
@@ -95,37 +69,13 @@ class Site {
   vxtest::LoopbackServer server_;
 };
 
-// The message boxes among the dialogs the catcher saw (it sees every dialog
-// with a standard button, the program's own dialogs too).
-std::string MessageBoxes(const vxtest::ForeignBoxCatcher& boxes, std::initializer_list<const char*> dialogs) {
-  std::string found;
-  for (const auto& b : boxes.boxes()) {
-    bool known = false;
-    for (const char* d : dialogs) known = known || b.caption == d;
-    if (!known) found += "[" + b.caption + "] " + b.text + "\n";
-  }
-  return found;
-}
-
-std::string Slurp(const std::string& path) {
-  std::string text;
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
-  CloseHandle(f);
-  return text;
-}
-
 // Every page of a report folder, one after another.
 std::string ReportPages(const std::string& folder) {
   std::string all;
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA((folder + "\\*.htm").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return all;
-  do all += Slurp(folder + "\\" + found.cFileName);
+  do all += read_whole_file(folder + "\\" + found.cFileName);
   while (FindNextFileA(find, &found));
   FindClose(find);
   return all;
@@ -193,26 +143,13 @@ TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
   PrepareLinkProduct(folder);
   Site site;
   WriteProfile(folder, "LINK0.LAP", "Loopback site", site.host().c_str(), "/");
-  const std::string browser = folder.file("Browser\\browse.exe");
-  folder.write("Browser\\browse.exe", "");
-  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser.c_str(), FALSE));
-  RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser + "\" \"%1\"");
+  vxtest::BrowserRecorder browser(folder);
+  ASSERT_TRUE(browser.ready());
 
   vxtest::Program run(folder.file("VEXLANE.exe"));
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
-  HWND panel = nullptr;
-  vxtest::pump_messages(kBound, [&] { return (panel = find_panel(run.id())) != nullptr; });
-  ASSERT_NE(panel, nullptr);
-  HWND list = GetDlgItem(panel, kListId);
-  vxtest::pump_messages(kBound, [&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; });
-  ASSERT_TRUE(vxtest::bring_to_front(panel));
-  RECT r = vxtest::list_view_row_rect(list, 0);
-  vxtest::click_at({r.left + 30, (r.top + r.bottom) / 2});
-  vxtest::pump_messages(500);
-  vxtest::post_command(panel, kReportCommand);
-
-  HWND dialog = vxtest::wait_for_window({"", "Create Link Analysis Report", run.id()}, kBound);
+  HWND dialog = vxtest::open_report_on_first_profile(run.id(), 1, "Create Link Analysis Report", 500, kBound);
   ASSERT_NE(dialog, nullptr);
   vxtest::pump_messages(500);
   // The report needs a title, typed on the Style page.
@@ -230,15 +167,14 @@ TEST(LinkPanel, ReportScansTheSiteWritesTheReportAndShowsIt) {
   vxtest::take_screenshot("link_report_dialog_from_panel");
   vxtest::post_command(dialog, kStartButton);
 
-  const std::string recorded = folder.file("Browser\\url_recorder.txt");
-  vxtest::pump_messages(120000, [&] { return !Slurp(recorded).empty(); });
+  vxtest::pump_messages(120000, [&] { return !browser.recorded().empty(); });
   const std::string report_folder = folder.file("REPORTS\\Link Analysis");
-  EXPECT_NE(Slurp(recorded).find(report_folder + "\\REPORT.HTM"), std::string::npos) << Slurp(recorded);
+  EXPECT_NE(browser.recorded().find(report_folder + "\\REPORT.HTM"), std::string::npos) << browser.recorded();
   const std::string pages = ReportPages(report_folder);
   EXPECT_NE(pages.find("missing.html"), std::string::npos);
   EXPECT_NE(pages.find("gone/deeper.html"), std::string::npos);
   EXPECT_NE(pages.find("Loopback home"), std::string::npos);
-  EXPECT_EQ(MessageBoxes(boxes, {"Create Link Analysis Report", "Loopback site"}), "");
+  EXPECT_EQ(unexpected_boxes(boxes, {"Create Link Analysis Report", "Loopback site"}), "");
 }
 
 // The report files a scheduled run leaves in the profile's data folder.
@@ -263,8 +199,8 @@ std::vector<std::string> LocalReportFiles(const std::string& folder) {
 std::string Differences(const std::string& local, const std::vector<std::string>& names, const std::string& sent) {
   std::string wrong;
   for (const auto& name : names) {
-    const std::string mine = Slurp(local + "\\" + name);
-    if (mine.empty() || Slurp(sent + "\\" + name) != mine) wrong += name + " ";
+    const std::string mine = read_whole_file(local + "\\" + name);
+    if (mine.empty() || read_whole_file(sent + "\\" + name) != mine) wrong += name + " ";
   }
   return wrong;
 }
@@ -282,12 +218,6 @@ void ClearFolder(const std::string& folder) {
   FindClose(find);
 }
 
-std::string StateText(const char* state, const char* section, const char* key) {
-  char text[MAX_PATH] = "";
-  GetPrivateProfileStringA(section, key, "", text, sizeof text, state);
-  return text;
-}
-
 enum class Destination { kFile, kFtp, kMail };
 
 // A scheduled event due a few seconds after the program starts, daily.
@@ -296,18 +226,8 @@ struct Event {
 };
 
 void WriteEvent(vxtest::TempFolder& folder, const char* file, const std::string& profile, const Event& e) {
-  const std::string las = folder.file(std::string("VXM_LINK\\") + file);
-  const std::string when = std::to_string(static_cast<long long>(time(nullptr)) + 15);
-  WritePrivateProfileStringA("Main", "StartTime", when.c_str(), las.c_str());
-  WritePrivateProfileStringA("Main", "RepeatType", "2", las.c_str());
-  WritePrivateProfileStringA("Main", "RepeatFrequency", "1", las.c_str());
-  WritePrivateProfileStringA("Main", "SaveAsFilename", e.save_as.c_str(), las.c_str());
-  WritePrivateProfileStringA("Main", "AssociatedProfileFilename", profile.c_str(), las.c_str());
-  if (!e.user.empty()) WritePrivateProfileStringA("Main", "Username", e.user.c_str(), las.c_str());
-  if (!e.password.empty()) WritePrivateProfileStringA("Main", "Password", e.password.c_str(), las.c_str());
-  WritePrivateProfileStringA("Main", "MemorizedReportFilename", folder.file("VXM_LINK\\LINK7.LAR").c_str(),
-                             las.c_str());
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, las.c_str());
+  vxtest::write_due_event(folder.file(std::string("VXM_LINK\\") + file),
+                          {e.save_as, profile, folder.file("VXM_LINK\\LINK7.LAR"), e.user, e.password});
 }
 
 std::string Sealed(const char* password) {
@@ -337,19 +257,17 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   PrepareLinkProduct(folder);
   Site site;
   WriteProfile(folder, "LINK0.LAP", "Loopback site", site.host().c_str(), "/");
-  const std::string browser = folder.file("Browser\\browse.exe");
-  folder.write("Browser\\browse.exe", "");
-  ASSERT_TRUE(CopyFileA(vxtest::test_bin_file("url_recorder.exe").c_str(), browser.c_str(), FALSE));
-  RegistryValue handler(HKEY_LOCAL_MACHINE, kHttpCommand, "\"" + browser + "\" \"%1\"");
+  vxtest::BrowserRecorder browser(folder);
+  ASSERT_TRUE(browser.ready());
 
   std::string save_as = "file:///" + folder.file("Sched\\SITE.HTM"), user, password, sent_folder;
   int first_message = 1;
   switch (GetParam()) {
     case Destination::kFile: sent_folder = folder.file("Sched"); break;
     case Destination::kFtp: {
-      const std::string port = StateText(FTP_STATE_FILE, "servers", "ftp_port");
+      const std::string port = state_text(FTP_STATE_FILE, "servers", "ftp_port");
       ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
-      sent_folder = StateText(FTP_STATE_FILE, "servers", "root") + "\\up";
+      sent_folder = state_text(FTP_STATE_FILE, "servers", "root") + "\\up";
       ClearFolder(sent_folder);
       save_as = "ftp://127.0.0.1:" + port + "/up/SITE.HTM";
       user = "reports";
@@ -357,9 +275,9 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
       break;
     }
     case Destination::kMail: {
-      const std::string port = StateText(SMTP_STATE_FILE, "server", "port");
+      const std::string port = state_text(SMTP_STATE_FILE, "server", "port");
       ASSERT_FALSE(port.empty()) << "no SMTP server state in " << SMTP_STATE_FILE;
-      sent_folder = StateText(SMTP_STATE_FILE, "server", "folder");
+      sent_folder = state_text(SMTP_STATE_FILE, "server", "folder");
       while (Exists(sent_folder + "\\message_" + std::to_string(first_message) + ".eml")) ++first_message;
       UseMailServer(folder, port);
       save_as = "mailto:webmaster@example.com/SITE.HTM";
@@ -386,8 +304,8 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   ASSERT_TRUE(run.started());
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder.file("SCHEDULE.LOG");
-  vxtest::pump_messages(150000, [&] { return Slurp(log).find("Finished report") != std::string::npos; });
-  const std::string lines = Slurp(log);
+  vxtest::pump_messages(150000, [&] { return read_whole_file(log).find("Finished report") != std::string::npos; });
+  const std::string lines = read_whole_file(log);
   const size_t start = lines.find("Starting link analysis");
   EXPECT_NE(start, std::string::npos) << lines;
   EXPECT_LT(start, lines.find("Finished report")) << lines;
@@ -395,8 +313,10 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
   EXPECT_NE(pages.find("missing.html"), std::string::npos);
   EXPECT_NE(pages.find("<img src=\"sitelogo.gif\""), std::string::npos);
   EXPECT_NE(pages.find("background=\"paper.gif\""), std::string::npos);
-  EXPECT_EQ(Slurp(sent_folder + "\\sitelogo.gif"), Slurp(folder.file("Base\\Images\\sitelogo.gif")));
-  EXPECT_EQ(Slurp(sent_folder + "\\paper.gif"), Slurp(folder.file("Base\\Images\\paper.gif")));
+  for (const char* picture : {"sitelogo.gif", "paper.gif"})
+    EXPECT_EQ(read_whole_file(sent_folder + "\\" + picture),
+              read_whole_file(folder.file(std::string("Base\\Images\\") + picture)))
+        << picture;
 
   if (GetParam() == Destination::kFile) {
     EXPECT_TRUE(folder.exists("Sched\\SITE.HTM"));
@@ -409,14 +329,15 @@ TEST_P(ScheduledRun, SchedulerRunsADueLinkAnalysisUnattended) {
     EXPECT_TRUE(std::find(names.begin(), names.end(), "SITE.HTM") != names.end());
     EXPECT_EQ(Differences(local, names, sent_folder), "");
     if (GetParam() == Destination::kMail) {
-      const std::string message = Slurp(sent_folder + "\\message_" + std::to_string(first_message) + ".eml");
+      const std::string message =
+          read_whole_file(sent_folder + "\\message_" + std::to_string(first_message) + ".eml");
       EXPECT_NE(message.find("To: <webmaster@example.com>"), std::string::npos) << message.substr(0, 400);
       EXPECT_FALSE(Exists(sent_folder + "\\message_" + std::to_string(first_message + 1) + ".eml"));
     }
   }
   vxtest::pump_messages(1000);
   EXPECT_FALSE(folder.exists("Browser\\url_recorder.txt"));
-  EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
+  EXPECT_EQ(unexpected_boxes(boxes, {"Loopback site"}), "");
 }
 
 std::string DestinationName(const ::testing::TestParamInfo<Destination>& info) {
@@ -471,13 +392,13 @@ TEST_P(HostileDelivery, ScheduledRunLogsTheFailedDeliveryAndNoSuccess) {
   std::string mail_folder;
   int messages = 0;
   if (h.kind == Destination::kFtp) {
-    const std::string port = StateText(FTP_STATE_FILE, "servers", "ftp_port");
+    const std::string port = state_text(FTP_STATE_FILE, "servers", "ftp_port");
     ASSERT_FALSE(port.empty()) << "no FTP server state in " << FTP_STATE_FILE;
     event = {"ftp://127.0.0.1:" + port + "/up/" + h.name + ".HTM", h.user, Sealed(h.password)};
   } else {
-    const std::string port = StateText(SMTP_STATE_FILE, "server", "port");
+    const std::string port = state_text(SMTP_STATE_FILE, "server", "port");
     ASSERT_FALSE(port.empty()) << "no SMTP server state in " << SMTP_STATE_FILE;
-    mail_folder = StateText(SMTP_STATE_FILE, "server", "folder");
+    mail_folder = state_text(SMTP_STATE_FILE, "server", "folder");
     messages = MessageCount(mail_folder);
     UseMailServer(folder, port);
     event.save_as = std::string("mailto:") + h.address + "/SITE.HTM";
@@ -489,9 +410,9 @@ TEST_P(HostileDelivery, ScheduledRunLogsTheFailedDeliveryAndNoSuccess) {
   vxtest::ForeignBoxCatcher boxes(run.id());
   const std::string log = folder.file("SCHEDULE.LOG");
   // The silent FTP server costs the client's 30 second wait per answer.
-  vxtest::pump_messages(200000, [&] { return Slurp(log).find(h.failure) != std::string::npos; });
+  vxtest::pump_messages(200000, [&] { return read_whole_file(log).find(h.failure) != std::string::npos; });
   vxtest::pump_messages(2000);
-  const std::string lines = Slurp(log);
+  const std::string lines = read_whole_file(log);
   EXPECT_NE(lines.find("Starting link analysis"), std::string::npos) << lines;
   EXPECT_NE(lines.find(h.failure), std::string::npos) << lines;
   EXPECT_EQ(lines.find("Finished report"), std::string::npos) << lines;
@@ -499,7 +420,7 @@ TEST_P(HostileDelivery, ScheduledRunLogsTheFailedDeliveryAndNoSuccess) {
   if (h.kind == Destination::kMail) {
     EXPECT_EQ(MessageCount(mail_folder), messages);
   }
-  EXPECT_EQ(MessageBoxes(boxes, {"Loopback site"}), "");
+  EXPECT_EQ(unexpected_boxes(boxes, {"Loopback site"}), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, HostileDelivery, ::testing::ValuesIn(kHostile),

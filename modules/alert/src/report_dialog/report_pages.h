@@ -1,20 +1,12 @@
-// The Range and Content and the Style pages of the alert report dialog.
+// The Range and Content page of the alert report dialog.
 #pragma once
 
 #include <windows.h>
 
-#include "report/alert_report.h"
-
 namespace vxalrt::report {
 
-// Each page is a child dialog over `area` of the parent; it shows the
-// settings on its reload message and stores into them on WM_COMMAND IDOK,
-// answering 0, or kPageInvalid after turning tab to its own index.
-HWND CreateReportContentPage(HWND parent, const RECT& area, AlertReportSettings* settings, HWND tab, int index);
-HWND CreateReportStylePage(HWND parent, const RECT& area, AlertReportSettings* settings, HWND tab, int index);
-
-// Selects the first entry of the Style page's language list that begins
-// with the text.
-void SelectReportLanguage(HWND style_page, const char* language);
+// The page as the shared report dialog makes it; record is the dialog's
+// AlertReportSettings.
+HWND CreateReportContentPage(HWND parent, const RECT& area, void* record, HWND tab, int index);
 
 }  // namespace vxalrt::report

@@ -91,15 +91,3 @@ void LinkMemorizedReport_Apply(LinkAnalysisDataStruct* data, const LinkMemorized
   vxw::CopyBounded(data->reportTitle, record->title);
 }
 
-int LinkMemorizedReport_OnSelect(int notification, HWND dialog, int combo_id, LinkMemorizedReport* record,
-                                 const std::vector<vxrep::DescribedFile>& list, char* description) {
-  if (notification != CBN_SELCHANGE) return 0;
-  std::string text = vxrep::SelectedComboText(dialog, combo_id);
-  vxw::CopyBounded(description, 80, text.c_str());
-  std::string path = vxrep::FindFileByDescription(list, text.c_str());
-  if (path.empty()) {
-    LinkMemorizedReport_Read(record, "");
-    return 0;
-  }
-  return LinkMemorizedReport_Read(record, path.c_str()) ? 1 : 0;
-}

@@ -35,11 +35,6 @@ BOOL LinkMemorizedReport_Read(LinkMemorizedReport* record, const char* path);
 BOOL LinkMemorizedReport_Write(const LinkMemorizedReport* record, const char* path);
 // The report settings into the working structure.
 void LinkMemorizedReport_Apply(LinkAnalysisDataStruct* data, const LinkMemorizedReport* record);
-// A selection change of the combo box reads the report whose description is
-// the combo's text (1); no match reads an empty record (0). Other
-// notifications do nothing (0). description receives the combo's text.
-int LinkMemorizedReport_OnSelect(int notification, HWND dialog, int combo_id, LinkMemorizedReport* record,
-                                 const std::vector<vxrep::DescribedFile>& list, char* description);
 
 // The default and the maximum of a report table's limit; 1 for an unknown
 // table.

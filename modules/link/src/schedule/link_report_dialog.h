@@ -17,7 +17,6 @@ struct LinkReportDialogParams {
 // 1 when the report is to be made with the record's settings (or, when
 // memorizing only, a report was memorized), 0 on Cancel.
 INT_PTR LinkReportDialog_Run(HWND owner, LinkReportDialogParams* params);
-INT_PTR CALLBACK LinkReportDlg_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Edits the event and writes it to its event file: 1 on Save, 0 on Cancel
 // or when there is no link profile to schedule.
