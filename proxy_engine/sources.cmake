@@ -141,6 +141,10 @@ set(BROKKAN_DATABASE_SOURCES
   ${BROKKAN_SRC}/database/proxy_interval_file.h
   ${BROKKAN_SRC}/database/proxy_interval_read.cpp
   ${BROKKAN_SRC}/database/proxy_interval_write.cpp
+  ${BROKKAN_SRC}/database/proxy_odbc.h
+  ${BROKKAN_SRC}/database/proxy_odbc_read.cpp
+  ${BROKKAN_SRC}/database/proxy_odbc_tables.cpp
+  ${BROKKAN_SRC}/database/proxy_odbc_write.cpp
   ${BROKKAN_SRC}/database/proxy_realtime.cpp
   ${BROKKAN_SRC}/database/proxy_realtime.h
   ${BROKKAN_SRC}/database/proxy_realtime_exports.cpp

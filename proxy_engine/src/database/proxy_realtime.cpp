@@ -231,8 +231,12 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
       return kProxDayError;
     }
   }
-  if (ProxSaveDay(db, *record, save) != kIntervalSaved) return kProxDaySaveFailed;
-  record->CurrentTime = complete ? record->EndTime + 1 : upTo;
+  // The day's new record goes with the save: an ODBC day writes its master
+  // row in the same transaction.
+  MasterRecord saved = *record;
+  saved.CurrentTime = complete ? record->EndTime + 1 : upTo;
+  if (ProxSaveDay(db, saved, save) != kIntervalSaved) return kProxDaySaveFailed;
+  *record = saved;
   return complete ? kProxDayComplete : kProxDaySaved;
 }
 
