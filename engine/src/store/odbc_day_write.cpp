@@ -34,7 +34,6 @@ namespace {
 MirrorRowHook g_rowHook = nullptr;
 void* g_rowHookContext = nullptr;
 
-int32_t Stored(int32_t link) { return link == -1 ? kMirrorNoLink : link; }
 int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
 
 class DayWriter {
@@ -125,31 +124,13 @@ class DayWriter {
   }
 
   bool WriteDwords(const uint32_t* counters, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = Row(kMirrorDword);
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (!counters[s]) continue;
-      row.SetInt(4, s);
-      row.SetInt(5, I32(counters[s]));
-      if (!Execute(kMirrorDword, "Write DwordInterval Table")) return false;
-    }
-    return true;
+    return MirrorSlotRows(Row(kMirrorDword), counters, type, order, dataType,
+                          [this] { return Execute(kMirrorDword, "Write DwordInterval Table"); });
   }
 
   bool WriteDoubles(const double* values, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = Row(kMirrorDouble);
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (values[s] == 0.0) continue;
-      row.SetInt(4, s);
-      row.SetText(5, FormatODBCDouble(values[s]).c_str());
-      if (!Execute(kMirrorDouble, "Write DoubleInterval Table")) return false;
-    }
-    return true;
+    return MirrorByteSlotRows(Row(kMirrorDouble), values, type, order, dataType,
+                              [this] { return Execute(kMirrorDouble, "Write DoubleInterval Table"); });
   }
 
   bool WriteSearchDetails(const NameTable& item, bool engineItems) {
@@ -236,21 +217,8 @@ class DayWriter {
     if (!WriteDwords(item->vxIntervalHits, type, position, 9) ||
         !WriteDwords(item->vxIntervalUsers, type, position, 10))
       return false;
-    const int32_t values[] = {I32(item->vxOverflow), I32(item->vxTopFlag), I32(item->vxDeleted),
-                              Stored(item->vxPrevLink), Stored(item->vxNextLink),
-                              Stored(static_cast<int32_t>(item->vxLastDateTime)), I32(item->vxOriginalIndex),
-                              I32(item->vxTotalByHits), I32(item->vxTotalByUsers),
-                              I32(item->vxNonCachedTotalByHits)};
-    for (size_t c = 0; c < 10; ++c) row.SetInt(3 + c, values[c]);
-    row.SetText(13, FormatODBCDouble(item->vxTotalBytes).c_str());
-    row.SetInt(14, I32(item->vxLastPageWasForm));
-    row.SetInt(15, I32(item->vxLastPageTime));
-    row.SetInt(16, I32(item->vxLastPageEntryItem));
-    row.SetInt(17, I32(item->vxTimeOnPages));
-    row.SetInt(18, I32(item->vxTimeOnPagesCount));
+    MirrorPutItem(row, *item);
     row.SetInt(19, item->vxTopNames ? I32(item->vxTopNamesCount) : 0);
-    row.SetText(20, item->vxString ? item->vxString : "");
-    row.SetInt(21, I32(item->vxBanned));
     return Execute(kMirrorName, "Write NameTable");
   }
 
@@ -278,12 +246,12 @@ class DayWriter {
     const int32_t values[] = {type,
                               I32(table.TopCount),
                               I32(table.vxCount),
-                              Stored(static_cast<int32_t>(table.DeleteCount)),
-                              Stored(table.DeleteListHead),
-                              Stored(table.DateListHead),
-                              Stored(table.DateListTail),
-                              Stored(table.TopTableListHead),
-                              Stored(table.TopTableListTail),
+                              MirrorStoredLink(static_cast<int32_t>(table.DeleteCount)),
+                              MirrorStoredLink(table.DeleteListHead),
+                              MirrorStoredLink(table.DateListHead),
+                              MirrorStoredLink(table.DateListTail),
+                              MirrorStoredLink(table.TopTableListHead),
+                              MirrorStoredLink(table.TopTableListTail),
                               I32(table.ChunkSize),
                               I32(sorted)};
     for (size_t c = 0; c < 11; ++c) row.SetInt(1 + c, values[c]);

@@ -1,7 +1,8 @@
-// A day's rows on their way into an ODBC mirror, shared by both engines'
-// mirrors: the rows of one table batched into multi-row INSERTs (or, on
-// PostgreSQL, one array per column), and the manual commit that makes a
-// day's write all or nothing.
+// A day's rows on their way into and out of an ODBC mirror, shared by both
+// engines' mirrors: the rows of one table batched into multi-row INSERTs
+// (or, on PostgreSQL, one array per column), the manual commit that makes a
+// day's write all or nothing, the slot rows of a counter array, and the
+// item columns both engines' name tables share (3 to 18, 20 and 21).
 #pragma once
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 
 #include "odbc_api.h"
 #include "odbc_mirror_core.h"
+#include "table_items.h"
 
 // Parameters of one statement stay below what every driver takes (older
 // SQLite builds stop at 999).
@@ -227,3 +229,81 @@ class MirrorTransaction {
   bool ok_ = false;
   bool done_ = false;
 };
+
+// The non-zero slots of a counter array as rows (columns 1 to 5: table
+// type, item position, data type, slot, value), each handed to add(),
+// which answers false to stop.
+template <class Add>
+bool MirrorSlotRows(MirrorRow& row, const uint32_t* counters, int32_t type, int32_t order, int32_t dataType, Add add) {
+  row.SetInt(1, type);
+  row.SetInt(2, order);
+  row.SetInt(3, dataType);
+  for (int s = 0; s < INTERVAL_SLOTS; ++s) {
+    if (!counters[s]) continue;
+    row.SetInt(4, s);
+    row.SetInt(5, static_cast<int32_t>(counters[s]));
+    if (!add()) return false;
+  }
+  return true;
+}
+// The same for byte counts, the value as text.
+template <class Add>
+bool MirrorByteSlotRows(MirrorRow& row, const double* values, int32_t type, int32_t order, int32_t dataType, Add add) {
+  row.SetInt(1, type);
+  row.SetInt(2, order);
+  row.SetInt(3, dataType);
+  for (int s = 0; s < INTERVAL_SLOTS; ++s) {
+    if (values[s] == 0.0) continue;
+    row.SetInt(4, s);
+    row.SetText(5, FormatODBCDouble(values[s]).c_str());
+    if (!add()) return false;
+  }
+  return true;
+}
+
+// A stored list link: -1 (none) as kMirrorNoLink and back.
+inline int32_t MirrorStoredLink(int32_t link) { return link == -1 ? kMirrorNoLink : link; }
+inline int32_t MirrorReadLink(int32_t stored) { return stored == kMirrorNoLink ? -1 : stored; }
+
+// An item's own fields into a name-table row and back: columns 3 to 18
+// (vxOverflow to vxTimeOnPagesCount), the label (20, cut to the column) and
+// vxBanned (21). Column 19, the detail count, is each engine's.
+inline void MirrorPutItem(MirrorRow& row, const NameTable& item) {
+  const int32_t head[] = {static_cast<int32_t>(item.vxOverflow),
+                          static_cast<int32_t>(item.vxTopFlag),
+                          static_cast<int32_t>(item.vxDeleted),
+                          MirrorStoredLink(item.vxPrevLink),
+                          MirrorStoredLink(item.vxNextLink),
+                          MirrorStoredLink(static_cast<int32_t>(item.vxLastDateTime)),
+                          static_cast<int32_t>(item.vxOriginalIndex),
+                          static_cast<int32_t>(item.vxTotalByHits),
+                          static_cast<int32_t>(item.vxTotalByUsers),
+                          static_cast<int32_t>(item.vxNonCachedTotalByHits)};
+  for (size_t c = 0; c < 10; ++c) row.SetInt(3 + c, head[c]);
+  row.SetText(13, FormatODBCDouble(item.vxTotalBytes).c_str());
+  const uint32_t tail[] = {item.vxLastPageWasForm, item.vxLastPageTime, item.vxLastPageEntryItem, item.vxTimeOnPages,
+                           item.vxTimeOnPagesCount};
+  for (size_t c = 0; c < 5; ++c) row.SetInt(14 + c, static_cast<int32_t>(tail[c]));
+  row.SetText(20, item.vxString ? item.vxString : "");
+  row.SetInt(21, static_cast<int32_t>(item.vxBanned));
+}
+// The label stays the caller's: the rows cannot tell an empty one from none.
+inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
+  item->vxOverflow = row.U32(3);
+  item->vxTopFlag = row.U32(4);
+  item->vxDeleted = row.U32(5);
+  item->vxPrevLink = MirrorReadLink(row.Int(6));
+  item->vxNextLink = MirrorReadLink(row.Int(7));
+  item->vxLastDateTime = static_cast<uint32_t>(MirrorReadLink(row.Int(8)));
+  item->vxOriginalIndex = row.U32(9);
+  item->vxTotalByHits = row.U32(10);
+  item->vxTotalByUsers = row.U32(11);
+  item->vxNonCachedTotalByHits = row.U32(12);
+  item->vxTotalBytes = ParseODBCDouble(row.Text(13));
+  item->vxLastPageWasForm = row.U32(14);
+  item->vxLastPageTime = row.U32(15);
+  item->vxLastPageEntryItem = row.U32(16);
+  item->vxTimeOnPages = row.U32(17);
+  item->vxTimeOnPagesCount = row.U32(18);
+  item->vxBanned = row.U32(21);
+}

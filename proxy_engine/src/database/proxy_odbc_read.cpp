@@ -14,6 +14,7 @@
 
 #include "error_display.h"
 #include "odbc_api.h"
+#include "odbc_row_batch.h"
 #include "progress_hub.h"
 #include "proxy_odbc.h"
 #include "table_memory.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr int kStopped = 8;
 // More items than a table of a day can hold is a damaged row.
 constexpr uint64_t kMaxItems = 0x1000000;
-
-int32_t Link(int32_t stored) { return stored == kMirrorNoLink ? -1 : stored; }
 
 void ReadError(const char* text) { Engine_ShowErrorOrBox("Reading ODBC Tables Error", text); }
 
@@ -118,11 +117,11 @@ bool ReadSummaries(SQLHDBC dbc, int32_t start, Build* b) {
     table->TopCount = row.U32(2);
     table->vxCount = row.U32(3);
     table->DeleteCount = row.U32(4);
-    table->DeleteListHead = Link(row.Int(5));
-    table->DateListHead = Link(row.Int(6));
-    table->DateListTail = Link(row.Int(7));
-    table->TopTableListHead = Link(row.Int(8));
-    table->TopTableListTail = Link(row.Int(9));
+    table->DeleteListHead = MirrorReadLink(row.Int(5));
+    table->DateListHead = MirrorReadLink(row.Int(6));
+    table->DateListTail = MirrorReadLink(row.Int(7));
+    table->TopTableListHead = MirrorReadLink(row.Int(8));
+    table->TopTableListTail = MirrorReadLink(row.Int(9));
     const uint64_t used = uint64_t{table->vxCount} + table->DeleteCount;
     const uint32_t sorted = row.U32(11);
     if (used > kMaxItems || sorted > table->vxCount) return false;
@@ -175,23 +174,7 @@ bool ReadItems(SQLHDBC dbc, int32_t start, Build* b) {
     table->ItemArray[position] = item;
     item->size = kProxItemSize;
     item->version = kProxVersionInMemory;
-    item->vxOverflow = row.U32(3);
-    item->vxTopFlag = row.U32(4);
-    item->vxDeleted = row.U32(5);
-    item->vxPrevLink = Link(row.Int(6));
-    item->vxNextLink = Link(row.Int(7));
-    item->vxLastDateTime = static_cast<uint32_t>(Link(row.Int(8)));
-    item->vxOriginalIndex = row.U32(9);
-    item->vxTotalByHits = row.U32(10);
-    item->vxTotalByUsers = row.U32(11);
-    item->vxNonCachedTotalByHits = row.U32(12);
-    item->vxTotalBytes = ParseODBCDouble(row.Text(13));
-    item->vxLastPageWasForm = row.U32(14);
-    item->vxLastPageTime = row.U32(15);
-    item->vxLastPageEntryItem = row.U32(16);
-    item->vxTimeOnPages = row.U32(17);
-    item->vxTimeOnPagesCount = row.U32(18);
-    item->vxBanned = row.U32(21);
+    MirrorTakeItem(row, item);
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     // The rows cannot tell an empty label from none: items on the free
     // list get none.

@@ -23,7 +23,6 @@ namespace {
 ProxOdbcRowHook g_rowHook = nullptr;
 void* g_rowHookContext = nullptr;
 
-int32_t Stored(int32_t link) { return link == -1 ? kMirrorNoLink : link; }
 int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
 
 uint32_t Used(const SummaryTable& table) {
@@ -121,31 +120,13 @@ class ProxDayWriter {
   }
 
   bool WriteDwords(const uint32_t* counters, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = *rows_[kProxOdbcDword];
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (!counters[s]) continue;
-      row.SetInt(4, s);
-      row.SetInt(5, I32(counters[s]));
-      if (!Execute(kProxOdbcDword, "Write DwordInterval Table")) return false;
-    }
-    return true;
+    return MirrorSlotRows(*rows_[kProxOdbcDword], counters, type, order, dataType,
+                          [this] { return Execute(kProxOdbcDword, "Write DwordInterval Table"); });
   }
 
   bool WriteDoubles(const double* values, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = *rows_[kProxOdbcDouble];
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (values[s] == 0.0) continue;
-      row.SetInt(4, s);
-      row.SetText(5, FormatODBCDouble(values[s]).c_str());
-      if (!Execute(kProxOdbcDouble, "Write DoubleInterval Table")) return false;
-    }
-    return true;
+    return MirrorByteSlotRows(*rows_[kProxOdbcDouble], values, type, order, dataType,
+                              [this] { return Execute(kProxOdbcDouble, "Write DoubleInterval Table"); });
   }
 
   // The links of the users of one section: per user in item order, per
@@ -227,21 +208,8 @@ class ProxDayWriter {
     if (!WriteDwords(item->vxIntervalHits, type, position, 9) ||
         !WriteDwords(item->vxIntervalUsers, type, position, 10))
       return false;
-    const int32_t head[] = {I32(item->vxOverflow),      I32(item->vxTopFlag),
-                            I32(item->vxDeleted),       Stored(item->vxPrevLink),
-                            Stored(item->vxNextLink),   Stored(static_cast<int32_t>(item->vxLastDateTime)),
-                            I32(item->vxOriginalIndex), I32(item->vxTotalByHits),
-                            I32(item->vxTotalByUsers),  I32(item->vxNonCachedTotalByHits)};
-    for (size_t c = 0; c < 10; ++c) row.SetInt(3 + c, head[c]);
-    row.SetText(13, FormatODBCDouble(item->vxTotalBytes).c_str());
-    row.SetInt(14, I32(item->vxLastPageWasForm));
-    row.SetInt(15, I32(item->vxLastPageTime));
-    row.SetInt(16, I32(item->vxLastPageEntryItem));
-    row.SetInt(17, I32(item->vxTimeOnPages));
-    row.SetInt(18, I32(item->vxTimeOnPagesCount));
+    MirrorPutItem(row, *item);
     row.SetInt(19, topNames ? I32(item->vxTopNamesCount) : 0);
-    row.SetText(20, item->vxString ? item->vxString : "");
-    row.SetInt(21, I32(item->vxBanned));
     const uint32_t counts[] = {item->users.count, item->users.count, item->authUsers.count,
                                item->authUsers.count, item->sites.count, item->sites.count};
     for (size_t c = 0; c < 6; ++c) row.SetInt(22 + c, I32(counts[c]));
@@ -269,11 +237,11 @@ class ProxDayWriter {
                               I32(table.TopCount),
                               I32(count),
                               I32(used - count),
-                              Stored(table.DeleteListHead),
-                              Stored(table.DateListHead),
-                              Stored(table.DateListTail),
-                              Stored(table.TopTableListHead),
-                              Stored(table.TopTableListTail),
+                              MirrorStoredLink(table.DeleteListHead),
+                              MirrorStoredLink(table.DateListHead),
+                              MirrorStoredLink(table.DateListTail),
+                              MirrorStoredLink(table.TopTableListHead),
+                              MirrorStoredLink(table.TopTableListTail),
                               I32(kProxTableChunk),
                               I32(sorted)};
     for (size_t c = 0; c < 11; ++c) row.SetInt(1 + c, values[c]);
