@@ -330,6 +330,12 @@ TEST_P(ProxyOdbc, TablesAreCreatedAsStoredElsewhereAndOnlyOnce) {
               std::vector<std::string>{"varchar(250)"});
   }
 
+  // Deleting the profile's database drops the nine tables.
+  RIR_DeleteRealtimeDatabase(p);
+  EXPECT_EQ(Column(c.get(), pg ? "SELECT tablename FROM pg_tables WHERE tablename LIKE 'vxprox%'"
+                               : "SELECT name FROM sqlite_master WHERE name LIKE 'VXProx%'"),
+            std::vector<std::string>{});
+
   // A connection that fails names no password.
   ProxyProfile* bad = Profile("u.log", BRISKLANE_ODBC, "DRIVER={No Such Driver};UID=me;PWD=hunter2;");
   EXPECT_EQ(ProxMasterDB_Open(bad, 0, 0, 1), nullptr);
