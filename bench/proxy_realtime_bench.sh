@@ -34,6 +34,8 @@ pg="$root/engine/tests/support/pg_cluster.sh"
 trap 'sh "$pg" stop "$out/proxy_realtime_pg"' EXIT
 sh "$pg" start "$out/proxy_realtime_pg"
 rm -f "$out/proxy_realtime.sqlite"
+# The reports are written into the current folder.
+cd "$out"
 echo "== $(basename "$squid") ($(wc -l <"$squid") lines), machine: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 WINEPATH="$(win "$tree")" /usr/bin/time -f "process: %e s wall, %U+%S cpu-s, %M KB peak" \
   wine "$VX_BUILD_DIR/bench-bin/proxy_realtime_bench.exe" "$(win "$tree")" "$(win "$squid")" \
