@@ -2,13 +2,15 @@
 // exports: the log fed day by day into a growing copy with a real-time pass
 // (RIR_UpdateRealtime until it has nothing new) after each step, beside a
 // plain analysis of the whole log; then the database report of the whole
-// range (RIR_DoRealtime) beside the plain report (RIR_DoSummary). Processor
-// seconds are the main thread's, where all of it runs. VX_PROFILE=FILE
-// samples the passes, VX_PROFILE_PLAIN=FILE the plain analysis, for
-// bench/profile_report.py with Brokkan.dll.
-//   proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG
+// range (RIR_DoRealtime) beside the plain report (RIR_DoSummary). The days go
+// into a file database and, in the same steps, into the ODBC tables of each
+// data source given. Processor seconds are the main thread's, where all of
+// it runs. VX_PROFILE=FILE samples the passes, VX_PROFILE_PLAIN=FILE the
+// plain analysis, for bench/profile_report.py with Brokkan.dll.
+//   proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG [SQLITE-CONNECT [PG-CONNECT]]
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 
 #include "bench_kit.h"
 #include "bench_sampler.h"
+#include "brokkan_db.h"
 #include "brokkan_profile.h"
 #include "brokkan_realtime.h"
 #include "brokkan_register.h"
@@ -58,7 +61,7 @@ std::vector<std::string> DaysOf(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG\n");
+    fprintf(stderr, "usage: proxy_realtime_bench PRODUCTFOLDER LOGFILE GROWINGLOG [SQLITE-CONNECT [PG-CONNECT]]\n");
     return 2;
   }
   PinToAskedProcessor();
@@ -67,8 +70,10 @@ int main(int argc, char** argv) {
   decltype(&::ProxyFastRefresh) ProxyFastRefresh = nullptr;
   decltype(&::RIR_UpdateRealtime) RIR_UpdateRealtime = nullptr;
   decltype(&::RIR_DoRealtime) RIR_DoRealtime = nullptr;
+  decltype(&::RIR_CreateODBCTables) RIR_CreateODBCTables = nullptr;
   if (!LoadProxyBenchDll(tree, &dll) || !dll.Bind(&ProxyFastRefresh, "ProxyFastRefresh") ||
-      !dll.Bind(&RIR_UpdateRealtime, "RIR_UpdateRealtime") || !dll.Bind(&RIR_DoRealtime, "RIR_DoRealtime"))
+      !dll.Bind(&RIR_UpdateRealtime, "RIR_UpdateRealtime") || !dll.Bind(&RIR_DoRealtime, "RIR_DoRealtime") ||
+      !dll.Bind(&RIR_CreateODBCTables, "RIR_CreateODBCTables"))
     return 2;
   DWORD network = 0;
   const short slot =
@@ -104,59 +109,89 @@ int main(int argc, char** argv) {
   dll.RIR_CloseReport(s, nullptr);
   dll.RIR_FreeURL(plain.profile);
 
-  // The same log fed day by day into a real-time profile's database.
+  // The same log fed day by day into the real-time databases: files, and
+  // the ODBC tables of each data source named on the command line, each
+  // with a growing log of its own and timed on its own.
   const std::vector<std::string> days = DaysOf(argv[2]);
   if (days.empty()) {
     fprintf(stderr, "the log has no line\n");
     return 1;
   }
-  { std::ofstream(argv[3], std::ios::binary | std::ios::trunc) << days[0]; }
-  ProxyProfile* rt = dll.ProxyProfile_New();
-  snprintf(rt->Description, sizeof rt->Description, "Real-time");
-  snprintf(rt->LogFilePath, sizeof rt->LogFilePath, "%s", argv[3]);
-  rt->DNSLookup = 0;
-  rt->RealtimeAnalysis = 1;
-  rt->Brisklane = 1;
-  if (dll.CreateProxyProfile(rt) != 0) {
-    fprintf(stderr, "cannot save the real-time profile\n");
-    return 1;
-  }
-  double updates = 0;
-  int passes = 0;
-  ThreadProfile sampling("Brokkan.dll", -1);
-  for (size_t d = 0; d < days.size(); ++d) {
-    if (d) std::ofstream(argv[3], std::ios::binary | std::ios::app) << days[d];
-    ProxyFastRefresh(rt, nullptr, 0, nullptr);
-    c0 = ThreadSeconds();
-    DWORD answer;
-    do {
-      answer = RIR_UpdateRealtime(0, rt, HostProgress);
-      ++passes;
-    } while (answer == PROX_UPDATE_CALL_AGAIN);
-    updates += ThreadSeconds() - c0;
-    if (answer == PROX_UPDATE_CANCELLED) {
-      fprintf(stderr, "update cancelled\n");
+  struct Store {
+    const char* name;
+    WORD brisklane;
+    std::string connect;
+    std::string log;
+    ProxyProfile* profile = nullptr;
+    double updates = 0, report = 0, updatesWall = 0;  // wall time counts a server's own work too
+    int passes = 0;
+    WORD built = 0;
+  };
+  std::vector<Store> stores = {{"files", 1, "", argv[3]}};
+  if (argc > 4 && *argv[4]) stores.push_back({"SQLite", 2, argv[4], std::string(argv[3]) + ".sqlite.log"});
+  if (argc > 5 && *argv[5]) stores.push_back({"PostgreSQL", 2, argv[5], std::string(argv[3]) + ".pg.log"});
+  for (Store& st : stores) {
+    { std::ofstream(st.log, std::ios::binary | std::ios::trunc) << days[0]; }
+    ProxyProfile* rt = st.profile = dll.ProxyProfile_New();
+    snprintf(rt->Description, sizeof rt->Description, "Real-time %s", st.name);
+    snprintf(rt->LogFilePath, sizeof rt->LogFilePath, "%s", st.log.c_str());
+    snprintf(rt->ODBCBrisklane, sizeof rt->ODBCBrisklane, "%s", st.connect.c_str());
+    rt->DNSLookup = 0;
+    rt->RealtimeAnalysis = 1;
+    rt->Brisklane = st.brisklane;
+    if (dll.CreateProxyProfile(rt) != 0) {
+      fprintf(stderr, "cannot save the real-time profile\n");
+      return 1;
+    }
+    if (st.brisklane == 2 && RIR_CreateODBCTables(rt) != 1) {
+      fprintf(stderr, "cannot create the tables in %s\n", st.name);
       return 1;
     }
   }
+  ThreadProfile sampling("Brokkan.dll", -1);
+  for (size_t d = 0; d < days.size(); ++d) {
+    for (Store& st : stores) {
+      if (d) std::ofstream(st.log, std::ios::binary | std::ios::app) << days[d];
+      ProxyFastRefresh(st.profile, nullptr, 0, nullptr);
+      double c0 = ThreadSeconds();
+      const auto w0 = std::chrono::steady_clock::now();
+      DWORD answer;
+      do {
+        answer = RIR_UpdateRealtime(0, st.profile, HostProgress);
+        ++st.passes;
+      } while (answer == PROX_UPDATE_CALL_AGAIN);
+      st.updates += ThreadSeconds() - c0;
+      st.updatesWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+      if (answer == PROX_UPDATE_CANCELLED) {
+        fprintf(stderr, "update cancelled\n");
+        return 1;
+      }
+    }
+  }
   sampling.Finish();
-  c0 = ThreadSeconds();
-  char rtReport[MAX_PATH] = "realtime.htm";
-  const WORD built = RIR_DoRealtime(rt, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",
-                                    plain.content, plain.contentCount, "Real-time report", 0, 0);
-  const double dbReport = ThreadSeconds() - c0;
+  for (Store& st : stores) {
+    double c0 = ThreadSeconds();
+    char rtReport[MAX_PATH];
+    snprintf(rtReport, sizeof rtReport, "realtime_%s.htm", st.name);
+    st.built = RIR_DoRealtime(st.profile, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",
+                              plain.content, plain.contentCount, "Real-time report", 0, 0);
+    st.report = ThreadSeconds() - c0;
+  }
 
-  printf("log: %lu lines in %zu daily steps, %d real-time passes\n", records, days.size(), passes);
+  printf("log: %lu lines in %zu daily steps, %d real-time passes\n", records, days.size(), stores[0].passes);
   printf("%-44s %8.2f cpu-s\n", "plain analysis (RIR_Cre8Report+PeekReport)", plainAnalysis);
-  printf("%-44s %8.2f cpu-s  (%.2f x the plain analysis)\n", "real-time passes, all steps", updates,
-         plainAnalysis > 0 ? updates / plainAnalysis : 0);
   printf("%-44s %8.2f cpu-s%s\n", "plain report (RIR_DoSummary)", plainReport, written ? "" : " (not written)");
-  printf("%-44s %8.2f cpu-s  (answer %u)\n", "database report of the whole range", dbReport, built);
-  printf("%-44s %8.2f cpu-s vs %8.2f cpu-s\n", "plain analysis+report vs passes+database report",
-         plainAnalysis + plainReport, updates + dbReport);
+  for (const Store& st : stores) {
+    printf("[%s]\n", st.name);
+    printf("%-44s %8.2f cpu-s  (%.2f x the plain analysis), %.2f s wall\n", "  real-time passes, all steps",
+           st.updates, plainAnalysis > 0 ? st.updates / plainAnalysis : 0, st.updatesWall);
+    printf("%-44s %8.2f cpu-s  (answer %u)\n", "  database report of the whole range", st.report, st.built);
+    printf("%-44s %8.2f cpu-s vs %8.2f cpu-s\n", "  plain analysis+report vs passes+database report",
+           plainAnalysis + plainReport, st.updates + st.report);
+  }
   GlobalFree(plain.content);
   dll.ProxyProfile_Free(plain.profile);
-  dll.ProxyProfile_Free(rt);
+  for (Store& st : stores) dll.ProxyProfile_Free(st.profile);
   dll.RIR_DeRegister(slot);
   return 0;
 }

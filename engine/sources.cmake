@@ -226,7 +226,9 @@ set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/odbc_day_write.cpp
   ${QUILLAN_SRC}/store/odbc_master.cpp
   ${QUILLAN_SRC}/store/odbc_mirror.h
+  ${QUILLAN_SRC}/store/odbc_mirror_core.h
   ${QUILLAN_SRC}/store/odbc_mirror_tables.cpp
+  ${QUILLAN_SRC}/store/odbc_row_batch.h
   ${QUILLAN_SRC}/store/realtime_report.cpp
   ${QUILLAN_SRC}/store/realtime_report.h
   ${QUILLAN_SRC}/store/realtime_report_range.cpp

@@ -143,6 +143,10 @@ set(BROKKAN_DATABASE_SOURCES
   ${BROKKAN_SRC}/database/proxy_interval_write.cpp
   ${BROKKAN_SRC}/database/proxy_kept_day.cpp
   ${BROKKAN_SRC}/database/proxy_kept_day.h
+  ${BROKKAN_SRC}/database/proxy_odbc.h
+  ${BROKKAN_SRC}/database/proxy_odbc_read.cpp
+  ${BROKKAN_SRC}/database/proxy_odbc_tables.cpp
+  ${BROKKAN_SRC}/database/proxy_odbc_write.cpp
   ${BROKKAN_SRC}/database/proxy_realtime.cpp
   ${BROKKAN_SRC}/database/proxy_realtime.h
   ${BROKKAN_SRC}/database/proxy_realtime_exports.cpp

@@ -72,11 +72,6 @@ void FreeTemplateTables(TemplateTable* summary);
    (out holds the record and its new tables), 0 when the image is not a
    sound interval file (out untouched). */
 int RebuildTemplateTables(const uint8_t* image, size_t size, TemplateTable* out);
-/* Checks shared by the readers of stored days: whether a stored list link
-   names one of `used` items (or none), and the capacity a table read back
-   gets for `used` items and its stored ChunkSize. */
-bool IsStoredLink(int32_t link, uint64_t used);
-uint32_t StoredTableCapacity(uint32_t chunkSize, uint64_t used);
 
 /* Writes the template's tables and record from offset 512 of an open file
    whose first 512 bytes are written. 1 with *templateOffset set, 0 after a

@@ -1,9 +1,12 @@
-// Days of the file database (UTC calendar days), their file names, the
-// folder they live in, and the message of a failed write.
+// Days of the file database (UTC calendar days), their file names and
+// labels, the folder they live in, and the message of a failed write.
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 #include "brisklane_master.h"
+#include "engine_settings.h"
+#include "engine_text_cache.h"
 #include "error_display.h"
 
 uint32_t DayStart(uint32_t t) { return t - t % SECONDS_PER_DAY; }
@@ -50,3 +53,21 @@ uint32_t ToStoredTime(time_t t) {
 std::string DailyFolder(const std::string& folder) { return folder + "\\daily"; }
 
 void ReportDiskWriteError() { Engine_ShowErrorIds(5675, 5675); }
+
+std::string FormatDayLabel(int, uint32_t t) {
+  static const char* const kEnglish[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  time_t when = t;
+  struct tm tm {};
+  if (gmtime_s(&tm, &when) != 0) return "";
+  const char* month = LoadEngineString(5628 + static_cast<UINT>(tm.tm_mon));
+  if (!month || !*month || strcmp(month, "String Not Found!") == 0) month = kEnglish[tm.tm_mon];
+  char text[64];
+  int year = tm.tm_year + 1900;
+  switch (Engine_Settings().systemDateOrder) {
+    case 1: snprintf(text, sizeof text, "%d/%s/%d", tm.tm_mday, month, year); break;
+    case 2: snprintf(text, sizeof text, "%d/%s/%d", year, month, tm.tm_mday); break;
+    default: snprintf(text, sizeof text, "%s/%d/%d", month, tm.tm_mday, year); break;
+  }
+  return text;
+}

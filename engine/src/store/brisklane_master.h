@@ -165,6 +165,8 @@ std::string IntervalFileName(uint32_t startTime);
 bool IsOwnIntervalName(const MasterRecord& record);
 /* A profile time as a stored 32-bit time (clamped). */
 uint32_t ToStoredTime(time_t t);
+/* "Jan/5/2024" style label of the UTC day of t, in the system date order. */
+std::string FormatDayLabel(int labelKind, uint32_t t);
 /* The interval folder of a database folder (its "daily" subfolder). */
 std::string DailyFolder(const std::string& folder);
 
@@ -212,6 +214,12 @@ void DeleteDatabaseFolder(const DatabaseOwner& owner);
    RIR_DeleteDatabaseDays). */
 int ListStoredDays(const std::string& intervalFolder, uint32_t* days, int max);
 int FreeStoredDays(const std::string& intervalFolder, uint32_t first, uint32_t second, int rule);
+
+/* Checks shared by the readers of stored days: whether a stored list link
+   names one of `used` items (or none), and the capacity a table read back
+   gets for `used` items and its stored ChunkSize. */
+bool IsStoredLink(int32_t link, uint64_t used);
+uint32_t StoredTableCapacity(uint32_t chunkSize, uint64_t used);
 
 /* "Error writing Vexlanes database file. ..." through the error display. */
 void ReportDiskWriteError();

@@ -14,6 +14,7 @@
 #include "error_display.h"
 #include "odbc_api.h"
 #include "odbc_mirror.h"
+#include "odbc_row_batch.h"
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
@@ -22,8 +23,6 @@
 namespace {
 
 const int kStopped = 8;
-
-int32_t Link(int32_t stored) { return stored == kMirrorNoLink ? -1 : stored; }
 
 bool IsSearchSection(int32_t section) {
   return section == SECTION_TopSearchEngines || section == SECTION_TopSearchKeywords ||
@@ -158,12 +157,12 @@ bool ReadSummaries(DayReader& reader, Build* b) {
     b->seen[slot] = true;
     table->TopCount = row.U32(2);
     table->vxCount = row.U32(3);
-    table->DeleteCount = static_cast<uint32_t>(Link(row.Int(4)));
-    table->DeleteListHead = Link(row.Int(5));
-    table->DateListHead = Link(row.Int(6));
-    table->DateListTail = Link(row.Int(7));
-    table->TopTableListHead = Link(row.Int(8));
-    table->TopTableListTail = Link(row.Int(9));
+    table->DeleteCount = static_cast<uint32_t>(MirrorReadLink(row.Int(4)));
+    table->DeleteListHead = MirrorReadLink(row.Int(5));
+    table->DateListHead = MirrorReadLink(row.Int(6));
+    table->DateListTail = MirrorReadLink(row.Int(7));
+    table->TopTableListHead = MirrorReadLink(row.Int(8));
+    table->TopTableListTail = MirrorReadLink(row.Int(9));
     uint64_t used = uint64_t{table->vxCount} + table->DeleteCount;
     if (used > 0x1000000) return false;
     for (int32_t link : {table->DeleteListHead, table->DateListHead, table->DateListTail, table->TopTableListHead,
@@ -223,24 +222,8 @@ bool ReadItems(DayReader& reader, Build* b) {
     NameTable* item = NewTableItem(table);
     if (!item) return false;
     table->ItemArray[position] = item;
-    item->vxOverflow = row.U32(3);
-    item->vxTopFlag = row.U32(4);
-    item->vxDeleted = row.U32(5);
-    item->vxPrevLink = Link(row.Int(6));
-    item->vxNextLink = Link(row.Int(7));
-    item->vxLastDateTime = static_cast<uint32_t>(Link(row.Int(8)));
-    item->vxOriginalIndex = row.U32(9);
-    item->vxTotalByHits = row.U32(10);
-    item->vxTotalByUsers = row.U32(11);
-    item->vxNonCachedTotalByHits = row.U32(12);
-    item->vxTotalBytes = ParseODBCDouble(row.Text(13));
-    item->vxLastPageWasForm = row.U32(14);
-    item->vxLastPageTime = row.U32(15);
-    item->vxLastPageEntryItem = row.U32(16);
-    item->vxTimeOnPages = row.U32(17);
-    item->vxTimeOnPagesCount = row.U32(18);
+    MirrorTakeItem(row, item);
     item->vxTopNamesCount = row.U32(19);
-    item->vxBanned = row.U32(21);
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     const char* label = row.Text(20);
     bool visitors = type == kMirrorTopUsersTable;

@@ -18,12 +18,12 @@
 #include <string.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <vector>
 
 #include "odbc_api.h"
 #include "odbc_mirror.h"
+#include "odbc_row_batch.h"
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
@@ -34,194 +34,7 @@ namespace {
 MirrorRowHook g_rowHook = nullptr;
 void* g_rowHookContext = nullptr;
 
-int32_t Stored(int32_t link) { return link == -1 ? kMirrorNoLink : link; }
 int32_t I32(uint32_t value) { return static_cast<int32_t>(value); }
-
-// Parameters of one statement stay below what every driver takes (older
-// SQLite builds stop at 999).
-constexpr size_t kMaxParameters = 990;
-constexpr size_t kMaxBatchRows = 200;
-// Column arrays have no parameter limit; this bounds each array's text.
-constexpr size_t kMaxArrayRows = 10000;
-
-// Rows of one table waiting for their INSERT, each cell in a buffer of its
-// own so that every row of a batch is bound at once.
-class RowBatch {
- public:
-  RowBatch(SQLHDBC dbc, const MirrorTable& table, size_t columns, bool arrays)
-      : dbc_(dbc), table_(table), columns_(columns), arrays_(arrays) {
-    capacity_ = arrays_ ? kMaxArrayRows : std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
-    size_t text = 0;
-    for (size_t c = 0; c < columns_; ++c) {
-      offsets_.push_back(text);
-      text += static_cast<size_t>(table_.columns[c].width);
-    }
-    rowText_ = text;
-    ints_.assign(capacity_ * columns_, 0);
-    indicators_.assign(capacity_ * columns_, 0);
-    texts_.assign(capacity_ * rowText_, '\0');
-  }
-
-  // Takes the row's values; sends the batch when it is full.
-  bool Add(const MirrorRow& row, const char* context) {
-    context_ = context;
-    for (size_t c = 0; c < columns_; ++c) {
-      const size_t cell = pending_ * columns_ + c;
-      const int width = table_.columns[c].width;
-      if (width) {
-        char* out = &texts_[pending_ * rowText_ + offsets_[c]];
-        const char* text = row.Text(c);
-        size_t n = strnlen(text, static_cast<size_t>(width) - 1);
-        memcpy(out, text, n);
-        out[n] = '\0';
-        indicators_[cell] = SQL_NTS;
-      } else {
-        ints_[cell] = row.Int(c);
-        indicators_[cell] = 0;
-      }
-    }
-    return ++pending_ < capacity_ || Flush();
-  }
-
-  // Sends the waiting rows; false after a reported failure.
-  bool Flush() {
-    if (pending_ == 0) return true;
-    const size_t rows = pending_;
-    pending_ = 0;
-    if (arrays_) {
-      SQLRETURN r = ExecuteArrays(rows);
-      if (OdbcOk(r)) {
-        arraysWorked_ = true;
-        return true;
-      }
-      if (arraysWorked_) return OdbcOk(ReportODBCError(r, context_, dbc_, arrays_stmt_.get()));
-      // A server that does not take the arrays says so at the first batch;
-      // its rows go one at a time, later ones in multi-row statements.
-      arrays_ = false;
-      arrays_stmt_.Reset();
-      capacity_ = std::max<size_t>(1, std::min(kMaxBatchRows, kMaxParameters / columns_));
-      singleRows_ = true;
-    }
-    if (rows > 1 && !singleRows_) {
-      OdbcStatement temporary;
-      OdbcStatement& stmt = rows == capacity_ ? full_ : temporary;
-      bool ready = rows == capacity_ && fullReady_;
-      if (!ready) ready = PrepareRows(stmt, rows, 0);
-      if (rows == capacity_) fullReady_ = ready;
-      SQLRETURN r = ready ? Odbc().SQLExecute(stmt.get()) : SQL_ERROR;
-      if (OdbcOk(r)) {
-        multiRowsWorked_ = true;
-        return true;
-      }
-      // A driver without multi-row INSERTs says so at the first one.
-      if (multiRowsWorked_) return OdbcOk(ReportODBCError(r, context_, dbc_, stmt.get()));
-      singleRows_ = true;
-      full_.Reset();
-      fullReady_ = false;
-    }
-    for (size_t k = 0; k < rows; ++k) {
-      if (!one_ && !PrepareOne()) return false;
-      if (!BindRow(one_.get(), k, 0)) return false;
-      if (!OdbcOk(ReportODBCError(Odbc().SQLExecute(one_.get()), context_, dbc_, one_.get()))) return false;
-    }
-    return true;
-  }
-
- private:
-  // Sends the first `rows` pending rows as one array literal per column.
-  SQLRETURN ExecuteArrays(size_t rows) {
-    if (!arrays_stmt_) {
-      std::string text = MirrorArrayInsertText(table_, columns_);
-      if (!arrays_stmt_.Alloc(dbc_)) return SQL_ERROR;
-      SQLRETURN r = Odbc().SQLPrepare(arrays_stmt_.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-      if (!OdbcOk(r)) return r;
-      columnTexts_.resize(columns_);
-      columnLengths_.resize(columns_);
-    }
-    for (size_t c = 0; c < columns_; ++c) {
-      std::string& out = columnTexts_[c];  // keeps its capacity from batch to batch
-      out.assign(1, '{');
-      const int width = table_.columns[c].width;
-      for (size_t k = 0; k < rows; ++k) {
-        if (k) out += ',';
-        if (width) {
-          // Every element quoted, so an empty or "NULL" text stays a text.
-          out += '"';
-          for (const char* p = &texts_[k * rowText_ + offsets_[c]]; *p; ++p) {
-            if (*p == '"' || *p == '\\') out += '\\';
-            out += *p;
-          }
-          out += '"';
-        } else {
-          char digits[16];
-          const auto end = std::to_chars(digits, digits + sizeof digits, ints_[k * columns_ + c]).ptr;
-          out.append(digits, end);
-        }
-      }
-      out += '}';
-      columnLengths_[c] = static_cast<SQLLEN>(out.size());
-      SQLRETURN r = Odbc().SQLBindParameter(arrays_stmt_.get(), static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
-                                            SQL_C_CHAR, SQL_LONGVARCHAR, out.size(), 0, out.data(),
-                                            columnLengths_[c], &columnLengths_[c]);
-      if (!OdbcOk(r)) return r;
-    }
-    return Odbc().SQLExecute(arrays_stmt_.get());
-  }
-
-  bool PrepareRows(OdbcStatement& stmt, size_t rows, size_t first) {
-    std::string text = MirrorInsertText(table_, columns_, rows);
-    if (!stmt.Alloc(dbc_)) return false;
-    if (!OdbcOk(Odbc().SQLPrepare(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) return false;
-    for (size_t k = 0; k < rows; ++k)
-      if (!BindRow(stmt.get(), first + k, k * columns_)) return false;
-    return true;
-  }
-
-  bool PrepareOne() {
-    std::string text = MirrorInsertText(table_, columns_, 1);
-    if (!one_.Alloc(dbc_)) return false;
-    SQLRETURN r = Odbc().SQLPrepare(one_.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-    if (OdbcOk(ReportODBCError(r, "SQLPrepare", dbc_, one_.get()))) return true;
-    one_.Reset();
-    return false;
-  }
-
-  // Binds the buffers of pending row k as the parameters after `before`.
-  bool BindRow(SQLHSTMT stmt, size_t k, size_t before) {
-    for (size_t c = 0; c < columns_; ++c) {
-      const size_t cell = k * columns_ + c;
-      auto n = static_cast<SQLUSMALLINT>(before + c + 1);
-      const int width = table_.columns[c].width;
-      SQLRETURN r =
-          width ? Odbc().SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, width - 1, 0,
-                                          &texts_[k * rowText_ + offsets_[c]], width, &indicators_[cell])
-                : Odbc().SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &ints_[cell], 0,
-                                          &indicators_[cell]);
-      if (!OdbcOk(r)) return false;
-    }
-    return true;
-  }
-
-  SQLHDBC dbc_;
-  const MirrorTable& table_;
-  size_t columns_;
-  bool arrays_;
-  size_t capacity_ = 1;
-  size_t pending_ = 0;
-  size_t rowText_ = 0;
-  std::vector<size_t> offsets_;
-  std::vector<int32_t> ints_;
-  std::vector<SQLLEN> indicators_;
-  std::vector<char> texts_;
-  OdbcStatement full_, one_, arrays_stmt_;
-  std::vector<std::string> columnTexts_;
-  std::vector<SQLLEN> columnLengths_;
-  bool arraysWorked_ = false;
-  bool fullReady_ = false;
-  bool singleRows_ = false;
-  bool multiRowsWorked_ = false;
-  const char* context_ = "";
-};
 
 class DayWriter {
  public:
@@ -232,7 +45,7 @@ class DayWriter {
       Slot& slot = slots_[id];
       const MirrorTable& table = MirrorTableDef(id);
       slot.row = std::make_unique<MirrorRow>(table);
-      slot.batch = std::make_unique<RowBatch>(dbc_, table, OdbcMirror_Columns(mirror_, id),
+      slot.batch = std::make_unique<MirrorRowBatch>(dbc_, table, OdbcMirror_Columns(mirror_, id),
                                               OdbcMirror_TakesColumnArrays(mirror_));
       slot.row->SetInt(0, start_);
     }
@@ -295,7 +108,7 @@ class DayWriter {
  private:
   struct Slot {
     std::unique_ptr<MirrorRow> row;
-    std::unique_ptr<RowBatch> batch;
+    std::unique_ptr<MirrorRowBatch> batch;
   };
 
   MirrorRow& Row(int id) { return *slots_[id].row; }
@@ -311,31 +124,13 @@ class DayWriter {
   }
 
   bool WriteDwords(const uint32_t* counters, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = Row(kMirrorDword);
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (!counters[s]) continue;
-      row.SetInt(4, s);
-      row.SetInt(5, I32(counters[s]));
-      if (!Execute(kMirrorDword, "Write DwordInterval Table")) return false;
-    }
-    return true;
+    return MirrorSlotRows(Row(kMirrorDword), counters, type, order, dataType,
+                          [this] { return Execute(kMirrorDword, "Write DwordInterval Table"); });
   }
 
   bool WriteDoubles(const double* values, int32_t type, int32_t order, int32_t dataType) {
-    MirrorRow& row = Row(kMirrorDouble);
-    row.SetInt(1, type);
-    row.SetInt(2, order);
-    row.SetInt(3, dataType);
-    for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      if (values[s] == 0.0) continue;
-      row.SetInt(4, s);
-      row.SetText(5, FormatODBCDouble(values[s]).c_str());
-      if (!Execute(kMirrorDouble, "Write DoubleInterval Table")) return false;
-    }
-    return true;
+    return MirrorByteSlotRows(Row(kMirrorDouble), values, type, order, dataType,
+                              [this] { return Execute(kMirrorDouble, "Write DoubleInterval Table"); });
   }
 
   bool WriteSearchDetails(const NameTable& item, bool engineItems) {
@@ -422,21 +217,8 @@ class DayWriter {
     if (!WriteDwords(item->vxIntervalHits, type, position, 9) ||
         !WriteDwords(item->vxIntervalUsers, type, position, 10))
       return false;
-    const int32_t values[] = {I32(item->vxOverflow), I32(item->vxTopFlag), I32(item->vxDeleted),
-                              Stored(item->vxPrevLink), Stored(item->vxNextLink),
-                              Stored(static_cast<int32_t>(item->vxLastDateTime)), I32(item->vxOriginalIndex),
-                              I32(item->vxTotalByHits), I32(item->vxTotalByUsers),
-                              I32(item->vxNonCachedTotalByHits)};
-    for (size_t c = 0; c < 10; ++c) row.SetInt(3 + c, values[c]);
-    row.SetText(13, FormatODBCDouble(item->vxTotalBytes).c_str());
-    row.SetInt(14, I32(item->vxLastPageWasForm));
-    row.SetInt(15, I32(item->vxLastPageTime));
-    row.SetInt(16, I32(item->vxLastPageEntryItem));
-    row.SetInt(17, I32(item->vxTimeOnPages));
-    row.SetInt(18, I32(item->vxTimeOnPagesCount));
+    MirrorPutItem(row, *item);
     row.SetInt(19, item->vxTopNames ? I32(item->vxTopNamesCount) : 0);
-    row.SetText(20, item->vxString ? item->vxString : "");
-    row.SetInt(21, I32(item->vxBanned));
     return Execute(kMirrorName, "Write NameTable");
   }
 
@@ -464,12 +246,12 @@ class DayWriter {
     const int32_t values[] = {type,
                               I32(table.TopCount),
                               I32(table.vxCount),
-                              Stored(static_cast<int32_t>(table.DeleteCount)),
-                              Stored(table.DeleteListHead),
-                              Stored(table.DateListHead),
-                              Stored(table.DateListTail),
-                              Stored(table.TopTableListHead),
-                              Stored(table.TopTableListTail),
+                              MirrorStoredLink(static_cast<int32_t>(table.DeleteCount)),
+                              MirrorStoredLink(table.DeleteListHead),
+                              MirrorStoredLink(table.DateListHead),
+                              MirrorStoredLink(table.DateListTail),
+                              MirrorStoredLink(table.TopTableListHead),
+                              MirrorStoredLink(table.TopTableListTail),
                               I32(table.ChunkSize),
                               I32(sorted)};
     for (size_t c = 0; c < 11; ++c) row.SetInt(1 + c, values[c]);
@@ -481,30 +263,6 @@ class DayWriter {
   int32_t start_;
   uint32_t rows_ = 0;
   Slot slots_[kMirrorTableCount];
-};
-
-// Manual commit for the length of one day's write.
-class Transaction {
- public:
-  explicit Transaction(SQLHDBC dbc) : dbc_(dbc) {
-    ok_ = OdbcOk(ReportODBCError(Odbc().SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF),
-                                 "SQLSetConnectOption", dbc, SQL_NULL_HSTMT));
-  }
-  ~Transaction() {
-    if (ok_ && !done_) Odbc().SQLTransact(OdbcSharedEnv(), dbc_, SQL_ROLLBACK);
-    Odbc().SQLSetConnectOption(dbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
-  }
-  bool ok() const { return ok_; }
-  bool Commit() {
-    done_ = true;
-    return OdbcOk(ReportODBCError(Odbc().SQLTransact(OdbcSharedEnv(), dbc_, SQL_COMMIT), "SQLTransact", dbc_,
-                                  SQL_NULL_HSTMT));
-  }
-
- private:
-  SQLHDBC dbc_;
-  bool ok_ = false;
-  bool done_ = false;
 };
 
 }  // namespace
@@ -521,7 +279,7 @@ int OdbcMirror_SaveDay(MasterDB* db, const MasterRecord* record, TemplateTable* 
   // Asked before the transaction: a failed probe would end one on some servers.
   OdbcMirror_HasTopNameOrder(mirror);
   {
-    Transaction transaction(mirror->dbc);
+    MirrorTransaction transaction(mirror->dbc);
     DayWriter writer(mirror, record->StartTime);
     saved = transaction.ok() && writer.DeleteOldRows() && writer.Prepare() && writer.WriteTemplate(*summary) &&
             writer.Flush() && !writer.Stopped();

@@ -11,7 +11,9 @@
 
 namespace {
 
-const MirrorTable& Master() { return MirrorTableDef(kMirrorMaster); }
+const MirrorTable& Master(const OdbcMirror* mirror) {
+  return mirror->master ? *mirror->master : MirrorTableDef(kMirrorMaster);
+}
 
 enum MasterColumn { kStart, kCurrent, kEnd, kToday };
 
@@ -26,10 +28,11 @@ bool Prepare(SQLHDBC dbc, OdbcStatement& stmt, const std::string& text) {
 }
 
 // Inserts the rows of the days first..last (day starts, inclusive).
-bool AddDays(SQLHDBC dbc, uint32_t first, uint32_t last, uint32_t* added) {
+bool AddDays(const OdbcMirror* mirror, uint32_t first, uint32_t last, uint32_t* added) {
+  SQLHDBC dbc = mirror->dbc;
   OdbcStatement stmt;
-  MirrorRow row(Master());
-  if (!Prepare(dbc, stmt, MirrorInsertText(Master())) || !row.BindParameters(stmt.get(), row.size())) return false;
+  MirrorRow row(Master(mirror));
+  if (!Prepare(dbc, stmt, MirrorInsertText(Master(mirror))) || !row.BindParameters(stmt.get(), row.size())) return false;
   for (uint32_t day = first;; day = NextDayStart(day)) {
     row.SetInt(kStart, static_cast<int32_t>(day));
     row.SetInt(kCurrent, 0);
@@ -50,7 +53,7 @@ int OdbcMaster_LoadStartTimes(OdbcMirror* mirror) {
   mirror->listLoaded = true;
   OdbcStatement stmt;
   if (!stmt.Alloc(mirror->dbc)) return 0;
-  std::string text = std::string("SELECT StartTime FROM ") + Master().name + " ORDER BY StartTime ASC";
+  std::string text = std::string("SELECT StartTime FROM ") + Master(mirror).name + " ORDER BY StartTime ASC";
   SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   // A missing table is an empty list.
   if (!OdbcOk(r)) return 1;
@@ -69,15 +72,15 @@ int OdbcMaster_EnsureRange(OdbcMirror* mirror, uint32_t firstTime, uint32_t last
   uint32_t added = 0;
   bool ok = true;
   if (days.empty()) {
-    ok = AddDays(mirror->dbc, DayStart(firstTime), lastTime, &added);
+    ok = AddDays(mirror, DayStart(firstTime), lastTime, &added);
   } else {
     // Only the days before the first and after the last row are added: the
     // list is kept without gaps at its ends.
     if (firstTime < days.front())
-      ok = AddDays(mirror->dbc, DayStart(firstTime), days.front() - 1, &added);
+      ok = AddDays(mirror, DayStart(firstTime), days.front() - 1, &added);
     uint32_t lastEnd = DayEnd(days.back());
     if (ok && lastTime > lastEnd && NextDayStart(lastEnd) > lastEnd)
-      ok = AddDays(mirror->dbc, NextDayStart(lastEnd), lastTime, &added);
+      ok = AddDays(mirror, NextDayStart(lastEnd), lastTime, &added);
   }
   if (!ok) return 0;
   return added ? OdbcMaster_LoadStartTimes(mirror) : 1;
@@ -88,10 +91,10 @@ int OdbcMaster_ReadNext(MasterDB* db, MasterRecord* record) {
   if (!mirror || !record || mirror->entryPointer >= mirror->startTimes.size()) return 0;
   uint32_t start = mirror->startTimes[mirror->entryPointer];
   OdbcStatement stmt;
-  MirrorRow key(Master()), row(Master());
+  MirrorRow key(Master(mirror)), row(Master(mirror));
   if (!stmt.Alloc(mirror->dbc)) return 0;
   key.SetInt(kStart, static_cast<int32_t>(start));
-  std::string text = MirrorSelectText(Master(), 1);
+  std::string text = MirrorSelectText(Master(mirror), 1);
   if (!key.BindParameters(stmt.get(), 1) || !row.BindColumns(stmt.get())) return 0;
   SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   if (!OdbcOk(ReportODBCError(r, "SQLExecDirect", mirror->dbc, stmt.get()))) return 0;
@@ -119,8 +122,8 @@ int OdbcMaster_WriteRecord(MasterDB* db, const MasterRecord* record) {
   OdbcMirror* mirror = MirrorOf(db);
   if (!mirror || !record) return 0;
   // The row is updated in place: a failure cannot lose the day's entry.
-  std::string text = std::string("UPDATE ") + Master().name + " SET CurrentTime = ?, EndTime = ?, Today = ? WHERE StartTime = ?";
-  MirrorRow row(Master());
+  std::string text = std::string("UPDATE ") + Master(mirror).name + " SET CurrentTime = ?, EndTime = ?, Today = ? WHERE StartTime = ?";
+  MirrorRow row(Master(mirror));
   OdbcStatement stmt;
   if (!Prepare(mirror->dbc, stmt, text)) return 0;
   // Parameter order follows the statement: CurrentTime, EndTime, Today, StartTime.
@@ -141,7 +144,7 @@ int OdbcMaster_WriteRecord(MasterDB* db, const MasterRecord* record) {
   if (changed == 0) {
     // A day whose row is missing gets one.
     OdbcStatement insert;
-    if (!Prepare(mirror->dbc, insert, MirrorInsertText(Master())) || !row.BindParameters(insert.get(), row.size()))
+    if (!Prepare(mirror->dbc, insert, MirrorInsertText(Master(mirror))) || !row.BindParameters(insert.get(), row.size()))
       return 0;
     row.SetInt(kStart, values[3]);
     row.SetInt(kCurrent, values[0]);

@@ -268,28 +268,37 @@ size_t OdbcMirror_Columns(OdbcMirror* mirror, int id) {
   return id == kMirrorTopName && !OdbcMirror_HasTopNameOrder(mirror) ? kTopNameOrderColumn : all;
 }
 
-int OdbcMirror_CreateAllTables(SQLHDBC dbc) {
+int MirrorCreateTables(SQLHDBC dbc, const MirrorTable* tables, size_t count) {
   std::string textType = TypeName(dbc, SQL_VARCHAR);
   std::string intType = TypeName(dbc, SQL_INTEGER);
   if (textType.empty()) textType = "VARCHAR2";
   if (intType.empty()) intType = "NUMBER(10,0)";
-  for (const MirrorTable& table : kTables) {
-    int r = CreateTable(dbc, table, textType, intType);
+  for (size_t i = 0; i < count; ++i) {
+    int r = CreateTable(dbc, tables[i], textType, intType);
     if (r != kMirrorAllCreated) return r;
   }
   return kMirrorAllCreated;
 }
 
-void OdbcMirror_DropAllTables(SQLHDBC dbc) {
+void MirrorDropTables(SQLHDBC dbc, const MirrorTable* tables, size_t count) {
   OdbcDiagnostic ignored;
   // Missing tables are no error.
-  for (const MirrorTable& table : kTables) Execute(dbc, std::string("DROP TABLE ") + table.name, &ignored);
+  for (size_t i = 0; i < count; ++i) Execute(dbc, std::string("DROP TABLE ") + tables[i].name, &ignored);
 }
 
+int OdbcMirror_CreateAllTables(SQLHDBC dbc) { return MirrorCreateTables(dbc, kTables, kMirrorTableCount); }
+
+void OdbcMirror_DropAllTables(SQLHDBC dbc) { MirrorDropTables(dbc, kTables, kMirrorTableCount); }
+
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure) {
+  return OdbcMirror_OpenWith(db, firstTime, lastTime, ensure, nullptr);
+}
+
+bool OdbcMirror_OpenWith(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure, const MirrorTable* master) {
   if (!db || !EnsureOdbcBound()) return false;
   auto* mirror = new (std::nothrow) OdbcMirror;
   if (!mirror) return false;
+  mirror->master = master;
   mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->owner.odbc.c_str(), "SQLAllocConnect", "SQLDriverConnect");
   if (!mirror->dbc) {
     delete mirror;

@@ -57,8 +57,6 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
 uint32_t LastTimeToTake(FileInfo* sources, AnalysisProfile* profile, uint32_t currentTime, uint32_t startTime,
                         uint32_t endTime, int* newerData);
 
-// "Jan/5/2024" style label of the UTC day of t, in the system date order.
-std::string FormatDayLabel(int labelKind, uint32_t t);
 // 24 hourly intervals (kind 19) from the day's start.
 void SetRealtimeIntervals(int labelKind, AnalysisTables* tables, uint32_t dayStart);
 // Frees the label indexes that saved days left for the next day's tables;

@@ -149,24 +149,6 @@ void ReleaseKeptDayIndexes() { g_keptIndexes.Release(); }
 
 void Realtime_AnnounceDay(const char* label) { g_announcedDay = label ? label : ""; }
 
-std::string FormatDayLabel(int, uint32_t t) {
-  static const char* const kEnglish[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  time_t when = t;
-  struct tm tm {};
-  if (gmtime_s(&tm, &when) != 0) return "";
-  const char* month = LoadEngineString(5628 + static_cast<UINT>(tm.tm_mon));
-  if (!month || !*month || strcmp(month, "String Not Found!") == 0) month = kEnglish[tm.tm_mon];
-  char text[64];
-  int year = tm.tm_year + 1900;
-  switch (Engine_Settings().systemDateOrder) {
-    case 1: snprintf(text, sizeof text, "%d/%s/%d", tm.tm_mday, month, year); break;
-    case 2: snprintf(text, sizeof text, "%d/%s/%d", year, month, tm.tm_mday); break;
-    default: snprintf(text, sizeof text, "%s/%d/%d", month, tm.tm_mday, year); break;
-  }
-  return text;
-}
-
 void SetRealtimeIntervals(int, AnalysisTables* tables, uint32_t dayStart) {
   if (!tables) return;
   tables->IntervalCount = 24;

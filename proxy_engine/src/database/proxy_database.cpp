@@ -7,6 +7,7 @@
 #include "error_display.h"
 #include "export_barrier.h"
 #include "proxy_interval_file.h"
+#include "proxy_odbc.h"
 #include "quillan_ini.h"
 #include "vx_ui.h"
 
@@ -39,6 +40,7 @@ DatabaseOwner ProxDatabaseOwner(const ProxyProfile* profile) {
   ConstructBrisklanePath(ProxProfileFileName(profile).c_str(), folder, nullptr, 0);
   owner.folder = folder;
   owner.odbc = Field(profile->ODBCBrisklane, sizeof profile->ODBCBrisklane);
+  owner.odbcOps = ProxOdbc_MasterOps();
   owner.logFirst = ToStoredTime(profile->firstLogTime);
   owner.logLast = ToStoredTime(profile->lastLogTime);
   return owner;
@@ -77,19 +79,26 @@ std::string DayPath(const MasterDB* db, const MasterRecord& record) {
 
 }  // namespace
 
-int ProxSaveDay(const MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables) {
+int ProxSaveDay(MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables) {
+  if (db && db->kind == BRISKLANE_ODBC) return ProxODBC_SaveDay(db, record, tables);
   if (!db || db->kind != BRISKLANE_FILES || !tables) return kIntervalFileError;
   return ProxSaveIntervalFile(DayPath(db, record), tables);
 }
 
-int ProxLoadDay(const MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out) {
+int ProxLoadDay(MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out) {
   *out = nullptr;
   if (record.CurrentTime == 0) return kIntervalNothingStored;
+  if (db && db->kind == BRISKLANE_ODBC) return ProxODBC_LoadDay(db, record, out);
   if (!db || db->kind != BRISKLANE_FILES) return kIntervalNoFile;
   return ProxLoadIntervalFile(DayPath(db, record), out);
 }
 
 void ProxDeleteRealtimeDatabase(ProxyProfile* profile) {
-  if (!profile || profile->Brisklane != BRISKLANE_FILES) return;
+  if (!profile) return;
+  if (profile->Brisklane == BRISKLANE_ODBC) {
+    ProxODBC_ConnectAndDrop(ProxDatabaseOwner(profile).odbc.c_str());
+    return;
+  }
+  if (profile->Brisklane != BRISKLANE_FILES) return;
   DeleteDatabaseFolder(ProxDatabaseOwner(profile));
 }

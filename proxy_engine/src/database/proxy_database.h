@@ -26,8 +26,8 @@ BROKKAN_API void WINAPI ConstructBrisklanePath(const char* fileName, char* folde
 
 /* The profile's file name as its folder takes it: "<name>.<extension>". */
 std::string ProxProfileFileName(const ProxyProfile* profile);
-/* The owner the profile makes of its database. Kind 2 has no master calls
-   yet, so such a database does not open. */
+/* The owner the profile makes of its database: kind 1 in its folder, kind 2
+   in the nine tables of its ODBC data source (proxy_odbc.h). */
 DatabaseOwner ProxDatabaseOwner(const ProxyProfile* profile);
 /* Opens the profile's database, covering first..last; null for a profile
    without one or when it cannot be opened. */
@@ -35,14 +35,15 @@ MasterDB* ProxMasterDB_Open(ProxyProfile* profile, uint32_t firstTime, uint32_t 
 /* The stored span into the profile's databaseFirstTime and databaseLastTime
    (0 and 0 for none). */
 void ProxGetDatabaseTimeSpan(ProxyProfile* profile);
-/* A day of an open file database: its interval file saved whole
-   (kIntervalSaved, kIntervalFileError; the tables stay the caller's), or
-   loaded into a new tables block (kIntervalNoFile, kIntervalNothingStored
-   without a file read when the record holds nothing, kIntervalLoaded with
-   *out set, kIntervalReadError). Other kinds answer kIntervalFileError and
-   kIntervalNoFile. */
-int ProxSaveDay(const MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables);
-int ProxLoadDay(const MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out);
-/* Deletes the profile's file database: only the interval files named as the
-   database names its days, master.dat, and the folders when empty. */
+/* A day of an open database: saved whole (kIntervalSaved; a file database
+   kIntervalFileError, an ODBC one kIntervalOdbcError with its master row
+   written as the record says inside the day's transaction; the tables stay
+   the caller's), or loaded into a new tables block (kIntervalNoFile,
+   kIntervalNothingStored without a read when the record holds nothing,
+   kIntervalLoaded with *out set, kIntervalReadError, 8 stopped). */
+int ProxSaveDay(MasterDB* db, const MasterRecord& record, const ProxAnalysisTables* tables);
+int ProxLoadDay(MasterDB* db, const MasterRecord& record, ProxAnalysisTables** out);
+/* Deletes the profile's database: of a file database only the interval
+   files named as the database names its days, master.dat, and the folders
+   when empty; of an ODBC one the nine tables. */
 void ProxDeleteRealtimeDatabase(ProxyProfile* profile);

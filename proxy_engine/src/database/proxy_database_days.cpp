@@ -1,11 +1,12 @@
 // The days of a proxy profile's file database, listed and freed for the
-// module's database maintenance.
+// module's database maintenance, and the tables of an ODBC one.
 #include "brokkan_db.h"
 
 #include <string>
 
 #include "export_barrier.h"
 #include "proxy_database.h"
+#include "proxy_odbc.h"
 
 namespace {
 
@@ -32,3 +33,13 @@ extern "C" int WINAPI RIR_DeleteDatabaseDays(ProxyProfile* profile, uint32_t fir
 extern "C" void WINAPI RIR_DeleteRealtimeDatabase(ProxyProfile* profile) try {
   ProxDeleteRealtimeDatabase(profile);
 } QUILLAN_BARRIER()
+
+extern "C" int WINAPI RIR_CreateODBCTables(ProxyProfile* profile) try {
+  if (!profile) return 0;
+  return ProxODBC_ConnectAndCreate(ProxDatabaseOwner(profile).odbc.c_str()) == kMirrorAllCreated ? 1 : 0;
+} QUILLAN_BARRIER(0)
+
+extern "C" int WINAPI RIR_DoODBCTablesExist(ProxyProfile* profile) try {
+  if (!profile) return 0;
+  return ProxODBC_ConnectAndCreate(ProxDatabaseOwner(profile).odbc.c_str()) == kMirrorTableExisted ? 1 : 0;
+} QUILLAN_BARRIER(0)

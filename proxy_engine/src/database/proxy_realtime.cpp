@@ -256,8 +256,12 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
     Engine_ShowError("Error", error.c_str());
     return kProxDayError;
   }
-  if (ProxSaveDay(db, *record, joined.get()) != kIntervalSaved) return kProxDaySaveFailed;
-  record->CurrentTime = complete ? record->EndTime + 1 : upTo;
+  // The day's new record goes with the save: an ODBC day writes its master
+  // row in the same transaction.
+  MasterRecord saved = *record;
+  saved.CurrentTime = complete ? record->EndTime + 1 : upTo;
+  if (ProxSaveDay(db, saved, joined.get()) != kIntervalSaved) return kProxDaySaveFailed;
+  *record = saved;
   if (!complete) ProxKeepDay(db, *record, joined.release());
   return complete ? kProxDayComplete : kProxDaySaved;
 }
