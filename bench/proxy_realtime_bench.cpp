@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
   ProxyBenchRun plain;
   if (!PrepareProxyBenchRun(calls, tree, argv[2], "Plain", &plain)) return 1;
   double c0 = ThreadSeconds();
-  char report[MAX_PATH] = "plain.htm";
+  // Reports go in the bench tree: a bare name is saved in the folder the
+  // bench was started from.
+  char report[MAX_PATH];
+  snprintf(report, sizeof report, "%splain.htm", tree.c_str());
   WORD status = 0;
   ProxReportSession* s = RIR_Cre8Report(nullptr, plain.profile, plain.file.c_str(), "Plain", report, 76, 1, 0,
                                         0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Plain report",
@@ -162,7 +165,8 @@ int main(int argc, char** argv) {
     }
   }
   c0 = ThreadSeconds();
-  char rtReport[MAX_PATH] = "realtime.htm";
+  char rtReport[MAX_PATH];
+  snprintf(rtReport, sizeof rtReport, "%srealtime.htm", tree.c_str());
   const WORD built = RIR_DoRealtime(rt, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",
                                     plain.content, plain.contentCount, "Real-time report", 0, 0);
   const double dbReport = ThreadSeconds() - c0;
