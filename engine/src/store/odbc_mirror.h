@@ -126,6 +126,9 @@ class MirrorRow {
 struct OdbcMirror {
   SQLHDBC dbc = SQL_NULL_HDBC;
   std::vector<uint32_t> startTimes;  // every master row's StartTime, ascending
+  // The same rows' CurrentTime and EndTime, read with the list: walking the
+  // days costs no round trip per day.
+  std::vector<uint32_t> currentTimes, endTimes;
   uint32_t entryPointer = 0;         // next index of startTimes to read
   bool listLoaded = false;
   int topNameOrder = -1;             // whether the data source's table has the column; -1 not asked yet
@@ -147,6 +150,12 @@ size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 // first..last. False after a reported failure (nothing is kept open).
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure);
 void OdbcMirror_Close(MasterDB* db);
+// Connecting costs about a tenth of a second, once per day of a real-time
+// update: while kept, a closed mirror's connection waits for the next open
+// of the same data source (one connection at a time). The update drops it
+// when it ends, so no connection outlives it.
+void OdbcMirror_KeepConnections(bool keep);
+void OdbcMirror_DropKeptConnection();
 // The two above and the OdbcMaster_* record calls, for a database owner.
 const MasterOdbcOps* OdbcMirror_MasterOps();
 

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "log_timespan.h"
+#include "odbc_mirror.h"
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "realtime_update.h"
@@ -131,7 +132,9 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
       cancelled = true;
     } else {
       DWORD word = 0, upToDate = 0;
+      OdbcMirror_KeepConnections(true);
       RealtimeUpdatePass(&profile->Servers, profile, host, host, &word, &upToDate);
+      OdbcMirror_KeepConnections(false);
       profile->dwRealtimeUpdate = static_cast<INT32>(upToDate);
       if (ProgressHub_StopFlag()) cancelled = true;
       else AskToGoOn(host);
@@ -143,6 +146,7 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
   RecordBlocks_Release();
   bool again = !cancelled && profile && profile->dwRealtimeUpdate != 1;
   if (!again) {
+    OdbcMirror_DropKeptConnection();
     TableBlocks_Release();
     ReleaseKeptDayIndexes();
   }
