@@ -27,7 +27,8 @@
  * and loads the day list; the MasterDB_* calls of brisklane_db.h then work on
  * it through the OdbcMaster_* functions; SaveIntervalData and
  * LoadIntervalFile go to OdbcMirror_SaveDay and OdbcMirror_LoadDay;
- * MasterDB_Close disconnects. One mirror operation runs at a time.
+ * MasterDB_Close disconnects (inside a real-time update it keeps the
+ * connection for the next day). One mirror operation runs at a time.
  */
 #pragma once
 
