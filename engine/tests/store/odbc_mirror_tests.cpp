@@ -539,7 +539,9 @@ void OdbcMirror::ABrokenWriteEndsTheUpdatePass() {
     EXPECT_TRUE(breaker.fired);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(g_errors, c.errors) << g_lastError;
-    if (postgres_ && !c.stop) EXPECT_NE(g_lastError.find(": 08"), std::string::npos) << g_lastError;
+    if (postgres_ && !c.stop) {
+      EXPECT_NE(g_lastError.find(": 08"), std::string::npos) << g_lastError;
+    }
 
     odbctest::Connection check(connect);
     EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXLogNameTable"), 0);
