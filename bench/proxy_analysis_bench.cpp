@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
 
   ThreadProfile sampling("Brokkan.dll", cpu);
   const double t0 = Seconds();
-  char report[MAX_PATH] = "report.htm";
+  // In the bench tree: a bare name is saved in the folder the bench was started from.
+  char report[MAX_PATH];
+  snprintf(report, sizeof report, "%sreport.htm", tree.c_str());
   WORD status = 0;
   ProxReportSession* s = dll.RIR_Cre8Report(nullptr, profile, file.c_str(), profile->Description, report, 76, 1, 0,
                                             0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr,

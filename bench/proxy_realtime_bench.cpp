@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
   if (!PrepareProxyBenchRun(calls, tree, argv[2], "Plain", &plain)) return 1;
   ThreadProfile plainSampling("Brokkan.dll", -1, "VX_PROFILE_PLAIN");
   double c0 = ThreadSeconds();
-  char report[MAX_PATH] = "plain.htm";
+  // Reports go in the bench tree: a bare name is saved in the folder the
+  // bench was started from.
+  char report[MAX_PATH];
+  snprintf(report, sizeof report, "%splain.htm", tree.c_str());
   WORD status = 0;
   ProxReportSession* s = dll.RIR_Cre8Report(nullptr, plain.profile, plain.file.c_str(), "Plain", report, 76, 1, 0,
                                             0xFFFFFFFF, PROX_REPORT_KIND_ANALYSIS, 0, nullptr, nullptr, "Plain report",
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
   for (Store& st : stores) {
     double c0 = ThreadSeconds();
     char rtReport[MAX_PATH];
-    snprintf(rtReport, sizeof rtReport, "realtime_%s.htm", st.name);
+    snprintf(rtReport, sizeof rtReport, "%srealtime_%s.htm", tree.c_str(), st.name);
     st.built = RIR_DoRealtime(st.profile, rtReport, "", Pump, nullptr, 0, 0, 0xFFFFFFFF, nullptr, "ENGLISH",
                               plain.content, plain.contentCount, "Real-time report", 0, 0);
     st.report = ThreadSeconds() - c0;

@@ -1,6 +1,8 @@
 // The mirror's day list: VXLogMasterTable holds one row per day, and the
-// open database keeps every StartTime in order with an entry pointer, so
-// the master operations of brisklane_db.h read one day's row at a time.
+// open database keeps every row in StartTime order with an entry pointer, so
+// the master operations of brisklane_db.h read one day's row at a time
+// without asking the data source again (as the file database keeps its
+// master records while open).
 #include <string.h>
 
 #include <algorithm>
@@ -49,19 +51,29 @@ bool AddDays(const OdbcMirror* mirror, uint32_t first, uint32_t last, uint32_t* 
 
 int OdbcMaster_LoadStartTimes(OdbcMirror* mirror) {
   mirror->startTimes.clear();
+  mirror->currentTimes.clear();
+  mirror->endTimes.clear();
   mirror->entryPointer = 0;
   mirror->listLoaded = true;
   OdbcStatement stmt;
   if (!stmt.Alloc(mirror->dbc)) return 0;
-  std::string text = std::string("SELECT StartTime FROM ") + Master(mirror).name + " ORDER BY StartTime ASC";
+  std::string text = std::string("SELECT StartTime, CurrentTime, EndTime FROM ") + Master(mirror).name +
+                     " ORDER BY StartTime ASC";
   SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   // A missing table is an empty list.
   if (!OdbcOk(r)) return 1;
-  int32_t value = 0;
-  SQLLEN indicator = 0;
-  Odbc().SQLBindCol(stmt.get(), 1, SQL_C_SLONG, &value, 0, &indicator);
-  while (OdbcOk(Odbc().SQLFetch(stmt.get())))
-    if (indicator != SQL_NULL_DATA) mirror->startTimes.push_back(static_cast<uint32_t>(value));
+  int32_t values[3] = {};
+  SQLLEN indicators[3] = {};
+  for (SQLUSMALLINT c = 0; c < 3; ++c)
+    Odbc().SQLBindCol(stmt.get(), c + 1, SQL_C_SLONG, &values[c], 0, &indicators[c]);
+  for (;;) {
+    values[0] = values[1] = values[2] = 0;
+    if (!OdbcOk(Odbc().SQLFetch(stmt.get()))) break;
+    if (indicators[0] == SQL_NULL_DATA) continue;
+    mirror->startTimes.push_back(static_cast<uint32_t>(values[0]));
+    mirror->currentTimes.push_back(indicators[1] == SQL_NULL_DATA ? 0 : static_cast<uint32_t>(values[1]));
+    mirror->endTimes.push_back(indicators[2] == SQL_NULL_DATA ? 0 : static_cast<uint32_t>(values[2]));
+  }
   return 1;
 }
 
@@ -89,23 +101,11 @@ int OdbcMaster_EnsureRange(OdbcMirror* mirror, uint32_t firstTime, uint32_t last
 int OdbcMaster_ReadNext(MasterDB* db, MasterRecord* record) {
   OdbcMirror* mirror = MirrorOf(db);
   if (!mirror || !record || mirror->entryPointer >= mirror->startTimes.size()) return 0;
-  uint32_t start = mirror->startTimes[mirror->entryPointer];
-  OdbcStatement stmt;
-  MirrorRow key(Master(mirror)), row(Master(mirror));
-  if (!stmt.Alloc(mirror->dbc)) return 0;
-  key.SetInt(kStart, static_cast<int32_t>(start));
-  std::string text = MirrorSelectText(Master(mirror), 1);
-  if (!key.BindParameters(stmt.get(), 1) || !row.BindColumns(stmt.get())) return 0;
-  SQLRETURN r = Odbc().SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  if (!OdbcOk(ReportODBCError(r, "SQLExecDirect", mirror->dbc, stmt.get()))) return 0;
-  // A row that has disappeared consumes its position and changes nothing.
-  if (OdbcOk(Odbc().SQLFetch(stmt.get()))) {
-    record->FileName[0] = '\0';
-    record->StartTime = row.U32(kStart);
-    record->EndTime = row.U32(kEnd);
-    record->CurrentTime = row.U32(kCurrent);
-  }
-  ++mirror->entryPointer;
+  const uint32_t n = mirror->entryPointer++;
+  record->FileName[0] = '\0';
+  record->StartTime = mirror->startTimes[n];
+  record->EndTime = mirror->endTimes[n];
+  record->CurrentTime = mirror->currentTimes[n];
   return 1;
 }
 
@@ -154,7 +154,10 @@ int OdbcMaster_WriteRecord(MasterDB* db, const MasterRecord* record) {
   }
   auto at = std::lower_bound(mirror->startTimes.begin(), mirror->startTimes.end(), record->StartTime);
   if (at != mirror->startTimes.end() && *at == record->StartTime) {
-    mirror->entryPointer = static_cast<uint32_t>(at - mirror->startTimes.begin()) + 1;
+    const auto n = static_cast<uint32_t>(at - mirror->startTimes.begin());
+    mirror->currentTimes[n] = record->CurrentTime;
+    mirror->endTimes[n] = record->EndTime;
+    mirror->entryPointer = n + 1;
     return 1;
   }
   return OdbcMaster_LoadStartTimes(mirror);

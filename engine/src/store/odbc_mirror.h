@@ -27,7 +27,8 @@
  * and loads the day list; the MasterDB_* calls of brisklane_db.h then work on
  * it through the OdbcMaster_* functions; SaveIntervalData and
  * LoadIntervalFile go to OdbcMirror_SaveDay and OdbcMirror_LoadDay;
- * MasterDB_Close disconnects. One mirror operation runs at a time.
+ * MasterDB_Close disconnects (inside a real-time update it keeps the
+ * connection for the next day). One mirror operation runs at a time.
  */
 #pragma once
 
@@ -75,6 +76,12 @@ size_t OdbcMirror_Columns(OdbcMirror* mirror, int id);
 // first..last. False after a reported failure (nothing is kept open).
 bool OdbcMirror_Open(MasterDB* db, uint32_t firstTime, uint32_t lastTime, int ensure);
 // It, OdbcMirror_Close and the OdbcMaster_* record calls, for a database owner.
+// Connecting costs about a tenth of a second, once per day of a real-time
+// update: while kept, a closed mirror's connection waits for the next open
+// of the same data source (one connection at a time). The update drops it
+// when it ends, so no connection outlives it.
+void OdbcMirror_KeepConnections(bool keep);
+void OdbcMirror_DropKeptConnection();
 const MasterOdbcOps* OdbcMirror_MasterOps();
 
 // The eleven tables' creation (MirrorCreateResult) and removal.

@@ -82,6 +82,9 @@ struct OdbcMirror {
   SQLHDBC dbc = SQL_NULL_HDBC;
   const MirrorTable* master = nullptr;  // the engine's day list; null: VXLogMasterTable
   std::vector<uint32_t> startTimes;  // every master row's StartTime, ascending
+  // The same rows' CurrentTime and EndTime, read with the list: walking the
+  // days costs no round trip per day.
+  std::vector<uint32_t> currentTimes, endTimes;
   uint32_t entryPointer = 0;         // next index of startTimes to read
   bool listLoaded = false;
   int topNameOrder = -1;             // whether the data source's table has the column; -1 not asked yet

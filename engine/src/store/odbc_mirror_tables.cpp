@@ -55,6 +55,18 @@ const MirrorTable kTables[kMirrorTableCount] = {
      3},
 };
 
+// The connection of the last mirror closed while connections are kept,
+// with what was asked of its tables; the next open of the same data source
+// takes it instead of connecting again.
+struct KeptConnection {
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  std::string connection;
+  int topNameOrder = -1;
+  int columnArrays = -1;
+};
+KeptConnection g_kept;
+bool g_keeping = false;
+
 // Declared text widths stay within what every driver takes.
 const int kMaxDeclaredWidth = 254;
 
@@ -299,7 +311,15 @@ bool OdbcMirror_OpenWith(MasterDB* db, uint32_t firstTime, uint32_t lastTime, in
   auto* mirror = new (std::nothrow) OdbcMirror;
   if (!mirror) return false;
   mirror->master = master;
-  mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->owner.odbc.c_str(), "SQLAllocConnect", "SQLDriverConnect");
+  if (g_kept.dbc && g_kept.connection == db->owner.odbc) {
+    mirror->dbc = g_kept.dbc;
+    mirror->topNameOrder = g_kept.topNameOrder;
+    mirror->columnArrays = g_kept.columnArrays;
+    g_kept.dbc = SQL_NULL_HDBC;
+  } else {
+    OdbcMirror_DropKeptConnection();
+    mirror->dbc = OdbcConnect(OdbcSharedEnv(), db->owner.odbc.c_str(), "SQLAllocConnect", "SQLDriverConnect");
+  }
   if (!mirror->dbc) {
     delete mirror;
     return false;
@@ -317,9 +337,21 @@ void OdbcMirror_Close(MasterDB* db) {
   if (!db || db->kind != BRISKLANE_ODBC) return;
   auto* mirror = static_cast<OdbcMirror*>(db->odbc);
   if (!mirror) return;
-  OdbcDisconnect(mirror->dbc);
+  if (g_keeping && mirror->dbc) {
+    OdbcMirror_DropKeptConnection();
+    g_kept = {mirror->dbc, db->owner.odbc, mirror->topNameOrder, mirror->columnArrays};
+  } else {
+    OdbcDisconnect(mirror->dbc);
+  }
   delete mirror;
   db->odbc = nullptr;
+}
+
+void OdbcMirror_KeepConnections(bool keep) { g_keeping = keep; }
+
+void OdbcMirror_DropKeptConnection() {
+  OdbcDisconnect(g_kept.dbc);
+  g_kept = {};
 }
 
 const MasterOdbcOps* OdbcMirror_MasterOps() {
@@ -330,6 +362,8 @@ const MasterOdbcOps* OdbcMirror_MasterOps() {
 
 int OdbcMirror_ConnectAndCreate(const char* connection) {
   if (!connection || !EnsureOdbcBound()) return kMirrorCreateFailed;
+  // What the kept connection learnt of the tables may change here.
+  OdbcMirror_DropKeptConnection();
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connection, "Error allocating SQL connection",
                             "Error connecting to driver");
   if (!dbc) return kMirrorCreateFailed;
@@ -340,6 +374,7 @@ int OdbcMirror_ConnectAndCreate(const char* connection) {
 
 void OdbcMirror_ConnectAndDrop(const char* connection) {
   if (!connection || !EnsureOdbcBound()) return;
+  OdbcMirror_DropKeptConnection();
   SQLHDBC dbc = OdbcConnect(OdbcSharedEnv(), connection, "SQLAllocConnect", "SQLDriverConnect");
   if (!dbc) return;
   OdbcMirror_DropAllTables(dbc);

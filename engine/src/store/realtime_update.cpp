@@ -1,9 +1,11 @@
 // The real-time update calls: RIR_UpdateRealtime (one pass for one
 // profile), the earlier batch form, and the pass itself.
 #include <cstring>
+#include <exception>
 #include <type_traits>
 
 #include "log_timespan.h"
+#include "odbc_mirror.h"
 #include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "realtime_update.h"
@@ -43,6 +45,22 @@ void LeaveCall() {
 bool AskToGoOn(void* key) {
   return ReportProgressToHost(0, key, nullptr, 0, -1, 0) != kHubStop && ProgressHub_StopFlag() == 0;
 }
+
+// A mirror's connection outlives the pass for the update's next day; a
+// pass that ends in an exception ends the update, and drops it.
+class KeepMirrorConnection {
+ public:
+  KeepMirrorConnection() : exceptions_(std::uncaught_exceptions()) { OdbcMirror_KeepConnections(true); }
+  ~KeepMirrorConnection() {
+    OdbcMirror_KeepConnections(false);
+    if (std::uncaught_exceptions() > exceptions_) OdbcMirror_DropKeptConnection();
+  }
+  KeepMirrorConnection(const KeepMirrorConnection&) = delete;
+  KeepMirrorConnection& operator=(const KeepMirrorConnection&) = delete;
+
+ private:
+  int exceptions_;
+};
 
 bool TakesRealtime(const AnalysisProfile* profile) {
   return profile && profile->BrisklaneFlag != 0 && profile->RealtimeAnalysis != 0;
@@ -131,7 +149,10 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
       cancelled = true;
     } else {
       DWORD word = 0, upToDate = 0;
-      RealtimeUpdatePass(&profile->Servers, profile, host, host, &word, &upToDate);
+      {
+        KeepMirrorConnection keep;
+        RealtimeUpdatePass(&profile->Servers, profile, host, host, &word, &upToDate);
+      }
       profile->dwRealtimeUpdate = static_cast<INT32>(upToDate);
       if (ProgressHub_StopFlag()) cancelled = true;
       else AskToGoOn(host);
@@ -143,6 +164,7 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
   RecordBlocks_Release();
   bool again = !cancelled && profile && profile->dwRealtimeUpdate != 1;
   if (!again) {
+    OdbcMirror_DropKeptConnection();
     TableBlocks_Release();
     ReleaseKeptDayIndexes();
   }

@@ -353,6 +353,10 @@ void OdbcMirror::DayListGrowsAtBothEndsAndWalksInOrder() {
   ASSERT_EQ(MasterDB_RewriteRecord(db, &record), 1);
   ASSERT_EQ(MasterDB_ReadRecord(db, &record), 1);
   EXPECT_EQ(record.StartTime, mar10 + 2 * 86400);
+  // The open list reads the rewritten day back as written.
+  MasterDB_SeekRecord(db, 3);
+  ASSERT_EQ(MasterDB_ReadRecord(db, &record), 1);
+  EXPECT_EQ(record.CurrentTime, mar10 + 86400 + 100);
   MasterDB_SeekRecord(db, 0);
   MasterDB_StepBack(db);
   ASSERT_EQ(MasterDB_ReadRecord(db, &record), 1);
@@ -535,7 +539,9 @@ void OdbcMirror::ABrokenWriteEndsTheUpdatePass() {
     EXPECT_TRUE(breaker.fired);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(g_errors, c.errors) << g_lastError;
-    if (postgres_ && !c.stop) EXPECT_NE(g_lastError.find(": 08"), std::string::npos) << g_lastError;
+    if (postgres_ && !c.stop) {
+      EXPECT_NE(g_lastError.find(": 08"), std::string::npos) << g_lastError;
+    }
 
     odbctest::Connection check(connect);
     EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM VXLogNameTable"), 0);
@@ -617,6 +623,22 @@ TEST_F(PostgresMirror, BrokenWriteLeavesThePreviousDayWhole) { BrokenWriteLeaves
 TEST_F(PostgresMirror, ABrokenWriteEndsTheUpdatePass) { ABrokenWriteEndsTheUpdatePass(); }
 TEST_F(PostgresMirror, PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn) {
   PathStepsKeepTheirOrderWhateverOrderRowsComeBackIn();
+}
+
+// The passes of one update write their days over one connection, and none
+// is left open once the update ends.
+TEST_F(PostgresMirror, AnUpdateKeepsOneConnectionUntilItEnds) {
+  odbctest::Connection check(connect);
+  const std::string others =
+      " FROM pg_stat_activity WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()";
+  ASSERT_EQ(RIR_UpdateRealtime(&host, mirror, nullptr), DWORD(REALTIME_CALL_AGAIN));
+  ASSERT_EQ(check.Scalar("SELECT COUNT(*)" + others), 1);
+  const long kept = check.Scalar("SELECT pid" + others);
+  ASSERT_EQ(RIR_UpdateRealtime(&host, mirror, nullptr), DWORD(REALTIME_CALL_AGAIN));
+  EXPECT_EQ(check.Scalar("SELECT COUNT(*)" + others), 1);
+  EXPECT_EQ(check.Scalar("SELECT pid" + others), kept);
+  Update(mirror);
+  EXPECT_EQ(check.Scalar("SELECT COUNT(*)" + others), 0);
 }
 
 TEST(OdbcTexts, DoublesPasswordsAndIdentifiers) {
