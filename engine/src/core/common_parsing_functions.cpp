@@ -128,6 +128,9 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   record->dwFromReader = 0;
   record->dwBufferSize = length + RIR_LINE_SLACK - 1;
   record->lpBuffer = buffer;
+  record->szSpare[0] = '\0';
+  record->dwRealtimeFlag = 0;
+  for (DWORD& spare : record->dwSpare) spare = 0;
   return 1;
 }
 

@@ -27,7 +27,9 @@ constexpr int kMaxURLLength = 260;
 // ---- Record life cycle. Results: 1 or a pointer, 0 or null on failure.
 
 // Copies the line into a new buffer followed by RIR_LINE_SLACK zero bytes and
-// resets every field. A buffer the record held before is not freed.
+// resets every field (a fixed text field to the empty text: the bytes behind
+// its terminator are left as they were). A buffer the record held before is
+// not freed.
 int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length);
 // Copies all fields into dest with a buffer of its own; text pointers move to
 // the same place in dest. Frees the source's buffer and then the source

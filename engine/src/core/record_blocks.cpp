@@ -42,16 +42,27 @@ struct Hold {
   ~Hold() { g_lock.clear(std::memory_order_release); }
 };
 
+// A cached record block as it was given back, or null.
+RirRecord* CachedRecord() {
+  Hold hold;
+  return g_recordCount > 0 ? g_records[--g_recordCount] : nullptr;
+}
+
 }  // namespace
 
 RirRecord* RecordBlock_New() {
-  RirRecord* record = nullptr;
-  {
-    Hold hold;
-    if (g_recordCount > 0) record = g_records[--g_recordCount];
-  }
+  RirRecord* record = CachedRecord();
   if (!record) return static_cast<RirRecord*>(calloc(1, sizeof(RirRecord)));
   memset(record, 0, sizeof *record);
+  return record;
+}
+
+RirRecord* RecordBlock_Take() {
+  RirRecord* record = CachedRecord();
+  if (!record) record = static_cast<RirRecord*>(malloc(sizeof(RirRecord)));
+  if (!record) return nullptr;
+  record->lpBuffer = nullptr;
+  record->dwBufferSize = 0;
   return record;
 }
 

@@ -15,6 +15,11 @@
 
 // A zeroed record block, or null.
 RirRecord* RecordBlock_New();
+// A record block for the reader to fill, or null: only its line buffer
+// fields are cleared (RirRecord_Free may be called on it at once), the rest
+// holds whatever an earlier record left. RirRecord_InitFromLine sets every
+// field a reader's record is read by.
+RirRecord* RecordBlock_Take();
 // Takes back a record block (null ignored); its line buffer is not touched.
 void RecordBlock_Give(RirRecord* record);
 

@@ -110,7 +110,7 @@ void ReadAhead(FileInfo* info, FileInfoSource* e) {
   RirRecord* rec = nullptr;
   if (e->position > e->endPosition) {
     e->readState = FILEINFO_END;
-  } else if (!(rec = RecordBlock_New())) {
+  } else if (!(rec = RecordBlock_Take())) {
     e->readState = FILEINFO_END;
   } else {
     ULONGLONG next = e->position;

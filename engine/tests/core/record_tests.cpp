@@ -68,6 +68,54 @@ TEST(RirRecord, RecycledBuffersAreOnlyReusedWhenLargeEnough) {
   RecordBlocks_Release();
 }
 
+// The reader takes record blocks without zeroing them: one that held
+// anything reads, once set up from a line, as a zeroed one does.
+TEST(RirRecord, TakenBlockSetUpFromALineReadsAsAZeroedOne) {
+  RecordBlocks_Release();
+  RirRecord* used = RecordBlock_New();
+  ASSERT_NE(used, nullptr);
+  memset(used, 0xAB, sizeof *used);
+  used->lpBuffer = nullptr;
+  RirRecord_Free(used);
+  RirRecord* taken = RecordBlock_Take();
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->lpBuffer, nullptr);  // freeing it at once is safe
+  const std::string line = "host - - [01/Jan/2024:00:00:00 +0000] \"GET / HTTP/1.0\" 200 5\n";
+  ASSERT_EQ(1, RirRecord_InitFromLine(taken, line.data(), static_cast<DWORD>(line.size())));
+  Rec fresh(line);
+  const RirRecord& a = *taken;
+  const RirRecord& b = *fresh.r;
+  EXPECT_EQ(a.dwRecordSize, b.dwRecordSize);
+  EXPECT_EQ(a.wRecordKind, b.wRecordKind);
+  EXPECT_EQ(a.tTimeCopy, b.tTimeCopy);
+  EXPECT_EQ(a.dwReserved, b.dwReserved);
+  EXPECT_EQ(a.tHitTime, b.tHitTime);
+  EXPECT_EQ(a.wMethod, b.wMethod);
+  EXPECT_EQ(a.dwBytes, b.dwBytes);
+  EXPECT_EQ(a.bSuccess, b.bSuccess);
+  EXPECT_EQ(a.dwStatus, b.dwStatus);
+  for (auto text : {&RirRecord::szHostName, &RirRecord::szServerName, &RirRecord::szSpare})
+    EXPECT_STREQ(a.*text, b.*text);
+  EXPECT_STREQ(a.szDomain, b.szDomain);
+  EXPECT_STREQ(a.szDomainType, b.szDomainType);
+  EXPECT_STREQ(a.szCountry, b.szCountry);
+  EXPECT_EQ(a.wLogFormat, b.wLogFormat);
+  EXPECT_EQ(a.wServerIndex, b.wServerIndex);
+  for (auto field : {&RirRecord::lpszProtocol, &RirRecord::lpszURL, &RirRecord::lpszServer, &RirRecord::lpszUserName,
+                     &RirRecord::lpszReferrer, &RirRecord::lpszUserAgent, &RirRecord::lpszCookie,
+                     &RirRecord::lpszStatus, &RirRecord::lpszBytesReceived, &RirRecord::lpszBytesSent,
+                     &RirRecord::lpszMethod, &RirRecord::lpszClientHost, &RirRecord::lpszDateTime,
+                     &RirRecord::lpszComputerName, &RirRecord::lpszSpare1, &RirRecord::lpszSpare2})
+    EXPECT_EQ(a.*field, b.*field);
+  EXPECT_EQ(a.dwFromReader, b.dwFromReader);
+  EXPECT_EQ(a.dwBufferSize, b.dwBufferSize);
+  EXPECT_EQ(0, memcmp(a.lpBuffer, b.lpBuffer, a.dwBufferSize));
+  EXPECT_EQ(a.dwRealtimeFlag, b.dwRealtimeFlag);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.dwSpare[i], b.dwSpare[i]) << i;
+  RirRecord_Free(taken);
+  RecordBlocks_Release();
+}
+
 TEST(RirRecord, CopyMovesPointersIntoTheCopysOwnStorage) {
   Rec src("host GET /a.html");
   src->lpszURL = src->lpBuffer + 9;
