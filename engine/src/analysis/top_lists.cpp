@@ -617,7 +617,7 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
 }
 
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
-                           uint32_t timeout, uint32_t topLimit, uint32_t* kept) {
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem) {
   if (table && label && *kept > 1 && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
     TopListIndex* index = IndexFor(table, 0);
     StampOnExit stamp{table};
@@ -631,7 +631,7 @@ uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const c
       return *kept;
     }
   }
-  uint32_t number = AddTableItem(0, nullptr, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
+  uint32_t number = AddTableItem(0, newItem, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
   if (number) *kept = number;
   return number;
 }
