@@ -527,6 +527,8 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, Su
 
   bool hasAlt = altLabel && altLabel[0];
   uint32_t insertAt = 0;
+  // The label's look-up was the index's last when a new item takes it.
+  const char* lookedUp = nullptr;
   if (table->vxCount != 0) {
     uint32_t number = 0, position = 0;
     bool found = false;
@@ -551,6 +553,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, Su
           MoveSortEntry(table, labelPosition, insertAt);
       } else if (!found && !hasAlt) {
         insertAt = labelPosition;
+        lookedUp = label;
       }
     }
     if (found) {
@@ -589,7 +592,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, Su
   item->vxLastDateTime = time;
   if (index) {
     ++table->vxCount;
-    index->Add(table, number);
+    index->Add(table, number, lookedUp);
   } else {
     if (insertAt > table->vxCount) insertAt = table->vxCount;
     memmove(&table->SortIndex[insertAt + 1], &table->SortIndex[insertAt],
@@ -617,7 +620,7 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
 }
 
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
-                           uint32_t timeout, uint32_t topLimit, uint32_t* kept) {
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem) {
   if (table && label && *kept > 1 && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
     TopListIndex* index = IndexFor(table, 0);
     StampOnExit stamp{table};
@@ -631,7 +634,7 @@ uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const c
       return *kept;
     }
   }
-  uint32_t number = AddTableItem(0, nullptr, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
+  uint32_t number = AddTableItem(0, newItem, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
   if (number) *kept = number;
   return number;
 }

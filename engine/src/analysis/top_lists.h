@@ -49,9 +49,10 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
 /* InsertTopItemEx (no alternative label, no visits ended) for a label whose
    row the caller keeps in *kept (item number + 1, 0 none): after the ageing,
    the kept row is taken without a look-up while it is still the active item
-   of exactly this label. *kept receives the row answered. */
+   of exactly this label. *kept receives the row answered; *newItem, when
+   given, 1 when the row was created. */
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
-                           uint32_t timeout, uint32_t topLimit, uint32_t* kept);
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem = nullptr);
 
 /* Item number + 1 of the active item labelled `label` (not a top item), or
    0 when there is none; adds nothing and ages nothing. */

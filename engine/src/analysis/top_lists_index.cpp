@@ -261,8 +261,11 @@ void TopListIndex::Insert(uint32_t hash, uint32_t item, const char* label) {
 
 void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const {
   *first = *second = kNone;
+  lastText_ = nullptr;
   if (slots_.empty()) return;
-  FindHashed(table, label, HashLabel(label), first, second);
+  lastHash_ = HashLabel(label);
+  lastText_ = label;
+  FindHashed(table, label, lastHash_, first, second);
 }
 
 void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const {
@@ -307,10 +310,11 @@ bool TopListIndex::Reserve(uint32_t slots) {
   return true;
 }
 
-void TopListIndex::Add(const SummaryTable* table, uint32_t item) {
+void TopListIndex::Add(const SummaryTable* table, uint32_t item, const char* lookedUp) {
   if (table->ItemArray[item]->vxTopFlag) noTwins_ = false;
   const char* label = LabelOf(table, item);
-  hashes_[item] = HashLabel(label);
+  hashes_[item] = lookedUp && lookedUp == lastText_ ? lastHash_ : HashLabel(label);
+  lastText_ = nullptr;
   Insert(hashes_[item], item, label);
   flags_[item] |= kPending;
   if (!(flags_[item] & kQueued)) {

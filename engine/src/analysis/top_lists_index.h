@@ -48,7 +48,9 @@ class TopListIndex {
   bool Reserve(uint32_t slots);
   // The entry of `item` joins or leaves the sort order; the label must be
   // the one the item has while it is in the order. Reserve before Add.
-  void Add(const SummaryTable* table, uint32_t item);
+  // lookedUp: the text the last Find was made with, when the item's label
+  // copies it, so its hash is taken from that look-up.
+  void Add(const SummaryTable* table, uint32_t item, const char* lookedUp = nullptr);
   // False when the item had no entry.
   bool Remove(const SummaryTable* table, uint32_t item);
   // Writes the sort order into the table's SortIndex. keepSortRoom: the
@@ -103,6 +105,10 @@ class TopListIndex {
   NameTable** items_ = nullptr;
   uint32_t* sortIndex_ = nullptr;
   uint32_t chunkSize_ = 0, count_ = 0, deleted_ = 0;
+
+  // The last Find's text and hash, for the Add of a label it did not find.
+  mutable const char* lastText_ = nullptr;
+  mutable uint32_t lastHash_ = 0;
 
   std::vector<Slot> slots_;  // open addressing, linear probing
   size_t used_ = 0;

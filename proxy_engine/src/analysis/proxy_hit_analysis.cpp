@@ -4,10 +4,12 @@
 // users, which come and go together because their links join them.
 #include "proxy_hit_analysis.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ascii_case.h"
 #include "company_names.h"
@@ -51,6 +53,21 @@ struct DomainAnswer {
   CompanyRecord record{};
 };
 
+// A site row's facts, kept under its item number; the item and label it was
+// worked out for prove the row is still that site.
+struct SiteRow {
+  const NameTable* item = nullptr;
+  const char* label = nullptr;
+  SiteFacts facts;
+};
+
+// The rows a surf session's client was last counted in (item number + 1,
+// 0 none), kept under the session's item number.
+struct ClientRows {
+  uint32_t user = 0;
+  uint32_t company = 0;
+};
+
 }  // namespace
 
 struct ProxHitCaches {
@@ -60,6 +77,11 @@ struct ProxHitCaches {
   TextKeyedMap<DomainAnswer> domains;
   SiteFacts scratchSite;
   DomainAnswer scratchDomain;
+  // Item-number side arrays, so that a hit reads what its site or client
+  // was given before with one array access instead of a look-up by text.
+  const ProxAnalysisTables* rowsOf = nullptr;
+  std::vector<SiteRow> siteRows;
+  std::vector<ClientRows> clientRows;
 };
 
 ProxHitCaches* ProxNewHitCaches(const ProxAnalysisTables* tables) {
@@ -84,9 +106,34 @@ struct Hit {
   bool newSession;
   uint32_t session;  // item number in the surf-session table
   NameTable* sessionItem;
+  NameTable* siteItem;  // the hit's row in the sites table, once counted
+  uint32_t siteNumber;
+  ClientRows* client;  // the session's kept rows, null when memory ran out
 };
 
 const char* Txt(const char* text) { return text ? text : ""; }
+
+// Row `number` of a side array, grown with its table; null when memory ran
+// out, and the caller then looks up by text as before. The arrays serve one
+// tables block: another one starts them afresh.
+template <typename Row>
+Row* SideRow(Hit& h, std::vector<Row> ProxHitCaches::*rows, uint32_t number) {
+  ProxHitCaches& c = *h.context->caches;
+  if (c.rowsOf != h.tables) {
+    c.siteRows.clear();
+    c.clientRows.clear();
+    c.rowsOf = h.tables;
+  }
+  std::vector<Row>& side = c.*rows;
+  if (number >= side.size()) {
+    try {
+      side.resize(std::max<size_t>(static_cast<size_t>(number) + 1, side.size() * 2));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return &side[number];
+}
 
 ProxSectionEntry& Entry(ProxAnalysisTables* t, ProxSection section) { return t->Settings.sections.entries[section]; }
 bool Selected(ProxAnalysisTables* t, ProxSection section) { return Entry(t, section).selected != 0; }
@@ -252,6 +299,26 @@ void CountNonCached(const Hit& h, NameTable* item) {
   item->vxTotalBytes += h.record->dwBytes;
 }
 
+// The client's row in the users table. The row the session's client was
+// counted in is taken again while it is still this client's: a session
+// found by its cookie may be another address's. The table has no time-out,
+// so a row keeps its number and label.
+NameTable* UserRow(Hit& h) {
+  SummaryTable* users = Table(h.tables, PROX_TopUsers);
+  const char* client = Txt(h.record->lpszClientHost);
+  ClientRows* rows = h.client;
+  if (rows && rows->user && rows->user <= users->vxCount + users->DeleteCount) {
+    NameTable* item = users->ItemArray[rows->user - 1];
+    if (item && !item->vxDeleted && !item->vxTopFlag && !item->vxOverflow && item->vxString &&
+        strcmp(item->vxString, client) == 0)
+      return item;
+  }
+  uint32_t number = 0;
+  NameTable* item = AddItem(users, client, &number);
+  if (item && rows) rows->user = number + 1;
+  return item;
+}
+
 int CountUsersAndSites(Hit& h) {
   ProxAnalysisTables* t = h.tables;
   if (!Selected(t, PROX_TopVisitedSites) && !Selected(t, PROX_TopAuthUsers) && !Selected(t, PROX_TopUsers)) return 1;
@@ -263,12 +330,14 @@ int CountUsersAndSites(Hit& h) {
   uint32_t siteNumber = 0;
   NameTable* site = AddItem(Table(t, PROX_TopVisitedSites), r->szSite, &siteNumber);
   if (!site) return 0;
+  h.siteItem = site;
+  h.siteNumber = siteNumber;
   CountIntervalHit(site, h.slot);
   if (ProxAddTopNameValue(&t->SurfSessions, h.sessionItem, PROX_SEEN_SITES, siteNumber))
     CountIntervalUser(site, h.slot);
   CountNonCached(h, site);
 
-  NameTable* user = AddItem(Table(t, PROX_TopUsers), Txt(r->lpszClientHost));
+  NameTable* user = UserRow(h);
   if (!user) return 0;
   CountIntervalHitAndUser(user, h.slot, h.newSession ? 1 : 0);
   CountNonCached(h, user);
@@ -438,6 +507,17 @@ SiteFacts WorkOutSite(const ProxAnalysisSettings& s, const char* site) {
 const SiteFacts& FactsOf(Hit& h) {
   ProxHitCaches& c = *h.context->caches;
   const char* site = h.record->szSite;
+  // A counted site keeps its facts with its row; labels that are one row
+  // differ only in case, which the facts do not see.
+  if (h.siteItem)
+    if (SiteRow* row = SideRow(h, &ProxHitCaches::siteRows, h.siteNumber)) {
+      if (row->item != h.siteItem || row->label != h.siteItem->vxString) {
+        row->facts = WorkOutSite(h.tables->Settings, site);
+        row->item = h.siteItem;
+        row->label = h.siteItem->vxString;
+      }
+      return row->facts;
+    }
   if (auto found = c.sites.find(std::string_view(site)); found != c.sites.end()) return found->second;
   const SiteFacts facts = WorkOutSite(h.tables->Settings, site);
   try {
@@ -553,10 +633,13 @@ int CountCompany(Hit& h) {
   if (!*name) name = texts.unknown.c_str();
   uint32_t isNew = 0;
   const ProxAnalysisSettings& s = t->Settings;
-  const uint32_t n = ProxAddTableItem(t, 0, &isNew, Table(t, PROX_TopCompanies), name, nullptr, h.time, s.cachedTime,
-                                      s.maxTopCount);
+  SummaryTable* companies = Table(t, PROX_TopCompanies);
+  const uint32_t n =
+      h.client ? InsertTopItemKept(&t->Owner, companies, name, h.time, s.cachedTime, s.maxTopCount,
+                                   &h.client->company, &isNew)
+               : ProxAddTableItem(t, 0, &isNew, companies, name, nullptr, h.time, s.cachedTime, s.maxTopCount);
   if (!n) return 0;
-  CountIntervalHitAndUser(Table(t, PROX_TopCompanies)->ItemArray[n - 1], h.slot, isNew ? 1 : 0);
+  CountIntervalHitAndUser(companies->ItemArray[n - 1], h.slot, isNew ? 1 : 0);
   return 1;
 }
 
@@ -664,6 +747,9 @@ int ProxAnalyzeHit(const ProxHitContext& context, ProxAnalysisTables* tables, Ri
   }
   CountIntervalHit(h.sessionItem, h.slot);
   h.sessionItem->vxTotalBytes += record->dwBytes;
+  // A new session's item may have been another client's.
+  h.client = SideRow(h, &ProxHitCaches::clientRows, h.session);
+  if (h.client && h.newSession) *h.client = ClientRows{};
 
   if (!CountSourceClass(h) || !CountCacheCategory(h)) return 0;
   if (!record->bSuccess && !CountFailedHit(h)) return 0;

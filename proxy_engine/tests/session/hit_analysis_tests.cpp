@@ -707,6 +707,45 @@ TEST_F(HitAnalysis, TheCookieRelabelsASurfSession) {
   EXPECT_EQ(Labels(t->SurfSessions), (std::vector<std::string>{"id=abc", "192.0.2.1"}));
   EXPECT_EQ(Of(Find(t->SurfSessions, "id=abc")).hits, 3u);
   EXPECT_EQ(Sum(t->Template.NewSessions), 2);
+  // The other address in the cookie's session is a user and a company of
+  // its own, not the one the session was counted under first.
+  for (ProxSection section : {PROX_TopUsers, PROX_TopCompanies}) {
+    SCOPED_TRACE(t->Settings.sections.entries[section].name);
+    EXPECT_EQ(Of(Find(t->Sections[section], "192.0.2.1")).hits, 3u);
+    EXPECT_EQ(Of(Find(t->Sections[section], "192.0.2.7")).hits, 1u);
+  }
+}
+
+TEST_F(HitAnalysis, ASessionRowAgedOutAndTakenByAnotherClientCountsThatClient) {
+  // The first client's session ages out and its row serves the second's.
+  ProxAnalysisTables* t = Run(SquidLog({
+      {0, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://a.example.com/"},
+      {4000, "192.0.2.2", "TCP_MISS/200", 100, "GET", "http://b.example.org/"},
+      {4010, "192.0.2.2", "TCP_MISS/200", 100, "GET", "http://b.example.org/x"},
+      {8000, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://b.example.org/y"},
+      {8010, "192.0.2.1", "TCP_MISS/200", 100, "GET", "http://a.example.com/z"},
+  }));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Sum(t->Template.NewSessions), 3);
+  Check(t, {
+               {PROX_TopUsers, "192.0.2.1", 3, 2, 300},
+               {PROX_TopUsers, "192.0.2.2", 2, 1, 200},
+               {PROX_TopVisitedSites, "a.example.com", 2, 2, 200},
+               {PROX_TopVisitedSites, "b.example.org", 3, 2, 300},
+               {PROX_TopSuffixes, "Company (.com)", 2, 1, -1},
+               {PROX_TopSuffixes, "Organization (.org)", 3, 2, -1},
+           });
+  // Companies age with the sessions: a label's hits may lie in a top row
+  // and the row that came after it.
+  const SummaryTable& companies = t->Sections[PROX_TopCompanies];
+  for (const auto& [label, hits] : {std::pair<const char*, uint32_t>{"192.0.2.1", 3}, {"192.0.2.2", 2}}) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < companies.vxCount + companies.DeleteCount; ++i) {
+      const NameTable* item = companies.ItemArray[i];
+      if (!item->vxOverflow && !item->vxDeleted && strcmp(item->vxString, label) == 0) sum += item->vxTotalByHits;
+    }
+    EXPECT_EQ(sum, hits) << label;
+  }
 }
 
 TEST_F(HitAnalysis, UnselectedSectionsGetNothing) {
