@@ -5,6 +5,7 @@
 
 #include "day_summary.h"
 #include "proxy_sections.h"
+#include "report_intervals.h"
 
 namespace {
 
@@ -140,6 +141,15 @@ bool DocumentsCut(const ProxAnalysisTables* report) {
   return report->Sections[PROX_TopDocuments].vxCount > report->Settings.topDocsCutoff;
 }
 
+bool CompaniesCut(const ProxAnalysisTables* report) {
+  return report->Sections[PROX_TopCompanies].vxCount > GetBigTableCutoff();
+}
+
+void LeaveOut(ProxAnalysisTables* report, ProxSection section) {
+  report->Settings.sections.entries[section].selected = 0;
+  report->Settings.sections.entries[section].empty = 1;
+}
+
 }  // namespace
 
 int ProxSlotOfTime(const ProxAnalysisTables* report, uint32_t time) {
@@ -160,6 +170,12 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
     // A report's documents past the cutoff take no more days: the section
     // is left out, as the analysis of a log leaves it out.
     if (!sameDay && i == PROX_TopDocuments && DocumentsCut(report)) continue;
+    // A companies table past the big-table cutoff would only grow slower
+    // to merge and sort for a section that is left out anyway.
+    if (!sameDay && i == PROX_TopCompanies && CompaniesCut(report)) {
+      LeaveOut(report, PROX_TopCompanies);
+      continue;
+    }
     ok = MergeTable(&report->Sections[i], &day->Sections[i], map) && ok;
   }
   ok = MergeTable(&report->SurfSessions, &day->SurfSessions, map) && ok;
@@ -172,8 +188,6 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
 void ProxMarkMergedSections(ProxAnalysisTables* report) {
   for (uint32_t i = 0; i < PROX_SectionCount; ++i)
     if (report->Sections[i].vxCount > 0) report->Settings.sections.entries[i].empty = 0;
-  if (DocumentsCut(report)) {
-    report->Settings.sections.entries[PROX_TopDocuments].selected = 0;
-    report->Settings.sections.entries[PROX_TopDocuments].empty = 1;
-  }
+  if (DocumentsCut(report)) LeaveOut(report, PROX_TopDocuments);
+  if (CompaniesCut(report)) LeaveOut(report, PROX_TopCompanies);
 }

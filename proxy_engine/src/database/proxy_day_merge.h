@@ -22,5 +22,6 @@ int ProxMergeIntervalTables(ProxAnalysisTables* report, const ProxAnalysisTables
                             uint32_t slotLength, ProxSlotFinder finder, bool sameDay, std::string* error);
 
 // The sections of merged tables that have something to show: those whose
-// table holds items, but for documents past their cutoff.
+// table holds items, but for documents past their cutoff and companies
+// past the big-table cutoff.
 void ProxMarkMergedSections(ProxAnalysisTables* report);

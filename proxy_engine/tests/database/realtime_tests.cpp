@@ -24,6 +24,7 @@
 #include "proxy_session.h"
 #include "proxy_tables.h"
 #include "realtime_log.h"
+#include "report_intervals.h"
 #include "vx_testkit.h"
 
 namespace {
@@ -168,6 +169,32 @@ class Realtime : public ::testing::Test {
   short slot_ = -1;
   std::vector<ProxyProfile*> profiles_;
 };
+
+// Companies past the big-table cutoff take no more days and leave their
+// section out of a report of stored days. The cutoff is read once per
+// process, so this test runs in a process of its own.
+TEST_F(Realtime, CompaniesPastTheBigTableCutoffAreLeftOut) {
+  program.write("vxm_prox\\vxm_prox.ini", "[defaults]\r\nBigTableCutoff=2\r\n");
+  ASSERT_EQ(GetBigTableCutoff(), 2u) << "the cutoff was read before this test";
+  const std::vector<Line> lines = MakeLog();
+  ProxyProfile* p = UpToDate("companies.log", Join(lines, 0, lines.size()));
+  ASSERT_GT(Records(p).size(), 2u);
+  int result = -1;
+  ProxAnalysisTables* tables = DatabaseReport(p, 0, 0xFFFFFFFF, &result);
+  ASSERT_NE(tables, nullptr);
+  const SummaryTable& companies = tables->Sections[PROX_TopCompanies];
+  EXPECT_GT(companies.vxCount, 2u);
+  uint64_t companyHits = 0, hits = 0;
+  for (uint32_t i = 0; i < companies.vxCount + companies.DeleteCount; ++i)
+    if (!companies.ItemArray[i]->vxDeleted) companyHits += companies.ItemArray[i]->vxTotalByHits;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) hits += tables->Template.Hits[s];
+  // The first day alone went into the table.
+  EXPECT_GT(companyHits, 0u);
+  EXPECT_LT(companyHits, hits);
+  const Totals db = Of(tables);
+  ProxFreeAnalysisTables(tables, 1);
+  EXPECT_EQ(db.shown[PROX_TopCompanies], 0u);
+}
 
 // The log grows a day and a half at a time, the last step ending inside a
 // second; after every step the passes run until there is nothing new.
