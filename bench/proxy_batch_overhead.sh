@@ -6,6 +6,10 @@
 # (proxy_report_bench). Interleaved rounds; the best and the median of each
 # are compared, by wall and by processor time.
 #   bench/proxy_batch_overhead.sh [LINES] [ROUNDS]
+#   PAIRED=1  runs the two at the same time in each round (the engine starts
+#             when the event is due), so the load of a shared machine, which
+#             drifts by tens of percent from one run to the next, weighs on
+#             both alike; the per-round ratios are then the figure to read.
 # The proxy module takes no batch lines and the program does not end by
 # itself after a scheduled run: its run is timed from its start to the
 # scheduler log's "Success" line (polled every 20 ms), its processor time
@@ -86,6 +90,11 @@ timed_program() {
   write_event $(( ${launch%.*} + 6 ))
   (cd "$tree" && exec wine "$tree/VEXLANE.exe" >/dev/null 2>&1) &
   pid=$!
+  local paired=""
+  if [ -n "${PAIRED:-}" ]; then
+    (while [ "$(date +%s)" -lt $(( ${launch%.*} + 6 )) ]; do sleep 0.05; done; timed_engine) &
+    paired=$!
+  fi
   for _ in $(seq 30000); do
     if [ -z "$run" ] && [ -s "$tree/SCHEDULE.LOG" ]; then
       run=$(date +%s.%N)
@@ -99,6 +108,7 @@ timed_program() {
   stat=$(cut -d')' -f2 "/proc/$pid/stat")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  [ -z "$paired" ] || wait "$paired"
   grep -q Success "$tree/SCHEDULE.LOG" || { echo "VEXLANE.exe made no report:"; cat "$tree/SCHEDULE.LOG"; exit 1; }
   local cpu run_cpu
   cpu=$(echo "$stat" | awk -v t="$ticks" '{print ($12 + $13) / t}')
@@ -109,14 +119,15 @@ timed_program() {
 : >"$times"
 for round in $(seq "$rounds"); do
   rm -rf "$reports" && mkdir -p "$reports/engine" "$reports/program"
-  timed_engine
+  [ -n "${PAIRED:-}" ] || timed_engine
   timed_program
   [ -s "$reports/engine/proxy.htm" ] || { echo "the engine wrote no report"; exit 1; }
   [ -s "$reports/program/proxy.htm" ] || { echo "VEXLANE.exe wrote no report"; exit 1; }
   tail -2 "$times" | awk -v r="$round" '{w[$1]=$2; c[$1]=$3; s[$1]=$4; sc[$1]=$5}
     END {printf "round %d: engine alone %6.2f s (%6.2f cpu-s), VEXLANE.exe scheduled run %6.2f s (%6.2f cpu-s;" \
-           " %4.2f s and %4.2f cpu-s from start to run)\n",
-         r, w["engine"], c["engine"], w["program"], c["program"], s["program"], sc["program"]}'
+           " %4.2f s and %4.2f cpu-s from start to run) | run cpu %+5.1f %%\n",
+         r, w["engine"], c["engine"], w["program"], c["program"], s["program"], sc["program"],
+         ((c["program"] - sc["program"]) / c["engine"] - 1) * 100}'
 done
 echo "report files: engine $(ls "$reports/engine" | wc -l) ($(du -sk "$reports/engine" | cut -f1) KB)," \
   "program $(ls "$reports/program" | wc -l) ($(du -sk "$reports/program" | cut -f1) KB)"
@@ -135,4 +146,8 @@ for label, pick in (("best", min), ("median", statistics.median)):
           f"VEXLANE.exe scheduled run {p[0]:6.2f} s {lines / p[0]:8.0f} lines/s, {p[1]:6.2f} cpu-s in all, "
           f"{p[2]:6.2f} in the run | overhead {(p[0] / e[0] - 1) * 100:+5.1f} % wall, "
           f"{(p[1] / e[1] - 1) * 100:+5.1f} % cpu in all, {(p[2] / e[1] - 1) * 100:+5.1f} % cpu in the run")
+# Round by round (the two runs of a round met the same load).
+ratios = [p[2] / e[1] for e, p in zip(runs["engine"], runs["program"])]
+print(f"rounds  cpu in the run over the engine's: median {(statistics.median(ratios) - 1) * 100:+5.1f} %, "
+      "each " + " ".join(f"{(r - 1) * 100:+.0f}%" for r in ratios))
 PY
