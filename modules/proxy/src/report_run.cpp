@@ -279,6 +279,7 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
   PeekMessageCallback();
   RIR_FreeURL(p);
   EndRemoteStatus(context, result == 1, path);
+  context->ended = true;
   RIR_DeleteTempZIPFiles(file.c_str());
   g_loop.output_files.clear();
   g_loop.cancel = nullptr;

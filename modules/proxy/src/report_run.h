@@ -24,6 +24,9 @@ struct ReportRunContext {
   vxprox::ProxScheduleEvent* event = nullptr;
   ProxyProfile* profile = nullptr;
   WORD mode = kRunInteractive;
+  // Set once the driver has ended the run (a remote request's status file
+  // included); a run refused before that leaves it to the caller.
+  bool ended = false;
 };
 
 }  // namespace vxlog

@@ -1403,6 +1403,7 @@ class ProxRemote : public ::testing::Test {
     failed_inside_ = new RemoteRequest(folder_, "4203", "00000042");
     victim_ = folder_->write("out\\victim.htm", "keep me");
     failed_outside_ = new RemoteRequest(folder_, "4204", "00000042", victim_);
+    orphan_ = new RemoteRequest(folder_, "4205", "00000040");
     vxh::host().profiles.clear();
     if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_Proxy);
     vxh::RebuildProfileList(nullptr);
@@ -1411,7 +1412,7 @@ class ProxRemote : public ::testing::Test {
   static void TearDownTestSuite() {
     vxh::host().profiles.clear();
     vxh::ShutDownModules();
-    for (RemoteRequest* r : {done_, cut_, failed_inside_, failed_outside_}) delete r;
+    for (RemoteRequest* r : {done_, cut_, failed_inside_, failed_outside_, orphan_}) delete r;
     delete cut_server_;
     delete folder_;
   }
@@ -1432,7 +1433,8 @@ class ProxRemote : public ::testing::Test {
   static inline vxtest::TempFolder* folder_ = nullptr;
   static inline const vxh::ModuleEntry* module_ = nullptr;
   static inline vxtest::LoopbackServer* cut_server_ = nullptr;
-  static inline RemoteRequest *done_ = nullptr, *cut_ = nullptr, *failed_inside_ = nullptr, *failed_outside_ = nullptr;
+  static inline RemoteRequest *done_ = nullptr, *cut_ = nullptr, *failed_inside_ = nullptr, *failed_outside_ = nullptr,
+                               *orphan_ = nullptr;
   static inline std::string victim_;
 };
 
@@ -1498,6 +1500,24 @@ TEST_F(ProxRemote, AFailedRunsMessageReplacesTheOutputOnlyInsideTheReportFolder)
   EXPECT_EQ(Run(*failed_outside_), MR_Failed);
   EXPECT_EQ(folder_->read("out\\victim.htm"), "keep me");
   EXPECT_NE(folder_->read("SCHEDULE.LOG").find(message), std::string::npos) << message;
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A request that never gets as far as a run (its profile went away after
+// the schedule was read) still ends failed with a reason, never left at 0.
+TEST_F(ProxRemote, ARequestThatNeverRunsStillEndsFailed) {
+  vxtest::MessageBoxCatcher boxes;
+  SCHEDULE_EVENT* found = FindRequestEvent(module_, "prx0205.pas");
+  ASSERT_NE(found, nullptr);
+  SCHEDULE_EVENT gone = *found;
+  gone.Profile = nullptr;
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, &gone), MR_Failed);
+  found->ModuleKey = gone.ModuleKey;
+  const RemoteReportStatusFile status = orphan_->Status();
+  EXPECT_EQ(status.Status, VX_REMOTE_STATUS_FAILED);
+  EXPECT_NE(status.Message[0], '\0');
+  EXPECT_TRUE(AllZero(status.Password, sizeof status.Password));
+  EXPECT_FALSE(folder_->exists(orphan_->event_file()));
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
