@@ -815,7 +815,7 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
 
 // Saving a profile brings the running schedule along at once: turning its
 // background reports on adds its update event, turning them off removes it.
-TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
+TEST_F(ProxModule, SavingOrDeletingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
   const std::string log = folder_->write("logs\\sync.log", CommaLog({"02/03/2024"}));
   WriteProfileWith("00000036.prx", "Synced proxy", log,
                    "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
@@ -848,6 +848,9 @@ TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule
     EXPECT_EQ(Key(Stored(entry), "RealtimeReports"), on ? "1" : "0");
     EXPECT_EQ(scheduled(), on ? 1 : 0) << on;
   }
+  // Deleting the profile takes its update event out of the schedule too.
+  EXPECT_EQ(module_->function<FN_VXM_DeleteProfile>()(nullptr, entry), MR_Done);
+  EXPECT_EQ(scheduled(), 0);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
   for (SCHEDULE_EVENT* e : vxh::scheduler().Events())
     if (e->Profile == entry) vxh::scheduler().HostDeleteScheduledEvent(e);
