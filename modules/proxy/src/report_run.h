@@ -44,6 +44,8 @@ const vxlog::ReportRunContext* CurrentRunContext();
 // The last message of the run under way (or of the last run): what a
 // remote request's status file is told.
 std::string& LastRunError();
+// The report file of the run under way, or empty.
+const std::string& CurrentRunOutput();
 
 }  // namespace vxprox
 

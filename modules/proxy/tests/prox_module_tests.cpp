@@ -273,6 +273,17 @@ class ProxModule : public ::testing::Test {
     return nullptr;
   }
   std::string Stored(const PROFILE* entry) { return folder_->read(Datfile(entry->ModuleText2)); }
+  // The real-time update event the module offers the host for `entry`.
+  SCHEDULE_EVENT* RealtimeEventOf(const PROFILE* entry) {
+    auto find = module_->function<FN_PSL_FindScheduledEvent>();
+    SCHEDULE_EVENT* event = nullptr;
+    // Two rounds: an enumeration an earlier test left part-way ends first.
+    for (int i = 0, ends = 0; i < 40 && ends < 2; ++i) {
+      if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
+      else if (event && event->Realtime && event->Profile == entry) return event;
+    }
+    return nullptr;
+  }
   static std::string Key(const std::string& text, const std::string& key) {
     const size_t at = text.find("\r\n" + key + "=");
     if (at == std::string::npos) return "(none)";
@@ -766,14 +777,7 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   PROFILE* entry = Listed("Live proxy");
   ASSERT_NE(entry, nullptr);
 
-  auto find = module_->function<FN_PSL_FindScheduledEvent>();
-  SCHEDULE_EVENT* event = nullptr;
-  SCHEDULE_EVENT* realtime = nullptr;
-  // Two rounds: an enumeration an earlier test left part-way ends first.
-  for (int i = 0, ends = 0; i < 40 && ends < 2 && !realtime; ++i) {
-    if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
-    else if (event && event->Realtime && event->Profile == entry) realtime = event;
-  }
+  SCHEDULE_EVENT* realtime = RealtimeEventOf(entry);
   ASSERT_NE(realtime, nullptr);
   EXPECT_EQ(realtime->Count, 5);
   EXPECT_EQ(realtime->Active, 1);
@@ -811,6 +815,28 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   EXPECT_NE(at, std::string::npos) << log_text;
   EXPECT_EQ(log_text.find(warning, at + 1), std::string::npos);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+}
+
+// A background report that fails leaves its message where the report
+// would have been, at the profile's save path, and never a box.
+TEST_F(ProxModule, AFailedBackgroundReportLeavesItsMessageAtTheSavePath) {
+  const std::string log = folder_->write("logs\\dead.log", "");
+  const std::string output = folder_->write("out\\dead.htm", "yesterday's report");
+  WriteProfileWith("00000037.prx", "Dead proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReports=1\r\n"
+                   "RealtimeReportInterval=5\r\nReportSaveToPath=" + output + "\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Dead proxy");
+  ASSERT_NE(entry, nullptr);
+  SCHEDULE_EVENT* realtime = RealtimeEventOf(entry);
+  ASSERT_NE(realtime, nullptr);
+  BoxCatcher boxes(IDOK);
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, realtime), MR_Failed);
+  const std::string left = folder_->read("out\\dead.htm");
+  EXPECT_EQ(left.rfind("The log file", 0), 0u) << left;
+  EXPECT_EQ(left.substr(left.size() - 3), std::string("\r\n", 2) + std::string(1, '\0'));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
 }
 
 // Saving a profile brings the running schedule along at once: turning its
