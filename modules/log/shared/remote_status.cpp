@@ -25,7 +25,10 @@ bool InsideRemoteReports(const std::string& path) {
 }
 
 bool WriteRemoteErrorFile(const std::string& target, const std::string& message) {
-  if (!InsideRemoteReports(target)) return false;
+  return InsideRemoteReports(target) && WriteMessageFile(target, message);
+}
+
+bool WriteMessageFile(const std::string& target, const std::string& message) {
   HANDLE f = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   const std::string text = message + "\r\n";

@@ -17,6 +17,11 @@ std::string RemoteReportsRoot();
 // folder, as written (no "..", no other spelling that resolves elsewhere).
 bool InsideRemoteReports(const std::string& path);
 
+// Replaces the file `target` with `message`, "\r\n" and a terminating zero:
+// a failed run's message in place of its output. False when it cannot be
+// written.
+bool WriteMessageFile(const std::string& target, const std::string& message);
+
 // Replaces the request's output `target` with the run's message, "\r\n" and
 // a terminating zero. False, with nothing written, when the target lies
 // outside the web server's report folder or cannot be written: the

@@ -32,6 +32,11 @@ extern "C" void WINAPI DisplayReportError(HWND owner, const char* caption, const
     // server's report folder takes the message; any other is logged.
     if (keep_remote || vxlog::WriteRemoteErrorFile(event->SaveAs, shown_text)) return;
   }
+  if (event && event->Remote == kProxRealtimeUpdate && !keep_remote) {
+    // A background report's message takes the report's place, at the path
+    // the user chose in the profile.
+    if (!CurrentRunOutput().empty() && vxlog::WriteMessageFile(CurrentRunOutput(), shown_text)) return;
+  }
   if (event || (context && context->mode == vxlog::kRunRealtimeReport)) {
     vxlog::WriteSchedulerLog("\t" + shown_caption + ": " + shown_text);
     return;

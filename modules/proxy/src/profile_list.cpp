@@ -167,6 +167,10 @@ extern "C" INT_PTR WINAPI VXM_DeleteProfile(HWND owner, PROFILE* entry) {
   // A profile whose file stays would come back with the next list: say so.
   if (RIR_DeleteSet(p, file_name, 0) != 0)
     vxlog::MessageBoxById(owner, IDS_DELETE_ERROR_TEXT, IDS_DELETE_ERROR_CAPTION, MB_OK | MB_ICONSTOP);
+  // Its background reports stop with it: the update event leaves the
+  // running schedule (the module keeps the record for the host to free).
+  if (auto* kept = reinterpret_cast<SCHEDULE_EVENT*>(p->moduleValue))
+    if (auto remove = vxlog::host_callback<CB_HostDeleteScheduledEvent>()) remove(kept);
   RetireProfile(p);
   return MR_Done;
 }

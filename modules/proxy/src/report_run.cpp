@@ -39,6 +39,7 @@ using vxlog::ReportRunContext;
 
 const ReportRunContext* g_context = nullptr;
 std::string g_last_error;
+std::string g_output;
 vxlog::ReportLoopState& g_loop = vxlog::report_loop();
 
 std::string Format(const char* pattern, const char* argument) {
@@ -199,6 +200,7 @@ int FromDatabase(HWND owner, ProxyProfile* p, const ReportRequest& request, char
 
 const ReportRunContext* CurrentRunContext() { return g_context; }
 std::string& LastRunError() { return g_last_error; }
+const std::string& CurrentRunOutput() { return g_output; }
 
 int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, ReportRunContext* context,
                   bool* cancelled) {
@@ -213,6 +215,7 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
   const std::string output = request.destination == vxlog::kDestFile
                                  ? request.output
                                  : vxlog::SplitSendTarget(request.destination, request.output, &target);
+  g_output = output;
   int result = 0;
   bool dialog = false;
   char path[MAX_PATH] = "";
@@ -279,10 +282,12 @@ int ProxRunReport(HWND owner, ProxyProfile* p, const ReportRequest& request, Rep
   PeekMessageCallback();
   RIR_FreeURL(p);
   EndRemoteStatus(context, result == 1, path);
+  context->ended = true;
   RIR_DeleteTempZIPFiles(file.c_str());
   g_loop.output_files.clear();
   g_loop.cancel = nullptr;
   g_context = nullptr;
+  g_output.clear();
   return result;
 }
 

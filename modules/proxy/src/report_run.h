@@ -24,6 +24,9 @@ struct ReportRunContext {
   vxprox::ProxScheduleEvent* event = nullptr;
   ProxyProfile* profile = nullptr;
   WORD mode = kRunInteractive;
+  // Set once the driver has ended the run (a remote request's status file
+  // included); a run refused before that leaves it to the caller.
+  bool ended = false;
 };
 
 }  // namespace vxlog
@@ -41,6 +44,8 @@ const vxlog::ReportRunContext* CurrentRunContext();
 // The last message of the run under way (or of the last run): what a
 // remote request's status file is told.
 std::string& LastRunError();
+// The report file of the run under way, or empty.
+const std::string& CurrentRunOutput();
 
 }  // namespace vxprox
 

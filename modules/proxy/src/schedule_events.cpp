@@ -16,6 +16,7 @@
 #include "module_state.h"
 #include "profile_list.h"
 #include "prox_ids.h"
+#include "remote_status.h"
 #include "report_loop.h"
 #include "report_run.h"
 #include "vx_ui.h"
@@ -316,23 +317,33 @@ extern "C" INT_PTR WINAPI PSL_DeleteScheduledEvent(HWND, SCHEDULE_EVENT* host) {
 
 extern "C" INT_PTR WINAPI PSL_StartScheduledEvent(HWND owner, SCHEDULE_EVENT* host) {
   auto* stored = host ? reinterpret_cast<ProxScheduleEvent*>(host->ModuleKey) : nullptr;
-  ProxyProfile* source = host ? ProfileOf(host->Profile) : nullptr;
-  if (!stored || !source) return MR_Failed;
+  if (!stored) return MR_Failed;
   ProxScheduleEvent event = *stored;
-  Log(std::string("\t\t\t") + event.Memorized);
-  ProxyProfile* copy = DeepCopy(*source);
-  if (!copy) return MR_Failed;
+  ProxyProfile* source = ProfileOf(host->Profile);
+  ProxyProfile* copy = source ? DeepCopy(*source) : nullptr;
   vxlog::ReportRunContext context;
-  context.event = &event;
-  context.profile = copy;
-  context.mode = event.Remote == kProxRealtimeUpdate ? vxlog::kRunRealtimeReport : vxlog::kRunScheduled;
-  vxlog::CreateReportParam param;
-  param.context = &context;
-  bool cancelled = false;
+  bool ok = false, cancelled = false;
   std::string refusal;
-  const bool ok = vxlog::RunCreateReportDialog(owner, &param, &cancelled, &refusal) == 1;
-  ProxyProfile_Free(copy);
+  Log(std::string("\t\t\t") + event.Memorized);
+  if (!source) {
+    refusal = "The report profile no longer exists.";
+  } else if (copy) {
+    context.event = &event;
+    context.profile = copy;
+    context.mode = event.Remote == kProxRealtimeUpdate ? vxlog::kRunRealtimeReport : vxlog::kRunScheduled;
+    vxlog::CreateReportParam param;
+    param.context = &context;
+    ok = vxlog::RunCreateReportDialog(owner, &param, &cancelled, &refusal) == 1;
+    ProxyProfile_Free(copy);
+  }
   SecureZeroMemory(event.SaveAsPassword, sizeof event.SaveAsPassword);
+  if (!context.ended && event.Remote != kProxOrdinaryEvent) {
+    // The run never reached its end: a requester waiting on the status
+    // file must still learn that it failed, and why.
+    vxlog::FinishRemoteStatus(event.SaveAs, false,
+                              refusal.empty() ? std::string(vxlog::LoadLngString(IDS_SUMMARY_FAILED, 2)) : refusal,
+                              nullptr);
+  }
   if (ok) Log("\tSuccess");
   else Log("\tFailed" + (refusal.empty() ? std::string() : ": " + refusal));
   if (host->DeleteAfterRun) {

@@ -273,6 +273,17 @@ class ProxModule : public ::testing::Test {
     return nullptr;
   }
   std::string Stored(const PROFILE* entry) { return folder_->read(Datfile(entry->ModuleText2)); }
+  // The real-time update event the module offers the host for `entry`.
+  SCHEDULE_EVENT* RealtimeEventOf(const PROFILE* entry) {
+    auto find = module_->function<FN_PSL_FindScheduledEvent>();
+    SCHEDULE_EVENT* event = nullptr;
+    // Two rounds: an enumeration an earlier test left part-way ends first.
+    for (int i = 0, ends = 0; i < 40 && ends < 2; ++i) {
+      if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
+      else if (event && event->Realtime && event->Profile == entry) return event;
+    }
+    return nullptr;
+  }
   static std::string Key(const std::string& text, const std::string& key) {
     const size_t at = text.find("\r\n" + key + "=");
     if (at == std::string::npos) return "(none)";
@@ -766,14 +777,7 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   PROFILE* entry = Listed("Live proxy");
   ASSERT_NE(entry, nullptr);
 
-  auto find = module_->function<FN_PSL_FindScheduledEvent>();
-  SCHEDULE_EVENT* event = nullptr;
-  SCHEDULE_EVENT* realtime = nullptr;
-  // Two rounds: an enumeration an earlier test left part-way ends first.
-  for (int i = 0, ends = 0; i < 40 && ends < 2 && !realtime; ++i) {
-    if (find(nullptr, nullptr, &event) != MR_Done) ++ends;
-    else if (event && event->Realtime && event->Profile == entry) realtime = event;
-  }
+  SCHEDULE_EVENT* realtime = RealtimeEventOf(entry);
   ASSERT_NE(realtime, nullptr);
   EXPECT_EQ(realtime->Count, 5);
   EXPECT_EQ(realtime->Active, 1);
@@ -813,9 +817,31 @@ TEST_F(ProxModule, TheRealtimeEventIsListedAndAPassFillsTheDatabase) {
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
 }
 
+// A background report that fails leaves its message where the report
+// would have been, at the profile's save path, and never a box.
+TEST_F(ProxModule, AFailedBackgroundReportLeavesItsMessageAtTheSavePath) {
+  const std::string log = folder_->write("logs\\dead.log", "");
+  const std::string output = folder_->write("out\\dead.htm", "yesterday's report");
+  WriteProfileWith("00000037.prx", "Dead proxy", log,
+                   "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReports=1\r\n"
+                   "RealtimeReportInterval=5\r\nReportSaveToPath=" + output + "\r\n");
+  vxh::RebuildProfileList(nullptr);
+  PROFILE* entry = Listed("Dead proxy");
+  ASSERT_NE(entry, nullptr);
+  SCHEDULE_EVENT* realtime = RealtimeEventOf(entry);
+  ASSERT_NE(realtime, nullptr);
+  BoxCatcher boxes(IDOK);
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, realtime), MR_Failed);
+  const std::string left = folder_->read("out\\dead.htm");
+  EXPECT_EQ(left.rfind("The log file", 0), 0u) << left;
+  EXPECT_EQ(left.substr(left.size() - 3), std::string("\r\n", 2) + std::string(1, '\0'));
+  EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
+  EXPECT_EQ(module_->function<FN_PSL_DeleteScheduledEvent>()(nullptr, realtime), MR_Done);
+}
+
 // Saving a profile brings the running schedule along at once: turning its
 // background reports on adds its update event, turning them off removes it.
-TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
+TEST_F(ProxModule, SavingOrDeletingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule) {
   const std::string log = folder_->write("logs\\sync.log", CommaLog({"02/03/2024"}));
   WriteProfileWith("00000036.prx", "Synced proxy", log,
                    "LogFileFormat=5\r\nBrisklane=1\r\nRealtimeAnalysis=1\r\nRealtimeReportInterval=5\r\n"
@@ -848,6 +874,9 @@ TEST_F(ProxModule, SavingAProfileAddsOrRemovesItsUpdateEventInTheRunningSchedule
     EXPECT_EQ(Key(Stored(entry), "RealtimeReports"), on ? "1" : "0");
     EXPECT_EQ(scheduled(), on ? 1 : 0) << on;
   }
+  // Deleting the profile takes its update event out of the schedule too.
+  EXPECT_EQ(module_->function<FN_VXM_DeleteProfile>()(nullptr, entry), MR_Done);
+  EXPECT_EQ(scheduled(), 0);
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.texts();
   for (SCHEDULE_EVENT* e : vxh::scheduler().Events())
     if (e->Profile == entry) vxh::scheduler().HostDeleteScheduledEvent(e);
@@ -1403,6 +1432,7 @@ class ProxRemote : public ::testing::Test {
     failed_inside_ = new RemoteRequest(folder_, "4203", "00000042");
     victim_ = folder_->write("out\\victim.htm", "keep me");
     failed_outside_ = new RemoteRequest(folder_, "4204", "00000042", victim_);
+    orphan_ = new RemoteRequest(folder_, "4205", "00000040");
     vxh::host().profiles.clear();
     if (vxh::LoadModules(folder_->path())) module_ = vxh::FindModuleByKind(MK_Proxy);
     vxh::RebuildProfileList(nullptr);
@@ -1411,7 +1441,7 @@ class ProxRemote : public ::testing::Test {
   static void TearDownTestSuite() {
     vxh::host().profiles.clear();
     vxh::ShutDownModules();
-    for (RemoteRequest* r : {done_, cut_, failed_inside_, failed_outside_}) delete r;
+    for (RemoteRequest* r : {done_, cut_, failed_inside_, failed_outside_, orphan_}) delete r;
     delete cut_server_;
     delete folder_;
   }
@@ -1432,7 +1462,8 @@ class ProxRemote : public ::testing::Test {
   static inline vxtest::TempFolder* folder_ = nullptr;
   static inline const vxh::ModuleEntry* module_ = nullptr;
   static inline vxtest::LoopbackServer* cut_server_ = nullptr;
-  static inline RemoteRequest *done_ = nullptr, *cut_ = nullptr, *failed_inside_ = nullptr, *failed_outside_ = nullptr;
+  static inline RemoteRequest *done_ = nullptr, *cut_ = nullptr, *failed_inside_ = nullptr, *failed_outside_ = nullptr,
+                               *orphan_ = nullptr;
   static inline std::string victim_;
 };
 
@@ -1498,6 +1529,24 @@ TEST_F(ProxRemote, AFailedRunsMessageReplacesTheOutputOnlyInsideTheReportFolder)
   EXPECT_EQ(Run(*failed_outside_), MR_Failed);
   EXPECT_EQ(folder_->read("out\\victim.htm"), "keep me");
   EXPECT_NE(folder_->read("SCHEDULE.LOG").find(message), std::string::npos) << message;
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A request that never gets as far as a run (its profile went away after
+// the schedule was read) still ends failed with a reason, never left at 0.
+TEST_F(ProxRemote, ARequestThatNeverRunsStillEndsFailed) {
+  vxtest::MessageBoxCatcher boxes;
+  SCHEDULE_EVENT* found = FindRequestEvent(module_, "prx0205.pas");
+  ASSERT_NE(found, nullptr);
+  SCHEDULE_EVENT gone = *found;
+  gone.Profile = nullptr;
+  EXPECT_EQ(module_->function<FN_PSL_StartScheduledEvent>()(nullptr, &gone), MR_Failed);
+  found->ModuleKey = gone.ModuleKey;
+  const RemoteReportStatusFile status = orphan_->Status();
+  EXPECT_EQ(status.Status, VX_REMOTE_STATUS_FAILED);
+  EXPECT_NE(status.Message[0], '\0');
+  EXPECT_TRUE(AllZero(status.Password, sizeof status.Password));
+  EXPECT_FALSE(folder_->exists(orphan_->event_file()));
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
