@@ -3,7 +3,7 @@
 # fixed seed) fed into a growing log one day at a time, with real-time
 # passes after each step until nothing is new, beside one plain analysis of
 # the whole log; then the database report of the whole range beside the
-# plain report. The days go into a file database and, in the same steps,
+# plain report. The days go into a file database and, in the same run,
 # into the ODBC tables of a SQLite file and of a throw-away PostgreSQL
 # cluster. Main-thread processor seconds, all in one process under Wine,
 # with the process's wall time and peak memory from /usr/bin/time.
