@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cstring>
 #include <string>
 
 #include "about_box.h"
@@ -232,17 +231,22 @@ void call_owner_function(const ModuleEntry* m, HWND panel, UINT command) {
 
 // Removes the profile's events only once its module has deleted it: a
 // module that refuses keeps the profile with its events. The events are
-// chosen while the profile still exists (the module may free it). The
-// caller holds the scheduler mutex.
+// chosen while the profile still exists (the module may free it), by the
+// profile itself: its record, or its module's own profile object. Texts
+// such as a log path or "N/A" are shared by other profiles, whose events
+// (and their files, which the module's event delete removes) must stay.
+// The caller holds the scheduler mutex.
 INT_PTR DeleteProfileAndEvents(HWND owner, PROFILE* profile) {
   const ModuleEntry* m = module_of(profile);
   auto remove = m ? m->function<FN_VXM_DeleteProfile>() : nullptr;
   if (!remove) return MR_Failed;
+  auto owned = [profile](const PROFILE* of) {
+    return of == profile || (of && profile->ModuleProfile && of->Kind == profile->Kind &&
+                             of->ModuleProfile == profile->ModuleProfile);
+  };
   std::vector<SCHEDULE_EVENT*> events;
   for (SCHEDULE_EVENT* e : scheduler().Events())
-    if (e && e->Profile &&
-        std::strncmp(e->Profile->ModuleText2, profile->ModuleText2, VX_PROFILE_TEXT_LEN) == 0)
-      events.push_back(e);
+    if (e && owned(e->Profile)) events.push_back(e);
   auto delete_event = m->function<FN_PSL_DeleteScheduledEvent>();
   INT_PTR result = remove(owner, profile);
   if (result != MR_Done) return result;

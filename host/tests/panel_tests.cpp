@@ -495,15 +495,16 @@ TEST_F(Panel, TheSchedulerDialogListsTheEventsAndTurnsTheSchedulerOff) {
   exit_program(run, panel);
 }
 
+// Bravo reads the same log as Alpha: its event is not Alpha's and stays.
 TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
-  profiles("Alpha\r\n");
-  events("Alpha 3600\r\n");
+  profiles("Alpha\tC:\\logs\\proxy.log\r\nBravo\tC:\\logs\\proxy.log\r\n");
+  events("Alpha 3600\r\nBravo 7200\r\n");
   folder_.write("vxm_testrec.dll.refuse", "");
   vxtest::Program run(exe());
   vxtest::ForeignBoxCatcher boxes(run.id(), IDYES);
   HWND panel = wait_for_panel(run.id());
   ASSERT_NE(panel, nullptr);
-  ASSERT_TRUE(wait_rows(panel, 1));
+  ASSERT_TRUE(wait_rows(panel, 2));
 
   vxtest::post_command(panel, 5060);
   ASSERT_TRUE(wait_line("keep Alpha")) << boxes.describe();
@@ -515,6 +516,8 @@ TEST_F(Panel, DeletingAProfileDropsItsEventsOnlyWhenTheModuleDeletedIt) {
   ASSERT_TRUE(wait_line("drop event Alpha"));
   EXPECT_LT(line_at("delete Alpha"), line_at("drop event Alpha"));
   EXPECT_EQ(boxes.boxes().size(), 2u);  // each deletion was confirmed
+  vxtest::pump_messages(500);
+  EXPECT_EQ(line_at("drop event Bravo"), -1);
   exit_program(run, panel);
 }
 

@@ -12,7 +12,8 @@
 // Its profiles (function 5) are the lines of "<file name>.profiles" beside
 // it, read again at the start of every enumeration: one name a line (an empty
 // line is an empty name); "*name" hands out a new record for that name in
-// place of the one it had. No file: no profiles. Function 28 counts the
+// place of the one it had; a tab after the name starts the record's second
+// text. No file: no profiles. Function 28 counts the
 // refreshes of a record in its ListSize.
 //
 // For the main panel it also takes batch lines (function 20): "run <name>"
@@ -105,7 +106,12 @@ void read_profiles() {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     bool fresh = !line.empty() && line[0] == '*';
-    g_listed.push_back(record_named(fresh ? line.substr(1) : line, fresh));
+    const size_t tab = line.find('\t');
+    const std::string text2 = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (tab != std::string::npos) line.erase(tab);
+    PROFILE* p = record_named(fresh ? line.substr(1) : line, fresh);
+    std::snprintf(p->ModuleText2, sizeof p->ModuleText2, "%s", text2.c_str());
+    g_listed.push_back(p);
   }
 }
 

@@ -155,26 +155,7 @@ bool ReadSummaries(DayReader& reader, Build* b) {
     size_t slot = type == kMirrorTopUsersTable ? REPORT_SECTION_COUNT : static_cast<size_t>(type);
     if (b->seen[slot]) return false;
     b->seen[slot] = true;
-    table->TopCount = row.U32(2);
-    table->vxCount = row.U32(3);
-    table->DeleteCount = static_cast<uint32_t>(MirrorReadLink(row.Int(4)));
-    table->DeleteListHead = MirrorReadLink(row.Int(5));
-    table->DateListHead = MirrorReadLink(row.Int(6));
-    table->DateListTail = MirrorReadLink(row.Int(7));
-    table->TopTableListHead = MirrorReadLink(row.Int(8));
-    table->TopTableListTail = MirrorReadLink(row.Int(9));
-    uint64_t used = uint64_t{table->vxCount} + table->DeleteCount;
-    if (used > 0x1000000) return false;
-    for (int32_t link : {table->DeleteListHead, table->DateListHead, table->DateListTail, table->TopTableListHead,
-                         table->TopTableListTail})
-      if (!IsStoredLink(link, used)) return false;
-    if (used == 0) return true;
-    uint32_t capacity = StoredTableCapacity(row.U32(10), used);
-    table->ItemArray = static_cast<NameTable**>(calloc(capacity, sizeof(NameTable*)));
-    table->SortIndex = static_cast<uint32_t*>(calloc(capacity, sizeof(uint32_t)));
-    if (!table->ItemArray || !table->SortIndex) return false;
-    table->ChunkSize = capacity;
-    return true;
+    return MirrorTakeSummary(row, static_cast<uint32_t>(MirrorReadLink(row.Int(4))), table);
   });
   if (!ok) return false;
   // Every table the template holds has its row.
@@ -419,6 +400,30 @@ bool ReadSearchDetails(DayReader& reader, Build* b, int id, int32_t wordSection,
 bool Stopped() { return ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop; }
 
 }  // namespace
+
+bool MirrorTakeSummary(const MirrorRow& row, uint32_t deleted, SummaryTable* table) {
+  table->TopCount = row.U32(2);
+  table->vxCount = row.U32(3);
+  table->DeleteCount = deleted;
+  table->DeleteListHead = MirrorReadLink(row.Int(5));
+  table->DateListHead = MirrorReadLink(row.Int(6));
+  table->DateListTail = MirrorReadLink(row.Int(7));
+  table->TopTableListHead = MirrorReadLink(row.Int(8));
+  table->TopTableListTail = MirrorReadLink(row.Int(9));
+  // More items than a table of a day can hold is a damaged row.
+  const uint64_t used = uint64_t{table->vxCount} + table->DeleteCount;
+  if (used > 0x1000000) return false;
+  for (int32_t link : {table->DeleteListHead, table->DateListHead, table->DateListTail, table->TopTableListHead,
+                       table->TopTableListTail})
+    if (!IsStoredLink(link, used)) return false;
+  if (used == 0) return true;
+  const uint32_t capacity = StoredTableCapacity(row.U32(10), used);
+  table->ItemArray = static_cast<NameTable**>(calloc(capacity, sizeof(NameTable*)));
+  table->SortIndex = static_cast<uint32_t*>(calloc(capacity, sizeof(uint32_t)));
+  if (!table->ItemArray || !table->SortIndex) return false;
+  table->ChunkSize = capacity;
+  return true;
+}
 
 int OdbcMirror_LoadDay(MasterDB* db, const MasterRecord* record, AnalysisTables* tables) {
   OdbcMirror* mirror = MirrorOf(db);

@@ -204,13 +204,7 @@ class DayWriter {
     row.SetInt(1, type);
     row.SetInt(2, position);
     if (!item) {
-      // An empty slot reads back as a deleted item, as in the file database.
-      for (size_t c = 3; c < row.size(); ++c) row.SetInt(c, 0);
-      row.SetInt(5, 1);
-      row.SetInt(6, kMirrorNoLink);
-      row.SetInt(7, kMirrorNoLink);
-      row.SetText(13, "");
-      row.SetText(20, "");
+      MirrorPutEmptyItem(row);
       return Execute(kMirrorName, "Write NameTable");
     }
     if (!WriteDetails(*item, type, position, visitors)) return false;

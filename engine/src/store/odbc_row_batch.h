@@ -287,6 +287,16 @@ inline void MirrorPutItem(MirrorRow& row, const NameTable& item) {
   row.SetText(20, item.vxString ? item.vxString : "");
   row.SetInt(21, static_cast<int32_t>(item.vxBanned));
 }
+// An empty slot's name-table row: it reads back as a deleted item, as in the
+// file database.
+inline void MirrorPutEmptyItem(MirrorRow& row) {
+  for (size_t c = 3; c < row.size(); ++c) row.SetInt(c, 0);
+  row.SetInt(5, 1);
+  row.SetInt(6, kMirrorNoLink);
+  row.SetInt(7, kMirrorNoLink);
+  row.SetText(13, "");
+  row.SetText(20, "");
+}
 // The label stays the caller's: the rows cannot tell an empty one from none.
 inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
   item->vxOverflow = row.U32(3);
@@ -307,3 +317,10 @@ inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
   item->vxTimeOnPagesCount = row.U32(18);
   item->vxBanned = row.U32(21);
 }
+
+// A stored summary row into its table: the counts and list heads (columns 2
+// to 9, the deleted count given as each engine stores it), the heads checked
+// against the items the row declares, and the item and sort arrays sized for
+// them (column 10, the stored chunk size, when larger). False for a row that
+// does not hold together, or without memory.
+bool MirrorTakeSummary(const MirrorRow& row, uint32_t deleted, SummaryTable* table);

@@ -48,6 +48,8 @@ void CBitmapButton::Draw(HDC dc, const RECT& rc) {
   }
   std::string title = m_title;
   for (size_t p; (p = title.find("\r\n")) != std::string::npos;) title.erase(p, 1);
+  // Module names write '&' doubled, as on a menu; a lone '&' is shown as is.
+  for (size_t p = 0; (p = title.find("&&", p)) != std::string::npos; ++p) title.erase(p, 1);
   RECT tr{rc.left + 4 + shift, rc.top + 40 + shift, rc.right - 4 + shift, rc.bottom - 4 + shift};
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);

@@ -522,3 +522,43 @@ TEST(Classes, FrameWithCoolbarToolbarAndButtons) {
   EXPECT_FALSE(IsWindow(fw));
   UnregisterClassA("WinAWT::TestFrame", Self());
 }
+
+// A title's "&&" stands for one '&' on the button; a lone '&' is shown as it
+// is.
+TEST(Classes, BitmapButtonShowsDoubledAmpersandAsOne) {
+  CWindow::SetInstance(Self());
+  Parent parent;
+  HBITMAP pic = VXUI_GetBitmapHandleFromCache(nullptr, IDB_TEST_PICTURE, Self());
+  const char* titles[] = {"General", "Alerting &&\r\nMonitoring", "Web Log\nAnalysis"};
+  std::vector<CBitmapButton*> buttons;
+  for (const char* t : titles) {
+    auto* b = new CBitmapButton;
+    ASSERT_NE(b->Create(parent.hwnd, 100 + static_cast<UINT>(buttons.size())), nullptr);
+    lstrcpynA(b->m_title, t, sizeof b->m_title);
+    b->SetBitmap(pic, RECT{0, 0, 64, 32});
+    MoveWindow(*b, 0, 72 * static_cast<int>(buttons.size()), 77, 72, TRUE);
+    buttons.push_back(b);
+  }
+  UpdateWindow(parent.hwnd);
+  vxtest::pump_messages(200);
+  vxtest::take_screenshot("bitmap_button_ampersand");
+
+  // The same pixels as the title written with one '&'.
+  auto drawn = [&](const char* title) {
+    Canvas c(77, 72, RGB(0, 0, 0));
+    lstrcpynA(buttons[0]->m_title, title, sizeof buttons[0]->m_title);
+    buttons[0]->Draw(c.dc, RECT{0, 0, 77, 72});
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 72; ++y)
+      for (int x = 0; x < 77; ++x) pixels.push_back(c.at(x, y));
+    return pixels;
+  };
+  struct Case {
+    const char* title;
+    const char* shown;
+  } cases[] = {{"Alerting &&\r\nMonitoring", "Alerting &\r\nMonitoring"},
+               {"A && B && C", "A & B & C"}};
+  for (const Case& c : cases) EXPECT_TRUE(drawn(c.title) == drawn(c.shown)) << c.title;
+  EXPECT_FALSE(drawn("A & B") == drawn("A  B"));  // a lone '&' is drawn
+  for (CBitmapButton* b : buttons) delete b;
+}

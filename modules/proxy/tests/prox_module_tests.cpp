@@ -1189,6 +1189,21 @@ TEST_F(ProxModule, TheFtpBrowserPicksTheLogAndACutDownloadMakesNoReport) {
         SendDlgItemMessageA(browser, IDL_FTP_FILES, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     STEP(selected >= 0 && selected == RowOf(first, "b.log"));
     Shot(browser, "prox_ftp_browser");
+    {
+      // One titled column across the whole list.
+      HWND list = GetDlgItem(browser, IDL_FTP_FILES);
+      HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+      RECT client{};
+      GetClientRect(list, &client);
+      char title[32] = "";
+      LVCOLUMNA column{};
+      column.mask = LVCF_TEXT;
+      column.pszText = title;
+      column.cchTextMax = sizeof title;
+      SendMessageA(list, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+      STEP(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) == 1 && std::string(title) == "Filename" &&
+           SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0) >= client.right);
+    }
     DoubleClickRow(browser, RowOf(first, ".."));
     root_rows = BrowserRows(browser);
     STEP(RowOf(root_rows, "pxb") >= 0);

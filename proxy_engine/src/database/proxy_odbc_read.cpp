@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kStopped = 8;
-// More items than a table of a day can hold is a damaged row.
-constexpr uint64_t kMaxItems = 0x1000000;
 
 void ReadError(const char* text) { Engine_ShowErrorOrBox("Reading ODBC Tables Error", text); }
 
@@ -114,28 +112,11 @@ bool ReadSummaries(SQLHDBC dbc, int32_t start, Build* b) {
     const size_t slot = Build::Slot(type);
     if (b->seen[slot]) return false;
     b->seen[slot] = true;
-    table->TopCount = row.U32(2);
-    table->vxCount = row.U32(3);
-    table->DeleteCount = row.U32(4);
-    table->DeleteListHead = MirrorReadLink(row.Int(5));
-    table->DateListHead = MirrorReadLink(row.Int(6));
-    table->DateListTail = MirrorReadLink(row.Int(7));
-    table->TopTableListHead = MirrorReadLink(row.Int(8));
-    table->TopTableListTail = MirrorReadLink(row.Int(9));
-    const uint64_t used = uint64_t{table->vxCount} + table->DeleteCount;
+    if (!MirrorTakeSummary(row, row.U32(4), table)) return false;
     const uint32_t sorted = row.U32(11);
-    if (used > kMaxItems || sorted > table->vxCount) return false;
-    for (int32_t link : {table->DeleteListHead, table->DateListHead, table->DateListTail, table->TopTableListHead,
-                         table->TopTableListTail})
-      if (!IsStoredLink(link, used)) return false;
+    if (sorted > table->vxCount) return false;
     b->sortCount[slot] = sorted;
-    b->declared[slot].assign(static_cast<size_t>(used), DeclaredLinks{});
-    if (used == 0) return true;
-    const uint32_t capacity = StoredTableCapacity(row.U32(10), used);
-    table->ItemArray = static_cast<NameTable**>(calloc(capacity, sizeof(NameTable*)));
-    table->SortIndex = static_cast<uint32_t*>(calloc(capacity, sizeof(uint32_t)));
-    if (!table->ItemArray || !table->SortIndex) return false;
-    table->ChunkSize = capacity;
+    b->declared[slot].assign(static_cast<size_t>(uint64_t{table->vxCount} + table->DeleteCount), DeclaredLinks{});
     return true;
   });
   if (!ok) return false;

@@ -193,13 +193,7 @@ class ProxDayWriter {
     row.SetInt(1, type);
     row.SetInt(2, position);
     if (!item) {
-      // An empty slot reads back as a deleted item, as in the file database.
-      for (size_t c = 3; c < row.size(); ++c) row.SetInt(c, 0);
-      row.SetInt(5, 1);
-      row.SetInt(6, kMirrorNoLink);
-      row.SetInt(7, kMirrorNoLink);
-      row.SetText(13, "");
-      row.SetText(20, "");
+      MirrorPutEmptyItem(row);
       return Execute(kProxOdbcName, "Write NameTable");
     }
     // Only surf sessions keep TopName entries: the rows name no table.

@@ -175,16 +175,7 @@ class ProxyOdbc : public ::testing::TestWithParam<Source> {
       }
   }
 
-  std::vector<MasterRecord> Records(ProxyProfile* p) {
-    std::vector<MasterRecord> records;
-    MasterDB* db = ProxMasterDB_Open(p, 0, 0, 1);
-    if (!db) return records;
-    MasterRecord r;
-    MasterDB_SeekRecord(db, 0);
-    while (MasterDB_ReadRecord(db, &r)) records.push_back(r);
-    MasterDB_Close(db);
-    return records;
-  }
+  std::vector<MasterRecord> Records(ProxyProfile* p) { return realtime_log::Records(p, 1); }
 
   // One stored day: its load answer, and its tables in *out.
   int LoadDay(ProxyProfile* p, const MasterRecord& record, ProxAnalysisTables** out) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "proxy_database.h"
 #include "proxy_tables.h"
 
 namespace realtime_log {
@@ -40,6 +41,19 @@ inline std::vector<Line> MakeLog() {
     if (i % 3 == 2) t += 571 + (i % 11) * 13;
   }
   return lines;
+}
+
+// The profile's stored days, in master order (`create` as the database is
+// opened).
+inline std::vector<MasterRecord> Records(ProxyProfile* p, int create = 0) {
+  std::vector<MasterRecord> records;
+  MasterDB* db = ProxMasterDB_Open(p, 0, 0, create);
+  if (!db) return records;
+  MasterRecord r;
+  MasterDB_SeekRecord(db, 0);
+  while (MasterDB_ReadRecord(db, &r)) records.push_back(r);
+  MasterDB_Close(db);
+  return records;
 }
 
 inline std::string Join(const std::vector<Line>& lines, size_t from, size_t to) {

@@ -98,16 +98,7 @@ class Realtime : public ::testing::Test {
     return passes;
   }
 
-  std::vector<MasterRecord> Records(ProxyProfile* p) {
-    std::vector<MasterRecord> records;
-    MasterDB* db = ProxMasterDB_Open(p, 0, 0, 0);
-    if (!db) return records;
-    MasterRecord r;
-    MasterDB_SeekRecord(db, 0);
-    while (MasterDB_ReadRecord(db, &r)) records.push_back(r);
-    MasterDB_Close(db);
-    return records;
-  }
+  std::vector<MasterRecord> Records(ProxyProfile* p) { return realtime_log::Records(p); }
 
   ProxAnalysisTables* DatabaseReport(ProxyProfile* p, uint32_t start, uint32_t end, int* result) {
     ProxRealtimeRequest request;

@@ -54,6 +54,14 @@ void AddRow(HWND list, const std::string& name, int state) {
   SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+// The one column reaches the list's right edge (less a vertical scroll bar
+// once the rows need one), so no blank header stands beside it.
+void FitNameColumn(HWND list) {
+  RECT r{};
+  GetClientRect(list, &r);
+  SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(r.right > kNameWidth ? r.right : kNameWidth, 0));
+}
+
 std::string RowText(HWND list, int row) {
   char text[MAX_PATH] = "";
   LVITEMA item{};
@@ -133,6 +141,7 @@ bool Start(HWND dialog, ProxLoginRecord* login) {
   column.cx = kNameWidth;
   column.pszText = const_cast<char*>("Filename");
   SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+  FitNameColumn(list);
   SetDlgItemTextA(dialog, IDT_FTP_HOST, g_browser->at.host.c_str());
   ShowPathLine(dialog);
   if (ProxFtpListFolder(dialog) == -1) return false;
@@ -227,6 +236,7 @@ extern "C" int WINAPI ProxFtpListFolder(HWND browser) {
   if (g_browser->at.folder.size() > 1) AddRow(list, "..", kUpState);
   for (const FtpEntry& entry : ClassifyFtpListing(names, lines))
     AddRow(list, entry.name, entry.folder ? kFolderState : kFileState);
+  FitNameColumn(list);
   return 0;
 }
 
