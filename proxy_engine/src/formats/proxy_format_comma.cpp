@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "brokkan_reader.h"
 #include "common_parsing_functions.h"
 #include "engine_texts.h"
@@ -16,7 +17,13 @@ namespace {
 constexpr int kFields = 23;
 
 bool IsDash(const char* f) { return f[0] == '-' && f[1] == '\0'; }
-bool IsUrl(const char* f) { return _strnicmp(f, "http://", 7) == 0 || _strnicmp(f, "ftp://", 6) == 0; }
+// A case-blind ASCII prefix, without the CRT's locale look-up per call.
+bool StartsWith(const char* f, const char* prefix) {
+  for (; *prefix; ++f, ++prefix)
+    if (AsciiLower(static_cast<unsigned char>(*f)) != static_cast<unsigned char>(*prefix)) return false;
+  return true;
+}
+bool IsUrl(const char* f) { return StartsWith(f, "http://") || StartsWith(f, "ftp://"); }
 
 }  // namespace
 

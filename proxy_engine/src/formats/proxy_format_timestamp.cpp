@@ -84,8 +84,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   char* after = url ? blanks.Next(url) : nullptr;
   if (!after || ProxIsLineEnd(*after)) return 0;
 
-  char* slash = strchr(result, '/');
-  if (!slash) return 0;
+  char* slash = result;
+  while (*slash && *slash != '/') ++slash;
+  if (!*slash) return 0;
   *slash = '\0';
   rec->lpszClientHost = client;
   rec->lpszCacheWord = result;
