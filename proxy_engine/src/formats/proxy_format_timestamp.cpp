@@ -37,7 +37,9 @@ class Blanks {
   }
 
  private:
-  static constexpr int kListed = 48;
+  // Enough for the seven fields with the blanks that pad the elapsed time:
+  // the scan stops there, not at the line's end.
+  static constexpr int kListed = 12;
   char* text_;
   size_t at_[kListed];
   int count_;
