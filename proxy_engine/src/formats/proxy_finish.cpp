@@ -93,8 +93,8 @@ constexpr RowsByLength kRowsByLength = [] {
 
 }  // namespace
 
-size_t ProxEndLine(char* line, size_t length) {
-  size_t end = textscan::FirstOf(line, length, '\0', '\r', '\n');
+size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
+  const size_t end = marks && marks->end <= length ? marks->end : textscan::FirstOf(line, length, '\0', '\r', '\n');
   size_t used = end;
   while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
   if (end < length) line[end] = '\0';

@@ -31,15 +31,26 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   const size_t length = RecordLineLength(rec);
   char* b = rec->lpBuffer;
-  ProxEndLine(b, length);
+  ProxEndLine(b, length, a.marks);
   *a.passOver = TRUE;
   *a.restartWindow = FALSE;
 
   // Field starts; the comma after a field becomes its terminator, except
   // the one between the date and the time. The commas are found in one
-  // pass; terminating a field never moves one.
+  // pass (those detection met are taken from it); terminating a field
+  // never moves one.
   size_t comma[kFields];
-  const int commas = textscan::Positions(b, ',', comma, kFields);
+  int commas = 0;
+  if (a.marks && a.marks->commaCount == ProxLineMarks::kCommas) {
+    constexpr int kKnown = ProxLineMarks::kCommas;
+    static_assert(kKnown < kFields, "the parser looks for the rest");
+    memcpy(comma, a.marks->comma, sizeof a.marks->comma);
+    const size_t from = comma[kKnown - 1] + 1;
+    commas = kKnown + textscan::Positions(b + from, ',', comma + kKnown, kFields - kKnown);
+    for (int n = kKnown; n < commas; ++n) comma[n] += from;
+  } else {
+    commas = textscan::Positions(b, ',', comma, kFields);
+  }
   if (commas < kFields - 1) return 0;  // a line needs 22 commas
   char* field[kFields + 1] = {};
   field[0] = b;

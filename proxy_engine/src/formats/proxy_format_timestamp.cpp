@@ -63,7 +63,7 @@ long LeadingSeconds(const char* text) {
 DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   char* b = rec->lpBuffer;
-  const size_t used = ProxEndLine(b, RecordLineLength(rec));
+  const size_t used = ProxEndLine(b, RecordLineLength(rec), a.marks);
   *a.passOver = TRUE;
 
   // The seconds are taken as the log writes them, without a zone.
@@ -71,7 +71,10 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   if (seconds == 0) return 0;
   rec->tHitTime = static_cast<time_t>(seconds);
 
-  char* fraction = strchr(b, '.');
+  // The point nearly always ends the leading digits.
+  char* fraction = b;
+  while (*fraction >= '0' && *fraction <= '9') ++fraction;
+  if (*fraction != '.') fraction = strchr(b, '.');
   if (!fraction) return 0;
   // The seven fields after the fraction: the blanks that end them are
   // found in one pass, and a line with more blanks than that pass holds

@@ -88,8 +88,8 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     const uint64_t lineStart = p + skip;
     const char* text = line + skip;
     const DWORD textLen = len - skip;
-    ProxLineCommas commas;
-    const WORD format = DetectProxyLine(f, text, textLen, &commas);
+    ProxLineMarks marks;
+    const WORD format = DetectProxyLine(f, text, textLen, &marks);
     if (!RirRecord_InitFromLine(rec, text, textLen)) {
       rec->lpBuffer = nullptr;
       rec->dwBufferSize = 0;
@@ -104,7 +104,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     rec->wLogFormat = format;
 
     BOOL passOver = FALSE, restart = FALSE;
-    const DWORD used = Parse(format, {f, rec, probe, &passOver, &restart, &commas});
+    const DWORD used = Parse(format, {f, rec, probe, &passOver, &restart, &marks});
     if (restart) windowEnd = windowFrom(lineStart);
 
     if (odbc) *next = p + 100;  // every ODBC row counts 100
