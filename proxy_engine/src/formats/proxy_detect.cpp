@@ -27,7 +27,8 @@ bool LeadingSecondsAndMillis(const char* text, size_t length) {
 
 bool WeekdayDateAt(const char* p, size_t left) {
   static const char* const kDays[] = {"[Mon,", "[Tue,", "[Wed,", "[Thu,", "[Fri,", "[Sat,", "[Sun,"};
-  if (left < 5) return false;
+  // Only an opening bracket followed by a weekday and its comma can start one.
+  if (left < 5 || p[0] != '[' || p[4] != ',') return false;
   for (const char* d : kDays)
     if (memcmp(p, d, 5) == 0) return true;
   return false;
