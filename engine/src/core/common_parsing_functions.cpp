@@ -224,6 +224,11 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
     record->wMethod = RIR_METHOD_GET;
     return 1;
   }
+  // Layouts without a method leave it empty: no compare can match.
+  if (method[0] == '\0') {
+    record->wMethod = RIR_METHOD_OTHER;
+    return 1;
+  }
   for (const Known& k : kMethods) {
     if (_strnicmp(method, k.name, k.len) == 0) {
       record->wMethod = k.code;

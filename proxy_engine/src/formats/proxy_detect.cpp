@@ -27,7 +27,8 @@ bool LeadingSecondsAndMillis(const char* text, size_t length) {
 
 bool WeekdayDateAt(const char* p, size_t left) {
   static const char* const kDays[] = {"[Mon,", "[Tue,", "[Wed,", "[Thu,", "[Fri,", "[Sat,", "[Sun,"};
-  if (left < 5) return false;
+  // Only an opening bracket followed by a weekday and its comma can start one.
+  if (left < 5 || p[0] != '[' || p[4] != ',') return false;
   for (const char* d : kDays)
     if (memcmp(p, d, 5) == 0) return true;
   return false;
@@ -35,12 +36,24 @@ bool WeekdayDateAt(const char* p, size_t left) {
 
 }  // namespace
 
-WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
+WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found) {
+  if (found) {
+    found->end = ProxLineMarks::kUnknown;
+    found->commaCount = 0;
+  }
   if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
   // Each directive starts with '#', which few data lines hold: one quick
-  // look spares three scans of every line.
-  if (textscan::FirstOf(text, length, '#') < length)
+  // look spares three scans of every line. The same look finds the end of
+  // the line's text when no '#' comes before it; only the bytes after the
+  // end are left to look at then.
+  const size_t stop = textscan::FirstOf(text, length, '#', '\0', '\r', '\n');
+  bool hash = stop < length && text[stop] == '#';
+  if (!hash) {
+    if (found) found->end = stop;
+    hash = stop < length && textscan::FirstOf(text + stop, length - stop, '#') < length - stop;
+  }
+  if (hash)
     for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
       if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
   if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
@@ -48,27 +61,35 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length) {
   WORD code = PROXFMT_NONE;
   int commas = 0;
   bool quoted = false;
+  bool zeroByte = false;  // a zero byte ends the parser's copy of the line
   // The bytes the rules look at, a block of 16 at a time, in line order;
   // true for a weekday date.
   const auto scan = [&] {
     for (size_t base = 0; base < length; base += 16) {
       unsigned mask = 0;
       if (base + 16 <= length) {
-        mask = textscan::StopMaskAt(text + base, ',', '"', '[', ']', '\r', '\n');
+        mask = textscan::StopMaskAt(text + base, ',', '"', '[', ']', '\r', '\n', '\0');
       } else {
         for (size_t k = base; k < length; ++k) {
           const char c = text[k];
-          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n') mask |= 1u << (k - base);
+          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n' || c == '\0')
+            mask |= 1u << (k - base);
         }
       }
       for (; mask; mask &= mask - 1) {
         const size_t i = base + static_cast<size_t>(__builtin_ctz(mask));
         const char c = text[i];
+        if (c == '\0') {
+          zeroByte = true;
+          continue;
+        }
         if (c == '\r' || c == '\n') return false;
         if (c == ',') {
+          if (found) found->comma[commas] = i;
           // The 21st comma decides.
           if (commas == 20) {
             code = PROXFMT_COMMA;
+            if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
             return false;
           }
           ++commas;

@@ -71,10 +71,30 @@ constexpr size_t kLongestCacheWord = [] {
   return longest;
 }();
 
+constexpr size_t kCacheRows = sizeof kCacheClasses / sizeof kCacheClasses[0];
+
+// The rows by word length, each length's rows in table order: a word is
+// compared only with the rows of its own length.
+struct RowsByLength {
+  unsigned char row[kCacheRows];
+  unsigned char from[kLongestCacheWord + 2];  // a length's rows: row[from[n]] .. row[from[n + 1] - 1]
+};
+constexpr RowsByLength kRowsByLength = [] {
+  RowsByLength x{};
+  size_t n = 0;
+  for (size_t length = 0; length <= kLongestCacheWord; ++length) {
+    x.from[length] = static_cast<unsigned char>(n);
+    for (size_t i = 0; i < kCacheRows; ++i)
+      if (kCacheClasses[i].length == length) x.row[n++] = static_cast<unsigned char>(i);
+  }
+  x.from[kLongestCacheWord + 1] = static_cast<unsigned char>(n);
+  return x;
+}();
+
 }  // namespace
 
-size_t ProxEndLine(char* line, size_t length) {
-  size_t end = textscan::FirstOf(line, length, '\0', '\r', '\n');
+size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
+  const size_t end = marks && marks->end <= length ? marks->end : textscan::FirstOf(line, length, '\0', '\r', '\n');
   size_t used = end;
   while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
   if (end < length) line[end] = '\0';
@@ -101,15 +121,14 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
     }
     return;
   }
-  // Rows whose length or first letter differs are passed without a full
-  // compare.
+  // Rows whose first letter differs are passed without a full compare.
   const char* word = rec->lpszCacheWord;
   const size_t length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
   if (length > kLongestCacheWord) return;
   const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
-  for (const CacheClass& c : kCacheClasses) {
-    if (c.length != length || AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word))
-      continue;
+  for (size_t k = kRowsByLength.from[length]; k < kRowsByLength.from[length + 1]; ++k) {
+    const CacheClass& c = kCacheClasses[kRowsByLength.row[k]];
+    if (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word)) continue;
     rec->dwCacheCategory = c.category;
     rec->dwCacheSource = c.source;
     if (c.connection) rec->bSuccess = 1;

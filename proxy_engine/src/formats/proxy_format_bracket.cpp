@@ -22,7 +22,7 @@ DWORD ProxParseBracketLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   char* b = rec->lpBuffer;
   const size_t length = RecordLineLength(rec);
-  ProxEndLine(b, length);
+  ProxEndLine(b, length, a.marks);
   *a.passOver = TRUE;
 
   // 1: client.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ascii_case.h"
 #include "brokkan_reader.h"
 #include "common_parsing_functions.h"
 #include "engine_texts.h"
@@ -16,7 +17,13 @@ namespace {
 constexpr int kFields = 23;
 
 bool IsDash(const char* f) { return f[0] == '-' && f[1] == '\0'; }
-bool IsUrl(const char* f) { return _strnicmp(f, "http://", 7) == 0 || _strnicmp(f, "ftp://", 6) == 0; }
+// A case-blind ASCII prefix, without the CRT's locale look-up per call.
+bool StartsWith(const char* f, const char* prefix) {
+  for (; *prefix; ++f, ++prefix)
+    if (AsciiLower(static_cast<unsigned char>(*f)) != static_cast<unsigned char>(*prefix)) return false;
+  return true;
+}
+bool IsUrl(const char* f) { return StartsWith(f, "http://") || StartsWith(f, "ftp://"); }
 
 }  // namespace
 
@@ -24,15 +31,26 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   const size_t length = RecordLineLength(rec);
   char* b = rec->lpBuffer;
-  ProxEndLine(b, length);
+  ProxEndLine(b, length, a.marks);
   *a.passOver = TRUE;
   *a.restartWindow = FALSE;
 
   // Field starts; the comma after a field becomes its terminator, except
   // the one between the date and the time. The commas are found in one
-  // pass; terminating a field never moves one.
+  // pass (those detection met are taken from it); terminating a field
+  // never moves one.
   size_t comma[kFields];
-  const int commas = textscan::Positions(b, ',', comma, kFields);
+  int commas = 0;
+  if (a.marks && a.marks->commaCount == ProxLineMarks::kCommas) {
+    constexpr int kKnown = ProxLineMarks::kCommas;
+    static_assert(kKnown < kFields, "the parser looks for the rest");
+    memcpy(comma, a.marks->comma, sizeof a.marks->comma);
+    const size_t from = comma[kKnown - 1] + 1;
+    commas = kKnown + textscan::Positions(b + from, ',', comma + kKnown, kFields - kKnown);
+    for (int n = kKnown; n < commas; ++n) comma[n] += from;
+  } else {
+    commas = textscan::Positions(b, ',', comma, kFields);
+  }
   if (commas < kFields - 1) return 0;  // a line needs 22 commas
   char* field[kFields + 1] = {};
   field[0] = b;

@@ -25,7 +25,7 @@ char* WordEnd(char* p) {
 DWORD ProxParseCommonLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   char* b = rec->lpBuffer;
-  const size_t used = ProxEndLine(b, RecordLineLength(rec));
+  const size_t used = ProxEndLine(b, RecordLineLength(rec), a.marks);
   *a.passOver = TRUE;
 
   // 1: client.

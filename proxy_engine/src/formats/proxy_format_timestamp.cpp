@@ -37,7 +37,9 @@ class Blanks {
   }
 
  private:
-  static constexpr int kListed = 48;
+  // Enough for the seven fields with the blanks that pad the elapsed time:
+  // the scan stops there, not at the line's end.
+  static constexpr int kListed = 12;
   char* text_;
   size_t at_[kListed];
   int count_;
@@ -61,7 +63,7 @@ long LeadingSeconds(const char* text) {
 DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   char* b = rec->lpBuffer;
-  const size_t used = ProxEndLine(b, RecordLineLength(rec));
+  const size_t used = ProxEndLine(b, RecordLineLength(rec), a.marks);
   *a.passOver = TRUE;
 
   // The seconds are taken as the log writes them, without a zone.
@@ -69,7 +71,10 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   if (seconds == 0) return 0;
   rec->tHitTime = static_cast<time_t>(seconds);
 
-  char* fraction = strchr(b, '.');
+  // The point nearly always ends the leading digits.
+  char* fraction = b;
+  while (*fraction >= '0' && *fraction <= '9') ++fraction;
+  if (*fraction != '.') fraction = strchr(b, '.');
   if (!fraction) return 0;
   // The seven fields after the fraction: the blanks that end them are
   // found in one pass, and a line with more blanks than that pass holds
@@ -84,8 +89,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   char* after = url ? blanks.Next(url) : nullptr;
   if (!after || ProxIsLineEnd(*after)) return 0;
 
-  char* slash = strchr(result, '/');
-  if (!slash) return 0;
+  char* slash = result;
+  while (*slash && *slash != '/') ++slash;
+  if (!*slash) return 0;
   *slash = '\0';
   rec->lpszClientHost = client;
   rec->lpszCacheWord = result;

@@ -14,12 +14,26 @@
 // What a parser gets and answers: *passOver set for a line that gives no
 // hit; *restartWindow set when the reader is to measure its window again
 // from this line. The result is the bytes of the line used, 0 for all of it.
+// What detection learnt of a line on its way, so that the parser need not
+// look again: the end of its text (the first zero byte, CR or LF, or the
+// length when none; kUnknown when not looked for), and the first 21 commas
+// of a comma-format line (offsets into the line; commaCount is 21 when they
+// are all known, else 0).
+struct ProxLineMarks {
+  static constexpr size_t kUnknown = ~size_t{0};
+  static constexpr int kCommas = 21;
+  size_t end;
+  size_t comma[kCommas];
+  int commaCount;
+};
+
 struct ProxParseArgs {
   LogFile* file;
   RirRecord* record;
   BOOL timeOnly;
   BOOL* passOver;
   BOOL* restartWindow;
+  const ProxLineMarks* marks;  // of the line the record copied, or null
 };
 
 DWORD ProxParseCommonLine(const ProxParseArgs& a);     // 2
@@ -28,8 +42,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a);  // 7
 DWORD ProxW3C_ParseLine(const ProxParseArgs& a);       // 11
 DWORD ProxParseBracketLine(const ProxParseArgs& a);    // 12
 
-// The format of one line (length bytes, not terminated).
-WORD DetectProxyLine(const LogFile* file, const char* text, size_t length);
+// The format of one line (length bytes, not terminated); with marks given,
+// what it met on the way is left there.
+WORD DetectProxyLine(const LogFile* file, const char* text, size_t length, ProxLineMarks* marks = nullptr);
 
 // The date of a comma-format line ("12/31/98, 10:20:30") by the read's
 // forced order when it has one, else by the engine's default order.
@@ -53,8 +68,8 @@ int ProxW3C_DateTime(LogDates& dates, const char* date, const char* time, time_t
 // Small field helpers over a terminated line.
 inline bool ProxIsLineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; }
 // Ends the line at its first CR or LF; the bytes of the line through the
-// run of CR and LF after it.
-size_t ProxEndLine(char* line, size_t length);
+// run of CR and LF after it. Marks of the same line spare the search.
+size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks = nullptr);
 // Terminates a field at p and trims the blanks just before it.
 void ProxEndField(char* start, char* p);
 inline char* ProxSkipBlanks(char* p) {

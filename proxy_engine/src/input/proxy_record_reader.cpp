@@ -46,8 +46,9 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
 // The destination host (the site, n characters) goes where the DNS queue
 // looks for its second name.
 void SetLookupHost(RirRecord* rec, size_t n) {
+  // A clear of fixed size is a few stores; only the copy needs a call.
+  memset(rec->szServerName, 0, sizeof rec->szServerName);
   memcpy(rec->szServerName, rec->szSite, n);
-  memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     const uint64_t lineStart = p + skip;
     const char* text = line + skip;
     const DWORD textLen = len - skip;
-    const WORD format = DetectProxyLine(f, text, textLen);
+    ProxLineMarks marks;
+    const WORD format = DetectProxyLine(f, text, textLen, &marks);
     if (!RirRecord_InitFromLine(rec, text, textLen)) {
       rec->lpBuffer = nullptr;
       rec->dwBufferSize = 0;
@@ -102,7 +104,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     rec->wLogFormat = format;
 
     BOOL passOver = FALSE, restart = FALSE;
-    const DWORD used = Parse(format, {f, rec, probe, &passOver, &restart});
+    const DWORD used = Parse(format, {f, rec, probe, &passOver, &restart, &marks});
     if (restart) windowEnd = windowFrom(lineStart);
 
     if (odbc) *next = p + 100;  // every ODBC row counts 100

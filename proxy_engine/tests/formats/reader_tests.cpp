@@ -307,6 +307,32 @@ TEST(ProxyLogs, MixedCommaAndCommonLinesYieldBoth) {
   EXPECT_EQ(skips.lines, 0u);
 }
 
+// A zero byte or a carriage return inside a line ends the text its parser
+// reads, wherever detection met it; a '#' inside a data line is no
+// directive.
+TEST(ProxyLogs, ZeroBytesAndReturnsInsideLinesEndTheirText) {
+  Zone utc("UTC0");
+  const std::string comma = "10.0.0.1, bob, -, Y, 02/01/99, 10:20:00, -, -, -, h, -, -, -, 0, 1, http, -, -, "
+                            "http://h/c, -, -, -, 200";
+  const std::string native = "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x - NONE/- -";
+  std::string zeroInComma = comma;
+  zeroInComma[14] = '\0';  // after the user, before the 21st comma
+  std::string returnInComma = comma;
+  returnInComma[14] = '\r';
+  std::string zeroInNative = native;
+  zeroInNative[native.find("/x") + 2] = '\0';  // cuts off the fields after the URL
+  std::string zeroAfterStatus = comma + ",\0 tail";
+  const std::string text = zeroInComma + "\n" + comma + "\n" + returnInComma + "\n" + zeroInNative + "\n" +
+                           "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x#top - NONE/- -\n" +
+                           zeroAfterStatus + "\n";
+  RecordSkips skips;
+  const std::vector<std::string> want = {"3 10.0.0.1 http://h/c 1999-02-01 10:20:00",
+                                         "7 10.0.0.2 http://h/x#top 2023-11-14 22:13:20",
+                                         "3 10.0.0.1 http://h/c 1999-02-01 10:20:00"};
+  EXPECT_EQ(ReadAll(text, &skips), want);
+  EXPECT_EQ(skips.lines, 3u);
+}
+
 // Lines of no format and a last line without a line feed give nothing;
 // a stretch of them longer than the window ends that search, not the log.
 TEST(ProxyLogs, BadStretchLongerThanTheWindowIsReadPast) {
