@@ -3,7 +3,7 @@
 // (RIR_UpdateRealtime until it has nothing new) after each step, beside a
 // plain analysis of the whole log; then the database report of the whole
 // range (RIR_DoRealtime) beside the plain report (RIR_DoSummary). The days go
-// into a file database and, in the same run, into the ODBC tables of each
+// into a file database and, in the same steps, into the ODBC tables of each
 // data source given. Processor seconds are the main thread's, where all of
 // it runs. VX_PROFILE=FILE samples the passes, VX_PROFILE_PLAIN=FILE the
 // plain analysis, for bench/profile_report.py with Brokkan.dll.
@@ -152,11 +152,10 @@ int main(int argc, char** argv) {
     }
   }
   ThreadProfile sampling("Brokkan.dll", -1);
-  // Each store takes all its days before the next starts, as one real-time
-  // profile would: the engine keeps the last day it saved for the next pass,
-  // which another profile's pass in between would drop.
-  for (Store& st : stores) {
-    for (size_t d = 0; d < days.size(); ++d) {
+  // The stores' passes take turns day by day, as the host's timer runs the
+  // passes of several real-time profiles: each database keeps its own day.
+  for (size_t d = 0; d < days.size(); ++d) {
+    for (Store& st : stores) {
       if (d) std::ofstream(st.log, std::ios::binary | std::ios::app) << days[d];
       ProxyFastRefresh(st.profile, nullptr, 0, nullptr);
       double c0 = ThreadSeconds();

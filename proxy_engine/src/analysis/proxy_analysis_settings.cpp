@@ -298,7 +298,7 @@ int ProxLoadAnalysisSettings(const ProxSettingsSource& source, ProxAnalysisSetti
 
   ReadProfile(source.profile, settings);
   settings.reportPath = source.reportPath ? source.reportPath : "";
-  PrepareTemplateFiles(source, settings);
+  if (source.workTemplate) PrepareTemplateFiles(source, settings);
   ProxLoadSectionSelection(settings.sections,
                            settings.templateWorkPath.empty() ? nullptr : settings.templateWorkPath.c_str());
 

@@ -80,6 +80,7 @@ struct ProxSettingsSource {
   ReportTemplateSession templates;        // the content choices for the working template
   const char* templateName = "template.var";
   int realtimePeriods = 0;                // 12 or 24 in the real-time report's modes
+  bool workTemplate = true;               // false: no working template, no section selected
 };
 
 // Loads the run's settings into a fresh record. Missing REPORT.INI,

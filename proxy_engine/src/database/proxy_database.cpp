@@ -7,6 +7,7 @@
 #include "error_display.h"
 #include "export_barrier.h"
 #include "proxy_interval_file.h"
+#include "proxy_kept_day.h"
 #include "proxy_odbc.h"
 #include "quillan_ini.h"
 #include "vx_ui.h"
@@ -100,5 +101,7 @@ void ProxDeleteRealtimeDatabase(ProxyProfile* profile) {
     return;
   }
   if (profile->Brisklane != BRISKLANE_FILES) return;
-  DeleteDatabaseFolder(ProxDatabaseOwner(profile));
+  const DatabaseOwner owner = ProxDatabaseOwner(profile);
+  ProxReleaseKeptDays(owner.folder);
+  DeleteDatabaseFolder(owner);
 }

@@ -78,11 +78,25 @@ class OffsetMap {
     const Slot& slot = slots_[Find(key)];
     return slot.key ? &slot.value : nullptr;
   }
+  // The value of a key, which is marked as met; null for an unknown key.
+  const uint32_t* GetAndMark(const K* key) {
+    if (slots_.empty()) return nullptr;
+    Slot& slot = slots_[Find(key)];
+    if (!slot.key) return nullptr;
+    slot.marked = true;
+    return &slot.value;
+  }
+  bool Marked(const K* key) const {
+    if (slots_.empty()) return false;
+    const Slot& slot = slots_[Find(key)];
+    return slot.key && slot.marked;
+  }
 
  private:
   struct Slot {
     const K* key = nullptr;
     uint32_t value = 0;
+    bool marked = false;
   };
   size_t Find(const K* key) const {
     const size_t mask = slots_.size() - 1;
@@ -98,7 +112,10 @@ class OffsetMap {
     slots_.assign(size, Slot{});
     used_ = 0;
     for (const Slot& slot : old)
-      if (slot.key) Set(slot.key, slot.value);
+      if (slot.key) {
+        Set(slot.key, slot.value);
+        slots_[Find(slot.key)].marked = slot.marked;
+      }
   }
   std::vector<Slot> slots_;
   size_t used_ = 0;
@@ -116,29 +133,12 @@ uint32_t Used(const SummaryTable& table) {
   return static_cast<uint32_t>(used < table.ChunkSize ? used : table.ChunkSize);
 }
 
-// Every link the sites' arrays of one kind hold: one pass, so a site of
-// many users costs each of its links no search of its array.
-OffsetMap<UserOnSite> HeldBySites(const SummaryTable& sites, bool auth) {
-  OffsetMap<UserOnSite> held;
-  size_t links = 0;
-  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
-    const ProxNameTable* site = ProxItem(&sites, i);
-    if (site) links += (auth ? site->authUsers : site->users).count;
-  }
-  held.Reserve(links);
-  for (uint32_t i = 0, n = Used(sites); i < n; ++i) {
-    const ProxNameTable* site = ProxItem(&sites, i);
-    if (!site) continue;
-    const ProxLinkArray& array = auth ? site->authUsers : site->users;
-    for (uint32_t j = 0; j < array.count; ++j) held.Set(array.links[j], 1);
-  }
-  return held;
-}
-
 // The links of the users of table `userTable` and the sites' arrays of them.
+// Every user's link must be held by its site's array: the sites' arrays mark
+// the links they hold, and an unmarked one fails the day.
 bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, bool auth, LinkOffsets* at,
                 std::string* error) {
-  const OffsetMap<UserOnSite> held = HeldBySites(sites, auth);
+  static const char* const kNotHeld = "Site table did not contain pointer to UserOnSite record";
   size_t links = 0;
   for (uint32_t i = 0, n = Used(users); i < n; ++i)
     if (const ProxNameTable* user = ProxItem(&users, i)) links += user->sites.count;
@@ -151,8 +151,8 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     for (uint32_t j = 0; j < user->sites.count; ++j) {
       const UserOnSite* link = user->sites.links[j];
       const ProxNameTable* site = link ? link->site : nullptr;
-      if (!site || !held.Get(link)) {
-        *error = "Site table did not contain pointer to UserOnSite record";
+      if (!site) {
+        *error = kNotHeld;
         return false;
       }
       ProxUserOnSiteRecord record{};
@@ -179,7 +179,7 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
     if (array.count == 0) continue;
     offsets.resize(array.count);
     for (uint32_t j = 0; j < array.count; ++j) {
-      const uint32_t* found = at->records.Get(array.links[j]);
+      const uint32_t* found = at->records.GetAndMark(array.links[j]);
       if (!found || array.links[j]->site != site) {
         *error = auth ? "Bad when writing authuser array" : "Bad when writing user array";
         return false;
@@ -187,6 +187,15 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
       offsets[j] = *found;
     }
     (auth ? at->authArrays : at->userArrays).Set(site, out.Put(offsets.data(), offsets.size() * sizeof(uint32_t)));
+  }
+  for (uint32_t i = 0, n = Used(users); i < n; ++i) {
+    const ProxNameTable* user = ProxItem(&users, i);
+    if (!user) continue;
+    for (uint32_t j = 0; j < user->sites.count; ++j)
+      if (!at->records.Marked(user->sites.links[j])) {
+        *error = kNotHeld;
+        return false;
+      }
   }
   return true;
 }

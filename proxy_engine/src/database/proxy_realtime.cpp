@@ -200,6 +200,7 @@ int UpdateDayOnce(ProxyProfile* profile, MasterDB* db, MasterRecord* record, voi
   source.profile = profile;
   source.start = record->StartTime;
   source.end = record->EndTime;
+  source.report = false;
   session->run = ProxNewRun(source);
   if (!session->run) return kProxDayError;
   struct EndRun {

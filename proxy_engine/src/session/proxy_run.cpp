@@ -35,6 +35,7 @@ std::unique_ptr<ProxRun> ProxNewRun(const ProxRunSource& source) {
   settings.templates.styleName = source.style ? source.style : "";
   settings.templates.languageName = source.language;
   settings.realtimePeriods = source.realtimePeriods;
+  settings.workTemplate = source.report;
   if (!ProxLoadAnalysisSettings(settings, run->tables->Settings)) {
     ProxEndRun(run);
     return nullptr;

@@ -53,6 +53,9 @@ struct ProxRunSource {
   HGLOBAL contentList = nullptr;  // the template items of the content choices
   uint16_t contentCount = 0;
   int realtimePeriods = 0;
+  // False for a run that writes no report (a stored day, which counts every
+  // section): it makes no working template.
+  bool report = true;
 };
 
 // Loads the run's settings and selects its sections from the template.

@@ -297,11 +297,23 @@ TEST(ProxyIntervalFile, SaveReplacesTheFileOrLeavesTheOldOne) {
   ProxFreeAnalysisTables(t, 0);
   EXPECT_EQ(ProxLoadIntervalFile(dir.file("missing.dat"), &t), kIntervalNoFile);
 
-  // A site that no longer holds its user's link.
+  // A site that no longer holds its user's link, one that holds another
+  // site's link: the day is not saved, and says why.
   ProxNameTable* site = Find(b[PROX_TopVisitedSites], "www.example.com");
+  ProxNameTable* other = Find(b[PROX_TopVisitedSites], "www." + std::string(292, 'x') + ".com");
+  const struct {
+    UserOnSite* held;
+    const char* error;
+  } cases[] = {{site->users.links[1], "Site table did not contain pointer to UserOnSite record"},
+               {other->users.links[0], "Bad when writing user array"}};
   UserOnSite* kept = site->users.links[0];
-  site->users.links[0] = site->users.links[1];
-  EXPECT_EQ(ProxSaveIntervalFile(path, b.t), kIntervalFileError);
+  for (const auto& c : cases) {
+    site->users.links[0] = c.held;
+    EXPECT_EQ(ProxSaveIntervalFile(path, b.t), kIntervalFileError) << c.error;
+    std::string image, error;
+    EXPECT_FALSE(ProxBuildIntervalImage(b.t, &image, &error));
+    EXPECT_EQ(error, c.error);
+  }
   site->users.links[0] = kept;
   EXPECT_EQ(dir.read("386bf200.dat"), saved);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "proxy_database.h"
 #include "proxy_date_order.h"
 #include "proxy_hit_dispatch.h"
+#include "proxy_kept_day.h"
 #include "proxy_realtime.h"
 #include "proxy_session.h"
 #include "proxy_tables.h"
@@ -450,6 +452,82 @@ TEST_F(Realtime, DayFileReplacedBetweenPassesIsReadBack) {
   const Totals db = Whole(p);
   EXPECT_EQ(db.sites.count("foreign.example.com"), 1u) << "the day was read from its file";
   EXPECT_EQ(db.users.count("192.0.2.8"), 1u);
+}
+
+// Two profiles whose passes take turns over the same day each keep their
+// own day between passes, and neither is handed the other's.
+TEST_F(Realtime, ProfilesTakingTurnsKeepTheirOwnDays) {
+  const std::vector<Line> lines = MakeLog();
+  std::vector<Line> others = lines;
+  for (Line& line : others) {
+    const size_t at = line.text.find(" 192.0.2.");
+    line.text.replace(at, 9, " 198.51.100.");
+  }
+  auto clients = [](const std::string& prefix) {
+    std::set<std::string> c;
+    for (int i = 1; i <= 5; ++i) c.insert(prefix + std::to_string(i));
+    return c;
+  };
+  auto users = [](const std::map<std::string, std::pair<uint32_t, double>>& u) {
+    std::set<std::string> names;
+    for (const auto& e : u) names.insert(e.first);
+    return names;
+  };
+  // The users of the day a profile keeps now, given back to it after.
+  auto kept = [&](ProxyProfile* p, bool* found) {
+    *found = false;
+    std::set<std::string> names;
+    MasterDB* db = ProxMasterDB_Open(p, 0, 0, 0);
+    if (!db) return names;
+    MasterRecord r{}, open{};
+    MasterDB_SeekRecord(db, 0);
+    while (MasterDB_ReadRecord(db, &r))
+      if (r.CurrentTime && r.CurrentTime <= r.EndTime) open = r;
+    if (ProxAnalysisTables* t = ProxTakeKeptDay(db, open)) {
+      *found = true;
+      names = users(Of(t).users);
+      ProxKeepDay(db, open, t);
+    }
+    MasterDB_Close(db);
+    return names;
+  };
+  struct Turn {
+    const char* log;
+    const std::vector<Line>* lines;
+    std::set<std::string> clients;
+    ProxyProfile* profile;
+  } turns[] = {{"turn_a.log", &lines, clients("192.0.2."), nullptr},
+               {"turn_b.log", &others, clients("198.51.100."), nullptr}};
+  size_t end = 0;
+  for (uint32_t step = kT0 + 3 * 3600; step < kT0 + 15 * 3600; step += 3 * 3600) {
+    while (lines[end].at < step) ++end;
+    for (Turn& turn : turns) {
+      WriteLog(turn.log, Join(*turn.lines, 0, end));
+      if (!turn.profile) {
+        turn.profile = Profile(turn.log, BRISKLANE_FILES);
+        ASSERT_EQ(ProxCheckLogDateOrder(nullptr, turn.profile, turn.profile->LogFilePath), 1);
+      }
+      Update(turn.profile);
+    }
+    for (Turn& turn : turns) {
+      bool found = false;
+      EXPECT_EQ(kept(turn.profile, &found), turn.clients) << turn.log << " at " << step - kT0;
+      EXPECT_TRUE(found) << turn.log << " at " << step - kT0;
+    }
+  }
+  // The newest second waits for the next pass.
+  size_t taken = end - 1;
+  while (lines[taken - 1].at == lines[end - 1].at) --taken;
+  for (Turn& turn : turns) {
+    const Totals db = Whole(turn.profile);
+    EXPECT_EQ(users(db.users), turn.clients) << turn.log;
+    EXPECT_EQ(db.hits, taken) << turn.log;
+  }
+  // Deleting one database lets go of its day only.
+  ProxDeleteRealtimeDatabase(turns[0].profile);
+  bool found = false;
+  EXPECT_EQ(kept(turns[1].profile, &found), turns[1].clients);
+  EXPECT_TRUE(found);
 }
 
 TEST(RealtimeIntervals, RangesAreCutIntoHoursOrDays) {
