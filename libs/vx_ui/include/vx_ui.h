@@ -18,6 +18,13 @@
 #else
 #define VXUI_API __declspec(dllimport)
 #endif
+/* The engines link the text, path, address and password helpers in
+   (vx_ui_helpers), so an analysis does not load the window libraries. */
+#ifdef VXUI_HELPERS_LINKED
+#define VXUI_HELPER_API
+#else
+#define VXUI_HELPER_API VXUI_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -42,63 +49,63 @@ typedef struct VXUI_ADDRESS_PAIR {
 
 /* Copies at most capacity - 1 characters and always terminates dst
    (nothing is written when capacity is 0). A null source copies "". */
-VXUI_API void WINAPI VXUI_BufCopy(char* dst, const char* src, int capacity);
+VXUI_HELPER_API void WINAPI VXUI_BufCopy(char* dst, const char* src, int capacity);
 
 /* 0 when two file names or URLs are equal without regard to letter case
    ('\' and '/' count as the same); otherwise <0 or >0 like strcmp. */
-VXUI_API int WINAPI VXUI_stricmpf(const char* a, const char* b);
+VXUI_HELPER_API int WINAPI VXUI_stricmpf(const char* a, const char* b);
 
 /* Append "\" or "/" in place unless the text already ends with one. The
    buffer is VXUI_PATH_LEN bytes; a full buffer is left unchanged. */
-VXUI_API void WINAPI VXUI_EnsureEndBackslash(char* text);
-VXUI_API void WINAPI VXUI_EnsureEndSlash(char* text);
+VXUI_HELPER_API void WINAPI VXUI_EnsureEndBackslash(char* text);
+VXUI_HELPER_API void WINAPI VXUI_EnsureEndSlash(char* text);
 /* Removes one trailing "/" in place. */
-VXUI_API void WINAPI VXUI_StripEndSlash(char* text);
+VXUI_HELPER_API void WINAPI VXUI_StripEndSlash(char* text);
 
 /* Splits a URL path or file path into directory (with its trailing
    separator), file name and extension (without its dot). Each out buffer,
    when not null, is VXUI_PATH_LEN bytes. `reserved` must be null. */
-VXUI_API void WINAPI VXUI_ParsePath(const char* path, void* reserved, char* directory, char* file_name,
+VXUI_HELPER_API void WINAPI VXUI_ParsePath(const char* path, void* reserved, char* directory, char* file_name,
                                     char* extension);
 
 /* Splits a URL into scheme (without "://"), host (without user, password
    and port) and the rest (port, path, query: ":8080/a/b?q"). Out buffers,
    when not null, are VXUI_PATH_LEN bytes. Returns nonzero when the URL had a
    host. A text without "://" is all rest. */
-VXUI_API BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest);
+VXUI_HELPER_API BOOL WINAPI VXUI_ParseURL(const char* url, char* scheme, char* host, char* rest);
 
 /* Joins scheme "://" host, path and rest into out (VXUI_PATH_LEN bytes),
    cut to fit. A path that does not start with '/' or ':' gets a '/' after a
    host; an empty scheme gives path and rest only. Any part may be null.
    Returns nonzero when the whole address fitted. */
-VXUI_API BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path,
+VXUI_HELPER_API BOOL WINAPI VXUI_BuildURL(char* out, const char* scheme, const char* host, const char* path,
                                    const char* rest);
 
 /* Joins folder and name with exactly one '\' into out (VXUI_PATH_LEN bytes,
    cut to fit); out may be the folder's own buffer. Returns out. */
-VXUI_API char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out);
+VXUI_HELPER_API char* WINAPI VXUI_ConstructFullFilename(const char* folder, const char* name, char* out);
 
 /* The folder of the module's file (the program's when module is null), with
    its closing '\', into buffer (VXUI_PATH_LEN bytes). Returns buffer. The
    program, its DLLs and the modules share one folder. */
-VXUI_API char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer);
+VXUI_HELPER_API char* WINAPI VXUI_GetLocalDirectory(HINSTANCE module, char* buffer);
 
 /* Text forms: a range is "first-last" ("192.0.2.1-192.0.2.9"); a subnet is
    "address/mask" with a dotted mask or a prefix length
    ("192.0.2.0/255.255.255.0", "192.0.2.0/24"). */
-VXUI_API BOOL WINAPI VXUI_IsAddressRangeString(const char* text);
-VXUI_API BOOL WINAPI VXUI_IsSubnetString(const char* text);
-VXUI_API BOOL WINAPI VXUI_ParseAddressRangeString(const char* text, VXUI_ADDRESS_PAIR* range);
-VXUI_API BOOL WINAPI VXUI_ParseSubnetString(const char* text, VXUI_ADDRESS_PAIR* subnet);
+VXUI_HELPER_API BOOL WINAPI VXUI_IsAddressRangeString(const char* text);
+VXUI_HELPER_API BOOL WINAPI VXUI_IsSubnetString(const char* text);
+VXUI_HELPER_API BOOL WINAPI VXUI_ParseAddressRangeString(const char* text, VXUI_ADDRESS_PAIR* range);
+VXUI_HELPER_API BOOL WINAPI VXUI_ParseSubnetString(const char* text, VXUI_ADDRESS_PAIR* subnet);
 /* out holds at least 32 bytes. */
-VXUI_API void WINAPI VXUI_AddressRangeToString(const VXUI_ADDRESS_PAIR* range, char* out);
-VXUI_API void WINAPI VXUI_SubnetToString(const VXUI_ADDRESS_PAIR* subnet, char* out);
-VXUI_API BOOL WINAPI VXUI_IsAddressInSubnet(UINT32 address, const VXUI_ADDRESS_PAIR* subnet);
-VXUI_API BOOL WINAPI VXUI_IsAddressStringInSubnet(const char* address, const VXUI_ADDRESS_PAIR* subnet);
-VXUI_API BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, const VXUI_ADDRESS_PAIR* range);
+VXUI_HELPER_API void WINAPI VXUI_AddressRangeToString(const VXUI_ADDRESS_PAIR* range, char* out);
+VXUI_HELPER_API void WINAPI VXUI_SubnetToString(const VXUI_ADDRESS_PAIR* subnet, char* out);
+VXUI_HELPER_API BOOL WINAPI VXUI_IsAddressInSubnet(UINT32 address, const VXUI_ADDRESS_PAIR* subnet);
+VXUI_HELPER_API BOOL WINAPI VXUI_IsAddressStringInSubnet(const char* address, const VXUI_ADDRESS_PAIR* subnet);
+VXUI_HELPER_API BOOL WINAPI VXUI_IsAddressStringInAddressRange(const char* address, const VXUI_ADDRESS_PAIR* range);
 
 /* Parses a dotted IPv4 address ("192.0.2.7") into host byte order. */
-VXUI_API BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address);
+VXUI_HELPER_API BOOL WINAPI VXUI_ParseDottedAddress(const char* text, UINT32* address);
 
 /* Nonzero when path names an existing file (not a folder). */
 VXUI_API BOOL WINAPI VXUI_FindFile(const char* path);
@@ -135,8 +142,8 @@ VXUI_API const char* WINAPI VXUI_GetString(UINT id, HINSTANCE module, char* buff
    (VXUI_PASSWORD_LEN). Decrypting a text that is not in the stored form
    copies it as it is, so passwords written in the clear still read. Both
    return nonzero on success; a result that does not fit gives "" and 0. */
-VXUI_API BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size);
-VXUI_API BOOL WINAPI VXUI_DecryptPassword(const char* stored, char* out, int size);
+VXUI_HELPER_API BOOL WINAPI VXUI_EncryptPassword(const char* plain, char* out, int size);
+VXUI_HELPER_API BOOL WINAPI VXUI_DecryptPassword(const char* stored, char* out, int size);
 
 /* ---- Scheduler log -------------------------------------------------------- */
 
