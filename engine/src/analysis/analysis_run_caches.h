@@ -34,8 +34,50 @@ struct CompanyAnswers {
   void Forget();
 };
 
+// The rows a client was counted in at its last visit, kept for its next
+// one: most clients come back after their visit ended. Item number + 1, 0
+// none. A row is taken as it stands only while its table keeps the stamp
+// noted with it, else once it shows the label a look-up would ask for,
+// since rows age out and go to other labels.
+struct ClientRows {
+  uint32_t topUser = 0;  // top users
+  uint32_t topUserStamp = 0;
+  uint32_t company = 0;  // companies (InsertTopItemKept)
+};
+
+// The run's clients by their exact text, each with its rows: a new visit
+// makes one look-up here in place of one per section. A client written as a
+// plain IPv4 address is keyed by the address, held in its slot.
+class ClientIndex {
+ public:
+  struct Key {
+    uint32_t key;
+    bool address;
+    size_t length;  // of a text that is no address
+  };
+  static Key KeyOf(const char* client);
+  // Asks for the client's slot ahead of Find, so that its fetch from memory
+  // overlaps the hit's other look-ups.
+  void Prefetch(const Key& key) const;
+  // The rows of `client` (of key `key`), added when new; null when memory
+  // ran out.
+  ClientRows* Find(const char* client, const Key& key);
+
+ private:
+  struct Slot {
+    uint32_t key;  // the address, or the text's hash
+    uint32_t text;  // 0 empty, 1 an address, else texts_ index + 2
+    ClientRows rows;
+  };
+  bool Grow();
+  size_t used_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;
+};
+
 struct AnalysisRunCaches {
   AgentNameCache agents;
+  ClientIndex clients;
   CompanyAnswers companies;
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;

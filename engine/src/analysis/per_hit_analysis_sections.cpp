@@ -546,15 +546,17 @@ int AnalyzeCompany(HitState& s) {
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
-  // A new visit's row is looked up: the one kept under its number is most
-  // likely aged out, or another visitor's.
-  if (kept && s.newVisit) *kept = 0;
+  // A new visit starts from the row its client had last time: the one kept
+  // under its number is most likely aged out, or another visitor's.
+  ClientRows* client = s.newVisit ? ClientRowsOf(s) : nullptr;
+  if (kept && s.newVisit) *kept = client ? client->company : 0;
   WebTableOwner owner(s.tables);
   uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, s.tables->CachedTime,
                                              s.tables->MaxTopCount, kept)
                          : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, s.tables->CachedTime,
                                            0, s.tables->MaxTopCount);
   if (!number) return 0;
+  if (client) client->company = number;
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
   return 1;
 }
