@@ -16,8 +16,8 @@ void CompanyAnswers::Forget() {
 
 namespace {
 
-// Past this many clients the index starts again: its rows are only hints.
-constexpr size_t kMaxClients = size_t{1} << 16;
+// Past this many texts an index starts again: its rows are only hints.
+constexpr size_t kMaxTexts = size_t{1} << 16;
 
 // The address of a dotted quad written the one way it prints (no leading
 // zeros, no sign, nothing after it), so that address and text go together.
@@ -38,7 +38,7 @@ bool PlainIPv4(const char* text, uint32_t* address) {
   return true;
 }
 
-uint32_t HashClient(const char* text, size_t* length) {
+uint32_t HashText(const char* text, size_t* length) {
   uint32_t hash = 2166136261u;
   const char* p = text;
   for (; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
@@ -51,7 +51,8 @@ size_t SlotOf(uint32_t key, size_t mask) { return ((key * 0x9E3779B97F4A7C15ull)
 
 }  // namespace
 
-bool ClientIndex::Grow() {
+template <class Rows>
+bool RowIndex<Rows>::Grow() {
   try {
     std::vector<Slot> grown(slots_.empty() ? 4096 : slots_.size() * 2, Slot{});
     const size_t mask = grown.size() - 1;
@@ -68,23 +69,33 @@ bool ClientIndex::Grow() {
   }
 }
 
-ClientIndex::Key ClientIndex::KeyOf(const char* client) {
+template <class Rows>
+RowKey RowIndex<Rows>::ClientKey(const char* client) {
   Key key{0, false, 0};
   key.address = PlainIPv4(client, &key.key);
-  if (!key.address) key.key = HashClient(client, &key.length);
+  if (!key.address) key.key = HashText(client, &key.length);
   return key;
 }
 
-void ClientIndex::Prefetch(const Key& key) const {
+template <class Rows>
+RowKey RowIndex<Rows>::TextKey(const char* text) {
+  Key key{0, false, 0};
+  key.key = HashText(text, &key.length);
+  return key;
+}
+
+template <class Rows>
+void RowIndex<Rows>::Prefetch(const Key& key) const {
   if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(key.key, slots_.size() - 1)]);
 }
 
-ClientRows* ClientIndex::Find(const char* client, const Key& clientKey) {
-  if (!client) return nullptr;
-  const uint32_t key = clientKey.key;
-  const size_t length = clientKey.length;
-  const bool address = clientKey.address;
-  if (used_ >= kMaxClients) {
+template <class Rows>
+Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
+  if (!text) return nullptr;
+  const uint32_t key = textKey.key;
+  const size_t length = textKey.length;
+  const bool address = textKey.address;
+  if (used_ >= kMaxTexts) {
     used_ = 0;
     slots_.assign(slots_.size(), Slot{});
     texts_.clear();
@@ -97,22 +108,25 @@ ClientRows* ClientIndex::Find(const char* client, const Key& clientKey) {
     const Slot& slot = slots_[at];
     if (slot.key != key || (slot.text == 1) != address) continue;
     if (address) return &slots_[at].rows;
-    const std::string& text = texts_[slot.text - 2];
-    if (text.size() == length && memcmp(text.data(), client, length) == 0) return &slots_[at].rows;
+    const std::string& kept = texts_[slot.text - 2];
+    if (kept.size() == length && memcmp(kept.data(), text, length) == 0 && !text[length]) return &slots_[at].rows;
   }
-  uint32_t text = 1;
+  uint32_t textNumber = 1;
   if (!address) {
     try {
-      texts_.emplace_back(client, length);
+      texts_.emplace_back(text, length);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    text = static_cast<uint32_t>(texts_.size() + 1);
+    textNumber = static_cast<uint32_t>(texts_.size() + 1);
   }
-  slots_[at] = Slot{key, text, ClientRows{}};
+  slots_[at] = Slot{key, textNumber, Rows{}};
   ++used_;
   return &slots_[at].rows;
 }
+
+template class RowIndex<ClientRows>;
+template class RowIndex<ReferrerRows>;
 
 AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables) {
   if (!tables->RunCaches) tables->RunCaches = new (std::nothrow) AnalysisRunCaches;

@@ -287,10 +287,18 @@ int VisitPageSteps(HitState& s) {
 ClientRows* ClientRowsOf(HitState& s) {
   if (!s.clientFound) {
     s.clientFound = true;
-    if (!s.clientKeyed) s.clientKey = ClientIndex::KeyOf(s.record->szHostName);
+    if (!s.clientKeyed) s.clientKey = ClientIndex::ClientKey(s.record->szHostName);
     s.client = s.caches->clients.Find(s.record->szHostName, s.clientKey);
   }
   return s.client;
+}
+
+ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer) {
+  if (!s.referrerKeyed) {
+    s.referrerKey = ReferrerIndex::TextKey(referrer);
+    s.referrerKeyed = true;
+  }
+  return s.caches->referrers.Find(referrer, s.referrerKey);
 }
 
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {
@@ -414,12 +422,19 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
     // A hit that opens a visit reads its client's rows after the visit's
     // look-up: both fetches from memory run at once.
     if (Selected(s, SECTION_TopUsers) || Selected(s, SECTION_TopCompanies)) {
-      s.clientKey = ClientIndex::KeyOf(record->szHostName);
+      s.clientKey = ClientIndex::ClientKey(record->szHostName);
       s.clientKeyed = true;
       s.caches->clients.Prefetch(s.clientKey);
     }
     int visit = CountVisitor(s);
     if (visit != 1) return visit == 2 ? 1 : 0;
+    const char* referrer = record->lpszReferrer;
+    if ((s.newVisit || record->wLogFormat == 7) && referrer && *referrer && strcmp(referrer, "-") != 0 &&
+        (Selected(s, SECTION_TopReferers) || Selected(s, SECTION_TopReferingSites))) {
+      s.referrerKey = ReferrerIndex::TextKey(referrer);
+      s.referrerKeyed = true;
+      s.caches->referrers.Prefetch(s.referrerKey);
+    }
   }
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
                     sizeof record->szDomain);

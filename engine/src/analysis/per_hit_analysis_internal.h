@@ -31,6 +31,8 @@ struct HitState {
   bool clientFound;
   bool clientKeyed;           // clientKey holds the client's key
   ClientIndex::Key clientKey;
+  bool referrerKeyed;         // referrerKey holds the referrer's key
+  ReferrerIndex::Key referrerKey;
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it
   int pathPos;
@@ -66,6 +68,10 @@ NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hi
 // The rows the hit's client was counted in at its last visit, looked up
 // once per hit; null when memory ran out.
 ClientRows* ClientRowsOf(HitState& s);
+
+// The rows kept for the hit's referrer (not empty, not "-"); null when
+// memory ran out.
+ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer);
 
 // The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.

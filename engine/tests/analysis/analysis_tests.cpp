@@ -980,7 +980,7 @@ TEST(ClientIndex, EachClientTextKeepsItsOwnRows) {
       "256.1.1.1",    "1.2.3.4x",      "host.example",  "HOST.example", "",
   };
   ClientIndex index;
-  auto rowsOf = [&index](const char* client) { return index.Find(client, ClientIndex::KeyOf(client)); };
+  auto rowsOf = [&index](const char* client) { return index.Find(client, ClientIndex::ClientKey(client)); };
   uint32_t mark = 0;
   for (const char* client : clients) {
     ClientRows* rows = rowsOf(client);
