@@ -1,6 +1,8 @@
 // The caches of an analysis, made at the first hit and freed with the tables.
 #include "analysis_run_caches.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "analysis_tables.h"
@@ -11,6 +13,120 @@ void CompanyAnswers::Forget() {
   file = INVALID_HANDLE_VALUE;
   size = -1;
 }
+
+namespace {
+
+// Past this many texts an index starts again: its rows are only hints.
+constexpr size_t kMaxTexts = size_t{1} << 16;
+
+// The address of a dotted quad written the one way it prints (no leading
+// zeros, no sign, nothing after it), so that address and text go together.
+bool PlainIPv4(const char* text, uint32_t* address) {
+  uint32_t value = 0;
+  const char* p = text;
+  for (int part = 0; part < 4; ++part) {
+    if (part && *p++ != '.') return false;
+    if (*p < '0' || *p > '9') return false;
+    uint32_t n = 0;
+    const char* start = p;
+    while (*p >= '0' && *p <= '9' && p - start < 3) n = n * 10 + static_cast<uint32_t>(*p++ - '0');
+    if (n > 255 || (*start == '0' && p - start > 1)) return false;
+    value = value << 8 | n;
+  }
+  if (*p) return false;
+  *address = value;
+  return true;
+}
+
+uint32_t HashText(const char* text, size_t* length) {
+  uint32_t hash = 2166136261u;
+  const char* p = text;
+  for (; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+  *length = static_cast<size_t>(p - text);
+  return hash;
+}
+
+// The high half of a 64-bit product, so every bit of the key moves the slot.
+size_t SlotOf(uint32_t key, size_t mask) { return ((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+}  // namespace
+
+template <class Rows>
+bool RowIndex<Rows>::Grow() {
+  try {
+    std::vector<Slot> grown(slots_.empty() ? 4096 : slots_.size() * 2, Slot{});
+    const size_t mask = grown.size() - 1;
+    for (const Slot& slot : slots_) {
+      if (!slot.text) continue;
+      size_t at = SlotOf(slot.key, mask);
+      while (grown[at].text) at = (at + 1) & mask;
+      grown[at] = slot;
+    }
+    slots_.swap(grown);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+template <class Rows>
+RowKey RowIndex<Rows>::ClientKey(const char* client) {
+  Key key{0, false, 0};
+  key.address = PlainIPv4(client, &key.key);
+  if (!key.address) key.key = HashText(client, &key.length);
+  return key;
+}
+
+template <class Rows>
+RowKey RowIndex<Rows>::TextKey(const char* text) {
+  Key key{0, false, 0};
+  key.key = HashText(text, &key.length);
+  return key;
+}
+
+template <class Rows>
+void RowIndex<Rows>::Prefetch(const Key& key) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(key.key, slots_.size() - 1)]);
+}
+
+template <class Rows>
+Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
+  if (!text) return nullptr;
+  const uint32_t key = textKey.key;
+  const size_t length = textKey.length;
+  const bool address = textKey.address;
+  if (used_ >= kMaxTexts) {
+    used_ = 0;
+    slots_.assign(slots_.size(), Slot{});
+    texts_.clear();
+  }
+  // At most half the slots in use.
+  if ((used_ + 1) * 2 > slots_.size() && !Grow()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  size_t at = SlotOf(key, mask);
+  for (; slots_[at].text; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.key != key || (slot.text == 1) != address) continue;
+    if (address) return &slots_[at].rows;
+    const std::string& kept = texts_[slot.text - 2];
+    if (kept.size() == length && memcmp(kept.data(), text, length) == 0 && !text[length]) return &slots_[at].rows;
+  }
+  uint32_t textNumber = 1;
+  if (!address) {
+    try {
+      texts_.emplace_back(text, length);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    textNumber = static_cast<uint32_t>(texts_.size() + 1);
+  }
+  slots_[at] = Slot{key, textNumber, Rows{}};
+  ++used_;
+  return &slots_[at].rows;
+}
+
+template class RowIndex<ClientRows>;
+template class RowIndex<ReferrerRows>;
 
 AnalysisRunCaches* AnalysisRunCaches_Of(AnalysisTables* tables) {
   if (!tables->RunCaches) tables->RunCaches = new (std::nothrow) AnalysisRunCaches;

@@ -15,6 +15,7 @@
 #include "company_names.h"
 #include "hit_classify.h"
 #include "page_cache.h"
+#include "row_hint.h"
 #include "search_engines.h"
 #include "text_keyed_map.h"
 
@@ -34,8 +35,64 @@ struct CompanyAnswers {
   void Forget();
 };
 
+// The rows a client was counted in at its last visit, kept for its next
+// one: most clients come back after their visit ended. Item number + 1, 0
+// none. A row is taken as it stands only while its table keeps the stamp
+// noted with it, else once it shows the label a look-up would ask for,
+// since rows age out and go to other labels.
+struct ClientRows {
+  uint32_t topUser = 0;  // top users
+  uint32_t topUserStamp = 0;
+  uint32_t company = 0;  // companies (InsertTopItemKept)
+};
+
+// The referrers and referring-sites rows a referrer was counted in (its
+// labels are worked out from its text alone).
+struct ReferrerRows {
+  RowHint referrer, site;
+};
+
+struct RowKey {
+  uint32_t key;  // an address, or a text's hash
+  bool address;
+  size_t length;  // of a text that is no address
+};
+
+// Texts of one kind met in the run (clients, referrers) by their exact
+// text, each with its rows: a hit makes one look-up here in place of one
+// per section. A client written as a plain IPv4 address is keyed by the
+// address, held in its slot.
+template <class Rows>
+class RowIndex {
+ public:
+  using Key = RowKey;
+  static Key ClientKey(const char* client);
+  static Key TextKey(const char* text);
+  // Asks for the text's slot ahead of Find, so that its fetch from memory
+  // overlaps the hit's other look-ups.
+  void Prefetch(const Key& key) const;
+  // The rows of `text` (of key `key`), added when new; null when memory ran
+  // out.
+  Rows* Find(const char* text, const Key& key);
+
+ private:
+  struct Slot {
+    uint32_t key;
+    uint32_t text;  // 0 empty, 1 an address, else texts_ index + 2
+    Rows rows;
+  };
+  bool Grow();
+  size_t used_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<std::string> texts_;
+};
+using ClientIndex = RowIndex<ClientRows>;
+using ReferrerIndex = RowIndex<ReferrerRows>;
+
 struct AnalysisRunCaches {
   AgentNameCache agents;
+  ClientIndex clients;
+  ReferrerIndex referrers;
   CompanyAnswers companies;
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;

@@ -219,9 +219,19 @@ int CountTopUser(HitState& s) {
     }
   }
   if (!item) {
-    WebTableOwner owner(s.tables);
-    uint32_t number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
-    if (!number) return 0;
+    // A new visit: the row the client had last time, or a look-up.
+    ClientRows* client = s.newVisit ? ClientRowsOf(s) : nullptr;
+    uint32_t number = 0;
+    if (client && client->topUser) {
+      RowHint kept{client->topUser, client->topUserStamp};
+      if (HintedItem(table, host, &kept)) number = kept.item;
+    }
+    if (!number) {
+      WebTableOwner owner(s.tables);
+      number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+      if (!number) return 0;
+    }
+    if (client) *client = {number, TableRowStamp(table), client->company};
     item = table->ItemArray[number - 1];
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
@@ -273,6 +283,23 @@ int VisitPageSteps(HitState& s) {
 }
 
 }  // namespace
+
+ClientRows* ClientRowsOf(HitState& s) {
+  if (!s.clientFound) {
+    s.clientFound = true;
+    if (!s.clientKeyed) s.clientKey = ClientIndex::ClientKey(s.record->szHostName);
+    s.client = s.caches->clients.Find(s.record->szHostName, s.clientKey);
+  }
+  return s.client;
+}
+
+ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer) {
+  if (!s.referrerKeyed) {
+    s.referrerKey = ReferrerIndex::TextKey(referrer);
+    s.referrerKeyed = true;
+  }
+  return s.caches->referrers.Find(referrer, s.referrerKey);
+}
 
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {
   SummaryTable* table = Section(tables, section);
@@ -392,8 +419,22 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   UpdateDailySummary(tables, &tables->Template, s.time);
 
   if (record->bSuccess) {
+    // A hit that opens a visit reads its client's rows after the visit's
+    // look-up: both fetches from memory run at once.
+    if (Selected(s, SECTION_TopUsers) || Selected(s, SECTION_TopCompanies)) {
+      s.clientKey = ClientIndex::ClientKey(record->szHostName);
+      s.clientKeyed = true;
+      s.caches->clients.Prefetch(s.clientKey);
+    }
     int visit = CountVisitor(s);
     if (visit != 1) return visit == 2 ? 1 : 0;
+    const char* referrer = record->lpszReferrer;
+    if ((s.newVisit || record->wLogFormat == 7) && referrer && *referrer && strcmp(referrer, "-") != 0 &&
+        (Selected(s, SECTION_TopReferers) || Selected(s, SECTION_TopReferingSites))) {
+      s.referrerKey = ReferrerIndex::TextKey(referrer);
+      s.referrerKeyed = true;
+      s.caches->referrers.Prefetch(s.referrerKey);
+    }
   }
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
                     sizeof record->szDomain);

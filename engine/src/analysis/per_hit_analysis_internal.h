@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "analysis_run_caches.h"
 #include "analysis_tables.h"
 #include "per_hit_analysis.h"
 #include "report_sections.h"
@@ -11,7 +12,6 @@
 #include "run_context.h"
 #include "top_lists.h"
 
-struct AnalysisRunCaches;
 struct CompanyRecord;
 struct PageFacts;
 
@@ -27,6 +27,12 @@ struct HitState {
   NameTable* visitor;         // successful hits only
   uint32_t visitorNumber;     // its item number + 1
   const CompanyRecord* company;  // the visitor's company, null when not found
+  ClientRows* client;         // the client's kept rows (ClientRowsOf)
+  bool clientFound;
+  bool clientKeyed;           // clientKey holds the client's key
+  ClientIndex::Key clientKey;
+  bool referrerKeyed;         // referrerKey holds the referrer's key
+  ReferrerIndex::Key referrerKey;
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it
   int pathPos;
@@ -58,6 +64,14 @@ NameTable* CountLabelChecked(AnalysisTables* tables, int section, const char* la
 // The item at hint (number + 1) of a plain table when it carries exactly
 // `label`, else null.
 NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hint);
+
+// The rows the hit's client was counted in at its last visit, looked up
+// once per hit; null when memory ran out.
+ClientRows* ClientRowsOf(HitState& s);
+
+// The rows kept for the hit's referrer (not empty, not "-"); null when
+// memory ran out.
+ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer);
 
 // The steps of a hit that need only the hit, its visit and its page name.
 // 1, or 0 when an insertion failed.

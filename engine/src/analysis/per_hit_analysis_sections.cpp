@@ -343,36 +343,55 @@ void ReferringSite(const char* referrer, char* site, size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The row of a hint while its table's rows are unchanged, else null.
+NameTable* StampedItem(SummaryTable* table, const RowHint& hint) {
+  return hint.stamp && hint.stamp == table->RowStamp ? table->ItemArray[hint.item - 1] : nullptr;
+}
+
+}  // namespace
+
 int AnalyzeReferrer(HitState& s) {
   if (!AnySelected(s, {SECTION_TopReferers, SECTION_TopReferingSites})) return 1;
   if (!s.newVisit && s.record->wLogFormat != 7) return 1;
   const char* referrer = s.record->lpszReferrer && strcmp(s.record->lpszReferrer, "-") != 0 ? s.record->lpszReferrer : "";
   const char* none = GenericText(s.tables, kGenericNoReferrer);
+  // A referrer's labels follow from its text: the rows it was counted in
+  // last are taken without them while their table's rows are unchanged.
+  ReferrerRows* kept = *referrer ? ReferrerRowsOf(s, referrer) : nullptr;
   if (Selected(s, SECTION_TopReferers)) {
-    char text[kUrlBufferLen];
-    const char* label = none;
-    if (*referrer) {
+    NameTable* item = nullptr;
+    if (!*referrer) {
+      item = CountLabelChecked(s.tables, SECTION_TopReferers, none, &s.caches->noReferrerItems[0]);
+    } else {
       ClearEmpty(s, SECTION_TopReferers);
-      CopyCut(text, sizeof text, referrer);
-      if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
-      label = text;
+      if (kept) item = StampedItem(Section(s.tables, SECTION_TopReferers), kept->referrer);
+      if (!item) {
+        char text[kUrlBufferLen];
+        CopyCut(text, sizeof text, referrer);
+        if (char* q = strchr(text, '?'); q && strlen(q + 1) > kReferrerQueryKeep) q[1 + kReferrerQueryKeep] = '\0';
+        item = kept ? CountLabelHinted(s.tables, SECTION_TopReferers, text, &kept->referrer)
+                    : CountLabel(s.tables, SECTION_TopReferers, text);
+      }
     }
-    NameTable* item = *referrer ? CountLabel(s.tables, SECTION_TopReferers, label)
-                                : CountLabelChecked(s.tables, SECTION_TopReferers, label, &s.caches->noReferrerItems[0]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
   if (Selected(s, SECTION_TopReferingSites)) {
-    char site[kReferringSiteLen];
-    const char* label = none;
-    if (*referrer) {
+    NameTable* item = nullptr;
+    if (!*referrer) {
+      item = CountLabelChecked(s.tables, SECTION_TopReferingSites, none, &s.caches->noReferrerItems[1]);
+    } else {
       ClearEmpty(s, SECTION_TopReferingSites);
-      ReferringSite(referrer, site, sizeof site);
-      label = site;
+      if (kept) item = StampedItem(Section(s.tables, SECTION_TopReferingSites), kept->site);
+      if (!item) {
+        char site[kReferringSiteLen];
+        ReferringSite(referrer, site, sizeof site);
+        item = kept ? CountLabelHinted(s.tables, SECTION_TopReferingSites, site, &kept->site)
+                    : CountLabel(s.tables, SECTION_TopReferingSites, site);
+      }
     }
-    NameTable* item = *referrer
-                          ? CountLabel(s.tables, SECTION_TopReferingSites, label)
-                          : CountLabelChecked(s.tables, SECTION_TopReferingSites, label, &s.caches->noReferrerItems[1]);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
   }
@@ -546,15 +565,17 @@ int AnalyzeCompany(HitState& s) {
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
-  // A new visit's row is looked up: the one kept under its number is most
-  // likely aged out, or another visitor's.
-  if (kept && s.newVisit) *kept = 0;
+  // A new visit starts from the row its client had last time: the one kept
+  // under its number is most likely aged out, or another visitor's.
+  ClientRows* client = s.newVisit ? ClientRowsOf(s) : nullptr;
+  if (kept && s.newVisit) *kept = client ? client->company : 0;
   WebTableOwner owner(s.tables);
   uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, s.tables->CachedTime,
                                              s.tables->MaxTopCount, kept)
                          : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, s.tables->CachedTime,
                                            0, s.tables->MaxTopCount);
   if (!number) return 0;
+  if (client) client->company = number;
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
   return 1;
 }

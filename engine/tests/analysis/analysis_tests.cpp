@@ -971,6 +971,33 @@ TEST_F(Analysis, ExitRowsFollowTheirPagesWhenThePageRowsMove) {
   EXPECT_EQ(Hits(SECTION_TopSinglePage, "/b.html"), 2);
 }
 
+// Clients are told apart by their exact text: an address written another
+// way, or a name in other case, is another client with rows of its own, and
+// every client keeps its rows while the index grows around it.
+TEST(ClientIndex, EachClientTextKeepsItsOwnRows) {
+  const char* const clients[] = {
+      "198.51.100.7", "198.51.100.07", "198.51.100.7.", "198.51.100", "0.0.0.0", "255.255.255.255",
+      "256.1.1.1",    "1.2.3.4x",      "host.example",  "HOST.example", "",
+  };
+  ClientIndex index;
+  auto rowsOf = [&index](const char* client) { return index.Find(client, ClientIndex::ClientKey(client)); };
+  uint32_t mark = 0;
+  for (const char* client : clients) {
+    ClientRows* rows = rowsOf(client);
+    ASSERT_NE(rows, nullptr) << client;
+    EXPECT_EQ(rows->topUser, 0u) << client;
+    rows->topUser = ++mark;
+  }
+  for (uint32_t i = 0; i < 20000; ++i) {
+    std::string other = i % 2 ? "10." + std::to_string(i >> 16) + "." + std::to_string(i >> 8 & 255) + "." +
+                                    std::to_string(i & 255)
+                              : "pc" + std::to_string(i) + ".example";
+    ASSERT_NE(rowsOf(other.c_str()), nullptr);
+  }
+  mark = 0;
+  for (const char* client : clients) EXPECT_EQ(rowsOf(client)->topUser, ++mark) << client;
+}
+
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
   RealtimeMonthTables& m = Realtime_MonthTables();
   for (int i = 0; i <= 24; ++i) m.twentyFour[i] = 1000 + 100 * i;
