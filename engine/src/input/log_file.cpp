@@ -86,14 +86,16 @@ void DropBlock(LogFile* f) {
 }
 
 // What the file behind the handle looks like now, to tell later whether
-// the path still names it unchanged.
+// the path still names it unchanged. Size and times only: the whole
+// handle information also asks for the volume's serial number, which Wine
+// fetches from its mount manager in another process on every open.
 void NoteHeldFile(LogFile* f) {
-  BY_HANDLE_FILE_INFORMATION info;
+  LARGE_INTEGER size;
   f->heldKnown = 0;
-  if (f->handle->kind != LOGHANDLE_FILE || !GetFileInformationByHandle(f->handle->file, &info)) return;
-  f->heldSize = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  f->heldWritten = info.ftLastWriteTime;
-  f->heldCreated = info.ftCreationTime;
+  if (f->handle->kind != LOGHANDLE_FILE || !GetFileSizeEx(f->handle->file, &size) ||
+      !GetFileTime(f->handle->file, &f->heldCreated, nullptr, &f->heldWritten))
+    return;
+  f->heldSize = static_cast<uint64_t>(size.QuadPart);
   f->heldKnown = 1;
 }
 

@@ -35,11 +35,14 @@ std::string NewHeader() {
   return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
 
-// Reads the header and the whole records of an existing master.dat. False
+// Reads the header and the whole records of an existing master.dat through
+// held (read from its start) or, without one, a handle of its own. False
 // when it cannot be opened or holds no whole first record.
-bool ReadMaster(const std::string& path, std::string* header, std::vector<MasterRecord>* records) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+bool ReadMaster(const std::string& path, HANDLE held, std::string* header, std::vector<MasterRecord>* records) {
+  HANDLE file = held != INVALID_HANDLE_VALUE
+                    ? held
+                    : CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= kHeaderSize + kRecordSize && size.QuadPart < 0x40000000;
@@ -50,7 +53,7 @@ bool ReadMaster(const std::string& path, std::string* header, std::vector<Master
     ok = ReadFileChecked(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
          got == bytes.size();
   }
-  CloseHandle(file);
+  if (file != held) CloseHandle(file);
   if (!ok) return false;
   header->assign(bytes, 0, kHeaderSize);
   // A torn record at the end is not a day.
@@ -74,10 +77,21 @@ bool CreateMaster(const char* path, uint32_t firstTime, uint32_t lastTime, std::
   return vxw::ReplaceFileWhole(path, MasterBytes(NewHeader(), *records));
 }
 
-bool EnsureMasterRange(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records) {
+// *held: an open handle of master.dat to read it through, or none; closed
+// (and none) before the file is replaced, since the replacement cannot
+// take the place of a file held open.
+bool EnsureMasterRange(const char* path, uint32_t firstTime, uint32_t lastTime, std::vector<MasterRecord>* records,
+                       HANDLE* held) {
+  auto release = [held] {
+    if (held && *held != INVALID_HANDLE_VALUE) CloseHandle(*held);
+    if (held) *held = INVALID_HANDLE_VALUE;
+  };
   std::string header;
   std::vector<MasterRecord> old;
-  if (!ReadMaster(path, &header, &old)) return CreateMaster(path, firstTime, lastTime, records);
+  if (!ReadMaster(path, held ? *held : INVALID_HANDLE_VALUE, &header, &old)) {
+    release();
+    return CreateMaster(path, firstTime, lastTime, records);
+  }
 
   // A time of 0 is no time: nothing is added at that end.
   records->clear();
@@ -94,6 +108,7 @@ bool EnsureMasterRange(const char* path, uint32_t firstTime, uint32_t lastTime, 
     changed = true;
   }
   if (!changed) return true;
+  release();
   return vxw::ReplaceFileWhole(path, MasterBytes(header, *records));
 }
 
@@ -106,7 +121,7 @@ int MasterDB_CreateFile(const char* path, uint32_t firstTime, uint32_t lastTime)
 
 int MasterDB_EnsureRange(const char* path, uint32_t firstTime, uint32_t lastTime) {
   std::vector<MasterRecord> records;
-  return EnsureMasterRange(path, firstTime, lastTime, &records) ? 1 : 0;
+  return EnsureMasterRange(path, firstTime, lastTime, &records, nullptr) ? 1 : 0;
 }
 
 MasterDB* MasterDB_Current() { return g_current; }
@@ -154,16 +169,25 @@ MasterDB* MasterDB_Open(const DatabaseOwner& owner, uint32_t firstTime, uint32_t
   SetCloseHook();
 
   VXUI_BufCopy(db->intervalFolder, DailyFolder(owner.folder).c_str(), MAX_PATH);
-  CreateDirectoryA(owner.folder.c_str(), nullptr);
-  CreateDirectoryA(db->intervalFolder, nullptr);
   std::string path = MasterPath(db->intervalFolder);
+  auto openMaster = [&path] {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  // An existing master is read through the handle the database keeps, and
+  // the folders are made only when it is missing: a real-time pass opens
+  // the database every time.
+  db->master = openMaster();
+  if (db->master == INVALID_HANDLE_VALUE) {
+    CreateDirectoryA(owner.folder.c_str(), nullptr);
+    CreateDirectoryA(db->intervalFolder, nullptr);
+  }
   // The master is made to cover the span whatever the ensure flag says.
-  if (!EnsureMasterRange(path.c_str(), firstTime, lastTime, &db->records)) {
+  if (!EnsureMasterRange(path.c_str(), firstTime, lastTime, &db->records, &db->master)) {
     MasterDB_Close(db);
     return nullptr;
   }
-  db->master = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (db->master == INVALID_HANDLE_VALUE) db->master = openMaster();
   if (db->master == INVALID_HANDLE_VALUE) {
     MasterDB_Close(db);
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include "brokkan_profile.h"
 #include "file_text.h"
+#include "ini_sections.h"
 #include "quillan_ini.h"
 #include "report_language_cache.h"
 #include "report_language_paths.h"
@@ -90,23 +91,22 @@ int CompleteIntervalKinds(ReportLanguage& lang) {
 
 // The number at the start of a module INI value of up to 49 characters;
 // an empty value keeps the default, one not starting with a digit gives 0.
-uint32_t ReadLimit(const char* key, uint32_t fallback) {
-  char value[50] = "";
-  GetModuleProfileString("Defaults", key, "", value, sizeof value);
-  if (!value[0]) return fallback;
+uint32_t ReadLimit(IniSections& moduleIni, const char* key, uint32_t fallback) {
+  const std::string value = moduleIni.Get("Defaults", key, "", 50);
+  if (value.empty()) return fallback;
   uint32_t n = 0;
-  for (const char* p = value; *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<uint32_t>(*p - '0');
+  for (const char* p = value.c_str(); *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<uint32_t>(*p - '0');
   return n;
 }
 
-void ReadOrgTypes(ProxAnalysisSettings& settings) {
+void ReadOrgTypes(IniSections& moduleIni, ProxAnalysisSettings& settings) {
   static const char* const kKeys[] = {"gov", "mil", "net", "org", "int", "arpa", "edu", "com"};
   settings.orgTypes.clear();
   for (uint16_t type = 0; type < 8; ++type) {
-    char key[32], value[300] = "";
+    char key[32];
     snprintf(key, sizeof key, "%s_OrgType", kKeys[type]);
-    GetModuleProfileString("Defaults", key, kKeys[type], value, sizeof value);
-    for (std::string& word : SplitWords(value, " ;,", SIZE_MAX)) settings.orgTypes.push_back({std::move(word), type});
+    const std::string value = moduleIni.Get("Defaults", key, kKeys[type], 300);
+    for (std::string& word : SplitWords(value.c_str(), " ;,", SIZE_MAX)) settings.orgTypes.push_back({std::move(word), type});
   }
 }
 
@@ -223,10 +223,8 @@ ProxAnalysisSettings::~ProxAnalysisSettings() {
   if (companyFile != INVALID_HANDLE_VALUE) CloseHandle(companyFile);
 }
 
-std::vector<std::string> ProxReadTypeList(const char* key, const char* fallback) {
-  char value[300] = "";
-  GetModuleProfileString("Defaults", key, fallback, value, sizeof value);
-  return SplitWords(value, " ;,", kProxMaxListWords);
+std::vector<std::string> ProxReadTypeList(IniSections& moduleIni, const char* key, const char* fallback) {
+  return SplitWords(moduleIni.Get("Defaults", key, fallback, 300).c_str(), " ;,", kProxMaxListWords);
 }
 
 void ProxChooseReportIntervals(ProxAnalysisSettings& settings, time_t start, time_t end, int realtimePeriods) {
@@ -281,11 +279,14 @@ int ProxLoadAnalysisSettings(const ProxSettingsSource& source, ProxAnalysisSetti
   settings.language.reset(lang);
   if (!loaded || !lang || !CompleteIntervalKinds(*lang)) return 0;
 
-  settings.documentTypes = ProxReadTypeList("DocumentTypes", "htm txt mdl shtml htmls html");
-  settings.downloadTypes = ProxReadTypeList("DownloadTypes", "exe com zip pdf arc bin sit tar gz z arj");
-  settings.usDomains = ProxReadTypeList("USDomains", "com edu net org gov mil int arpa");
-  settings.fetchTitleTypes = ProxReadTypeList("FetchTitleTypes", "htm html asp cfm shtml");
-  ReadOrgTypes(settings);
+  // The module INI's [Defaults] section read once: key by key each value
+  // costs an open of the file, and every real-time pass loads settings.
+  IniSections moduleIni(ReportFiles_ModuleIniPath());
+  settings.documentTypes = ProxReadTypeList(moduleIni, "DocumentTypes", "htm txt mdl shtml htmls html");
+  settings.downloadTypes = ProxReadTypeList(moduleIni, "DownloadTypes", "exe com zip pdf arc bin sit tar gz z arj");
+  settings.usDomains = ProxReadTypeList(moduleIni, "USDomains", "com edu net org gov mil int arpa");
+  settings.fetchTitleTypes = ProxReadTypeList(moduleIni, "FetchTitleTypes", "htm html asp cfm shtml");
+  ReadOrgTypes(moduleIni, settings);
 
   char country[40] = "";
   GetBaseProfileString("Language", "Country", "US", country, sizeof country);
@@ -302,9 +303,9 @@ int ProxLoadAnalysisSettings(const ProxSettingsSource& source, ProxAnalysisSetti
   ProxLoadSectionSelection(settings.sections,
                            settings.templateWorkPath.empty() ? nullptr : settings.templateWorkPath.c_str());
 
-  settings.maxTopCount = ReadLimit("MaxTopCount", 500);
-  settings.maxCachedCount = ReadLimit("MaxCachedCount", 4000);
-  settings.cachedTime = ReadLimit("CachedTime", 1800);
+  settings.maxTopCount = ReadLimit(moduleIni, "MaxTopCount", 500);
+  settings.maxCachedCount = ReadLimit(moduleIni, "MaxCachedCount", 4000);
+  settings.cachedTime = ReadLimit(moduleIni, "CachedTime", 1800);
   OpenCompanyFile(settings);
   ReadIntranetList(settings);
   return 1;

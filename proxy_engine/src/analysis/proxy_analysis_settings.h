@@ -17,6 +17,7 @@
 #include "report_language.h"
 #include "report_templates.h"
 
+class IniSections;
 struct ProxyProfile;
 
 // The language's interval kinds that the engine takes by number: reports of
@@ -99,4 +100,4 @@ int ProxCloneAnalysisSettings(const ProxAnalysisSettings& source, ProxAnalysisSe
 void ProxChooseReportIntervals(ProxAnalysisSettings& settings, time_t start, time_t end, int realtimePeriods);
 
 // The words of a [Defaults] list of the module INI, at most 100.
-std::vector<std::string> ProxReadTypeList(const char* key, const char* fallback);
+std::vector<std::string> ProxReadTypeList(IniSections& moduleIni, const char* key, const char* fallback);

@@ -1,7 +1,10 @@
 // Writing a proxy day's interval file: the image is built whole in memory in
 // the block order of proxy_interval_file.h, then replaces the day's file.
+#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "brisklane_master.h"
@@ -53,19 +56,22 @@ class Out {
 };
 
 // Offsets by address, in one open-addressed array: a day of many thousand
-// links asks the heap for no block per link.
+// links asks the heap for no block per link. The array comes zeroed from
+// calloc (an empty slot is all zero bits): a large block is fresh pages the
+// system has cleared, where filling it slot by slot cost every save a pass
+// over megabytes.
 template <typename K>
 class OffsetMap {
  public:
-  // Room for n keys without growing.
+  // Room for n keys without growing. Throws std::bad_alloc.
   void Reserve(size_t n) {
     size_t room = 64;
     while (room < n * 2 + 2) room *= 2;
-    if (room > slots_.size()) Rehash(room);
+    if (room > size_) Rehash(room);
   }
   size_t size() const { return used_; }
   void Set(const K* key, uint32_t value) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if ((used_ + 1) * 2 > size_) Grow();
     Slot& slot = slots_[Find(key)];
     if (!slot.key) {
       slot.key = key;
@@ -74,50 +80,57 @@ class OffsetMap {
     slot.value = value;
   }
   const uint32_t* Get(const K* key) const {
-    if (slots_.empty()) return nullptr;
+    if (!size_) return nullptr;
     const Slot& slot = slots_[Find(key)];
     return slot.key ? &slot.value : nullptr;
   }
   // The value of a key, which is marked as met; null for an unknown key.
   const uint32_t* GetAndMark(const K* key) {
-    if (slots_.empty()) return nullptr;
+    if (!size_) return nullptr;
     Slot& slot = slots_[Find(key)];
     if (!slot.key) return nullptr;
     slot.marked = true;
     return &slot.value;
   }
   bool Marked(const K* key) const {
-    if (slots_.empty()) return false;
+    if (!size_) return false;
     const Slot& slot = slots_[Find(key)];
     return slot.key && slot.marked;
   }
 
  private:
   struct Slot {
-    const K* key = nullptr;
-    uint32_t value = 0;
-    bool marked = false;
+    const K* key;
+    uint32_t value;
+    bool marked;
+  };
+  struct Free {
+    void operator()(Slot* slots) const { free(slots); }
   };
   size_t Find(const K* key) const {
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = size_ - 1;
     uint64_t h = reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull;
     size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;
     while (slots_[i].key && slots_[i].key != key) i = (i + 1) & mask;
     return i;
   }
-  void Grow() { Rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+  void Grow() { Rehash(size_ ? size_ * 2 : 64); }
   void Rehash(size_t size) {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(size, Slot{});
+    std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(calloc(size, sizeof(Slot))));
+    if (!slots) throw std::bad_alloc();
+    std::unique_ptr<Slot[], Free> old = std::move(slots_);
+    const size_t oldSize = size_;
+    slots_ = std::move(slots);
+    size_ = size;
     used_ = 0;
-    for (const Slot& slot : old)
-      if (slot.key) {
-        Set(slot.key, slot.value);
-        slots_[Find(slot.key)].marked = slot.marked;
+    for (size_t i = 0; i < oldSize; ++i)
+      if (old[i].key) {
+        Set(old[i].key, old[i].value);
+        slots_[Find(old[i].key)].marked = old[i].marked;
       }
   }
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[], Free> slots_;
+  size_t size_ = 0;
   size_t used_ = 0;
 };
 
@@ -158,7 +171,9 @@ bool WriteLinks(Out& out, const SummaryTable& users, const SummaryTable& sites, 
       ProxUserOnSiteRecord record{};
       record.size = kProxLinkRecordSize;
       record.version = kProxVersionInFile;
-      if (site->vxString) strncpy(record.SiteName, site->vxString, sizeof record.SiteName - 1);
+      // The record is zeroed: the name's own bytes are all it needs.
+      if (site->vxString)
+        memcpy(record.SiteName, site->vxString, strnlen(site->vxString, sizeof record.SiteName - 1));
       record.vxHits = link->vxHits;
       record.vxSessions = link->vxSessions;
       record.vxBytes = link->vxBytes;
