@@ -6,7 +6,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "proxy_tables.h"
 #include "table_memory.h"
@@ -61,6 +63,27 @@ class ProxLinkIndex {
 };
 
 void ProxFreeLinkIndex(ProxLinkIndex* index) { delete index; }
+
+// The report shows the links of its top rows only, so their sorted copies
+// stay out of the items.
+class ProxReportCopies {
+ public:
+  std::unordered_map<const ProxLinkArray*, std::unique_ptr<UserOnSite*[]>> copies;
+};
+
+void ProxFreeReportCopies(ProxReportCopies* copies) { delete copies; }
+
+UserOnSite* const* ProxReportLinks(ProxAnalysisTables* tables, const ProxLinkArray* array) {
+  if (!tables || !array || !array->count) return nullptr;
+  if (!tables->ReportCopies && !(tables->ReportCopies = new (std::nothrow) ProxReportCopies)) return nullptr;
+  try {
+    std::unique_ptr<UserOnSite*[]>& copy = tables->ReportCopies->copies[array];
+    if (!copy) copy.reset(ProxSortedLinks(array->links, array->count));
+    return copy.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 namespace {
 
