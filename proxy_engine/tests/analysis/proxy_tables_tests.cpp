@@ -268,6 +268,45 @@ TEST(ProxyUserLinks, LinksKeepLabelOrderOnEachSideAndAuthUsersTheirOwnArray) {
   EXPECT_EQ(user->sites.count, 4u);
 }
 
+TEST(ProxyUserLinks, LinksAreFoundAgainBeforeAndAfterTheirUserHasManySites) {
+  LinkFixture f;
+  ProxNameTable* many = f.user(PROX_USERS, "10.0.0.1");
+  ProxNameTable* few = f.user(PROX_USERS, "10.0.0.2");
+  std::vector<ProxNameTable*> sites;
+  char name[32];
+  for (int i = 0; i < 20; ++i) {
+    snprintf(name, sizeof name, "site%02d.example", i);
+    sites.push_back(f.site(name));
+  }
+  // Each round of visits passes the sites in another order; the second user
+  // keeps to three of them.
+  for (uint32_t round = 0; round < 3; ++round)
+    for (size_t i = 0; i < sites.size(); ++i) {
+      ProxNameTable* site = sites[(i * 7 + round) % sites.size()];
+      ASSERT_EQ(f.hit(many, site, round * 100 + static_cast<uint32_t>(i)), 1);
+      if (i < 3) ASSERT_EQ(f.hit(few, sites[i], round * 100 + static_cast<uint32_t>(i)), 1);
+    }
+  ASSERT_EQ(many->sites.count, 20u);
+  ASSERT_EQ(few->sites.count, 3u);
+  for (size_t i = 0; i < sites.size(); ++i) {
+    UserOnSite* link = ProxFindUserOnSite(f.tables.t, many, sites[i]);
+    ASSERT_NE(link, nullptr) << i;
+    EXPECT_EQ(link->site, sites[i]);
+    EXPECT_EQ(link->user, many);
+    EXPECT_EQ(link->vxHits, 3u) << i;
+    UserOnSite* other = ProxFindUserOnSite(f.tables.t, few, sites[i]);
+    if (i < 3) {
+      ASSERT_NE(other, nullptr) << i;
+      EXPECT_NE(other, link);
+      EXPECT_EQ(other->vxHits, 3u);
+      EXPECT_EQ(sites[i]->users.count, 2u);
+    } else {
+      EXPECT_EQ(other, nullptr) << i;
+      EXPECT_EQ(sites[i]->users.count, 1u);
+    }
+  }
+}
+
 TEST(ProxyUserLinks, MergedLinkAddsFiguresAndWidensItsTimes) {
   UserOnSite into{nullptr, nullptr, 2, 1, 50, 10, 500, 400, 0};
   const UserOnSite from{nullptr, nullptr, 3, 2, 25, 5, 900, 300, 1};
