@@ -2,7 +2,7 @@
 // finds the link in his own array; the links of a user of more are found
 // through one hash of the (user, site) pair for the whole run, so a site of
 // 100,000 users costs a hit no more than a site of 100, and a log of
-// 200,000 users of a site or two each keeps no hash for them. The arrays on
+// 200,000 users of a few sites each keeps no hash for them. The arrays on
 // both sides are appended to and put in label order only when somebody
 // looks at them.
 #include <stdint.h>
@@ -122,11 +122,11 @@ bool MakeRoom(SummaryTable* table, ProxLinkArray& array) {
   return true;
 }
 
-void Append(ProxLinkArray& array, UserOnSite* link, int bySite) {
-  if (array.count == 0)
-    array.inOrder = 1;
-  else if (array.inOrder && CompareItemLabels(SideLabel(array.links[array.count - 1], bySite), SideLabel(link, bySite)) > 0)
-    array.inOrder = 0;
+// Labels are not compared here: that would fetch the last link, its item
+// and its label for every new link, where the order is only wanted when
+// the array is looked at.
+void Append(ProxLinkArray& array, UserOnSite* link) {
+  array.inOrder = array.count == 0;
   array.links[array.count++] = link;
 }
 
@@ -177,8 +177,8 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
     link = static_cast<UserOnSite*>(NewDetailRoom(sites, sizeof(UserOnSite)));
     if (!link) return 0;
     *link = UserOnSite{site, user, 1, 1, bytes, 0, time, time, 0};
-    Append(user->sites, link, 1);
-    Append(siteSide, link, 0);
+    Append(user->sites, link);
+    Append(siteSide, link);
     for (uint32_t i = after - hashed; i < after; ++i) tables->Links->Add(user->sites.links[i]);
   }
   link->vxOpen = 1;
