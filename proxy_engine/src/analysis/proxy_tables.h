@@ -234,9 +234,9 @@ UserOnSite* ProxFindUserOnSite(const ProxAnalysisTables* tables, const ProxNameT
 // a site's users by user label), sorted now if links came since.
 UserOnSite* const* ProxOrderedLinks(ProxLinkArray* array, int bySite);
 // The report's copy of an item's link array, largest vxTime first (links
-// of equal time in array order), made at the first ask and kept with the
-// tables until their tables are freed; null for an empty array or when
-// memory ran out.
+// of equal time in array order), made at the first ask (again when links
+// came since) and kept until the tables are freed; null for an empty array
+// or when memory ran out.
 UserOnSite* const* ProxReportLinks(ProxAnalysisTables* tables, const ProxLinkArray* array);
 // Adds one link's figures into another (intervals merged).
 void ProxAddUserOnSite(UserOnSite* into, const UserOnSite* from);

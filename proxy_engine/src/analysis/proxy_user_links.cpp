@@ -72,7 +72,11 @@ void ProxFreeLinkIndex(ProxLinkIndex* index) { delete index; }
 // stay out of the items.
 class ProxReportCopies {
  public:
-  std::unordered_map<const ProxLinkArray*, std::unique_ptr<UserOnSite*[]>> copies;
+  struct Copy {
+    std::unique_ptr<UserOnSite*[]> links;
+    uint32_t count = 0;  // of the array when copied
+  };
+  std::unordered_map<const ProxLinkArray*, Copy> copies;
 };
 
 void ProxFreeReportCopies(ProxReportCopies* copies) { delete copies; }
@@ -81,9 +85,13 @@ UserOnSite* const* ProxReportLinks(ProxAnalysisTables* tables, const ProxLinkArr
   if (!tables || !array || !array->count) return nullptr;
   if (!tables->ReportCopies && !(tables->ReportCopies = new (std::nothrow) ProxReportCopies)) return nullptr;
   try {
-    std::unique_ptr<UserOnSite*[]>& copy = tables->ReportCopies->copies[array];
-    if (!copy) copy.reset(ProxSortedLinks(array->links, array->count));
-    return copy.get();
+    // A copy is made again when links came since.
+    ProxReportCopies::Copy& copy = tables->ReportCopies->copies[array];
+    if (!copy.links || copy.count != array->count) {
+      copy.links.reset(ProxSortedLinks(array->links, array->count));
+      copy.count = copy.links ? array->count : 0;
+    }
+    return copy.links.get();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
