@@ -16,6 +16,9 @@
 #   NOBUILD=1  takes the build as it is
 #   PEER_LIMIT=S  stops a peer after S seconds (default 600)
 #   NODUMP=1   leaves out the dumps
+#   VX_BASE_BUILD=DIR  also runs the proxy engine of another build tree
+#     (its product folder and bench program) right after this one's, on
+#     each log
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -39,6 +42,10 @@ install_proxy_peers
 source "$here/proxy_bench_tree.sh"
 tree="$out/proxy_tree"
 proxy_bench_tree "$tree"
+if [ -n "${VX_BASE_BUILD:-}" ]; then
+  base_tree="$out/proxy_tree_base"
+  VX_BUILD_DIR="$VX_BASE_BUILD" proxy_bench_tree "$base_tree"
+fi
 
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 vx_start_runtime
@@ -46,6 +53,10 @@ vx_start_runtime
 proxy_engine() {
   WINEPATH="$(win "$tree")" VX_CPUTIME=1 run "Vexlane" "$1" wine "$VX_BUILD_DIR/bench-bin/proxy_analysis_bench.exe" \
     "$(win "$tree")" "$(win "$1")"
+}
+proxy_engine_base() {
+  WINEPATH="$(win "$base_tree")" VX_CPUTIME=1 run "Vexlane base" "$1" wine "$VX_BASE_BUILD/bench-bin/proxy_analysis_bench.exe" \
+    "$(win "$base_tree")" "$(win "$1")"
 }
 web_engine() {
   WINEPATH="$(win "$tree")" VX_CPUTIME=1 run "Vexlane web" "$1" wine "$VX_BUILD_DIR/bench-bin/analysis_bench.exe" \
@@ -56,6 +67,7 @@ for f in "$squid" "$many"; do
   echo "== $(basename "$f") ($(wc -c <"$f") bytes)"
   load
   proxy_engine "$f"
+  [ -z "${VX_BASE_BUILD:-}" ] || proxy_engine_base "$f"
   sarg_run "$f"
   calamaris_run "$f"
   lightsquid_run "$f"

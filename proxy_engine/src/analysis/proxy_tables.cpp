@@ -29,7 +29,6 @@ void PrepareTable(SummaryTable* table) {
 
 void ReleaseLinkArray(SummaryTable* table, ProxLinkArray& array) {
   ReleaseDetailRoom(table, array.links, array.allocated * sizeof(UserOnSite*));
-  delete[] array.reportCopy;
   array = ProxLinkArray{};
 }
 
@@ -65,6 +64,11 @@ void ProxApplySettings(ProxAnalysisTables* tables) {
 
 void ProxFreeSummaryTable(ProxAnalysisTables* tables, SummaryTable* table) {
   if (!table) return;
+  // The report's copies name link arrays, which go now.
+  if (tables) {
+    ProxFreeReportCopies(tables->ReportCopies);
+    tables->ReportCopies = nullptr;
+  }
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
     if (used > table->ChunkSize) used = table->ChunkSize;

@@ -36,7 +36,7 @@ constexpr uint32_t kProxLinkRecordSize = 560;
 constexpr uint32_t kProxTableChunk = 100;      // first room of a table's arrays; stored as ChunkSize
 constexpr uint32_t kProxTopNameEntries = 12;
 constexpr uint32_t kProxLinkVisitTimeout = 1800;  // seconds without a hit that end a user's visits
-constexpr uint32_t kProxFirstLinkRoom = 16;
+constexpr uint32_t kProxFirstLinkRoom = 8;
 constexpr size_t kProxLinkSiteNameLen = 260;
 
 // Entries of a surf-session item's TopNameTable array that hold the item
@@ -67,14 +67,16 @@ struct UserOnSite {
 
 // A link array of an item. Observed in the other side's label order
 // (ProxOrderedLinks); between observations links are appended, so no insert
-// shifts a long array.
+// shifts a long array. Every item of every table carries three, so it is
+// kept to 16 bytes: the report's sorted copy lies with the tables block
+// (ProxReportLinks).
 struct ProxLinkArray {
   UserOnSite** links;
   uint32_t count;
-  uint32_t allocated;
-  UserOnSite** reportCopy;  // the report's sorted copy (new[]), freed with the item
-  uint32_t inOrder;         // 1 while links[0..count) stand in label order
+  uint32_t allocated : 31;
+  uint32_t inOrder : 1;  // 1 while links[0..count) stand in label order
 };
+static_assert(sizeof(ProxLinkArray) == 16, "three link arrays ride on every item");
 
 // An item of a proxy table: the shared item, then its link arrays. Site
 // items (section 10) use users and authUsers, user items (29, 27) sites
@@ -119,6 +121,8 @@ struct ProxReportTotals {
 
 class ProxLinkIndex;
 void ProxFreeLinkIndex(ProxLinkIndex* index);
+class ProxReportCopies;
+void ProxFreeReportCopies(ProxReportCopies* copies);
 
 // The tables block of a run. The report period is the part the shared
 // interval, header-text and day-summary code takes; the session fills it
@@ -137,6 +141,8 @@ struct ProxAnalysisTables : ReportPeriod {
   TableOwner Owner;
   // Finds the link of a user and a site without searching either array.
   ProxLinkIndex* Links;
+  // The report's sorted copies of link arrays (ProxReportLinks).
+  ProxReportCopies* ReportCopies;
 };
 
 /* Block life. ProxAllocAnalysisTables answers a block with every table
@@ -227,6 +233,11 @@ UserOnSite* ProxFindUserOnSite(const ProxAnalysisTables* tables, const ProxNameT
 // The array in the other side's label order (a user's sites by site label,
 // a site's users by user label), sorted now if links came since.
 UserOnSite* const* ProxOrderedLinks(ProxLinkArray* array, int bySite);
+// The report's copy of an item's link array, largest vxTime first (links
+// of equal time in array order), made at the first ask (again when links
+// came since) and kept until the tables are freed; null for an empty array
+// or when memory ran out.
+UserOnSite* const* ProxReportLinks(ProxAnalysisTables* tables, const ProxLinkArray* array);
 // Adds one link's figures into another (intervals merged).
 void ProxAddUserOnSite(UserOnSite* into, const UserOnSite* from);
 // qsort order of link pointers by vxTime, largest first.

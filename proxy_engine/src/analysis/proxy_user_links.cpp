@@ -1,12 +1,17 @@
-// User-site links: one UserOnSite per user and site, found through one hash
-// of the (user, site) pair for the whole run, so a site of 100,000 users
-// costs a hit no more than a site of 100. The arrays on both sides are
-// appended to and put in label order only when somebody looks at them.
+// User-site links: one UserOnSite per user and site. A user of a few sites
+// finds the link in his own array; the links of a user of more are found
+// through one hash of the (user, site) pair for the whole run, so a site of
+// 100,000 users costs a hit no more than a site of 100, and a log of
+// 200,000 users of a few sites each keeps no hash for them. The arrays on
+// both sides are appended to and put in label order only when somebody
+// looks at them.
 #include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "proxy_tables.h"
 #include "table_memory.h"
@@ -23,10 +28,11 @@ class ProxLinkIndex {
     }
   }
 
-  // Room for one more link; false when memory ran out (nothing changed).
-  bool Reserve() {
-    if ((used_ + 1) * 2 <= capacity_) return true;
+  // Room for `more` links; false when memory ran out (nothing changed).
+  bool Reserve(size_t more) {
+    if ((used_ + more) * 2 <= capacity_) return true;
     size_t capacity = capacity_ ? capacity_ * 2 : 64;
+    while ((used_ + more) * 2 > capacity) capacity *= 2;
     auto* slots = static_cast<UserOnSite**>(NewDetailRoom(nullptr, capacity * sizeof(UserOnSite*)));
     if (!slots) return false;
     memset(slots, 0, capacity * sizeof(UserOnSite*));
@@ -62,7 +68,50 @@ class ProxLinkIndex {
 
 void ProxFreeLinkIndex(ProxLinkIndex* index) { delete index; }
 
+// The report shows the links of its top rows only, so their sorted copies
+// stay out of the items.
+class ProxReportCopies {
+ public:
+  struct Copy {
+    std::unique_ptr<UserOnSite*[]> links;
+    uint32_t count = 0;  // of the array when copied
+  };
+  std::unordered_map<const ProxLinkArray*, Copy> copies;
+};
+
+void ProxFreeReportCopies(ProxReportCopies* copies) { delete copies; }
+
+UserOnSite* const* ProxReportLinks(ProxAnalysisTables* tables, const ProxLinkArray* array) {
+  if (!tables || !array || !array->count) return nullptr;
+  if (!tables->ReportCopies && !(tables->ReportCopies = new (std::nothrow) ProxReportCopies)) return nullptr;
+  try {
+    // A copy is made again when links came since.
+    ProxReportCopies::Copy& copy = tables->ReportCopies->copies[array];
+    if (!copy.links || copy.count != array->count) {
+      copy.links.reset(ProxSortedLinks(array->links, array->count));
+      copy.count = copy.links ? array->count : 0;
+    }
+    return copy.links.get();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 namespace {
+
+// Links a user may have before they go into the hash.
+constexpr uint32_t kScannedLinks = 8;
+
+UserOnSite* FindLink(const ProxLinkIndex* index, const ProxNameTable* user, const ProxNameTable* site) {
+  UserOnSite* current = user->currentLink;
+  if (current && current->site == site && current->user == user) return current;
+  if (user->sites.count > kScannedLinks) return index ? index->Find(user, site) : nullptr;
+  for (uint32_t i = 0; i < user->sites.count; ++i) {
+    UserOnSite* link = user->sites.links[i];
+    if (link && link->site == site && link->user == user) return link;
+  }
+  return nullptr;
+}
 
 const char* LabelOf(const ProxNameTable* item) { return item && item->vxString ? item->vxString : ""; }
 
@@ -81,11 +130,11 @@ bool MakeRoom(SummaryTable* table, ProxLinkArray& array) {
   return true;
 }
 
-void Append(ProxLinkArray& array, UserOnSite* link, int bySite) {
-  if (array.count == 0)
-    array.inOrder = 1;
-  else if (array.inOrder && CompareItemLabels(SideLabel(array.links[array.count - 1], bySite), SideLabel(link, bySite)) > 0)
-    array.inOrder = 0;
+// Labels are not compared here: that would fetch the last link, its item
+// and its label for every new link, where the order is only wanted when
+// the array is looked at.
+void Append(ProxLinkArray& array, UserOnSite* link) {
+  array.inOrder = array.count == 0;
   array.links[array.count++] = link;
 }
 
@@ -110,8 +159,7 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
                         double bytes, ProxUserTable userTable) {
   if (!tables || !user || !site || (userTable != PROX_USERS && userTable != PROX_AUTH_USERS)) return 0;
   if (!site->vxString || !site->vxString[0]) return 1;
-  if (!tables->Links && !(tables->Links = new (std::nothrow) ProxLinkIndex)) return 0;
-  UserOnSite* link = tables->Links->Find(user, site);
+  UserOnSite* link = FindLink(tables->Links, user, site);
   if (link) {
     SwitchUserLink(user, time, link);
     if (!link->vxOpen) {
@@ -125,17 +173,21 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
     // Everything that can fail comes first, so a failure leaves no half link.
     // The user's current link stays: the time up to the next hit on a known
     // link is the current one's.
+    // A user passing kScannedLinks brings all his links into the hash.
     SummaryTable* sites = &tables->Sections[PROX_TopVisitedSites];
     ProxLinkArray& siteSide = userTable == PROX_AUTH_USERS ? site->authUsers : site->users;
+    const uint32_t after = user->sites.count + 1;
+    const uint32_t hashed = after > kScannedLinks + 1 ? 1 : after == kScannedLinks + 1 ? after : 0;
+    if (hashed && !tables->Links && !(tables->Links = new (std::nothrow) ProxLinkIndex)) return 0;
     if (!MakeRoom(&tables->Sections[userTable], user->sites) || !MakeRoom(sites, siteSide) ||
-        !tables->Links->Reserve())
+        (hashed && !tables->Links->Reserve(hashed)))
       return 0;
     link = static_cast<UserOnSite*>(NewDetailRoom(sites, sizeof(UserOnSite)));
     if (!link) return 0;
     *link = UserOnSite{site, user, 1, 1, bytes, 0, time, time, 0};
-    Append(user->sites, link, 1);
-    Append(siteSide, link, 0);
-    tables->Links->Add(link);
+    Append(user->sites, link);
+    Append(siteSide, link);
+    for (uint32_t i = after - hashed; i < after; ++i) tables->Links->Add(user->sites.links[i]);
   }
   link->vxOpen = 1;
   return 1;
@@ -151,7 +203,7 @@ void ProxCloseUserLinks(ProxNameTable* user) {
 
 UserOnSite* ProxFindUserOnSite(const ProxAnalysisTables* tables, const ProxNameTable* user,
                                const ProxNameTable* site) {
-  return tables && tables->Links ? tables->Links->Find(user, site) : nullptr;
+  return tables && user && site ? FindLink(tables->Links, user, site) : nullptr;
 }
 
 UserOnSite* const* ProxOrderedLinks(ProxLinkArray* array, int bySite) {

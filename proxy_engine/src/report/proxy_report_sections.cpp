@@ -76,17 +76,14 @@ RowSums SumRows(const SummaryTable* t, uint32_t end, uint32_t start) {
   return s;
 }
 
-// The report's sorted copy of a link list, by time spent, longest first.
-UserOnSite* const* Sorted(ProxLinkArray& array) {
-  if (!array.reportCopy && array.count) array.reportCopy = ProxSortedLinks(array.links, array.count);
-  return array.reportCopy;
-}
-
-const UserOnSite* Link(const ProxNameTable* item, ProxLinkArray ProxNameTable::*list, uint32_t sub) {
+// Link `sub` of the report's sorted copy of a link list (by time spent,
+// longest first).
+const UserOnSite* Link(ProxAnalysisTables* tables, const ProxNameTable* item, ProxLinkArray ProxNameTable::*list,
+                       uint32_t sub) {
   if (!item) return nullptr;
-  ProxLinkArray& array = const_cast<ProxNameTable*>(item)->*list;
+  const ProxLinkArray& array = item->*list;
   if (sub >= array.count) return nullptr;
-  UserOnSite* const* links = Sorted(array);
+  UserOnSite* const* links = ProxReportLinks(tables, &array);
   return links ? links[sub] : nullptr;
 }
 
@@ -198,7 +195,7 @@ int ProxExpandSection(const ProxReportRun& run, const char* name, const char* se
   for (const Detail& d : kDetails) {
     if (!Starts(name, d.prefix)) continue;
     const char* cell = name + strlen(d.prefix);
-    const UserOnSite* link = Link(row, d.list, sub);
+    const UserOnSite* link = Link(run.tables, row, d.list, sub);
     if (Starts(cell, d.siteRows ? "SiteName" : "UserName")) {
       if (sub > 0) return 1;
       if (label.empty()) return drop();

@@ -268,6 +268,73 @@ TEST(ProxyUserLinks, LinksKeepLabelOrderOnEachSideAndAuthUsersTheirOwnArray) {
   EXPECT_EQ(user->sites.count, 4u);
 }
 
+TEST(ProxyUserLinks, LinksAreFoundAgainBeforeAndAfterTheirUserHasManySites) {
+  LinkFixture f;
+  ProxNameTable* many = f.user(PROX_USERS, "10.0.0.1");
+  ProxNameTable* few = f.user(PROX_USERS, "10.0.0.2");
+  std::vector<ProxNameTable*> sites;
+  char name[32];
+  for (int i = 0; i < 20; ++i) {
+    snprintf(name, sizeof name, "site%02d.example", i);
+    sites.push_back(f.site(name));
+  }
+  // Each round of visits passes the sites in another order; the second user
+  // keeps to three of them.
+  for (uint32_t round = 0; round < 3; ++round)
+    for (size_t i = 0; i < sites.size(); ++i) {
+      ProxNameTable* site = sites[(i * 7 + round) % sites.size()];
+      ASSERT_EQ(f.hit(many, site, round * 100 + static_cast<uint32_t>(i)), 1);
+      if (i < 3) {
+        ASSERT_EQ(f.hit(few, sites[i], round * 100 + static_cast<uint32_t>(i)), 1);
+      }
+    }
+  ASSERT_EQ(many->sites.count, 20u);
+  ASSERT_EQ(few->sites.count, 3u);
+  for (size_t i = 0; i < sites.size(); ++i) {
+    UserOnSite* link = ProxFindUserOnSite(f.tables.t, many, sites[i]);
+    ASSERT_NE(link, nullptr) << i;
+    EXPECT_EQ(link->site, sites[i]);
+    EXPECT_EQ(link->user, many);
+    EXPECT_EQ(link->vxHits, 3u) << i;
+    UserOnSite* other = ProxFindUserOnSite(f.tables.t, few, sites[i]);
+    if (i < 3) {
+      ASSERT_NE(other, nullptr) << i;
+      EXPECT_NE(other, link);
+      EXPECT_EQ(other->vxHits, 3u);
+      EXPECT_EQ(sites[i]->users.count, 2u);
+    } else {
+      EXPECT_EQ(other, nullptr) << i;
+      EXPECT_EQ(sites[i]->users.count, 1u);
+    }
+  }
+}
+
+TEST(ProxyUserLinks, ReportCopyIsByTimeWithTiesInArrayOrderAndFollowsNewLinks) {
+  LinkFixture f;
+  ProxNameTable* user = f.user(PROX_USERS, "10.0.0.1");
+  ProxNameTable* a = f.site("a.example");
+  ProxNameTable* b = f.site("b.example");
+  ProxNameTable* c = f.site("c.example");
+  // Time moves to a site at a hit on a known link: a gets 5 s, b 50 s, c
+  // none yet.
+  const std::vector<std::pair<ProxNameTable*, uint32_t>> hits = {{a, 0}, {a, 1}, {b, 5}, {b, 6}, {c, 6}, {c, 56}};
+  for (const auto& [site, time] : hits) ASSERT_EQ(f.hit(user, site, time), 1);
+  EXPECT_EQ(ProxReportLinks(f.tables.t, &user->sites), ProxReportLinks(f.tables.t, &user->sites));
+  auto sites = [&] {
+    std::vector<std::string> labels;
+    UserOnSite* const* copy = ProxReportLinks(f.tables.t, &user->sites);
+    for (uint32_t i = 0; copy && i < user->sites.count; ++i) labels.push_back(copy[i]->site->vxString);
+    return labels;
+  };
+  EXPECT_EQ(sites(), (std::vector<std::string>{"b.example", "a.example", "c.example"}));
+  // A new link; c takes 5 s, as a had, and stands after it.
+  ProxNameTable* d = f.site("d.example");
+  ASSERT_EQ(f.hit(user, d, 57), 1);
+  ASSERT_EQ(f.hit(user, d, 61), 1);
+  EXPECT_EQ(sites(), (std::vector<std::string>{"b.example", "a.example", "c.example", "d.example"}));
+  EXPECT_EQ(ProxReportLinks(f.tables.t, &a->authUsers), nullptr);
+}
+
 TEST(ProxyUserLinks, MergedLinkAddsFiguresAndWidensItsTimes) {
   UserOnSite into{nullptr, nullptr, 2, 1, 50, 10, 500, 400, 0};
   const UserOnSite from{nullptr, nullptr, 3, 2, 25, 5, 900, 300, 1};
