@@ -91,7 +91,10 @@ bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome
   return settingsKnown_ && s.overrideMultiHome == overrideMultiHome && s.defaults == tables->DefaultPages &&
          s.documents == tables->DocumentTypes && s.documentCount == tables->DocumentTypesCount &&
          s.downloads == tables->DownloadTypes && s.downloadCount == tables->DownloadTypesCount &&
-         strcmp(s.site.c_str(), tables->HomePageURL) == 0;
+         // The site text with its terminator: it came from this field, so
+         // the compare stays inside it.
+         s.site.size() < sizeof tables->HomePageURL &&
+         textscan::SameBytes(s.site.c_str(), tables->HomePageURL, s.site.size() + 1);
 }
 
 // Entries are dropped with their chunks, unrun.
