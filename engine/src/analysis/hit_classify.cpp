@@ -2,12 +2,14 @@
 #include "hit_classify.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "ascii_case.h"
+#include "text_scan.h"
 #include "quillan_parsing.h"
 #include "vx_ui.h"
 
@@ -615,7 +617,11 @@ AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
   size_t length = 0;
   if (agentText) {
     // The cut at a double blank, and the length, in one pass.
-    while (agentText[length] && !(agentText[length] == ' ' && agentText[length + 1] == ' ')) ++length;
+    for (;;) {
+      length += textscan::FirstOfTerminated(agentText + length, SIZE_MAX, ' ');
+      if (!agentText[length] || agentText[length + 1] == ' ') break;
+      ++length;
+    }
     // Written only over a blank: an empty agent may be the shared read-only text.
     if (agentText[length]) agentText[length] = '\0';
   }

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "analysis_tables.h"
+#include "text_scan.h"
 #include "vx_ui.h"
 
 namespace {
@@ -90,7 +91,10 @@ bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome
   return settingsKnown_ && s.overrideMultiHome == overrideMultiHome && s.defaults == tables->DefaultPages &&
          s.documents == tables->DocumentTypes && s.documentCount == tables->DocumentTypesCount &&
          s.downloads == tables->DownloadTypes && s.downloadCount == tables->DownloadTypesCount &&
-         strcmp(s.site.c_str(), tables->HomePageURL) == 0;
+         // The site text with its terminator: it came from this field, so
+         // the compare stays inside it.
+         s.site.size() < sizeof tables->HomePageURL &&
+         textscan::SameBytes(s.site.c_str(), tables->HomePageURL, s.site.size() + 1);
 }
 
 // Entries are dropped with their chunks, unrun.
@@ -189,11 +193,12 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
     settingsKnown_ = true;
   }
   const char* text = hit->lpszURL;
-  std::string_view url(text, strnlen(text, kMaxUrl + 1));
+  std::string_view url(text, textscan::FirstOfTerminated(text, kMaxUrl + 1));
   // The server name is part of the page name only when the site URL is not.
   std::string_view server;
   if (hit->szServerName[0] && !overrideMultiHome)
-    server = std::string_view(hit->szServerName, strnlen(hit->szServerName, sizeof hit->szServerName));
+    server = std::string_view(hit->szServerName,
+                              textscan::FirstOfTerminated(hit->szServerName, sizeof hit->szServerName));
   const bool keyFtp = ftp != 0;
   uint32_t hash = HashKey(url, server, keyFtp);
   if (count_) {
@@ -201,7 +206,8 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
     for (size_t at = hash & mask; slots_[at]; at = (at + 1) & mask) {
       Entry& e = *slots_[at];
       if (e.hash != hash || e.urlLength != url.size() || e.serverLength != server.size() || e.ftp != keyFtp ||
-          memcmp(e.facts.url, url.data(), url.size()) != 0 || memcmp(e.server(), server.data(), server.size()) != 0)
+          !textscan::SameBytes(e.facts.url, url.data(), url.size()) ||
+          !textscan::SameBytes(e.server(), server.data(), server.size()))
         continue;
       ++hits_;
       // What a page-name build would leave: no Domino parts (only other

@@ -89,4 +89,18 @@ inline int Positions(const char* text, char c, size_t* at, int wanted) {
   }
 }
 
+// Whether [a, a + n) and [b, b + n) hold the same bytes: the CRT's memcmp
+// goes byte by byte under Wine. Reads nothing outside the spans.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace textscan

@@ -66,9 +66,19 @@ void release_all() {
   }
 }
 
-void FinishHostFields(uint32_t state, RirRecord* record, uint32_t mode) {
-  if (state == kSlotNotNumeric) {
+void ClassifyHost(DnsQueueSession* session, RirRecord* record) {
+  if (g_classify != ClassifyHostName) {
     if (g_classify) g_classify(record);
+    return;
+  }
+  if (!session->hostNames) session->hostNames = std::make_unique<HostNameCache>();
+  session->hostNames->Classify(record);
+}
+
+void FinishHostFields(DnsQueueSession* session, uint32_t state, RirRecord* record) {
+  const uint32_t mode = session->dnsLookupMode;
+  if (state == kSlotNotNumeric) {
+    ClassifyHost(session, record);
   } else if (mode == 0) {
     const EngineFixedTexts& texts = Engine_FixedTexts();
     CopyTextField(record->szDomain, texts.numericIP);
@@ -76,12 +86,12 @@ void FinishHostFields(uint32_t state, RirRecord* record, uint32_t mode) {
     CopyTextField(record->szCountry, texts.unknown);
   } else if ((state == kSlotResolved || state == kSlotCached || state == kSlotNumericOff) &&
              !IsItAnIPAddr(record->szHostName)) {
-    if (g_classify) g_classify(record);
+    ClassifyHost(session, record);
   }
 }
 
 int DispatchFifoRecord(DnsQueueSession* session, uint32_t state, RirRecord* record) {
-  FinishHostFields(state, record, session->dnsLookupMode);
+  FinishHostFields(session, state, record);
   RirRecord_Finish(record);
   return session->dispatch ? session->dispatch(session->context, record) : 1;
 }
@@ -156,7 +166,7 @@ WORD check_once(DnsQueueSession* session) {
     bool failed = false;
     if (slot.whichField == 0) {
       if (slot.orphaned)
-        FinishHostFields(state, slot.record, session->dnsLookupMode);
+        FinishHostFields(session, state, slot.record);
       else
         failed = !DispatchFifoRecord(session, state, slot.record);
     } else if (g_head != g_tail) {

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "host_classify.h"
 #include "quillan_record.h"
 
 // Slot states.
@@ -51,6 +53,8 @@ struct DnsQueueSession {
   int (*dispatch)(void* context, RirRecord* record) = nullptr;
   void* context = nullptr;
   uint32_t failurePending = 0;  // a dispatch failed while waiting for room
+  // The run's host-name answers, made on the first name met.
+  std::unique_ptr<HostNameCache> hostNames;
 };
 
 // Answers of CheckDNS.

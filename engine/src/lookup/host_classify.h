@@ -2,6 +2,9 @@
 // whose client host field holds a resolved name.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "quillan_record.h"
 
 // Engine texts the classification reads from the client's language resources.
@@ -17,3 +20,25 @@ enum : unsigned {
 // top-level label, or "US" for generic domains); every text is cut to its
 // field.
 void ClassifyHostName(RirRecord* record);
+
+// ClassifyHostName with its answers kept per distinct host name: a log names
+// a few thousand hosts over millions of hits. The answer depends on the name
+// and the engine texts, which hold for a run; a run owns one.
+class HostNameCache {
+ public:
+  // Writes exactly the bytes ClassifyHostName writes.
+  void Classify(RirRecord* record);
+
+  static constexpr size_t kMaxEntries = 1 << 14;
+
+ private:
+  struct Entry {
+    uint32_t hash;
+    uint32_t at;  // of the name in texts_, followed by the three fields' bytes
+    uint8_t nameLength, domain, type, country;
+  };
+  void Place(uint32_t index);
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_;  // entry index + 1; at most half full
+  std::vector<char> texts_;
+};

@@ -565,4 +565,36 @@ TEST(HostNames, LongNamesAreCutToTheirFields) {
   EXPECT_STREQ(t.szDomainType, "Country Code");
 }
 
+// The run's cache writes the very bytes the classification writes, and no
+// others: a record block reused from an earlier hit keeps what lies past
+// them, and the key after a display text is read by the sections.
+TEST(HostNames, CachedAnswersWriteWhatTheClassificationWrites) {
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  const std::string longHost = "a." + std::string(80, 'x') + ".co.uk";
+  const char* hosts[] = {"host.example.com", "host.example.co.uk", "www.k12.ca.us", "host.example.zz",
+                         "localhost",        "example.de",         "h.example.com", longHost.c_str()};
+  HostNameCache cache;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const char* host : hosts) {
+      RirRecord want, got;
+      // Unequal leftovers of an earlier record in the two blocks.
+      memset(&want, 1, sizeof want);
+      memset(&got, 2, sizeof got);
+      strcpy(want.szHostName, host);
+      strcpy(got.szHostName, host);
+      ClassifyHostName(&want);
+      cache.Classify(&got);
+      // A byte left alone shows as 1 in one record and 2 in the other.
+      auto same = [](const char* a, const char* b, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+          if (a[i] != b[i] && !(a[i] == 1 && b[i] == 2)) return false;
+        return true;
+      };
+      EXPECT_TRUE(same(want.szDomain, got.szDomain, sizeof want.szDomain)) << host << " pass " << pass;
+      EXPECT_TRUE(same(want.szDomainType, got.szDomainType, sizeof want.szDomainType)) << host;
+      EXPECT_TRUE(same(want.szCountry, got.szCountry, sizeof want.szCountry)) << host;
+    }
+  }
+}
+
 }  // namespace
