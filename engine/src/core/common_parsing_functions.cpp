@@ -14,6 +14,7 @@
 #include "log_dates.h"
 #include "record_blocks.h"
 #include "safe_numbers.h"
+#include "short_copy.h"
 #include "export_barrier.h"
 
 const char g_RirEmptyText[1] = {'\0'};
@@ -31,6 +32,8 @@ char* RirRecord::*const kTextFields[] = {
 };
 
 const char* Txt(const char* p) { return p ? p : ""; }
+
+constexpr DWORD kShortLine = 512;
 
 // Copy cut to the field and always terminated.
 void CopyBounded(char* dst, size_t cap, const char* src) {
@@ -107,7 +110,9 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   if (!record) return 0;
   char* buffer = LineBuffer_Take(static_cast<size_t>(length) + RIR_LINE_SLACK);
   if (!buffer) return 0;
-  if (length) memcpy(buffer, line, length);
+  // Most lines are a few hundred bytes: copied inline, not through a call.
+  if (length <= kShortLine) ShortCopy(buffer, line, length);
+  else memcpy(buffer, line, length);
   memset(buffer + length, 0, RIR_LINE_SLACK);
 
   record->dwRecordSize = 0;

@@ -62,13 +62,33 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   int commas = 0;
   bool quoted = false;
   bool zeroByte = false;  // a zero byte ends the parser's copy of the line
+  // One comma: its offset is noted, and the 21st decides.
+  const auto comma = [&](size_t i) {
+    if (found) found->comma[commas] = i;
+    if (commas == 20) {
+      code = PROXFMT_COMMA;
+      if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
+      return true;
+    }
+    ++commas;
+    return false;
+  };
   // The bytes the rules look at, a block of 16 at a time, in line order;
-  // true for a weekday date.
+  // true for a weekday date. A block with commas only (most blocks of a
+  // comma line) takes them without looking at each byte again.
   const auto scan = [&] {
     for (size_t base = 0; base < length; base += 16) {
-      unsigned mask = 0;
+      unsigned commaMask = 0, mask = 0;
       if (base + 16 <= length) {
-        mask = textscan::StopMaskAt(text + base, ',', '"', '[', ']', '\r', '\n', '\0');
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+        commaMask = textscan::StopMask(v, ',');
+        mask = textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0');
+        if (!mask) {
+          for (; commaMask; commaMask &= commaMask - 1)
+            if (comma(base + static_cast<size_t>(__builtin_ctz(commaMask)))) return false;
+          continue;
+        }
+        mask |= commaMask;
       } else {
         for (size_t k = base; k < length; ++k) {
           const char c = text[k];
@@ -85,14 +105,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
         }
         if (c == '\r' || c == '\n') return false;
         if (c == ',') {
-          if (found) found->comma[commas] = i;
-          // The 21st comma decides.
-          if (commas == 20) {
-            code = PROXFMT_COMMA;
-            if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
-            return false;
-          }
-          ++commas;
+          if (comma(i)) return false;
         } else {
           if (c == '"') quoted = true;
           // A weekday date wins over everything after it.

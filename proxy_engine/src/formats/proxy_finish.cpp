@@ -9,6 +9,7 @@
 #include "engine_settings.h"
 #include "export_barrier.h"
 #include "proxy_formats.h"
+#include "short_copy.h"
 #include "text_scan.h"
 
 namespace {
@@ -176,7 +177,7 @@ size_t ProxSetRecordSite(RirRecord* rec) {
   }
   if (!scheme && (*host == '/' || *host == '\\')) ++host;
   const size_t kept = textscan::FirstOfTerminated(host, sizeof rec->szSite - 1, '\\', '/', ':');
-  memcpy(rec->szSite, host, kept);
+  ShortCopy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
   return kept;
 }

@@ -12,6 +12,7 @@
 #include "log_file.h"
 #include "proxy_formats.h"
 #include "record_blocks.h"
+#include "short_copy.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
 // The destination host (the site, n characters) goes where the DNS queue
 // looks for its second name.
 void SetLookupHost(RirRecord* rec, size_t n) {
-  // A clear of fixed size is a few stores; only the copy needs a call.
+  // A clear of fixed size is a few stores, and the copy is inline too.
   memset(rec->szServerName, 0, sizeof rec->szServerName);
-  memcpy(rec->szServerName, rec->szSite, n);
+  ShortCopy(rec->szServerName, rec->szSite, n);
 }
 
 }  // namespace
