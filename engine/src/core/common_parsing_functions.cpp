@@ -45,7 +45,7 @@ void CopyBounded(char* dst, size_t cap, const char* src) {
 // The same for a text whose length is known (no scan for its end).
 void CopyBounded(char* dst, size_t cap, const std::string& src) {
   const size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
-  memcpy(dst, src.data(), n);
+  ShortCopy(dst, src.data(), n);
   dst[n] = '\0';
 }
 
@@ -248,7 +248,10 @@ void RirRecord_FillDefaults(RirRecord* record) {
   const char* host = Txt(record->lpszClientHost);
   size_t len = TextLength(host, SIZE_MAX);
   if (len < 60) {
-    memmove(record->szHostName, host, len + 1);
+    // The client text may already be the host name field.
+    const bool inField = host >= record->szHostName && host < record->szHostName + sizeof record->szHostName;
+    if (inField) memmove(record->szHostName, host, len + 1);
+    else ShortCopy(record->szHostName, host, len + 1);
   } else {
     // Keep the last dotted labels: the tail from the last '.' whose tail
     // still fits in 55 characters.

@@ -62,16 +62,15 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   int commas = 0;
   bool quoted = false;
   bool zeroByte = false;  // a zero byte ends the parser's copy of the line
+  size_t unkept[ProxLineMarks::kCommas];
+  size_t* const at = found ? found->comma : unkept;
   // One comma: its offset is noted, and the 21st decides.
   const auto comma = [&](size_t i) {
-    if (found) found->comma[commas] = i;
-    if (commas == 20) {
-      code = PROXFMT_COMMA;
-      if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
-      return true;
-    }
-    ++commas;
-    return false;
+    at[commas] = i;
+    if (++commas < ProxLineMarks::kCommas) return false;
+    code = PROXFMT_COMMA;
+    if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
+    return true;
   };
   // The bytes the rules look at, a block of 16 at a time, in line order;
   // true for a weekday date. A block with commas only (most blocks of a
