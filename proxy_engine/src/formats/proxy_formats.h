@@ -55,8 +55,9 @@ int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm)
 int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* record);
 // Cookie, status, success, cache classes, bytes and the record header.
 void ProxFinishRecord(RirRecord* record);
-// The site text from the URL's host part; its length.
-size_t ProxSetRecordSite(RirRecord* record);
+// The site text from the URL's host part, into the site field and, cleared
+// behind it, the destination host field the DNS queue looks up.
+void ProxSetRecordSite(RirRecord* record);
 
 // W3C dates ("1999-02-01", or with colons) and times ("10:20[:30]") into
 // tm, 1 when their separators are there; and both, read as GMT, into the

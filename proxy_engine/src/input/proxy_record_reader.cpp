@@ -12,7 +12,6 @@
 #include "log_file.h"
 #include "proxy_formats.h"
 #include "record_blocks.h"
-#include "short_copy.h"
 
 namespace {
 
@@ -42,14 +41,6 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
     case PROXFMT_BRACKET: return ProxParseBracketLine(a);
     default: *a.passOver = TRUE; return 0;
   }
-}
-
-// The destination host (the site, n characters) goes where the DNS queue
-// looks for its second name.
-void SetLookupHost(RirRecord* rec, size_t n) {
-  // A clear of fixed size is a few stores, and the copy is inline too.
-  memset(rec->szServerName, 0, sizeof rec->szServerName);
-  ShortCopy(rec->szServerName, rec->szSite, n);
 }
 
 }  // namespace
@@ -112,7 +103,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     else *next = lineStart + (used > 0 && used <= textLen ? used : textLen);
 
     if (!passOver) {
-      SetLookupHost(rec, ProxSetRecordSite(rec));
+      ProxSetRecordSite(rec);
       rec->dwReserved = 0;
       return LOGREAD_LINE;
     }
