@@ -3,33 +3,33 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+
+namespace short_copy {
+
+// Two moves of kSize bytes, at the start and at the end of n bytes (n from
+// kSize to twice that): together they cover them all.
+template <size_t kSize>
+inline void CopyEnds(char* dst, const char* src, size_t n) {
+  char first[kSize], last[kSize];
+  memcpy(first, src, kSize);
+  memcpy(last, src + n - kSize, kSize);
+  memcpy(dst, first, kSize);
+  memcpy(dst + n - kSize, last, kSize);
+}
+
+}  // namespace short_copy
 
 // Copies exactly n bytes (n at most a few hundred) from src to dst, which do
 // not overlap. Reads and writes nothing outside the two spans.
 inline void ShortCopy(char* dst, const char* src, size_t n) {
-  // Fixed-size moves, the last one overlapping its neighbour.
   if (n >= 16) {
-    char block[16];
-    for (size_t i = 0; i + 16 < n; i += 16) {
-      memcpy(block, src + i, 16);
-      memcpy(dst + i, block, 16);
-    }
-    memcpy(block, src + n - 16, 16);
-    memcpy(dst + n - 16, block, 16);
+    for (; n > 32; dst += 16, src += 16, n -= 16) memcpy(dst, src, 16);
+    short_copy::CopyEnds<16>(dst, src, n);
   } else if (n >= 8) {
-    uint64_t a, b;
-    memcpy(&a, src, 8);
-    memcpy(&b, src + n - 8, 8);
-    memcpy(dst, &a, 8);
-    memcpy(dst + n - 8, &b, 8);
+    short_copy::CopyEnds<8>(dst, src, n);
   } else if (n >= 4) {
-    uint32_t a, b;
-    memcpy(&a, src, 4);
-    memcpy(&b, src + n - 4, 4);
-    memcpy(dst, &a, 4);
-    memcpy(dst + n - 4, &b, 4);
+    short_copy::CopyEnds<4>(dst, src, n);
   } else {
     for (size_t i = 0; i < n; ++i) dst[i] = src[i];
   }

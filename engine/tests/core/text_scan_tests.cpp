@@ -131,7 +131,10 @@ TEST(TextScan, ShortCopiesMoveExactlyTheBytesAskedFromASpanAtAPageEnd) {
     memset(dst, '#', sizeof dst);
     ShortCopy(dst + 3, src, n);
     EXPECT_EQ(memcmp(dst + 3, src, n), 0) << n;
-    for (size_t i = 0; i < sizeof dst; ++i)
-      if (i < 3 || i >= 3 + n) ASSERT_EQ(dst[i], '#') << n << " " << i;
+    for (size_t i = 0; i < sizeof dst; ++i) {
+      if (i < 3 || i >= 3 + n) {
+        ASSERT_EQ(dst[i], '#') << n << " " << i;
+      }
+    }
   }
 }
