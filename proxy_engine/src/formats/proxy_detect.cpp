@@ -37,9 +37,11 @@ bool WeekdayDateAt(const char* p, size_t left) {
 // The directive rule: true for a line with a W3C directive at a line
 // start. On the way it notes the end of the line's text when no '#' comes
 // before it. Each directive starts with '#', which few data lines hold: one
-// quick look spares three scans of every line.
-bool DirectiveLine(const char* text, size_t length, ProxLineMarks* found) {
-  const size_t stop = textscan::FirstOf(text, length, '#', '\0', '\r', '\n');
+// quick look (none when the caller's read found the first stop) spares
+// three scans of every line.
+bool DirectiveLine(const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
+  const size_t stop =
+      firstStop < length ? firstStop : textscan::FirstOf(text, length, '#', '\0', '\r', '\n');
   bool hash = stop < length && text[stop] == '#';
   if (!hash) {
     if (found) found->end = stop;
@@ -146,7 +148,7 @@ class LineRules {
 
 }  // namespace
 
-WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found) {
+WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
   if (found) {
     found->end = ProxLineMarks::kUnknown;
     found->commaCount = 0;
@@ -156,7 +158,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   // The rules in their order: a directive, the native log's leading time,
   // then the comma and bracket rules.
   if (length > 15 && LeadingSecondsAndMillis(text, length))
-    return DirectiveLine(text, length, found) ? PROXFMT_W3C : PROXFMT_NATIVE;
+    return DirectiveLine(text, length, found, firstStop) ? PROXFMT_W3C : PROXFMT_NATIVE;
 
   // The comma and bracket rules look for a '#' too, so that a line without
   // one is read once for every rule: only the bytes after the place where
@@ -180,7 +182,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
     // Rare in data lines: the directive rule decides first, and the other
     // rules look again without stopping at a '#'.
     if (found) found->commaCount = 0;
-    if (DirectiveLine(text, length, found)) return PROXFMT_W3C;
+    if (DirectiveLine(text, length, found, firstStop)) return PROXFMT_W3C;
     LineRules again(text, length, found);
     again.Run(false);
     code = again.Code();

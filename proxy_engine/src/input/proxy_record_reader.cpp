@@ -64,7 +64,8 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
   for (;;) {
     char* line = nullptr;
     DWORD len = 0;
-    const WORD st = LogFile_ReadLine(f, p, &line, &len);
+    DWORD mark = kNoLineMark;
+    const WORD st = LogFile_ReadLineMarked(f, p, &line, &len, &mark);
     if (st == LOGREAD_END) return LOGREAD_END;
 
     DWORD skip = 0;
@@ -81,7 +82,11 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     const char* text = line + skip;
     const DWORD textLen = len - skip;
     ProxLineMarks marks;
-    const WORD format = DetectProxyLine(f, text, textLen, &marks);
+    // Where the first '#', zero byte, CR or LF of the text stands, when the
+    // read's own pass found it (a line of a file ends in its line feed).
+    size_t firstStop = ProxLineMarks::kUnknown;
+    if (!odbc && (mark == kNoLineMark || mark >= skip)) firstStop = mark == kNoLineMark ? textLen - 1 : mark - skip;
+    const WORD format = DetectProxyLine(f, text, textLen, &marks, firstStop);
     if (!RirRecord_InitFromLine(rec, text, textLen)) {
       rec->lpBuffer = nullptr;
       rec->dwBufferSize = 0;
