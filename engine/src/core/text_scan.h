@@ -68,27 +68,6 @@ inline size_t FirstOfTerminated(const char* text, size_t max, C... stops) {
   return offset < max ? offset : max;
 }
 
-// Offsets of the first `wanted` bytes equal to c before the terminating zero
-// of text, in order, into at; how many there are. Reads aligned blocks, as
-// FirstOfTerminated does.
-inline int Positions(const char* text, char c, size_t* at, int wanted) {
-  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
-  const char* block = text - misalign;
-  unsigned before = (1u << misalign) - 1;  // bytes of the first block ahead of text
-  int found = 0;
-  for (;;) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
-    unsigned hits = StopMask(v, c) & ~before;
-    const unsigned zero = StopMask(v, '\0') & ~before;
-    if (zero) hits &= (zero & (0u - zero)) - 1;
-    for (; hits && found < wanted; hits &= hits - 1)
-      at[found++] = static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(hits));
-    if (zero || found == wanted) return found;
-    block += 16;
-    before = 0;
-  }
-}
-
 // The bytes equal to c in a terminated text, one aligned block of 16 read
 // at a time and only as far as asked: Next(p) answers the first one at or
 // after p, or null when the text ends first. Bytes may be changed once the
@@ -134,5 +113,26 @@ class Stops {
   bool ended_ = false;
   char c_;
 };
+
+// Offsets of the first `wanted` bytes equal to c before the terminating zero
+// of text, in order, into at; how many there are. Reads aligned blocks, as
+// FirstOfTerminated does.
+inline int Positions(const char* text, char c, size_t* at, int wanted) {
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - misalign;
+  unsigned before = (1u << misalign) - 1;  // bytes of the first block ahead of text
+  int found = 0;
+  for (;;) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    unsigned hits = StopMask(v, c) & ~before;
+    const unsigned zero = StopMask(v, '\0') & ~before;
+    if (zero) hits &= (zero & (0u - zero)) - 1;
+    for (; hits && found < wanted; hits &= hits - 1)
+      at[found++] = static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(hits));
+    if (zero || found == wanted) return found;
+    block += 16;
+    before = 0;
+  }
+}
 
 }  // namespace textscan
