@@ -59,6 +59,7 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/safe_numbers.h
   ${QUILLAN_SRC}/core/settings_reader.cpp
   ${QUILLAN_SRC}/core/settings_reader.h
+  ${QUILLAN_SRC}/core/short_copy.h
   ${QUILLAN_SRC}/core/summary_error.cpp
   ${QUILLAN_SRC}/core/summary_error.h
   ${QUILLAN_SRC}/core/system_info.cpp

@@ -14,6 +14,7 @@
 #include "log_dates.h"
 #include "record_blocks.h"
 #include "safe_numbers.h"
+#include "short_copy.h"
 #include "export_barrier.h"
 
 const char g_RirEmptyText[1] = {'\0'};
@@ -32,6 +33,8 @@ char* RirRecord::*const kTextFields[] = {
 
 const char* Txt(const char* p) { return p ? p : ""; }
 
+constexpr DWORD kShortLine = 512;
+
 // Copy cut to the field and always terminated.
 void CopyBounded(char* dst, size_t cap, const char* src) {
   size_t n = TextLength(Txt(src), cap - 1);
@@ -42,7 +45,7 @@ void CopyBounded(char* dst, size_t cap, const char* src) {
 // The same for a text whose length is known (no scan for its end).
 void CopyBounded(char* dst, size_t cap, const std::string& src) {
   const size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
-  memcpy(dst, src.data(), n);
+  ShortCopy(dst, src.data(), n);
   dst[n] = '\0';
 }
 
@@ -107,7 +110,9 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   if (!record) return 0;
   char* buffer = LineBuffer_Take(static_cast<size_t>(length) + RIR_LINE_SLACK);
   if (!buffer) return 0;
-  if (length) memcpy(buffer, line, length);
+  // Most lines are a few hundred bytes: copied inline, not through a call.
+  if (length <= kShortLine) ShortCopy(buffer, line, length);
+  else memcpy(buffer, line, length);
   memset(buffer + length, 0, RIR_LINE_SLACK);
 
   record->dwRecordSize = 0;
@@ -243,7 +248,10 @@ void RirRecord_FillDefaults(RirRecord* record) {
   const char* host = Txt(record->lpszClientHost);
   size_t len = TextLength(host, SIZE_MAX);
   if (len < 60) {
-    memmove(record->szHostName, host, len + 1);
+    // The client text may already be the host name field.
+    const bool inField = host >= record->szHostName && host < record->szHostName + sizeof record->szHostName;
+    if (inField) memmove(record->szHostName, host, len + 1);
+    else ShortCopy(record->szHostName, host, len + 1);
   } else {
     // Keep the last dotted labels: the tail from the last '.' whose tail
     // still fits in 55 characters.

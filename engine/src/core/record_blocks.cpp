@@ -33,7 +33,9 @@ struct Buffer {
   size_t capacity;
 };
 Buffer g_buffers[kCached];
-int g_bufferCount = 0;
+// Changed under the lock only; read without it to pass the lock by while
+// nothing is cached (a caller that frees every record's buffer itself).
+std::atomic<int> g_bufferCount{0};
 
 struct Hold {
   Hold() {
@@ -79,13 +81,15 @@ void RecordBlock_Give(RirRecord* record) {
 }
 
 char* LineBuffer_Take(size_t bytes) {
-  {
+  if (g_bufferCount.load(std::memory_order_relaxed) > 0) {
     Hold hold;
     // Newest first: it is the likeliest to be warm in the cache.
-    for (int i = g_bufferCount - 1; i >= 0; --i) {
+    const int count = g_bufferCount.load(std::memory_order_relaxed);
+    for (int i = count - 1; i >= 0; --i) {
       if (g_buffers[i].capacity < bytes) continue;
       char* block = g_buffers[i].block;
-      g_buffers[i] = g_buffers[--g_bufferCount];
+      g_buffers[i] = g_buffers[count - 1];
+      g_bufferCount.store(count - 1, std::memory_order_relaxed);
       return block;
     }
   }
@@ -114,8 +118,10 @@ void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
   if (!buffer) return;
   if (capacity <= kLargestCached) {
     Hold hold;
-    if (g_bufferCount < kCached) {
-      g_buffers[g_bufferCount++] = {buffer, capacity};
+    const int count = g_bufferCount.load(std::memory_order_relaxed);
+    if (count < kCached) {
+      g_buffers[count] = {buffer, capacity};
+      g_bufferCount.store(count + 1, std::memory_order_relaxed);
       return;
     }
   }
@@ -125,5 +131,8 @@ void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
 void RecordBlocks_Release() {
   Hold hold;
   while (g_recordCount > 0) free(g_records[--g_recordCount]);
-  while (g_bufferCount > 0) free(g_buffers[--g_bufferCount].block);
+  for (int count = g_bufferCount.load(std::memory_order_relaxed); count > 0;) {
+    free(g_buffers[--count].block);
+    g_bufferCount.store(count, std::memory_order_relaxed);
+  }
 }

@@ -68,6 +68,52 @@ inline size_t FirstOfTerminated(const char* text, size_t max, C... stops) {
   return offset < max ? offset : max;
 }
 
+// The bytes equal to c in a terminated text, one aligned block of 16 read
+// at a time and only as far as asked: Next(p) answers the first one at or
+// after p, or null when the text ends first. Bytes may be changed once the
+// search has passed them (a block is read once). Reads as FirstOfTerminated.
+class Stops {
+ public:
+  Stops(const char* text, char c) : c_(c) {
+    const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
+    block_ = text - misalign;
+    Load(~((1u << misalign) - 1));
+  }
+  const char* Next(const char* p) {
+    unsigned mask = mask_;
+    if (p >= block_ + 16) {
+      if (ended_) return nullptr;
+      while (p >= block_ + 32) block_ += 16;  // blocks before p hold nothing asked for
+      block_ += 16;
+      Load(~0u);
+      mask = mask_;
+    }
+    if (p > block_) mask &= ~0u << (p - block_);
+    while (!mask) {
+      if (ended_) return nullptr;
+      block_ += 16;
+      Load(~0u);
+      mask = mask_;
+    }
+    return block_ + __builtin_ctz(mask);
+  }
+
+ private:
+  // The stops of the block at block_ before the terminator, among `keep`.
+  void Load(unsigned keep) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block_));
+    unsigned hits = StopMask(v, c_) & keep;
+    const unsigned zero = StopMask(v, '\0') & keep;
+    if (zero) hits &= (zero & (0u - zero)) - 1;
+    ended_ = zero != 0;
+    mask_ = hits;
+  }
+  const char* block_;
+  unsigned mask_ = 0;
+  bool ended_ = false;
+  char c_;
+};
+
 // Offsets of the first `wanted` bytes equal to c before the terminating zero
 // of text, in order, into at; how many there are. Reads aligned blocks, as
 // FirstOfTerminated does.

@@ -9,6 +9,7 @@
 #include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "export_barrier.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -237,7 +238,49 @@ WORD SkipLongLine(LogFile* f, uint64_t start, char** line, DWORD* length) {
   }
 }
 
+// The line at the current line start, through its line feed, refilling the
+// buffer as it goes. With mark given, the same pass notes where the first
+// '#', zero byte or CR stands in the line (left as it is when none does).
+WORD ReadBufferedLine(LogFile* f, uint64_t position, char** line, DWORD* length, DWORD* mark) {
+  uint32_t scanned = 0;
+  for (;;) {
+    const char* from = f->linePointer + scanned;
+    const uint32_t left = f->remaining - scanned;
+    const char* lf;
+    if (mark && *mark == kNoLineMark) {
+      const size_t at = textscan::FirstOf(from, left, '\n', '#', '\0', '\r');
+      if (at < left && from[at] != '\n') {
+        *mark = static_cast<DWORD>(scanned + at);
+        scanned += static_cast<uint32_t>(at) + 1;
+        continue;
+      }
+      lf = at < left ? from + at : nullptr;
+    } else {
+      lf = FindByte(from, '\n', left);
+    }
+    if (lf) {
+      *line = f->linePointer;
+      *length = static_cast<DWORD>(lf - f->linePointer + 1);
+      return LOGREAD_LINE;
+    }
+    if (f->remaining >= f->bufferSize) return SkipLongLine(f, position, line, length);
+    scanned = f->remaining;
+    if (Refill(f) == 0) return LOGREAD_END;
+  }
+}
+
 }  // namespace
+
+WORD LogFile_ReadLineMarked(LogFile* f, ULONGLONG position, char** line, DWORD* length, DWORD* mark) {
+  *mark = kNoLineMark;
+  if (!IsOpen(f) || f->handle->kind == LOGHANDLE_ODBC) return LogFile_ReadLine(f, position, line, length);
+  *line = nullptr;
+  *length = 0;
+  if (!Fill(f, position)) return LOGREAD_END;
+  const WORD status = ReadBufferedLine(f, position, line, length, mark);
+  if (status != LOGREAD_LINE) *mark = kNoLineMark;
+  return status;
+}
 
 extern "C" {
 
@@ -344,18 +387,7 @@ WORD WINAPI LogFile_ReadLine(LogFile* f, ULONGLONG position, char** line, DWORD*
   }
 
   if (!Fill(f, position)) return LOGREAD_END;
-  uint32_t scanned = 0;
-  for (;;) {
-    const char* lf = FindByte(f->linePointer + scanned, '\n', f->remaining - scanned);
-    if (lf) {
-      *line = f->linePointer;
-      *length = static_cast<DWORD>(lf - f->linePointer + 1);
-      return LOGREAD_LINE;
-    }
-    if (f->remaining >= f->bufferSize) return SkipLongLine(f, position, line, length);
-    scanned = f->remaining;
-    if (Refill(f) == 0) return LOGREAD_END;
-  }
+  return ReadBufferedLine(f, position, line, length, nullptr);
 } QUILLAN_BARRIER(LOGREAD_END)
 
 DWORD WINAPI LogFile_GetLines(LogFile* f, ULONGLONG position, DWORD wanted, char** first, DWORD* length) try {

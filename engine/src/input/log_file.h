@@ -54,6 +54,12 @@ struct LogFile {
   LogDates dates;
 };
 
+// LogFile_ReadLine that also answers, in *mark, where the first '#', zero
+// byte or CR stands in a line of a file, found in the same pass as its line
+// feed; kNoLineMark when it holds none, and for an ODBC row (not looked at).
+inline constexpr DWORD kNoLineMark = ~DWORD{0};
+WORD LogFile_ReadLineMarked(LogFile* lpFile, ULONGLONG position, char** line, DWORD* length, DWORD* mark);
+
 // The failed read of the source (call, path, system error); false while
 // every read succeeded.
 vxw::WinError LogFile_ReadFailure(const LogFile* lpFile);

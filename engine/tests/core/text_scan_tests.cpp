@@ -1,6 +1,6 @@
-// The byte scanners of the parsing path: the first stop wherever it stands,
-// and no read outside a counted span (spans here end where an unreadable
-// page begins).
+// The byte scanners and short copies of the parsing path: the first stop
+// wherever it stands, and no read outside a counted span (spans here end
+// where an unreadable page begins).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "short_copy.h"
 #include "text_scan.h"
 
 namespace {
@@ -89,5 +90,51 @@ TEST(TextScan, PositionsListTheStopsBeforeTheZeroInOrder) {
     // No more than asked for.
     ASSERT_EQ(textscan::Positions(t, ',', found, 3), 3) << shift;
     EXPECT_EQ(found[2], 16u) << shift;
+  }
+}
+
+TEST(TextScan, StopsComeInOrderAsFarAsAskedAndNoneAfterTheZero) {
+  alignas(16) char text[112];
+  const size_t blanks[] = {0, 15, 16, 17, 31, 38, 70};
+  for (size_t shift = 0; shift < 16; ++shift) {
+    memset(text, 'x', sizeof text);
+    if (shift) text[shift - 1] = ' ';  // before the text: not one of its own
+    char* t = text + shift;
+    for (size_t at : blanks) t[at] = ' ';
+    t[80] = '\0';
+    t[81] = ' ';  // after the zero
+    textscan::Stops stops(t, ' ');
+    const char* p = t;
+    for (size_t at : blanks) {
+      p = stops.Next(p);
+      ASSERT_EQ(p, t + at) << shift;
+      // A stop passed may be overwritten, as a parser ends its field there.
+      *const_cast<char*>(p) = '\0';
+      ++p;
+    }
+    EXPECT_EQ(stops.Next(p), nullptr) << shift;
+    // Asked from a later place, past whole blocks, the next one after it.
+    for (size_t at : blanks) t[at] = ' ';
+    textscan::Stops again(t, ' ');
+    EXPECT_EQ(again.Next(t + 39), t + 70) << shift;
+    EXPECT_EQ(again.Next(t + 71), nullptr) << shift;
+  }
+}
+
+TEST(TextScan, ShortCopiesMoveExactlyTheBytesAskedFromASpanAtAPageEnd) {
+  GuardedPage page;
+  ASSERT_NE(page.base, nullptr);
+  for (size_t n = 0; n <= 300; ++n) {
+    char* src = page.end() - n;
+    for (size_t i = 0; i < n; ++i) src[i] = static_cast<char>('A' + i % 26);
+    char dst[320];
+    memset(dst, '#', sizeof dst);
+    ShortCopy(dst + 3, src, n);
+    EXPECT_EQ(memcmp(dst + 3, src, n), 0) << n;
+    for (size_t i = 0; i < sizeof dst; ++i) {
+      if (i < 3 || i >= 3 + n) {
+        ASSERT_EQ(dst[i], '#') << n << " " << i;
+      }
+    }
   }
 }

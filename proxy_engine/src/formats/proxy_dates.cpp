@@ -24,15 +24,22 @@ class Tokens {
   }
   // The next token, or null.
   const char* next() {
-    while (*at_ && strchr(separators_, *at_)) ++at_;
+    while (*at_ && IsSeparator(*at_)) ++at_;
     if (!*at_) return nullptr;
     const char* start = at_;
-    while (*at_ && !strchr(separators_, *at_)) ++at_;
+    while (*at_ && !IsSeparator(*at_)) ++at_;
     if (*at_) *at_++ = '\0';
     return start;
   }
 
  private:
+  // strchr over the few separators, without a CRT call per character.
+  bool IsSeparator(char c) const {
+    for (const char* s = separators_; *s; ++s)
+      if (*s == c) return true;
+    return false;
+  }
+
   char copy_[64];
   char* at_ = copy_;
   const char* separators_;

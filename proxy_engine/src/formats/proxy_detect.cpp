@@ -34,20 +34,14 @@ bool WeekdayDateAt(const char* p, size_t left) {
   return false;
 }
 
-}  // namespace
-
-WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found) {
-  if (found) {
-    found->end = ProxLineMarks::kUnknown;
-    found->commaCount = 0;
-  }
-  if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
-  if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
-  // Each directive starts with '#', which few data lines hold: one quick
-  // look spares three scans of every line. The same look finds the end of
-  // the line's text when no '#' comes before it; only the bytes after the
-  // end are left to look at then.
-  const size_t stop = textscan::FirstOf(text, length, '#', '\0', '\r', '\n');
+// The directive rule: true for a line with a W3C directive at a line
+// start. On the way it notes the end of the line's text when no '#' comes
+// before it. Each directive starts with '#', which few data lines hold: one
+// quick look (none when the caller's read found the first stop) spares
+// three scans of every line.
+bool DirectiveLine(const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
+  const size_t stop =
+      firstStop < length ? firstStop : textscan::FirstOf(text, length, '#', '\0', '\r', '\n');
   bool hash = stop < length && text[stop] == '#';
   if (!hash) {
     if (found) found->end = stop;
@@ -55,56 +49,147 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   }
   if (hash)
     for (const char* d : {"#Version: ", "#Date: ", "#Fields: "})
-      if (FindDirectiveAtLineStart(text, length, d)) return PROXFMT_W3C;
-  if (length > 15 && LeadingSecondsAndMillis(text, length)) return PROXFMT_NATIVE;
+      if (FindDirectiveAtLineStart(text, length, d)) return true;
+  return false;
+}
 
-  WORD code = PROXFMT_NONE;
-  int commas = 0;
-  bool quoted = false;
-  bool zeroByte = false;  // a zero byte ends the parser's copy of the line
-  // The bytes the rules look at, a block of 16 at a time, in line order;
-  // true for a weekday date.
-  const auto scan = [&] {
-    for (size_t base = 0; base < length; base += 16) {
-      unsigned mask = 0;
-      if (base + 16 <= length) {
-        mask = textscan::StopMaskAt(text + base, ',', '"', '[', ']', '\r', '\n', '\0');
+// The comma and bracket rules: the bytes they look at, a block of 16 at a
+// time, in line order, until one decides or the line's text ends.
+class LineRules {
+ public:
+  enum Stop { kRanOut, kLineEnd, kDecided, kHash };
+  static constexpr size_t kNone = ~size_t{0};
+
+  LineRules(const char* text, size_t length, ProxLineMarks* found)
+      : text_(text), length_(length), found_(found), at_(found ? found->comma : unkept_) {}
+
+  // With hashStops a '#' stops the look (the directive rule comes first).
+  // `stop` is the offset where it stopped (not for kRanOut).
+  Stop Run(bool hashStops) {
+    for (size_t base = 0; base < length_; base += 16) {
+      unsigned commaMask = 0, mask = 0;
+      if (base + 16 <= length_) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + base));
+        commaMask = textscan::StopMask(v, ',');
+        mask = hashStops ? textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0', '#')
+                         : textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0');
+        // A block with commas only (most blocks of a comma line) takes them
+        // without looking at each byte again.
+        if (!mask) {
+          for (; commaMask; commaMask &= commaMask - 1)
+            if (Comma(base + static_cast<size_t>(__builtin_ctz(commaMask)))) return kDecided;
+          continue;
+        }
+        mask |= commaMask;
       } else {
-        for (size_t k = base; k < length; ++k) {
-          const char c = text[k];
-          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n' || c == '\0')
+        for (size_t k = base; k < length_; ++k) {
+          const char c = text_[k];
+          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n' || c == '\0' ||
+              (hashStops && c == '#'))
             mask |= 1u << (k - base);
         }
       }
       for (; mask; mask &= mask - 1) {
         const size_t i = base + static_cast<size_t>(__builtin_ctz(mask));
-        const char c = text[i];
+        const char c = text_[i];
+        stop = i;
         if (c == '\0') {
-          zeroByte = true;
+          if (firstZero == kNone) firstZero = i;
           continue;
         }
-        if (c == '\r' || c == '\n') return false;
+        if (c == '#') return kHash;
+        if (c == '\r' || c == '\n') return kLineEnd;
         if (c == ',') {
-          if (found) found->comma[commas] = i;
-          // The 21st comma decides.
-          if (commas == 20) {
-            code = PROXFMT_COMMA;
-            if (found && !zeroByte) found->commaCount = ProxLineMarks::kCommas;
-            return false;
-          }
-          ++commas;
+          if (Comma(i)) return kDecided;
         } else {
-          if (c == '"') quoted = true;
+          if (c == '"') quoted_ = true;
           // A weekday date wins over everything after it.
-          if (WeekdayDateAt(text + i, length - i)) return true;
-          code = PROXFMT_COMMON;
+          if (WeekdayDateAt(text_ + i, length_ - i)) {
+            weekday_ = true;
+            return kDecided;
+          }
+          code_ = PROXFMT_COMMON;
         }
       }
     }
-    return false;
-  };
-  if (scan()) return PROXFMT_BRACKET;
-  if (!quoted && code == PROXFMT_COMMON) code = PROXFMT_BRACKET;
+    return kRanOut;
+  }
+
+  // The format the rules gave.
+  WORD Code() const {
+    if (weekday_) return PROXFMT_BRACKET;
+    return !quoted_ && code_ == PROXFMT_COMMON ? static_cast<WORD>(PROXFMT_BRACKET) : code_;
+  }
+
+  size_t stop = 0;
+  size_t firstZero = kNone;  // a zero byte ends the parser's copy of the line
+
+ private:
+  // One comma: its offset is noted, and the 21st decides.
+  bool Comma(size_t i) {
+    stop = i;
+    at_[commas_] = i;
+    if (++commas_ < ProxLineMarks::kCommas) return false;
+    code_ = PROXFMT_COMMA;
+    if (found_ && firstZero == kNone) found_->commaCount = ProxLineMarks::kCommas;
+    return true;
+  }
+
+  const char* text_;
+  size_t length_;
+  ProxLineMarks* found_;
+  size_t unkept_[ProxLineMarks::kCommas];
+  size_t* at_;
+  int commas_ = 0;
+  WORD code_ = PROXFMT_NONE;
+  bool quoted_ = false;
+  bool weekday_ = false;
+};
+
+}  // namespace
+
+WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
+  if (found) {
+    found->end = ProxLineMarks::kUnknown;
+    found->commaCount = 0;
+  }
+  if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
+  if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
+  // The rules in their order: a directive, the native log's leading time,
+  // then the comma and bracket rules.
+  if (length > 15 && LeadingSecondsAndMillis(text, length))
+    return DirectiveLine(text, length, found, firstStop) ? PROXFMT_W3C : PROXFMT_NATIVE;
+
+  // The comma and bracket rules look for a '#' too, so that a line without
+  // one is read once for every rule: only the bytes after the place where
+  // they decided are left to look at for the end of the text and a '#'.
+  LineRules rules(text, length, found);
+  const LineRules::Stop stopped = rules.Run(true);
+  bool hash = stopped == LineRules::kHash;
+  size_t end = length;  // the first CR or LF (or zero byte after the rules' stop), or the length
+  if (stopped == LineRules::kLineEnd) {
+    end = rules.stop;
+  } else if (stopped == LineRules::kDecided) {
+    const size_t from = rules.stop + 1;
+    const size_t next = from + textscan::FirstOf(text + from, length - from, '#', '\0', '\r', '\n');
+    // A zero byte there ends the text as a line end does.
+    if (next < length && text[next] == '#') hash = true;
+    else end = next;
+  }
+  if (!hash) hash = end < length && textscan::FirstOf(text + end, length - end, '#') < length - end;
+  WORD code;
+  if (hash) {
+    // Rare in data lines: the directive rule decides first, and the other
+    // rules look again without stopping at a '#'.
+    if (found) found->commaCount = 0;
+    if (DirectiveLine(text, length, found, firstStop)) return PROXFMT_W3C;
+    LineRules again(text, length, found);
+    again.Run(false);
+    code = again.Code();
+  } else {
+    if (found) found->end = rules.firstZero < end ? rules.firstZero : end;
+    code = rules.Code();
+  }
   // A source whose W3C directives were read has W3C data lines, whether or
   // not a "#Fields: " line came with them.
   if (code == PROXFMT_NONE && f && LogFile_GetW3CFields(f)) code = PROXFMT_W3C;

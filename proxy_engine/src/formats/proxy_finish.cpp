@@ -9,6 +9,7 @@
 #include "engine_settings.h"
 #include "export_barrier.h"
 #include "proxy_formats.h"
+#include "short_copy.h"
 #include "text_scan.h"
 
 namespace {
@@ -159,7 +160,7 @@ void ProxFinishRecord(RirRecord* rec) {
   rec->tTimeCopy = rec->tHitTime;
 }
 
-size_t ProxSetRecordSite(RirRecord* rec) {
+void ProxSetRecordSite(RirRecord* rec) {
   // Read in place: the host lies within the URL's first characters, so it
   // is never cut by the 1023 characters of a URL the engine keeps.
   const char* url = Txt(rec->lpszURL);
@@ -176,7 +177,10 @@ size_t ProxSetRecordSite(RirRecord* rec) {
   }
   if (!scheme && (*host == '/' || *host == '\\')) ++host;
   const size_t kept = textscan::FirstOfTerminated(host, sizeof rec->szSite - 1, '\\', '/', ':');
-  memcpy(rec->szSite, host, kept);
+  ShortCopy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
-  return kept;
+  // The same text is the destination host, where the DNS queue looks for
+  // its second name; the field is cleared whole (a few stores).
+  memset(rec->szServerName, 0, sizeof rec->szServerName);
+  ShortCopy(rec->szServerName, rec->szSite, kept);
 }

@@ -14,36 +14,21 @@
 
 namespace {
 
-// Ends the field at p and answers the start of the next one; null when the
-// line ends with this field.
-char* NextField(char* p) {
-  p += textscan::FirstOfTerminated(p, SIZE_MAX, '\r', '\n', ' ');
-  if (*p != ' ') return nullptr;
-  *p = '\0';
-  return ProxSkipBlanks(p + 1);
-}
-
-// NextField over the blank positions of a terminated line, listed at once.
-class Blanks {
+// The fields of a terminated line, each ended at its blank: Next(p) ends
+// the field at p and answers the start of the next one (after the blanks
+// that pad it); null when the line ends with this field.
+class Fields {
  public:
-  explicit Blanks(char* text) : text_(text), count_(textscan::Positions(text, ' ', at_, kListed)) {}
+  explicit Fields(char* text) : blanks_(text, ' ') {}
   char* Next(char* p) {
-    const size_t from = static_cast<size_t>(p - text_);
-    while (next_ < count_ && at_[next_] < from) ++next_;
-    if (next_ == count_) return count_ == kListed ? NextField(p) : nullptr;
-    char* blank = text_ + at_[next_];
+    char* blank = const_cast<char*>(blanks_.Next(p));
+    if (!blank) return nullptr;
     *blank = '\0';
     return ProxSkipBlanks(blank + 1);
   }
 
  private:
-  // Enough for the seven fields with the blanks that pad the elapsed time:
-  // the scan stops there, not at the line's end.
-  static constexpr int kListed = 12;
-  char* text_;
-  size_t at_[kListed];
-  int count_;
-  int next_ = 0;
+  textscan::Stops blanks_;
 };
 
 // strtol's answer for the line's start, without its locale look-ups on the
@@ -76,10 +61,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   while (*fraction >= '0' && *fraction <= '9') ++fraction;
   if (*fraction != '.') fraction = strchr(b, '.');
   if (!fraction) return 0;
-  // The seven fields after the fraction: the blanks that end them are
-  // found in one pass, and a line with more blanks than that pass holds
-  // goes on field by field.
-  Blanks blanks(fraction + 1);
+  // The seven fields after the fraction; the blanks that end them are
+  // looked for only as far as the last one, 16 bytes a step.
+  Fields blanks(fraction + 1);
   char* elapsed = blanks.Next(fraction + 1);
   char* client = elapsed ? blanks.Next(elapsed) : nullptr;
   char* result = client ? blanks.Next(client) : nullptr;

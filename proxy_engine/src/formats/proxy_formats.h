@@ -43,8 +43,10 @@ DWORD ProxW3C_ParseLine(const ProxParseArgs& a);       // 11
 DWORD ProxParseBracketLine(const ProxParseArgs& a);    // 12
 
 // The format of one line (length bytes, not terminated); with marks given,
-// what it met on the way is left there.
-WORD DetectProxyLine(const LogFile* file, const char* text, size_t length, ProxLineMarks* marks = nullptr);
+// what it met on the way is left there. firstStop is the offset of the
+// line's first '#', zero byte, CR or LF when the caller knows it already.
+WORD DetectProxyLine(const LogFile* file, const char* text, size_t length, ProxLineMarks* marks = nullptr,
+                     size_t firstStop = ProxLineMarks::kUnknown);
 
 // The date of a comma-format line ("12/31/98, 10:20:30") by the read's
 // forced order when it has one, else by the engine's default order.
@@ -55,8 +57,9 @@ int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm)
 int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* record);
 // Cookie, status, success, cache classes, bytes and the record header.
 void ProxFinishRecord(RirRecord* record);
-// The site text from the URL's host part; its length.
-size_t ProxSetRecordSite(RirRecord* record);
+// The site text from the URL's host part, into the site field and, cleared
+// behind it, the destination host field the DNS queue looks up.
+void ProxSetRecordSite(RirRecord* record);
 
 // W3C dates ("1999-02-01", or with colons) and times ("10:20[:30]") into
 // tm, 1 when their separators are there; and both, read as GMT, into the

@@ -43,14 +43,6 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
   }
 }
 
-// The destination host (the site, n characters) goes where the DNS queue
-// looks for its second name.
-void SetLookupHost(RirRecord* rec, size_t n) {
-  // A clear of fixed size is a few stores; only the copy needs a call.
-  memset(rec->szServerName, 0, sizeof rec->szServerName);
-  memcpy(rec->szServerName, rec->szSite, n);
-}
-
 }  // namespace
 
 WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
@@ -72,7 +64,8 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
   for (;;) {
     char* line = nullptr;
     DWORD len = 0;
-    const WORD st = LogFile_ReadLine(f, p, &line, &len);
+    DWORD mark = kNoLineMark;
+    const WORD st = LogFile_ReadLineMarked(f, p, &line, &len, &mark);
     if (st == LOGREAD_END) return LOGREAD_END;
 
     DWORD skip = 0;
@@ -89,7 +82,11 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     const char* text = line + skip;
     const DWORD textLen = len - skip;
     ProxLineMarks marks;
-    const WORD format = DetectProxyLine(f, text, textLen, &marks);
+    // Where the first '#', zero byte, CR or LF of the text stands, when the
+    // read's own pass found it (a line of a file ends in its line feed).
+    size_t firstStop = ProxLineMarks::kUnknown;
+    if (!odbc && (mark == kNoLineMark || mark >= skip)) firstStop = mark == kNoLineMark ? textLen - 1 : mark - skip;
+    const WORD format = DetectProxyLine(f, text, textLen, &marks, firstStop);
     if (!RirRecord_InitFromLine(rec, text, textLen)) {
       rec->lpBuffer = nullptr;
       rec->dwBufferSize = 0;
@@ -111,7 +108,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     else *next = lineStart + (used > 0 && used <= textLen ? used : textLen);
 
     if (!passOver) {
-      SetLookupHost(rec, ProxSetRecordSite(rec));
+      ProxSetRecordSite(rec);
       rec->dwReserved = 0;
       return LOGREAD_LINE;
     }
