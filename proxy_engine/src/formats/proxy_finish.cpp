@@ -204,7 +204,9 @@ void ProxSetRecordSite(RirRecord* rec) {
   ShortCopy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
   // The same text is the destination host, where the DNS queue looks for
-  // its second name; the field is cleared whole (a few stores).
+  // its second name; the field is cleared whole (a few stores). Copied from
+  // the URL, not from the site just written: loads of bytes still in flight
+  // in the store buffer wait for them.
   memset(rec->szServerName, 0, sizeof rec->szServerName);
-  ShortCopy(rec->szServerName, rec->szSite, kept);
+  ShortCopy(rec->szServerName, host, kept);
 }
