@@ -1,5 +1,6 @@
 // The finishing step every proxy parser ends with, the cache-result classes
 // and the site of a record.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -92,6 +93,27 @@ constexpr RowsByLength kRowsByLength = [] {
   return x;
 }();
 
+// n bytes of a and b equal (n at most 2 * 8 + 8), by a few overlapping
+// word loads: a case-exact word, the common one, skips the byte-by-byte
+// case-blind compare.
+bool SameBytes(const char* a, const char* b, size_t n) {
+  auto same = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    memcpy(&x, a + at, sizeof x);
+    memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) {
+    if (n > 16 && !same(8, uint64_t{})) return false;
+    return same(0, uint64_t{}) && same(n - 8, uint64_t{});
+  }
+  if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+static_assert(kLongestCacheWord <= 24, "SameBytes covers the longest cache word");
+
 }  // namespace
 
 size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
@@ -129,7 +151,9 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
   for (size_t k = kRowsByLength.from[length]; k < kRowsByLength.from[length + 1]; ++k) {
     const CacheClass& c = kCacheClasses[kRowsByLength.row[k]];
-    if (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word)) continue;
+    if (!SameBytes(word, c.word, length) &&
+        (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word)))
+      continue;
     rec->dwCacheCategory = c.category;
     rec->dwCacheSource = c.source;
     if (c.connection) rec->bSuccess = 1;
@@ -180,7 +204,9 @@ void ProxSetRecordSite(RirRecord* rec) {
   ShortCopy(rec->szSite, host, kept);
   rec->szSite[kept] = '\0';
   // The same text is the destination host, where the DNS queue looks for
-  // its second name; the field is cleared whole (a few stores).
+  // its second name; the field is cleared whole (a few stores). Copied from
+  // the URL, not from the site just written: loads of bytes still in flight
+  // in the store buffer wait for them.
   memset(rec->szServerName, 0, sizeof rec->szServerName);
-  ShortCopy(rec->szServerName, rec->szSite, kept);
+  ShortCopy(rec->szServerName, host, kept);
 }
