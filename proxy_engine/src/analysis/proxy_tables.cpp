@@ -68,6 +68,7 @@ void ProxFreeSummaryTable(ProxAnalysisTables* tables, SummaryTable* table) {
   if (tables) {
     ProxFreeReportCopies(tables->ReportCopies);
     tables->ReportCopies = nullptr;
+    if (table == &tables->Sections[PROX_TopVisitedSites]) tables->SpareLinkRooms = nullptr;
   }
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;

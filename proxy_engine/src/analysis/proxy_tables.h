@@ -143,6 +143,10 @@ struct ProxAnalysisTables : ReportPeriod {
   ProxLinkIndex* Links;
   // The report's sorted copies of link arrays (ProxReportLinks).
   ProxReportCopies* ReportCopies;
+  // First rooms of site-side link arrays that outgrew them, in the site
+  // table's memory, chained through their first bytes: new links take them,
+  // where the table would keep them only for the first arrays of new sites.
+  void* SpareLinkRooms;
 };
 
 /* Block life. ProxAllocAnalysisTables answers a block with every table

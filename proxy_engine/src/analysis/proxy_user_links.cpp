@@ -117,14 +117,26 @@ const char* LabelOf(const ProxNameTable* item) { return item && item->vxString ?
 
 const char* SideLabel(const UserOnSite* link, int bySite) { return LabelOf(bySite ? link->site : link->user); }
 
-// Room for one more link, doubling from 16. An array that cannot grow keeps
-// its links.
-bool MakeRoom(SummaryTable* table, ProxLinkArray& array) {
+static_assert(sizeof(UserOnSite) <= kProxFirstLinkRoom * sizeof(UserOnSite*), "a spare first room holds a link");
+
+// Room for one more link, doubling from kProxFirstLinkRoom. With `spare`, a
+// first room that is outgrown goes there for a link. An array that cannot
+// grow keeps its links.
+bool MakeRoom(SummaryTable* table, ProxLinkArray& array, void** spare = nullptr) {
   if (array.count < array.allocated) return true;
   uint32_t allocated = array.allocated ? array.allocated * 2 : kProxFirstLinkRoom;
-  auto* links = static_cast<UserOnSite**>(GrowDetailRoom(table, array.links, array.allocated * sizeof(UserOnSite*),
-                                                         allocated * sizeof(UserOnSite*)));
-  if (!links) return false;
+  UserOnSite** links;
+  if (spare && array.allocated == kProxFirstLinkRoom) {
+    links = static_cast<UserOnSite**>(NewDetailRoom(table, allocated * sizeof(UserOnSite*)));
+    if (!links) return false;
+    memcpy(links, array.links, array.allocated * sizeof(UserOnSite*));
+    memcpy(array.links, spare, sizeof(void*));
+    *spare = array.links;
+  } else {
+    links = static_cast<UserOnSite**>(GrowDetailRoom(table, array.links, array.allocated * sizeof(UserOnSite*),
+                                                     allocated * sizeof(UserOnSite*)));
+    if (!links) return false;
+  }
   array.links = links;
   array.allocated = allocated;
   return true;
@@ -179,10 +191,15 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
     const uint32_t after = user->sites.count + 1;
     const uint32_t hashed = after > kScannedLinks + 1 ? 1 : after == kScannedLinks + 1 ? after : 0;
     if (hashed && !tables->Links && !(tables->Links = new (std::nothrow) ProxLinkIndex)) return 0;
-    if (!MakeRoom(&tables->Sections[userTable], user->sites) || !MakeRoom(sites, siteSide) ||
+    if (!MakeRoom(&tables->Sections[userTable], user->sites) || !MakeRoom(sites, siteSide, &tables->SpareLinkRooms) ||
         (hashed && !tables->Links->Reserve(hashed)))
       return 0;
-    link = static_cast<UserOnSite*>(NewDetailRoom(sites, sizeof(UserOnSite)));
+    if (void* spare = tables->SpareLinkRooms) {
+      memcpy(&tables->SpareLinkRooms, spare, sizeof spare);
+      link = static_cast<UserOnSite*>(spare);
+    } else {
+      link = static_cast<UserOnSite*>(NewDetailRoom(sites, sizeof(UserOnSite)));
+    }
     if (!link) return 0;
     *link = UserOnSite{site, user, 1, 1, bytes, 0, time, time, 0};
     Append(user->sites, link);

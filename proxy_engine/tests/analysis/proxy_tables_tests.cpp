@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,57 @@ TEST(ProxyUserLinks, LinksAreFoundAgainBeforeAndAfterTheirUserHasManySites) {
       EXPECT_EQ(other, nullptr) << i;
       EXPECT_EQ(sites[i]->users.count, 1u);
     }
+  }
+}
+
+// Sites whose user arrays outgrow their first room give that room to the
+// links made next: every link keeps its own figures and every array its
+// links.
+TEST(ProxyUserLinks, LinksMadeAfterSiteArraysGrewKeepTheirOwnFiguresAndArrays) {
+  LinkFixture f;
+  std::vector<ProxNameTable*> sites, users;
+  char name[32];
+  for (int i = 0; i < 3; ++i) {
+    snprintf(name, sizeof name, "site%d.example", i);
+    sites.push_back(f.site(name));
+  }
+  for (int i = 0; i < 40; ++i) {
+    snprintf(name, sizeof name, "10.0.1.%d", i);
+    users.push_back(f.user(PROX_USERS, name));
+  }
+  // Site 0 passes 8 and 16 users and so on; user i takes sites in turn, so
+  // links of sites 1 and 2 come after site 0's array grew.
+  for (uint32_t i = 0; i < users.size(); ++i)
+    for (uint32_t s = 0; s <= i % 3; ++s) ASSERT_EQ(f.hit(users[i], sites[s], i, 10.0 * (i + 1) + s), 1);
+  for (uint32_t i = 0; i < users.size(); ++i)
+    for (uint32_t s = 0; s < 3; ++s) {
+      UserOnSite* link = ProxFindUserOnSite(f.tables.t, users[i], sites[s]);
+      if (s > i % 3) {
+        EXPECT_EQ(link, nullptr) << i << " " << s;
+        continue;
+      }
+      ASSERT_NE(link, nullptr) << i << " " << s;
+      EXPECT_EQ(link->user, users[i]);
+      EXPECT_EQ(link->site, sites[s]);
+      EXPECT_EQ(link->vxHits, 1u);
+      EXPECT_EQ(link->vxBytes, 10.0 * (i + 1) + s);
+      EXPECT_EQ(link->vxLastTime, i);
+    }
+  const uint32_t want[] = {40, 26, 13};
+  for (uint32_t s = 0; s < 3; ++s) {
+    ASSERT_EQ(sites[s]->users.count, want[s]);
+    UserOnSite* const* ordered = ProxOrderedLinks(&sites[s]->users, 0);
+    std::vector<std::string> labels;
+    for (uint32_t k = 0; k < sites[s]->users.count; ++k) {
+      EXPECT_EQ(ordered[k]->site, sites[s]);
+      labels.push_back(ordered[k]->user->vxString);
+    }
+    std::vector<std::string> expected;
+    for (uint32_t i = 0; i < users.size(); ++i)
+      if (s <= i % 3) expected.push_back(users[i]->vxString);
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return CompareItemLabels(a.c_str(), b.c_str()) < 0; });
+    EXPECT_EQ(labels, expected) << s;
   }
 }
 
