@@ -190,7 +190,7 @@ bool TopListIndex::Refill(const SummaryTable* table) {
     if (entry->vxTopFlag) noTwins_ = false;
     flags_[item] = kInArray;
     hashes_[item] = HashLabel(entry->vxString);
-    Insert(hashes_[item], item, entry->vxString);
+    Insert(hashes_[item], item);
   }
   synced_ = count;
   return true;
@@ -247,15 +247,15 @@ bool TopListIndex::Grow(size_t wanted) {
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)
-    if (slot.label) Insert(slot.hash, slot.item, slot.label);
+    if (slot.taken) Insert(slot.hash, slot.taken - 1);
   return true;
 }
 
-void TopListIndex::Insert(uint32_t hash, uint32_t item, const char* label) {
+void TopListIndex::Insert(uint32_t hash, uint32_t item) {
   size_t mask = slots_.size() - 1;
   size_t at = Home(hash, mask);
-  while (slots_[at].label) at = (at + 1) & mask;
-  slots_[at] = Slot{hash, item, label};
+  while (slots_[at].taken) at = (at + 1) & mask;
+  slots_[at] = Slot{hash, item + 1};
   ++used_;
 }
 
@@ -285,11 +285,13 @@ void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint
   size_t mask = slots_.size() - 1;
   uint32_t found[2] = {kNone, kNone};
   int count = 0;
-  for (size_t at = Home(hash, mask); slots_[at].label; at = (at + 1) & mask) {
+  for (size_t at = Home(hash, mask); slots_[at].taken; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
+    if (slot.hash != hash) continue;
     // An item's own entry holds the very label it is looked up by.
-    if (slot.hash != hash || (slot.label != label && !SameHashedLabel(slot.label, label, hash))) continue;
-    if (count < 2) found[count] = slot.item;
+    const char* text = LabelOf(table, slot.taken - 1);
+    if (text != label && !SameHashedLabel(text, label, hash)) continue;
+    if (count < 2) found[count] = slot.taken - 1;
     ++count;
     if (noTwins_) break;
   }
@@ -315,7 +317,7 @@ void TopListIndex::Add(const SummaryTable* table, uint32_t item, const char* loo
   const char* label = LabelOf(table, item);
   hashes_[item] = lookedUp && lookedUp == lastText_ ? lastHash_ : HashLabel(label);
   lastText_ = nullptr;
-  Insert(hashes_[item], item, label);
+  Insert(hashes_[item], item);
   flags_[item] |= kPending;
   if (!(flags_[item] & kQueued)) {
     flags_[item] |= kQueued;
@@ -330,11 +332,11 @@ bool TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   uint32_t hash = known ? hashes_[item] : HashLabel(LabelOf(table, item));
   size_t mask = slots_.size() - 1;
   size_t at = Home(hash, mask);
-  while (slots_[at].label && slots_[at].item != item) at = (at + 1) & mask;
-  if (!slots_[at].label) return false;
+  while (slots_[at].taken && slots_[at].taken != item + 1) at = (at + 1) & mask;
+  if (!slots_[at].taken) return false;
   // Backward-shift deletion keeps every probe run unbroken.
   for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
-    if (!slots_[next].label) break;
+    if (!slots_[next].taken) break;
     size_t home = Home(slots_[next].hash, mask);
     bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
     if (movable) {

@@ -69,15 +69,15 @@ class TopListIndex {
   void TopRemoved(uint32_t item);
 
  private:
-  // The label rides along so that a probe reads it without going through
-  // the item (Add and Remove are made with the label the item keeps). A
-  // slot without a label is free, so a zeroed array is an empty one. Kept
-  // trivial: a grown array is zero-filled in one sweep, not slot by slot
-  // (every real-time day grows its indexes afresh).
+  // Eight bytes: a probe reads the label through the item only where the
+  // whole hash (length byte included) matches, and the item is read after a
+  // find anyway. Item numbers are kept one up, so a slot of 0 is free and
+  // a zeroed array is an empty one. Kept trivial: a grown array is
+  // zero-filled in one sweep, not slot by slot (every real-time day grows
+  // its indexes afresh).
   struct Slot {
     uint32_t hash;
-    uint32_t item;
-    const char* label;
+    uint32_t taken;  // item number + 1
   };
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
 
@@ -94,7 +94,7 @@ class TopListIndex {
   void FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                   uint32_t* second) const;
   bool Grow(size_t capacity);
-  void Insert(uint32_t hash, uint32_t item, const char* label);
+  void Insert(uint32_t hash, uint32_t item);
 
   bool legacy_ = false;
   // No entry has been a top item, so no label has a twin: a look-up ends at
