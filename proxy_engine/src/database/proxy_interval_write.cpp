@@ -93,6 +93,11 @@ class SlotPool {
     }
     blocks_.emplace_back(bytes, block);
   }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& b : blocks_) free(b.second);
+    blocks_.clear();
+  }
 
  private:
   static constexpr size_t kKept = 8;
@@ -397,6 +402,8 @@ bool WriteDay(Out& out, const ProxAnalysisTables* tables, uint32_t* templateAt, 
 }
 
 }  // namespace
+
+void ProxReleaseWriterBlocks() { Slots().Release(); }
 
 bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image, std::string* error) {
   image->clear();
