@@ -231,6 +231,10 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
                         double bytes, ProxUserTable userTable);
 // Ends the user's visit on every site (a site visited counts a second).
 void ProxCloseUserLinks(ProxNameTable* user);
+// Room in the links' hash of tables for the hashed links of the users of
+// `users` (another block's table), so that copying them in grows the hash
+// once. False when memory ran out (nothing changed).
+bool ProxReserveHashedLinks(ProxAnalysisTables* tables, const SummaryTable& users);
 // The link of the user and site, or null.
 UserOnSite* ProxFindUserOnSite(const ProxAnalysisTables* tables, const ProxNameTable* user,
                                const ProxNameTable* site);

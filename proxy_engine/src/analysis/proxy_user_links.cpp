@@ -210,6 +210,18 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
   return 1;
 }
 
+bool ProxReserveHashedLinks(ProxAnalysisTables* tables, const SummaryTable& users) {
+  size_t more = 0;
+  const uint32_t n = users.vxCount + users.DeleteCount;
+  for (uint32_t i = 0; i < n && users.ItemArray; ++i) {
+    const auto* user = static_cast<const ProxNameTable*>(users.ItemArray[i]);
+    if (user && user->sites.count > kScannedLinks) more += user->sites.count;
+  }
+  if (!tables || !more) return true;
+  if (!tables->Links && !(tables->Links = new (std::nothrow) ProxLinkIndex)) return false;
+  return tables->Links->Reserve(more);
+}
+
 void ProxCloseUserLinks(ProxNameTable* user) {
   for (uint32_t i = 0; i < user->sites.count; ++i) {
     UserOnSite* link = user->sites.links[i];

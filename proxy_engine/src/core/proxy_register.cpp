@@ -23,6 +23,7 @@
 #include "odbc_log_source.h"
 #include "page_titles.h"
 #include "proxy_dns_site.h"
+#include "proxy_interval_file.h"
 #include "proxy_kept_day.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
@@ -139,6 +140,7 @@ extern "C" BROKKAN_API void WINAPI RIR_DeRegister(short slot) try {
   DnsQueue_Free();
   RecordBlocks_Release();
   ProxReleaseKeptDay();
+  ProxReleaseWriterBlocks();
 } QUILLAN_BARRIER()
 
 extern "C" BROKKAN_API void WINAPI RIR_StripTrailingSlash(char* path) try {

@@ -104,6 +104,12 @@ bool MergeLinks(ProxAnalysisTables* report, const ProxAnalysisTables* day, ProxU
   SummaryTable* reportUsers = &report->Sections[userTable];
   SummaryTable* reportSites = &report->Sections[PROX_TopVisitedSites];
   const uint32_t n = users.vxCount + users.DeleteCount;
+  // A block without hashed links yet takes at least the day's: its hash is
+  // sized for them once instead of doubling all the way.
+  if (!report->Links && !ProxReserveHashedLinks(report, users)) {
+    *error = "Out of memory while accumulating UserOnSite records";
+    return false;
+  }
   for (uint32_t i = 0; i < n && users.ItemArray; ++i) {
     const auto* user = static_cast<const ProxNameTable*>(users.ItemArray[i]);
     if (!Live(user)) continue;

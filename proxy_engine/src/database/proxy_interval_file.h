@@ -44,6 +44,9 @@ bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image
    error display. */
 int ProxSaveIntervalFile(const std::string& path, const ProxAnalysisTables* tables);
 
+/* Frees the work arrays the writer keeps from one save for the next. */
+void ProxReleaseWriterBlocks();
+
 /* A new tables block rebuilt from a file image into *out: kIntervalLoaded
    (23); kIntervalReadError (24) when the image is not a sound interval file
    or memory ran out (*out null). Every stored offset, count and length is

@@ -3,8 +3,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "brisklane_master.h"
@@ -55,14 +58,68 @@ class Out {
   bool ok_ = true;
 };
 
+// The slot arrays of the saves gone by: every save of a day asks for
+// arrays of the sizes the last one had, and a block used before is cleared
+// faster than fresh pages are faulted in (Wine takes every large block from
+// the system anew and gives it back when freed). A few blocks are kept, the
+// largest.
+class SlotPool {
+ public:
+  // A zeroed block of `bytes`; null when memory ran out.
+  void* Take(size_t bytes) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->first != bytes) continue;
+        void* block = it->second;
+        blocks_.erase(it);
+        memset(block, 0, bytes);
+        return block;
+      }
+    }
+    return calloc(1, bytes);
+  }
+  void Give(void* block, size_t bytes) {
+    if (!block) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (blocks_.size() >= kKept) {
+      auto smallest = std::min_element(blocks_.begin(), blocks_.end());
+      if (smallest->first >= bytes) {
+        free(block);
+        return;
+      }
+      free(smallest->second);
+      blocks_.erase(smallest);
+    }
+    blocks_.emplace_back(bytes, block);
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& b : blocks_) free(b.second);
+    blocks_.clear();
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  std::mutex lock_;
+  std::vector<std::pair<size_t, void*>> blocks_;
+};
+
+SlotPool& Slots() {
+  static SlotPool* pool = new SlotPool;  // lives as long as the process
+  return *pool;
+}
+
 // Offsets by address, in one open-addressed array: a day of many thousand
-// links asks the heap for no block per link. The array comes zeroed from
-// calloc (an empty slot is all zero bits): a large block is fresh pages the
-// system has cleared, where filling it slot by slot cost every save a pass
-// over megabytes.
+// links asks the heap for no block per link. An empty slot is all zero
+// bits; the arrays come from the pool above.
 template <typename K>
 class OffsetMap {
  public:
+  OffsetMap() = default;
+  OffsetMap(const OffsetMap&) = delete;
+  OffsetMap& operator=(const OffsetMap&) = delete;
+  ~OffsetMap() { Slots().Give(slots_, size_ * sizeof(Slot)); }
   // Room for n keys without growing. Throws std::bad_alloc.
   void Reserve(size_t n) {
     size_t room = 64;
@@ -104,9 +161,6 @@ class OffsetMap {
     uint32_t value;
     bool marked;
   };
-  struct Free {
-    void operator()(Slot* slots) const { free(slots); }
-  };
   size_t Find(const K* key) const {
     const size_t mask = size_ - 1;
     uint64_t h = reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull;
@@ -116,11 +170,11 @@ class OffsetMap {
   }
   void Grow() { Rehash(size_ ? size_ * 2 : 64); }
   void Rehash(size_t size) {
-    std::unique_ptr<Slot[], Free> slots(static_cast<Slot*>(calloc(size, sizeof(Slot))));
+    Slot* slots = static_cast<Slot*>(Slots().Take(size * sizeof(Slot)));
     if (!slots) throw std::bad_alloc();
-    std::unique_ptr<Slot[], Free> old = std::move(slots_);
+    Slot* old = slots_;
     const size_t oldSize = size_;
-    slots_ = std::move(slots);
+    slots_ = slots;
     size_ = size;
     used_ = 0;
     for (size_t i = 0; i < oldSize; ++i)
@@ -128,8 +182,9 @@ class OffsetMap {
         Set(old[i].key, old[i].value);
         slots_[Find(old[i].key)].marked = old[i].marked;
       }
+    Slots().Give(old, oldSize * sizeof(Slot));
   }
-  std::unique_ptr<Slot[], Free> slots_;
+  Slot* slots_ = nullptr;
   size_t size_ = 0;
   size_t used_ = 0;
 };
@@ -347,6 +402,8 @@ bool WriteDay(Out& out, const ProxAnalysisTables* tables, uint32_t* templateAt, 
 }
 
 }  // namespace
+
+void ProxReleaseWriterBlocks() { Slots().Release(); }
 
 bool ProxBuildIntervalImage(const ProxAnalysisTables* tables, std::string* image, std::string* error) {
   image->clear();
