@@ -44,6 +44,10 @@ struct ClientRows {
   uint32_t topUser = 0;  // top users
   uint32_t topUserStamp = 0;
   uint32_t company = 0;  // companies (InsertTopItemKept)
+  // When the client last counted in that row at the start of a visit: a
+  // row this old has aged out unless another client kept it, so a look-up
+  // asks for it rather than a visit to the cold row.
+  uint32_t companyTime = 0;
 };
 
 // The referrers and referring-sites rows a referrer was counted in (its

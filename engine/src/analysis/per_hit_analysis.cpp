@@ -231,7 +231,7 @@ int CountTopUser(HitState& s) {
       number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
       if (!number) return 0;
     }
-    if (client) *client = {number, TableRowStamp(table), client->company};
+    if (client) *client = {number, TableRowStamp(table), client->company, client->companyTime};
     item = table->ItemArray[number - 1];
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }

@@ -566,16 +566,22 @@ int AnalyzeCompany(HitState& s) {
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
   // A new visit starts from the row its client had last time: the one kept
-  // under its number is most likely aged out, or another visitor's.
+  // under its number is most likely aged out, or another visitor's. A row
+  // met too long ago is left to the look-up (whose slot is fetched while
+  // items age) rather than read cold only to be found aged out.
   ClientRows* client = s.newVisit ? ClientRowsOf(s) : nullptr;
-  if (kept && s.newVisit) *kept = client ? client->company : 0;
+  const uint32_t timeout = s.tables->CachedTime;
+  if (kept && s.newVisit)
+    *kept = client && !(static_cast<uint32_t>(client->companyTime + timeout) < s.time) ? client->company : 0;
   WebTableOwner owner(s.tables);
-  uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, s.tables->CachedTime,
-                                             s.tables->MaxTopCount, kept)
-                         : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, s.tables->CachedTime,
-                                           0, s.tables->MaxTopCount);
+  uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, timeout, s.tables->MaxTopCount, kept)
+                         : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, timeout, 0,
+                                           s.tables->MaxTopCount);
   if (!number) return 0;
-  if (client) client->company = number;
+  if (client) {
+    client->company = number;
+    client->companyTime = s.time;
+  }
   CountIntervalHitAndUser(table->ItemArray[number - 1], s.slot, s.newVisit);
   return 1;
 }

@@ -123,9 +123,14 @@ struct Entries {
   uint32_t position = 0;
 };
 
-bool FindEntries(const SummaryTable* table, const TopListIndex* index, const char* label, Entries* out) {
+// `hash`: the label's index hash when the caller has it (TopListIndex::Prefetch).
+bool FindEntries(const SummaryTable* table, const TopListIndex* index, const char* label, Entries* out,
+                 const uint32_t* hash = nullptr) {
   if (index) {
-    index->Find(table, label, &out->first, &out->second);
+    if (hash)
+      index->FindWithHash(table, label, *hash, &out->first, &out->second);
+    else
+      index->Find(table, label, &out->first, &out->second);
     return out->first != kNoItem;
   }
   if (!FindInArray(label, table, 0, &out->position)) return false;
@@ -157,11 +162,11 @@ void RemoveEntry(SummaryTable* table, TopListIndex* index, uint32_t position, ui
 // position), only as a top item (2, position just after it), or not at all
 // (0, position where it belongs). With an index positions are not kept.
 int Resolve(const SummaryTable* table, const TopListIndex* index, const char* text, uint32_t first,
-            uint32_t* number, uint32_t* position) {
+            uint32_t* number, uint32_t* position, const uint32_t* hash = nullptr) {
   if (index) {
     *position = 0;
     Entries found;
-    if (!FindEntries(table, index, text, &found)) return 0;
+    if (!FindEntries(table, index, text, &found, hash)) return 0;
     // A table without top items answers its first entry without a look at
     // the item's row.
     if (index->noTwins() && table->TopTableListHead < 0) {
@@ -515,9 +520,12 @@ void KeepItemCurrent(SummaryTable* table, uint32_t number, uint32_t time) {
 
 }  // namespace
 
-uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
-                      const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
-                      uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
+namespace {
+
+// AddTableItem; `labelHash`, when given, is the label's index hash.
+uint32_t AddItem(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table, const char* label,
+                 const char* altLabel, uint32_t time, uint32_t timeout, uint32_t topLimit, uint32_t firstPosition,
+                 const uint32_t* labelHash) {
   if (!table || !label) return 0;
   if (table->vxCount == 0 && table->DeleteCount == 0 && !InitSummaryTableItems(owner, table, timeout)) return 0;
   TopListIndex* index = IndexFor(table, firstPosition);
@@ -538,7 +546,7 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, Su
     }
     if (!found) {
       uint32_t labelPosition = 0;
-      found = Resolve(table, index, label, firstPosition, &number, &labelPosition) == 1;
+      found = Resolve(table, index, label, firstPosition, &number, &labelPosition, labelHash) == 1;
       if (found && hasAlt) {
         if (index && !index->Reserve(SlotsInUse(table))) return 0;
         char* copy = CopyTableLabel(table, altLabel);
@@ -605,6 +613,14 @@ uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, Su
   return number + 1;
 }
 
+}  // namespace
+
+uint32_t AddTableItem(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
+                      const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
+                      uint32_t /*unusedLimit*/, uint32_t topLimit, uint32_t firstPosition) {
+  return AddItem(finish, newItem, owner, table, label, altLabel, time, timeout, topLimit, firstPosition, nullptr);
+}
+
 uint32_t InsertTopItem(SummaryTable* table, const char* label) {
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, 0);
 }
@@ -621,12 +637,20 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
 
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem) {
-  if (table && label && *kept > 1 && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
+  uint32_t hash = 0;
+  bool hashed = false;
+  if (table && label && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
     TopListIndex* index = IndexFor(table, 0);
     StampOnExit stamp{table};
+    // Without a kept row the label is looked up after the ageing: its slot
+    // is fetched from memory while items age.
+    if (*kept <= 1 && index) {
+      hash = index->Prefetch(label);
+      hashed = true;
+    }
     if (!ExpireItems(0, owner, table, index, time, timeout, topLimit)) return 0;
     uint32_t number = *kept - 1;
-    NameTable* item = ItemAt(table, number);
+    NameTable* item = *kept > 1 ? ItemAt(table, number) : nullptr;
     // One active item per label: the one a look-up would find.
     if (item && !item->vxDeleted && !item->vxTopFlag && !item->vxOverflow && item->vxString &&
         strcmp(item->vxString, label) == 0) {
@@ -634,7 +658,8 @@ uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const c
       return *kept;
     }
   }
-  uint32_t number = AddTableItem(0, newItem, owner, table, label, nullptr, time, timeout, 0, topLimit, 0);
+  uint32_t number =
+      AddItem(0, newItem, owner, table, label, nullptr, time, timeout, topLimit, 0, hashed ? &hash : nullptr);
   if (number) *kept = number;
   return number;
 }

@@ -260,12 +260,23 @@ void TopListIndex::Insert(uint32_t hash, uint32_t item) {
 }
 
 void TopListIndex::Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const {
+  FindWithHash(table, label, HashLabel(label), first, second);
+}
+
+uint32_t TopListIndex::Prefetch(const char* label) const {
+  uint32_t hash = HashLabel(label);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash, slots_.size() - 1)]);
+  return hash;
+}
+
+void TopListIndex::FindWithHash(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
+                                uint32_t* second) const {
   *first = *second = kNone;
   lastText_ = nullptr;
   if (slots_.empty()) return;
-  lastHash_ = HashLabel(label);
+  lastHash_ = hash;
   lastText_ = label;
-  FindHashed(table, label, lastHash_, first, second);
+  FindHashed(table, label, hash, first, second);
 }
 
 void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const {

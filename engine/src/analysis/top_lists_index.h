@@ -41,6 +41,12 @@ class TopListIndex {
   // The entries labelled `label`: the first (a top item when there is one)
   // and the one after it with the same label, or kNone.
   void Find(const SummaryTable* table, const char* label, uint32_t* first, uint32_t* second) const;
+  // The hash Find takes for `label`, with the label's first slot asked for
+  // from memory, so that the fetch overlaps what the caller does before its
+  // Find; FindWithHash is Find with that hash.
+  uint32_t Prefetch(const char* label) const;
+  void FindWithHash(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
+                    uint32_t* second) const;
   // The same for the label of `item`, whose hash the index keeps.
   void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
   // Room for one more entry and item slots up to `slots`; false when out of
