@@ -62,6 +62,24 @@ void CountPageVisitEnd(AnalysisTables* tables, int section, const NameTable* pag
   if (item) CountIntervalHitAndUser(item, slot, 1);
 }
 
+// The exit or single-page row that page `number` of the documents or forms
+// section was counted in last, while neither that section's rows nor the
+// counted section's have changed since: taken without a look at the page's
+// row, which an ended visit would otherwise fetch from memory only for its
+// label. Null when the row must be found by the page's label.
+NameTable* KeptPageVisitEndRow(AnalysisTables* tables, int section, bool form, uint32_t number) {
+  AnalysisRunCaches* caches = AnalysisRunCaches_Of(tables);
+  if (!caches) return nullptr;
+  uint32_t kind = form ? 1 : 0;
+  const SummaryTable& pages = tables->Template.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments];
+  if (!pages.RowStamp || pages.RowStamp != caches->pageStamps[kind]) return nullptr;
+  const auto& rows = (section == SECTION_TopExit ? caches->exitItems : caches->singlePageItems)[kind];
+  if (number >= rows.size()) return nullptr;
+  const RowHint& hint = rows[number];
+  SummaryTable* table = &tables->Template.TopTablesPtr[section];
+  return hint.stamp && hint.stamp == table->RowStamp ? table->ItemArray[hint.item - 1] : nullptr;
+}
+
 // Paths stop for good once their table has passed the cut-off: a big site
 // would otherwise add a row for nearly every visit. The section then drops
 // out of the report.
@@ -83,19 +101,23 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
   if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
   const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
   if (path.count == 0 || !path.pathSteps) return;
+  uint16_t steps = path.count < VISITOR_PATH_MAX_STEPS ? path.count : VISITOR_PATH_MAX_STEPS;
+  uint32_t kind = path.pathSteps[0] >> 16;
+  AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
+  RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
+  // A row kept under the table's stamp needs no label.
+  SummaryTable* paths = &tables->Template.TopTablesPtr[SECTION_TopPaths];
+  if (hint && hint->stamp && hint->stamp == paths->RowStamp)
+    return CountIntervalHitAndUser(paths->ItemArray[hint->item - 1], 0, 1);
   // Eight lower-case hex digits a step, written without a formatter: every
   // visit that ends comes here.
   static const char kHex[] = "0123456789abcdef";
   char label[VISITOR_PATH_MAX_STEPS * 8 + 1];
-  uint16_t steps = path.count < VISITOR_PATH_MAX_STEPS ? path.count : VISITOR_PATH_MAX_STEPS;
   for (uint16_t i = 0; i < steps; ++i) {
     uint32_t step = path.pathSteps[i];
     for (int digit = 7; digit >= 0; --digit, step >>= 4) label[8 * i + digit] = kHex[step & 15];
   }
   label[8 * steps] = '\0';
-  uint32_t kind = path.pathSteps[0] >> 16;
-  AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
-  RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
   if (!hint) return CountVisitEndNow(tables, SECTION_TopPaths, label, 0);
   if (NameTable* item = CountLabelHinted(tables, SECTION_TopPaths, label, hint)) CountIntervalHitAndUser(item, 0, 1);
 }
@@ -123,10 +145,14 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
   SummaryTable* pages =
       &summary.TopTablesPtr[visitor->vxLastPageWasForm == 1 ? SECTION_TopForms : SECTION_TopDocuments];
-  NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
-  if (lastPage && lastPage->vxString)
-    CountPageVisitEnd(tables, SECTION_TopExit, lastPage, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem,
-                      slot);
+  bool lastForm = visitor->vxLastPageWasForm == 1;
+  if (NameTable* exit = KeptPageVisitEndRow(tables, SECTION_TopExit, lastForm, visitor->vxLastPageEntryItem)) {
+    CountIntervalHitAndUser(exit, slot, 1);
+  } else {
+    NameTable* lastPage = ItemOf(pages, visitor->vxLastPageEntryItem);
+    if (lastPage && lastPage->vxString)
+      CountPageVisitEnd(tables, SECTION_TopExit, lastPage, lastForm, visitor->vxLastPageEntryItem, slot);
+  }
 
   RecordVisitPath(tables, visitor);
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
@@ -137,8 +163,10 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
     bool form = forms == 1;
     const TopNameTable& only = entries[form ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
     uint32_t number = only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX;
-    NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments], number);
     if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
+    if (NameTable* single = KeptPageVisitEndRow(tables, SECTION_TopSinglePage, form, number))
+      return CountIntervalHitAndUser(single, slot, 1);
+    NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments], number);
     if (page && page->vxString) CountPageVisitEnd(tables, SECTION_TopSinglePage, page, form, number, slot);
   }
 }

@@ -239,9 +239,29 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   return victim;
 }
 
+// Visits end in date order, each long after its row was last touched, so
+// the rows of the next two to end are asked for ahead and their fetches
+// overlap the hits until then: the row two ahead whole, and of the next one
+// (whose row is in by then) its detail entries and label.
+void FetchNextToAge(const SummaryTable* table) {
+  constexpr size_t kLine = 64;
+  auto fetch = [](const void* start, size_t bytes) {
+    auto* p = static_cast<const char*>(start);
+    for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(p + off);
+    __builtin_prefetch(p + bytes - 1);
+  };
+  if (table->DateListTail < 0) return;
+  const NameTable* next = table->ItemArray[table->DateListTail];
+  if (next->vxTopNames && next->vxTopNamesCount)
+    fetch(next->vxTopNames, next->vxTopNamesCount * sizeof(TopNameTable));
+  if (next->vxString) __builtin_prefetch(next->vxString);
+  if (next->vxPrevLink >= 0) fetch(table->ItemArray[next->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+}
+
 // Ages out the items whose last time plus the time-out lies before `time`.
 bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopListIndex* index, uint32_t time,
                  uint32_t timeout, uint32_t topLimit) {
+  bool ended = false;
   while (table->DateListTail >= 0) {
     uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
     NameTable* item = ItemAt(table, oldest);
@@ -282,7 +302,9 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
       _InsertTopItemIntoList(table, oldest);
     }
     if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
+    ended = true;
   }
+  if (ended && finish == 1 && owner && owner->endVisit) FetchNextToAge(table);
   return true;
 }
 
