@@ -53,6 +53,25 @@ bool DirectiveLine(const char* text, size_t length, ProxLineMarks* found, size_t
   return false;
 }
 
+// Which bytes the comma and bracket rules stop at besides the commas: a
+// '#' too when it stops the look (the directive rule comes first); none of
+// the line-end bytes over a text known to hold none.
+enum class RuleStops { kWithHash, kWithoutHash, kTextOnly };
+
+template <RuleStops kStops>
+unsigned RuleStopMask(__m128i v) {
+  if constexpr (kStops == RuleStops::kTextOnly) return textscan::StopMask(v, '"', '[', ']');
+  else if constexpr (kStops == RuleStops::kWithHash) return textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0', '#');
+  else return textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0');
+}
+
+template <RuleStops kStops>
+bool IsRuleStop(char c) {
+  if (c == '"' || c == '[' || c == ']') return true;
+  if constexpr (kStops == RuleStops::kTextOnly) return false;
+  return c == '\r' || c == '\n' || c == '\0' || (kStops == RuleStops::kWithHash && c == '#');
+}
+
 // The comma and bracket rules: the bytes they look at, a block of 16 at a
 // time, in line order, until one decides or the line's text ends.
 class LineRules {
@@ -63,16 +82,17 @@ class LineRules {
   LineRules(const char* text, size_t length, ProxLineMarks* found)
       : text_(text), length_(length), found_(found), at_(found ? found->comma : unkept_) {}
 
-  // With hashStops a '#' stops the look (the directive rule comes first).
-  // `stop` is the offset where it stopped (not for kRanOut).
-  Stop Run(bool hashStops) {
-    for (size_t base = 0; base < length_; base += 16) {
+  // Over the first `length` bytes (all of them by default). `stop` is the
+  // offset where the look stopped (not for kRanOut).
+  template <RuleStops kStops>
+  Stop Run(size_t length = kNone) {
+    if (length > length_) length = length_;
+    for (size_t base = 0; base < length; base += 16) {
       unsigned commaMask = 0, mask = 0;
-      if (base + 16 <= length_) {
+      if (base + 16 <= length) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + base));
         commaMask = textscan::StopMask(v, ',');
-        mask = hashStops ? textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0', '#')
-                         : textscan::StopMask(v, '"', '[', ']', '\r', '\n', '\0');
+        mask = RuleStopMask<kStops>(v);
         // A block with commas only (most blocks of a comma line) takes them
         // without looking at each byte again.
         if (!mask) {
@@ -82,12 +102,8 @@ class LineRules {
         }
         mask |= commaMask;
       } else {
-        for (size_t k = base; k < length_; ++k) {
-          const char c = text_[k];
-          if (c == ',' || c == '"' || c == '[' || c == ']' || c == '\r' || c == '\n' || c == '\0' ||
-              (hashStops && c == '#'))
-            mask |= 1u << (k - base);
-        }
+        for (size_t k = base; k < length; ++k)
+          if (text_[k] == ',' || IsRuleStop<kStops>(text_[k])) mask |= 1u << (k - base);
       }
       for (; mask; mask &= mask - 1) {
         const size_t i = base + static_cast<size_t>(__builtin_ctz(mask));
@@ -115,6 +131,20 @@ class LineRules {
     return kRanOut;
   }
 
+  // After a comma line's deciding comma, the rest of its commas up to
+  // ProxLineMarks::kMostCommas, in the first `length` bytes: the marks then
+  // hold every comma of a text that ends there.
+  void NoteRestOfCommas(size_t length) {
+    if (!found_ || code_ != PROXFMT_COMMA || firstZero != kNone) return;
+    for (size_t from = stop + 1; commas_ < ProxLineMarks::kMostCommas && from < length; ++from) {
+      from += textscan::FirstOf(text_ + from, length - from, ',');
+      if (from >= length) break;
+      at_[commas_++] = from;
+    }
+    found_->commaCount = commas_;
+    found_->allCommas = true;
+  }
+
   // The format the rules gave.
   WORD Code() const {
     if (weekday_) return PROXFMT_BRACKET;
@@ -138,7 +168,7 @@ class LineRules {
   const char* text_;
   size_t length_;
   ProxLineMarks* found_;
-  size_t unkept_[ProxLineMarks::kCommas];
+  size_t unkept_[ProxLineMarks::kMostCommas];
   size_t* at_;
   int commas_ = 0;
   WORD code_ = PROXFMT_NONE;
@@ -146,12 +176,20 @@ class LineRules {
   bool weekday_ = false;
 };
 
+// A source whose W3C directives were read has W3C data lines, whether or
+// not a "#Fields: " line came with them.
+WORD Finish(const LogFile* f, WORD code) {
+  if (code == PROXFMT_NONE && f && LogFile_GetW3CFields(f)) code = PROXFMT_W3C;
+  return code;
+}
+
 }  // namespace
 
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
   if (found) {
     found->end = ProxLineMarks::kUnknown;
     found->commaCount = 0;
+    found->allCommas = false;
   }
   if (length >= 7 && memcmp(text, "format=", 7) == 0) return PROXFMT_NONE;
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
@@ -160,11 +198,22 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   if (length > 15 && LeadingSecondsAndMillis(text, length))
     return DirectiveLine(text, length, found, firstStop) ? PROXFMT_W3C : PROXFMT_NATIVE;
 
+  // A line of a file whose read met no '#' or zero byte before its CR or
+  // line feed, nor a '#' after: the rules look at the text before the line
+  // end only, and nothing is left to look at after them.
+  if (firstStop < length && (text[firstStop] == '\n' || text[firstStop] == '\r') &&
+      textscan::FirstOf(text + firstStop, length - firstStop, '#') == length - firstStop) {
+    LineRules rules(text, length, found);
+    if (rules.Run<RuleStops::kTextOnly>(firstStop) == LineRules::kDecided) rules.NoteRestOfCommas(firstStop);
+    if (found) found->end = firstStop;
+    return Finish(f, rules.Code());
+  }
+
   // The comma and bracket rules look for a '#' too, so that a line without
   // one is read once for every rule: only the bytes after the place where
   // they decided are left to look at for the end of the text and a '#'.
   LineRules rules(text, length, found);
-  const LineRules::Stop stopped = rules.Run(true);
+  const LineRules::Stop stopped = rules.Run<RuleStops::kWithHash>();
   bool hash = stopped == LineRules::kHash;
   size_t end = length;  // the first CR or LF (or zero byte after the rules' stop), or the length
   if (stopped == LineRules::kLineEnd) {
@@ -184,16 +233,13 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
     if (found) found->commaCount = 0;
     if (DirectiveLine(text, length, found, firstStop)) return PROXFMT_W3C;
     LineRules again(text, length, found);
-    again.Run(false);
+    again.Run<RuleStops::kWithoutHash>();
     code = again.Code();
   } else {
     if (found) found->end = rules.firstZero < end ? rules.firstZero : end;
     code = rules.Code();
   }
-  // A source whose W3C directives were read has W3C data lines, whether or
-  // not a "#Fields: " line came with them.
-  if (code == PROXFMT_NONE && f && LogFile_GetW3CFields(f)) code = PROXFMT_W3C;
-  return code;
+  return Finish(f, code);
 }
 
 extern "C" BROKKAN_API WORD WINAPI DetectProxyLogFormat(const LogFile* f, const char* text, DWORD start,

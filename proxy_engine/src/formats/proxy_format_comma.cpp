@@ -37,19 +37,24 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
 
   // Field starts; the comma after a field becomes its terminator, except
   // the one between the date and the time. The commas are found in one
-  // pass (those detection met are taken from it); terminating a field
-  // never moves one.
-  size_t comma[kFields];
+  // pass (those detection met are taken from it, all of them when it went
+  // to the line's end); terminating a field never moves one.
+  static_assert(ProxLineMarks::kMostCommas == kFields, "detection notes every comma the parser reads");
+  size_t found[kFields];
+  const size_t* comma = found;
   int commas = 0;
-  if (a.marks && a.marks->commaCount == ProxLineMarks::kCommas) {
+  if (a.marks && a.marks->allCommas) {
+    comma = a.marks->comma;
+    commas = a.marks->commaCount;
+  } else if (a.marks && a.marks->commaCount == ProxLineMarks::kCommas) {
     constexpr int kKnown = ProxLineMarks::kCommas;
     static_assert(kKnown < kFields, "the parser looks for the rest");
-    memcpy(comma, a.marks->comma, sizeof a.marks->comma);
-    const size_t from = comma[kKnown - 1] + 1;
-    commas = kKnown + textscan::Positions(b + from, ',', comma + kKnown, kFields - kKnown);
-    for (int n = kKnown; n < commas; ++n) comma[n] += from;
+    memcpy(found, a.marks->comma, kKnown * sizeof found[0]);
+    const size_t from = found[kKnown - 1] + 1;
+    commas = kKnown + textscan::Positions(b + from, ',', found + kKnown, kFields - kKnown);
+    for (int n = kKnown; n < commas; ++n) found[n] += from;
   } else {
-    commas = textscan::Positions(b, ',', comma, kFields);
+    commas = textscan::Positions(b, ',', found, kFields);
   }
   if (commas < kFields - 1) return 0;  // a line needs 22 commas
   char* field[kFields + 1] = {};

@@ -16,15 +16,18 @@
 // from this line. The result is the bytes of the line used, 0 for all of it.
 // What detection learnt of a line on its way, so that the parser need not
 // look again: the end of its text (the first zero byte, CR or LF, or the
-// length when none; kUnknown when not looked for), and the first 21 commas
-// of a comma-format line (offsets into the line; commaCount is 21 when they
-// are all known, else 0).
+// length when none; kUnknown when not looked for), and the commas of a
+// comma-format line (offsets into the line): commaCount is 0 when they are
+// not known, else at least the 21 that decided; with allCommas every comma
+// of the text up to kMostCommas is there.
 struct ProxLineMarks {
   static constexpr size_t kUnknown = ~size_t{0};
   static constexpr int kCommas = 21;
+  static constexpr int kMostCommas = 23;
   size_t end;
-  size_t comma[kCommas];
+  size_t comma[kMostCommas];
   int commaCount;
+  bool allCommas;
 };
 
 struct ProxParseArgs {
