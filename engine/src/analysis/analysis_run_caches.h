@@ -105,6 +105,9 @@ struct AnalysisRunCaches {
   PageCache pageFacts;      // page names, kinds and rows by URL
   // The row of each hour (CountLabelHinted).
   RowHint hourItems[24] = {};
+  // The countries row of each two-letter code, by its letters: a new visit
+  // counts there without a look-up (CountLabelHinted).
+  RowHint countryItems[26 * 26] = {};
   // Item number + 1 of each label of the language or the server list in its
   // section (CountLabelChecked).
   uint32_t weekdayItems[7] = {};

@@ -524,7 +524,12 @@ int AnalyzeVisitorOrigin(HitState& s) {
   }
   if (*country && Selected(s, SECTION_TopCountries)) {
     ClearEmpty(s, SECTION_TopCountries);
-    NameTable* item = CountLabel(tables, SECTION_TopCountries, country);
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    bool code2 = letter(country[0]) && letter(country[1]) && !country[2];
+    NameTable* item =
+        code2 ? CountLabelHinted(tables, SECTION_TopCountries, country,
+                                 &s.caches->countryItems[(country[0] - 'A') * 26 + (country[1] - 'A')])
+              : CountLabel(tables, SECTION_TopCountries, country);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, 1);
     if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
