@@ -30,6 +30,21 @@ struct LogDates {
     struct tm fields;
     bool fromUTC;
   } minute;
+  // The last date texts a proxy line parser turned whole, in layouts whose
+  // bytes but the two digits of seconds decide every other field: a text
+  // equal to one but in those digits is that minute's time plus its
+  // seconds. Kept with all else that decides the time: the layout, the
+  // date orders and the zone.
+  struct Recent {
+    bool valid;
+    int layout, defaultOrder, forcedOrder;
+    long zone;
+    int daylight;
+    size_t length, secondsAt;
+    char text[40];
+    time_t minute;
+  } recent[2];
+  int recentLast;  // the entry used last
 };
 
 // Date-order codes: 8 month/day/year, 9 day/month/year, 10 year/month/day;

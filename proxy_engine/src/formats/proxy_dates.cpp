@@ -5,6 +5,7 @@
 // taken as the local time it shows. The C library's time zone is never
 // changed.
 #include <cstring>
+#include <initializer_list>
 
 #include "brokkan_reader.h"
 #include "common_parsing_functions.h"
@@ -78,6 +79,87 @@ int ParseBracketedDate(const char* text, struct tm* tm, long* zone) {
   return 1;
 }
 
+enum DateLayout { kCommaDate = 1, kBracketDate = 2 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// Where the two digits of seconds stand in a date text whose other bytes
+// alone decide its other fields, or -1 for any other text: the comma
+// layout's plain "1/2/24, 10:20:30" (the numeric reader's one-pass form,
+// whatever the order) and the bracketed "01/Feb/1999:10:20:30" and
+// "Mon, 01 Feb 1999 10:20:30", each then ending or going on after a blank.
+long SecondsPlace(int layout, const char* t, size_t length) {
+  if (layout == kCommaDate) {
+    size_t i = 0;
+    for (char after : {'/', '/', ',', ':', ':'}) {
+      size_t digits = 0;
+      while (i < length && IsDigit(t[i])) ++i, ++digits;
+      if (digits == 0 || digits > 4 || i >= length || t[i] != after) return -1;
+      if (after == ',' && (++i >= length || t[i] != ' ')) return -1;
+      ++i;
+    }
+    return i + 2 == length && IsDigit(t[i]) && IsDigit(t[i + 1]) ? static_cast<long>(i) : -1;
+  }
+  for (const char* shape : {"99/aaa/9999:99:99:99", "aaa, 99 aaa 9999 99:99:99"}) {
+    const size_t n = strlen(shape);
+    if (length < n || (length > n && t[n] != ' ')) continue;
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const char c = t[i];
+      if (!(shape[i] == '9' ? IsDigit(c) : shape[i] == 'a' ? IsLetter(c) : c == shape[i])) break;
+    }
+    if (i == n) return static_cast<long>(n - 2);
+  }
+  return -1;
+}
+
+// The time of a date text from the read's recent dates: true and *t when
+// one is the same text but for its seconds.
+bool RecentDate(LogDates& dates, int layout, int order, int forced, const char* text, time_t* t) {
+  for (int n = 0; n < 2; ++n) {
+    const LogDates::Recent& r = dates.recent[n];
+    if (!r.valid || r.layout != layout || r.defaultOrder != order || r.forcedOrder != forced || r.zone != _timezone ||
+        r.daylight != _daylight)
+      continue;
+    // The kept text has no zero before its end, so a shorter text stops
+    // the compare at its own end.
+    size_t i = 0;
+    for (; i < r.length; ++i)
+      if (i == r.secondsAt || i == r.secondsAt + 1 ? !IsDigit(text[i]) : text[i] != r.text[i]) break;
+    if (i != r.length || text[i] != '\0') continue;
+    const int seconds = TwoDigits(text + r.secondsAt);
+    if (seconds > 59) return false;  // the full read refuses it
+    *t = r.minute + seconds;
+    dates.recentLast = n;
+    return true;
+  }
+  return false;
+}
+
+// Keeps a date text just turned into t, in place of the entry used less
+// recently, when its layout lets the seconds alone vary.
+void RememberDate(LogDates& dates, int layout, int order, int forced, const char* text, int seconds, time_t t) {
+  const size_t length = TextLength(text, sizeof dates.recent[0].text);
+  if (length >= sizeof dates.recent[0].text) return;
+  const long at = SecondsPlace(layout, text, length);
+  if (at < 0 || TwoDigits(text + at) != seconds) return;
+  const int n = 1 - dates.recentLast;
+  LogDates::Recent& r = dates.recent[n];
+  r.valid = true;
+  r.layout = layout;
+  r.defaultOrder = order;
+  r.forcedOrder = forced;
+  r.zone = _timezone;  // read after the conversion ran the zone set-up
+  r.daylight = _daylight;
+  r.length = length;
+  r.secondsAt = static_cast<size_t>(at);
+  memcpy(r.text, text, length + 1);
+  r.minute = t - seconds;
+  dates.recentLast = n;
+}
+
 }  // namespace
 
 int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm) {
@@ -85,17 +167,26 @@ int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm)
 }
 
 int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* rec) {
-  struct tm tm {};
-  long zone = 0;
-  if (format == PROXFMT_COMMA) {
-    if (!ProxParseNumericDate(rec->lpszDateTime, dates, &tm)) return 0;
-    zone = 1;
-  } else if (!ParseBracketedDate(rec->lpszDateTime ? rec->lpszDateTime : "", &tm, &zone)) {
-    return 0;
+  const char* text = rec->lpszDateTime ? rec->lpszDateTime : "";
+  const int layout = format == PROXFMT_COMMA ? kCommaDate : kBracketDate;
+  // Only the comma layout reads by the date orders.
+  const int order = layout == kCommaDate ? Engine_Settings().engineDateOrder : 0;
+  const int forced = layout == kCommaDate ? GetForcedDateOrder(dates) : 0;
+  time_t t;
+  if (!RecentDate(dates, layout, order, forced, text, &t)) {
+    struct tm tm {};
+    long zone = 0;
+    if (layout == kCommaDate) {
+      if (!ProxParseNumericDate(text, dates, &tm)) return 0;
+      zone = 1;
+    } else if (!ParseBracketedDate(text, &tm, &zone)) {
+      return 0;
+    }
+    if (!IsValidLogTime(&tm)) return 0;
+    t = zone == 0 ? LocalHitTimeFromUTC(dates, tm) : LocalHitTime(dates, tm);
+    if (t == static_cast<time_t>(-1)) return 0;
+    RememberDate(dates, layout, order, forced, text, tm.tm_sec, t);
   }
-  if (!IsValidLogTime(&tm)) return 0;
-  const time_t t = zone == 0 ? LocalHitTimeFromUTC(dates, tm) : LocalHitTime(dates, tm);
-  if (t == static_cast<time_t>(-1)) return 0;
   rec->tHitTime = t;
   if (!ParseHttpMethod(rec, rec->lpszMethod)) return 0;
   RirRecord_FillDefaults(rec);

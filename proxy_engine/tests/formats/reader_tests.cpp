@@ -307,6 +307,66 @@ TEST(ProxyLogs, MixedCommaAndCommonLinesYieldBoth) {
   EXPECT_EQ(skips.lines, 0u);
 }
 
+// Lines of one minute, one after another, each keep their own seconds; a
+// text that differs anywhere else, or in seconds no time has, is read
+// whole. The read's zone and date order count as much as the text.
+TEST(ProxyLogs, DatesOfOneMinuteReadLineByLine) {
+  Zone utc("UTC0");
+  const std::string comma = ", -, -, Y, ";
+  const std::string tail = ", -, -, -, h, -, -, -, 0, 1, http, -, -, http://h/c, -, -, -, 200\n";
+  const std::string request = "] \"GET http://h/b HTTP/1.0\" 200 1\n";
+  struct {
+    const char* client;
+    const char* date;  // in brackets, or a comma line's date and time
+    const char* time;  // null: the line gives no record
+  } cases[] = {
+      {"a", "01/Feb/1999:10:20:30 +0000", "1999-02-01 10:20:30"},
+      {"b", "01/Feb/1999:10:20:59 +0000", "1999-02-01 10:20:59"},
+      {"c", "01/Feb/1999:10:20:60 +0000", nullptr},
+      {"d", "Mon, 01 Feb 1999 10:20:31 +0000", "1999-02-01 10:20:31"},
+      {"e", "01/Feb/1999:10:20:05 -0800", "1999-02-01 10:20:05"},
+      {"f", "01/Feb/1999:10:20:07 +0000", "1999-02-01 10:20:07"},
+      {"g", "Mon, 01 Feb 1999 10:20:08 +0000", "1999-02-01 10:20:08"},
+      {"h", "01/Feb/1999:10:20:0x +0000", "1999-02-01 10:20:00"},
+      {"i", "02/01/99, 10:20:30", "1999-02-01 10:20:30"},
+      {"j", "02/01/99, 10:20:45", "1999-02-01 10:20:45"},
+      {"k", "02/01/99, 10:20:30:30", "1999-02-01 10:20:30"},
+      {"l", "02/01/99, 10:20:30:31", "1999-02-01 10:20:30"},
+      {"m", "02/01/99, 10:20:75", nullptr},
+  };
+  std::string text;
+  std::vector<std::string> want;
+  for (const auto& c : cases) {
+    const bool bracketed = !strchr(c.date, ',') || c.date[0] > '9';
+    text += bracketed ? std::string(c.client) + " - - [" + c.date + request : std::string(c.client) + comma + c.date + tail;
+    if (c.time)
+      want.push_back(std::string(bracketed ? (c.date[0] > '9' ? "12 " : "2 ") : "3 ") + c.client +
+                     (bracketed ? " http://h/b " : " http://h/c ") + c.time);
+  }
+  EXPECT_EQ(ReadAll(text), want);
+
+  // The same minute after the zone or the date order changed mid-read.
+  Log log("x - - [01/Feb/1999:10:20:30 +0000" + request + "y - - [01/Feb/1999:10:20:31 +0000" + request + "x" + comma +
+          "02/01/99, 10:20:30" + tail + "y" + comma + "02/01/99, 10:20:31" + tail);
+  ASSERT_TRUE(log.open());
+  ULONGLONG at = 0;
+  auto next = [&] {
+    Record rec;
+    ULONGLONG after = at;
+    if (ProxReadNextRecord(log.file(), at, rec.r, &after, 0, FALSE) != LOGREAD_LINE) return std::string("none");
+    at = after;
+    return WallClock(rec.r->tHitTime);
+  };
+  EXPECT_EQ(next(), "1999-02-01 10:20:30");
+  {
+    Zone cet("CET-1CEST");
+    EXPECT_EQ(next(), "1999-02-01 11:20:31");
+  }
+  EXPECT_EQ(next(), "1999-02-01 10:20:30");
+  SetForcedDateOrder(log.file()->dates, 9);  // day/month/year
+  EXPECT_EQ(next(), "1999-01-02 10:20:31");
+}
+
 // A zero byte or a carriage return inside a line ends the text its parser
 // reads, wherever detection met it; a '#' inside a data line is no
 // directive.
