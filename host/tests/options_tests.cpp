@@ -626,7 +626,9 @@ TEST_F(Options, SnmpAgentRegistrationAddsAndRemovesOnlyItsValue) {
     for (const auto& b : boxes.boxes()) EXPECT_EQ(b.text, question);
     // Started after the registration; stopped and started again after the
     // removal.
-    if (st.questions) EXPECT_EQ(state(), static_cast<DWORD>(SERVICE_RUNNING));
+    if (st.questions) {
+      EXPECT_EQ(state(), static_cast<DWORD>(SERVICE_RUNNING));
+    }
   }
   SERVICE_STATUS status = {};
   ControlService(snmp, SERVICE_CONTROL_STOP, &status);

@@ -62,7 +62,7 @@ void copy_field(char* out, size_t size, const std::string& text) {
 const char* lookup_code(const CountryEntry* entries, uint16_t count, const char* code) {
   const char* found = code ? code : "";
   for (uint16_t i = 0; entries && i < count; ++i)
-    if (entries[i].name && entries[i].code && AsciiIEquals(entries[i].code, found)) return entries[i].name;
+    if (entries[i].name && AsciiIEquals(entries[i].code, found)) return entries[i].name;
   return found;
 }
 

@@ -50,7 +50,7 @@ const char* ProtocolToPrefix(UINT32 protocol) {
 
 UINT32 PrefixToProtocol(const char* path) {
   const PrefixEntry* e = MatchPrefix(path);
-  return e ? e->protocol : LOGPROTOCOL_FILE;
+  return e ? e->protocol : UINT32{LOGPROTOCOL_FILE};
 }
 
 const char* SkipProtocolPrefix(const char* path) {

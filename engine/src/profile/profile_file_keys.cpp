@@ -3,6 +3,8 @@
 
 #include "analysis_profile.h"
 
+// Windows.h has a TEXT of its own; this table needs it only here.
+#undef TEXT
 #define TEXT(field, limit) {#field, ProfileKeyKind::Text, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, false}
 #define HOME_TEXT(field, limit) {#field, ProfileKeyKind::Text, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, true}
 #define SCRAMBLED(field, limit) {#field, ProfileKeyKind::Scrambled, offsetof(AnalysisProfile, field), sizeof(AnalysisProfile::field), limit, false}

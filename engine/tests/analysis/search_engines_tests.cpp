@@ -229,7 +229,9 @@ TEST(SearchWords, CleanTrimsQuotesAndSpaces) {
     char buf[32];
     strcpy(buf, c.in);
     EXPECT_EQ(c.ok, CleanSearchWord(buf)) << c.in;
-    if (c.ok) EXPECT_STREQ(c.out, buf);
+    if (c.ok) {
+      EXPECT_STREQ(c.out, buf);
+    }
   }
 }
 

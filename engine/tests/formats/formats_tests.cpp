@@ -214,7 +214,9 @@ TEST(LineParsers, TruncatedAndOversizedLinesStayBounded) {
     Line huge(c.line.substr(0, mid) + big + c.line.substr(mid));
     int bad = 0;
     c.parse(huge.rec, &bad);
-    if (!bad) EXPECT_LE(strlen(huge->lpszURL), 260u);
+    if (!bad) {
+      EXPECT_LE(strlen(huge->lpszURL), 260u);
+    }
   }
 }
 

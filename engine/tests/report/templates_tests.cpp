@@ -308,7 +308,9 @@ TEST(ChartLines, ParseAsTheGrammarSays) {
     EXPECT_EQ(s.threeD, static_cast<uint32_t>(c.threeD)) << c.text;
     EXPECT_EQ(s.timeline, static_cast<uint32_t>(c.timeline)) << c.text;
     EXPECT_EQ(s.firstRow, c.first) << c.text;
-    if (c.result) EXPECT_EQ(s.lastRow, c.last) << c.text;
+    if (c.result) {
+      EXPECT_EQ(s.lastRow, c.last) << c.text;
+    }
     EXPECT_EQ(s.total, static_cast<uint32_t>(c.total)) << c.text;
     EXPECT_EQ(s.sizePercent, static_cast<uint32_t>(c.size)) << c.text;
     EXPECT_EQ(s.colour, c.colour) << c.text;
@@ -371,7 +373,9 @@ TEST_F(ShippedTemplates, StandardTemplateNamesEveryReportSection) {
       if (marker != e.markerName) continue;
       EXPECT_TRUE(known(e.titleKey)) << name << ": " << e.titleKey;
       if (e.kind == kSectionTable || e.kind == kSectionTableNoEdit) ++tables;
-      if (e.kind == kSectionGraph) EXPECT_GT(e.topCount, 0) << name;
+      if (e.kind == kSectionGraph) {
+        EXPECT_GT(e.topCount, 0) << name;
+      }
     }
     EXPECT_EQ(tables, 1) << name;
   }

@@ -33,7 +33,7 @@ int LogRecognizer::Recognize(const std::string& path) const {
     RirRecord record{};
     ULONGLONG next = 0;
     if (read_(log, 0, &record, &next, kWindow, FALSE) == LOGREAD_LINE) {
-      if (record.tHitTime > 0) kind = record.wLogFormat ? record.wLogFormat : LOGFMT_COMMON;
+      if (record.tHitTime > 0) kind = record.wLogFormat ? record.wLogFormat : int{LOGFMT_COMMON};
       free(record.lpBuffer);
     }
   }

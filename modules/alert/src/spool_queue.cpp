@@ -298,7 +298,7 @@ bool SpoolQueue::CreateSpoolFile(char* path, size_t size) {
       while (n < kNumbers && used_.test(n)) ++n;
       if (n == kNumbers) return false;
     }
-    snprintf(path, size, "%s\\%s%04.4d.%s", folder_.c_str(), kPrefix, n, kind_.extension);
+    snprintf(path, size, "%s\\%s%04d.%s", folder_.c_str(), kPrefix, n, kind_.extension);
     // Never empties a file that another process made meanwhile: that one
     // takes the number, and the next is tried.
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);

@@ -306,7 +306,9 @@ TEST(MailFunction, RefusalsAtEveryStepCutAndSilentServersFail) {
     MailSettings settings(peer.port());
     const int result = VXUI_SendMailBody(nullptr, "ops@example.com", "s", nullptr, "b", nullptr, 2);
     EXPECT_NE(0, result) << step;
-    if (step != kCut) EXPECT_EQ(3, result) << step;
+    if (step != kCut) {
+      EXPECT_EQ(3, result) << step;
+    }
   }
   // A server that never answers: the abort flag ends the wait.
   vxtest::LoopbackServer silent([](SOCKET s) { vxtest::LoopbackServer::receive(s, "\x01", 1 << 20, 10000); }, 1);

@@ -253,7 +253,9 @@ TEST_F(AlertPages, ChecksRefuseAsATable) {
     sheet.page(0);  // OK from another page
     const bool closed = sheet.ok();
     EXPECT_EQ(c.page < 0, closed);
-    if (!closed) EXPECT_EQ(c.page, sheet.current());
+    if (!closed) {
+      EXPECT_EQ(c.page, sheet.current());
+    }
     ASSERT_EQ(c.message ? 1u : 0u, boxes.boxes().size());
     if (c.message) {
       EXPECT_EQ("Invalid Profile Data", boxes.boxes()[0].caption);

@@ -169,10 +169,13 @@ TEST(LogFilter, AMillionMutatedLinesPassTheFilters) {
       std::string_view field;
       const bool found = FindLogField(line, config.LogFileFieldDelim, config.LogFileField, field);
       ASSERT_EQ(found, config.LogFileField >= 1 && config.LogFileField <= split.size()) << i;
-      if (found) ASSERT_EQ(std::string(field), split[config.LogFileField - 1]) << i;
+      if (found) {
+        ASSERT_EQ(std::string(field), split[config.LogFileField - 1]) << i;
+      }
       const std::string_view part(config.FileComparator);
-      if (!line.empty() && !part.empty())
+      if (!line.empty() && !part.empty()) {
         ASSERT_NE(CompareLogText(kLogContains, line, part), CompareLogText(kLogNotContains, line, part)) << i;
+      }
     }
   }
 }

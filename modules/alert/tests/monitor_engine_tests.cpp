@@ -218,7 +218,9 @@ TEST_F(Engine, ConfirmedFailureAlertsOnceAndUpAlarmDecidesTheReturn) {
     Listener port;
     auto p = Profile(port.port(), 2, up_alarm);
     engine_->AddMonitorEntry(p);
-    if (!engine_->IsRunning()) ASSERT_TRUE(engine_->Start({}));
+    if (!engine_->IsRunning()) {
+      ASSERT_TRUE(engine_->Start({}));
+    }
     ASSERT_TRUE(WaitStatus(*p, "Up"));
     port.Close();
     ASSERT_TRUE(WaitStatus(*p, "Down"));
@@ -247,7 +249,9 @@ TEST_F(Engine, StartupAlertsDecideWhetherADeviceDownAtStartIsAlerted) {
     auto p = Profile(port.port(), 2);
     engine_->SetGenerateStartupAlerts(startup_alerts);
     engine_->AddMonitorEntry(p);
-    if (!engine_->IsRunning()) ASSERT_TRUE(engine_->Start({}));
+    if (!engine_->IsRunning()) {
+      ASSERT_TRUE(engine_->Start({}));
+    }
     ASSERT_TRUE(WaitFor([&] { return !StoryOf(*p).empty(); }));
     EXPECT_EQ(StoryOf(*p), Strings{"INIT DOWN"});
     if (startup_alerts) {

@@ -310,7 +310,9 @@ TEST_F(LinkDatabase, BrokenFilesGiveFailureValues) {
     int count = -1;
     void* list = VXLA_ReadReferenceList_(reader.get(), &start, 1, &count);
     EXPECT_EQ(list != nullptr, c.children_ok) << c.what;
-    if (!list) EXPECT_EQ(count, 0) << c.what;
+    if (!list) {
+      EXPECT_EQ(count, 0) << c.what;
+    }
     VXUI_MyFree2(&list);
   }
 }
@@ -409,7 +411,9 @@ TEST_F(LinkDatabase, HowLinksBecomeRecords) {
     ASSERT_EQ(scan.Count(), before + (c.added ? 1 : 0)) << c.what;
     if (!c.added) continue;
     LinkPageRecord r = scan.Record(before);
-    if (c.path) EXPECT_STREQ(r.path, c.path) << c.what;
+    if (c.path) {
+      EXPECT_STREQ(r.path, c.path) << c.what;
+    }
     EXPECT_EQ(r.contentClass, c.content_class) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.pageFlags & LINK_PAGE_TAKEN, c.taken) << c.what;
@@ -419,7 +423,9 @@ TEST_F(LinkDatabase, HowLinksBecomeRecords) {
       EXPECT_EQ(std::string(r.path).rfind("/VX_ERROR", 0), 0u) << c.what;
       char text[1024];
       EXPECT_EQ(VXLA_GetDynamicData(data, r.linkText, text) != 0, c.status == 50011) << c.what;
-      if (c.status == 50011) EXPECT_STREQ(text, "=/docs/u.html") << c.what;
+      if (c.status == 50011) {
+        EXPECT_STREQ(text, "=/docs/u.html") << c.what;
+      }
     }
   }
   // Another of the same faulty link is one more record, not a reference.

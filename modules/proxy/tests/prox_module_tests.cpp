@@ -343,7 +343,9 @@ TEST_F(ProxModule, ProfilesAreListedWithTheirLogsFactsAndNoTimesForAnUnreadableL
     EXPECT_STREQ(entry->ModuleText2, c.file);
     EXPECT_EQ(entry->ListSize, c.size) << c.name;
     EXPECT_EQ(entry->ListStart != 0 && entry->ListEnd != 0, c.times) << c.name;
-    if (c.times) EXPECT_EQ(entry->ListEnd - entry->ListStart, 18 * 86400) << c.name;
+    if (c.times) {
+      EXPECT_EQ(entry->ListEnd - entry->ListStart, 18 * 86400) << c.name;
+    }
   }
   EXPECT_STREQ(Listed("Charlie proxy")->Detail, "ftp://127.0.0.1/logs/proxy.log");
 }

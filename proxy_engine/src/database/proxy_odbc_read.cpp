@@ -64,7 +64,7 @@ struct Build {
   std::vector<uint32_t> sortCount;
   std::vector<std::vector<DeclaredLinks>> declared;
 
-  static size_t Slot(int32_t type) { return type == kMirrorTopUsersTable ? PROX_SectionCount : static_cast<size_t>(type); }
+  static size_t Slot(int32_t type) { return type == kMirrorTopUsersTable ? size_t{PROX_SectionCount} : static_cast<size_t>(type); }
   SummaryTable* Table(int32_t type) {
     if (type == kMirrorTopUsersTable) return hasSessions ? &tables->SurfSessions : nullptr;
     if (type < 0 || static_cast<uint32_t>(type) >= sectionCount) return nullptr;

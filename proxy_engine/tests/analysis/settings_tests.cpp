@@ -278,7 +278,9 @@ TEST(ProxAnalysisSettings, ModuleIniListsAndLimits) {
     p.ini(c.ini);
     ProxAnalysisSettings s;
     ASSERT_EQ(ProxLoadAnalysisSettings(p.source(), s), 1) << c.name;
-    if (c.documentTypes) EXPECT_EQ(s.documentTypes.size(), c.documentTypes) << c.name;
+    if (c.documentTypes) {
+      EXPECT_EQ(s.documentTypes.size(), c.documentTypes) << c.name;
+    }
     for (size_t i = 0; i < c.orgTypes.size(); ++i) {
       ASSERT_LT(i, s.orgTypes.size()) << c.name;
       EXPECT_EQ(s.orgTypes[i].word, c.orgTypes[i].first) << c.name;
@@ -348,7 +350,9 @@ TEST(ProxAnalysisSettings, IntranetList) {
     ProxAnalysisSettings s;
     ASSERT_EQ(ProxLoadAnalysisSettings(p.source(), s), 1) << c.name;
     ASSERT_EQ(s.intranet.size(), c.entries) << c.name;
-    if (c.entries) EXPECT_EQ(s.intranet[0].patternParts.size(), c.parts) << c.name;
+    if (c.entries) {
+      EXPECT_EQ(s.intranet[0].patternParts.size(), c.parts) << c.name;
+    }
   }
 }
 

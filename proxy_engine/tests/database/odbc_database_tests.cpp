@@ -167,7 +167,9 @@ class ProxyOdbc : public ::testing::TestWithParam<Source> {
     for (size_t cut : cuts)
       for (ProxyProfile* p : profiles) {
         std::ofstream(p->LogFilePath, std::ios::binary | std::ios::trunc) << realtime_log::Join(lines, 0, cut);
-        if (p->firstLogTime == 0) ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+        if (p->firstLogTime == 0) {
+          ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+        }
         DWORD answer = PROX_UPDATE_CALL_AGAIN;
         for (int passes = 0; answer == PROX_UPDATE_CALL_AGAIN && passes < kPassLimit; ++passes)
           answer = RIR_UpdateRealtime(7, p, Progress);
@@ -248,7 +250,9 @@ void ExpectSameDay(const ProxAnalysisTables* a, const ProxAnalysisTables* b) {
     const std::string at = "table " + std::to_string(s);
     ASSERT_EQ(memcmp(&x, &y, 44), 0) << at << " count " << x.vxCount << "/" << y.vxCount;
     const uint32_t used = x.vxCount + x.DeleteCount;
-    if (used) EXPECT_EQ(memcmp(x.SortIndex, y.SortIndex, x.vxCount * sizeof(uint32_t)), 0) << at;
+    if (used) {
+      EXPECT_EQ(memcmp(x.SortIndex, y.SortIndex, x.vxCount * sizeof(uint32_t)), 0) << at;
+    }
     for (uint32_t i = 0; i < used; ++i) {
       const ProxNameTable* p = ProxItem(&x, i);
       const ProxNameTable* q = ProxItem(&y, i);
@@ -399,10 +403,10 @@ TEST_P(ProxyOdbc, BrokenWriteLeavesThePreviousDayWhole) {
     uint32_t at;
     std::function<bool()> now;
   };
-  std::vector<Break> breaks = {{rows[3] / 2, [] { return false; }}};
+  std::vector<Break> breaks = {{static_cast<uint32_t>(rows[3] / 2), [] { return false; }}};
   if (GetParam() == Source::kPostgres) {
     // The server ends the engine's own session, found by its pid.
-    breaks.push_back({rows[3] / 3, [this] {
+    breaks.push_back({static_cast<uint32_t>(rows[3] / 3), [this] {
                         odbctest::Connection killer(connect_);
                         EXPECT_EQ(killer.Scalar("SELECT CAST(pg_terminate_backend(" + std::to_string(enginePid_) +
                                                 ") AS integer)"),
@@ -515,7 +519,9 @@ TEST_P(ProxyOdbc, StoredFormsAndDamagedRows) {
     ProxAnalysisTables* damaged = nullptr;
     EXPECT_EQ(LoadDay(odbc, day, &damaged), kIntervalReadError) << d.what;
     EXPECT_EQ(damaged, nullptr) << d.what;
-    if (d.message) EXPECT_TRUE(Shown(d.message)) << d.what;
+    if (d.message) {
+      EXPECT_TRUE(Shown(d.message)) << d.what;
+    }
   }
   ProxFreeAnalysisTables(t, 0);
 }

@@ -193,7 +193,9 @@ TEST(ProxyDatabase, SavesKilledFromOutsideLeaveEveryDayLoadable) {
     MasterRecord r;
     while (MasterDB_ReadRecord(db, &r)) {
       ProxAnalysisTables* day = nullptr;
-      if (r.CurrentTime) EXPECT_EQ(ProxLoadDay(db, r, &day), kIntervalLoaded) << kill << " " << r.FileName;
+      if (r.CurrentTime) {
+        EXPECT_EQ(ProxLoadDay(db, r, &day), kIntervalLoaded) << kill << " " << r.FileName;
+      }
       if (r.CurrentTime > r.StartTime + rounds) rounds = r.CurrentTime - r.StartTime;
       ProxFreeAnalysisTables(day, 0);
     }

@@ -208,7 +208,9 @@ TEST_F(Realtime, GrowingLogGivesThePlainReportsFigures) {
   for (size_t cut : cuts) {
     WriteLog("growing.log", Join(lines, 0, cut));
     written = cut;
-    if (p->firstLogTime == 0) ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    if (p->firstLogTime == 0) {
+      ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+    }
     Update(p);
   }
   // The newest second waits: the open day reaches to the second before it.

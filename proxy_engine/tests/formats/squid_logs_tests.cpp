@@ -123,10 +123,14 @@ TEST_F(SquidLogs, EveryRequestComesBackOnceFromEachLog) {
       } else {
         EXPECT_EQ(r.method, q.method) << where;
       }
-      if (log.hasStatus) EXPECT_EQ(r.statusCode, q.status) << where << " (" << r.status << ")";
+      if (log.hasStatus) {
+        EXPECT_EQ(r.statusCode, q.status) << where << " (" << r.status << ")";
+      }
       EXPECT_EQ(r.sent, std::to_string(q.replyBytes)) << where;
       // The logs that hold the request's size: what the client sent.
-      if (!r.received.empty() && r.received != "-") EXPECT_EQ(r.received, std::to_string(q.requestBytes)) << where;
+      if (!r.received.empty() && r.received != "-") {
+        EXPECT_EQ(r.received, std::to_string(q.requestBytes)) << where;
+      }
     }
   }
 }

@@ -92,7 +92,9 @@ TEST(ProxyDateOrder, FoundWhenTheProfileHasNoneAndSaved) {
     EXPECT_EQ(pr.p.logSources.count, 1) << c.name;  // the list stays with the profile
     const std::string file = pr.saved();
     EXPECT_EQ(!file.empty(), c.saved) << c.name;
-    if (c.saved) EXPECT_NE(file.find("\r\nLogFileFormat=" + std::to_string(c.found) + "\r\n"), std::string::npos);
+    if (c.saved) {
+      EXPECT_NE(file.find("\r\nLogFileFormat=" + std::to_string(c.found) + "\r\n"), std::string::npos);
+    }
   }
 }
 

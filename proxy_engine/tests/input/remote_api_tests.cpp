@@ -578,11 +578,15 @@ TEST_F(Remote, HttpServerThatRefusesStallsCutsOrLiesNeverHandsOverAPartialLog) {
         case Misbehaviour::WrongRange:
           // Nothing to check the body against but the close: all of it, or
           // none.
-          if (answer == 0) EXPECT_EQ(copy, log);
+          if (answer == 0) {
+            EXPECT_EQ(copy, log);
+          }
           break;
         case Misbehaviour::ShortLength:
           // What the server declared, or nothing.
-          if (answer == 0) EXPECT_EQ(copy, log.substr(0, (seed >> 8) % log.size()));
+          if (answer == 0) {
+            EXPECT_EQ(copy, log.substr(0, (seed >> 8) % log.size()));
+          }
           break;
         default:
           EXPECT_NE(answer, 0) << "a log that did not arrive whole is taken as ready";

@@ -349,7 +349,9 @@ TEST_F(ProxyProfiles, ACopyOwnsItsFiltersAndStartsWithoutLogSources) {
   EXPECT_EQ(Describe(copy->Filters), Describe(source->Filters));
   for (ProxyFilter *a = source->Filters, *b = copy->Filters; a && b; a = a->next, b = b->next) {
     EXPECT_NE(a, b);
-    if (a->Sites) EXPECT_NE(a->Sites, b->Sites);
+    if (a->Sites) {
+      EXPECT_NE(a->Sites, b->Sites);
+    }
   }
   ProxyProfile* read = Read("00000002.prx");
   ASSERT_NE(read, nullptr);
