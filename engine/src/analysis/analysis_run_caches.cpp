@@ -3,10 +3,13 @@
 
 #include <string.h>
 
+#include <functional>
 #include <new>
+#include <string_view>
 
 #include "analysis_tables.h"
 #include "run_context.h"
+#include "text_scan.h"
 
 void CompanyAnswers::Forget() {
   decltype(answers)().swap(answers);
@@ -38,12 +41,12 @@ bool PlainIPv4(const char* text, uint32_t* address) {
   return true;
 }
 
+// Length and hash in word steps: a byte-wise hash of every referrer was a
+// loop of its own on each hit.
 uint32_t HashText(const char* text, size_t* length) {
-  uint32_t hash = 2166136261u;
-  const char* p = text;
-  for (; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
-  *length = static_cast<size_t>(p - text);
-  return hash;
+  *length = textscan::FirstOfTerminated(text, SIZE_MAX);
+  const size_t hash = std::hash<std::string_view>{}(std::string_view(text, *length));
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 // The high half of a 64-bit product, so every bit of the key moves the slot.
@@ -109,7 +112,9 @@ Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
     if (slot.key != key || (slot.text == 1) != address) continue;
     if (address) return &slots_[at].rows;
     const std::string& kept = texts_[slot.text - 2];
-    if (kept.size() == length && memcmp(kept.data(), text, length) == 0 && !text[length]) return &slots_[at].rows;
+    // The CRT's memcmp goes byte by byte under Wine.
+    if (kept.size() == length && textscan::SameBytes(kept.data(), text, length) && !text[length])
+      return &slots_[at].rows;
   }
   uint32_t textNumber = 1;
   if (!address) {

@@ -617,11 +617,7 @@ AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
   size_t length = 0;
   if (agentText) {
     // The cut at a double blank, and the length, in one pass.
-    for (;;) {
-      length += textscan::FirstOfTerminated(agentText + length, SIZE_MAX, ' ');
-      if (!agentText[length] || agentText[length + 1] == ' ') break;
-      ++length;
-    }
+    length = textscan::FirstPairOfTerminated(agentText, ' ');
     // Written only over a blank: an empty agent may be the shared read-only text.
     if (agentText[length]) agentText[length] = '\0';
   }

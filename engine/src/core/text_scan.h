@@ -68,6 +68,27 @@ inline size_t FirstOfTerminated(const char* text, size_t max, C... stops) {
   return offset < max ? offset : max;
 }
 
+// Offset of the first of two consecutive bytes c in a terminated text, or
+// of its terminating zero when no such pair comes first. One pass however
+// many single c the text holds; reads as FirstOfTerminated.
+inline size_t FirstPairOfTerminated(const char* text, char c) {
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(text) & 15;
+  const char* block = text - misalign;
+  unsigned from = ~((1u << misalign) - 1);  // the bytes of the text in the block
+  bool lastWasC = false;                    // the byte before the block
+  for (;; block += 16, from = 0xFFFF) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    const unsigned cs = StopMask(v, c) & from;
+    const unsigned zeros = StopMask(v, '\0') & from;
+    // A pair across the blocks starts before anything in this one; the
+    // block before held no zero.
+    if (lastWasC && (cs & 1)) return static_cast<size_t>(block - 1 - text);
+    const unsigned stop = (cs & (cs >> 1)) | zeros;
+    if (stop) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(stop));
+    lastWasC = (cs >> 15) & 1;
+  }
+}
+
 // The bytes equal to c in a terminated text, one aligned block of 16 read
 // at a time and only as far as asked: Next(p) answers the first one at or
 // after p, or null when the text ends first. Bytes may be changed once the

@@ -121,6 +121,33 @@ TEST(TextScan, StopsComeInOrderAsFarAsAskedAndNoneAfterTheZero) {
   }
 }
 
+// The pair search against the byte loop it stands for, with pairs, single
+// blanks and zeros on both sides of each block edge, at every alignment.
+TEST(TextScan, FirstPairIsTheFirstDoubledByteOrTheZero) {
+  const char* cases[] = {"",
+                         "a",
+                         "Mozilla/5.0 (X11; Linux) rv:1",
+                         "a b c d e f g h i j k l m n o p q r s t",
+                         "fifteen bytes. tail",
+                         "fifteen bytes.  tail",
+                         "sixteen bytes..  tail",
+                         "single at 15  ..",
+                         "  leading",
+                         "trailing  ",
+                         "one trailing "};
+  alignas(16) char text[112];
+  for (const char* c : cases) {
+    for (size_t shift = 0; shift < 16; ++shift) {
+      memset(text, ' ', sizeof text);  // blanks before the text and after its zero
+      char* t = text + shift;
+      memcpy(t, c, strlen(c) + 1);
+      size_t expected = 0;
+      while (t[expected] && !(t[expected] == ' ' && t[expected + 1] == ' ')) ++expected;
+      EXPECT_EQ(textscan::FirstPairOfTerminated(t, ' '), expected) << '"' << c << "\" " << shift;
+    }
+  }
+}
+
 TEST(TextScan, ShortCopiesMoveExactlyTheBytesAskedFromASpanAtAPageEnd) {
   GuardedPage page;
   ASSERT_NE(page.base, nullptr);
