@@ -80,6 +80,8 @@ set(BROKKAN_TABLE_SOURCES
 # analysis: the tables block of a run, its stored layouts, the user-site
 # links, and the report order of the tables
 list(APPEND BROKKAN_TABLE_SOURCES
+  ${BROKKAN_SRC}/analysis/proxy_block_pool.cpp
+  ${BROKKAN_SRC}/analysis/proxy_block_pool.h
   ${BROKKAN_SRC}/analysis/proxy_table_order.cpp
   ${BROKKAN_SRC}/analysis/proxy_table_labels.cpp
   ${BROKKAN_SRC}/analysis/proxy_tables.cpp

@@ -121,6 +121,8 @@ struct ProxReportTotals {
 
 class ProxLinkIndex;
 void ProxFreeLinkIndex(ProxLinkIndex* index);
+// Frees the arrays that freed link indexes left for the next ones.
+void ProxReleaseLinkBlocks();
 class ProxReportCopies;
 void ProxFreeReportCopies(ProxReportCopies* copies);
 

@@ -13,12 +13,24 @@
 #include <new>
 #include <unordered_map>
 
+#include "proxy_block_pool.h"
 #include "proxy_tables.h"
 #include "table_memory.h"
 
+namespace {
+
+// The arrays of the indexes of runs gone by; the two largest are kept
+// (a day's run and its stored day each have one).
+ProxBlockPool& LinkSlots() {
+  static ProxBlockPool* pool = new ProxBlockPool(2);  // lives as long as the process
+  return *pool;
+}
+
+}  // namespace
+
 class ProxLinkIndex {
  public:
-  ~ProxLinkIndex() { ReleaseDetailRoom(nullptr, slots_, capacity_ * sizeof(UserOnSite*)); }
+  ~ProxLinkIndex() { LinkSlots().Give(slots_, capacity_ * sizeof(UserOnSite*)); }
 
   UserOnSite* Find(const ProxNameTable* user, const ProxNameTable* site) const {
     if (!capacity_) return nullptr;
@@ -33,9 +45,19 @@ class ProxLinkIndex {
     if ((used_ + more) * 2 <= capacity_) return true;
     size_t capacity = capacity_ ? capacity_ * 2 : 64;
     while ((used_ + more) * 2 > capacity) capacity *= 2;
-    auto* slots = static_cast<UserOnSite**>(NewDetailRoom(nullptr, capacity * sizeof(UserOnSite*)));
-    if (!slots) return false;
-    memset(slots, 0, capacity * sizeof(UserOnSite*));
+    UserOnSite** slots = nullptr;
+    size_t kept = 0;
+    // A new index starts in the array an index gone by left (a day's run
+    // hashes about as many links as the day before) instead of doubling
+    // up through fresh blocks. Taking it grows nothing, so the growth gate
+    // is not asked.
+    if (!capacity_ && (slots = static_cast<UserOnSite**>(LinkSlots().TakeAtLeast(capacity * sizeof(UserOnSite*), &kept))))
+      capacity = kept / sizeof(UserOnSite*);
+    if (!slots) {
+      slots = static_cast<UserOnSite**>(NewDetailRoom(nullptr, capacity * sizeof(UserOnSite*)));
+      if (!slots) return false;
+      memset(slots, 0, capacity * sizeof(UserOnSite*));
+    }
     for (size_t i = 0; i < capacity_; ++i)
       if (slots_[i]) Place(slots, capacity, slots_[i]);
     ReleaseDetailRoom(nullptr, slots_, capacity_ * sizeof(UserOnSite*));
@@ -67,6 +89,8 @@ class ProxLinkIndex {
 };
 
 void ProxFreeLinkIndex(ProxLinkIndex* index) { delete index; }
+
+void ProxReleaseLinkBlocks() { LinkSlots().Release(); }
 
 // The report shows the links of its top rows only, so their sorted copies
 // stay out of the items.

@@ -25,6 +25,7 @@
 #include "proxy_dns_site.h"
 #include "proxy_interval_file.h"
 #include "proxy_kept_day.h"
+#include "proxy_tables.h"
 #include "quillan_ini.h"
 #include "record_blocks.h"
 #include "settings_reader.h"
@@ -141,6 +142,7 @@ extern "C" BROKKAN_API void WINAPI RIR_DeRegister(short slot) try {
   RecordBlocks_Release();
   ProxReleaseKeptDay();
   ProxReleaseWriterBlocks();
+  ProxReleaseLinkBlocks();
 } QUILLAN_BARRIER()
 
 extern "C" BROKKAN_API void WINAPI RIR_StripTrailingSlash(char* path) try {

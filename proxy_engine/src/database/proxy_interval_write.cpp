@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "brisklane_master.h"
 #include "error_display.h"
+#include "proxy_block_pool.h"
 #include "proxy_interval_file.h"
 #include "vx_win_file.h"
 
@@ -59,54 +59,9 @@ class Out {
 };
 
 // The slot arrays of the saves gone by: every save of a day asks for
-// arrays of the sizes the last one had, and a block used before is cleared
-// faster than fresh pages are faulted in (Wine takes every large block from
-// the system anew and gives it back when freed). A few blocks are kept, the
-// largest.
-class SlotPool {
- public:
-  // A zeroed block of `bytes`; null when memory ran out.
-  void* Take(size_t bytes) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
-        if (it->first != bytes) continue;
-        void* block = it->second;
-        blocks_.erase(it);
-        memset(block, 0, bytes);
-        return block;
-      }
-    }
-    return calloc(1, bytes);
-  }
-  void Give(void* block, size_t bytes) {
-    if (!block) return;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (blocks_.size() >= kKept) {
-      auto smallest = std::min_element(blocks_.begin(), blocks_.end());
-      if (smallest->first >= bytes) {
-        free(block);
-        return;
-      }
-      free(smallest->second);
-      blocks_.erase(smallest);
-    }
-    blocks_.emplace_back(bytes, block);
-  }
-  void Release() {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (auto& b : blocks_) free(b.second);
-    blocks_.clear();
-  }
-
- private:
-  static constexpr size_t kKept = 8;
-  std::mutex lock_;
-  std::vector<std::pair<size_t, void*>> blocks_;
-};
-
-SlotPool& Slots() {
-  static SlotPool* pool = new SlotPool;  // lives as long as the process
+// arrays of the sizes the last one had. A few blocks are kept, the largest.
+ProxBlockPool& Slots() {
+  static ProxBlockPool* pool = new ProxBlockPool(8);  // lives as long as the process
   return *pool;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "day_summary.h"
@@ -306,6 +307,38 @@ TEST(ProxyUserLinks, LinksAreFoundAgainBeforeAndAfterTheirUserHasManySites) {
     } else {
       EXPECT_EQ(other, nullptr) << i;
       EXPECT_EQ(sites[i]->users.count, 1u);
+    }
+  }
+}
+
+// A new block's link hash starts in the array a freed block left, and
+// grows past it: each block finds its own links and no other.
+TEST(ProxyUserLinks, BlockAfterAFreedOneFindsItsOwnLinksInTheArrayItLeft) {
+  char name[32];
+  auto visit = [&](LinkFixture& f, const char* who, int count, uint32_t time) {
+    ProxNameTable* user = f.user(PROX_USERS, who);
+    std::vector<ProxNameTable*> sites;
+    for (int i = 0; i < count; ++i) {
+      snprintf(name, sizeof name, "site%04d.example", i);
+      sites.push_back(f.site(name));
+      EXPECT_EQ(f.hit(user, sites.back(), time + static_cast<uint32_t>(i)), 1);
+    }
+    return std::make_pair(user, sites);
+  };
+  { LinkFixture first; visit(first, "10.0.0.1", 300, 0); }
+  LinkFixture f;
+  auto [few, fewSites] = visit(f, "10.0.0.2", 20, 1000);
+  auto [many, manySites] = visit(f, "10.0.0.3", 2000, 2000);
+  for (size_t i = 0; i < manySites.size(); ++i) {
+    UserOnSite* link = ProxFindUserOnSite(f.tables.t, many, manySites[i]);
+    ASSERT_NE(link, nullptr) << i;
+    EXPECT_EQ(link->vxLastTime, 2000 + i);
+    UserOnSite* other = ProxFindUserOnSite(f.tables.t, few, manySites[i]);
+    if (i < fewSites.size()) {
+      ASSERT_NE(other, nullptr) << i;
+      EXPECT_EQ(other->vxLastTime, 1000 + i);
+    } else {
+      EXPECT_EQ(other, nullptr) << i;
     }
   }
 }
