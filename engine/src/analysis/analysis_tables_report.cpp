@@ -80,6 +80,19 @@ NameTable* KeptPageVisitEndRow(AnalysisTables* tables, int section, bool form, u
   return hint.stamp && hint.stamp == table->RowStamp ? table->ItemArray[hint.item - 1] : nullptr;
 }
 
+// The paths row of a visit of one step, kept under the paths table's
+// stamp; null when the path must be found by its label.
+NameTable* KeptOneStepPathRow(AnalysisTables* tables, const TopNameTable& path) {
+  if (path.count != 1 || !path.pathSteps) return nullptr;
+  uint32_t kind = path.pathSteps[0] >> 16;
+  AnalysisRunCaches* caches = kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
+  uint32_t number = path.pathSteps[0] & 0xFFFF;
+  if (!caches || number >= caches->oneStepPaths[kind].size()) return nullptr;
+  const RowHint& hint = caches->oneStepPaths[kind][number];
+  SummaryTable* paths = &tables->Template.TopTablesPtr[SECTION_TopPaths];
+  return hint.stamp && hint.stamp == paths->RowStamp ? paths->ItemArray[hint.item - 1] : nullptr;
+}
+
 // Paths stop for good once their table has passed the cut-off: a big site
 // would otherwise add a row for nearly every visit. The section then drops
 // out of the report.
@@ -103,12 +116,10 @@ void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
   if (path.count == 0 || !path.pathSteps) return;
   uint16_t steps = path.count < VISITOR_PATH_MAX_STEPS ? path.count : VISITOR_PATH_MAX_STEPS;
   uint32_t kind = path.pathSteps[0] >> 16;
+  // A row kept under the table's stamp needs no label.
+  if (NameTable* kept = KeptOneStepPathRow(tables, path)) return CountIntervalHitAndUser(kept, 0, 1);
   AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
   RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
-  // A row kept under the table's stamp needs no label.
-  SummaryTable* paths = &tables->Template.TopTablesPtr[SECTION_TopPaths];
-  if (hint && hint->stamp && hint->stamp == paths->RowStamp)
-    return CountIntervalHitAndUser(paths->ItemArray[hint->item - 1], 0, 1);
   // Eight lower-case hex digits a step, written without a formatter: every
   // visit that ends comes here.
   static const char kHex[] = "0123456789abcdef";
@@ -171,6 +182,42 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
   }
 }
 
+namespace {
+
+// Asks for the rows that the end of item `number`'s visit will count in
+// (the exit, single-page and one-step path rows kept for its pages) ahead of
+// FinishVisit; changes nothing.
+void FetchVisitEndRows(AnalysisTables* tables, uint32_t number) {
+  if (!tables || !tables->Template.TopTablesPtr) return;
+  const NameTable* visitor = ItemOf(tables->Template.TopUsersPtr, number);
+  if (!visitor || visitor->vxOverflow || visitor->vxLastPageTime == 0) return;
+  // Only the rows that FinishVisit would take under their stamps: the
+  // counters of the visit's slot, which it writes.
+  auto fetch = [](const NameTable* row, uint16_t slot) {
+    if (!row) return;
+    __builtin_prefetch(&row->vxTotalByHits, 1);
+    __builtin_prefetch(&row->vxTotalByUsers, 1);
+    if (slot >= INTERVAL_SLOTS) return;
+    __builtin_prefetch(&row->vxIntervalHits[slot], 1);
+    __builtin_prefetch(&row->vxIntervalUsers[slot], 1);
+  };
+  uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
+  fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem),
+        slot);
+  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
+  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
+  uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
+  uint16_t forms = entries[TOPNAME_FORMS].count;
+  if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
+    const TopNameTable& only = entries[forms == 1 ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
+    if (only.itemNumbers)
+      fetch(KeptPageVisitEndRow(tables, SECTION_TopSinglePage, forms == 1, only.itemNumbers[0]), slot);
+  }
+  fetch(KeptOneStepPathRow(tables, entries[VISITOR_PATH_ENTRY]), 0);
+}
+
+}  // namespace
+
 void FinishAnalysis(AnalysisTables* tables) {
   if (!tables) return;
   UpdateDailySummary(tables, &tables->Template, 0);
@@ -187,8 +234,12 @@ static void EndWebVisit(void* context, uint32_t visitor) {
   FinishVisit(static_cast<AnalysisTables*>(context), visitor);
 }
 
+static void FetchWebVisitEnd(void* context, uint32_t visitor) {
+  FetchVisitEndRows(static_cast<AnalysisTables*>(context), visitor);
+}
+
 WebTableOwner::WebTableOwner(AnalysisTables* tables)
-    : TableOwner{tables, EndWebVisit, AnalysisOthersLabel(tables)} {}
+    : TableOwner{tables, EndWebVisit, AnalysisOthersLabel(tables), FetchWebVisitEnd} {}
 
 const char* AnalysisOthersLabel(const AnalysisTables* tables) {
   const int others = 2;  // [Generic] Others, in the language record's order

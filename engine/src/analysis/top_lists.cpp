@@ -240,10 +240,13 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
 }
 
 // Visits end in date order, each long after its row was last touched, so
-// the rows of the next two to end are asked for ahead and their fetches
-// overlap the hits until then: the row two ahead whole, and of the next one
-// (whose row is in by then) its detail entries and label.
-void FetchNextToAge(const SummaryTable* table) {
+// what the next three to end read is asked for ahead and the fetches overlap
+// the hits until then (a hit mostly ends one visit): the row three ahead
+// whole; of the one two ahead (whose row is in by then) its detail entries
+// and label; of the next one (whose entries are in) the rooms of its entries'
+// values, which their release writes, and through the owner the rows its end
+// counts in.
+void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
   constexpr size_t kLine = 64;
   auto fetch = [](const void* start, size_t bytes) {
     auto* p = static_cast<const char*>(start);
@@ -252,10 +255,18 @@ void FetchNextToAge(const SummaryTable* table) {
   };
   if (table->DateListTail < 0) return;
   const NameTable* next = table->ItemArray[table->DateListTail];
-  if (next->vxTopNames && next->vxTopNamesCount)
-    fetch(next->vxTopNames, next->vxTopNamesCount * sizeof(TopNameTable));
-  if (next->vxString) __builtin_prefetch(next->vxString);
-  if (next->vxPrevLink >= 0) fetch(table->ItemArray[next->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+  if (next->vxTopNames) {
+    const auto* entries = static_cast<const TopNameTable*>(next->vxTopNames);
+    for (uint32_t i = 0; i < next->vxTopNamesCount; ++i)
+      if (entries[i].values) __builtin_prefetch(entries[i].values, 1);
+  }
+  if (owner->visitAhead) owner->visitAhead(owner->context, static_cast<uint32_t>(table->DateListTail));
+  if (next->vxPrevLink < 0) return;
+  const NameTable* second = table->ItemArray[next->vxPrevLink];
+  if (second->vxTopNames && second->vxTopNamesCount)
+    fetch(second->vxTopNames, second->vxTopNamesCount * sizeof(TopNameTable));
+  if (second->vxString) __builtin_prefetch(second->vxString);
+  if (second->vxPrevLink >= 0) fetch(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
 }
 
 // Ages out the items whose last time plus the time-out lies before `time`.
@@ -304,7 +315,7 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
     if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
     ended = true;
   }
-  if (ended && finish == 1 && owner && owner->endVisit) FetchNextToAge(table);
+  if (ended && finish == 1 && owner && owner->endVisit) FetchNextToAge(table, owner);
   return true;
 }
 

@@ -25,11 +25,15 @@
 /* What the caller of a table kept with a time-out brings: the run whose
    visits end when their items age out (endVisit of the item number, called
    with `context`; null ends nothing), and the label of the overflow item
-   (null: "Others"). A null owner is an owner of neither. */
+   (null: "Others"). A null owner is an owner of neither. visitAhead (may
+   be null) is told the item whose visit ends next once its row and detail
+   entries were asked for, so that the owner can ask for the rows that the
+   visit's end counts in; it must change nothing. */
 struct TableOwner {
   void* context;
   void (*endVisit)(void* context, uint32_t item);
   const char* overflowLabel;
+  void (*visitAhead)(void* context, uint32_t item);
 };
 
 /* Finds or adds `label` (or `altLabel` when not empty: an item found by its
