@@ -301,8 +301,12 @@ const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecor
 
 int IsFormHit(const RirRecord* hit, const DominoParts& domino) {
   if (!hit) return 0;
-  if (hit->wMethod == RIR_METHOD_POST) return 1;
-  if (hit->wMethod != RIR_METHOD_GET || !hit->lpszURL || !strchr(hit->lpszURL, '?')) return 0;
+  return IsFormRequest(hit->wMethod, hit->lpszURL && strchr(hit->lpszURL, '?'), domino);
+}
+
+int IsFormRequest(unsigned method, bool query, const DominoParts& domino) {
+  if (method == RIR_METHOD_POST) return 1;
+  if (method != RIR_METHOD_GET || !query) return 0;
   // Most hits name no Domino command: nothing to compare.
   if (domino.command.empty()) return 1;
   static const char* const kDominoOpen[] = {"OpenDatabase", "OpenView", "OpenDocument", "OpenElement",

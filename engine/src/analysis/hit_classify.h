@@ -75,6 +75,8 @@ const char* BuildDominoPageName(const PageNameSettings& settings, const RirRecor
 // POST, or GET with a query unless the hit's Domino command (domino, from
 // its page-name build) is one of the Domino open commands.
 int IsFormHit(const RirRecord* hit, const DominoParts& domino);
+// The same with the URL's "?" already known (query).
+int IsFormRequest(unsigned method, bool query, const DominoParts& domino);
 int IsPutHit(const RirRecord* hit);
 
 // One decision of a file-type list entry: mode 0 counts the type in URLs

@@ -102,7 +102,7 @@ static_assert(std::is_trivially_destructible_v<PageFacts>);
 
 void PageCache::Restart(bool keepChunks) {
   count_ = 0;
-  std::fill(slots_.begin(), slots_.end(), nullptr);
+  std::fill(slots_.begin(), slots_.end(), Slot{});
   if (!keepChunks) chunks_.clear();
   chunk_ = 0;
   chunkUsed_ = chunks_.empty() ? kChunk : 0;
@@ -111,7 +111,7 @@ void PageCache::Restart(bool keepChunks) {
 
 void PageCache::Forget() {
   Restart(false);
-  std::vector<Entry*>().swap(slots_);
+  std::vector<Slot>().swap(slots_);
   settingsKnown_ = false;
   resting_ = 0;
 }
@@ -119,8 +119,8 @@ void PageCache::Forget() {
 void PageCache::Place(Entry* entry) {
   size_t mask = slots_.size() - 1;
   size_t at = entry->hash & mask;
-  while (slots_[at]) at = (at + 1) & mask;
-  slots_[at] = entry;
+  while (slots_[at].entry) at = (at + 1) & mask;
+  slots_[at] = Slot{entry->hash, entry};
 }
 
 PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
@@ -133,6 +133,7 @@ PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome,
   into.page = BuildPageName(names, hit, ftp, &into.pathPos, &into.extension, scratch);
   if (!into.page) return nullptr;
   into.url = hit->lpszURL;
+  into.query = hit->lpszURL && strchr(hit->lpszURL, '?');
   into.document = IsDocumentURL(tables->DocumentTypesCount, tables->DocumentTypes, into.page, into.extension) != 0;
   return &into;
 }
@@ -140,10 +141,10 @@ PageFacts* PageCache::Build(const AnalysisTables* tables, int overrideMultiHome,
 PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server,
                              bool ftp) {
   if (2 * (count_ + 1) > slots_.size()) {
-    std::vector<Entry*> old(std::max<size_t>(1024, 2 * slots_.size()), nullptr);
+    std::vector<Slot> old(std::max<size_t>(1024, 2 * slots_.size()), Slot{});
     old.swap(slots_);
-    for (Entry* e : old)
-      if (e) Place(e);
+    for (const Slot& slot : old)
+      if (slot.entry) Place(slot.entry);
   }
   size_t pageLength = strlen(built.page);
   size_t size = sizeof(Entry) + url.size() + server.size() + pageLength + 3;
@@ -179,9 +180,28 @@ PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_
   return &entry->facts;
 }
 
+PageKey PageCache::KeyOf(const RirRecord* hit, int overrideMultiHome, int ftp) {
+  PageKey key;
+  if (!hit || !hit->lpszURL) return key;
+  const char* text = hit->lpszURL;
+  key.url = std::string_view(text, textscan::FirstOfTerminated(text, kMaxUrl + 1));
+  // The server name is part of the page name only when the site URL is not.
+  if (hit->szServerName[0] && !overrideMultiHome)
+    key.server = std::string_view(hit->szServerName,
+                                  textscan::FirstOfTerminated(hit->szServerName, sizeof hit->szServerName));
+  key.ftp = ftp != 0;
+  key.valid = true;
+  key.hash = HashKey(key.url, key.server, key.ftp);
+  return key;
+}
+
+void PageCache::Prefetch(const PageKey& key) const {
+  if (key.valid && !resting_ && !slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
+}
+
 PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
-                               PageNameScratch& scratch) {
-  if (!hit || !hit->lpszURL || resting_) {
+                               const PageKey& key, PageNameScratch& scratch) {
+  if (!key.valid || resting_) {
     if (resting_) --resting_;
     return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
   }
@@ -192,20 +212,15 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
                          tables->DownloadTypesCount};
     settingsKnown_ = true;
   }
-  const char* text = hit->lpszURL;
-  std::string_view url(text, textscan::FirstOfTerminated(text, kMaxUrl + 1));
-  // The server name is part of the page name only when the site URL is not.
-  std::string_view server;
-  if (hit->szServerName[0] && !overrideMultiHome)
-    server = std::string_view(hit->szServerName,
-                              textscan::FirstOfTerminated(hit->szServerName, sizeof hit->szServerName));
-  const bool keyFtp = ftp != 0;
-  uint32_t hash = HashKey(url, server, keyFtp);
+  const std::string_view url = key.url, server = key.server;
+  const bool keyFtp = key.ftp;
+  const uint32_t hash = key.hash;
   if (count_) {
     size_t mask = slots_.size() - 1;
-    for (size_t at = hash & mask; slots_[at]; at = (at + 1) & mask) {
-      Entry& e = *slots_[at];
-      if (e.hash != hash || e.urlLength != url.size() || e.serverLength != server.size() || e.ftp != keyFtp ||
+    for (size_t at = hash & mask; slots_[at].entry; at = (at + 1) & mask) {
+      if (slots_[at].hash != hash) continue;
+      Entry& e = *slots_[at].entry;
+      if (e.urlLength != url.size() || e.serverLength != server.size() || e.ftp != keyFtp ||
           !textscan::SameBytes(e.facts.url, url.data(), url.size()) ||
           !textscan::SameBytes(e.server(), server.data(), server.size()))
         continue;
@@ -217,7 +232,7 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
     }
   }
   PageFacts* built = Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
-  if (!built || url.size() > kMaxUrl || IsDominoURL(text)) return built;
+  if (!built || url.size() > kMaxUrl || IsDominoURL(hit->lpszURL)) return built;
   size_t need = sizeof(Entry) + url.size() + server.size() + strlen(built->page) + 3 + alignof(Entry);
   bool full = count_ >= kMaxEntries || (chunk_ + 1 >= kMaxChunks && chunkUsed_ + need > kChunk);
   if (full) {

@@ -34,6 +34,7 @@ struct PageFacts {
   const char* extension = nullptr;  // into page (or the Domino scratch), null when none
   int pathPos = 0;
   bool document = false;
+  bool query = false;  // the URL has a "?"
   // Worked out when a step first asks: -1 not yet.
   int8_t download = -1;
   int8_t home = -1;  // the home page by the site URL (not the IIS rule)
@@ -58,16 +59,32 @@ std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tabl
 // one (else empty); up to a "?" and at most a path's length.
 std::string_view ExtensionLabelOf(const char* extension, const char* url, const FilterString* defaults);
 
+// What a hit's facts are looked up by: its URL, server name (when part of
+// the page name) and FTP. Points into the hit, so it lives with the hit.
+struct PageKey {
+  std::string_view url;     // cut after kMaxUrl + 1 bytes: a longer one is not kept
+  std::string_view server;  // empty when not part of the page name
+  bool ftp = false;
+  bool valid = false;       // false: the hit has no URL
+  uint32_t hash = 0;
+};
+
 // Facts by URL, server name (when it is part of the page name) and FTP.
 // Bounded: when full it starts again, and when its URLs hardly repeat it
 // rests for a while, so a log of distinct URLs costs what it did without.
 class PageCache {
  public:
-  // The facts of the hit's URL, or null when the hit has no URL. The page
-  // name settings are those of tables and overrideMultiHome; a change of
-  // them empties the cache.
+  // The key of the hit's URL (overrideMultiHome: the site URL, not the
+  // server name, begins the page name).
+  static PageKey KeyOf(const RirRecord* hit, int overrideMultiHome, int ftp);
+  // Asks for the key's slot ahead of Classify, so that its fetch from memory
+  // overlaps the hit's other look-ups.
+  void Prefetch(const PageKey& key) const;
+  // The facts of the hit's URL (key: KeyOf the same hit and settings), or
+  // null when the hit has no URL. The page name settings are those of
+  // tables and overrideMultiHome; a change of them empties the cache.
   PageFacts* Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
-                      PageNameScratch& scratch);
+                      const PageKey& key, PageNameScratch& scratch);
   // Drops every entry (the settings the facts came from are going).
   void Forget();
   size_t size() const { return count_; }
@@ -103,12 +120,17 @@ class PageCache {
   PageFacts* Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
                    PageNameScratch& scratch, PageFacts& into);
   PageFacts* Insert(const PageFacts& built, uint32_t hash, std::string_view url, std::string_view server, bool ftp);
+  // The hash rides in the slot: a probe past another key reads no entry.
+  struct Slot {
+    uint32_t hash;
+    Entry* entry;
+  };
   void Place(Entry* entry);
 
   bool settingsKnown_ = false;
   Settings settings_;
   size_t count_ = 0;
-  std::vector<Entry*> slots_;  // open addressing, at most half full
+  std::vector<Slot> slots_;  // open addressing, at most half full
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t chunk_ = 0;           // the chunk being filled
   size_t chunkUsed_ = kChunk;  // of that chunk

@@ -417,6 +417,13 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   s.slot = AnalysisIntervalSlot(tables, s.time);
   if (!CheckLogFormat(tables, record)) return 1;
   UpdateDailySummary(tables, &tables->Template, s.time);
+  // The URL's page facts are read after the visit steps: their slot's fetch
+  // from memory runs beside those.
+  if (record->wMethod != RIR_METHOD_OTHER) {
+    s.pageFtp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
+    s.pageKey = PageCache::KeyOf(record, context.overrideMultiHome, s.pageFtp);
+    s.caches->pageFacts.Prefetch(s.pageKey);
+  }
 
   if (record->bSuccess) {
     // A hit that opens a visit reads its client's rows after the visit's

@@ -149,14 +149,14 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
 
 bool BuildHitPage(HitState& s) {
   RirRecord* record = s.record;
-  int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
-  PageFacts* facts = s.caches->pageFacts.Classify(s.tables, s.context->overrideMultiHome, record, ftp, s.caches->pages);
+  PageFacts* facts = s.caches->pageFacts.Classify(s.tables, s.context->overrideMultiHome, record, s.pageFtp,
+                                                  s.pageKey, s.caches->pages);
   if (!facts) return false;
   s.facts = facts;
   s.page = facts->page;
   s.pathPos = facts->pathPos;
   s.extension = facts->extension;
-  s.form = IsFormHit(record, s.caches->pages.domino);
+  s.form = IsFormRequest(record->wMethod, facts->query, s.caches->pages.domino);
   s.document = facts->document;
   s.put = record->wMethod == RIR_METHOD_PUT;
   return true;

@@ -149,6 +149,14 @@ struct CacheTables {
   ~CacheTables() { FreeFilterStrings(defaults); }
 };
 
+// A hit's facts as the per-hit analysis asks for them: keyed first.
+PageFacts* ClassifyHit(PageCache& cache, const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit,
+                       int ftp, PageNameScratch& scratch) {
+  PageKey key = PageCache::KeyOf(hit, overrideMultiHome, ftp);
+  cache.Prefetch(key);
+  return cache.Classify(tables, overrideMultiHome, hit, ftp, key, scratch);
+}
+
 // A kept answer is the one a build gives, on the URL's first hit and on the
 // hits after it, and each server's page stays its own.
 TEST(PageCache, AnswersAsABuildDoes) {
@@ -168,30 +176,31 @@ TEST(PageCache, AnswersAsABuildDoes) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& c : cases) {
       Hit h(c.url, c.server);
-      PageFacts* facts = cache.Classify(tables.t.get(), 0, &h.r, c.ftp, scratch);
+      PageFacts* facts = ClassifyHit(cache, tables.t.get(), 0, &h.r, c.ftp, scratch);
       ASSERT_NE(facts, nullptr) << c.url;
       Page built = site.Build(c.url, c.server, c.ftp);
       EXPECT_EQ(facts->page, built.name) << c.url << " " << c.server << " round " << round;
       EXPECT_EQ(facts->extension ? facts->extension : "", built.ext) << c.url;
       EXPECT_EQ(facts->pathPos, built.path) << c.url;
+      EXPECT_EQ(facts->query, strchr(c.url, '?') != nullptr) << c.url;
     }
   }
   EXPECT_EQ(cache.size(), 7u);  // the Domino page is built every time
   // A page after a Domino page leaves no Domino parts, as a build does.
   Hit domino("/mail/db.nsf/V/D?OpenDocument"), plain("/a/b.html");
-  cache.Classify(tables.t.get(), 0, &domino.r, 0, scratch);
+  ClassifyHit(cache, tables.t.get(), 0, &domino.r, 0, scratch);
   ASSERT_FALSE(scratch.domino.database.empty());
-  cache.Classify(tables.t.get(), 0, &plain.r, 0, scratch);
+  ClassifyHit(cache, tables.t.get(), 0, &plain.r, 0, scratch);
   EXPECT_TRUE(scratch.domino.database.empty());
 
   // Other settings, other page names: the override drops the server names.
   Hit named("/a/b.html", "srv.example.net");
-  PageFacts* facts = cache.Classify(tables.t.get(), 1, &named.r, 0, scratch);
+  PageFacts* facts = ClassifyHit(cache, tables.t.get(), 1, &named.r, 0, scratch);
   ASSERT_NE(facts, nullptr);
   EXPECT_STREQ(facts->page, "http://www.example.com/a/b.html");
   EXPECT_EQ(cache.size(), 1u);
   strcpy(tables.t->HomePageURL, "http://mirror.example.com");
-  facts = cache.Classify(tables.t.get(), 1, &named.r, 0, scratch);
+  facts = ClassifyHit(cache, tables.t.get(), 1, &named.r, 0, scratch);
   EXPECT_STREQ(facts->page, "http://mirror.example.com/a/b.html");
   cache.Forget();
   EXPECT_EQ(cache.size(), 0u);
@@ -204,7 +213,7 @@ TEST(PageCache, StaysWithinItsBound) {
   PageNameScratch scratch;
   auto classify = [&](PageCache& cache, const std::string& url) {
     Hit h(url.c_str());
-    PageFacts* facts = cache.Classify(tables.t.get(), 0, &h.r, 0, scratch);
+    PageFacts* facts = ClassifyHit(cache, tables.t.get(), 0, &h.r, 0, scratch);
     return facts ? std::string(facts->page) : std::string();
   };
   auto url = [](size_t i) { return "/p" + std::to_string(i) + ".html"; };
