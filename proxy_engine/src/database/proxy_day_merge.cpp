@@ -113,18 +113,26 @@ bool MergeLinks(ProxAnalysisTables* report, const ProxAnalysisTables* day, ProxU
   for (uint32_t i = 0; i < n && users.ItemArray; ++i) {
     const auto* user = static_cast<const ProxNameTable*>(users.ItemArray[i]);
     if (!Live(user)) continue;
+    // The user's report item, looked up once at the first link: the sites
+    // added for the links go into another table and leave it where it is.
+    ProxNameTable* ru = nullptr;
     for (uint32_t k = 0; k < user->sites.count; ++k) {
       const UserOnSite* link = user->sites.links[k];
       if (!link || !link->site || !link->site->vxString || !link->site->vxString[0]) continue;
       const uint32_t site = ProxAddTableItem(reportSites, link->site->vxString);
-      const uint32_t who = ProxAddTableItem(reportUsers, user->vxString);
-      if (!site || !who) {
-        *error = !site ? "Could not find site when accumulating UserOnSite records"
-                       : "Could not find user when accumulating UserOnSite records";
+      if (!site) {
+        *error = "Could not find site when accumulating UserOnSite records";
         return false;
       }
+      if (!ru) {
+        const uint32_t who = ProxAddTableItem(reportUsers, user->vxString);
+        if (!who) {
+          *error = "Could not find user when accumulating UserOnSite records";
+          return false;
+        }
+        ru = ProxItem(reportUsers, who - 1);
+      }
       auto* rs = ProxItem(reportSites, site - 1);
-      auto* ru = ProxItem(reportUsers, who - 1);
       UserOnSite* into = ProxFindUserOnSite(report, ru, rs);
       if (!into) {
         // A new link starts from nothing and takes the day's figures.
