@@ -182,6 +182,7 @@ PageFacts* PageCache::Insert(const PageFacts& built, uint32_t hash, std::string_
 
 PageKey PageCache::KeyOf(const RirRecord* hit, int overrideMultiHome, int ftp) {
   PageKey key;
+  key.ftp = ftp != 0;
   if (!hit || !hit->lpszURL) return key;
   const char* text = hit->lpszURL;
   key.url = std::string_view(text, textscan::FirstOfTerminated(text, kMaxUrl + 1));
@@ -189,7 +190,6 @@ PageKey PageCache::KeyOf(const RirRecord* hit, int overrideMultiHome, int ftp) {
   if (hit->szServerName[0] && !overrideMultiHome)
     key.server = std::string_view(hit->szServerName,
                                   textscan::FirstOfTerminated(hit->szServerName, sizeof hit->szServerName));
-  key.ftp = ftp != 0;
   key.valid = true;
   key.hash = HashKey(key.url, key.server, key.ftp);
   return key;
@@ -199,8 +199,9 @@ void PageCache::Prefetch(const PageKey& key) const {
   if (key.valid && !resting_ && !slots_.empty()) __builtin_prefetch(&slots_[key.hash & (slots_.size() - 1)]);
 }
 
-PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
+PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit,
                                const PageKey& key, PageNameScratch& scratch) {
+  const int ftp = key.ftp;
   if (!key.valid || resting_) {
     if (resting_) --resting_;
     return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);

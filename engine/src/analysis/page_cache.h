@@ -80,11 +80,11 @@ class PageCache {
   // Asks for the key's slot ahead of Classify, so that its fetch from memory
   // overlaps the hit's other look-ups.
   void Prefetch(const PageKey& key) const;
-  // The facts of the hit's URL (key: KeyOf the same hit and settings), or
-  // null when the hit has no URL. The page name settings are those of
+  // The facts of the hit's URL (key: KeyOf the same hit, settings and FTP),
+  // or null when the hit has no URL. The page name settings are those of
   // tables and overrideMultiHome; a change of them empties the cache.
-  PageFacts* Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
-                      const PageKey& key, PageNameScratch& scratch);
+  PageFacts* Classify(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, const PageKey& key,
+                      PageNameScratch& scratch);
   // Drops every entry (the settings the facts came from are going).
   void Forget();
   size_t size() const { return count_; }

@@ -420,8 +420,8 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   // The URL's page facts are read after the visit steps: their slot's fetch
   // from memory runs beside those.
   if (record->wMethod != RIR_METHOD_OTHER) {
-    s.pageFtp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
-    s.pageKey = PageCache::KeyOf(record, context.overrideMultiHome, s.pageFtp);
+    const int ftp = record->lpszProtocol && _strnicmp(record->lpszProtocol, "FTP", 3) == 0;
+    s.pageKey = PageCache::KeyOf(record, context.overrideMultiHome, ftp);
     s.caches->pageFacts.Prefetch(s.pageKey);
   }
 

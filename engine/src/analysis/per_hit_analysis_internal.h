@@ -33,8 +33,7 @@ struct HitState {
   ClientIndex::Key clientKey;
   bool referrerKeyed;         // referrerKey holds the referrer's key
   ReferrerIndex::Key referrerKey;
-  int pageFtp;                // the hit was an FTP transfer
-  PageKey pageKey;            // its URL's key in the page cache
+  PageKey pageKey;            // its URL's key in the page cache (and FTP)
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it
   int pathPos;

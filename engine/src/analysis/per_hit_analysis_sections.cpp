@@ -149,8 +149,7 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
 
 bool BuildHitPage(HitState& s) {
   RirRecord* record = s.record;
-  PageFacts* facts = s.caches->pageFacts.Classify(s.tables, s.context->overrideMultiHome, record, s.pageFtp,
-                                                  s.pageKey, s.caches->pages);
+  PageFacts* facts = s.caches->pageFacts.Classify(s.tables, s.context->overrideMultiHome, record, s.pageKey, s.caches->pages);
   if (!facts) return false;
   s.facts = facts;
   s.page = facts->page;

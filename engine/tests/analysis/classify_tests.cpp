@@ -154,7 +154,7 @@ PageFacts* ClassifyHit(PageCache& cache, const AnalysisTables* tables, int overr
                        int ftp, PageNameScratch& scratch) {
   PageKey key = PageCache::KeyOf(hit, overrideMultiHome, ftp);
   cache.Prefetch(key);
-  return cache.Classify(tables, overrideMultiHome, hit, ftp, key, scratch);
+  return cache.Classify(tables, overrideMultiHome, hit, key, scratch);
 }
 
 // A kept answer is the one a build gives, on the URL's first hit and on the
