@@ -113,7 +113,7 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   // Most lines are a few hundred bytes: copied inline, not through a call.
   if (length <= kShortLine) ShortCopy(buffer, line, length);
   else memcpy(buffer, line, length);
-  memset(buffer + length, 0, RIR_LINE_SLACK);
+  ShortZero<RIR_LINE_SLACK>(buffer + length);
 
   record->dwRecordSize = 0;
   record->wRecordKind = 0;

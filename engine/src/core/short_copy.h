@@ -2,8 +2,11 @@
 // memcpy is a call and a size dispatch under Wine for every one of them.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace short_copy {
 
@@ -33,4 +36,17 @@ inline void ShortCopy(char* dst, const char* src, size_t n) {
   } else {
     for (size_t i = 0; i < n; ++i) dst[i] = src[i];
   }
+}
+
+// Clears exactly n bytes (n fixed, at least 16) by 16-byte stores, the last
+// one overlapping. A memset of this size compiles to rep stos, whose start
+// alone costs more than these few stores.
+template <size_t n>
+inline void ShortZero(char* dst) {
+  static_assert(n >= 16, "ShortZero clears 16 bytes at least");
+  const __m128i zero = _mm_setzero_si128();
+  [&]<size_t... k>(std::index_sequence<k...>) {
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k * 16), zero), ...);
+  }(std::make_index_sequence<n / 16>{});
+  if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), zero);
 }
