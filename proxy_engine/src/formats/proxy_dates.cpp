@@ -118,17 +118,19 @@ long SecondsPlace(int layout, const char* t, size_t length) {
 // The time of a date text from the read's recent dates: true and *t when
 // one is the same text but for its seconds.
 bool RecentDate(LogDates& dates, int layout, int order, int forced, const char* text, time_t* t) {
+  constexpr size_t kNotMeasured = ~size_t{0};
+  size_t length = kNotMeasured;
   for (int n = 0; n < 2; ++n) {
     const LogDates::Recent& r = dates.recent[n];
     if (!r.valid || r.layout != layout || r.defaultOrder != order || r.forcedOrder != forced || r.zone != _timezone ||
         r.daylight != _daylight)
       continue;
-    // The kept text has no zero before its end, so a shorter text stops
-    // the compare at its own end.
-    size_t i = 0;
-    for (; i < r.length; ++i)
-      if (i == r.secondsAt || i == r.secondsAt + 1 ? !IsDigit(text[i]) : text[i] != r.text[i]) break;
-    if (i != r.length || text[i] != '\0') continue;
+    // Of the same length, the text then holds the bytes the compares read.
+    if (length == kNotMeasured) length = TextLength(text, sizeof r.text);
+    const size_t at = r.secondsAt;
+    if (length != r.length || !ProxSameBytes(text, r.text, at) || !IsDigit(text[at]) || !IsDigit(text[at + 1]) ||
+        !ProxSameBytes(text + at + 2, r.text + at + 2, length - at - 2))
+      continue;
     const int seconds = TwoDigits(text + r.secondsAt);
     if (seconds > 59) return false;  // the full read refuses it
     *t = r.minute + seconds;

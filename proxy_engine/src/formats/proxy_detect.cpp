@@ -14,15 +14,16 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // 9 or 10 digits, a point and exactly 3 digits among the first 15
-// characters: the native log's leading time.
-bool LeadingSecondsAndMillis(const char* text, size_t length) {
+// characters: the native log's leading time. The point's offset, or 0 when
+// the text does not start so.
+size_t LeadingSecondsAndMillis(const char* text, size_t length) {
   const size_t n = length < 15 ? length : 15;
   size_t before = 0, after = 0, i = 0;
   while (i < n && IsDigit(text[i])) ++before, ++i;
-  if (i >= n || text[i] != '.') return false;
+  if (i >= n || text[i] != '.') return 0;
   ++i;
   while (i < n && IsDigit(text[i])) ++after, ++i;
-  return (before == 9 || before == 10) && after == 3;
+  return (before == 9 || before == 10) && after == 3 ? before : 0;
 }
 
 bool WeekdayDateAt(const char* p, size_t left) {
@@ -188,6 +189,7 @@ WORD Finish(const LogFile* f, WORD code) {
 WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLineMarks* found, size_t firstStop) {
   if (found) {
     found->end = ProxLineMarks::kUnknown;
+    found->point = ProxLineMarks::kUnknown;
     found->commaCount = 0;
     found->allCommas = false;
   }
@@ -195,8 +197,11 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
   // The rules in their order: a directive, the native log's leading time,
   // then the comma and bracket rules.
-  if (length > 15 && LeadingSecondsAndMillis(text, length))
-    return DirectiveLine(text, length, found, firstStop) ? PROXFMT_W3C : PROXFMT_NATIVE;
+  if (const size_t point = length > 15 ? LeadingSecondsAndMillis(text, length) : 0) {
+    if (DirectiveLine(text, length, found, firstStop)) return PROXFMT_W3C;
+    if (found) found->point = point;
+    return PROXFMT_NATIVE;
+  }
 
   // A line of a file whose read met no '#' or zero byte before its CR or
   // line feed, nor a '#' after: the rules look at the text before the line

@@ -93,26 +93,6 @@ constexpr RowsByLength kRowsByLength = [] {
   return x;
 }();
 
-// n bytes of a and b equal (n at most 2 * 8 + 8), by a few overlapping
-// word loads: a case-exact word, the common one, skips the byte-by-byte
-// case-blind compare.
-bool SameBytes(const char* a, const char* b, size_t n) {
-  auto same = [&](size_t at, auto word) {
-    decltype(word) x, y;
-    memcpy(&x, a + at, sizeof x);
-    memcpy(&y, b + at, sizeof y);
-    return x == y;
-  };
-  if (n >= 8) {
-    if (n > 16 && !same(8, uint64_t{})) return false;
-    return same(0, uint64_t{}) && same(n - 8, uint64_t{});
-  }
-  if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-static_assert(kLongestCacheWord <= 24, "SameBytes covers the longest cache word");
 
 }  // namespace
 
@@ -122,11 +102,6 @@ size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
   while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
   if (end < length) line[end] = '\0';
   return used;
-}
-
-void ProxEndField(char* start, char* p) {
-  *p = '\0';
-  while (p > start && p[-1] == ' ') *--p = '\0';
 }
 
 extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
@@ -151,7 +126,9 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
   for (size_t k = kRowsByLength.from[length]; k < kRowsByLength.from[length + 1]; ++k) {
     const CacheClass& c = kCacheClasses[kRowsByLength.row[k]];
-    if (!SameBytes(word, c.word, length) &&
+    // A case-exact word, the common one, skips the byte-by-byte case-blind
+    // compare.
+    if (!ProxSameBytes(word, c.word, length) &&
         (AsciiLower(static_cast<unsigned char>(c.word[0])) != first || !AsciiIEquals(word, c.word)))
       continue;
     rec->dwCacheCategory = c.category;
@@ -207,6 +184,6 @@ void ProxSetRecordSite(RirRecord* rec) {
   // its second name; the field is cleared whole (a few stores). Copied from
   // the URL, not from the site just written: loads of bytes still in flight
   // in the store buffer wait for them.
-  memset(rec->szServerName, 0, sizeof rec->szServerName);
+  ShortZero<sizeof rec->szServerName>(rec->szServerName);
   ShortCopy(rec->szServerName, host, kept);
 }

@@ -57,7 +57,7 @@ DWORD ProxParseCommaLine(const ProxParseArgs& a) {
     commas = textscan::Positions(b, ',', found, kFields);
   }
   if (commas < kFields - 1) return 0;  // a line needs 22 commas
-  char* field[kFields + 1] = {};
+  char* field[kFields];  // each set below
   field[0] = b;
   for (int n = 1; n < kFields; ++n) {
     char* at = b + comma[n - 1];

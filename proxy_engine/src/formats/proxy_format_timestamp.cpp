@@ -43,6 +43,13 @@ long LeadingSeconds(const char* text) {
   return static_cast<long>(value);
 }
 
+// The same for a text known to start with `digits` digits (at most 18).
+long DigitsBefore(const char* text, size_t digits) {
+  long long value = 0;
+  for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  return value > LONG_MAX ? LONG_MAX : static_cast<long>(value);
+}
+
 }  // namespace
 
 DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
@@ -52,15 +59,20 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   *a.passOver = TRUE;
 
   // The seconds are taken as the log writes them, without a zone.
-  const long seconds = LeadingSeconds(b);
+  const size_t point = a.marks ? a.marks->point : ProxLineMarks::kUnknown;
+  const long seconds = point != ProxLineMarks::kUnknown ? DigitsBefore(b, point) : LeadingSeconds(b);
   if (seconds == 0) return 0;
   rec->tHitTime = static_cast<time_t>(seconds);
 
   // The point nearly always ends the leading digits.
   char* fraction = b;
-  while (*fraction >= '0' && *fraction <= '9') ++fraction;
-  if (*fraction != '.') fraction = strchr(b, '.');
-  if (!fraction) return 0;
+  if (point != ProxLineMarks::kUnknown) {
+    fraction += point;
+  } else {
+    while (*fraction >= '0' && *fraction <= '9') ++fraction;
+    if (*fraction != '.') fraction = strchr(b, '.');
+    if (!fraction) return 0;
+  }
   // The seven fields after the fraction; the blanks that end them are
   // looked for only as far as the last one, 16 bytes a step.
   Fields blanks(fraction + 1);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "log_dates.h"
@@ -19,12 +21,15 @@
 // length when none; kUnknown when not looked for), and the commas of a
 // comma-format line (offsets into the line): commaCount is 0 when they are
 // not known, else at least the 21 that decided; with allCommas every comma
-// of the text up to kMostCommas is there.
+// of the text up to kMostCommas is there. point is the offset of the native
+// layout's leading time's '.', all digits before it (kUnknown for other
+// lines).
 struct ProxLineMarks {
   static constexpr size_t kUnknown = ~size_t{0};
   static constexpr int kCommas = 21;
   static constexpr int kMostCommas = 23;
   size_t end;
+  size_t point;
   size_t comma[kMostCommas];
   int commaCount;
   bool allCommas;
@@ -77,7 +82,28 @@ inline bool ProxIsLineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; 
 // run of CR and LF after it. Marks of the same line spare the search.
 size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks = nullptr);
 // Terminates a field at p and trims the blanks just before it.
-void ProxEndField(char* start, char* p);
+inline void ProxEndField(char* start, char* p) {
+  *p = '\0';
+  while (p > start && p[-1] == ' ') *--p = '\0';
+}
+// n bytes of a and b equal, compared by a few overlapping word loads.
+inline bool ProxSameBytes(const char* a, const char* b, size_t n) {
+  auto same = [&](size_t at, auto word) {
+    decltype(word) x, y;
+    memcpy(&x, a + at, sizeof x);
+    memcpy(&y, b + at, sizeof y);
+    return x == y;
+  };
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 < n; at += 8)
+      if (!same(at, uint64_t{})) return false;
+    return same(n - 8, uint64_t{});
+  }
+  if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 inline char* ProxSkipBlanks(char* p) {
   while (*p == ' ') ++p;
   return p;
