@@ -42,7 +42,10 @@ struct TopNameTable {
  * item is a valid one; a copy of an item must not keep the block (it would
  * be freed twice).
  */
-constexpr unsigned kFewIntervalSlots = 4;
+/* Five: a client of a many-client log is often seen in that many hours,
+   and the sixth entry would cost every item 8 bytes more than the blocks
+   it saves. */
+constexpr unsigned kFewIntervalSlots = 5;
 constexpr uint8_t kDenseIntervals = 0xFF;  /* `used` of the 32-slot form */
 struct IntervalCounters {
   uint8_t slot[kFewIntervalSlots];
