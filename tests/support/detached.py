@@ -3,7 +3,10 @@ for ctest fixtures (a setup test starts it, a cleanup test stops it).
 
 The server writes a JSON state file when it is ready, naming its own pid
 ("pid") and the pids of the programs it started ("children"); start waits
-for that file, stop ends them all. Every wait is bounded.
+for that file, stop ends them all. Every wait is bounded. A server lives
+until it is stopped or the process that ran its start (the ctest run) has
+ended: a fixed lifetime would end it under tests that run late in a long
+suite, and nothing at all would leave it behind an interrupted run.
 """
 import configparser
 import json
@@ -17,6 +20,7 @@ import time
 
 START_WAIT = 60
 STOP_WAIT = 15
+OWNER_ENV = "VX_FIXTURE_OWNER"  # pid of the run that started the server
 
 
 def start(argv, state_path, log_path):
@@ -24,8 +28,10 @@ def start(argv, state_path, log_path):
     1 when the server ended or did not get ready in time."""
     if os.path.exists(state_path):
         os.remove(state_path)
+    env = dict(os.environ, **{OWNER_ENV: str(fixture_owner())})
     with open(log_path, "ab") as log:
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+                                env=env)
     deadline = time.monotonic() + START_WAIT
     while time.monotonic() < deadline:
         if os.path.exists(state_path):
@@ -95,10 +101,40 @@ def free_port(kind=socket.SOCK_STREAM):
         return s.getsockname()[1]
 
 
-def publish_and_wait(state_ini, servers, json_state, children, lifetime):
+def fixture_owner():
+    """The pid of the ctest run above this process (a setup test may start
+    it through a shell), or of the parent when no ctest is found."""
+    pid = os.getppid()
+    while pid > 1:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            break
+        if stat[stat.index("(") + 1:stat.rindex(")")] == "ctest":
+            return pid
+        pid = int(stat[stat.rindex(")") + 2:].split()[1])
+    return os.getppid()
+
+
+def wait_while_owner_lives(stop, owner):
+    """Waits until the event `stop` is set or the process `owner` has ended
+    (0: no owner, only the event counts)."""
+    while not stop.wait(1):
+        if owner and not alive(owner):
+            return
+
+
+def exit_with_owner(owner):
+    """Ends this process once `owner` has ended; returns at once."""
+    threading.Thread(target=lambda: (wait_while_owner_lives(threading.Event(), owner), os._exit(0)),
+                     daemon=True).start()
+
+
+def publish_and_wait(state_ini, servers, json_state, children):
     """Writes the [servers] section the tests read, then the state file that
-    tells start the server is ready, and waits for SIGTERM or SIGINT (at
-    most `lifetime` seconds)."""
+    tells start the server is ready, and waits for SIGTERM or SIGINT, or for
+    the end of the run that started it."""
     cfg = configparser.ConfigParser()
     cfg.optionxform = str
     cfg["servers"] = {k: str(v) for k, v in servers.items()}
@@ -111,7 +147,7 @@ def publish_and_wait(state_ini, servers, json_state, children, lifetime):
     with open(json_state + ".tmp", "w") as f:
         json.dump({"pid": os.getpid(), "children": list(children)}, f)
     os.replace(json_state + ".tmp", json_state)
-    stop.wait(lifetime)
+    wait_while_owner_lives(stop, int(os.environ.get(OWNER_ENV, "0")))
 
 
 def main(script, serve, usage):

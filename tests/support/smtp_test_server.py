@@ -8,7 +8,9 @@ recipient whose name begins with "refuse" is refused with 550. A message
 to a recipient whose name begins with "nodata" is refused after its text
 (554), and one to "hangup..." is met by the connection closing without a
 reply; neither is kept. STATE, an
-INI file, gets the port, the folder (as Wine sees it) and the pid.
+INI file, gets the port, the folder (as Wine sees it) and the pid. The
+server lives until stop, or until the process that ran start (the ctest
+run) has ended.
 stop STATE: ends the server and removes the folder.
 """
 import configparser
@@ -23,10 +25,11 @@ import tempfile
 import threading
 import time
 
-LIFETIME = 900  # seconds; the server ends on its own if nobody stops it
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import detached  # noqa: E402
 
 
-def serve(state_path, folder):
+def serve(state_path, folder, owner):
     from aiosmtpd.controller import Controller
 
     count = [0]
@@ -74,7 +77,7 @@ def serve(state_path, folder):
     probe.close()
     controller = Controller(Keeper(), hostname="127.0.0.1", port=port)
     controller.start()
-    threading.Timer(LIFETIME, lambda: os._exit(0)).start()
+    detached.exit_with_owner(owner)
     cfg = configparser.ConfigParser()
     cfg["server"] = {"port": str(port), "folder": "Z:" + folder.replace("/", "\\"), "pid": str(os.getpid())}
     tmp = state_path + ".tmp"
@@ -89,6 +92,7 @@ def start(state_path):
     if os.path.exists(state_path):
         stop(state_path)
     folder = tempfile.mkdtemp(prefix="vx_smtp_")
+    owner = detached.fixture_owner()
     if os.fork() == 0:
         os.setsid()
         if os.fork() == 0:
@@ -97,7 +101,7 @@ def start(state_path):
                 os.dup2(null, fd)
             signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])
             try:
-                serve(state_path, folder)
+                serve(state_path, folder, owner)
             finally:
                 os._exit(0)
         os._exit(0)

@@ -197,8 +197,10 @@ int CreateDNSWindow() {
     if (!RegisterClassA(&wc)) return 0;
     g_class_registered = true;
   }
-  HWND w = CreateWindowA(kWindowClass, "DNS Window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  // Message-only: the window only takes posted answers, and a top-level one
+  // cannot be made where there is no display (a headless or service run),
+  // which would fail every look-up of the slow mode.
+  HWND w = CreateWindowA(kWindowClass, "DNS Window", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   if (!w) return 0;
   g_window = w;
   return 1;

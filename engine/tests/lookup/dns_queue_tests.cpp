@@ -324,6 +324,8 @@ TEST_F(Queue, SlowModeEndsTheLookupBeforeReturning) {
   InitDNSLookupMode();
   ASSERT_FALSE(DnsLookup_Threaded());
   ASSERT_EQ(CreateDNSWindow(), 1);
+  // Message-only, so the answers come where no display is open too.
+  EXPECT_EQ(FindWindowExA(HWND_MESSAGE, nullptr, "DNSLOOK", nullptr), DnsLookup_Window());
   Engine_Callbacks().currentPump = pump;
   ASSERT_EQ(queue("127.0.0.1"), 1);
   EXPECT_EQ(slot(0).state.load(), kSlotResolved);

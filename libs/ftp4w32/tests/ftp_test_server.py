@@ -13,6 +13,8 @@ beside a marker NAME.cut is sent only half, once (the marker goes), with a
 success reply: a transfer cut off that the client is not told about. Beside
 NAME.refuse, RETR of NAME is refused (550) while the marker is there; beside
 NAME.stall it is announced and never sent.
+The servers live until stop, or until the process that ran start (the
+ctest run) has ended.
 stop STATE: ends that process and removes a temporary root.
 """
 import configparser
@@ -25,11 +27,13 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
+import detached  # noqa: E402
+
 USER, PASSWORD = "vexlane", "s3cret-pass"
-LIFETIME = 900  # seconds; the servers end on their own if nobody stops them
 
 
-def serve(state_path, root):
+def serve(state_path, root, owner):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
@@ -90,7 +94,7 @@ def serve(state_path, root):
             held.append(c)
 
     threading.Thread(target=greet_and_hush, daemon=True).start()
-    threading.Timer(LIFETIME, lambda: os._exit(0)).start()
+    detached.exit_with_owner(owner)
 
     cfg = configparser.ConfigParser()
     cfg["server"] = {
@@ -115,6 +119,7 @@ def start(state_path, root=None):
     if os.path.exists(state_path):
         stop(state_path)
     root = os.path.abspath(root) if root else tempfile.mkdtemp(prefix="ftp4w32_root_")
+    owner = detached.fixture_owner()
     if os.fork() == 0:
         os.setsid()
         if os.fork() == 0:
@@ -122,7 +127,7 @@ def start(state_path, root=None):
             for fd in (0, 1, 2):
                 os.dup2(null, fd)
             try:
-                serve(state_path, root)
+                serve(state_path, root, owner)
             finally:
                 os._exit(0)
         os._exit(0)

@@ -79,6 +79,22 @@ class AlertReportTest : public ::testing::Test {
     if (script_) FreeLibrary(script_);
   }
 
+  // A quiet run's request for the profile; its scheduler-log lines go to
+  // *lines without their time.
+  AlertReportRequest QuietRequest(std::vector<std::string>* lines) {
+    AlertReportRequest r;
+    r.settings = &settings_;
+    r.profile_name = "Web";
+    r.profile_id = kProfile;
+    r.quiet = true;
+    r.paths = paths_;
+    r.runner = runner_;
+    r.resources = GetModuleHandleA(nullptr);
+    r.clock = [] { return kT0 + 600; };
+    r.log = [lines](const char* line) { lines->push_back(strchr(line, ',') ? strchr(line, ',') + 2 : line); };
+    return r;
+  }
+
   void WriteLog(const std::vector<Entry>& entries) {
     std::string bytes = vxls::FileHeader();
     for (const Entry& e : entries) {
@@ -352,17 +368,8 @@ TEST_F(AlertReportTest, ProgressDialogRunsQuietlyAndStopCancels) {
   settings_.report_type = kCompleteReport;
   std::string dest = "file:///" + tmp_.file("out\\run.htm");
   strcpy(settings_.destination, dest.c_str());
-  AlertReportRequest r;
-  r.settings = &settings_;
-  r.profile_name = "Web";
-  r.profile_id = kProfile;
-  r.quiet = true;
-  r.paths = paths_;
-  r.runner = runner_;
-  r.resources = GetModuleHandleA(nullptr);
-  r.clock = [] { return kT0 + 600; };
   std::vector<std::string> lines;
-  r.log = [&](const char* line) { lines.push_back(strchr(line, ',') ? strchr(line, ',') + 2 : line); };
+  AlertReportRequest r = QuietRequest(&lines);
   bool shot = false;
   r.observer = [&](HWND dialog, const char* status) {
     if (shot || strncmp(status, "Summarizing", 11) != 0) return;
@@ -413,17 +420,8 @@ TEST_F(AlertReportTest, FtpDestinationDeliversTheReportAndItsPictures) {
   strcpy(settings_.destination, ("ftp://127.0.0.1:" + port + "/up/health.htm").c_str());
   strcpy(settings_.user, "reports");
   strcpy(settings_.password, "up load!");
-  AlertReportRequest r;
-  r.settings = &settings_;
-  r.profile_name = "Web";
-  r.profile_id = kProfile;
-  r.quiet = true;
-  r.paths = paths_;
-  r.runner = runner_;
-  r.resources = GetModuleHandleA(nullptr);
-  r.clock = [] { return kT0 + 600; };
   std::vector<std::string> lines;
-  r.log = [&](const char* line) { lines.push_back(line); };
+  AlertReportRequest r = QuietRequest(&lines);
   ASSERT_EQ(RunAlertReport(nullptr, r), 1) << (lines.size() > 1 ? lines[1] : "");
   std::string folder = tmp_.file("reports") + "\\";
   std::string local = ReadWhole(folder + "health.htm");
@@ -431,6 +429,36 @@ TEST_F(AlertReportTest, FtpDestinationDeliversTheReportAndItsPictures) {
   EXPECT_EQ(ReadWhole(root + "\\up\\health.htm"), local);
   for (const char* img : {"ALERT.GIF", "ALERTUP.GIF", "ALERTDN.GIF"})
     EXPECT_EQ(ReadWhole(root + "\\up\\" + img).substr(0, 6), "GIF89a") << img;
+}
+
+// A script that ends well but lists no file for delivery.
+INT_PTR WINAPI ListsNothing(INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR, INT_PTR) {
+  return 0;
+}
+
+// An upload with nothing to upload fails with its reason, in the scheduler
+// log of a quiet run rather than in a box.
+TEST_F(AlertReportTest, UploadWithNoFileToSendSaysWhy) {
+  WriteLog({State(kT0, "INIT", "UP"), State(kT0 + 60, "STATUS", "DOWN")});
+  const struct {
+    int url_type;
+    const char* destination;
+    const char* message;
+  } cases[] = {
+      {1, "ftp://127.0.0.1:1/up/health.htm", "FTP upload failed: the report left no file to send."},
+      {3, "mailto:reports@example.com/health.htm", "e-mail upload failed: the report left no file to send."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    settings_.report_type = kShortReport;
+    settings_.url_type = c.url_type;
+    strcpy(settings_.destination, c.destination);
+    std::vector<std::string> lines;
+    AlertReportRequest r = QuietRequest(&lines);
+    r.runner = &ListsNothing;
+    EXPECT_EQ(RunAlertReport(nullptr, r), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"BEGIN: foreground report", c.message, "END: foreground report"}));
+  }
 }
 
 TEST(AlertMemorizedReport, RoundTripKeepsLongDescriptionsAndScramblesThePassword) {

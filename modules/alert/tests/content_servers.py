@@ -25,7 +25,6 @@ from pyftpdlib.servers import ThreadedFTPServer
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import detached  # noqa: E402
 
-LIFETIME = 1800
 STALL_SECONDS = 60
 LOCK = threading.Lock()
 
@@ -101,7 +100,7 @@ def serve(state_ini, json_state):
 
     detached.publish_and_wait(state_ini, {"web_port": web.server_address[1], "ftp_port": ftp.address[1],
                                           "stranger_port": stranger.server_address[1], "root": root},
-                              json_state, [], LIFETIME)
+                              json_state, [])
     ftp.close_all()
     return 0
 

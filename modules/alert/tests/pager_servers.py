@@ -46,7 +46,6 @@ import detached  # noqa: E402
 COM_PORT = "com42"
 DIALOG_COM_PORT = "com4"
 PROXY_USER, PROXY_PASSWORD = "pageproxy", "proxy-secret"
-LIFETIME = 1800
 TINYPROXY = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sbin:/usr/bin")
 SOCAT = shutil.which("socat") or shutil.which("socat", path="/usr/bin")
 
@@ -331,7 +330,7 @@ def serve(state_ini, json_state):
                                           "form_port": form.server_address[1],
                                           "silent_port": silent.getsockname()[1], "proxy_port": proxy_port,
                                           "proxy_user": PROXY_USER, "proxy_password": PROXY_PASSWORD},
-                              json_state, children, LIFETIME)
+                              json_state, children)
     for p in (proxy, socat):
         p.terminate()
         try:

@@ -20,7 +20,6 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "support"))
 import detached  # noqa: E402
 
-LIFETIME = 1800
 STALL_SECONDS = 60
 DNSMASQ = shutil.which("dnsmasq") or shutil.which("dnsmasq", path="/usr/sbin:/usr/bin:/sbin")
 
@@ -76,7 +75,7 @@ def serve(state_ini, json_state):
         time.sleep(0.1)
 
     detached.publish_and_wait(state_ini, {"web_port": web.server_address[1], "dns_port": dns_port}, json_state,
-                              [dns.pid], LIFETIME)
+                              [dns.pid])
     dns.terminate()
     try:
         dns.wait(5)

@@ -32,6 +32,7 @@
 #include "monitor_config.h"
 #include "program_panel.h"
 #include "protocol_table.h"
+#include "snmp_get_probe.h"
 #include "status_log.h"
 #include "status_log_reader.h"
 #include "vx_testkit.h"
@@ -44,6 +45,10 @@ using alerttest::OpenAddWizard;
 using alerttest::Wizard;
 
 constexpr int kBound = 60000;
+// A device is down after two failed probes. The slowest is a GET that no
+// agent answers: every try of the manager session waits out its time-out.
+constexpr int kSlowestProbeMs = kSnmpGetTimeoutMs * (kSnmpGetRetries + 1);
+constexpr int kDownBound = kBound + 2 * kSlowestProbeMs;
 constexpr char kProductOid[] = "1.3.6.1.4.1.32473.4";
 constexpr char kAgentKey[] = "SYSTEM\\CurrentControlSet\\Services\\SNMP\\Parameters\\ExtensionAgents";
 constexpr char kDownCode[] = "0000";  // the numeric pager's down code when none is set
@@ -383,7 +388,7 @@ TEST_F(ProgramWizard, EachKindIsBuiltAndItsAlertsRaised) {
       const std::string status = status_of(k.description);
       return k.up ? status == "Up" : status == "Down" || (k.recovery && status == "Down/Recovering");
     };
-    vxtest::pump_messages(kBound, reached);
+    vxtest::pump_messages(kDownBound, reached);
     EXPECT_TRUE(reached()) << status_of(k.description);
     if (k.up) continue;
     const std::string address = Address(k, stamp_);

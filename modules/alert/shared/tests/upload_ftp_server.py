@@ -21,8 +21,6 @@ from pyftpdlib.servers import ThreadedFTPServer
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tests", "support"))
 import detached  # noqa: E402
 
-LIFETIME = 900
-
 
 def serve(state_ini, json_state):
     root = tempfile.mkdtemp(prefix="vx_upload_")
@@ -55,7 +53,7 @@ def serve(state_ini, json_state):
     ftp = ThreadedFTPServer(("127.0.0.1", detached.free_port()), Handler)
     threading.Thread(target=ftp.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
     detached.publish_and_wait(state_ini, {"ftp_port": ftp.address[1], "root": "Z:" + root.replace("/", "\\")},
-                              json_state, [], LIFETIME)
+                              json_state, [])
     ftp.close_all()
     shutil.rmtree(root, ignore_errors=True)
     return 0

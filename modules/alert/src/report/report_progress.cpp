@@ -138,13 +138,16 @@ void Finish(HWND dialog, Progress& p) {
       VXUI_ShowHTMDocument(dialog, p.run->report_file.c_str());
     } else if (type == 1 || type == 3) {
       SetDlgItemTextA(dialog, IDC_REPORT_STATUS, type == 1 ? "FTP upload..." : "e-mail upload...");
+      const char* upload = type == 1 ? "FTP upload" : "e-mail upload";
       std::string error;
       if (p.run->delivery.empty()) {
+        // The script listed no file: say so, or the run fails without a word.
         result = 0;
+        ReportMessage(dialog, r, std::string(upload) + " failed: the report left no file to send.");
       } else if (!vxrep::DeliverReportFiles(p.bar, p.destination, r.settings->user, r.settings->password,
                                              p.run->delivery, &error)) {
         result = 0;
-        ReportMessage(dialog, r, type == 3 ? std::string("e-mail upload failed.") : error);
+        ReportMessage(dialog, r, type == 3 ? std::string(upload) + " failed." : error);
       }
     }
   }
