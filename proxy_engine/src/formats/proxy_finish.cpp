@@ -104,8 +104,11 @@ size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
   return used;
 }
 
-extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
-  if (!rec) return;
+namespace {
+
+// The cache classes of a record whose cache word, if any, is `length` bytes
+// long (kUnknown: not yet measured).
+void ClassifyCache(RirRecord* rec, size_t length) {
   rec->dwCacheCategory = PROXCACHE_NO_DETAILS;
   rec->dwCacheSource = PROXSOURCE_UNKNOWN;
   if (!rec->lpszCacheWord) {
@@ -121,7 +124,7 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   }
   // Rows whose first letter differs are passed without a full compare.
   const char* word = rec->lpszCacheWord;
-  const size_t length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
+  if (length == ProxLineMarks::kUnknown) length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
   if (length > kLongestCacheWord) return;
   const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
   for (size_t k = kRowsByLength.from[length]; k < kRowsByLength.from[length + 1]; ++k) {
@@ -138,9 +141,15 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   }
   // Any other word (a denied request among them) keeps the success its
   // status gives: it is no sign that anything was served.
+}
+
+}  // namespace
+
+extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
+  if (rec) ClassifyCache(rec, ProxLineMarks::kUnknown);
 } QUILLAN_BARRIER()
 
-void ProxFinishRecord(RirRecord* rec) {
+void ProxFinishRecord(RirRecord* rec, size_t cacheWordLength) {
   if (rec->lpszCookie) {
     const EngineSettings& s = Engine_Settings();
     const char* cookie = rec->lpszCookie;
@@ -154,7 +163,7 @@ void ProxFinishRecord(RirRecord* rec) {
     case 3: rec->bSuccess = 1; break;
     default: rec->bSuccess = 0; break;
   }
-  ClassifyCacheStatus(rec);
+  ClassifyCache(rec, cacheWordLength);
   rec->dwBytes = static_cast<DWORD>(Count(rec->lpszBytesReceived) + Count(rec->lpszBytesSent));
   rec->dwRecordSize = sizeof(RirRecord);
   rec->wRecordKind = 0;

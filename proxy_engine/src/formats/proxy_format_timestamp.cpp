@@ -43,10 +43,25 @@ long LeadingSeconds(const char* text) {
   return static_cast<long>(value);
 }
 
+// The value of eight digits read as one word: pairs, then fours, then the
+// eight are joined by three multiplies instead of a chain of eight.
+uint64_t EightDigits(const char* text) {
+  uint64_t v;
+  memcpy(&v, text, sizeof v);
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
+
 // The same for a text known to start with `digits` digits (at most 18).
 long DigitsBefore(const char* text, size_t digits) {
   long long value = 0;
-  for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  size_t i = 0;
+  if (digits >= 8) {
+    value = static_cast<long long>(EightDigits(text));
+    i = 8;
+  }
+  for (; i < digits; ++i) value = value * 10 + (text[i] - '0');
   return value > LONG_MAX ? LONG_MAX : static_cast<long>(value);
 }
 
@@ -85,8 +100,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   char* after = url ? blanks.Next(url) : nullptr;
   if (!after || ProxIsLineEnd(*after)) return 0;
 
-  char* slash = result;
-  while (*slash && *slash != '/') ++slash;
+  // One block compare: the word's length varies too much from line to line
+  // for a byte loop's exit to be predicted.
+  char* slash = result + textscan::FirstOfTerminated(result, SIZE_MAX, '/');
   if (!*slash) return 0;
   *slash = '\0';
   rec->lpszClientHost = client;
@@ -101,7 +117,7 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   RirRecord_FillDefaults(rec);
   rec->lpszReferrer = nullptr;
   rec->lpszCookie = nullptr;
-  ProxFinishRecord(rec);
+  ProxFinishRecord(rec, static_cast<size_t>(slash - result));
   *a.passOver = FALSE;
   return static_cast<DWORD>(used);
 }

@@ -64,7 +64,9 @@ int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm)
 // record is finished. 1 for a hit, 0 for a line to pass over.
 int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* record);
 // Cookie, status, success, cache classes, bytes and the record header.
-void ProxFinishRecord(RirRecord* record);
+// cacheWordLength is the cache word's length where the parser found its end
+// already, else kUnknown.
+void ProxFinishRecord(RirRecord* record, size_t cacheWordLength = ProxLineMarks::kUnknown);
 // The site text from the URL's host part, into the site field and, cleared
 // behind it, the destination host field the DNS queue looks up.
 void ProxSetRecordSite(RirRecord* record);
