@@ -29,10 +29,30 @@ bool StartsWithVisitorId(const char* s) {
   return IsDigit(*s);
 }
 
+// The value of a text of one to seven digits ended by a non-digit, read as
+// one word: counts vary in length from line to line, so a byte loop's exit
+// is mispredicted. -1 for any other text, or one too near the end of its
+// page to load eight bytes from without touching the next page.
+long ShortDigits(const char* text) {
+  constexpr uintptr_t kPage = 4096;
+  if ((reinterpret_cast<uintptr_t>(text) & (kPage - 1)) > kPage - 8) return -1;
+  uint64_t v;
+  memcpy(&v, text, sizeof v);
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so; a
+  // carry out of a non-digit only reaches bytes after it.
+  const uint64_t other = ((v & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                         (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+  if (!other) return -1;
+  const int digits = __builtin_ctzll(other) / 8;
+  if (digits == 0) return -1;
+  return static_cast<long>(ProxDigitsWord(v << (64 - 8 * digits)));
+}
+
 // 0 for an empty text or one that starts with '-'.
 long Count(const char* text) {
   text = Txt(text);
   if (!*text || *text == '-') return 0;
+  if (const long n = ShortDigits(text); n >= 0) return n;
   const long n = FieldNumber(text);
   return n < 0 ? 0 : n;
 }

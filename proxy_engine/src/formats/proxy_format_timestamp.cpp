@@ -43,22 +43,14 @@ long LeadingSeconds(const char* text) {
   return static_cast<long>(value);
 }
 
-// The value of eight digits read as one word: pairs, then fours, then the
-// eight are joined by three multiplies instead of a chain of eight.
-uint64_t EightDigits(const char* text) {
-  uint64_t v;
-  memcpy(&v, text, sizeof v);
-  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
-  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
-  return (v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
-}
-
 // The same for a text known to start with `digits` digits (at most 18).
 long DigitsBefore(const char* text, size_t digits) {
   long long value = 0;
   size_t i = 0;
   if (digits >= 8) {
-    value = static_cast<long long>(EightDigits(text));
+    uint64_t word;
+    memcpy(&word, text, sizeof word);
+    value = static_cast<long long>(ProxDigitsWord(word));
     i = 8;
   }
   for (; i < digits; ++i) value = value * 10 + (text[i] - '0');

@@ -88,6 +88,14 @@ inline void ProxEndField(char* start, char* p) {
   *p = '\0';
   while (p > start && p[-1] == ' ') *--p = '\0';
 }
+// The value of eight decimal digits as loaded from text into a word (first
+// digit in the lowest byte; zero bytes count as leading zeros): pairs, then
+// fours, then the eight are joined by three multiplies instead of a chain.
+inline uint64_t ProxDigitsWord(uint64_t v) {
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
+}
 // n bytes of a and b equal, compared by a few overlapping word loads.
 inline bool ProxSameBytes(const char* a, const char* b, size_t n) {
   auto same = [&](size_t at, auto word) {
