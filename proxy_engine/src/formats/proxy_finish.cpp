@@ -29,10 +29,30 @@ bool StartsWithVisitorId(const char* s) {
   return IsDigit(*s);
 }
 
+// The value of a text of one to seven digits ended by a non-digit, read as
+// one word: counts vary in length from line to line, so a byte loop's exit
+// is mispredicted. -1 for any other text, or one too near the end of its
+// page to load eight bytes from without touching the next page.
+long ShortDigits(const char* text) {
+  constexpr uintptr_t kPage = 4096;
+  if ((reinterpret_cast<uintptr_t>(text) & (kPage - 1)) > kPage - 8) return -1;
+  uint64_t v;
+  memcpy(&v, text, sizeof v);
+  // A byte is a digit when its high half is 3 and adding 6 keeps it so; a
+  // carry out of a non-digit only reaches bytes after it.
+  const uint64_t other = ((v & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                         (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull);
+  if (!other) return -1;
+  const int digits = __builtin_ctzll(other) / 8;
+  if (digits == 0) return -1;
+  return static_cast<long>(ProxDigitsWord(v << (64 - 8 * digits)));
+}
+
 // 0 for an empty text or one that starts with '-'.
 long Count(const char* text) {
   text = Txt(text);
   if (!*text || *text == '-') return 0;
+  if (const long n = ShortDigits(text); n >= 0) return n;
   const long n = FieldNumber(text);
   return n < 0 ? 0 : n;
 }
@@ -104,8 +124,11 @@ size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
   return used;
 }
 
-extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
-  if (!rec) return;
+namespace {
+
+// The cache classes of a record whose cache word, if any, is `length` bytes
+// long (kUnknown: not yet measured).
+void ClassifyCache(RirRecord* rec, size_t length) {
   rec->dwCacheCategory = PROXCACHE_NO_DETAILS;
   rec->dwCacheSource = PROXSOURCE_UNKNOWN;
   if (!rec->lpszCacheWord) {
@@ -121,7 +144,7 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   }
   // Rows whose first letter differs are passed without a full compare.
   const char* word = rec->lpszCacheWord;
-  const size_t length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
+  if (length == ProxLineMarks::kUnknown) length = textscan::FirstOfTerminated(word, kLongestCacheWord + 1);
   if (length > kLongestCacheWord) return;
   const unsigned char first = AsciiLower(static_cast<unsigned char>(word[0]));
   for (size_t k = kRowsByLength.from[length]; k < kRowsByLength.from[length + 1]; ++k) {
@@ -138,9 +161,15 @@ extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
   }
   // Any other word (a denied request among them) keeps the success its
   // status gives: it is no sign that anything was served.
+}
+
+}  // namespace
+
+extern "C" BROKKAN_API void WINAPI ClassifyCacheStatus(RirRecord* rec) try {
+  if (rec) ClassifyCache(rec, ProxLineMarks::kUnknown);
 } QUILLAN_BARRIER()
 
-void ProxFinishRecord(RirRecord* rec) {
+void ProxFinishRecord(RirRecord* rec, size_t cacheWordLength) {
   if (rec->lpszCookie) {
     const EngineSettings& s = Engine_Settings();
     const char* cookie = rec->lpszCookie;
@@ -154,7 +183,7 @@ void ProxFinishRecord(RirRecord* rec) {
     case 3: rec->bSuccess = 1; break;
     default: rec->bSuccess = 0; break;
   }
-  ClassifyCacheStatus(rec);
+  ClassifyCache(rec, cacheWordLength);
   rec->dwBytes = static_cast<DWORD>(Count(rec->lpszBytesReceived) + Count(rec->lpszBytesSent));
   rec->dwRecordSize = sizeof(RirRecord);
   rec->wRecordKind = 0;

@@ -46,7 +46,14 @@ long LeadingSeconds(const char* text) {
 // The same for a text known to start with `digits` digits (at most 18).
 long DigitsBefore(const char* text, size_t digits) {
   long long value = 0;
-  for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  size_t i = 0;
+  if (digits >= 8) {
+    uint64_t word;
+    memcpy(&word, text, sizeof word);
+    value = static_cast<long long>(ProxDigitsWord(word));
+    i = 8;
+  }
+  for (; i < digits; ++i) value = value * 10 + (text[i] - '0');
   return value > LONG_MAX ? LONG_MAX : static_cast<long>(value);
 }
 
@@ -85,8 +92,9 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   char* after = url ? blanks.Next(url) : nullptr;
   if (!after || ProxIsLineEnd(*after)) return 0;
 
-  char* slash = result;
-  while (*slash && *slash != '/') ++slash;
+  // One block compare: the word's length varies too much from line to line
+  // for a byte loop's exit to be predicted.
+  char* slash = result + textscan::FirstOfTerminated(result, SIZE_MAX, '/');
   if (!*slash) return 0;
   *slash = '\0';
   rec->lpszClientHost = client;
@@ -101,7 +109,7 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   RirRecord_FillDefaults(rec);
   rec->lpszReferrer = nullptr;
   rec->lpszCookie = nullptr;
-  ProxFinishRecord(rec);
+  ProxFinishRecord(rec, static_cast<size_t>(slash - result));
   *a.passOver = FALSE;
   return static_cast<DWORD>(used);
 }

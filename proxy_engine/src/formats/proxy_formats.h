@@ -64,7 +64,9 @@ int ProxParseNumericDate(const char* text, const LogDates& dates, struct tm* tm)
 // record is finished. 1 for a hit, 0 for a line to pass over.
 int ProxCompleteRecord(LogDates& dates, WORD format, RirRecord* record);
 // Cookie, status, success, cache classes, bytes and the record header.
-void ProxFinishRecord(RirRecord* record);
+// cacheWordLength is the cache word's length where the parser found its end
+// already, else kUnknown.
+void ProxFinishRecord(RirRecord* record, size_t cacheWordLength = ProxLineMarks::kUnknown);
 // The site text from the URL's host part, into the site field and, cleared
 // behind it, the destination host field the DNS queue looks up.
 void ProxSetRecordSite(RirRecord* record);
@@ -85,6 +87,14 @@ size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks = nullp
 inline void ProxEndField(char* start, char* p) {
   *p = '\0';
   while (p > start && p[-1] == ' ') *--p = '\0';
+}
+// The value of eight decimal digits as loaded from text into a word (first
+// digit in the lowest byte; zero bytes count as leading zeros): pairs, then
+// fours, then the eight are joined by three multiplies instead of a chain.
+inline uint64_t ProxDigitsWord(uint64_t v) {
+  v = (v & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32;
 }
 // n bytes of a and b equal, compared by a few overlapping word loads.
 inline bool ProxSameBytes(const char* a, const char* b, size_t n) {

@@ -142,6 +142,14 @@ const Case kCases[] = {
     {"native line ending at the URL", "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x"},
     {"native memory hit", "1700000000.123 5 10.0.0.2 TCP_MEM_HIT/200 10 GET http://h/x - NONE/- -",
      7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 10, "TCP_MEM_HIT", 0, 0, 1, "2023-11-14 22:13:20", "h"},
+    {"native line with a seven-digit byte count", "1700000000.123 5 10.0.0.2 TCP_HIT/200 1234567 GET http://h/x - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 1234567, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
+    {"native line with a eight-digit byte count", "1700000000.123 5 10.0.0.2 TCP_HIT/200 12345678 GET http://h/x - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 12345678, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
+    {"native line with a signed byte count", "1700000000.123 5 10.0.0.2 TCP_HIT/200 +42 GET http://h/x - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 42, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
+    {"native line with a suffixed byte count", "1700000000.123 5 10.0.0.2 TCP_HIT/200 42k GET http://h/x - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 42, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
     // Padding of more blanks than the parser lists in one pass, before a
     // field and before the line's end.
     {"native line padded past the listed blanks", "1700000000.123                                                            5 10.0.0.2 TCP_HIT/200 10 GET                              "
