@@ -25,10 +25,8 @@ static_assert(offsetof(TemplateTable, IntervalBytes) == offsetof(TemplateTableRe
 static_assert(offsetof(TemplateTable, TopTablesPtr) >= TEMPLATE_TABLE_COMMON_BYTES);
 #pragma GCC diagnostic pop
 static_assert(offsetof(SummaryTable, reserved) == offsetof(SummaryTableRecord, reserved));
-// An item record opens with the common part both engines store.
-static_assert(offsetof(NameTableRecord, vxIntervalUsers) == offsetof(NameTableCommonRecord, vxIntervalUsers) &&
-              offsetof(NameTableRecord, vxTotalBytes) == offsetof(NameTableCommonRecord, vxTotalBytes) &&
-              offsetof(NameTableRecord, vxString) == sizeof(NameTableCommonRecord));
+static_assert(offsetof(NameTable, vxTotalBytes) == offsetof(NameTableRecord, vxTotalBytes));
+static_assert(offsetof(NameTable, vxTimeOnPagesCount) == offsetof(NameTableRecord, vxTimeOnPagesCount));
 
 HGLOBAL AllocAnalysisTables() {
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AnalysisTables));

@@ -32,9 +32,7 @@ void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out) {
 }
 
 void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out) {
-  NameTableCommonRecord common;
-  ItemToCommonRecord(in, &common);
-  memcpy(out, &common, sizeof common);
+  memcpy(out, &in, NAME_TABLE_COMMON_BYTES);
   out->vxString = label;
   out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxTopNames = detail;
@@ -43,9 +41,7 @@ void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, Nam
 
 void NameTableFromRecord(const NameTableRecord& in, NameTable* out) {
   memset(out, 0, sizeof(*out));
-  NameTableCommonRecord common;
-  memcpy(&common, &in, sizeof common);
-  ItemFromCommonRecord(common, out);
+  memcpy(out, &in, NAME_TABLE_COMMON_BYTES);
   out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxBanned = in.vxBanned;
 }

@@ -262,9 +262,7 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
     ProxNameTableRecord r{};
     const auto* item = static_cast<const ProxNameTable*>(table.ItemArray[i]);
     if (item) {
-      NameTableCommonRecord common;
-      ItemToCommonRecord(*item, &common);
-      memcpy(r.common, &common, sizeof common);
+      memcpy(&r, item, NAME_TABLE_COMMON_BYTES);
       r.vxString = labels[i];
       r.vxTopNamesCount = entries[i] ? item->vxTopNamesCount : 0;
       r.vxTopNames = entries[i];
