@@ -21,6 +21,7 @@ import time
 START_WAIT = 60
 STOP_WAIT = 15
 OWNER_ENV = "VX_FIXTURE_OWNER"  # pid of the run that started the server
+HAND_RUN_LIFETIME = 3600
 
 
 def start(argv, state_path, log_path):
@@ -122,6 +123,22 @@ def wait_while_owner_lives(stop, owner):
     (0: no owner, only the event counts)."""
     while not stop.wait(1):
         if owner and not alive(owner):
+            return
+
+
+def wait_until_stopped(stop, seconds=None):
+    """Waits until the event `stop` is set, `seconds` have passed, or the run
+    that started this server through start() has ended. Without seconds, a
+    server run by hand waits an hour and one started through start() has no
+    limit of its own."""
+    owner = int(os.environ.get(OWNER_ENV, "0"))
+    if seconds is None and not owner:
+        seconds = HAND_RUN_LIFETIME
+    deadline = None if seconds is None else time.monotonic() + seconds
+    while not stop.wait(1 if deadline is None else max(0.0, min(1.0, deadline - time.monotonic()))):
+        if owner and not alive(owner):
+            return
+        if deadline is not None and time.monotonic() >= deadline:
             return
 
 

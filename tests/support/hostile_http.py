@@ -17,7 +17,8 @@ Every request is recorded before it is answered: one JSON line per request
 in --log (server address and port, request line, headers in order), for the
 credentials and cookie tests. When listening, the ports go to --ready (and
 standard output) as JSON: {"listen": [[addr, port], ...]}. Runs until
-SIGTERM or SIGINT, or --seconds pass (default 3600); each mode's loop also
+SIGTERM or SIGINT, or --seconds pass (default 3600; started through
+"start", until the ctest run that started it ends); each mode's loop also
 ends when the server stops. "start" runs it in the background with --ready
 STATE and returns once STATE is written (a ctest fixture's setup); "stop"
 ends it (the cleanup).
@@ -36,6 +37,9 @@ import threading
 import time
 import urllib.parse
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import detached  # noqa: E402
+
 READ_LIMIT = 65536
 READ_TIMEOUT = 10
 MEGABYTE = 1 << 20
@@ -43,7 +47,6 @@ ENDLESS_CHUNK = 65536
 ENDLESS_LIMIT = 4 << 30        # an endless body still ends somewhere
 DEFAULT_HOLD = 120.0
 DEFAULT_INTERVAL = 0.5
-LIFETIME = 1800                # seconds, when started for a ctest fixture
 LINK_COUNT = 10000
 LONG_URL = 5000
 LONG_ATTRIBUTE = 2000
@@ -376,15 +379,10 @@ def stop(servers):
 
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] in ("start", "stop"):
-        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-        import detached
         state = os.path.abspath(sys.argv[2])
         if sys.argv[1] == "stop":
             return detached.stop(state)
-        rest = sys.argv[3:]
-        if "--seconds" not in rest:
-            rest += ["--seconds", str(LIFETIME)]
-        return detached.start([sys.executable, os.path.abspath(__file__), "--ready", state] + rest, state,
+        return detached.start([sys.executable, os.path.abspath(__file__), "--ready", state] + sys.argv[3:], state,
                               state + ".log")
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--listen", type=parse_listen, action="append")
@@ -392,7 +390,7 @@ def main():
     ap.add_argument("--ready")
     ap.add_argument("--user")
     ap.add_argument("--password", default="")
-    ap.add_argument("--seconds", type=float, default=3600)
+    ap.add_argument("--seconds", type=float)
     a = ap.parse_args()
     listen = a.listen or [("127.0.0.1", 0), ("127.0.0.2", 0), ("127.0.0.1", 0)]
     done = threading.Event()
@@ -405,7 +403,7 @@ def main():
             f.write(ready)
         os.replace(a.ready + ".tmp", a.ready)
     print(ready, flush=True)
-    done.wait(a.seconds)
+    detached.wait_until_stopped(done, a.seconds)
     stop(servers)
     return 0
 

@@ -21,8 +21,8 @@ and starts:
 When all answer, OUTDIR/servers.json names every port, the proxy's user and
 password and the manifest; the servers then run until standard input
 closes (with --stdin), SIGTERM or SIGINT arrives, or --seconds pass
-(default 3600), and
-are stopped with bounded waits. "start" runs "serve" in the background and
+(default 3600; started through "start", until the ctest run that started
+them ends), and are stopped with bounded waits. "start" runs "serve" in the background and
 returns once servers.json is there (a ctest fixture's setup), "stop" ends
 it and everything it started (the cleanup); servers.json then also names
 their pids. Tests in Python use LinkServers directly.
@@ -61,7 +61,6 @@ OUTSIDE = link_site.OUTSIDE_HOST
 PROXY_USER, PROXY_PASSWORD = "vxproxy", "proxy-secret"
 START_WAIT = 20
 STOP_WAIT = 10
-LIFETIME = 1800  # seconds; servers started for a ctest fixture end on their own
 NGINX = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin:/sbin")
 TINYPROXY = shutil.which("tinyproxy") or shutil.which("tinyproxy", path="/usr/sbin:/usr/bin")
 
@@ -322,7 +321,7 @@ def serve(args):
             stop.set()
         if args.stdin:
             threading.Thread(target=watch_stdin, daemon=True).start()
-        stop.wait(args.seconds)
+        detached.wait_until_stopped(stop, args.seconds)
     return 0
 
 
@@ -333,7 +332,7 @@ def main():
         s = sub.add_parser(name)
         s.add_argument("outdir")
         s.add_argument("--preset", choices=sorted(link_site.PRESETS), default="test")
-        s.add_argument("--seconds", type=float, default=3600 if name == "serve" else LIFETIME)
+        s.add_argument("--seconds", type=float)
         s.add_argument("--access-log", action="store_true")
         s.add_argument("--rate-header", action="store_true",
                        help="send the header that lifts LinkChecker's rate limit")
@@ -347,8 +346,8 @@ def main():
     if args.command == "stop":
         return detached.stop(state)
     os.makedirs(args.outdir, exist_ok=True)
-    argv = [sys.executable, os.path.abspath(__file__), "serve", os.path.abspath(args.outdir), "--preset", args.preset,
-            "--seconds", str(args.seconds)]
+    argv = [sys.executable, os.path.abspath(__file__), "serve", os.path.abspath(args.outdir), "--preset", args.preset]
+    argv += ["--seconds", str(args.seconds)] if args.seconds is not None else []
     argv += ["--access-log"] * args.access_log + ["--rate-header"] * args.rate_header
     return detached.start(argv, state, os.path.join(os.path.abspath(args.outdir), "serve.log"))
 
