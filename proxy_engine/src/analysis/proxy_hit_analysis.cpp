@@ -19,6 +19,7 @@
 #include "proxy_agents.h"
 #include "realtime_slots.h"
 #include "text_keyed_map.h"
+#include "top_lists_index.h"
 
 namespace {
 
@@ -167,6 +168,17 @@ bool CountSessionItem(Hit& h, ProxSection section, const char* label) {
   Mark(h.tables, section);
   CountIntervalHitAndUser(item, h.slot, h.newSession ? 1 : 0);
   return true;
+}
+
+// Tables past this many rows have label indexes larger than the processor's
+// caches keep; below it the look-up finds its slot there anyway.
+constexpr uint32_t kPrefetchedRows = 16384;
+
+// Asks for the index slot that the look-up of `label` in a large table
+// reads, so that it arrives while the hit's other counting goes on. Only
+// memory is warmed; a stale index is harmless.
+void PrefetchRow(const SummaryTable* table, const char* label) {
+  if (table->vxCount > kPrefetchedRows && table->Lookup) table->Lookup->Prefetch(label);
 }
 
 uint16_t SlotOf(const ProxHitContext& context, const ProxAnalysisTables* t, uint32_t time) {
@@ -724,6 +736,8 @@ int ProxAnalyzeHit(const ProxHitContext& context, ProxAnalysisTables* tables, Ri
   const bool inSlot = h.slot < INTERVAL_SLOTS;
   ProxTemplateTable& t = tables->Template;
   tables->LogFormat = record->wLogFormat;
+  PrefetchRow(Table(tables, PROX_TopVisitedSites), record->szSite);
+  PrefetchRow(Table(tables, PROX_TopUsers), Txt(record->lpszClientHost));
   UpdateDailySummary(tables, &t, h.time);
   const ProxAnalysisSettings& s = tables->Settings;
 
