@@ -269,6 +269,12 @@ uint32_t TopListIndex::Prefetch(const char* label) const {
   return hash;
 }
 
+uint32_t TopListIndex::Guess(uint32_t hash) const {
+  if (slots_.empty()) return kNone;
+  const Slot& slot = slots_[Home(hash, slots_.size() - 1)];
+  return slot.taken && slot.hash == hash ? slot.taken - 1 : kNone;
+}
+
 void TopListIndex::FindWithHash(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                                 uint32_t* second) const {
   *first = *second = kNone;

@@ -3,7 +3,8 @@
  * entries by label (without case), so that finding and adding an item costs
  * the same in a table of 200,000 items as in one of 2,000. New and removed
  * entries are only noted; the SortIndex array is brought into label order
- * when something reads it (Sync). Only top_lists.cpp uses this directly.
+ * when something reads it (Sync). Only top_lists.cpp uses this directly,
+ * except for callers that warm memory ahead of a look-up (Prefetch, Guess).
  */
 #ifndef QUILLAN_TOP_LISTS_INDEX_H
 #define QUILLAN_TOP_LISTS_INDEX_H
@@ -47,6 +48,10 @@ class TopListIndex {
   uint32_t Prefetch(const char* label) const;
   void FindWithHash(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
                     uint32_t* second) const;
+  // Once the slot Prefetch asked for has come: the item it holds when its
+  // hash is `hash`, else kNone. A guess for a caller that warms the item
+  // next; only a look-up answers.
+  uint32_t Guess(uint32_t hash) const;
   // The same for the label of `item`, whose hash the index keeps.
   void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
   // Room for one more entry and item slots up to `slots`; false when out of

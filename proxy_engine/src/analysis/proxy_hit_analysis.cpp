@@ -19,6 +19,7 @@
 #include "proxy_agents.h"
 #include "realtime_slots.h"
 #include "text_keyed_map.h"
+#include "top_lists_index.h"
 
 namespace {
 
@@ -97,8 +98,40 @@ void ProxFreeHitCaches(ProxHitCaches* caches) { delete caches; }
 
 namespace {
 
+// Tables past this many rows have label indexes larger than the processor's
+// caches keep; below it the look-up finds its slot there anyway.
+constexpr uint32_t kPrefetchedRows = 16384;
+
+// The memory that the look-up of a label in a large table waits for, asked
+// for a step at a time while the hit's other counting goes on: the index
+// slot, then the item array's row the slot names, then the item. Each step
+// reads only what the one before fetched. Only memory is warmed; the
+// look-up decides, so a guess gone stale is harmless.
+struct RowWarmer {
+  const SummaryTable* table = nullptr;
+  uint32_t hash = 0;
+  uint32_t item = TopListIndex::kNone;
+
+  void Start(const SummaryTable* t, const char* label) {
+    if (t->vxCount <= kPrefetchedRows || !t->Lookup) return;
+    table = t;
+    hash = t->Lookup->Prefetch(label);
+  }
+  void Next() {
+    if (!table || !table->Lookup || !table->ItemArray) return;
+    const uint32_t used = std::min(table->vxCount + table->DeleteCount, table->ChunkSize);
+    if (item == TopListIndex::kNone) {
+      item = table->Lookup->Guess(hash);
+      if (item < used) __builtin_prefetch(&table->ItemArray[item]);
+    } else if (item < used) {
+      if (const NameTable* row = table->ItemArray[item]) __builtin_prefetch(&row->vxString);
+    }
+  }
+};
+
 struct Hit {
   const ProxHitContext* context;
+  RowWarmer site, user;  // the look-ups of CountUsersAndSites
   ProxAnalysisTables* tables;
   RirRecord* record;
   uint32_t time;
@@ -724,6 +757,8 @@ int ProxAnalyzeHit(const ProxHitContext& context, ProxAnalysisTables* tables, Ri
   const bool inSlot = h.slot < INTERVAL_SLOTS;
   ProxTemplateTable& t = tables->Template;
   tables->LogFormat = record->wLogFormat;
+  h.site.Start(Table(tables, PROX_TopVisitedSites), record->szSite);
+  h.user.Start(Table(tables, PROX_TopUsers), Txt(record->lpszClientHost));
   UpdateDailySummary(tables, &t, h.time);
   const ProxAnalysisSettings& s = tables->Settings;
 
@@ -750,6 +785,8 @@ int ProxAnalyzeHit(const ProxHitContext& context, ProxAnalysisTables* tables, Ri
   // A new session's item may have been another client's.
   h.client = SideRow(h, &ProxHitCaches::clientRows, h.session);
   if (h.client && h.newSession) *h.client = ClientRows{};
+  h.site.Next();
+  h.user.Next();
 
   if (!CountSourceClass(h) || !CountCacheCategory(h)) return 0;
   if (!record->bSuccess && !CountFailedHit(h)) return 0;
@@ -772,6 +809,8 @@ int ProxAnalyzeHit(const ProxHitContext& context, ProxAnalysisTables* tables, Ri
       ++t.OtherSourceHits[h.slot];
   }
 
+  h.site.Next();
+  h.user.Next();
   if (!CountUsersAndSites(h) || !CountRequest(h, ftp, upload) || !CountAgent(h) || !CountSuffix(h)) return 0;
   if (h.newSession && !CountSessionOrigin(h)) return 0;
   if (!CountCompany(h) || !CountWeekday(h) || !CountHour(h)) return 0;
