@@ -73,17 +73,14 @@ long LeadingSeconds(const char* text) {
   return static_cast<long>(value);
 }
 
-// The same for a text known to start with `digits` digits (at most 18).
+// The same for a text known to start with `digits` digits, 9 to 16 (the
+// leading seconds): the last eight and the ones before them joined from two
+// word loads.
 long DigitsBefore(const char* text, size_t digits) {
-  long long value = 0;
-  size_t i = 0;
-  if (digits >= 8) {
-    uint64_t word;
-    memcpy(&word, text, sizeof word);
-    value = static_cast<long long>(ProxDigitsWord(word));
-    i = 8;
-  }
-  for (; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  uint64_t head, tail;
+  memcpy(&head, text, sizeof head);
+  memcpy(&tail, text + digits - 8, sizeof tail);
+  const uint64_t value = ProxDigitsWord(head << (64 - 8 * (digits - 8))) * 100000000 + ProxDigitsWord(tail);
   return value > LONG_MAX ? LONG_MAX : static_cast<long>(value);
 }
 
