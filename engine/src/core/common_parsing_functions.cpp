@@ -244,14 +244,16 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
   return method[0] == '\0' ? 1 : 0;
 }
 
-void RirRecord_FillDefaults(RirRecord* record) {
+void RirRecord_FillDefaults(RirRecord* record, size_t clientLength) {
   const char* host = Txt(record->lpszClientHost);
-  size_t len = TextLength(host, SIZE_MAX);
+  const size_t len = clientLength != kClientUnmeasured ? clientLength : TextLength(host, SIZE_MAX);
   if (len < 60) {
-    // The client text may already be the host name field.
+    // The client text may already be the host name field. Its terminator
+    // is stored, not copied: a parser may have written it just before.
     const bool inField = host >= record->szHostName && host < record->szHostName + sizeof record->szHostName;
-    if (inField) memmove(record->szHostName, host, len + 1);
-    else ShortCopy(record->szHostName, host, len + 1);
+    if (inField) memmove(record->szHostName, host, len);
+    else ShortCopy(record->szHostName, host, len);
+    record->szHostName[len] = '\0';
   } else {
     // Keep the last dotted labels: the tail from the last '.' whose tail
     // still fits in 55 characters.

@@ -50,7 +50,9 @@ void RirRecord_Free(RirRecord* record);
 // (the line is then bad). An empty text is "other" and fine.
 int ParseHttpMethod(RirRecord* record, const char* method);
 // Display host name and the default domain, type and country texts.
-void RirRecord_FillDefaults(RirRecord* record);
+// clientLength is the client text's length where the parser knows it.
+inline constexpr size_t kClientUnmeasured = ~size_t{0};
+void RirRecord_FillDefaults(RirRecord* record, size_t clientLength = kClientUnmeasured);
 // Numbers from the texts: status, success, bytes; cookie validation. Running
 // it again leaves the record unchanged.
 void RirRecord_Finish(RirRecord* record);

@@ -260,15 +260,20 @@ TEST(RirRecord, FillDefaultsShortensLongHostNames) {
        ".bbbbbbbbbb.cccccccccc.dddddddddd.example.com"},
       {std::string(70, 'z'), std::string(59, 'z')},
   };
+  // The client's length measured by the call, and handed over by a parser
+  // that knows it; a stale host name field must not show through.
   for (const Case& c : cases) {
-    Rec rec(c.host);
-    rec->lpszClientHost = rec->lpBuffer;
-    RirRecord_FillDefaults(rec.r);
-    EXPECT_EQ(c.shown, rec->szHostName) << c.host;
-    EXPECT_LE(strlen(rec->szHostName), 59u);
-    EXPECT_STREQ("Numeric IP", rec->szDomain);
-    EXPECT_STREQ("None", rec->szDomainType);
-    EXPECT_STREQ("Unknown", rec->szCountry);
+    for (const size_t length : {kClientUnmeasured, c.host.size()}) {
+      Rec rec(c.host);
+      rec->lpszClientHost = rec->lpBuffer;
+      memset(rec->szHostName, 'q', sizeof rec->szHostName);
+      RirRecord_FillDefaults(rec.r, length);
+      EXPECT_EQ(c.shown, rec->szHostName) << c.host << " " << length;
+      EXPECT_LE(strlen(rec->szHostName), 59u);
+      EXPECT_STREQ("Numeric IP", rec->szDomain);
+      EXPECT_STREQ("None", rec->szDomainType);
+      EXPECT_STREQ("Unknown", rec->szCountry);
+    }
   }
   EXPECT_EQ(80u, cases[3].host.size());
 }

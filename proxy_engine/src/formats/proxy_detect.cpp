@@ -11,19 +11,18 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // 9 or 10 digits, a point and exactly 3 digits among the first 15
 // characters: the native log's leading time. The point's offset, or 0 when
-// the text does not start so.
-size_t LeadingSecondsAndMillis(const char* text, size_t length) {
-  const size_t n = length < 15 ? length : 15;
-  size_t before = 0, after = 0, i = 0;
-  while (i < n && IsDigit(text[i])) ++before, ++i;
-  if (i >= n || text[i] != '.') return 0;
-  ++i;
-  while (i < n && IsDigit(text[i])) ++after, ++i;
-  return (before == 9 || before == 10) && after == 3 ? before : 0;
+// the text does not start so. The text holds at least 16 bytes, read as one
+// block: the exits of loops over the digits cost more than the compare.
+size_t LeadingSecondsAndMillis(const char* text) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  // Bytes from 0x80 up are negative, so below '0' too.
+  const __m128i other = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')), _mm_cmpgt_epi8(v, _mm_set1_epi8('9')));
+  const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(other)) | 0x8000u;  // the 16th is not looked at
+  const unsigned before = static_cast<unsigned>(__builtin_ctz(stops));
+  if ((before != 9 && before != 10) || text[before] != '.') return 0;
+  return __builtin_ctz(stops >> (before + 1)) == 3 ? before : 0;
 }
 
 bool WeekdayDateAt(const char* p, size_t left) {
@@ -197,7 +196,7 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   if (f && LogFile_GetHeaderFormat(f) == PROXFMT_W3C) return PROXFMT_W3C;
   // The rules in their order: a directive, the native log's leading time,
   // then the comma and bracket rules.
-  if (const size_t point = length > 15 ? LeadingSecondsAndMillis(text, length) : 0) {
+  if (const size_t point = length > 15 ? LeadingSecondsAndMillis(text) : 0) {
     if (DirectiveLine(text, length, found, firstStop)) return PROXFMT_W3C;
     if (found) found->point = point;
     return PROXFMT_NATIVE;

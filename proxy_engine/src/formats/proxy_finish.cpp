@@ -116,11 +116,12 @@ constexpr RowsByLength kRowsByLength = [] {
 
 }  // namespace
 
-size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks) {
+size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks, size_t* textEnd) {
   const size_t end = marks && marks->end <= length ? marks->end : textscan::FirstOf(line, length, '\0', '\r', '\n');
   size_t used = end;
   while (used < length && (line[used] == '\r' || line[used] == '\n')) ++used;
   if (end < length) line[end] = '\0';
+  if (textEnd) *textEnd = end;
   return used;
 }
 

@@ -14,22 +14,52 @@
 
 namespace {
 
-// The fields of a terminated line, each ended at its blank: Next(p) ends
-// the field at p and answers the start of the next one (after the blanks
-// that pad it); null when the line ends with this field.
-class Fields {
- public:
-  explicit Fields(char* text) : blanks_(text, ' ') {}
-  char* Next(char* p) {
-    char* blank = const_cast<char*>(blanks_.Next(p));
-    if (!blank) return nullptr;
-    *blank = '\0';
-    return ProxSkipBlanks(blank + 1);
-  }
+// The blanks of the 64 bytes at an aligned block, as bits.
+uint64_t Blanks64(const char* block) {
+  uint64_t blanks = 0;
+  for (int k = 0; k < 4; ++k)
+    blanks |= uint64_t{textscan::StopMask(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * k)), ' ')}
+              << (16 * k);
+  return blanks;
+}
 
- private:
-  textscan::Stops blanks_;
-};
+// The places in the text [from, end) where a run of blanks starts or ends,
+// in order, at most `wanted` of them, into at; how many there are. With
+// `from` on a field, they are the blank that ends it, the start of the next
+// field, the blank that ends that one, and so on; a run of blanks that
+// reaches the text's end ends there, and the end is given when it lies
+// among the bytes looked at. The bits of 128 bytes are taken at a time: the
+// runs vary in length from line to line, so a byte loop's exit, or a step
+// from block to block at each field, would be mispredicted. The loads are
+// of aligned blocks, the ones the line's copy was stored by, and reach at
+// most 127 bytes past the text's end, inside the record's buffer (its zero
+// slack).
+int BlankEdges(char* from, const char* end, char** at, int wanted) {
+  static_assert(RIR_LINE_SLACK >= 128, "a window's loads stay inside the record's buffer");
+  char* window = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(from) & ~uintptr_t{15});
+  uint64_t ahead = ~uint64_t{0} << (from - window);  // bytes before `from` count as no blanks
+  uint64_t blankBefore = 0;                           // the byte before the window, as bit 0
+  int n = 0;
+  for (;;) {
+    uint64_t lo = Blanks64(window) & ahead;
+    uint64_t hi = Blanks64(window + 64);
+    const size_t left = static_cast<size_t>(end - window);
+    if (left < 64) {
+      lo &= (uint64_t{1} << left) - 1;
+      hi = 0;
+    } else if (left < 128) {
+      hi &= (uint64_t{1} << (left - 64)) - 1;
+    }
+    for (uint64_t edges = lo ^ (lo << 1 | blankBefore); edges && n < wanted; edges &= edges - 1)
+      at[n++] = window + __builtin_ctzll(edges);
+    for (uint64_t edges = hi ^ (hi << 1 | lo >> 63); edges && n < wanted; edges &= edges - 1)
+      at[n++] = window + 64 + __builtin_ctzll(edges);
+    if (n == wanted || left <= 128) return n;
+    blankBefore = hi >> 63;
+    ahead = ~uint64_t{0};
+    window += 128;
+  }
+}
 
 // strtol's answer for the line's start, without its locale look-ups on the
 // digits every line of this layout starts with.
@@ -43,17 +73,14 @@ long LeadingSeconds(const char* text) {
   return static_cast<long>(value);
 }
 
-// The same for a text known to start with `digits` digits (at most 18).
+// The same for a text known to start with `digits` digits, 9 to 16 (the
+// leading seconds): the last eight and the ones before them joined from two
+// word loads.
 long DigitsBefore(const char* text, size_t digits) {
-  long long value = 0;
-  size_t i = 0;
-  if (digits >= 8) {
-    uint64_t word;
-    memcpy(&word, text, sizeof word);
-    value = static_cast<long long>(ProxDigitsWord(word));
-    i = 8;
-  }
-  for (; i < digits; ++i) value = value * 10 + (text[i] - '0');
+  uint64_t head, tail;
+  memcpy(&head, text, sizeof head);
+  memcpy(&tail, text + digits - 8, sizeof tail);
+  const uint64_t value = ProxDigitsWord(head << (64 - 8 * (digits - 8))) * 100000000 + ProxDigitsWord(tail);
   return value > LONG_MAX ? LONG_MAX : static_cast<long>(value);
 }
 
@@ -62,7 +89,8 @@ long DigitsBefore(const char* text, size_t digits) {
 DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   RirRecord* rec = a.record;
   char* b = rec->lpBuffer;
-  const size_t used = ProxEndLine(b, RecordLineLength(rec), a.marks);
+  size_t end = 0;
+  const size_t used = ProxEndLine(b, RecordLineLength(rec), a.marks, &end);
   *a.passOver = TRUE;
 
   // The seconds are taken as the log writes them, without a zone.
@@ -80,33 +108,38 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
     if (*fraction != '.') fraction = strchr(b, '.');
     if (!fraction) return 0;
   }
-  // The seven fields after the fraction; the blanks that end them are
-  // looked for only as far as the last one, 16 bytes a step.
-  Fields blanks(fraction + 1);
-  char* elapsed = blanks.Next(fraction + 1);
-  char* client = elapsed ? blanks.Next(elapsed) : nullptr;
-  char* result = client ? blanks.Next(client) : nullptr;
-  char* bytes = result ? blanks.Next(result) : nullptr;
-  char* method = bytes ? blanks.Next(bytes) : nullptr;
-  char* url = method ? blanks.Next(method) : nullptr;
-  char* after = url ? blanks.Next(url) : nullptr;
-  if (!after || ProxIsLineEnd(*after)) return 0;
-
-  // One block compare: the word's length varies too much from line to line
-  // for a byte loop's exit to be predicted.
-  char* slash = result + textscan::FirstOfTerminated(result, SIZE_MAX, '/');
-  if (!*slash) return 0;
+  // The seven fields after the fraction, each ended at its first blank:
+  // edges 0, 2, ... 12 are those blanks, 1, 3, ... 13 the next fields'
+  // starts (after the blanks that pad them).
+  constexpr int kEdges = 14;
+  char* edge[kEdges];
+  if (BlankEdges(fraction + 1, b + end, edge, kEdges) < kEdges || ProxIsLineEnd(*edge[13])) return 0;
+  char* client = edge[3];
+  char* result = edge[5];
+  char* bytes = edge[7];
+  char* method = edge[9];
+  char* url = edge[11];
+  // The cache word's '/' and any '%' of the URL are looked for before the
+  // fields are ended: a load over bytes stored just before waits until the
+  // stores are written out. One block compare for the '/': the word's length
+  // varies too much from line to line for a byte loop's exit to be predicted.
+  const size_t wordLength = static_cast<size_t>(edge[6] - result);
+  const size_t urlLength = static_cast<size_t>(edge[12] - url);
+  char* slash = result + textscan::FirstOfTerminated(result, wordLength, '/');
+  if (slash == edge[6]) return 0;
+  const bool escaped = textscan::FirstOfTerminated(url, urlLength, '%') < urlLength;
+  for (int i = 0; i < kEdges; i += 2) *edge[i] = '\0';
   *slash = '\0';
+  if (escaped) UnescapeURL(url);
   rec->lpszClientHost = client;
   rec->lpszCacheWord = result;
   rec->lpszStatus = slash + 1;
   rec->lpszBytesSent = bytes;
   rec->lpszMethod = method;
-  UnescapeURL(url);
   rec->lpszURL = url;
 
   if (!ParseHttpMethod(rec, rec->lpszMethod)) return 0;
-  RirRecord_FillDefaults(rec);
+  RirRecord_FillDefaults(rec, static_cast<size_t>(edge[4] - client));
   rec->lpszReferrer = nullptr;
   rec->lpszCookie = nullptr;
   ProxFinishRecord(rec, static_cast<size_t>(slash - result));

@@ -82,7 +82,8 @@ int ProxW3C_DateTime(LogDates& dates, const char* date, const char* time, time_t
 inline bool ProxIsLineEnd(char c) { return c == '\0' || c == '\r' || c == '\n'; }
 // Ends the line at its first CR or LF; the bytes of the line through the
 // run of CR and LF after it. Marks of the same line spare the search.
-size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks = nullptr);
+// textEnd, when given, gets the offset of the text's terminating zero.
+size_t ProxEndLine(char* line, size_t length, const ProxLineMarks* marks = nullptr, size_t* textEnd = nullptr);
 // Terminates a field at p and trims the blanks just before it.
 inline void ProxEndField(char* start, char* p) {
   *p = '\0';
