@@ -196,7 +196,7 @@ void FetchVisitEndRows(AnalysisTables* tables, uint32_t number) {
   auto fetch = [](const NameTable* row) {
     if (!row) return;
     __builtin_prefetch(&row->vxTotalByHits, 1);
-    __builtin_prefetch(&row->vxIntervals.few.users, 1);
+    __builtin_prefetch(&row->vxIntervals.few[kFewIntervalSlots - 1], 1);
   };
   fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem));
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);

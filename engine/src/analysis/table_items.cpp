@@ -10,135 +10,112 @@
 
 namespace {
 
-constexpr uint32_t kDenseBytes = 2 * INTERVAL_SLOTS * sizeof(uint32_t);
-
-// The few entries move into a block of all 32 slots; false when memory ran
-// out.
-bool Spill(IntervalCounters& c) {
-  auto* dense = static_cast<uint32_t*>(calloc(1, kDenseBytes));
+// The few entries move into a block of all 32 cells, `slot` becoming the
+// pending one; false when memory ran out.
+bool Spill(IntervalCounters& c, uint32_t slot) {
+  auto* dense = static_cast<IntervalCell*>(calloc(INTERVAL_SLOTS, sizeof(IntervalCell)));
   if (!dense) return false;
-  for (unsigned i = 0; i < c.used; ++i) {
-    dense[c.slot[i]] = c.few.hits[i];
-    dense[INTERVAL_SLOTS + c.slot[i]] = c.few.users[i];
-  }
+  for (unsigned i = 0; i < c.used; ++i) dense[c.slot[i]] = c.few[i];
   c.dense = dense;
+  c.pending = {0, 0};
+  c.slot[0] = static_cast<uint8_t>(slot);
   c.used = kDenseIntervals;
   return true;
 }
 
-// A slot's hits and, `usersStep` further on, its users.
-struct Cell {
-  uint32_t* hits;
-  unsigned usersStep;
-  uint32_t& users() const { return hits[usersStep]; }
-};
+// The block's pending counts go into the block.
+void Settle(IntervalCounters& c) {
+  IntervalCell& cell = c.dense[c.slot[0]];
+  cell.hits += c.pending.hits;
+  cell.users += c.pending.users;
+  c.pending = {0, 0};
+}
 
-// The cell of `slot` (below 32) when the item has one, else null.
-uint32_t* FindCell(const IntervalCounters& c, uint32_t slot, unsigned* usersStep) {
-  unsigned n = c.used;
-  if (n == kDenseIntervals) {
-    *usersStep = INTERVAL_SLOTS;
-    return &c.dense[slot];
+// The counts of `slot` (below 32).
+IntervalCell SlotCounts(const IntervalCounters& c, uint32_t slot) {
+  if (c.used == kDenseIntervals) {
+    IntervalCell cell = c.dense[slot];
+    if (c.slot[0] == slot) {
+      cell.hits += c.pending.hits;
+      cell.users += c.pending.users;
+    }
+    return cell;
   }
-  *usersStep = kFewIntervalSlots;
-  // The entry added last is the one a log in time order counts next.
-  for (unsigned i = n; i-- > 0;)
-    if (c.slot[i] == slot) return const_cast<uint32_t*>(&c.few.hits[i]);
-  return nullptr;
+  for (unsigned i = 0; i < c.used; ++i)
+    if (c.slot[i] == slot) return c.few[i];
+  return {0, 0};
 }
 
-// The cell of `slot` (below 32), made when the item has none; null when
-// memory ran out.
-bool TakeCell(IntervalCounters& c, uint32_t slot, Cell* cell) {
-  if ((cell->hits = FindCell(c, slot, &cell->usersStep))) return true;
-  unsigned n = c.used;
-  if (n < kFewIntervalSlots) {
-    c.slot[n] = static_cast<uint8_t>(slot);
-    c.few.hits[n] = c.few.users[n] = 0;
-    c.used = static_cast<uint8_t>(n + 1);
-    *cell = {&c.few.hits[n], kFewIntervalSlots};
-    return true;
-  }
-  if (!Spill(c)) return false;
-  *cell = {&c.dense[slot], INTERVAL_SLOTS};
-  return true;
-}
-
-void AddToSlot(IntervalCounters& c, uint32_t slot, uint32_t hits, uint32_t users) {
-  Cell cell;
-  if (!TakeCell(c, slot, &cell)) return;
-  *cell.hits += hits;
-  cell.users() += users;
-}
-
-uint32_t ReadSlot(const NameTable* item, uint32_t slot, bool users) {
+uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*field) {
   if (!item || slot >= INTERVAL_SLOTS) return 0;
-  unsigned step = 0;
-  const uint32_t* hits = FindCell(item->vxIntervals, slot, &step);
-  return !hits ? 0 : users ? hits[step] : *hits;
+  return SlotCounts(item->vxIntervals, slot).*field;
 }
 
-void SetSlot(NameTable* item, uint32_t slot, uint32_t value, bool users) {
-  if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, users))) return;
-  Cell cell;
-  if (TakeCell(item->vxIntervals, slot, &cell)) (users ? cell.users() : *cell.hits) = value;
+void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCell::*field) {
+  if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, field))) return;
+  IntervalCounters& c = item->vxIntervals;
+  if (c.used == kDenseIntervals) {
+    Settle(c);
+    c.dense[slot].*field = value;
+  } else if (IntervalCell* cell = TakeIntervalCell(&c, slot)) {
+    cell->*field = value;
+  }
 }
 
 }  // namespace
 
-void CountIntervalHit(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  AddToSlot(item->vxIntervals, slot, 1, 0);
-  ++item->vxTotalByHits;
-}
-
-void CountIntervalUser(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  AddToSlot(item->vxIntervals, slot, 0, 1);
-  ++item->vxTotalByUsers;
-}
-
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  AddToSlot(item->vxIntervals, slot, 1, user ? 1 : 0);
-  ++item->vxTotalByHits;
-  if (user) ++item->vxTotalByUsers;
+IntervalCell* TakeIntervalCell(IntervalCounters* c, uint32_t slot) {
+  unsigned n = c->used;
+  if (n == kDenseIntervals) {
+    if (c->slot[0] != slot) {
+      Settle(*c);
+      c->slot[0] = static_cast<uint8_t>(slot);
+    }
+    return &c->pending;
+  }
+  // The entry added last is the one a log in time order counts next.
+  for (unsigned i = n; i-- > 0;)
+    if (c->slot[i] == slot) return &c->few[i];
+  if (n < kFewIntervalSlots) {
+    c->slot[n] = static_cast<uint8_t>(slot);
+    c->few[n] = {0, 0};
+    c->used = static_cast<uint8_t>(n + 1);
+    return &c->few[n];
+  }
+  return Spill(*c, slot) ? &c->pending : nullptr;
 }
 
 void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t users) {
   if (!item || slot >= INTERVAL_SLOTS || (!hits && !users)) return;
-  AddToSlot(item->vxIntervals, slot, hits, users);
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) {
+    cell->hits += hits;
+    cell->users += users;
+  }
 }
 
-void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits) { SetSlot(item, slot, hits, false); }
-void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users) { SetSlot(item, slot, users, true); }
-uint32_t IntervalHits(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, false); }
-uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, true); }
+void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits) { SetSlot(item, slot, hits, &IntervalCell::hits); }
+void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users) {
+  SetSlot(item, slot, users, &IntervalCell::users);
+}
+uint32_t IntervalHits(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::hits); }
+uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::users); }
 
 void AddItemIntervals(NameTable* into, const NameTable* from) {
   if (!into || !from || into == from) return;
   const IntervalCounters& c = from->vxIntervals;
   if (c.used == kDenseIntervals) {
-    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s)
-      AddIntervalCounts(into, s, c.dense[s], c.dense[INTERVAL_SLOTS + s]);
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(into, s, c.dense[s].hits, c.dense[s].users);
+    AddIntervalCounts(into, c.slot[0], c.pending.hits, c.pending.users);
     return;
   }
-  for (unsigned i = 0; i < c.used; ++i) AddIntervalCounts(into, c.slot[i], c.few.hits[i], c.few.users[i]);
+  for (unsigned i = 0; i < c.used; ++i) AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
 }
 
 void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]) {
-  memset(hits, 0, INTERVAL_SLOTS * sizeof(uint32_t));
-  memset(users, 0, INTERVAL_SLOTS * sizeof(uint32_t));
-  if (!item) return;
-  const IntervalCounters& c = item->vxIntervals;
-  if (c.used == kDenseIntervals) {
-    memcpy(hits, c.dense, INTERVAL_SLOTS * sizeof(uint32_t));
-    memcpy(users, c.dense + INTERVAL_SLOTS, INTERVAL_SLOTS * sizeof(uint32_t));
-    return;
-  }
-  for (unsigned i = 0; i < c.used; ++i) {
-    hits[c.slot[i]] = c.few.hits[i];
-    users[c.slot[i]] = c.few.users[i];
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+    IntervalCell cell = item ? SlotCounts(item->vxIntervals, s) : IntervalCell{0, 0};
+    hits[s] = cell.hits;
+    users[s] = cell.users;
   }
 }
 
@@ -148,9 +125,8 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
   unsigned counted = 0;
   for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) counted += (hits[s] | users[s]) != 0;
   // More slots than the few: straight into the block, no spill on the way.
-  if (counted > kFewIntervalSlots && Spill(item->vxIntervals)) {
-    memcpy(item->vxIntervals.dense, hits, INTERVAL_SLOTS * sizeof(uint32_t));
-    memcpy(item->vxIntervals.dense + INTERVAL_SLOTS, users, INTERVAL_SLOTS * sizeof(uint32_t));
+  if (counted > kFewIntervalSlots && Spill(item->vxIntervals, 0)) {
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) item->vxIntervals.dense[s] = {hits[s], users[s]};
     return;
   }
   for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(item, s, hits[s], users[s]);

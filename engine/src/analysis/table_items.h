@@ -37,25 +37,33 @@ struct TopNameTable {
  * The hits and users of an item per interval slot. Most items of a long log
  * are counted in a few slots only, so up to kFewIntervalSlots slots lie in
  * the item, in the order they were first counted; an item counted in more
- * gets a block of all 32 (hits, then users) from the heap, which goes with
- * the item (ReleaseIntervals). All zero bytes is the empty form, so a zeroed
- * item is a valid one; a copy of an item must not keep the block (it would
- * be freed twice).
+ * gets a block of all 32 from the heap, which goes with the item
+ * (ReleaseIntervals). A block's item keeps the counts of the slot it was
+ * counted in last beside the block's address (`pending`, for slot[0]) and
+ * adds them into the block when another slot comes: a log in time order
+ * counts in one slot for long, and a count then writes the item's own line,
+ * not a second line that must wait for the address read from the first. All
+ * zero bytes is the empty form, so a zeroed item is a valid one; a copy of an
+ * item must not keep the block (it would be freed twice).
  */
 /* Five: a client of a many-client log is often seen in that many hours,
    and the sixth entry would cost every item 8 bytes more than the blocks
    it saves. */
 constexpr unsigned kFewIntervalSlots = 5;
 constexpr uint8_t kDenseIntervals = 0xFF;  /* `used` of the 32-slot form */
+struct IntervalCell {
+  uint32_t hits;
+  uint32_t users;
+};
 struct IntervalCounters {
   uint8_t slot[kFewIntervalSlots];
   uint8_t used;  /* entries of `few` in use, or kDenseIntervals */
   union {
+    IntervalCell few[kFewIntervalSlots];
     struct {
-      uint32_t hits[kFewIntervalSlots];
-      uint32_t users[kFewIntervalSlots];
-    } few;
-    uint32_t* dense;
+      IntervalCell pending;  /* not yet in dense[slot[0]] */
+      IntervalCell* dense;   /* INTERVAL_SLOTS cells */
+    };
   };
 };
 
@@ -235,10 +243,41 @@ static_assert(sizeof(DaySummary) == DAY_SUMMARY_BYTES && offsetof(DaySummary, To
 /* Interval counters. Slots at or above 32 are not counted and read 0.
    When memory for the 32-slot form runs out the slot's count is lost; the
    totals stay right. */
+/* The cell that counts go to for `slot` (below 32), made when the item has
+   none; null when memory ran out. */
+IntervalCell* TakeIntervalCell(IntervalCounters* counters, uint32_t slot);
+/* The same, inline for the cell a count usually finds: the one of the slot
+   counted last. */
+inline IntervalCell* CountingCell(IntervalCounters* c, uint32_t slot) {
+  unsigned n = c->used;
+  if (n == kDenseIntervals) {
+    if (c->slot[0] == slot) return &c->pending;
+  } else if (n && c->slot[n - 1] == slot) {
+    return &c->few[n - 1];
+  }
+  return TakeIntervalCell(c, slot);
+}
 /* One hit (user) in `slot`, with the item's total. */
-void CountIntervalHit(NameTable* item, uint16_t slot);
-void CountIntervalUser(NameTable* item, uint16_t slot);
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
+inline void CountIntervalHit(NameTable* item, uint16_t slot) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) ++cell->hits;
+  ++item->vxTotalByHits;
+}
+inline void CountIntervalUser(NameTable* item, uint16_t slot) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) ++cell->users;
+  ++item->vxTotalByUsers;
+}
+inline void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  user = user ? 1 : 0;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) {
+    ++cell->hits;
+    cell->users += user;
+  }
+  ++item->vxTotalByHits;
+  item->vxTotalByUsers += user;
+}
 /* Adds to one slot's counts, leaving the totals alone. */
 void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t users);
 /* Sets one slot's hits (users). */
