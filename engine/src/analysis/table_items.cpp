@@ -10,40 +10,38 @@
 
 namespace {
 
-// The few entries move into a block of all 32 cells, `slot` becoming the
-// pending one; false when memory ran out.
-bool Spill(IntervalCounters& c, uint32_t slot) {
+// The item's cells go into `block`, and none stays in use.
+void MoveCellsInto(IntervalCounters& c, IntervalCell* block) {
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
+    IntervalCell& cell = block[c.slot[i]];
+    cell.hits += c.few[i].hits;
+    cell.users += c.few[i].users;
+  }
+  c.used = kIntervalBlock;
+}
+
+// The few cells move into a new block; false when memory ran out.
+bool Spill(IntervalCounters& c) {
   auto* dense = static_cast<IntervalCell*>(calloc(INTERVAL_SLOTS, sizeof(IntervalCell)));
   if (!dense) return false;
-  for (unsigned i = 0; i < c.used; ++i) dense[c.slot[i]] = c.few[i];
+  MoveCellsInto(c, dense);  // before the address takes the last cell's room
   c.dense = dense;
-  c.pending = {0, 0};
-  c.slot[0] = static_cast<uint8_t>(slot);
-  c.used = kDenseIntervals;
   return true;
 }
 
-// The block's pending counts go into the block.
-void Settle(IntervalCounters& c) {
-  IntervalCell& cell = c.dense[c.slot[0]];
-  cell.hits += c.pending.hits;
-  cell.users += c.pending.users;
-  c.pending = {0, 0};
-}
+// The pending cells go into the block.
+void Settle(IntervalCounters& c) { MoveCellsInto(c, c.dense); }
 
 // The counts of `slot` (below 32).
 IntervalCell SlotCounts(const IntervalCounters& c, uint32_t slot) {
-  if (c.used == kDenseIntervals) {
-    IntervalCell cell = c.dense[slot];
-    if (c.slot[0] == slot) {
-      cell.hits += c.pending.hits;
-      cell.users += c.pending.users;
-    }
-    return cell;
+  IntervalCell sum = HasIntervalBlock(c) ? c.dense[slot] : IntervalCell{0, 0};
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
+    if (c.slot[i] != slot) continue;
+    sum.hits += c.few[i].hits;
+    sum.users += c.few[i].users;
+    break;
   }
-  for (unsigned i = 0; i < c.used; ++i)
-    if (c.slot[i] == slot) return c.few[i];
-  return {0, 0};
+  return sum;
 }
 
 uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*field) {
@@ -54,7 +52,7 @@ uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*
 void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCell::*field) {
   if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, field))) return;
   IntervalCounters& c = item->vxIntervals;
-  if (c.used == kDenseIntervals) {
+  if (HasIntervalBlock(c)) {
     Settle(c);
     c.dense[slot].*field = value;
   } else if (IntervalCell* cell = TakeIntervalCell(&c, slot)) {
@@ -65,24 +63,22 @@ void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCe
 }  // namespace
 
 IntervalCell* TakeIntervalCell(IntervalCounters* c, uint32_t slot) {
-  unsigned n = c->used;
-  if (n == kDenseIntervals) {
-    if (c->slot[0] != slot) {
-      Settle(*c);
-      c->slot[0] = static_cast<uint8_t>(slot);
-    }
-    return &c->pending;
-  }
-  // The entry added last is the one a log in time order counts next.
+  unsigned n = IntervalCellsInUse(*c);
+  // The cell added last is the one a log in time order counts next.
   for (unsigned i = n; i-- > 0;)
     if (c->slot[i] == slot) return &c->few[i];
-  if (n < kFewIntervalSlots) {
-    c->slot[n] = static_cast<uint8_t>(slot);
-    c->few[n] = {0, 0};
-    c->used = static_cast<uint8_t>(n + 1);
-    return &c->few[n];
+  bool block = HasIntervalBlock(*c);
+  if (n == (block ? kPendingIntervalSlots : kFewIntervalSlots)) {
+    if (block)
+      Settle(*c);
+    else if (!Spill(*c))
+      return nullptr;
+    n = 0;
   }
-  return Spill(*c, slot) ? &c->pending : nullptr;
+  c->slot[n] = static_cast<uint8_t>(slot);
+  c->few[n] = {0, 0};
+  c->used = static_cast<uint8_t>((c->used & kIntervalBlock) | (n + 1));
+  return &c->few[n];
 }
 
 void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t users) {
@@ -103,12 +99,10 @@ uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(i
 void AddItemIntervals(NameTable* into, const NameTable* from) {
   if (!into || !from || into == from) return;
   const IntervalCounters& c = from->vxIntervals;
-  if (c.used == kDenseIntervals) {
+  if (HasIntervalBlock(c))
     for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(into, s, c.dense[s].hits, c.dense[s].users);
-    AddIntervalCounts(into, c.slot[0], c.pending.hits, c.pending.users);
-    return;
-  }
-  for (unsigned i = 0; i < c.used; ++i) AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i)
+    AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
 }
 
 void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]) {
@@ -125,7 +119,7 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
   unsigned counted = 0;
   for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) counted += (hits[s] | users[s]) != 0;
   // More slots than the few: straight into the block, no spill on the way.
-  if (counted > kFewIntervalSlots && Spill(item->vxIntervals, 0)) {
+  if (counted > kFewIntervalSlots && Spill(item->vxIntervals)) {
     for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) item->vxIntervals.dense[s] = {hits[s], users[s]};
     return;
   }
@@ -134,7 +128,7 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
 
 void ReleaseIntervals(NameTable* item) {
   if (!item) return;
-  if (item->vxIntervals.used == kDenseIntervals) free(item->vxIntervals.dense);
+  if (HasIntervalBlock(item->vxIntervals)) free(item->vxIntervals.dense);
   memset(&item->vxIntervals, 0, sizeof item->vxIntervals);
 }
 

@@ -35,37 +35,42 @@ struct TopNameTable {
 
 /*
  * The hits and users of an item per interval slot. Most items of a long log
- * are counted in a few slots only, so up to kFewIntervalSlots slots lie in
- * the item, in the order they were first counted; an item counted in more
- * gets a block of all 32 from the heap, which goes with the item
- * (ReleaseIntervals). A block's item keeps the counts of the slot it was
- * counted in last beside the block's address (`pending`, for slot[0]) and
- * adds them into the block when another slot comes: a log in time order
- * counts in one slot for long, and a count then writes the item's own line,
- * not a second line that must wait for the address read from the first. All
- * zero bytes is the empty form, so a zeroed item is a valid one; a copy of an
- * item must not keep the block (it would be freed twice).
+ * are counted in a few slots only, so up to kFewIntervalSlots cells lie in
+ * the item, each with its slot, in the order they were first counted; an
+ * item counted in more gets a block of all 32 from the heap, which goes with
+ * the item (ReleaseIntervals). A block's item still counts into cells of its
+ * own (up to kPendingIntervalSlots, beside the block's address) and adds
+ * them into the block only when they are full: an item counted once every
+ * few hours then reaches its block on one count in four, not on each, and a
+ * log in time order counts in the item's own line for long. A slot's count
+ * is the block's plus its pending cell's. All zero bytes is the empty form,
+ * so a zeroed item is a valid one; a copy of an item must not keep the block
+ * (it would be freed twice).
  */
 /* Five: a client of a many-client log is often seen in that many hours,
    and the sixth entry would cost every item 8 bytes more than the blocks
    it saves. */
 constexpr unsigned kFewIntervalSlots = 5;
-constexpr uint8_t kDenseIntervals = 0xFF;  /* `used` of the 32-slot form */
+/* The block's address takes the last cell's room. */
+constexpr unsigned kPendingIntervalSlots = kFewIntervalSlots - 1;
+constexpr uint8_t kIntervalBlock = 0x80;  /* bit of `used`: the item has a block */
 struct IntervalCell {
   uint32_t hits;
   uint32_t users;
 };
 struct IntervalCounters {
   uint8_t slot[kFewIntervalSlots];
-  uint8_t used;  /* entries of `few` in use, or kDenseIntervals */
+  uint8_t used;  /* cells of `few` in use, | kIntervalBlock with a block */
   union {
     IntervalCell few[kFewIntervalSlots];
     struct {
-      IntervalCell pending;  /* not yet in dense[slot[0]] */
-      IntervalCell* dense;   /* INTERVAL_SLOTS cells */
+      IntervalCell pending[kPendingIntervalSlots];  /* `few`'s first cells */
+      IntervalCell* dense;                          /* INTERVAL_SLOTS cells */
     };
   };
 };
+inline unsigned IntervalCellsInUse(const IntervalCounters& c) { return c.used & (kIntervalBlock - 1); }
+inline bool HasIntervalBlock(const IntervalCounters& c) { return (c.used & kIntervalBlock) != 0; }
 
 /*
  * NameTable, one item. Its stored form (the first 332 bytes of both
@@ -249,12 +254,8 @@ IntervalCell* TakeIntervalCell(IntervalCounters* counters, uint32_t slot);
 /* The same, inline for the cell a count usually finds: the one of the slot
    counted last. */
 inline IntervalCell* CountingCell(IntervalCounters* c, uint32_t slot) {
-  unsigned n = c->used;
-  if (n == kDenseIntervals) {
-    if (c->slot[0] == slot) return &c->pending;
-  } else if (n && c->slot[n - 1] == slot) {
-    return &c->few[n - 1];
-  }
+  unsigned n = IntervalCellsInUse(*c);
+  if (n && c->slot[n - 1] == slot) return &c->few[n - 1];
   return TakeIntervalCell(c, slot);
 }
 /* One hit (user) in `slot`, with the item's total. */

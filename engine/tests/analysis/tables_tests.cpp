@@ -201,7 +201,7 @@ struct SlotModel {
       users[s] += s % 2 == 0;
     }
   }
-  bool Dense() const { return item.vxIntervals.used == kDenseIntervals; }
+  bool Dense() const { return HasIntervalBlock(item.vxIntervals); }
   void ExpectSame(const char* at) const {
     uint32_t h[INTERVAL_SLOTS], u[INTERVAL_SLOTS];
     ExpandIntervals(&item, h, u);
@@ -232,9 +232,15 @@ TEST(Counters, FewSlotsInTheItemMoreInABlock) {
       {DistinctSlots(kFewIntervalSlots), false},  // the few, full
       {DistinctSlots(kFewIntervalSlots + 1), true},  // one more slot spills
       {DistinctSlots(INTERVAL_SLOTS), true},
+      {DistinctSlots(kFewIntervalSlots + 2), true},  // back to pending cells, below
+      {DistinctSlots(kFewIntervalSlots + 6), true},  // each slot again, below: block and cells add up
   };
   // Full, then counted again in the same slots.
   cases[3].slots.insert(cases[3].slots.end(), {cases[3].slots[0], cases[3].slots.back()});
+  std::vector<uint16_t>& pending = cases[6].slots;
+  pending.insert(pending.end(), {pending[kFewIntervalSlots], pending.back(), pending[kFewIntervalSlots]});
+  const std::vector<uint16_t> once = cases[7].slots;
+  cases[7].slots.insert(cases[7].slots.end(), once.begin(), once.end());
   for (const Case& c : cases) {
     SlotModel m;
     m.Count(c.slots);
