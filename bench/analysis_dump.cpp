@@ -36,7 +36,7 @@ void DumpTable(FILE* out, const char* name, const SummaryTable* table) {
              item->vxTimeOnPages, item->vxTimeOnPagesCount);
     row += counts;
     for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-      snprintf(counts, sizeof counts, " %u/%u", item->vxIntervalHits[s], item->vxIntervalUsers[s]);
+      snprintf(counts, sizeof counts, " %u/%u", IntervalHits(item, s), IntervalUsers(item, s));
       row += counts;
     }
     rows.push_back(row);

@@ -70,8 +70,10 @@ void DumpTable(FILE* out, const char* name, SummaryTable* table) {
             item->vxTotalBytes, item->vxOverflow, item->vxTopFlag, item->vxDeleted, item->vxPrevLink,
             item->vxNextLink, item->vxLastDateTime, item->vxOriginalIndex, item->vxLastPageWasForm,
             item->vxLastPageTime, item->vxLastPageEntryItem, item->vxTimeOnPages, item->vxTimeOnPagesCount);
-    Slots(out, "    hits", item->vxIntervalHits);
-    Slots(out, "    users", item->vxIntervalUsers);
+    uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
+    ExpandIntervals(item, hits, users);
+    Slots(out, "    hits", hits);
+    Slots(out, "    users", users);
     const auto* names = static_cast<const TopNameTable*>(item->vxTopNames);
     for (uint32_t e = 0; names && e < item->vxTopNamesCount; ++e) {
       if (names[e].count == 0) continue;

@@ -25,8 +25,10 @@ static_assert(offsetof(TemplateTable, IntervalBytes) == offsetof(TemplateTableRe
 static_assert(offsetof(TemplateTable, TopTablesPtr) >= TEMPLATE_TABLE_COMMON_BYTES);
 #pragma GCC diagnostic pop
 static_assert(offsetof(SummaryTable, reserved) == offsetof(SummaryTableRecord, reserved));
-static_assert(offsetof(NameTable, vxTotalBytes) == offsetof(NameTableRecord, vxTotalBytes));
-static_assert(offsetof(NameTable, vxTimeOnPagesCount) == offsetof(NameTableRecord, vxTimeOnPagesCount));
+// An item record opens with the common part both engines store.
+static_assert(offsetof(NameTableRecord, vxIntervalUsers) == offsetof(NameTableCommonRecord, vxIntervalUsers) &&
+              offsetof(NameTableRecord, vxTotalBytes) == offsetof(NameTableCommonRecord, vxTotalBytes) &&
+              offsetof(NameTableRecord, vxString) == sizeof(NameTableCommonRecord));
 
 HGLOBAL AllocAnalysisTables() {
   HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(AnalysisTables));

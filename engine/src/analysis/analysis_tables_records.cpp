@@ -32,7 +32,9 @@ void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out) {
 }
 
 void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out) {
-  memcpy(out, &in, NAME_TABLE_COMMON_BYTES);
+  NameTableCommonRecord common;
+  ItemToCommonRecord(in, &common);
+  memcpy(out, &common, sizeof common);
   out->vxString = label;
   out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxTopNames = detail;
@@ -41,7 +43,9 @@ void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, Nam
 
 void NameTableFromRecord(const NameTableRecord& in, NameTable* out) {
   memset(out, 0, sizeof(*out));
-  memcpy(out, &in, NAME_TABLE_COMMON_BYTES);
+  NameTableCommonRecord common;
+  memcpy(&common, &in, sizeof common);
+  ItemFromCommonRecord(common, out);
   out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxBanned = in.vxBanned;
 }

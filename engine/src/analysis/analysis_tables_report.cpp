@@ -191,29 +191,23 @@ void FetchVisitEndRows(AnalysisTables* tables, uint32_t number) {
   if (!tables || !tables->Template.TopTablesPtr) return;
   const NameTable* visitor = ItemOf(tables->Template.TopUsersPtr, number);
   if (!visitor || visitor->vxOverflow || visitor->vxLastPageTime == 0) return;
-  // Only the rows that FinishVisit would take under their stamps: the
-  // counters of the visit's slot, which it writes.
-  auto fetch = [](const NameTable* row, uint16_t slot) {
+  // Only the rows that FinishVisit would take under their stamps: their
+  // totals and the few slots' counters, which it writes, share a line.
+  auto fetch = [](const NameTable* row) {
     if (!row) return;
     __builtin_prefetch(&row->vxTotalByHits, 1);
-    __builtin_prefetch(&row->vxTotalByUsers, 1);
-    if (slot >= INTERVAL_SLOTS) return;
-    __builtin_prefetch(&row->vxIntervalHits[slot], 1);
-    __builtin_prefetch(&row->vxIntervalUsers[slot], 1);
+    __builtin_prefetch(&row->vxIntervals.few[kFewIntervalSlots - 1], 1);
   };
-  uint16_t slot = AnalysisIntervalSlot(tables, visitor->vxLastPageTime);
-  fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem),
-        slot);
+  fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem));
   const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
   if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
   uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
   uint16_t forms = entries[TOPNAME_FORMS].count;
   if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
     const TopNameTable& only = entries[forms == 1 ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
-    if (only.itemNumbers)
-      fetch(KeptPageVisitEndRow(tables, SECTION_TopSinglePage, forms == 1, only.itemNumbers[0]), slot);
+    if (only.itemNumbers) fetch(KeptPageVisitEndRow(tables, SECTION_TopSinglePage, forms == 1, only.itemNumbers[0]));
   }
-  fetch(KeptOneStepPathRow(tables, entries[VISITOR_PATH_ENTRY]), 0);
+  fetch(KeptOneStepPathRow(tables, entries[VISITOR_PATH_ENTRY]));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ int CountVisitor(HitState& s) {
   } else if (visitor->vxBanned & 1) {
     return 2;
   }
-  if (s.slot < INTERVAL_SLOTS) ++visitor->vxIntervalHits[s.slot];
+  AddIntervalCounts(visitor, s.slot, 1, 0);
   ++visitor->vxTotalByHits;
   visitor->vxTotalBytes += record->dwBytes;
   return 1;

@@ -1,25 +1,178 @@
-// The interval counters of a table item, and the release of items with
-// their detail entries.
+// The interval counters of a table item, the conversion of an item's
+// common stored part, and the release of items with their detail entries.
 #include "table_items.h"
+
+#include <stdlib.h>
+#include <string.h>
 
 #include "engine_hooks.h"
 #include "table_memory.h"
 
-void CountIntervalHit(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  ++item->vxIntervalHits[slot];
-  ++item->vxTotalByHits;
+namespace {
+
+// The item's cells go into `block`, and none stays in use.
+void MoveCellsInto(IntervalCounters& c, IntervalCell* block) {
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
+    IntervalCell& cell = block[c.slot[i]];
+    cell.hits += c.few[i].hits;
+    cell.users += c.few[i].users;
+  }
+  c.used = kIntervalBlock;
 }
 
-void CountIntervalUser(NameTable* item, uint16_t slot) {
-  if (!item || slot >= INTERVAL_SLOTS) return;
-  ++item->vxIntervalUsers[slot];
-  ++item->vxTotalByUsers;
+// The few cells move into a new block; false when memory ran out.
+bool Spill(IntervalCounters& c) {
+  auto* dense = static_cast<IntervalCell*>(calloc(INTERVAL_SLOTS, sizeof(IntervalCell)));
+  if (!dense) return false;
+  MoveCellsInto(c, dense);  // before the address takes the last cell's room
+  c.dense = dense;
+  return true;
 }
 
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user) {
-  CountIntervalHit(item, slot);
-  if (user) CountIntervalUser(item, slot);
+// The pending cells go into the block.
+void Settle(IntervalCounters& c) { MoveCellsInto(c, c.dense); }
+
+// The counts of `slot` (below 32).
+IntervalCell SlotCounts(const IntervalCounters& c, uint32_t slot) {
+  IntervalCell sum = HasIntervalBlock(c) ? c.dense[slot] : IntervalCell{0, 0};
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
+    if (c.slot[i] != slot) continue;
+    sum.hits += c.few[i].hits;
+    sum.users += c.few[i].users;
+    break;
+  }
+  return sum;
+}
+
+uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*field) {
+  if (!item || slot >= INTERVAL_SLOTS) return 0;
+  return SlotCounts(item->vxIntervals, slot).*field;
+}
+
+void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCell::*field) {
+  if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, field))) return;
+  IntervalCounters& c = item->vxIntervals;
+  if (HasIntervalBlock(c)) {
+    Settle(c);
+    c.dense[slot].*field = value;
+  } else if (IntervalCell* cell = TakeIntervalCell(&c, slot)) {
+    cell->*field = value;
+  }
+}
+
+}  // namespace
+
+IntervalCell* TakeIntervalCell(IntervalCounters* c, uint32_t slot) {
+  unsigned n = IntervalCellsInUse(*c);
+  // The cell added last is the one a log in time order counts next.
+  for (unsigned i = n; i-- > 0;)
+    if (c->slot[i] == slot) return &c->few[i];
+  bool block = HasIntervalBlock(*c);
+  if (n == (block ? kPendingIntervalSlots : kFewIntervalSlots)) {
+    if (block)
+      Settle(*c);
+    else if (!Spill(*c))
+      return nullptr;
+    n = 0;
+  }
+  c->slot[n] = static_cast<uint8_t>(slot);
+  c->few[n] = {0, 0};
+  c->used = static_cast<uint8_t>((c->used & kIntervalBlock) | (n + 1));
+  return &c->few[n];
+}
+
+void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t users) {
+  if (!item || slot >= INTERVAL_SLOTS || (!hits && !users)) return;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) {
+    cell->hits += hits;
+    cell->users += users;
+  }
+}
+
+void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits) { SetSlot(item, slot, hits, &IntervalCell::hits); }
+void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users) {
+  SetSlot(item, slot, users, &IntervalCell::users);
+}
+uint32_t IntervalHits(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::hits); }
+uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::users); }
+
+void AddItemIntervals(NameTable* into, const NameTable* from) {
+  if (!into || !from || into == from) return;
+  const IntervalCounters& c = from->vxIntervals;
+  if (HasIntervalBlock(c))
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(into, s, c.dense[s].hits, c.dense[s].users);
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i)
+    AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
+}
+
+void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]) {
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+    IntervalCell cell = item ? SlotCounts(item->vxIntervals, s) : IntervalCell{0, 0};
+    hits[s] = cell.hits;
+    users[s] = cell.users;
+  }
+}
+
+void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const uint32_t users[INTERVAL_SLOTS]) {
+  if (!item) return;
+  ReleaseIntervals(item);
+  unsigned counted = 0;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) counted += (hits[s] | users[s]) != 0;
+  // More slots than the few: straight into the block, no spill on the way.
+  if (counted > kFewIntervalSlots && Spill(item->vxIntervals)) {
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) item->vxIntervals.dense[s] = {hits[s], users[s]};
+    return;
+  }
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(item, s, hits[s], users[s]);
+}
+
+void ReleaseIntervals(NameTable* item) {
+  if (!item) return;
+  if (HasIntervalBlock(item->vxIntervals)) free(item->vxIntervals.dense);
+  memset(&item->vxIntervals, 0, sizeof item->vxIntervals);
+}
+
+namespace {
+
+// The fields an item and its common record both name.
+template <typename To, typename From>
+void CopyCommonFields(To* to, const From& from) {
+  to->size = from.size;
+  to->version = from.version;
+  to->vxOverflow = from.vxOverflow;
+  to->vxTopFlag = from.vxTopFlag;
+  to->vxDeleted = from.vxDeleted;
+  to->vxPrevLink = from.vxPrevLink;
+  to->vxNextLink = from.vxNextLink;
+  to->vxLastDateTime = from.vxLastDateTime;
+  to->vxOriginalIndex = from.vxOriginalIndex;
+  to->vxTotalByHits = from.vxTotalByHits;
+  to->vxTotalByUsers = from.vxTotalByUsers;
+  to->vxNonCachedTotalByHits = from.vxNonCachedTotalByHits;
+  to->vxTotalBytes = from.vxTotalBytes;
+  to->vxLastPageWasForm = from.vxLastPageWasForm;
+  to->vxLastPageTime = from.vxLastPageTime;
+  to->vxLastPageEntryItem = from.vxLastPageEntryItem;
+  to->vxTimeOnPages = from.vxTimeOnPages;
+  to->vxTimeOnPagesCount = from.vxTimeOnPagesCount;
+}
+
+}  // namespace
+
+void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out) {
+  CopyCommonFields(out, in);
+  uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
+  ExpandIntervals(&in, hits, users);
+  memcpy(out->vxIntervalHits, hits, sizeof hits);
+  memcpy(out->vxIntervalUsers, users, sizeof users);
+}
+
+void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out) {
+  CopyCommonFields(out, in);
+  uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
+  memcpy(hits, in.vxIntervalHits, sizeof hits);
+  memcpy(users, in.vxIntervalUsers, sizeof users);
+  LoadIntervals(out, hits, users);
 }
 
 void FreeEntryArray(SummaryTable* table, NameTable* item) {

@@ -4,11 +4,13 @@
  * optional detail array of TopNameTable entries, and the day summary that
  * opens both engines' templates.
  *
- * Each form lies, up to its first pointer, exactly as the engines' stored
- * records (the asserted offsets below); a record converts with one copy of
- * that common part and the pointers by hand. What differs between the
- * engines (the width of a TopNameTable's values, which detail arrays a
- * section's items carry) is asked of the engine (engine_hooks.h).
+ * An item keeps its interval counters in a sparse form (IntervalCounters);
+ * stored records keep all 32 slots, and convert through the counters' API
+ * below. The table and the day summary lie, up to their first pointer,
+ * exactly as the engines' stored records (the asserted offsets below). What
+ * differs between the engines (the width of a TopNameTable's values, which
+ * detail arrays a section's items carry) is asked of the engine
+ * (engine_hooks.h).
  */
 #ifndef QUILLAN_TABLE_ITEMS_H
 #define QUILLAN_TABLE_ITEMS_H
@@ -32,11 +34,84 @@ struct TopNameTable {
 };
 
 /*
- * NameTable, one item. Stored, bytes 0-343 are common to both engines:
+ * The hits and users of an item per interval slot. Most items of a long log
+ * are counted in a few slots only, so up to kFewIntervalSlots cells lie in
+ * the item, each with its slot, in the order they were first counted; an
+ * item counted in more gets a block of all 32 from the heap, which goes with
+ * the item (ReleaseIntervals). A block's item still counts into cells of its
+ * own (up to kPendingIntervalSlots, beside the block's address) and adds
+ * them into the block only when they are full: an item counted once every
+ * few hours then reaches its block on one count in four, not on each, and a
+ * log in time order counts in the item's own line for long. A slot's count
+ * is the block's plus its pending cell's. All zero bytes is the empty form,
+ * so a zeroed item is a valid one; a copy of an item must not keep the block
+ * (it would be freed twice).
+ */
+/* Five: a client of a many-client log is often seen in that many hours,
+   and the sixth entry would cost every item 8 bytes more than the blocks
+   it saves. */
+constexpr unsigned kFewIntervalSlots = 5;
+/* The block's address takes the last cell's room. */
+constexpr unsigned kPendingIntervalSlots = kFewIntervalSlots - 1;
+constexpr uint8_t kIntervalBlock = 0x80;  /* bit of `used`: the item has a block */
+struct IntervalCell {
+  uint32_t hits;
+  uint32_t users;
+};
+struct IntervalCounters {
+  uint8_t slot[kFewIntervalSlots];
+  uint8_t used;  /* cells of `few` in use, | kIntervalBlock with a block */
+  union {
+    IntervalCell few[kFewIntervalSlots];
+    struct {
+      IntervalCell pending[kPendingIntervalSlots];  /* `few`'s first cells */
+      IntervalCell* dense;                          /* INTERVAL_SLOTS cells */
+    };
+  };
+};
+inline unsigned IntervalCellsInUse(const IntervalCounters& c) { return c.used & (kIntervalBlock - 1); }
+inline bool HasIntervalBlock(const IntervalCounters& c) { return (c.used & kIntervalBlock) != 0; }
+
+/*
+ * NameTable, one item. Its stored form (the first 332 bytes of both
+ * engines' item records) is NameTableCommonRecord below.
+ */
+struct NameTable {
+  uint32_t size;
+  uint32_t version;
+  uint32_t vxOverflow;  /* 1 for item 0 of a table kept with a time-out */
+  uint32_t vxTopFlag;
+  uint32_t vxDeleted;
+  int32_t vxPrevLink;   /* -1 none */
+  int32_t vxNextLink;
+  uint32_t vxLastDateTime;
+  uint32_t vxOriginalIndex;
+  uint32_t vxTotalByHits;
+  uint32_t vxTotalByUsers;
+  uint32_t vxNonCachedTotalByHits;
+  IntervalCounters vxIntervals;  /* through the counters' API only */
+  double vxTotalBytes;
+  uint32_t vxLastPageWasForm;
+  uint32_t vxLastPageTime;
+  uint32_t vxLastPageEntryItem;
+  uint32_t vxTimeOnPages;
+  uint32_t vxTimeOnPagesCount;
+  char* vxString;             /* owned label */
+  uint32_t vxTopNamesCount;
+  /* Detail array, by section: TopNameTable entries (visitors, surf
+     sessions), or what the engine's section hangs there. */
+  void* vxTopNames;
+  uint32_t vxBanned;  /* web visitors: bit 0 a banned visit, bit 1 its entry page counted */
+};
+
+#pragma pack(push, 1)
+/*
+ * NameTableCommonRecord, 332 bytes: the part of an item record common to
+ * both engines.
  *
  *  off  size  field
  *    0    4   size, version 4
- *    8    4   vxOverflow            1 for item 0 of a table kept with a time-out
+ *    8    4   vxOverflow
  *   12    4   vxTopFlag, 16 vxDeleted
  *   20    4   vxPrevLink, 24 vxNextLink (i32, -1 none)
  *   28    4   vxLastDateTime
@@ -47,9 +122,8 @@ struct TopNameTable {
  *  304    8   vxTotalBytes (double)
  *  312   20   vxLastPageWasForm, vxLastPageTime, vxLastPageEntryItem,
  *             vxTimeOnPages, vxTimeOnPagesCount
- *  332    4   label, 336 vxTopNamesCount, 340 detail array (pointer slots)
  */
-struct NameTable {
+struct NameTableCommonRecord {
   uint32_t size;
   uint32_t version;
   uint32_t vxOverflow;
@@ -70,19 +144,20 @@ struct NameTable {
   uint32_t vxLastPageEntryItem;
   uint32_t vxTimeOnPages;
   uint32_t vxTimeOnPagesCount;
-  char* vxString;             /* owned label */
-  uint32_t vxTopNamesCount;
-  /* Detail array, by section: TopNameTable entries (visitors, surf
-     sessions), or what the engine's section hangs there. */
-  void* vxTopNames;
-  uint32_t vxBanned;  /* web visitors: bit 0 a banned visit, bit 1 its entry page counted */
 };
-/* Bytes of an item that lie as in the record: everything before vxString. */
+#pragma pack(pop)
 #define NAME_TABLE_COMMON_BYTES 332
-static_assert(offsetof(NameTable, vxIntervalHits) == 40 && offsetof(NameTable, vxTotalByUsers) == 168 &&
-              offsetof(NameTable, vxNonCachedTotalByHits) == 300 && offsetof(NameTable, vxTotalBytes) == 304 &&
-              offsetof(NameTable, vxTimeOnPagesCount) == 328, "NameTable keeps the stored item layout");
-static_assert(offsetof(NameTable, vxString) >= NAME_TABLE_COMMON_BYTES);
+static_assert(sizeof(NameTableCommonRecord) == NAME_TABLE_COMMON_BYTES &&
+                  offsetof(NameTableCommonRecord, vxIntervalHits) == 40 &&
+                  offsetof(NameTableCommonRecord, vxTotalByUsers) == 168 &&
+                  offsetof(NameTableCommonRecord, vxNonCachedTotalByHits) == 300 &&
+                  offsetof(NameTableCommonRecord, vxTotalBytes) == 304 &&
+                  offsetof(NameTableCommonRecord, vxTimeOnPagesCount) == 328,
+              "the common item record keeps its stored layout");
+/* Conversion of an item's common part; the record's counters come back
+   into `out`'s, whose old ones are released. */
+void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out);
+void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out);
 
 /*
  * SummaryTable, one section's list of items. Stored, bytes 0-43 are common
@@ -170,10 +245,56 @@ static_assert(sizeof(DaySummary) == DAY_SUMMARY_BYTES && offsetof(DaySummary, To
               offsetof(DaySummary, QuietestVisitsDayVisits) == 368,
               "DaySummary keeps the stored template layout");
 
-/* Counters. Slots at or above 32 are not counted. */
-void CountIntervalHit(NameTable* item, uint16_t slot);
-void CountIntervalUser(NameTable* item, uint16_t slot);
-void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user);
+/* Interval counters. Slots at or above 32 are not counted and read 0.
+   When memory for the 32-slot form runs out the slot's count is lost; the
+   totals stay right. */
+/* The cell that counts go to for `slot` (below 32), made when the item has
+   none; null when memory ran out. */
+IntervalCell* TakeIntervalCell(IntervalCounters* counters, uint32_t slot);
+/* The same, inline for the cell a count usually finds: the one of the slot
+   counted last. */
+inline IntervalCell* CountingCell(IntervalCounters* c, uint32_t slot) {
+  unsigned n = IntervalCellsInUse(*c);
+  if (n && c->slot[n - 1] == slot) return &c->few[n - 1];
+  return TakeIntervalCell(c, slot);
+}
+/* One hit (user) in `slot`, with the item's total. */
+inline void CountIntervalHit(NameTable* item, uint16_t slot) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) ++cell->hits;
+  ++item->vxTotalByHits;
+}
+inline void CountIntervalUser(NameTable* item, uint16_t slot) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) ++cell->users;
+  ++item->vxTotalByUsers;
+}
+inline void CountIntervalHitAndUser(NameTable* item, uint16_t slot, uint32_t user) {
+  if (!item || slot >= INTERVAL_SLOTS) return;
+  user = user ? 1 : 0;
+  if (IntervalCell* cell = CountingCell(&item->vxIntervals, slot)) {
+    ++cell->hits;
+    cell->users += user;
+  }
+  ++item->vxTotalByHits;
+  item->vxTotalByUsers += user;
+}
+/* Adds to one slot's counts, leaving the totals alone. */
+void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t users);
+/* Sets one slot's hits (users). */
+void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits);
+void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users);
+uint32_t IntervalHits(const NameTable* item, uint32_t slot);
+uint32_t IntervalUsers(const NameTable* item, uint32_t slot);
+/* Adds every slot of `from` into `into` (totals alone). */
+void AddItemIntervals(NameTable* into, const NameTable* from);
+/* All 32 slots of the item into the arrays, or from them (replacing what
+   the item had). */
+void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]);
+void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const uint32_t users[INTERVAL_SLOTS]);
+/* Frees the item's 32-slot block, if any, and empties its counters; every
+   path that drops or zeroes an item calls it first. */
+void ReleaseIntervals(NameTable* item);
 
 /* Release. FreeSummaryTableItems frees each item with its label and
    TopNameTable entries, then the two arrays; tables whose items carry other

@@ -233,6 +233,7 @@ void FreeTableItems(SummaryTable* table) {
     for (uint32_t i = 0; i < used; ++i) {
       NameTable* item = table->ItemArray[i];
       if (!item) continue;
+      ReleaseIntervals(item);
       // Only items and labels that a caller made itself go one by one.
       if (!memory || !memory->labels.Holds(item->vxString)) free(item->vxString);
       if (!memory || !memory->items.Holds(item)) free(item);

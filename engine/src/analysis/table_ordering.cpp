@@ -179,12 +179,10 @@ void MergeDuplicateItems(SummaryTable* table) {
       t->vxTotalByUsers += r->vxTotalByUsers;
       t->vxNonCachedTotalByHits += r->vxNonCachedTotalByHits;
       t->vxTotalBytes += r->vxTotalBytes;
-      for (int s = 0; s < INTERVAL_SLOTS; ++s) {
-        t->vxIntervalHits[s] += r->vxIntervalHits[s];
-        t->vxIntervalUsers[s] += r->vxIntervalUsers[s];
-      }
+      AddItemIntervals(t, r);
       ReleaseTableLabel(table, r->vxString);
       free(r->vxTopNames);
+      ReleaseIntervals(r);
       memset(r, 0, sizeof *r);
       r->vxDeleted = 1;
       break;

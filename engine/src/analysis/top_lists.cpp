@@ -44,10 +44,7 @@ void MergeCounters(NameTable* into, const NameTable* from) {
   into->vxTotalByUsers += from->vxTotalByUsers;
   into->vxNonCachedTotalByHits += from->vxNonCachedTotalByHits;
   into->vxTotalBytes += from->vxTotalBytes;
-  for (int slot = 0; slot < INTERVAL_SLOTS; ++slot) {
-    into->vxIntervalHits[slot] += from->vxIntervalHits[slot];
-    into->vxIntervalUsers[slot] += from->vxIntervalUsers[slot];
-  }
+  AddItemIntervals(into, from);
 }
 
 void RemoveSortEntry(SummaryTable* table, uint32_t position) {
@@ -75,6 +72,7 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   NameTable* item = table->ItemArray[number];
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
+  ReleaseIntervals(item);
   memset(item, 0, EngineHook_ItemLayout().itemBytes);
   item->size = EngineHook_ItemStamp().size;
   item->version = EngineHook_ItemStamp().version;

@@ -51,8 +51,8 @@ class Rows {
   }
   uint32_t hits(int row) const { return at(row) ? at(row)->vxTotalByHits : 0; }
   uint32_t users(int row) const { return at(row) ? at(row)->vxTotalByUsers : 0; }
-  uint32_t slot_hits(int row, int k) const { return at(row) ? at(row)->vxIntervalHits[k] : 0; }
-  uint32_t slot_users(int row, int k) const { return at(row) ? at(row)->vxIntervalUsers[k] : 0; }
+  uint32_t slot_hits(int row, int k) const { return IntervalHits(at(row), k); }
+  uint32_t slot_users(int row, int k) const { return IntervalUsers(at(row), k); }
   double slot_bytes(int row, int k) const {
     const NameTable* item = at(row);
     return item && item->vxTopNames ? static_cast<const double*>(item->vxTopNames)[k] : 0.0;

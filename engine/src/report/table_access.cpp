@@ -63,11 +63,11 @@ double ItemBytes(const SummaryTable* t, int b, uint32_t r) {
 }
 uint32_t ItemIntervalHits(const SummaryTable* t, int b, uint32_t r, uint32_t slot) {
   const NameTable* i = TableRow(t, b, r);
-  return i && slot < INTERVAL_SLOTS ? i->vxIntervalHits[slot] : 0;
+  return IntervalHits(i, slot);
 }
 uint32_t ItemIntervalUsers(const SummaryTable* t, int b, uint32_t r, uint32_t slot) {
   const NameTable* i = TableRow(t, b, r);
-  return i && slot < INTERVAL_SLOTS ? i->vxIntervalUsers[slot] : 0;
+  return IntervalUsers(i, slot);
 }
 uint32_t ItemAverageTime(const SummaryTable* t, int b, uint32_t r) {
   const NameTable* i = TableRow(t, b, r);
@@ -151,11 +151,11 @@ uint32_t SumUsersByLabel(const SummaryTable* a, uint32_t limit, uint32_t start, 
 }
 uint32_t SumIntervalHits(const SummaryTable* t, uint32_t slot, uint32_t start) {
   if (slot >= INTERVAL_SLOTS) return 0;
-  return SumRows<uint32_t>(t, UINT32_MAX, start, [slot](const NameTable* i, uint32_t) { return i->vxIntervalHits[slot]; });
+  return SumRows<uint32_t>(t, UINT32_MAX, start, [slot](const NameTable* i, uint32_t) { return IntervalHits(i, slot); });
 }
 uint32_t SumIntervalUsers(const SummaryTable* t, uint32_t slot, uint32_t start) {
   if (slot >= INTERVAL_SLOTS) return 0;
-  return SumRows<uint32_t>(t, UINT32_MAX, start, [slot](const NameTable* i, uint32_t) { return i->vxIntervalUsers[slot]; });
+  return SumRows<uint32_t>(t, UINT32_MAX, start, [slot](const NameTable* i, uint32_t) { return IntervalUsers(i, slot); });
 }
 
 // ---- Search details -------------------------------------------------------

@@ -184,8 +184,7 @@ void MergeEngineDetails(NameTable* reportItem, const NameTable* dayItem) { Merge
 void MergeItemCounts(AnalysisTables* report, NameTable* reportItem, const NameTable* dayItem, uint32_t dayNumber,
                      uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section) {
   ForEachHourSlot(report, dayNumber, h0, firstHour, dayTime, [&](uint32_t slot, uint32_t h) {
-    reportItem->vxIntervalHits[slot] += dayItem->vxIntervalHits[h];
-    reportItem->vxIntervalUsers[slot] += dayItem->vxIntervalUsers[h];
+    AddIntervalCounts(reportItem, slot, IntervalHits(dayItem, h), IntervalUsers(dayItem, h));
     if (section == SECTION_TopBandwidth) MergeBandwidth(reportItem, dayItem, slot, h);
   });
   reportItem->vxTotalByHits += dayItem->vxTotalByHits;

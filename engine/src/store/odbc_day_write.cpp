@@ -208,9 +208,9 @@ class DayWriter {
       return Execute(kMirrorName, "Write NameTable");
     }
     if (!WriteDetails(*item, type, position, visitors)) return false;
-    if (!WriteDwords(item->vxIntervalHits, type, position, 9) ||
-        !WriteDwords(item->vxIntervalUsers, type, position, 10))
-      return false;
+    uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
+    ExpandIntervals(item, hits, users);
+    if (!WriteDwords(hits, type, position, 9) || !WriteDwords(users, type, position, 10)) return false;
     MirrorPutItem(row, *item);
     row.SetInt(19, item->vxTopNames ? I32(item->vxTopNamesCount) : 0);
     return Execute(kMirrorName, "Write NameTable");

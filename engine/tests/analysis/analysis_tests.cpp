@@ -691,14 +691,14 @@ TEST_F(Analysis, PathsStopAtTheCutOffDuringTheAnalysis) {
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, visits);
   uint32_t inSlot0 = 0, all = 0;
   for (uint32_t i = 0; i < paths.vxCount; ++i) {
-    inSlot0 += paths.ItemArray[i]->vxIntervalHits[0];
+    inSlot0 += IntervalHits(paths.ItemArray[i], 0);
     all += paths.ItemArray[i]->vxTotalByHits;
   }
   EXPECT_EQ(all, 10001u);
   EXPECT_EQ(inSlot0, all);
   // The visits themselves ended in later intervals too.
   EXPECT_GT(Hits(SECTION_TopExit, "/p100.html"), 0);
-  EXPECT_EQ(Item(SECTION_TopExit, "/p100.html")->vxIntervalHits[0], 0u);
+  EXPECT_EQ(IntervalHits(Item(SECTION_TopExit, "/p100.html"), 0), 0u);
 }
 
 // Visits of one page each: the first document and the first form both have

@@ -100,7 +100,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   item.size = NAME_TABLE_SIZE;
   item.version = TABLES_VERSION;
   item.vxPrevLink = -1;
-  item.vxIntervalHits[31] = 7;
+  SetIntervalHits(&item, 31, 7);
   item.vxTotalBytes = 1234.5;
   item.vxTimeOnPagesCount = 3;
   char label[] = "page";
@@ -130,7 +130,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
 
   NameTable back;
   NameTableFromRecord(record, &back);
-  EXPECT_EQ(back.vxIntervalHits[31], 7u);
+  EXPECT_EQ(IntervalHits(&back, 31), 7u);
   EXPECT_EQ(back.vxBanned, 1u);
   EXPECT_EQ(back.vxTopNamesCount, 12u);
   EXPECT_EQ(back.vxString, nullptr);
@@ -168,19 +168,166 @@ TEST(Counters, HitAndUserSlots) {
   NameTable item{};
   CountIntervalHitAndUser(&item, 3, 0);
   EXPECT_EQ(item.vxTotalByHits, 1u);
-  EXPECT_EQ(item.vxIntervalHits[3], 1u);
+  EXPECT_EQ(IntervalHits(&item, 3), 1u);
   EXPECT_EQ(item.vxTotalByUsers, 0u);
-  EXPECT_EQ(item.vxIntervalUsers[3], 0u);
+  EXPECT_EQ(IntervalUsers(&item, 3), 0u);
 
   CountIntervalHitAndUser(&item, 31, 1);
   EXPECT_EQ(item.vxTotalByHits, 2u);
-  EXPECT_EQ(item.vxIntervalUsers[31], 1u);
+  EXPECT_EQ(IntervalUsers(&item, 31), 1u);
   EXPECT_EQ(item.vxTotalByUsers, 1u);
 
   // A slot past the 32 counts nothing rather than writing beside the array.
   NameTable before = item;
   CountIntervalHitAndUser(&item, 32, 1);
   EXPECT_EQ(memcmp(&before, &item, sizeof(item)), 0);
+}
+
+// An item's interval counters beside a plain 32-slot model of them.
+struct SlotModel {
+  NameTable item{};
+  uint32_t hits[INTERVAL_SLOTS] = {};
+  uint32_t users[INTERVAL_SLOTS] = {};
+
+  SlotModel() = default;
+  SlotModel(const SlotModel&) = delete;
+  ~SlotModel() { ReleaseIntervals(&item); }
+  // Slot s gets s + 1 hits and, every other slot, a user.
+  void Count(const std::vector<uint16_t>& slots) {
+    for (uint16_t s : slots) {
+      for (uint16_t k = 0; k <= s; ++k) CountIntervalHit(&item, s);
+      if (s % 2 == 0) CountIntervalUser(&item, s);
+      hits[s] += s + 1;
+      users[s] += s % 2 == 0;
+    }
+  }
+  bool Dense() const { return HasIntervalBlock(item.vxIntervals); }
+  void ExpectSame(const char* at) const {
+    uint32_t h[INTERVAL_SLOTS], u[INTERVAL_SLOTS];
+    ExpandIntervals(&item, h, u);
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+      EXPECT_EQ(h[s], hits[s]) << at << " slot " << s;
+      EXPECT_EQ(u[s], users[s]) << at << " slot " << s;
+      EXPECT_EQ(IntervalHits(&item, s), hits[s]) << at << " slot " << s;
+      EXPECT_EQ(IntervalUsers(&item, s), users[s]) << at << " slot " << s;
+    }
+  }
+};
+
+// The first n slots of a spread-out order.
+std::vector<uint16_t> DistinctSlots(uint32_t n) {
+  std::vector<uint16_t> slots;
+  for (uint32_t k = 0; k < n; ++k) slots.push_back(static_cast<uint16_t>((k * 13 + 31) % INTERVAL_SLOTS));
+  return slots;
+}
+
+TEST(Counters, FewSlotsInTheItemMoreInABlock) {
+  struct Case {
+    std::vector<uint16_t> slots;
+    bool dense;
+  } cases[] = {
+      {{}, false},
+      {{7}, false},
+      {{3, 3, 9, 3}, false},
+      {DistinctSlots(kFewIntervalSlots), false},  // the few, full
+      {DistinctSlots(kFewIntervalSlots + 1), true},  // one more slot spills
+      {DistinctSlots(INTERVAL_SLOTS), true},
+      {DistinctSlots(kFewIntervalSlots + 2), true},  // back to pending cells, below
+      {DistinctSlots(kFewIntervalSlots + 6), true},  // each slot again, below: block and cells add up
+  };
+  // Full, then counted again in the same slots.
+  cases[3].slots.insert(cases[3].slots.end(), {cases[3].slots[0], cases[3].slots.back()});
+  std::vector<uint16_t>& pending = cases[6].slots;
+  pending.insert(pending.end(), {pending[kFewIntervalSlots], pending.back(), pending[kFewIntervalSlots]});
+  const std::vector<uint16_t> once = cases[7].slots;
+  cases[7].slots.insert(cases[7].slots.end(), once.begin(), once.end());
+  for (const Case& c : cases) {
+    SlotModel m;
+    m.Count(c.slots);
+    std::string at = std::to_string(c.slots.size()) + " counts";
+    m.ExpectSame(at.c_str());
+    EXPECT_EQ(m.Dense(), c.dense) << at;
+    uint32_t total = 0;
+    for (uint32_t h : m.hits) total += h;
+    EXPECT_EQ(m.item.vxTotalByHits, total) << at;
+  }
+}
+
+TEST(Counters, MergeAcrossForms) {
+  const std::vector<uint16_t> few = {4, 30}, many = DistinctSlots(kFewIntervalSlots + 3);
+  const std::vector<uint16_t> shapes[][2] = {{few, few}, {few, many}, {many, few}, {many, many}, {{1, 2, 3}, {5, 6}}};
+  for (const auto& shape : shapes) {
+    SlotModel into, from;
+    into.Count(shape[0]);
+    from.Count(shape[1]);
+    AddItemIntervals(&into.item, &from.item);
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+      into.hits[s] += from.hits[s];
+      into.users[s] += from.users[s];
+    }
+    std::string at = std::to_string(shape[0].size()) + " into " + std::to_string(shape[1].size());
+    into.ExpectSame(at.c_str());
+    from.ExpectSame(("source of " + at).c_str());
+  }
+}
+
+TEST(Counters, ExpandAndLoadRoundTrip) {
+  for (uint32_t counted : {0u, 1u, kFewIntervalSlots, kFewIntervalSlots + 1, uint32_t{INTERVAL_SLOTS}}) {
+    SlotModel m;
+    m.Count({2});  // whatever the item had goes
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) m.hits[s] = m.users[s] = 0;
+    for (uint32_t k = 0; k < counted; ++k) {
+      uint32_t s = (k * 7 + 3) % INTERVAL_SLOTS;
+      m.hits[s] = 100 + k;
+      m.users[s] = k;
+    }
+    LoadIntervals(&m.item, m.hits, m.users);
+    std::string at = std::to_string(counted) + " slots";
+    m.ExpectSame(at.c_str());
+    EXPECT_EQ(m.Dense(), counted > kFewIntervalSlots) << at;
+
+    NameTableCommonRecord record;
+    ItemToCommonRecord(m.item, &record);
+    NameTable back{};
+    ItemFromCommonRecord(record, &back);
+    uint32_t h[INTERVAL_SLOTS], u[INTERVAL_SLOTS];
+    ExpandIntervals(&back, h, u);
+    EXPECT_EQ(memcmp(h, m.hits, sizeof h), 0) << at;
+    EXPECT_EQ(memcmp(u, m.users, sizeof u), 0) << at;
+    ReleaseIntervals(&back);
+  }
+}
+
+TEST(Counters, SlotsPastTheLastAreIgnored) {
+  for (bool dense : {false, true}) {
+    SlotModel m;
+    m.Count(DistinctSlots(dense ? kFewIntervalSlots + 1 : 2));
+    uint32_t hitsBefore = m.item.vxTotalByHits, usersBefore = m.item.vxTotalByUsers;
+    for (uint16_t slot : {uint16_t{32}, uint16_t{255}, uint16_t{65535}}) {
+      CountIntervalHitAndUser(&m.item, slot, 1);
+      CountIntervalHit(&m.item, slot);
+      CountIntervalUser(&m.item, slot);
+      AddIntervalCounts(&m.item, slot, 5, 5);
+      SetIntervalHits(&m.item, slot, 9);
+      EXPECT_EQ(IntervalHits(&m.item, slot), 0u);
+      EXPECT_EQ(IntervalUsers(&m.item, slot), 0u);
+    }
+    EXPECT_EQ(m.item.vxTotalByHits, hitsBefore);
+    EXPECT_EQ(m.item.vxTotalByUsers, usersBefore);
+    m.ExpectSame(dense ? "dense" : "few");
+  }
+}
+
+TEST(Counters, SettingZeroTakesNoEntry) {
+  SlotModel m;
+  m.Count({1, 2});
+  for (uint32_t s = 10; s < 20; ++s) SetIntervalUsers(&m.item, s, 0);
+  EXPECT_FALSE(m.Dense());
+  SetIntervalHits(&m.item, 2, 0);
+  m.hits[2] = 0;
+  SetIntervalUsers(&m.item, 20, 6);
+  m.users[20] = 6;
+  m.ExpectSame("set");
 }
 
 TEST(Counters, ServerArrayIsSizedOnce) {

@@ -279,7 +279,7 @@ TEST(Ageing, ItemExpiresOneSecondAfterItsTimeout) {
   Table table;
   uint32_t old = table.visit("old", 1000);
   table.item(old)->vxTotalByHits = 5;
-  table.item(old)->vxIntervalUsers[2] = 1;
+  SetIntervalUsers(table.item(old), 2, 1);
   table.item(old)->vxTotalBytes = 10.5;
   uint32_t seen = table.visit("seen", 1000);
 
@@ -293,7 +293,7 @@ TEST(Ageing, ItemExpiresOneSecondAfterItsTimeout) {
   EXPECT_EQ(table.t.DeleteCount, 1u);
   EXPECT_EQ(table.t.DeleteListHead, static_cast<int32_t>(old - 1));
   EXPECT_EQ(table.t.ItemArray[0]->vxTotalByHits, 5u);
-  EXPECT_EQ(table.t.ItemArray[0]->vxIntervalUsers[2], 1u);
+  EXPECT_EQ(IntervalUsers(table.t.ItemArray[0], 2), 1u);
   EXPECT_EQ(table.t.ItemArray[0]->vxTotalBytes, 10.5);
   EXPECT_EQ(table.order(), (std::vector<std::string>{"Others", "seen"}));
   EXPECT_EQ(table.t.DateListHead, static_cast<int32_t>(seen - 1));
@@ -462,7 +462,7 @@ void FoldTable(Digest& d, const SummaryTable& t) {
     d.add(item->vxLastDateTime);
     d.add(item->vxTotalByHits);
     d.add(item->vxTotalByUsers);
-    d.add(item->vxIntervalHits[n % INTERVAL_SLOTS]);
+    d.add(IntervalHits(item, n % INTERVAL_SLOTS));
     d.add(item->vxString);
   }
 }
@@ -531,7 +531,7 @@ std::vector<uint64_t> RunRandomTable(const RunShape& shape, uint32_t steps, TopL
         NameTable* item = table.item(number);
         item->vxTotalByHits += 1 + rng.below(3);
         item->vxTotalByUsers += isNew == 1;
-        item->vxIntervalHits[rng.below(INTERVAL_SLOTS)] += 1;
+        AddIntervalCounts(item, rng.below(INTERVAL_SLOTS), 1, 0);
       }
     }
     if (step % 500 == 0) FoldTable(d, table.t);

@@ -188,14 +188,19 @@ class Table {
       n.vxTotalByUsers = rows[i].users;
       n.vxTotalBytes = rows[i].bytes;
       for (size_t k = 0; k < rows[i].slotHits.size() && k < INTERVAL_SLOTS; ++k) {
-        n.vxIntervalHits[k] = rows[i].slotHits[k];
-        n.vxIntervalUsers[k] = rows[i].slotHits[k] / 2;
+        SetIntervalHits(&n, k, rows[i].slotHits[k]);
+        SetIntervalUsers(&n, k, rows[i].slotHits[k] / 2);
       }
       pointers_.push_back(&n);
     }
     table_.vxCount = static_cast<uint32_t>(rows.size());
     table_.ItemArray = pointers_.empty() ? nullptr : pointers_.data();
   }
+  ~Table() {
+    for (NameTable& n : items_) ReleaseIntervals(&n);
+  }
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
   SummaryTable* get() { return &table_; }
   NameTable& item(size_t i) { return items_[i]; }
 

@@ -53,7 +53,7 @@ NameTable* AddRow(SummaryTable* table, const char* label, uint32_t hits, uint32_
   NameTable* row = table->ItemArray[n - 1];
   row->vxTotalByHits = hits;
   row->vxTotalByUsers = users;
-  row->vxIntervalHits[0] = hits;
+  SetIntervalHits(row, 0, hits);
   return row;
 }
 

@@ -100,7 +100,7 @@ struct Tables {
 
     NameTable* page = add(section(SECTION_TopDocuments), "/index.html");
     page->vxTotalByHits = 5;
-    page->vxIntervalHits[3] = 5;
+    SetIntervalHits(page, 3, 5);
     page->vxTotalBytes = 1234.5;
     add(section(SECTION_TopDocuments), "/about.html")->vxTotalByUsers = 2;
 
@@ -155,7 +155,10 @@ struct Tables {
 
 void ExpectSameItem(const NameTable& want, const NameTable& got, int section, bool visitors) {
   SCOPED_TRACE(want.vxString ? want.vxString : "(no label)");
-  EXPECT_EQ(memcmp(&want, &got, NAME_TABLE_COMMON_BYTES), 0);
+  NameTableCommonRecord a, b;
+  ItemToCommonRecord(want, &a);
+  ItemToCommonRecord(got, &b);
+  EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
   EXPECT_EQ(want.vxBanned, got.vxBanned);
   if (want.vxString && got.vxString) {
     EXPECT_STREQ(want.vxString, got.vxString);

@@ -80,8 +80,8 @@ TEST(DayMerge, HoursGoToTheReportsSlots) {
     day1.summary().IntervalBytes[h] = h * 0.5;
   }
   NameTable* page = day1.add(SECTION_TopDocuments, "/a");
-  page->vxIntervalHits[13] = 7;
-  page->vxIntervalHits[14] = 9;
+  SetIntervalHits(page, 13, 7);
+  SetIntervalHits(page, 14, 9);
   ASSERT_EQ(Merge(report, day0, 0, 1, 6), 1);
   ASSERT_EQ(Merge(report, day1, 1, 0, 6), 1);
   for (int slot = 0; slot < 18; ++slot) EXPECT_EQ(report.summary().IntervalHits[slot], 106u + slot) << slot;
@@ -89,7 +89,7 @@ TEST(DayMerge, HoursGoToTheReportsSlots) {
     EXPECT_EQ(report.summary().IntervalHits[slot], 200u + slot - 18) << slot;
     EXPECT_EQ(report.summary().IntervalBytes[slot], (slot - 18) * 0.5) << slot;
   }
-  EXPECT_EQ(report.find(SECTION_TopDocuments, "/a")->vxIntervalHits[31], 7u);
+  EXPECT_EQ(IntervalHits(report.find(SECTION_TopDocuments, "/a"), 31), 7u);
 
   // Daily slots: each day's 24 hours add into the slot of its day.
   Tables daily(86400, 7);
@@ -154,7 +154,7 @@ TEST(DayMerge, ItemsAddByLabelWithTheirDetails) {
   Tables day;
   NameTable* page = day.add(SECTION_TopDocuments, "/index.html");
   page->vxTotalByHits = 4;
-  page->vxIntervalHits[2] = 4;
+  SetIntervalHits(page, 2, 4);
   page->vxTotalBytes = 100.5;
   day.add(SECTION_TopDocuments, "/new.html")->vxTotalByUsers = 2;
 
@@ -184,8 +184,8 @@ TEST(DayMerge, ItemsAddByLabelWithTheirDetails) {
 
   NameTable* merged = report.find(SECTION_TopDocuments, "/index.html");
   EXPECT_EQ(merged->vxTotalByHits, 18u);
-  EXPECT_EQ(merged->vxIntervalHits[2], 4u);
-  EXPECT_EQ(merged->vxIntervalHits[3], 4u);
+  EXPECT_EQ(IntervalHits(merged, 2), 4u);
+  EXPECT_EQ(IntervalHits(merged, 3), 4u);
   EXPECT_EQ(merged->vxTotalBytes, 201.0);
   EXPECT_EQ(report.find(SECTION_TopDocuments, "/new.html")->vxTotalByUsers, 4u);
 

@@ -91,7 +91,10 @@ int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
 
 void ExpectSameItem(const NameTable* a, const NameTable* b, uint32_t section, bool visitors, const std::string& at) {
   ASSERT_TRUE(a && b) << at;
-  EXPECT_EQ(memcmp(a, b, NAME_TABLE_COMMON_BYTES), 0) << at;
+  NameTableCommonRecord storedA, storedB;
+  ItemToCommonRecord(*a, &storedA);
+  ItemToCommonRecord(*b, &storedB);
+  EXPECT_EQ(memcmp(&storedA, &storedB, sizeof storedA), 0) << at;
   EXPECT_STREQ(a->vxString ? a->vxString : "", b->vxString ? b->vxString : "") << at;
   ASSERT_EQ(a->vxTopNamesCount, b->vxTopNamesCount) << at;
   ASSERT_EQ(a->vxTopNames == nullptr, b->vxTopNames == nullptr) << at;

@@ -68,8 +68,8 @@ void MergeTemplate(ProxTemplateTable& report, const ProxTemplateTable& day, cons
 }
 
 void MergeItemCounters(NameTable* into, const NameTable* from, const SlotMap& map) {
-  AddSlots(into->vxIntervalHits, from->vxIntervalHits, map);
-  AddSlots(into->vxIntervalUsers, from->vxIntervalUsers, map);
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s)
+    if (map.to[s] >= 0) AddIntervalCounts(into, map.to[s], IntervalHits(from, s), IntervalUsers(from, s));
   into->vxTotalByHits += from->vxTotalByHits;
   into->vxTotalByUsers += from->vxTotalByUsers;
   into->vxTimeOnPages += from->vxTimeOnPages;

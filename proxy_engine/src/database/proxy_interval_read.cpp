@@ -154,7 +154,9 @@ bool ReadTable(const Image& image, const ProxSummaryTableRecord& record, bool ol
     ReadItemRecord(image, static_cast<uint32_t>(record.ItemArray + i * itemBytes), old, &stored);
     auto* item = static_cast<ProxNameTable*>(NewTableItem(out));
     if (!item) return false;
-    memcpy(static_cast<NameTable*>(item), &stored, NAME_TABLE_COMMON_BYTES);
+    NameTableCommonRecord common;
+    memcpy(&common, stored.common, sizeof common);
+    ItemFromCommonRecord(common, item);
     item->size = kProxItemSize;
     item->version = kProxVersionInMemory;
     item->vxBanned = stored.vxBanned;

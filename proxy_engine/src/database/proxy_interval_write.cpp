@@ -262,7 +262,9 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
     ProxNameTableRecord r{};
     const auto* item = static_cast<const ProxNameTable*>(table.ItemArray[i]);
     if (item) {
-      memcpy(&r, item, NAME_TABLE_COMMON_BYTES);
+      NameTableCommonRecord common;
+      ItemToCommonRecord(*item, &common);
+      memcpy(r.common, &common, sizeof common);
       r.vxString = labels[i];
       r.vxTopNamesCount = entries[i] ? item->vxTopNamesCount : 0;
       r.vxTopNames = entries[i];

@@ -201,7 +201,7 @@ bool ReadIntervals(SQLHDBC dbc, int32_t start, Build* b) {
     if (!b->Table(type)) return true;
     NameTable* item = b->Item(type, order);
     if (!item || (dataType != 9 && dataType != 10)) return false;
-    (dataType == 9 ? item->vxIntervalHits : item->vxIntervalUsers)[slot] = row.U32(5);
+    (dataType == 9 ? SetIntervalHits : SetIntervalUsers)(item, static_cast<uint32_t>(slot), row.U32(5));
     return true;
   });
   ok = ok && ForEachRow(dbc, start, kProxOdbcDouble, [&](const MirrorRow& row) {

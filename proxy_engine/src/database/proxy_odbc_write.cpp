@@ -199,9 +199,9 @@ class ProxDayWriter {
     // Only surf sessions keep TopName entries: the rows name no table.
     const bool topNames = sessions && item->vxTopNames && item->vxTopNamesCount;
     if (topNames && !WriteTopNames(*item, position)) return false;
-    if (!WriteDwords(item->vxIntervalHits, type, position, 9) ||
-        !WriteDwords(item->vxIntervalUsers, type, position, 10))
-      return false;
+    uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
+    ExpandIntervals(item, hits, users);
+    if (!WriteDwords(hits, type, position, 9) || !WriteDwords(users, type, position, 10)) return false;
     MirrorPutItem(row, *item);
     row.SetInt(19, topNames ? I32(item->vxTopNamesCount) : 0);
     const uint32_t counts[] = {item->users.count, item->users.count, item->authUsers.count,

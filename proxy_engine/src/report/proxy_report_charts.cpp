@@ -159,7 +159,7 @@ int ProxDrawSectionChart(const ProxReportRun& run, const char* name, const char*
       if (spec.valueKind == 3) return bandwidth ? tables->Template.InternetBytes[k] > 0 : k == 0;
       for (int r = f; r <= l; ++r)
         if (const NameTable* it = item(r))
-          if ((spec.valueKind == 2 ? it->vxIntervalUsers[k] : it->vxIntervalHits[k]) > 0) return true;
+          if ((spec.valueKind == 2 ? IntervalUsers(it, k) : IntervalHits(it, k)) > 0) return true;
       return false;
     };
     while (slots > keep && !hasValue(slots - 1)) --slots;
@@ -179,15 +179,15 @@ int ProxDrawSectionChart(const ProxReportRun& run, const char* name, const char*
     chart.values.assign(static_cast<size_t>(slots) * std::max(n, 0), 0.0);
     for (int k = 0; k < slots; ++k) {
       double sum = 0;
-      for (int r = f; r <= l; ++r) sum += item(r) ? item(r)->vxIntervalHits[k] : 0;
+      for (int r = f; r <= l; ++r) sum += IntervalHits(item(r), k);
       double* v = chart.values.data() + static_cast<size_t>(k) * n;
       for (int r = f; r <= l; ++r) {
         const NameTable* it = item(r);
         double x = 0;
         switch (spec.valueKind) {
-          case 0: x = it ? it->vxIntervalHits[k] : 0; break;
-          case 1: x = sum > 0 && it ? it->vxIntervalHits[k] * 100.0 / sum : 0.0; break;
-          case 2: x = it ? it->vxIntervalUsers[k] : 0; break;
+          case 0: x = IntervalHits(it, k); break;
+          case 1: x = sum > 0 && it ? IntervalHits(it, k) * 100.0 / sum : 0.0; break;
+          case 2: x = IntervalUsers(it, k); break;
           default:
             x = bandwidth ? tables->Template.InternetBytes[k] / 1024 : k == 0 ? Kilobytes(it ? it->vxTotalBytes : 0) : 0;
             break;

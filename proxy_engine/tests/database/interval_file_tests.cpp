@@ -27,7 +27,7 @@ ProxNameTable* Add(SummaryTable& table, const std::string& label, uint32_t hits)
   EXPECT_NE(n, 0u);
   ProxNameTable* item = ProxItem(&table, n - 1);
   item->vxTotalByHits += hits;
-  item->vxIntervalHits[3] += hits;
+  AddIntervalCounts(item, 3, hits, 0);
   item->vxTotalBytes += hits * 1000.5;
   return item;
 }
@@ -120,7 +120,7 @@ TEST(ProxyIntervalFile, TablesLinksAndTemplateComeBackAsWritten) {
   ProxNameTable* site = Find(t.Sections[PROX_TopVisitedSites], "www.example.com");
   ASSERT_TRUE(a && site);
   EXPECT_EQ(a->vxTotalByHits, 5u);
-  EXPECT_EQ(a->vxIntervalHits[3], 5u);
+  EXPECT_EQ(IntervalHits(a, 3), 5u);
   EXPECT_EQ(a->vxTotalBytes, 5 * 1000.5);
   ASSERT_EQ(a->sites.count, 2u);
   EXPECT_EQ(site->users.count, 2u);

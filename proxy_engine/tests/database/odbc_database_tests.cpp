@@ -257,7 +257,10 @@ void ExpectSameDay(const ProxAnalysisTables* a, const ProxAnalysisTables* b) {
       const ProxNameTable* p = ProxItem(&x, i);
       const ProxNameTable* q = ProxItem(&y, i);
       const std::string item = at + " item " + std::to_string(i);
-      ASSERT_EQ(memcmp(p, q, NAME_TABLE_COMMON_BYTES), 0) << item;
+      NameTableCommonRecord storedP, storedQ;
+      ItemToCommonRecord(*p, &storedP);
+      ItemToCommonRecord(*q, &storedQ);
+      ASSERT_EQ(memcmp(&storedP, &storedQ, sizeof storedP), 0) << item;
       EXPECT_EQ(Label(p), Label(q)) << item;
       ASSERT_EQ(p->vxTopNamesCount, q->vxTopNamesCount) << item;
       for (uint32_t e = 0; e < p->vxTopNamesCount; ++e) {

@@ -76,7 +76,7 @@ class Charts : public ::testing::Test {
     ASSERT_GT(n, 0u);
     ProxNameTable* item = ProxItem(users, n - 1);
     item->vxTotalByHits = hits;
-    for (size_t k = 0; k < slots.size(); ++k) item->vxIntervalHits[k] = slots[k];
+    for (size_t k = 0; k < slots.size(); ++k) SetIntervalHits(item, k, slots[k]);
   }
   std::string Draw(const char* spec, int* marker) {
     std::string out;
