@@ -16,6 +16,8 @@
 #   NOBUILD=1  takes the build as it is
 #   PEER_LIMIT=S  stops a peer after S seconds (default 600)
 #   NODUMP=1   leaves out the dumps
+#   ROUNDS=N   runs the proxy engine (and the base build's) N times on each
+#     log, interleaved; the peers and the web engine run in the first round
 #   VX_BASE_BUILD=DIR  also runs the proxy engine of another build tree
 #     (its product folder and bench program) right after this one's, on
 #     each log
@@ -24,6 +26,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 lines=${1:-1000000}
 limit=${PEER_LIMIT:-600}
+rounds=${ROUNDS:-1}
 out="$here/out"
 mkdir -p "$out"
 
@@ -65,9 +68,12 @@ web_engine() {
 for f in "$squid" "$many"; do
   echo
   echo "== $(basename "$f") ($(wc -c <"$f") bytes)"
-  load
-  proxy_engine "$f"
-  [ -z "${VX_BASE_BUILD:-}" ] || proxy_engine_base "$f"
+  for ((r = 1; r <= rounds; r++)); do
+    [ "$rounds" -gt 1 ] && echo "-- round $r"
+    load
+    proxy_engine "$f"
+    [ -z "${VX_BASE_BUILD:-}" ] || proxy_engine_base "$f"
+  done
   sarg_run "$f"
   calamaris_run "$f"
   lightsquid_run "$f"
