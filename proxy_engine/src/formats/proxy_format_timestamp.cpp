@@ -14,12 +14,15 @@
 
 namespace {
 
-// The blanks of the 64 bytes at an aligned block, as bits.
-uint64_t Blanks64(const char* block) {
+// The blanks of the 64 bytes at an aligned block, as bits; its '%' bytes
+// are or'ed into *percents.
+uint64_t Blanks64(const char* block, __m128i* percents) {
   uint64_t blanks = 0;
-  for (int k = 0; k < 4; ++k)
-    blanks |= uint64_t{textscan::StopMask(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * k)), ' ')}
-              << (16 * k);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    blanks |= uint64_t{textscan::StopMask(v, ' ')} << (16 * k);
+    *percents = _mm_or_si128(*percents, _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+  }
   return blanks;
 }
 
@@ -33,16 +36,19 @@ uint64_t Blanks64(const char* block) {
 // from block to block at each field, would be mispredicted. The loads are
 // of aligned blocks, the ones the line's copy was stored by, and reach at
 // most 127 bytes past the text's end, inside the record's buffer (its zero
-// slack).
-int BlankEdges(char* from, const char* end, char** at, int wanted) {
+// slack). *percent tells whether any '%' lies among the bytes loaded, which
+// hold every byte from `from` to the last place given: a field without
+// one needs no look of its own.
+int BlankEdges(char* from, const char* end, char** at, int wanted, bool* percent) {
   static_assert(RIR_LINE_SLACK >= 128, "a window's loads stay inside the record's buffer");
   char* window = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(from) & ~uintptr_t{15});
   uint64_t ahead = ~uint64_t{0} << (from - window);  // bytes before `from` count as no blanks
   uint64_t blankBefore = 0;                           // the byte before the window, as bit 0
   int n = 0;
+  __m128i percents = _mm_setzero_si128();
   for (;;) {
-    uint64_t lo = Blanks64(window) & ahead;
-    uint64_t hi = Blanks64(window + 64);
+    uint64_t lo = Blanks64(window, &percents) & ahead;
+    uint64_t hi = Blanks64(window + 64, &percents);
     const size_t left = static_cast<size_t>(end - window);
     if (left < 64) {
       lo &= (uint64_t{1} << left) - 1;
@@ -54,7 +60,10 @@ int BlankEdges(char* from, const char* end, char** at, int wanted) {
       at[n++] = window + __builtin_ctzll(edges);
     for (uint64_t edges = hi ^ (hi << 1 | lo >> 63); edges && n < wanted; edges &= edges - 1)
       at[n++] = window + 64 + __builtin_ctzll(edges);
-    if (n == wanted || left <= 128) return n;
+    if (n == wanted || left <= 128) {
+      *percent = _mm_movemask_epi8(percents) != 0;
+      return n;
+    }
     blankBefore = hi >> 63;
     ahead = ~uint64_t{0};
     window += 128;
@@ -113,7 +122,8 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   // starts (after the blanks that pad them).
   constexpr int kEdges = 14;
   char* edge[kEdges];
-  if (BlankEdges(fraction + 1, b + end, edge, kEdges) < kEdges || ProxIsLineEnd(*edge[13])) return 0;
+  bool percent;
+  if (BlankEdges(fraction + 1, b + end, edge, kEdges, &percent) < kEdges || ProxIsLineEnd(*edge[13])) return 0;
   char* client = edge[3];
   char* result = edge[5];
   char* bytes = edge[7];
@@ -127,7 +137,7 @@ DWORD ProxParseTimestampLine(const ProxParseArgs& a) {
   const size_t urlLength = static_cast<size_t>(edge[12] - url);
   char* slash = result + textscan::FirstOfTerminated(result, wordLength, '/');
   if (slash == edge[6]) return 0;
-  const bool escaped = textscan::FirstOfTerminated(url, urlLength, '%') < urlLength;
+  const bool escaped = percent && textscan::FirstOfTerminated(url, urlLength, '%') < urlLength;
   for (int i = 0; i < kEdges; i += 2) *edge[i] = '\0';
   *slash = '\0';
   if (escaped) UnescapeURL(url);

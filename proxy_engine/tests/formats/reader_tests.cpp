@@ -155,6 +155,9 @@ const Case kCases[] = {
     {"native line padded past the listed blanks", "1700000000.123                                                            5 10.0.0.2 TCP_HIT/200 10 GET                              "
      "http://h/x - NONE/- -",
      7, "10.0.0.2", "", "GET", "http://h/x", "", 200, 10, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
+    {"native line with an escape past the first 128 bytes", "1700000000.123                                                            5 10.0.0.2 TCP_HIT/200 10 GET                              "
+     "http://h/%7Ex - NONE/- -",
+     7, "10.0.0.2", "", "GET", "http://h/~x", "", 200, 10, "TCP_HIT", 9, 2, 1, "2023-11-14 22:13:20", "h"},
     {"native line whose padding ends it", "1700000000.123 5 10.0.0.2 TCP_HIT/200 10 GET http://h/x                                                            "},
     {"native denied request", "1700000000.123 5 10.0.0.2 TCP_DENIED/403 3900 GET http://h/x - HIER_NONE/- text/html",
      7, "10.0.0.2", "", "GET", "http://h/x", "", 403, 3900, "TCP_DENIED", 0, 0, 0, "2023-11-14 22:13:20", "h"},
