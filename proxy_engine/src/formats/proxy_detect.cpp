@@ -1,5 +1,7 @@
 // Telling a proxy log line's format from the line itself, the first rule
 // that holds deciding.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "brokkan_reader.h"
@@ -176,6 +178,75 @@ class LineRules {
   bool weekday_ = false;
 };
 
+// The set bits of v (the instruction is not in the processors' baseline).
+int BitCount(uint64_t v) {
+  v -= v >> 1 & 0x5555555555555555ull;
+  v = (v & 0x3333333333333333ull) + (v >> 2 & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>(v * 0x0101010101010101ull >> 56);
+}
+
+// The comma rule over the first `end` bytes of a text that holds no '#',
+// zero byte, CR or LF among them: true when its 21st comma comes before any
+// weekday date, the offsets of its commas (up to kMostCommas) then noted in
+// found as the rules note them. False leaves the line to the rules. The
+// bytes are looked at 64 at a time from a 64-byte boundary, so no load
+// reaches a page the text does not, and the commas of 64 bytes are noted
+// eight at a time without a test per comma: a line's commas per block vary
+// too much for a loop's exit to be predicted.
+bool CommaLine(const char* text, size_t length, size_t end, ProxLineMarks* found) {
+  const char* chunk = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(text) & ~uintptr_t{63});
+  uint64_t keep = ~uint64_t{0} << (text - chunk);  // bytes before the text are not looked at
+  size_t* at = found->comma;
+  int n = 0;
+  for (;;) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(chunk);
+    const __m128i v0 = _mm_load_si128(q), v1 = _mm_load_si128(q + 1);
+    const __m128i v2 = _mm_load_si128(q + 2), v3 = _mm_load_si128(q + 3);
+    auto bits = [&](char c) {
+      return uint64_t{textscan::StopMask(v0, c)} | uint64_t{textscan::StopMask(v1, c)} << 16 |
+             uint64_t{textscan::StopMask(v2, c)} << 32 | uint64_t{textscan::StopMask(v3, c)} << 48;
+    };
+    const ptrdiff_t base = chunk - text;
+    const size_t left = static_cast<size_t>(static_cast<ptrdiff_t>(end) - base);
+    if (left < 64) keep &= (uint64_t{1} << left) - 1;
+    uint64_t commas = bits(',') & keep;
+    // A weekday date is a '[' with a comma four bytes on; one whose comma
+    // would lie in the next 64 bytes is looked at all the same.
+    uint64_t opens = bits('[') & keep & (commas >> 4 | uint64_t{0xF} << 60);
+    // Eight a pass, each without a test; entries past the count are
+    // scratch (the bit 63 or'ed in keeps the count of an empty mask
+    // defined).
+    const int count = n + BitCount(commas);
+    for (; commas; n += 8) {
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        at[n + k] = static_cast<size_t>(base + __builtin_ctzll(commas | uint64_t{1} << 63));
+        commas &= commas - 1;
+      }
+    }
+    n = count;
+    // Only a weekday date before the deciding comma decides otherwise.
+    if (opens) {
+      const size_t before = n >= ProxLineMarks::kCommas ? at[ProxLineMarks::kCommas - 1] : end;
+      for (; opens; opens &= opens - 1) {
+        const size_t i = static_cast<size_t>(base + __builtin_ctzll(opens));
+        if (i < before && WeekdayDateAt(text + i, length - i)) return false;
+      }
+    }
+    if (n >= ProxLineMarks::kMostCommas || left <= 64) break;
+    // A comma line has one in its first 64 bytes; other lines are spared
+    // the rest of the look.
+    if (n == 0 && base >= 0) return false;
+    chunk += 64;
+    keep = ~uint64_t{0};
+  }
+  if (n < ProxLineMarks::kCommas) return false;
+  found->commaCount = n < ProxLineMarks::kMostCommas ? n : ProxLineMarks::kMostCommas;
+  found->allCommas = true;
+  return true;
+}
+
 // A source whose W3C directives were read has W3C data lines, whether or
 // not a "#Fields: " line came with them.
 WORD Finish(const LogFile* f, WORD code) {
@@ -207,6 +278,10 @@ WORD DetectProxyLine(const LogFile* f, const char* text, size_t length, ProxLine
   // end only, and nothing is left to look at after them.
   if (firstStop < length && (text[firstStop] == '\n' || text[firstStop] == '\r') &&
       textscan::FirstOf(text + firstStop, length - firstStop, '#') == length - firstStop) {
+    if (found && CommaLine(text, length, firstStop, found)) {
+      found->end = firstStop;
+      return Finish(f, PROXFMT_COMMA);
+    }
     LineRules rules(text, length, found);
     if (rules.Run<RuleStops::kTextOnly>(firstStop) == LineRules::kDecided) rules.NoteRestOfCommas(firstStop);
     if (found) found->end = firstStop;

@@ -30,7 +30,8 @@ struct ProxLineMarks {
   static constexpr int kMostCommas = 23;
   size_t end;
   size_t point;
-  size_t comma[kMostCommas];
+  // Room past kMostCommas: detection notes 64 bytes' commas at a time.
+  size_t comma[kMostCommas + 64 + 8];
   int commaCount;
   bool allCommas;
 };

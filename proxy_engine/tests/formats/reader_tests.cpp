@@ -327,6 +327,20 @@ TEST(ProxyLogs, MixedCommaAndCommonLinesYieldBoth) {
   EXPECT_EQ(skips.lines, 0u);
 }
 
+// A weekday date decides the bracket layout only when it comes before a
+// line's 21st comma; at every offset of the line in its 64-byte blocks.
+TEST(ProxyLogs, WeekdayDateCountsOnlyBeforeTheDecidingComma) {
+  Zone utc("UTC0");
+  const std::string middle = ", Y, 02/01/99, 10:20:00, -, -, -, h, -, -, -, 0, 1, http, -, -, http://h/c, -, -, ";
+  for (size_t pad = 0; pad <= 64; ++pad) {
+    SCOPED_TRACE(pad);
+    const std::string client = "10.0.0.1" + std::string(pad, ' ');
+    // The agent, then the cache word, is "[Mon", its comma the field's.
+    const std::string text = client + ", -, [Mon" + middle + "-, 200\n" + client + ", -, -" + middle + "[Mon, 200\n";
+    EXPECT_EQ(ReadAll(text), std::vector<std::string>{"3 10.0.0.1 http://h/c 1999-02-01 10:20:00"});
+  }
+}
+
 // Lines of one minute, one after another, each keep their own seconds; a
 // text that differs anywhere else, or in seconds no time has, is read
 // whole. The read's zone and date order count as much as the text.
