@@ -209,6 +209,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/top_lists.h
   ${QUILLAN_SRC}/analysis/top_lists_index.cpp
   ${QUILLAN_SRC}/analysis/top_lists_index.h
+  ${QUILLAN_SRC}/analysis/top_lists_keys.h
 )
 
 # store: the file database, day merge, real-time update and report
