@@ -49,6 +49,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/network_libs.h
   ${QUILLAN_SRC}/core/odbc_api.cpp
   ${QUILLAN_SRC}/core/odbc_api.h
+  ${QUILLAN_SRC}/core/page_prefault.cpp
+  ${QUILLAN_SRC}/core/page_prefault.h
   ${QUILLAN_SRC}/core/progress_hub.cpp
   ${QUILLAN_SRC}/core/progress_hub.h
   ${QUILLAN_SRC}/core/record_blocks.cpp
@@ -207,6 +209,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/top_lists.h
   ${QUILLAN_SRC}/analysis/top_lists_index.cpp
   ${QUILLAN_SRC}/analysis/top_lists_index.h
+  ${QUILLAN_SRC}/analysis/top_lists_keys.h
 )
 
 # store: the file database, day merge, real-time update and report

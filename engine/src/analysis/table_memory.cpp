@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_hooks.h"
+#include "page_prefault.h"
 #include "top_lists.h"
 
 namespace {
@@ -44,12 +45,15 @@ bool GrowthAllowed(size_t bytes) {
   return !gate || gate(bytes);
 }
 
-void* TakeBlock(size_t size) {
+// A block; *fresh tells one new from the heap from one a freed table left.
+void* TakeBlock(size_t size, bool* fresh) {
+  *fresh = false;
   if (!GrowthAllowed(size)) return nullptr;
   if (size == kBlockBytes) {
     Hold hold(g_lock);
     if (g_cachedCount > 0) return g_cached[--g_cachedCount];
   }
+  *fresh = true;
   return malloc(size);
 }
 
@@ -76,8 +80,13 @@ class Blocks {
     } catch (...) {
       return nullptr;
     }
-    void* start = TakeBlock(size);
+    bool fresh = false;
+    void* start = TakeBlock(size, &fresh);
     if (!start) return nullptr;
+    // A table that filled a block fills the next one too: its pages come
+    // in at once. A table's first block may stay mostly unused (a table of
+    // seven weekdays), so its pages come as they are used.
+    if (fresh && !blocks_.empty()) PrefaultPages(start, size);
     Block block{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + size};
     blocks_.insert(std::lower_bound(blocks_.begin(), blocks_.end(), block,
                                     [](const Block& a, const Block& b) { return a.start < b.start; }),

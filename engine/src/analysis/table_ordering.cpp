@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "table_memory.h"
 #include "top_lists.h"
+#include "top_lists_keys.h"
 
 namespace {
 
@@ -42,10 +45,62 @@ int CompareValues(uint32_t a, uint32_t b) { return a > b ? -1 : a < b ? 1 : 0; }
 
 const NameTable* RowOf(const void* element) { return *static_cast<NameTable* const*>(element); }
 
-int CompareLabels(const NameTable* a, const NameTable* b) {
-  const char* la = a && a->vxString ? a->vxString : "";
-  const char* lb = b && b->vxString ? b->vxString : "";
-  return CompareItemLabels(la, lb);
+const char* LabelText(const NameTable* row) { return row && row->vxString ? row->vxString : ""; }
+
+int CompareLabels(const NameTable* a, const NameTable* b) { return CompareItemLabels(LabelText(a), LabelText(b)); }
+
+// A row in a sort: its value, numbers from its label's first sixteen bytes
+// (top_lists_keys.h) and its place before the sort, which orders rows alike
+// in both, so that a plain sort gives the stable order.
+struct RowKey {
+  uint64_t key;
+  uint64_t next;
+  uint32_t value;
+  uint32_t position;
+};
+
+// The rows by value, largest first, then by label, then in their order:
+// what the stable sort below gives, but each row is read once, not in every
+// comparison (in a table of 200,000 clients most rows tie on their few hits
+// and every comparison read two labels). False when memory ran out.
+bool SortByKeys(NameTable** items, uint32_t rows, uint32_t kind) {
+  std::vector<RowKey> keys;
+  try {
+    keys.resize(rows);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (uint32_t i = 0; i < rows; ++i) {
+    const char* label = LabelText(items[i]);
+    uint64_t key = label_keys::OrderKey(label);
+    uint32_t value = kind == ORDER_BY_LABEL ? 0 : ValueOf(items[i], kind);
+    keys[i] = RowKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, value, i};
+  }
+  std::sort(keys.begin(), keys.end(), [items](const RowKey& a, const RowKey& b) {
+    if (a.value != b.value) return a.value > b.value;
+    int order = label_keys::CompareKeyedLabels(a.key, a.next, b.key, b.next, [&] {
+      return std::make_pair(LabelText(items[a.position]), LabelText(items[b.position]));
+    });
+    if (order) return order < 0;
+    return a.position < b.position;
+  });
+  // Row i takes the row that stood at keys[i].position, cycle by cycle;
+  // a key whose row is placed is marked with the row count.
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (keys[i].position == rows) continue;
+    NameTable* first = items[i];
+    for (uint32_t at = i;;) {
+      uint32_t from = keys[at].position;
+      keys[at].position = rows;
+      if (from == i) {
+        items[at] = first;
+        break;
+      }
+      items[at] = items[from];
+      at = from;
+    }
+  }
+  return true;
 }
 
 uint32_t FindBest(const SummaryTable* table, uint32_t start, uint32_t kind) {
@@ -92,6 +147,7 @@ void SortTableRows(SummaryTable* table, uint32_t kind) {
   uint32_t rows = Rows(table);
   if (rows < 2 || kind > ORDER_BY_LABEL) return;
   TableRowsChanged(table);
+  if (SortByKeys(table->ItemArray, rows, kind)) return;
   // Equal values fall back to the label, and equal labels keep their order:
   // the same log always gives the same report.
   std::stable_sort(table->ItemArray, table->ItemArray + rows, [kind](NameTable* a, NameTable* b) {

@@ -8,44 +8,20 @@
 #include <algorithm>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "ascii_case.h"
 #include "top_lists.h"
+#include "top_lists_keys.h"
 
 namespace {
+
+using label_keys::Chunk;
+using label_keys::Fold;
 
 const char* LabelOf(const SummaryTable* table, uint32_t item) {
   const char* text = table->ItemArray[item]->vxString;
   return text ? text : "";
-}
-
-constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-
-// Eight bytes of a text from p, zeros after its end. A load that would
-// cross into the next page is made byte by byte, so nothing past the
-// terminator's page is touched.
-uint64_t Chunk(const unsigned char* p, int* length) {
-  uint64_t w = 0;
-  if ((reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 8) {
-    memcpy(&w, p, 8);
-  } else {
-    for (int i = 0; i < 8 && (i == 0 || p[i - 1]); ++i) w |= static_cast<uint64_t>(p[i]) << (8 * i);
-  }
-  uint64_t zero = (w - kOnes) & ~w & kHighs;
-  if (!zero) {
-    *length = 8;
-    return w;
-  }
-  int bytes = __builtin_ctzll(zero) / 8;
-  *length = bytes;
-  return bytes ? w & (~0ull >> (64 - 8 * bytes)) : 0;
-}
-
-// ASCII capitals to small letters, eight at a time.
-uint64_t Fold(uint64_t w) {
-  uint64_t low = w & ~kHighs;
-  uint64_t capitals = (low + 0x3F3F3F3F3F3F3F3Full) & ~(low + 0x2525252525252525ull) & ~w & kHighs;
-  return w | (capitals >> 2);
 }
 
 // Labels that compare equal fold alike, so they hash alike. The low byte
@@ -88,38 +64,6 @@ bool SameLabel(const char* a, const char* b) {
 }
 
 bool SameFolded(uint64_t a, uint64_t b) { return a == b || Fold(a) == Fold(b); }
-
-// The first eight bytes of a label as a number that orders as
-// CompareItemLabels does: the first byte folded to upper case and taken as
-// signed, the rest folded to lower case, zeros after the end. Equal keys
-// leave the order to the whole labels.
-uint64_t OrderKey(const char* text) {
-  int length = 0;
-  uint64_t w = Fold(Chunk(reinterpret_cast<const unsigned char*>(text), &length));
-  auto first = static_cast<unsigned char>(w);
-  if (first >= 'a' && first <= 'z') first = static_cast<unsigned char>(first - ('a' - 'A'));
-  w = (w & ~0xFFull) | static_cast<unsigned char>(first ^ 0x80);
-  return __builtin_bswap64(w);
-}
-
-// Bytes 8 to 15 of a label of at least eight bytes as a number that
-// orders as CompareItemLabels does there (folded to lower case, zeros
-// after the end).
-uint64_t NextOrderKey(const char* text) {
-  int length = 0;
-  return __builtin_bswap64(Fold(Chunk(reinterpret_cast<const unsigned char*>(text) + 8, &length)));
-}
-
-// CompareItemLabels past the first byte, where only the folding to lower
-// case applies.
-int CompareFoldedRest(const char* a, const char* b) {
-  for (size_t i = 0;; ++i) {
-    unsigned char ca = AsciiLower(static_cast<unsigned char>(a[i]));
-    unsigned char cb = AsciiLower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (!ca) return 0;
-  }
-}
 
 uint64_t Load8(const unsigned char* p) {
   uint64_t w;
@@ -387,14 +331,12 @@ void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
   }
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
-    uint64_t key = OrderKey(label);
-    keyed.push_back(SortKey{key, (key & 0xFF) ? NextOrderKey(label) : 0, label, item});
+    uint64_t key = label_keys::OrderKey(label);
+    keyed.push_back(SortKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, label, item});
   }
   std::sort(keyed.begin(), keyed.end(), [&](const SortKey& a, const SortKey& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.next != b.next) return a.next < b.next;
-    // A last key byte of 0 means both labels ended within the keys, alike.
-    int order = (a.next & 0xFF) ? CompareFoldedRest(a.label + 16, b.label + 16) : 0;
+    int order = label_keys::CompareKeyedLabels(a.key, a.next, b.key, b.next,
+                                               [&] { return std::make_pair(a.label, b.label); });
     if (order) return order < 0;
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
   });

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "report_sections.h"
 #include "run_context.h"
 #include "section_ordering.h"
+#include "top_lists.h"
 
 namespace {
 
@@ -80,6 +82,36 @@ TEST(TableOrdering, LargeTopCountSortsWholeTableWithTiesByLabel) {
     }
   }
   EXPECT_EQ(table.Label(0), "row101");  // "row101" < "row104" < ...
+}
+
+// The whole-table sort orders ties by label exactly as CompareItemLabels
+// does, labels that compare equal keeping their order, whatever sets them
+// apart: case, the signed first byte, bytes past the first eight or
+// sixteen, a label that is another's start, an empty or missing label.
+TEST(TableOrdering, WholeSortTiesFollowTheLabelOrder) {
+  const char* labels[] = {"abc", "ABC", "abcd", "Abc", "_x", "x_", "xa", "XA", "\xE9t\xE9", "\x7F", "a", "",
+                          nullptr, "10.0.13.64", "10.0.13.6", "10.0.13.640", "host-0123456789abcdef",
+                          "host-0123456789ABCDEF", "host-0123456789abcdeg", "host-0123456789abcde", "12345678",
+                          "1234567", "123456789", "1234567812345678", "1234567812345678x", "1234567812345678X",
+                          "a\x80", "a\x7F", "Z", "z", "[", "`"};
+  std::vector<RowSpec> rows;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < sizeof labels / sizeof *labels; ++i)
+      rows.push_back({labels[i], static_cast<uint32_t>((i * 7 + round) % 3), static_cast<uint32_t>(i % 2)});
+  for (uint32_t kind : {ORDER_BY_HITS, ORDER_BY_USERS, ORDER_BY_LABEL}) {
+    Table table(rows);
+    std::vector<NameTable*> expected(table.t.ItemArray, table.t.ItemArray + table.t.vxCount);
+    auto value = [kind](const NameTable* row) {
+      return kind == ORDER_BY_HITS ? row->vxTotalByHits : kind == ORDER_BY_USERS ? row->vxTotalByUsers : 0;
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](const NameTable* a, const NameTable* b) {
+      if (value(a) != value(b)) return value(a) > value(b);
+      return CompareItemLabels(a->vxString ? a->vxString : "", b->vxString ? b->vxString : "") < 0;
+    });
+    SortTableRows(&table.t, kind);
+    for (size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(table.t.ItemArray[i], expected[i]) << "kind " << kind << " row " << i << " " << table.Label(i);
+  }
 }
 
 TEST(TableOrdering, SelectionEdgeCases) {

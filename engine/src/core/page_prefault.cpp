@@ -1,0 +1,19 @@
+// Pages of a fresh block brought in at once (page_prefault.h).
+#include "page_prefault.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+void PrefaultPages(void* block, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  // Only pages wholly inside the block: unlocking a page that a neighbour
+  // shares would undo a lock that is not ours.
+  uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
+  if (end <= start) return;
+  // Locking maps every page in one system call; the lock itself is not
+  // wanted, so it goes at once.
+  void* first = reinterpret_cast<void*>(start);
+  if (VirtualLock(first, end - start)) VirtualUnlock(first, end - start);
+}
