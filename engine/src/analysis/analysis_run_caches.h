@@ -20,6 +20,7 @@
 #include "text_keyed_map.h"
 
 struct AnalysisTables;
+struct NameTable;
 
 // Answers of the company file by domain. Every new visit asks, and a file
 // search is a dozen seeks and reads, so the answers of the open file are
@@ -48,6 +49,8 @@ struct ClientRows {
   // row this old has aged out unless another client kept it, so a look-up
   // asks for it rather than a visit to the cold row.
   uint32_t companyTime = 0;
+  // Where the top-users row lay then: only fetched ahead from memory.
+  const NameTable* topUserItem = nullptr;
 };
 
 // The referrers and referring-sites rows a referrer was counted in (its
@@ -118,10 +121,13 @@ struct AnalysisRunCaches {
   // The top-users row of each visitor, by visitor item number: its number
   // + 1 and stamp, and the visitor's label when the row was found by the
   // host name that found the visitor (null otherwise). Cleared when the
-  // number goes to a new visitor.
+  // number goes to a new visitor. `item` is where the row lay when last
+  // counted: only fetched ahead from memory, never read through, so a row
+  // gone since costs nothing but the fetch.
   struct TopUserRow {
     RowHint row;
     const char* visitorLabel;
+    const NameTable* item;
   };
   std::vector<TopUserRow> topUserRows;
   // The companies row of each visitor's last hit, by visitor item number

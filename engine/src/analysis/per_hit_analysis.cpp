@@ -5,6 +5,7 @@
 // per_hit_analysis_sections.cpp).
 #include "per_hit_analysis.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -90,7 +91,7 @@ int CountVisitor(HitState& s) {
   // to a label that a cookie may just have replaced.
   auto& rows = s.caches->topUserRows;
   if ((created || cookie) && number <= rows.size())
-    rows[number - 1] = {created ? RowHint{0, 0} : rows[number - 1].row, nullptr};
+    rows[number - 1] = {created ? RowHint{0, 0} : rows[number - 1].row, nullptr, nullptr};
   if (created && number <= s.caches->originRows.size()) s.caches->originRows[number - 1] = {};
   s.newVisit = created;
   NameTable* visitor = s.visitor;
@@ -193,7 +194,8 @@ int CountTopUser(HitState& s) {
   if (s.visitorNumber) {
     auto& rows = s.caches->topUserRows;
     try {
-      if (rows.size() < s.visitorNumber) rows.resize(s.visitorNumber + s.visitorNumber / 2, {RowHint{0, 0}, nullptr});
+      if (rows.size() < s.visitorNumber)
+        rows.resize(s.visitorNumber + s.visitorNumber / 2, {RowHint{0, 0}, nullptr, nullptr});
       row = &rows[s.visitorNumber - 1];
     } catch (const std::bad_alloc&) {
     }
@@ -231,12 +233,55 @@ int CountTopUser(HitState& s) {
       number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
       if (!number) return 0;
     }
-    if (client) *client = {number, TableRowStamp(table), client->company, client->companyTime};
     item = table->ItemArray[number - 1];
+    if (client) *client = {number, TableRowStamp(table), client->company, client->companyTime, item};
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
+  if (row) row->item = item;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
+}
+
+// An item's counting fields (its first 96 bytes) from memory, ahead of a
+// count in it.
+void PrefetchItem(const void* item) {
+  const char* at = static_cast<const char*>(item);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + offsetof(NameTable, vxIntervals) + sizeof(IntervalCounters) - 1);
+}
+
+// Every hit of a visitor counts in its top-users row, a row of a table as
+// large as the log's clients and so seldom in cache. Its hint is asked for
+// once the visitor is known, and the row once the hint is in: both fetches
+// from memory run beside the steps in between.
+void PrefetchTopUserHint(const HitState& s) {
+  const auto& rows = s.caches->topUserRows;
+  if (Selected(s, SECTION_TopUsers) && s.visitorNumber && s.visitorNumber <= rows.size())
+    __builtin_prefetch(&rows[s.visitorNumber - 1]);
+}
+
+// A new visit starts from the row its client had last time (its slot was
+// asked for as the hit began).
+void PrefetchTopUserRow(HitState& s) {
+  if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
+  uint32_t number = 0;
+  const NameTable* item = nullptr;
+  if (s.newVisit) {
+    const ClientRows* client = ClientRowsOf(s);
+    if (!client) return;
+    number = client->topUser;
+    item = client->topUserItem;
+  } else {
+    const auto& rows = s.caches->topUserRows;
+    if (s.visitorNumber > rows.size()) return;
+    number = rows[s.visitorNumber - 1].row.item;
+    item = rows[s.visitorNumber - 1].item;
+  }
+  if (!item) return;
+  const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+  if (table->ItemArray && number && number <= table->ChunkSize) __builtin_prefetch(&table->ItemArray[number - 1]);
+  PrefetchItem(item);
 }
 
 void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t slot) {
@@ -435,6 +480,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
     }
     int visit = CountVisitor(s);
     if (visit != 1) return visit == 2 ? 1 : 0;
+    PrefetchTopUserHint(s);
     const char* referrer = record->lpszReferrer;
     if ((s.newVisit || record->wLogFormat == 7) && referrer && *referrer && strcmp(referrer, "-") != 0 &&
         (Selected(s, SECTION_TopReferers) || Selected(s, SECTION_TopReferingSites))) {
@@ -446,7 +492,9 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   MatchIntranetName(tables->Intranet, tables->IntranetCount, record->szHostName, record->szDomain,
                     sizeof record->szDomain);
   CountTemplateHit(tables->Template, record, s.slot);
-  if (record->wMethod != RIR_METHOD_OTHER && (!BuildHitPage(s) || !VisitPageSteps(s))) return 0;
+  if (record->wMethod != RIR_METHOD_OTHER && !BuildHitPage(s)) return 0;
+  if (record->bSuccess) PrefetchTopUserRow(s);
+  if (record->wMethod != RIR_METHOD_OTHER && !VisitPageSteps(s)) return 0;
 
   return CountSectionSteps(s);
 }
