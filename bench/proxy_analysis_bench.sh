@@ -17,7 +17,8 @@
 #   PEER_LIMIT=S  stops a peer after S seconds (default 600)
 #   NODUMP=1   leaves out the dumps
 #   ROUNDS=N   runs the proxy engine (and the base build's) N times on each
-#     log, interleaved; the peers and the web engine run in the first round
+#     log, the logs and builds taking turns, with the per-line ratio of the
+#     two logs for each round; the peers and the web engine run once
 #   VX_BASE_BUILD=DIR  also runs the proxy engine of another build tree
 #     (its product folder and bench program) right after this one's, on
 #     each log
@@ -65,15 +66,34 @@ web_engine() {
   WINEPATH="$(win "$tree")" VX_CPUTIME=1 run "Vexlane web" "$1" wine "$VX_BUILD_DIR/bench-bin/analysis_bench.exe" \
     "$(win "$tree/vxm_log/datfiles")\\" "$(win "$tree/vxm_log/template/template.var")" "$(win "$1")"
 }
-for f in "$squid" "$many"; do
+# Processor seconds of the last program run (user + system).
+last_cpu() { awk '{ print $2 + $3 }' "$out/time.txt" | tail -1; }
+# The two logs take turns within each round, so that the machine's slow
+# spells fall on both: the per-line ratio of the many-clients log to the
+# squid log (same line count) is printed for each build.
+for ((r = 1; r <= rounds; r++)); do
   echo
-  echo "== $(basename "$f") ($(wc -c <"$f") bytes)"
-  for ((r = 1; r <= rounds; r++)); do
-    [ "$rounds" -gt 1 ] && echo "-- round $r"
+  echo "-- round $r"
+  declare -A cpu=()
+  for f in "$squid" "$many"; do
+    echo "== $(basename "$f") ($(wc -c <"$f") bytes)"
     load
     proxy_engine "$f"
-    [ -z "${VX_BASE_BUILD:-}" ] || proxy_engine_base "$f"
+    cpu["this $f"]=$(last_cpu)
+    [ -z "${VX_BASE_BUILD:-}" ] && continue
+    proxy_engine_base "$f"
+    cpu["base $f"]=$(last_cpu)
   done
+  for b in this base; do
+    [ -n "${cpu["$b $squid"]:-}" ] && [ -n "${cpu["$b $many"]:-}" ] || continue
+    awk -v b="$b" -v a="${cpu["$b $squid"]}" -v m="${cpu["$b $many"]}" \
+      'BEGIN { if (a > 0) printf "200,000 clients / squid log, processor time per line (%s): %.3f\n", b, m / a }'
+  done
+  unset cpu
+done
+for f in "$squid" "$many"; do
+  echo
+  echo "== $(basename "$f"), the peers"
   sarg_run "$f"
   calamaris_run "$f"
   lightsquid_run "$f"
