@@ -437,11 +437,18 @@ TEST_F(RemoteLogs, FtpUploadDeliversEveryFileWhole) {
     ASSERT_EQ(RIR_Cre8URL(status_, url.c_str(), Ini("user").c_str(), Ini("password").c_str(), local.c_str(), &handle),
               0)
         << f.first;
+    // Waits past the engine's own transfer time-out, so that a stalled
+    // upload ends in its error rather than in an empty file.
     const DWORD start = GetTickCount();
-    while (RIR_PeekURL() == 0 && GetTickCount() - start < 30000) vxtest::pump_messages(20);
+    const int limit = Engine_Settings().transferTimeout > 0 ? Engine_Settings().transferTimeout : 30;
+    const DWORD wait = static_cast<DWORD>(limit + 15) * 1000;
+    while (RIR_PeekURL() == 0 && GetTickCount() - start < wait) vxtest::pump_messages(20);
+    const std::string when = f.first + " after " + std::to_string(GetTickCount() - start) + " ms, " +
+                             std::to_string(Url().done) + " of " + std::to_string(Url().total) + " bytes";
+    EXPECT_NE(RIR_PeekURL(), 0) << when;
     char error[URL_ERROR_TEXT_LEN] = "x";
     RIR_GetURLErrMsg(error);
-    EXPECT_STREQ(error, "") << f.first;
+    EXPECT_STREQ(error, "") << when;
     RIR_CloseFTP(status_, handle, nullptr);
     EXPECT_EQ(ReadFile(FtpRoot() + "reports\\" + f.first), f.second) << f.first;
   }
