@@ -237,6 +237,14 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
   return victim;
 }
 
+// Asks for `bytes` bytes from `start` from memory.
+void FetchBytes(const void* start, size_t bytes) {
+  constexpr size_t kLine = 64;
+  auto* p = static_cast<const char*>(start);
+  for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(p + off);
+  __builtin_prefetch(p + bytes - 1);
+}
+
 // Visits end in date order, each long after its row was last touched, so
 // what the next three to end read is asked for ahead and the fetches overlap
 // the hits until then (a hit mostly ends one visit): the row three ahead
@@ -245,12 +253,6 @@ int32_t EvictTopItem(SummaryTable* table, TopListIndex* index) {
 // values, which their release writes, and through the owner the rows its end
 // counts in.
 void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
-  constexpr size_t kLine = 64;
-  auto fetch = [](const void* start, size_t bytes) {
-    auto* p = static_cast<const char*>(start);
-    for (size_t off = 0; off < bytes; off += kLine) __builtin_prefetch(p + off);
-    __builtin_prefetch(p + bytes - 1);
-  };
   if (table->DateListTail < 0) return;
   const NameTable* next = table->ItemArray[table->DateListTail];
   if (next->vxTopNames) {
@@ -262,15 +264,34 @@ void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
   if (next->vxPrevLink < 0) return;
   const NameTable* second = table->ItemArray[next->vxPrevLink];
   if (second->vxTopNames && second->vxTopNamesCount)
-    fetch(second->vxTopNames, second->vxTopNamesCount * sizeof(TopNameTable));
+    FetchBytes(second->vxTopNames, second->vxTopNamesCount * sizeof(TopNameTable));
   if (second->vxString) __builtin_prefetch(second->vxString);
-  if (second->vxPrevLink >= 0) fetch(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+  if (second->vxPrevLink >= 0) FetchBytes(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+}
+
+// In a bounded top list that churns, an item ages out about one hit after
+// the one before it and evicts a top item whose row, label and index slot
+// were read long before: the likely next one's are asked for now, and the
+// row that the next ageing unlinks, so that neither waits for memory then.
+void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_t newest) {
+  uint32_t victim = index ? index->LeastTopGuess() : TopListIndex::kNone;
+  if (victim < SlotsInUse(table) && victim < table->ChunkSize) {
+    const NameTable* top = table->ItemArray[victim];
+    FetchBytes(top, EngineHook_ItemLayout().itemBytes);
+    if (top->vxString) __builtin_prefetch(top->vxString);
+    index->PrefetchEntry(victim);
+  }
+  if (index && newest >= 0 && static_cast<uint32_t>(newest) != victim) index->PrefetchEntry(newest);
+  if (table->DateListTail < 0) return;
+  int32_t after = table->ItemArray[table->DateListTail]->vxPrevLink;
+  if (after >= 0) FetchBytes(table->ItemArray[after], EngineHook_ItemLayout().itemBytes);
 }
 
 // Ages out the items whose last time plus the time-out lies before `time`.
 bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopListIndex* index, uint32_t time,
                  uint32_t timeout, uint32_t topLimit) {
   bool ended = false;
+  int32_t newestTop = -1;
   while (table->DateListTail >= 0) {
     uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
     NameTable* item = ItemAt(table, oldest);
@@ -309,11 +330,15 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
         if (release < 0) return false;
       }
       _InsertTopItemIntoList(table, oldest);
+      newestTop = static_cast<int32_t>(oldest);
     }
     if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
     ended = true;
   }
-  if (ended && finish == 1 && owner && owner->endVisit) FetchNextToAge(table, owner);
+  if (ended && finish == 1 && owner && owner->endVisit)
+    FetchNextToAge(table, owner);
+  else if (ended && topLimit != 0)
+    FetchNextToTop(table, index, newestTop);
   return true;
 }
 
@@ -568,16 +593,21 @@ uint32_t AddItem(int finish, uint32_t* newItem, const TableOwner* owner, Summary
   uint32_t insertAt = 0;
   // The label's look-up was the index's last when a new item takes it.
   const char* lookedUp = nullptr;
+  // The label the item gets is a top item's (Resolve answered 2).
+  bool topTwin = false;
   if (table->vxCount != 0) {
     uint32_t number = 0, position = 0;
     bool found = false;
     if (hasAlt) {
-      found = Resolve(table, index, altLabel, firstPosition, &number, &position) == 1;
+      int altFound = Resolve(table, index, altLabel, firstPosition, &number, &position);
+      found = altFound == 1;
+      topTwin = altFound == 2;
       if (!found) insertAt = position;
     }
     if (!found) {
       uint32_t labelPosition = 0;
-      found = Resolve(table, index, label, firstPosition, &number, &labelPosition, labelHash) == 1;
+      int labelFound = Resolve(table, index, label, firstPosition, &number, &labelPosition, labelHash);
+      found = labelFound == 1;
       if (found && hasAlt) {
         if (index && !index->Reserve(SlotsInUse(table))) return 0;
         char* copy = CopyTableLabel(table, altLabel);
@@ -587,12 +617,13 @@ uint32_t AddItem(int finish, uint32_t* newItem, const TableOwner* owner, Summary
         ReleaseTableLabel(table, table->ItemArray[number]->vxString);
         table->ItemArray[number]->vxString = copy;
         if (index)
-          index->Add(table, number);
+          index->Add(table, number, nullptr, topTwin);
         else
           MoveSortEntry(table, labelPosition, insertAt);
       } else if (!found && !hasAlt) {
         insertAt = labelPosition;
         lookedUp = label;
+        topTwin = labelFound == 2;
       }
     }
     if (found) {
@@ -631,7 +662,7 @@ uint32_t AddItem(int finish, uint32_t* newItem, const TableOwner* owner, Summary
   item->vxLastDateTime = time;
   if (index) {
     ++table->vxCount;
-    index->Add(table, number, lookedUp);
+    index->Add(table, number, lookedUp, topTwin);
   } else {
     if (insertAt > table->vxCount) insertAt = table->vxCount;
     memmove(&table->SortIndex[insertAt + 1], &table->SortIndex[insertAt],

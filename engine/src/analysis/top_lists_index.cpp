@@ -130,9 +130,15 @@ bool TopListIndex::Refill(const SummaryTable* table) {
     if (item >= slots || flags_[item] || (base_ && item == 0)) return unusable();
     const NameTable* entry = table->ItemArray[item];
     if (!entry || entry->vxDeleted || !entry->vxString) return unusable();
-    if (position > base_ && !Less(table, table->SortIndex[position - 1], item)) return unusable();
-    if (entry->vxTopFlag) noTwins_ = false;
     flags_[item] = kInArray;
+    if (position > base_) {
+      uint32_t before = table->SortIndex[position - 1];
+      if (!Less(table, before, item)) return unusable();
+      if (!entry->vxTopFlag && table->ItemArray[before]->vxTopFlag &&
+          CompareItemLabels(LabelOf(table, before), entry->vxString) == 0)
+        flags_[item] |= kTwin;
+    }
+    if (entry->vxTopFlag) noTwins_ = false;
     hashes_[item] = HashLabel(entry->vxString);
     Insert(hashes_[item], item);
   }
@@ -234,11 +240,15 @@ void TopListIndex::FindItem(const SummaryTable* table, uint32_t item, uint32_t* 
   if (slots_.empty()) return;
   const char* label = LabelOf(table, item);
   bool known = item < flags_.size() && (flags_[item] & (kInArray | kPending));
-  if (known && noTwins_) {
+  if (known && (noTwins_ || (!(flags_[item] & kTwin) && !table->ItemArray[item]->vxTopFlag))) {
     *first = item;
     return;
   }
   FindHashed(table, label, known ? hashes_[item] : HashLabel(label), first, second);
+}
+
+void TopListIndex::PrefetchEntry(uint32_t item) const {
+  if (!slots_.empty() && item < hashes_.size()) __builtin_prefetch(&slots_[Home(hashes_[item], slots_.size() - 1)]);
 }
 
 void TopListIndex::FindHashed(const SummaryTable* table, const char* label, uint32_t hash, uint32_t* first,
@@ -273,13 +283,13 @@ bool TopListIndex::Reserve(uint32_t slots) {
   return true;
 }
 
-void TopListIndex::Add(const SummaryTable* table, uint32_t item, const char* lookedUp) {
+void TopListIndex::Add(const SummaryTable* table, uint32_t item, const char* lookedUp, bool topTwin) {
   if (table->ItemArray[item]->vxTopFlag) noTwins_ = false;
   const char* label = LabelOf(table, item);
   hashes_[item] = lookedUp && lookedUp == lastText_ ? lastHash_ : HashLabel(label);
   lastText_ = nullptr;
   Insert(hashes_[item], item);
-  flags_[item] |= kPending;
+  flags_[item] = static_cast<uint8_t>((flags_[item] & ~kTwin) | kPending | (topTwin ? kTwin : 0));
   if (!(flags_[item] & kQueued)) {
     flags_[item] |= kQueued;
     pending_.push_back(item);
@@ -358,7 +368,7 @@ void TopListIndex::Sync(const SummaryTable* table, bool keepSortRoom) {
   for (uint32_t item : pending_) {
     if (flags_[item] & kPending) {
       pending_[fresh++] = item;
-      flags_[item] = kInArray;
+      flags_[item] = static_cast<uint8_t>(kInArray | (flags_[item] & kTwin));
     } else {
       flags_[item] &= static_cast<uint8_t>(~kQueued);
     }

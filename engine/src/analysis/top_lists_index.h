@@ -52,16 +52,21 @@ class TopListIndex {
   // hash is `hash`, else kNone. A guess for a caller that warms the item
   // next; only a look-up answers.
   uint32_t Guess(uint32_t hash) const;
-  // The same for the label of `item`, whose hash the index keeps.
+  // The same for the label of `item`, whose hash the index keeps. An item
+  // that no top item shared its label with when it joined is answered
+  // without a probe.
   void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
+  // Asks for the slot that holds `item`'s entry, ahead of its Remove.
+  void PrefetchEntry(uint32_t item) const;
   // Room for one more entry and item slots up to `slots`; false when out of
   // memory (nothing changed then).
   bool Reserve(uint32_t slots);
   // The entry of `item` joins or leaves the sort order; the label must be
   // the one the item has while it is in the order. Reserve before Add.
   // lookedUp: the text the last Find was made with, when the item's label
-  // copies it, so its hash is taken from that look-up.
-  void Add(const SummaryTable* table, uint32_t item, const char* lookedUp = nullptr);
+  // copies it, so its hash is taken from that look-up. topTwin: a top item
+  // has the label (the item is its active twin).
+  void Add(const SummaryTable* table, uint32_t item, const char* lookedUp = nullptr, bool topTwin = false);
   // False when the item had no entry.
   bool Remove(const SummaryTable* table, uint32_t item);
   // Writes the sort order into the table's SortIndex. keepSortRoom: the
@@ -76,6 +81,9 @@ class TopListIndex {
   // Top items' hits only grow (merges), so an entry whose hits are stale
   // is re-keyed when it reaches the front.
   int32_t LeastTop(const SummaryTable* table);
+  // The item LeastTop will most likely answer next (its heap's front, which
+  // may be stale), kNone when unknown: a guess for warming memory only.
+  uint32_t LeastTopGuess() const { return topKnown_ && !topHeap_.empty() ? topHeap_.front().item : kNone; }
   void TopInserted(const SummaryTable* table, uint32_t item);  // at the head
   void TopRemoved(uint32_t item);
 
@@ -90,7 +98,9 @@ class TopListIndex {
     uint32_t hash;
     uint32_t taken;  // item number + 1
   };
-  enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4 };
+  // kTwin: the entry was a top item's twin when it joined (a top item that
+  // takes the label later is made from the entry itself, never beside it).
+  enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4, kTwin = 8 };
 
   // A new entry's place in the sort: numbers made from the label's first
   // sixteen bytes, the rest of the label only where those tie.

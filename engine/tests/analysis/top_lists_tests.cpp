@@ -411,6 +411,32 @@ TEST(Ageing, ActiveTwinOfATopItemMergesBackIntoIt) {
   ExpectSorted(table, 1);
 }
 
+// The twin made while the index stood, and the one an index built afresh
+// finds beside its top item (a table read back, or one whose index was
+// dropped), both merge back when they age.
+TEST(Ageing, ActiveTwinMergesBackAfterTheIndexIsRebuilt) {
+  for (bool rebuilt : {false, true}) {
+    Table table;
+    uint32_t top = table.visit("visitor", 1000, 10);
+    table.item(top)->vxTotalByHits = 3;
+    table.visit("other", 1000 + kTimeout + 1, 10);
+    uint32_t twin = table.visit("Visitor", 5000, 10);
+    ASSERT_NE(twin, top);
+    table.item(twin)->vxTotalByHits = 2;
+    if (rebuilt) {
+      UpdateSortIndex(&table.t);
+      FreeTopListIndex(&table.t);
+    }
+    table.visit("late", 5000 + kTimeout + 1, 10);
+    EXPECT_EQ(table.item(top)->vxTotalByHits, 5u) << rebuilt;
+    EXPECT_EQ(table.t.TopCount, 2u) << rebuilt;
+    uint32_t position = 0;
+    ASSERT_EQ(FindItemByName("visitor", &table.t, 0, &position), 1) << rebuilt;
+    EXPECT_EQ(table.t.SortIndex[position], top - 1) << rebuilt;
+    EXPECT_EQ(table.t.vxCount, 4u) << rebuilt;  // the overflow item, "late", "other", "visitor"
+  }
+}
+
 }  // namespace
 
 // Long random runs: every answer and the whole table state are folded into
