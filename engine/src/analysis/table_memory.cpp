@@ -27,15 +27,36 @@ struct Block {
   uintptr_t end;
 };
 
-// Blocks of freed tables wait here for the next table: the real-time update
-// and the database report build and free tables day after day, and a block
-// back from the heap costs a page fault per page again. Released at the end
-// of a run (TableBlocks_Release).
-constexpr int kCachedBlocks = 512;
+// Table blocks are committed inside address space reserved in large
+// pieces, not taken from the C heap: the heap's bookkeeping wrote into each
+// new block (and the next one) page by page, its blocks started off page
+// boundaries, and fresh pages are already zero, so new items need no
+// clearing. A new mapping per block would cost far more (page_prefault.h).
+constexpr size_t kPieceBytes = size_t{256} << 20;
+// Pages are committed ahead in steps of this, one system call for sixteen
+// blocks; committed pages take no memory until they are written.
+constexpr size_t kCommitBytes = 16 * kBlockBytes;
+
+// Blocks of freed tables wait committed for the next table: the real-time
+// update and the database report build and free tables day after day, and
+// fresh pages cost a page fault each again. At the end of a run
+// (TableBlocks_Release) the pieces go back whole once no block is out, or
+// else the waiting blocks' pages do.
 // Taken once per 64 KB block, so a plain mutex costs nothing measurable.
 std::mutex g_lock;
-void* g_cached[kCachedBlocks];
-int g_cachedCount = 0;
+std::vector<char*> g_pieces;
+char* g_next = nullptr;  // the last piece's unused rest
+char* g_committed = nullptr;  // its pages are committed up to here
+char* g_end = nullptr;
+std::vector<char*> g_waiting;  // committed 64 KB blocks, not zero
+size_t g_out = 0;              // blocks in tables
+// Where a table's first items and labels start in their blocks. Blocks
+// start on 64 KB boundaries, so the first (and busiest) rows of every table
+// would share the same few processor cache sets; each new table starts
+// 64 bytes further on, over 4 KB, as the C heap's headers once spread them.
+std::atomic<uint32_t> g_tables{0};
+constexpr size_t kCacheLine = 64;
+constexpr size_t kColours = 4096 / kCacheLine;
 using Hold = std::lock_guard<std::mutex>;
 
 std::atomic<TableGrowthGate> g_gate{nullptr};
@@ -45,35 +66,78 @@ bool GrowthAllowed(size_t bytes) {
   return !gate || gate(bytes);
 }
 
-// A block; *fresh tells one new from the heap from one a freed table left.
+// Room for `size` bytes at g_next, in a new piece when the last one is
+// short (its rest stays unused).
+bool HaveRoom(size_t size) {
+  if (static_cast<size_t>(g_end - g_next) >= size) return true;
+  size_t bytes = size > kPieceBytes ? size : kPieceBytes;
+  try {
+    g_pieces.reserve(g_pieces.size() + 1);
+  } catch (...) {
+    return false;
+  }
+  auto* piece = static_cast<char*>(ReservePages(bytes));
+  // A system short of address space may still have a smaller piece.
+  while (!piece && bytes / 2 >= size) {
+    bytes /= 2;
+    piece = static_cast<char*>(ReservePages(bytes));
+  }
+  if (!piece) return false;
+  g_pieces.push_back(piece);
+  g_next = g_committed = piece;
+  g_end = piece + bytes;
+  return true;
+}
+
+// Pages committed for `size` bytes at g_next.
+bool Committed(size_t size) {
+  if (static_cast<size_t>(g_committed - g_next) >= size) return true;
+  size_t step = (static_cast<size_t>(g_next + size - g_committed) + kCommitBytes - 1) / kCommitBytes * kCommitBytes;
+  if (step > static_cast<size_t>(g_end - g_committed)) step = g_end - g_committed;
+  if (!CommitPages(g_committed, step)) return false;
+  g_committed += step;
+  return true;
+}
+
+// A block of whole 64 KB steps; *fresh tells a new one, all zero, from one
+// a freed table left.
 void* TakeBlock(size_t size, bool* fresh) {
   *fresh = false;
   if (!GrowthAllowed(size)) return nullptr;
-  if (size == kBlockBytes) {
-    Hold hold(g_lock);
-    if (g_cachedCount > 0) return g_cached[--g_cachedCount];
+  Hold hold(g_lock);
+  char* block = nullptr;
+  if (size == kBlockBytes && !g_waiting.empty()) {
+    block = g_waiting.back();
+    g_waiting.pop_back();
+  } else {
+    if (!HaveRoom(size) || !Committed(size)) return nullptr;
+    block = g_next;
+    g_next += size;
+    *fresh = true;
   }
-  *fresh = true;
-  return malloc(size);
+  g_out += size / kBlockBytes;
+  return block;
 }
 
 void GiveBlock(void* block, size_t size) {
-  if (size == kBlockBytes) {
-    Hold hold(g_lock);
-    if (g_cachedCount < kCachedBlocks) {
-      g_cached[g_cachedCount++] = block;
-      return;
+  Hold hold(g_lock);
+  g_out -= size / kBlockBytes;
+  for (size_t at = 0; at < size; at += kBlockBytes) {
+    char* step = static_cast<char*>(block) + at;
+    try {
+      g_waiting.push_back(step);
+    } catch (...) {
+      DecommitPages(step, kBlockBytes);  // its address space stays unused
     }
   }
-  free(block);
 }
 
 // Blocks in address order, to tell the table's own memory from a caller's.
 class Blocks {
  public:
   // A block of at least *bytes, rounded up to whole blocks, with its size
-  // into *bytes; null when memory ran out.
-  void* Allocate(size_t* bytes) {
+  // into *bytes; null when memory ran out. *zero tells that it is all zero.
+  void* Allocate(size_t* bytes, bool* zero = nullptr) {
     size_t size = (*bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     try {
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(blocks_.size() * 2 + 8);
@@ -87,6 +151,7 @@ class Blocks {
     // in at once. A table's first block may stay mostly unused (a table of
     // seven weekdays), so its pages come as they are used.
     if (fresh && !blocks_.empty()) PrefaultPages(start, size);
+    if (zero) *zero = fresh;
     Block block{reinterpret_cast<uintptr_t>(start), reinterpret_cast<uintptr_t>(start) + size};
     blocks_.insert(std::lower_bound(blocks_.begin(), blocks_.end(), block,
                                     [](const Block& a, const Block& b) { return a.start < b.start; }),
@@ -94,6 +159,7 @@ class Blocks {
     *bytes = size;
     return start;
   }
+  size_t Count() const { return blocks_.size(); }
   bool Holds(const void* p) const {
     auto at = reinterpret_cast<uintptr_t>(p);
     auto next = std::upper_bound(blocks_.begin(), blocks_.end(), at,
@@ -115,6 +181,7 @@ struct TableMemory {
   Blocks items;
   char* nextItem = nullptr;
   char* itemsEnd = nullptr;
+  bool itemsZero = false;  // the items' current block is a fresh one
   size_t itemBytes = EngineHook_ItemLayout().itemBytes;
 
   Blocks labels;
@@ -123,6 +190,7 @@ struct TableMemory {
   // Rooms given back (labels, detail arrays) by size class, linked through
   // their first bytes.
   char* dropped[kReusedClasses + 1] = {};
+  size_t firstOffset = g_tables.fetch_add(1, std::memory_order_relaxed) % kColours * kCacheLine;
 };
 
 namespace {
@@ -146,7 +214,8 @@ char* Room(TableMemory* memory, size_t roomClass) {
     size_t blockBytes = bytes;
     auto* block = static_cast<char*>(memory->labels.Allocate(&blockBytes));
     if (!block) return nullptr;
-    memory->nextLabel = block;
+    size_t skip = memory->labels.Count() == 1 ? memory->firstOffset : 0;
+    memory->nextLabel = block + (blockBytes - skip >= bytes ? skip : 0);
     memory->labelsEnd = block + blockBytes;
   }
   char* room = memory->nextLabel;
@@ -172,14 +241,15 @@ NameTable* NewTableItem(SummaryTable* table) {
   size_t itemBytes = memory->itemBytes;
   if (static_cast<size_t>(memory->itemsEnd - memory->nextItem) < itemBytes) {
     size_t bytes = kBlockBytes;
-    auto* chunk = static_cast<char*>(memory->items.Allocate(&bytes));
+    auto* chunk = static_cast<char*>(memory->items.Allocate(&bytes, &memory->itemsZero));
     if (!chunk) return nullptr;
-    memory->nextItem = chunk;
-    memory->itemsEnd = chunk + bytes / itemBytes * itemBytes;
+    size_t skip = memory->items.Count() == 1 ? memory->firstOffset : 0;
+    memory->nextItem = chunk + skip;
+    memory->itemsEnd = chunk + skip + (bytes - skip) / itemBytes * itemBytes;
   }
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
-  memset(item, 0, itemBytes);
+  if (!memory->itemsZero) memset(item, 0, itemBytes);
   item->size = EngineHook_ItemStamp().size;
   item->version = EngineHook_ItemStamp().version;
   return item;
@@ -268,5 +338,13 @@ void SetTableGrowthGate(TableGrowthGate gate) { g_gate.store(gate, std::memory_o
 
 void TableBlocks_Release() {
   Hold hold(g_lock);
-  while (g_cachedCount > 0) free(g_cached[--g_cachedCount]);
+  if (g_out == 0) {
+    for (char* piece : g_pieces) ReleasePages(piece);
+    g_pieces.clear();
+    g_next = g_committed = g_end = nullptr;
+  } else {
+    for (char* block : g_waiting) DecommitPages(block, kBlockBytes);
+  }
+  g_waiting.clear();
+  g_waiting.shrink_to_fit();
 }

@@ -1,4 +1,5 @@
-// Pages of a fresh block brought in at once (page_prefault.h).
+// Reserved and committed pages, and the pages of a fresh block brought in
+// at once (page_prefault.h).
 #include "page_prefault.h"
 
 #include <windows.h>
@@ -17,3 +18,11 @@ void PrefaultPages(void* block, size_t bytes) {
   void* first = reinterpret_cast<void*>(start);
   if (VirtualLock(first, end - start)) VirtualUnlock(first, end - start);
 }
+
+void* ReservePages(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }
+
+bool CommitPages(void* at, size_t bytes) { return VirtualAlloc(at, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr; }
+
+void DecommitPages(void* at, size_t bytes) { VirtualFree(at, bytes, MEM_DECOMMIT); }
+
+void ReleasePages(void* reservation) { VirtualFree(reservation, 0, MEM_RELEASE); }

@@ -12,6 +12,7 @@
 #include "analysis_tables.h"
 #include "report_sections.h"
 #include "run_context.h"
+#include "table_memory.h"
 #include "top_lists.h"
 #include "vx_testkit.h"
 
@@ -556,6 +557,29 @@ TEST(TableMemory, DroppedLabelsServeLaterOnesAndCallersMemoryIsFreedApart) {
   FreeSummaryTableItems(&table);
   EXPECT_EQ(table.ItemArray, nullptr);
   EXPECT_EQ(table.Memory, nullptr);
+}
+
+// A new table's items are all zero but their size and version, whether
+// their blocks are new or were left, scribbled over, by a freed table, and
+// after the run's end gave the blocks back.
+TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
+  constexpr int kItems = 1500;  // several blocks
+  NameTable zero{};
+  zero.size = NAME_TABLE_SIZE;
+  zero.version = TABLES_VERSION;
+  for (int pass = 0; pass < 3; ++pass) {
+    if (pass == 2) TableBlocks_Release();
+    SummaryTable table{};
+    for (int i = 0; i < kItems; ++i) {
+      NameTable* item = NewTableItem(&table);
+      ASSERT_NE(item, nullptr);
+      ASSERT_EQ(memcmp(item, &zero, sizeof zero), 0) << "pass " << pass << " item " << i;
+      memset(reinterpret_cast<char*>(item) + 8, 0xA5, sizeof(NameTable) - 8);
+      item->vxString = nullptr;
+      memset(&item->vxIntervals, 0, sizeof item->vxIntervals);  // no counter block to free
+    }
+    FreeTableItems(&table);
+  }
 }
 
 TEST(AnalysisTables, SettingsListsLeaveCountsAtZero) {
