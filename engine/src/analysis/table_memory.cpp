@@ -49,6 +49,9 @@ char* g_next = nullptr;  // the last piece's unused rest
 char* g_committed = nullptr;  // its pages are committed up to here
 char* g_end = nullptr;
 std::vector<char*> g_waiting;  // committed 64 KB blocks, not zero
+// Blocks whose pages went back while other blocks were still out; taken
+// again (committed anew, so all zero) before fresh address space is.
+std::vector<char*> g_decommitted;
 size_t g_out = 0;              // blocks in tables
 // Where a table's first items and labels start in their blocks. Blocks
 // start on 64 KB boundaries, so the first (and busiest) rows of every table
@@ -109,6 +112,10 @@ void* TakeBlock(size_t size, bool* fresh) {
   if (size == kBlockBytes && !g_waiting.empty()) {
     block = g_waiting.back();
     g_waiting.pop_back();
+  } else if (size == kBlockBytes && !g_decommitted.empty() && CommitPages(g_decommitted.back(), kBlockBytes)) {
+    block = g_decommitted.back();
+    g_decommitted.pop_back();
+    *fresh = true;
   } else {
     if (!HaveRoom(size) || !Committed(size)) return nullptr;
     block = g_next;
@@ -342,8 +349,15 @@ void TableBlocks_Release() {
     for (char* piece : g_pieces) ReleasePages(piece);
     g_pieces.clear();
     g_next = g_committed = g_end = nullptr;
+    g_decommitted.clear();
+    g_decommitted.shrink_to_fit();
   } else {
     for (char* block : g_waiting) DecommitPages(block, kBlockBytes);
+    try {
+      g_decommitted.insert(g_decommitted.end(), g_waiting.begin(), g_waiting.end());
+    } catch (...) {
+      // Their address space stays unused until the pieces go.
+    }
   }
   g_waiting.clear();
   g_waiting.shrink_to_fit();

@@ -561,14 +561,17 @@ TEST(TableMemory, DroppedLabelsServeLaterOnesAndCallersMemoryIsFreedApart) {
 
 // A new table's items are all zero but their size and version, whether
 // their blocks are new or were left, scribbled over, by a freed table, and
-// after the run's end gave the blocks back.
+// after the run's end gave the blocks back, also while another table still
+// held its own.
 TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
   constexpr int kItems = 1500;  // several blocks
   NameTable zero{};
   zero.size = NAME_TABLE_SIZE;
   zero.version = TABLES_VERSION;
-  for (int pass = 0; pass < 3; ++pass) {
-    if (pass == 2) TableBlocks_Release();
+  SummaryTable held{};
+  for (int pass = 0; pass < 5; ++pass) {
+    if (pass == 2 || pass == 4) TableBlocks_Release();
+    if (pass == 3) ASSERT_NE(NewTableItem(&held), nullptr);
     SummaryTable table{};
     for (int i = 0; i < kItems; ++i) {
       NameTable* item = NewTableItem(&table);
@@ -580,6 +583,7 @@ TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
     }
     FreeTableItems(&table);
   }
+  FreeTableItems(&held);
 }
 
 TEST(AnalysisTables, SettingsListsLeaveCountsAtZero) {
