@@ -201,6 +201,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/table_items.h
   ${QUILLAN_SRC}/analysis/table_memory.cpp
   ${QUILLAN_SRC}/analysis/table_memory.h
+  ${QUILLAN_SRC}/analysis/table_side_state.h
   ${QUILLAN_SRC}/analysis/section_ordering.cpp
   ${QUILLAN_SRC}/analysis/section_ordering.h
   ${QUILLAN_SRC}/analysis/table_ordering.cpp
@@ -210,6 +211,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/top_lists_index.cpp
   ${QUILLAN_SRC}/analysis/top_lists_index.h
   ${QUILLAN_SRC}/analysis/top_lists_keys.h
+  ${QUILLAN_SRC}/analysis/visit_book.cpp
+  ${QUILLAN_SRC}/analysis/visit_book.h
 )
 
 # store: the file database, day merge, real-time update and report

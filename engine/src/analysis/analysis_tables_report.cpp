@@ -19,6 +19,7 @@
 #include "report_sections.h"
 #include "run_context.h"
 #include "top_lists.h"
+#include "visit_book.h"
 
 namespace {
 
@@ -29,6 +30,42 @@ NameTable* ItemOf(SummaryTable* table, uint32_t number) {
   if (!table || !table->ItemArray || number >= table->vxCount + table->DeleteCount) return nullptr;
   NameTable* item = table->ItemArray[number];
   return item && !item->vxDeleted ? item : nullptr;
+}
+
+// What the end of a visit reads of its entries, from its record or its row.
+struct VisitEnd {
+  bool entries = false;  // the visit made its entries
+  uint16_t documents = 0, forms = 0;
+  uint32_t firstDocument = UINT32_MAX, firstForm = UINT32_MAX;
+  uint16_t pathCount = 0;
+  const uint32_t* path = nullptr;
+};
+
+VisitEnd VisitEndOf(const SummaryTable* visitors, uint32_t number, const NameTable* visitor) {
+  VisitEnd end;
+  if (const VisitRecord* visit = VisitBook_Find(visitors, number)) {
+    end.entries = visit->entriesMade;
+    end.documents = static_cast<uint16_t>(visit->Count(TOPNAME_DOCUMENTS, &end.firstDocument));
+    end.forms = static_cast<uint16_t>(visit->Count(TOPNAME_FORMS, &end.firstForm));
+    end.pathCount = visit->pathCount;
+    end.path = visit->path;
+    return end;
+  }
+  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
+  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return end;
+  end.entries = true;
+  const TopNameTable& documents = entries[TOPNAME_DOCUMENTS];
+  const TopNameTable& forms = entries[TOPNAME_FORMS];
+  end.documents = documents.count;
+  end.forms = forms.count;
+  if (documents.itemNumbers && documents.count) end.firstDocument = documents.itemNumbers[0];
+  if (forms.itemNumbers && forms.count) end.firstForm = forms.itemNumbers[0];
+  const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
+  if (path.pathSteps) {
+    end.pathCount = path.count;
+    end.path = path.pathSteps;
+  }
+  return end;
 }
 
 // A label into a section as one visit of the slot.
@@ -82,11 +119,11 @@ NameTable* KeptPageVisitEndRow(AnalysisTables* tables, int section, bool form, u
 
 // The paths row of a visit of one step, kept under the paths table's
 // stamp; null when the path must be found by its label.
-NameTable* KeptOneStepPathRow(AnalysisTables* tables, const TopNameTable& path) {
-  if (path.count != 1 || !path.pathSteps) return nullptr;
-  uint32_t kind = path.pathSteps[0] >> 16;
+NameTable* KeptOneStepPathRow(AnalysisTables* tables, const VisitEnd& end) {
+  if (end.pathCount != 1 || !end.path) return nullptr;
+  uint32_t kind = end.path[0] >> 16;
   AnalysisRunCaches* caches = kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
-  uint32_t number = path.pathSteps[0] & 0xFFFF;
+  uint32_t number = end.path[0] & 0xFFFF;
   if (!caches || number >= caches->oneStepPaths[kind].size()) return nullptr;
   const RowHint& hint = caches->oneStepPaths[kind][number];
   SummaryTable* paths = &tables->Template.TopTablesPtr[SECTION_TopPaths];
@@ -108,24 +145,21 @@ bool PathsPastCutoff(AnalysisTables* tables) {
 
 // The visit's path as one row of the paths table. Paths are not kept per
 // interval: they all count in slot 0.
-void RecordVisitPath(AnalysisTables* tables, const NameTable* visitor) {
+void RecordVisitPath(AnalysisTables* tables, const VisitEnd& end) {
   if (PathsPastCutoff(tables)) return;
-  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
-  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
-  const TopNameTable& path = entries[VISITOR_PATH_ENTRY];
-  if (path.count == 0 || !path.pathSteps) return;
-  uint16_t steps = path.count < VISITOR_PATH_MAX_STEPS ? path.count : VISITOR_PATH_MAX_STEPS;
-  uint32_t kind = path.pathSteps[0] >> 16;
+  if (!end.entries || end.pathCount == 0 || !end.path) return;
+  uint16_t steps = end.pathCount < VISITOR_PATH_MAX_STEPS ? end.pathCount : VISITOR_PATH_MAX_STEPS;
+  uint32_t kind = end.path[0] >> 16;
   // A row kept under the table's stamp needs no label.
-  if (NameTable* kept = KeptOneStepPathRow(tables, path)) return CountIntervalHitAndUser(kept, 0, 1);
+  if (NameTable* kept = KeptOneStepPathRow(tables, end)) return CountIntervalHitAndUser(kept, 0, 1);
   AnalysisRunCaches* caches = steps == 1 && kind <= PATH_KIND_FORM ? AnalysisRunCaches_Of(tables) : nullptr;
-  RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], path.pathSteps[0] & 0xFFFF) : nullptr;
+  RowHint* hint = caches ? AnalysisRunCaches_Hint(caches->oneStepPaths[kind], end.path[0] & 0xFFFF) : nullptr;
   // Eight lower-case hex digits a step, written without a formatter: every
   // visit that ends comes here.
   static const char kHex[] = "0123456789abcdef";
   char label[VISITOR_PATH_MAX_STEPS * 8 + 1];
   for (uint16_t i = 0; i < steps; ++i) {
-    uint32_t step = path.pathSteps[i];
+    uint32_t step = end.path[i];
     for (int digit = 7; digit >= 0; --digit, step >>= 4) label[8 * i + digit] = kHex[step & 15];
   }
   label[8 * steps] = '\0';
@@ -139,8 +173,9 @@ void CountVisitEnd(AnalysisTables* tables, int section, const char* label, uint1
   if (label) CountVisitEndNow(tables, section, label, slot);
 }
 
-void FinishVisit(AnalysisTables* tables, uint32_t number) {
-  if (!tables || !tables->Template.TopTablesPtr) return;
+namespace {
+
+void CountVisitEnds(AnalysisTables* tables, uint32_t number) {
   TemplateTable& summary = tables->Template;
   NameTable* visitor = ItemOf(summary.TopUsersPtr, number);
   if (!visitor || visitor->vxOverflow || visitor->vxLastPageTime == 0) return;
@@ -165,21 +200,28 @@ void FinishVisit(AnalysisTables* tables, uint32_t number) {
       CountPageVisitEnd(tables, SECTION_TopExit, lastPage, lastForm, visitor->vxLastPageEntryItem, slot);
   }
 
-  RecordVisitPath(tables, visitor);
-  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
-  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
-  uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
-  uint16_t forms = entries[TOPNAME_FORMS].count;
+  const VisitEnd end = VisitEndOf(summary.TopUsersPtr, number, visitor);
+  RecordVisitPath(tables, end);
+  if (!end.entries) return;
+  uint16_t documents = end.documents;
+  uint16_t forms = end.forms;
   if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
     bool form = forms == 1;
-    const TopNameTable& only = entries[form ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
-    uint32_t number = only.itemNumbers ? only.itemNumbers[0] : UINT32_MAX;
+    uint32_t number = form ? end.firstForm : end.firstDocument;
     if (run.sections[SECTION_TopSinglePage].Empty) run.sections[SECTION_TopSinglePage].Empty = 0;
     if (NameTable* single = KeptPageVisitEndRow(tables, SECTION_TopSinglePage, form, number))
       return CountIntervalHitAndUser(single, slot, 1);
     NameTable* page = ItemOf(&summary.TopTablesPtr[form ? SECTION_TopForms : SECTION_TopDocuments], number);
     if (page && page->vxString) CountPageVisitEnd(tables, SECTION_TopSinglePage, page, form, number, slot);
   }
+}
+
+}  // namespace
+
+void FinishVisit(AnalysisTables* tables, uint32_t number) {
+  if (!tables || !tables->Template.TopTablesPtr) return;
+  CountVisitEnds(tables, number);
+  VisitBook_End(tables->Template.TopUsersPtr, number);
 }
 
 namespace {
@@ -199,15 +241,16 @@ void FetchVisitEndRows(AnalysisTables* tables, uint32_t number) {
     __builtin_prefetch(&row->vxIntervals.few[kFewIntervalSlots - 1], 1);
   };
   fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem));
-  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
-  if (!entries || visitor->vxTopNamesCount < VISITOR_TOP_NAMES) return;
-  uint16_t documents = entries[TOPNAME_DOCUMENTS].count;
-  uint16_t forms = entries[TOPNAME_FORMS].count;
-  if ((documents == 1 && forms == 0) || (documents == 0 && forms == 1)) {
-    const TopNameTable& only = entries[forms == 1 ? TOPNAME_FORMS : TOPNAME_DOCUMENTS];
-    if (only.itemNumbers) fetch(KeptPageVisitEndRow(tables, SECTION_TopSinglePage, forms == 1, only.itemNumbers[0]));
+  // The visit that ends after this one (the next row of the date list) is
+  // read here on its turn: its record is asked for now.
+  if (visitor->vxPrevLink >= 0) VisitBook_Prefetch(tables->Template.TopUsersPtr, visitor->vxPrevLink);
+  const VisitEnd end = VisitEndOf(tables->Template.TopUsersPtr, number, visitor);
+  if (!end.entries) return;
+  if ((end.documents == 1 && end.forms == 0) || (end.documents == 0 && end.forms == 1)) {
+    uint32_t only = end.forms == 1 ? end.firstForm : end.firstDocument;
+    if (only != UINT32_MAX) fetch(KeptPageVisitEndRow(tables, SECTION_TopSinglePage, end.forms == 1, only));
   }
-  fetch(KeptOneStepPathRow(tables, entries[VISITOR_PATH_ENTRY]));
+  fetch(KeptOneStepPathRow(tables, end));
 }
 
 }  // namespace
@@ -217,6 +260,7 @@ void FinishAnalysis(AnalysisTables* tables) {
   UpdateDailySummary(tables, &tables->Template, 0);
   SummaryTable* visitors = tables->Template.TopUsersPtr;
   if (!visitors) return;
+  SyncVisitorRows(tables);
   for (uint32_t n = 0; n < visitors->vxCount + visitors->DeleteCount; ++n) {
     FinishVisit(tables, n);
     // An ended visit must not be ended again by a later close.

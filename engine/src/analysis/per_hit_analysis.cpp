@@ -24,6 +24,7 @@
 #include "realtime_slots.h"
 #include "report_language.h"
 #include "top_lists.h"
+#include "visit_book.h"
 
 namespace {
 
@@ -85,8 +86,10 @@ int CountVisitor(HitState& s) {
   uint32_t number = InsertTopItemEx(1, &created, &owner, tables->Template.TopUsersPtr, record->szHostName, cookie,
                                     s.time, tables->CachedTime, 0, 0);
   if (number == 0) return 0;
-  s.visitor = tables->Template.TopUsersPtr->ItemArray[number - 1];
+  SummaryTable* visitors = tables->Template.TopUsersPtr;
+  s.visitor = visitors->ItemArray[number - 1];
   s.visitorNumber = number;
+  s.visit = created ? VisitBook_Start(visitors, number - 1) : VisitBook_Find(visitors, number - 1);
   // The top-users row kept for this number belongs to a former visitor, or
   // to a label that a cookie may just have replaced.
   auto& rows = s.caches->topUserRows;

@@ -14,6 +14,7 @@
 
 struct CompanyRecord;
 struct PageFacts;
+struct VisitRecord;
 
 struct HitState {
   const HitContext* context;
@@ -26,6 +27,7 @@ struct HitState {
   uint32_t newVisit;          // the hit opened a visit
   NameTable* visitor;         // successful hits only
   uint32_t visitorNumber;     // its item number + 1
+  VisitRecord* visit;         // the visit's entries, when not in the visitor's row
   const CompanyRecord* company;  // the visitor's company, null when not found
   ClientRows* client;         // the client's kept rows (ClientRowsOf)
   bool clientFound;

@@ -17,6 +17,7 @@
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
 #include "top_lists.h"
+#include "visit_book.h"
 #include "vx_ui.h"
 
 namespace {
@@ -85,7 +86,9 @@ void CountUserOnce(HitState& s, NameTable* item, uint32_t type, uint32_t number)
     if (s.newVisit) CountIntervalUser(item, s.slot);
     return;
   }
-  if (s.visitor && AddVisitorTopName(s.tables, s.visitor, type, number)) CountIntervalUser(item, s.slot);
+  if (!s.visitor) return;
+  if (s.visit ? VisitRecord_AddPage(s.visit, type, number) : AddVisitorTopName(s.tables, s.visitor, type, number))
+    CountIntervalUser(item, s.slot);
 }
 
 // Counts a label of the hit's page (the whole page name, or its first
@@ -112,7 +115,12 @@ NameTable* CountPageRow(HitState& s, int section, PageRow row, const char* label
 }
 
 void AppendVisitorPath(HitState& s, uint32_t number, uint32_t kind) {
-  if (!Kept(number) || !Selected(s, SECTION_TopPaths) || !s.visitor || !InitTopNames(s.tables, s.visitor)) return;
+  if (!Kept(number) || !Selected(s, SECTION_TopPaths) || !s.visitor) return;
+  if (s.visit) {
+    VisitRecord_AppendPathStep(s.visit, number, kind);
+    return;
+  }
+  if (!InitTopNames(s.tables, s.visitor)) return;
   TopNameTable& path = static_cast<TopNameTable*>(s.visitor->vxTopNames)[VISITOR_PATH_ENTRY];
   AppendPathStep(s.tables, &path.count, &path.pathSteps, number, kind);
 }

@@ -189,6 +189,7 @@ struct SummaryTable {
   class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
   struct TableMemory* Memory;  /* in memory only: items and labels, table_memory.h */
   uint32_t RowStamp;           /* in memory only: row hints, top_lists.h */
+  struct TableSideState* SideState;  /* in memory only: table_side_state.h */
 };
 #define SUMMARY_TABLE_COMMON_BYTES 52
 static_assert(offsetof(SummaryTable, ChunkSize) == 40 && offsetof(SummaryTable, reserved) == 44,

@@ -14,6 +14,7 @@
 
 #include "engine_hooks.h"
 #include "page_prefault.h"
+#include "table_side_state.h"
 #include "top_lists.h"
 
 namespace {
@@ -337,6 +338,7 @@ void FreeTableItems(SummaryTable* table) {
   table->ItemArray = nullptr;
   table->SortIndex = nullptr;
   FreeTopListIndex(table);
+  FreeTableSideState(table);
 }
 
 void* ResizeTableArray(void* array, size_t bytes) { return GrowthAllowed(bytes) ? realloc(array, bytes) : nullptr; }

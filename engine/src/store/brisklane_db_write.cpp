@@ -27,6 +27,7 @@
 
 #include "brisklane_db.h"
 #include "top_lists.h"
+#include "visit_book.h"
 #include "vx_win_file.h"
 #include "error_display.h"
 #include "odbc_mirror.h"
@@ -272,6 +273,8 @@ int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* tem
 
 int SaveIntervalData(const MasterRecord* record, MasterDB* db, AnalysisTables* tables) {
   if (!db || !record || !tables) return kIntervalFileError;
+  // Open visits are stored with their entries in their rows.
+  SyncVisitorRows(tables);
   if (db->kind == BRISKLANE_ODBC) return OdbcMirror_SaveDay(db, record, &tables->Template);
   if (db->kind != BRISKLANE_FILES) return kIntervalSaved;
 

@@ -21,6 +21,7 @@
 #include "run_context.h"
 #include "search_engines.h"
 #include "top_lists.h"
+#include "visit_book.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ void RemapPathLabels(AnalysisTables* report, AnalysisTables* day, SummaryTable* 
 
 int FinishAllVisits(AnalysisTables* tables, SummaryTable* visitors) {
   if (!visitors) return 1;
+  SyncVisitorRows(tables);
   uint32_t used = ItemsInUse(visitors);
   for (uint32_t n = 0; n < used; ++n)
     if (LiveItem(visitors, n)) FinishVisit(tables, n);

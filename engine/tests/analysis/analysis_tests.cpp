@@ -37,6 +37,7 @@
 #include "run_context.h"
 #include "section_ordering.h"
 #include "top_lists.h"
+#include "visit_book.h"
 #include "engine_fixture.h"
 #include "vx_testkit.h"
 
@@ -382,6 +383,55 @@ TEST_F(Analysis, AVisitEndsWhenItsLastPageRowHasGone) {
   EXPECT_EQ(tables_->Template.UserSessionsTime, 60u);
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopPaths].vxCount, 1u);
   EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopExit].vxCount, 0u);
+}
+
+// A long visit's entries, written into its row when the rows are synced:
+// each page, directory, download and ad a user was counted on once, in the
+// order first met, and the path's first six steps with a repeated step
+// dropped.
+TEST_F(Analysis, ALongVisitSyncsItsEntriesIntoItsRow) {
+  const char* host = "198.51.100.7";
+  const char* pages[] = {"/a.html", "/b.html",      "/a.html", "/c.html", "/c.html",     "/dir/d.html",
+                         "/e.html", "/files/x.zip", "/f.html", "/a.html", "/banner/top.gif"};
+  uint32_t at = kMonday;
+  for (const char* page : pages) Feed(Hit(host, at += 10, page));
+  Feed(Hit(host, at += 10, "/form.cgi").Method(RIR_METHOD_POST));
+  Feed(Hit(host, at += 10, "/form.cgi").Method(RIR_METHOD_POST));
+  Feed(Hit("192.0.2.50", at += 10, "/c.html"));  // another visit, beside it
+
+  const NameTable* visitor = Item(-1, host);
+  ASSERT_NE(visitor, nullptr);
+  ASSERT_EQ(SyncVisitorRows(tables_), 1);
+  ASSERT_NE(visitor->vxTopNames, nullptr);
+  ASSERT_EQ(visitor->vxTopNamesCount, static_cast<uint32_t>(VISITOR_TOP_NAMES));
+  const auto* entries = static_cast<const TopNameTable*>(visitor->vxTopNames);
+  auto labels = [&](uint32_t type, int section) {
+    const SummaryTable& t = tables_->Template.TopTablesPtr[section];
+    std::string all;
+    for (uint16_t i = 0; i < entries[type].count; ++i) {
+      uint32_t n = type == VISITOR_PATH_ENTRY ? entries[type].pathSteps[i] : entries[type].itemNumbers[i];
+      if (type == VISITOR_PATH_ENTRY) all += (n >> 16) == PATH_KIND_FORM ? "F" : "D";
+      all += std::string("[") + t.ItemArray[n & 0xFFFF]->vxString + "]";
+    }
+    return all;
+  };
+  EXPECT_EQ(labels(TOPNAME_DOCUMENTS, SECTION_TopDocuments), "[/a.html][/b.html][/c.html][/dir/d.html][/e.html][/f.html]");
+  EXPECT_EQ(labels(VISITOR_PATH_ENTRY, SECTION_TopDocuments), "D[/a.html]D[/b.html]D[/a.html]D[/c.html]D[/dir/d.html]D[/e.html]");
+  EXPECT_EQ(labels(TOPNAME_FORMS, SECTION_TopForms), "[/form.cgi]");
+  EXPECT_EQ(labels(TOPNAME_DIRECTORIES, SECTION_TopDirectory), "[/][/dir][/files][/banner]");
+  EXPECT_EQ(labels(TOPNAME_DOWNLOADS, SECTION_TopDownloads), "[/files/x.zip]");
+  EXPECT_EQ(labels(TOPNAME_AD_VIEWS, SECTION_TopAdViews), "[Spring sale]");
+  for (uint32_t type : {TOPNAME_UPLOADS, TOPNAME_AD_CLICKS}) EXPECT_EQ(entries[type].count, 0) << type;
+  // Each page counted the visit's user once.
+  EXPECT_EQ(Users(SECTION_TopDocuments, "/a.html"), 1);
+  EXPECT_EQ(Users(SECTION_TopDocuments, "/c.html"), 2);
+  EXPECT_EQ(Users(SECTION_TopForms, "/form.cgi"), 1);
+
+  // The synced row ends as the visit would have.
+  FinishAnalysis(tables_);
+  EXPECT_EQ(Hits(SECTION_TopExit, "/form.cgi"), 1);
+  EXPECT_EQ(Users(SECTION_TopSinglePage, "/c.html"), 1);  // the other visit's only page
+  EXPECT_EQ(tables_->Template.TopTablesPtr[SECTION_TopPaths].vxCount, 2u);
 }
 
 // A visitor's entries keep page numbers in 16 bits: once the documents

@@ -44,6 +44,52 @@ TEST_F(Realtime, PassesOverAGrowingLogReachTheTotalsOfOneAnalysis) {
   EXPECT_EQ(g_errors, 0);
 }
 
+// What a stored day keeps of a visitor's open visit: the pages it counted a
+// user on and its path, by label.
+std::string VisitEntries(const AnalysisTables& t, const char* host) {
+  const SummaryTable* users = t.Template.TopUsersPtr;
+  const SummaryTable& docs = t.Template.TopTablesPtr[SECTION_TopDocuments];
+  for (uint32_t n = 0; users && n < users->vxCount + users->DeleteCount; ++n) {
+    const NameTable* row = users->ItemArray[n];
+    if (!row || row->vxDeleted || !row->vxString || strcmp(row->vxString, host) != 0) continue;
+    if (!row->vxTopNames) return "none";
+    const auto* entries = static_cast<const TopNameTable*>(row->vxTopNames);
+    auto label = [&](uint32_t number) {
+      return number < docs.vxCount ? std::string(" ") + docs.ItemArray[number]->vxString : std::string(" ?");
+    };
+    std::string text = "documents";
+    for (uint16_t i = 0; i < entries[TOPNAME_DOCUMENTS].count; ++i) text += label(entries[TOPNAME_DOCUMENTS].itemNumbers[i]);
+    text += " path";
+    for (uint16_t i = 0; i < entries[VISITOR_PATH_ENTRY].count; ++i) text += label(entries[VISITOR_PATH_ENTRY].pathSteps[i] & 0xFFFF);
+    return text;
+  }
+  return "no row";
+}
+
+// A visit still open when a pass stores its day is stored with its entries,
+// and the next pass goes on counting in them.
+TEST_F(Realtime, AVisitOpenAcrossPassesKeepsItsEntries) {
+  Append(ClfLine("192.0.2.1", kDay + 60, "/index.html", 100) + ClfLine("192.0.2.1", kDay + 120, "/a.html", 1) +
+         ClfLine("192.0.2.1", kDay + 180, "/a.html", 1) + ClfLine("192.0.2.9", kDay + 240, "/x.html", 1));
+  EXPECT_EQ(Catch(), "6");
+  auto stored = [&] {
+    AnalysisTables tables{};
+    MasterDB* db = MasterDB_Open(profile, "prof", kDay, kDay, 1);
+    MasterRecord record = Record(kDay);
+    EXPECT_EQ(LoadIntervalFile(&record, db, &tables), kIntervalLoaded);
+    MasterDB_Close(db);
+    std::string text = VisitEntries(tables, "192.0.2.1");
+    FreeTemplateTables(&tables.Template);
+    return text;
+  };
+  EXPECT_EQ(stored(), "documents /index.html /a.html path /index.html /a.html");
+
+  Append(ClfLine("192.0.2.1", kDay + 300, "/b.html", 1) + ClfLine("192.0.2.1", kDay + 360, "/index.html", 1) +
+         ClfLine("192.0.2.9", kDay + 420, "/y.html", 1));
+  EXPECT_EQ(Catch(), "6");
+  EXPECT_EQ(stored(), "documents /index.html /a.html /b.html path /index.html /a.html /b.html /index.html");
+}
+
 TEST_F(Realtime, AFailedDaySaveKeepsTheDayAndItsMasterRecord) {
   Append(ClfLine("192.0.2.1", kDay + 60, "/index.html", 100) + ClfLine("192.0.2.2", kDay + 120, "/a.html", 1) +
          ClfLine("192.0.2.2", kDay + 180, "/a.html", 1));
