@@ -81,10 +81,12 @@ void DumpTable(FILE* out, const char* name, SummaryTable* table) {
       for (uint16_t v = 0; v < names[e].count; ++v) fprintf(out, " %u", names[e].pathSteps[v]);
       fputc('\n', out);
     }
-    DumpLinks(out, "sites", &item->sites, 1);
-    DumpLinks(out, "users", &item->users, 0);
-    DumpLinks(out, "auth users", &item->authUsers, 0);
-    if (item->currentLink) fprintf(out, "    on %s\n", Label(item->currentLink->site));
+    // An array the item carries is put in order as it is dumped.
+    const ProxItemLinks links = ProxLinksOf(*table, *item);
+    if (links.sites.count) DumpLinks(out, "sites", &item->sites, 1);
+    if (links.users.count) DumpLinks(out, "users", &item->users, 0);
+    if (links.authUsers.count) DumpLinks(out, "auth users", &item->authUsers, 0);
+    if (links.currentLink) fprintf(out, "    on %s\n", Label(links.currentLink->site));
   }
 }
 

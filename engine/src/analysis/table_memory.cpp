@@ -243,6 +243,18 @@ bool OwnRoom(const SummaryTable* table, const void* room) {
 
 }  // namespace
 
+size_t TableItemBytes(const SummaryTable* table) {
+  return table && table->Memory ? table->Memory->itemBytes : EngineHook_ItemLayout().itemBytes;
+}
+
+bool SetTableItemBytes(SummaryTable* table, size_t bytes) {
+  TableMemory* memory = MemoryOf(table);
+  if (!memory || memory->items.Count() || bytes > EngineHook_ItemLayout().itemBytes || bytes < sizeof(NameTable))
+    return false;
+  memory->itemBytes = bytes;
+  return true;
+}
+
 NameTable* NewTableItem(SummaryTable* table) {
   TableMemory* memory = MemoryOf(table);
   if (!memory) return nullptr;

@@ -16,9 +16,16 @@
 
 #include "table_items.h"
 
-/* A zeroed item of the engine's item size (EngineHook_ItemLayout) with
-   size and version set, or null when memory ran out. */
+/* A zeroed item of the table's item size with size and version set, or
+   null when memory ran out. */
 NameTable* NewTableItem(SummaryTable* table);
+/* The bytes of the items the table makes: the engine's item size
+   (EngineHook_ItemLayout), or less where the engine set it for a table
+   whose items leave out its later fields. SetTableItemBytes holds for an
+   empty table until its items are freed (FreeTableItems); false when
+   memory ran out or the table has items (it keeps the size it had). */
+size_t TableItemBytes(const SummaryTable* table);
+bool SetTableItemBytes(SummaryTable* table, size_t bytes);
 /* A copy of text (length bytes, then a NUL) owned by the table, or null. */
 char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
 char* CopyTableLabel(SummaryTable* table, const char* text);

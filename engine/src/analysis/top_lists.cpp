@@ -73,7 +73,7 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
   ReleaseIntervals(item);
-  memset(item, 0, EngineHook_ItemLayout().itemBytes);
+  memset(item, 0, TableItemBytes(table));
   item->size = EngineHook_ItemStamp().size;
   item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;

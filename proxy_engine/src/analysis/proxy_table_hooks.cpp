@@ -1,7 +1,9 @@
 // The proxy engine's table items: stamped as its 400-byte item, version
 // 768, with TopNameTable entries of 32-bit values (item numbers of tables
-// that pass 65,535 items). In memory an item carries its user-site link
-// arrays behind the shared part; a table's arrays start with room for 100.
+// that pass 65,535 items). In memory a site item carries its user-site
+// link arrays behind the shared part, and is the largest item: users and
+// the other tables make shorter ones (proxy_tables.h); a table's arrays
+// start with room for 100.
 // No section carries other detail arrays.
 #include "engine_hooks.h"
 #include "proxy_tables.h"

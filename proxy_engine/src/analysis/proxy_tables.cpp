@@ -20,7 +20,17 @@ void EndSurfSession(void* context, uint32_t item) {
   ProxFinishVisit(static_cast<ProxAnalysisTables*>(context), item);
 }
 
-void PrepareTable(SummaryTable* table) {
+// Only users and sites keep links: the other tables' items end after the
+// shared item, which on a log of many clients is a large part of memory.
+size_t SectionItemBytes(uint32_t section) {
+  if (section == PROX_TopVisitedSites) return sizeof(ProxNameTable);
+  if (section == PROX_TopUsers || section == PROX_TopAuthUsers) return sizeof(ProxUserItem);
+  return sizeof(NameTable);
+}
+
+void PrepareTable(SummaryTable* table, size_t itemBytes) {
+  // Without memory for the size the table keeps whole items.
+  SetTableItemBytes(table, itemBytes);
   table->size = kProxTableSize;
   table->version = kProxVersionInMemory;
   table->DeleteListHead = table->DateListHead = table->DateListTail = -1;
@@ -41,8 +51,8 @@ ProxAnalysisTables* ProxAllocAnalysisTables() {
   tables->version = tables->Template.version = kProxVersionInMemory;
   // No day has closed yet: the quietest marks wait for the first.
   tables->Template.QuietestHitsDayHits = tables->Template.QuietestVisitsDayVisits = UINT32_MAX;
-  for (SummaryTable& table : tables->Sections) PrepareTable(&table);
-  PrepareTable(&tables->SurfSessions);
+  for (uint32_t i = 0; i < PROX_SectionCount; ++i) PrepareTable(&tables->Sections[i], SectionItemBytes(i));
+  PrepareTable(&tables->SurfSessions, sizeof(NameTable));
   tables->Template.TopTablesCount = PROX_SectionCount;
   tables->Template.TopTablesPtr = tables->Sections;
   tables->Template.TopUsersPtr = &tables->SurfSessions;
@@ -76,13 +86,15 @@ void ProxFreeSummaryTable(ProxAnalysisTables* tables, SummaryTable* table) {
     // Links live in the site table's memory and go with it; the arrays that
     // outgrew it are freed one by one.
     SummaryTable* sites = tables ? &tables->Sections[PROX_TopVisitedSites] : table;
-    for (uint32_t i = 0; i < used; ++i) {
+    const size_t itemBytes = TableItemBytes(table);
+    for (uint32_t i = 0; i < used && itemBytes >= sizeof(ProxUserItem); ++i) {
       ProxNameTable* item = ProxItem(table, i);
       if (!item) continue;
       ReleaseLinkArray(table, item->sites);
+      item->currentLink = nullptr;
+      if (itemBytes < sizeof(ProxNameTable)) continue;
       ReleaseLinkArray(sites, item->users);
       ReleaseLinkArray(sites, item->authUsers);
-      item->currentLink = nullptr;
     }
   }
   FreeSummaryTableItems(table);
@@ -107,6 +119,14 @@ void ProxFinishVisit(ProxAnalysisTables* tables, uint32_t number) {
   if (!item->vxLastPageTime || !item->vxTimeOnPagesCount || !item->vxTimeOnPages) return;
   tables->Template.UserSessionsTime += item->vxTimeOnPages;
   ++tables->Template.UserSessionsTimeCount;
+}
+
+ProxItemLinks ProxLinksOf(const SummaryTable& table, const ProxNameTable& item) {
+  static const ProxLinkArray none{};
+  const size_t bytes = TableItemBytes(&table);
+  const bool user = bytes >= sizeof(ProxUserItem), site = bytes >= sizeof(ProxNameTable);
+  return {user ? item.sites : none, site ? item.users : none, site ? item.authUsers : none,
+          user ? item.currentLink : nullptr};
 }
 
 int ProxAllocTopNames(SummaryTable* table, NameTable* item) {

@@ -80,12 +80,16 @@ static_assert(sizeof(ProxLinkArray) == 16, "three link arrays ride on every item
 
 // An item of a proxy table: the shared item, then its link arrays. Site
 // items (section 10) use users and authUsers, user items (29, 27) sites
-// and currentLink.
-struct ProxNameTable : NameTable {
+// and currentLink. Only site items carry all of it: user items end after
+// the user's part, items of the other tables after the shared item
+// (SetTableItemBytes), and ProxLinksOf reads what a table's items carry.
+struct ProxUserItem : NameTable {
   ProxLinkArray sites;
+  UserOnSite* currentLink;  // the link of the site the user was last on
+};
+struct ProxNameTable : ProxUserItem {
   ProxLinkArray users;
   ProxLinkArray authUsers;
-  UserOnSite* currentLink;  // the link of the site the user was last on
 };
 
 // The whole-run counters. Bytes 0-371 are the day summary.
@@ -172,6 +176,16 @@ void ProxFreeSummaryTable(ProxAnalysisTables* tables, SummaryTable* table);
 inline ProxNameTable* ProxItem(const SummaryTable* table, uint32_t number) {
   return static_cast<ProxNameTable*>(table->ItemArray[number]);
 }
+
+// The links of an item of `table`: those its table's items carry, and
+// empty ones for the fields they leave out.
+struct ProxItemLinks {
+  const ProxLinkArray& sites;
+  const ProxLinkArray& users;
+  const ProxLinkArray& authUsers;
+  const UserOnSite* currentLink;
+};
+ProxItemLinks ProxLinksOf(const SummaryTable& table, const ProxNameTable& item);
 
 /* TopName entries of an item, each a set of 32-bit values.
    ProxAllocTopNames: 1 when the item has its 12 entries, 0 out of memory.

@@ -268,14 +268,15 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
       r.vxString = labels[i];
       r.vxTopNamesCount = entries[i] ? item->vxTopNamesCount : 0;
       r.vxTopNames = entries[i];
-      r.vxSiteCount = r.vxSiteAllocCount = item->sites.count;
+      const ProxItemLinks carried = ProxLinksOf(table, *item);
+      r.vxSiteCount = r.vxSiteAllocCount = carried.sites.count;
       r.SiteLinks = Lookup(links.siteArrays, item);
-      r.vxUserCount = r.vxUserAllocCount = item->users.count;
+      r.vxUserCount = r.vxUserAllocCount = carried.users.count;
       r.UserLinks = Lookup(links.userArrays, item);
-      r.vxAuthUserCount = r.vxAuthUserAllocCount = item->authUsers.count;
+      r.vxAuthUserCount = r.vxAuthUserAllocCount = carried.authUsers.count;
       r.AuthUserLinks = Lookup(links.authArrays, item);
-      if (item->currentLink) {
-        if (const uint32_t* found = links.records.Get(item->currentLink)) r.CurrentLink = *found;
+      if (carried.currentLink) {
+        if (const uint32_t* found = links.records.Get(carried.currentLink)) r.CurrentLink = *found;
       }
       r.vxBanned = item->vxBanned;
     }

@@ -188,7 +188,8 @@ class ProxDayWriter {
     return true;
   }
 
-  bool WriteItem(const ProxNameTable* item, int32_t type, int32_t position, bool sessions) {
+  bool WriteItem(const SummaryTable& table, const ProxNameTable* item, int32_t type, int32_t position,
+                 bool sessions) {
     MirrorRow& row = *rows_[kProxOdbcName];
     row.SetInt(1, type);
     row.SetInt(2, position);
@@ -204,8 +205,9 @@ class ProxDayWriter {
     if (!WriteDwords(hits, type, position, 9) || !WriteDwords(users, type, position, 10)) return false;
     MirrorPutItem(row, *item);
     row.SetInt(19, topNames ? I32(item->vxTopNamesCount) : 0);
-    const uint32_t counts[] = {item->users.count, item->users.count, item->authUsers.count,
-                               item->authUsers.count, item->sites.count, item->sites.count};
+    const ProxItemLinks links = ProxLinksOf(table, *item);
+    const uint32_t counts[] = {links.users.count, links.users.count, links.authUsers.count,
+                               links.authUsers.count, links.sites.count, links.sites.count};
     for (size_t c = 0; c < 6; ++c) row.SetInt(22 + c, I32(counts[c]));
     return Execute(kProxOdbcName, "Write NameTable");
   }
@@ -213,7 +215,7 @@ class ProxDayWriter {
   bool WriteTable(const SummaryTable& table, int32_t type, bool sessions) {
     const uint32_t used = Used(table);
     for (uint32_t p = 0; p < used; ++p)
-      if (!WriteItem(ProxItem(&table, p), type, I32(p), sessions)) return false;
+      if (!WriteItem(table, ProxItem(&table, p), type, I32(p), sessions)) return false;
     uint32_t count = table.vxCount < used ? table.vxCount : used;
     uint32_t sorted = 0;
     if (table.SortIndex && count) {

@@ -43,11 +43,11 @@ const ProxNameTable* Row(const SummaryTable* t, bool reverse, uint32_t row) {
 
 std::string Label(const ProxNameTable* item) { return item && item->vxString ? item->vxString : ""; }
 
-uint32_t RowTime(const ProxNameTable* item) {
+uint32_t RowTime(const SummaryTable* table, const ProxNameTable* item) {
   if (!item) return 0;
-  if (item->sites.count) {
+  if (const ProxLinkArray& sites = ProxLinksOf(*table, *item).sites; sites.count) {
     uint32_t sum = 0;
-    for (uint32_t k = 0; k < item->sites.count; ++k) sum += item->sites.links[k]->vxTime;
+    for (uint32_t k = 0; k < sites.count; ++k) sum += sites.links[k]->vxTime;
     return sum;
   }
   return item->vxTimeOnPages && item->vxTimeOnPagesCount ? item->vxTimeOnPages / item->vxTimeOnPagesCount : 0;
@@ -259,7 +259,7 @@ int ProxExpandSection(const ProxReportRun& run, const char* name, const char* se
     if (!row || row->vxTotalByUsers == 0) return label.empty() ? drop() : (v = "0", 1);
     v = Number(row->vxTotalByUsers);
   } else if (Starts(suffix, "Time")) {
-    const uint32_t t = RowTime(row);
+    const uint32_t t = RowTime(table, row);
     if (t == 0) return label.empty() ? drop() : 1;
     v = HourMinSec(t);
   } else if (Starts(suffix, "Bytes") || Starts(suffix, "NonCachedBytes")) {

@@ -63,6 +63,42 @@ TEST(ProxyTablesBlock, FreshBlockIsStampedWithEveryTableHungOnItsTemplate) {
   EXPECT_EQ(Item(tables[PROX_TopVisitedSites], site)->version, 768u);
 }
 
+// Only users and sites carry link fields; other tables' items end after the
+// shared item and read as having no links.
+TEST(ProxyTablesBlock, ItemsCarryOnlyTheLinkFieldsOfTheirTable) {
+  Tables tables;
+  ASSERT_NE(tables.t, nullptr);
+  struct Case {
+    SummaryTable* table;
+    size_t itemBytes;
+    bool sites, users;
+  };
+  const Case cases[] = {
+      {&tables[PROX_TopVisitedSites], sizeof(ProxNameTable), true, true},
+      {&tables[PROX_TopUsers], sizeof(ProxUserItem), true, false},
+      {&tables[PROX_TopAuthUsers], sizeof(ProxUserItem), true, false},
+      {&tables[PROX_TopDownloads], sizeof(NameTable), false, false},
+      {&tables.t->SurfSessions, sizeof(NameTable), false, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(TableItemBytes(c.table), c.itemBytes);
+    ASSERT_EQ(ProxAddTableItem(c.table, "a"), 1u);
+    ASSERT_EQ(ProxAddTableItem(c.table, "b"), 2u);
+    // Items lie one after another at the table's size.
+    EXPECT_EQ(reinterpret_cast<char*>(c.table->ItemArray[1]) - reinterpret_cast<char*>(c.table->ItemArray[0]),
+              static_cast<ptrdiff_t>(c.itemBytes));
+    ProxNameTable* first = ProxItem(c.table, 0);
+    const ProxItemLinks links = ProxLinksOf(*c.table, *first);
+    EXPECT_EQ(&links.sites == &first->sites, c.sites);
+    EXPECT_EQ(&links.users == &first->users, c.users);
+    EXPECT_EQ(&links.authUsers == &first->authUsers, c.users);
+    EXPECT_EQ(links.users.count + links.authUsers.count + links.sites.count, 0u);
+  }
+  // A table with items keeps the size it has.
+  EXPECT_FALSE(SetTableItemBytes(&tables[PROX_TopDownloads], sizeof(ProxNameTable)));
+  EXPECT_EQ(TableItemBytes(&tables[PROX_TopDownloads]), sizeof(NameTable));
+}
+
 // Companies: aged by CachedTime into a top list of MaxTopCount - 1 items.
 TEST(ProxyTablesAgeing, TopListOfThreeTakesTwoThenFoldsTheFewestHitsIntoOthers) {
   Tables tables;

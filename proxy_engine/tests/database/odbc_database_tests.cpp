@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brokkan_db.h"
@@ -274,9 +275,11 @@ void ExpectSameDay(const ProxAnalysisTables* a, const ProxAnalysisTables* b) {
         std::sort(v.begin(), v.end());
         EXPECT_EQ(u, v) << item << " entry " << e;
       }
-      ASSERT_EQ(p->sites.count, q->sites.count) << item;
-      for (uint32_t j = 0; j < p->sites.count; ++j) {
-        const UserOnSite *l = p->sites.links[j], *m = q->sites.links[j];
+      // Only the fields that the table's items carry.
+      const ProxItemLinks pl = ProxLinksOf(x, *p), ql = ProxLinksOf(y, *q);
+      ASSERT_EQ(pl.sites.count, ql.sites.count) << item;
+      for (uint32_t j = 0; j < pl.sites.count; ++j) {
+        const UserOnSite *l = pl.sites.links[j], *m = ql.sites.links[j];
         EXPECT_EQ(Label(l->site), Label(m->site)) << item << " link " << j;
         EXPECT_EQ(l->user, p);
         EXPECT_EQ(m->user, q);
@@ -286,11 +289,14 @@ void ExpectSameDay(const ProxAnalysisTables* a, const ProxAnalysisTables* b) {
             << item << " link " << j;
       }
       // The site a user was last on has no column: nothing reads it from a stored day.
-      for (auto side : {&ProxNameTable::users, &ProxNameTable::authUsers}) {
-        ASSERT_EQ((p->*side).count, (q->*side).count) << item;
-        for (uint32_t k = 0; k < (p->*side).count; ++k) {
-          EXPECT_EQ((p->*side).links[k]->site, p) << item;
-          EXPECT_EQ(Label((p->*side).links[k]->user), Label((q->*side).links[k]->user)) << item << " user " << k;
+      const std::pair<const ProxLinkArray*, const ProxLinkArray*> sides[] = {{&pl.users, &ql.users},
+                                                                             {&pl.authUsers, &ql.authUsers}};
+      for (const auto& side : sides) {
+        const ProxLinkArray &ps = *side.first, &qs = *side.second;
+        ASSERT_EQ(ps.count, qs.count) << item;
+        for (uint32_t k = 0; k < ps.count; ++k) {
+          EXPECT_EQ(ps.links[k]->site, p) << item;
+          EXPECT_EQ(Label(ps.links[k]->user), Label(qs.links[k]->user)) << item << " user " << k;
         }
       }
     }
