@@ -67,16 +67,16 @@ struct UserOnSite {
 
 // A link array of an item. Observed in the other side's label order
 // (ProxOrderedLinks); between observations links are appended, so no insert
-// shifts a long array. Every item of every table carries three, so it is
-// kept to 16 bytes: the report's sorted copy lies with the tables block
-// (ProxReportLinks).
+// shifts a long array. Every site item carries three and every user item
+// one, so it is kept to 16 bytes: the report's sorted copy lies with the
+// tables block (ProxReportLinks).
 struct ProxLinkArray {
   UserOnSite** links;
   uint32_t count;
   uint32_t allocated : 31;
   uint32_t inOrder : 1;  // 1 while links[0..count) stand in label order
 };
-static_assert(sizeof(ProxLinkArray) == 16, "three link arrays ride on every item");
+static_assert(sizeof(ProxLinkArray) == 16, "link arrays ride on every site and user item");
 
 // An item of a proxy table: the shared item, then its link arrays. Site
 // items (section 10) use users and authUsers, user items (29, 27) sites
