@@ -29,10 +29,13 @@ Events: "cmd:<line>" for each command-mode line (a bare CR gives "cmd:"),
 "data:<byte>", and "http:<request line>", "hdr:<line>", "body:<bytes>" for
 each request the form got.
 """
+import fcntl
 import os
+import select
 import shutil
 import socket
 import socketserver
+import struct
 import subprocess
 import sys
 import termios
@@ -181,13 +184,24 @@ class Modem:
     def loop(self):
         while True:
             try:
-                data = os.read(self.fd, 4096)
+                readable, _, _ = select.select([self.fd], [], [], 0.05)
             except OSError:
                 time.sleep(0.05)
                 continue
-            if data:
-                with self.state:
+            if not readable:
+                continue
+            # Read and feed under the line's state: bytes read just before a
+            # reset would otherwise be fed after it, as the next test's input.
+            with self.state:
+                try:
+                    waiting = struct.unpack("i", fcntl.ioctl(self.fd, termios.FIONREAD, b"\0\0\0\0"))[0]
+                    data = os.read(self.fd, min(waiting, 4096)) if waiting > 0 else b""
+                except OSError:
+                    data = b""
+                if data:
                     self.feed(data)
+                    continue
+            time.sleep(0.01)
 
 
 class FormHandler(BaseHTTPRequestHandler):

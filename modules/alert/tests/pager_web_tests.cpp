@@ -200,7 +200,7 @@ TEST_F(WebPagingTest, SenderChoice) {
     EXPECT_EQ(a.Generate(), c.result);
     auto events = pagertest::Record();
     if (!c.first_event) {
-      EXPECT_TRUE(events.empty());
+      EXPECT_TRUE(events.empty()) << "first of " << events.size() << ": " << events.front();
       continue;
     }
     ASSERT_FALSE(events.empty());
