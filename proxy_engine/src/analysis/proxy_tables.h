@@ -86,6 +86,10 @@ static_assert(sizeof(ProxLinkArray) == 16, "link arrays ride on every site and u
 struct ProxUserItem : NameTable {
   ProxLinkArray sites;
   UserOnSite* currentLink;  // the link of the site the user was last on
+  // One bit of 32 per site for the sites of the first siteBitsCount links
+  // (proxy_user_links.cpp): the bits hold while it equals sites.count.
+  uint32_t siteBits;
+  uint32_t siteBitsCount;
 };
 struct ProxNameTable : ProxUserItem {
   ProxLinkArray users;

@@ -126,9 +126,26 @@ namespace {
 // Links a user may have before they go into the hash.
 constexpr uint32_t kScannedLinks = 8;
 
+// A user's bit for `site`. A user's first hit on a site (nearly every hit
+// on a log of many clients of a few sites each) is told by his bits without
+// reading his links, each of which is cold by the time of his next hit.
+uint32_t SiteBit(const ProxNameTable* site) {
+  return 1u << ((reinterpret_cast<uintptr_t>(site) >> 3) * 0x9E3779B97F4A7C15ull >> 59);
+}
+
+// Bits made anew for links that came another way (a stored file's).
+void MakeSiteBits(ProxNameTable* user) {
+  uint32_t bits = 0;
+  for (uint32_t i = 0; i < user->sites.count; ++i)
+    if (const UserOnSite* link = user->sites.links[i]) bits |= SiteBit(link->site);
+  user->siteBits = bits;
+  user->siteBitsCount = user->sites.count;
+}
+
 UserOnSite* FindLink(const ProxLinkIndex* index, const ProxNameTable* user, const ProxNameTable* site) {
   UserOnSite* current = user->currentLink;
   if (current && current->site == site && current->user == user) return current;
+  if (user->siteBitsCount == user->sites.count && !(user->siteBits & SiteBit(site))) return nullptr;
   if (user->sites.count > kScannedLinks) return index ? index->Find(user, site) : nullptr;
   for (uint32_t i = 0; i < user->sites.count; ++i) {
     UserOnSite* link = user->sites.links[i];
@@ -195,6 +212,7 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
                         double bytes, ProxUserTable userTable) {
   if (!tables || !user || !site || (userTable != PROX_USERS && userTable != PROX_AUTH_USERS)) return 0;
   if (!site->vxString || !site->vxString[0]) return 1;
+  if (user->siteBitsCount != user->sites.count) MakeSiteBits(user);
   UserOnSite* link = FindLink(tables->Links, user, site);
   if (link) {
     SwitchUserLink(user, time, link);
@@ -227,6 +245,8 @@ int ProxCountUserOnSite(ProxAnalysisTables* tables, ProxNameTable* user, ProxNam
     if (!link) return 0;
     *link = UserOnSite{site, user, 1, 1, bytes, 0, time, time, 0};
     Append(user->sites, link);
+    user->siteBits |= SiteBit(site);
+    user->siteBitsCount = user->sites.count;
     Append(siteSide, link);
     for (uint32_t i = after - hashed; i < after; ++i) tables->Links->Add(user->sites.links[i]);
   }

@@ -347,6 +347,38 @@ TEST(ProxyUserLinks, LinksAreFoundAgainBeforeAndAfterTheirUserHasManySites) {
   }
 }
 
+// Links that came into a user's array another way (a stored file's reader
+// puts them there) are found by the hits that follow, before and after the
+// user's first new site.
+TEST(ProxyUserLinks, LinksPutInTheArrayByAReaderAreFoundByLaterHits) {
+  LinkFixture f;
+  ProxNameTable* user = f.user(PROX_USERS, "10.0.0.1");
+  ProxNameTable* read[] = {f.site("a.example"), f.site("b.example"), f.site("c.example")};
+  ProxNameTable* fresh = f.site("d.example");
+  ProxLinkArray& sites = user->sites;
+  sites.links = static_cast<UserOnSite**>(NewDetailRoom(&f.tables[PROX_TopUsers], 8 * sizeof(UserOnSite*)));
+  ASSERT_NE(sites.links, nullptr);
+  for (ProxNameTable* site : read) {
+    auto* link = static_cast<UserOnSite*>(NewDetailRoom(&f.sites, sizeof(UserOnSite)));
+    ASSERT_NE(link, nullptr);
+    *link = UserOnSite{site, user, 1, 1, 10, 1, 5, 5, 0};
+    sites.links[sites.count++] = link;
+  }
+  sites.allocated = 8;
+  const struct {
+    ProxNameTable* site;
+    uint32_t links, hits;
+  } hits[] = {{read[1], 3, 2}, {fresh, 4, 1}, {read[0], 4, 2}, {read[2], 4, 2}, {fresh, 4, 2}};
+  uint32_t time = 100;
+  for (const auto& h : hits) {
+    ASSERT_EQ(f.hit(user, h.site, time += 10), 1);
+    EXPECT_EQ(sites.count, h.links) << h.site->vxString;
+    UserOnSite* link = ProxFindUserOnSite(f.tables.t, user, h.site);
+    ASSERT_NE(link, nullptr) << h.site->vxString;
+    EXPECT_EQ(link->vxHits, h.hits) << h.site->vxString;
+  }
+}
+
 // A new block's link hash starts in the array a freed block left, and
 // grows past it: each block finds its own links and no other.
 TEST(ProxyUserLinks, BlockAfterAFreedOneFindsItsOwnLinksInTheArrayItLeft) {
