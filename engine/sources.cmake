@@ -192,6 +192,7 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/report_language_cache.cpp
   ${QUILLAN_SRC}/analysis/report_language_cache.h
   ${QUILLAN_SRC}/analysis/report_period.h
+  ${QUILLAN_SRC}/analysis/row_fetch.h
   ${QUILLAN_SRC}/analysis/row_hint.h
   ${QUILLAN_SRC}/analysis/search_engines.cpp
   ${QUILLAN_SRC}/analysis/search_engines.h

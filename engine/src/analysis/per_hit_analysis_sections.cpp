@@ -16,6 +16,7 @@
 #include "page_cache.h"
 #include "per_hit_analysis_internal.h"
 #include "report_language.h"
+#include "row_fetch.h"
 #include "top_lists.h"
 #include "visit_book.h"
 #include "vx_ui.h"
@@ -153,6 +154,43 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
   return 1;
 }
 
+// The visitor's bit that says its entry page is counted (OpensVisitPages).
+constexpr uint32_t kVisitEntryCounted = 2;
+
+// The section of each page row.
+constexpr int kPageRowSections[PAGE_ROW_COUNT] = {SECTION_TopDocuments, SECTION_TopUploads,   SECTION_TopDownloads,
+                                                  SECTION_TopDirectory, SECTION_TopExtensions, SECTION_TopForms,
+                                                  SECTION_TopEntry,     SECTION_TopEntry};
+
+// A page's rows are counted a step or several after the page is known, and
+// rows met once per visit are seldom in cache. The rows this hit will likely
+// count in are read here, all at once, so that their misses overlap instead
+// of stalling one step after another. (Prefetches here were measured to
+// leave the stall at the counts.)
+void TouchPageRows(const HitState& s) {
+  const PageFacts& facts = *s.facts;
+  const RirRecord* record = s.record;
+  const bool entry = s.visitor && !s.put && (s.document || s.form) && !(s.visitor->vxBanned & kVisitEntryCounted);
+  const bool rows[PAGE_ROW_COUNT] = {record->bSuccess && s.document && !s.put,
+                                     record->bSuccess && s.put,
+                                     record->bSuccess && !s.put && s.extension && *s.extension,
+                                     record->bSuccess != 0,
+                                     !s.put && record->dwStatus != 304,
+                                     s.form && record->bSuccess,
+                                     entry && !s.form,
+                                     entry && s.form};
+  uint32_t read = 0;
+  for (int row = 0; row < PAGE_ROW_COUNT; ++row) {
+    uint32_t number = facts.items[row].item;
+    if (!rows[row] || !number) continue;
+    // The row now at the hint's number: a stale hint reads another row.
+    const SummaryTable* table = Section(s.tables, kPageRowSections[row]);
+    if (!table->ItemArray || number > table->vxCount + table->DeleteCount || number > table->ChunkSize) continue;
+    if (const NameTable* item = table->ItemArray[number - 1]) read += TouchCountingFields(item);
+  }
+  KeepRead(read);
+}
+
 }  // namespace
 
 bool BuildHitPage(HitState& s) {
@@ -166,6 +204,7 @@ bool BuildHitPage(HitState& s) {
   s.form = IsFormRequest(record->wMethod, facts->query, s.caches->pages.domino);
   s.document = facts->document;
   s.put = record->wMethod == RIR_METHOD_PUT;
+  TouchPageRows(s);
   return true;
 }
 
