@@ -24,6 +24,7 @@
 #include "realtime_slots.h"
 #include "report_language.h"
 #include "top_lists.h"
+#include "top_lists_index.h"
 #include "visit_book.h"
 
 namespace {
@@ -265,7 +266,8 @@ void PrefetchTopUserHint(const HitState& s) {
 }
 
 // A new visit starts from the row its client had last time (its slot was
-// asked for as the hit began).
+// asked for as the hit began); a client without one looks its label up, and
+// the look-up's slot is asked for now.
 void PrefetchTopUserRow(HitState& s) {
   if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
   uint32_t number = 0;
@@ -273,6 +275,11 @@ void PrefetchTopUserRow(HitState& s) {
   if (s.newVisit) {
     const ClientRows* client = ClientRowsOf(s);
     if (!client) return;
+    if (!client->topUser) {
+      if (const TopListIndex* index = Section(s.tables, SECTION_TopUsers)->Lookup)
+        index->Prefetch(s.record->szHostName);
+      return;
+    }
     number = client->topUser;
     item = client->topUserItem;
   } else {
