@@ -308,14 +308,8 @@ void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t 
     summary.IntervalBytes[slot] += record->dwBytes;
 }
 
-// A visit enters the site at its first page, by the test the page sections
-// use: a stylesheet, script or picture fetched first is no entry page, and
-// a visit that saw no page has none. The visitor item carries the mark (and
-// so does the database that keeps it between passes).
-constexpr uint32_t kVisitEntryCounted = 2;  // beside bit 0, a banned visit
-
 bool OpensVisitPages(HitState& s) {
-  if (!s.visitor || s.put || !(s.document || s.form) || (s.visitor->vxBanned & kVisitEntryCounted)) return false;
+  if (!EntersVisitHere(s)) return false;
   s.visitor->vxBanned |= kVisitEntryCounted;
   return true;
 }

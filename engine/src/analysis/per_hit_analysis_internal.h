@@ -43,6 +43,15 @@ struct HitState {
   int form, document, put;
 };
 
+// A visit enters the site at its first page, by the test the page sections
+// use: a stylesheet, script or picture fetched first is no entry page, and
+// a visit that saw no page has none. The visitor item carries the mark (and
+// so does the database that keeps it between passes).
+constexpr uint32_t kVisitEntryCounted = 2;  // beside bit 0, a banned visit
+inline bool EntersVisitHere(const HitState& s) {
+  return s.visitor && !s.put && (s.document || s.form) && !(s.visitor->vxBanned & kVisitEntryCounted);
+}
+
 inline bool Selected(const HitState& s, int section) { return s.run->sections[section].Selected != 0; }
 inline void ClearEmpty(HitState& s, int section) { s.run->sections[section].Empty = 0; }
 inline SummaryTable* Section(AnalysisTables* tables, int section) {

@@ -154,9 +154,6 @@ int CountAd(HitState& s, const char* name, int section, uint32_t type) {
   return 1;
 }
 
-// The visitor's bit that says its entry page is counted (OpensVisitPages).
-constexpr uint32_t kVisitEntryCounted = 2;
-
 // The section of each page row.
 constexpr int kPageRowSections[PAGE_ROW_COUNT] = {SECTION_TopDocuments, SECTION_TopUploads,   SECTION_TopDownloads,
                                                   SECTION_TopDirectory, SECTION_TopExtensions, SECTION_TopForms,
@@ -170,7 +167,7 @@ constexpr int kPageRowSections[PAGE_ROW_COUNT] = {SECTION_TopDocuments, SECTION_
 void TouchPageRows(const HitState& s) {
   const PageFacts& facts = *s.facts;
   const RirRecord* record = s.record;
-  const bool entry = s.visitor && !s.put && (s.document || s.form) && !(s.visitor->vxBanned & kVisitEntryCounted);
+  const bool entry = EntersVisitHere(s);
   const bool rows[PAGE_ROW_COUNT] = {record->bSuccess && s.document && !s.put,
                                      record->bSuccess && s.put,
                                      record->bSuccess && !s.put && s.extension && *s.extension,
