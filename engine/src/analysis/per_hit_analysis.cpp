@@ -210,11 +210,7 @@ int CountTopUser(HitState& s) {
       if (row->row.stamp && row->row.stamp == table->RowStamp) {
         item = table->ItemArray[row->row.item - 1];
       } else {
-        uint32_t number = row->row.item - 1;
-        NameTable* kept = number < table->vxCount + table->DeleteCount && number < table->ChunkSize &&
-                                  table->ItemArray
-                              ? table->ItemArray[number]
-                              : nullptr;
+        NameTable* kept = RowAtNumber(table, row->row.item);
         if (kept && !kept->vxDeleted && !kept->vxTopFlag && !kept->vxOverflow) {
           item = kept;
           row->row.stamp = TableRowStamp(table);
@@ -359,9 +355,8 @@ NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, ui
 }
 
 NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hint) {
-  if (!label || !hint || hint > table->vxCount + table->DeleteCount || hint > table->ChunkSize || !table->ItemArray)
-    return nullptr;
-  NameTable* item = table->ItemArray[hint - 1];
+  NameTable* item = label ? RowAtNumber(table, hint) : nullptr;
+  if (!item) return nullptr;
   // Tables kept with a time-out (overflow item 0) move items around.
   const NameTable* first = table->ItemArray[0];
   if (item && first && !first->vxOverflow && !item->vxDeleted && !item->vxTopFlag && item->vxString &&

@@ -57,6 +57,13 @@ inline void ClearEmpty(HitState& s, int section) { s.run->sections[section].Empt
 inline SummaryTable* Section(AnalysisTables* tables, int section) {
   return &tables->Template.TopTablesPtr[section];
 }
+// The row now at a kept row number (from 1), or null when the number is past
+// the table's rows; the row may hold another label by now.
+inline NameTable* RowAtNumber(const SummaryTable* table, uint32_t number) {
+  if (!number || !table->ItemArray || number > table->vxCount + table->DeleteCount || number > table->ChunkSize)
+    return nullptr;
+  return table->ItemArray[number - 1];
+}
 
 // Finds or adds the label in the section; the item, or null when out of
 // memory. *number receives the item number.

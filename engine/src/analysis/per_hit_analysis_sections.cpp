@@ -178,12 +178,10 @@ void TouchPageRows(const HitState& s) {
                                      entry && s.form};
   uint32_t read = 0;
   for (int row = 0; row < PAGE_ROW_COUNT; ++row) {
-    uint32_t number = facts.items[row].item;
-    if (!rows[row] || !number) continue;
-    // The row now at the hint's number: a stale hint reads another row.
-    const SummaryTable* table = Section(s.tables, kPageRowSections[row]);
-    if (!table->ItemArray || number > table->vxCount + table->DeleteCount || number > table->ChunkSize) continue;
-    if (const NameTable* item = table->ItemArray[number - 1]) read += TouchCountingFields(item);
+    if (!rows[row]) continue;
+    // A stale hint reads another row.
+    if (const NameTable* item = RowAtNumber(Section(s.tables, kPageRowSections[row]), facts.items[row].item))
+      read += TouchCountingFields(item);
   }
   KeepRead(read);
 }
