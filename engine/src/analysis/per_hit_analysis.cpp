@@ -230,7 +230,9 @@ int CountTopUser(HitState& s) {
     }
     if (!number) {
       WebTableOwner owner(s.tables);
-      number = InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+      number = s.topUserHashed
+                   ? InsertTopItemHashed(&owner, table, host, s.topUserHash, s.time, s.tables->MaxTopCount)
+                   : InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
       if (!number) return 0;
     }
     item = table->ItemArray[number - 1];
@@ -254,16 +256,25 @@ void PrefetchItem(const void* item) {
 // Every hit of a visitor counts in its top-users row, a row of a table as
 // large as the log's clients and so seldom in cache. Its hint is asked for
 // once the visitor is known, and the row once the hint is in: both fetches
-// from memory run beside the steps in between.
-void PrefetchTopUserHint(const HitState& s) {
+// from memory run beside the steps in between. A new visit of a client
+// without a kept row looks its host up: the look-up's slot is asked for now,
+// with the host hashed once for the look-up.
+void PrefetchTopUserHint(HitState& s) {
+  if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
   const auto& rows = s.caches->topUserRows;
-  if (Selected(s, SECTION_TopUsers) && s.visitorNumber && s.visitorNumber <= rows.size())
-    __builtin_prefetch(&rows[s.visitorNumber - 1]);
+  if (s.visitorNumber <= rows.size()) __builtin_prefetch(&rows[s.visitorNumber - 1]);
+  if (!s.newVisit) return;
+  const ClientRows* client = ClientRowsOf(s);
+  const TopListIndex* index = Section(s.tables, SECTION_TopUsers)->Lookup;
+  if (!client || client->topUser || !index) return;
+  s.topUserHash = index->Prefetch(s.record->szHostName);
+  s.topUserHashed = true;
 }
 
 // A new visit starts from the row its client had last time (its slot was
-// asked for as the hit began); a client without one looks its label up, and
-// the look-up's slot is asked for now.
+// asked for as the hit began). A look-up reads its slot's item, that item's
+// row and the row's label one after another: once the slot is in, the item
+// the slot most likely names is read ahead, and its row asked for.
 void PrefetchTopUserRow(HitState& s) {
   if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
   uint32_t number = 0;
@@ -272,8 +283,13 @@ void PrefetchTopUserRow(HitState& s) {
     const ClientRows* client = ClientRowsOf(s);
     if (!client) return;
     if (!client->topUser) {
-      if (const TopListIndex* index = Section(s.tables, SECTION_TopUsers)->Lookup)
-        index->Prefetch(s.record->szHostName);
+      const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+      const TopListIndex* index = table->Lookup;
+      const uint32_t guess = s.topUserHashed && index ? index->Guess(s.topUserHash) : TopListIndex::kNone;
+      if (const NameTable* row = guess != TopListIndex::kNone ? RowAtNumber(table, guess + 1) : nullptr) {
+        PrefetchItem(row);
+        __builtin_prefetch(&row->vxString);
+      }
       return;
     }
     number = client->topUser;

@@ -33,6 +33,8 @@ struct HitState {
   bool clientFound;
   bool clientKeyed;           // clientKey holds the client's key
   ClientIndex::Key clientKey;
+  bool topUserHashed;         // a new visit's host looked up in the top users: its index hash
+  uint32_t topUserHash;
   bool referrerKeyed;         // referrerKey holds the referrer's key
   ReferrerIndex::Key referrerKey;
   PageKey pageKey;            // its URL's key in the page cache (and FTP)

@@ -697,6 +697,11 @@ uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firs
   return AddTableItem(0, nullptr, nullptr, table, label, nullptr, 0, 0, 0, 0, firstPosition);
 }
 
+uint32_t InsertTopItemHashed(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t labelHash,
+                             uint32_t time, uint32_t topLimit) {
+  return AddItem(0, nullptr, owner, table, label, nullptr, time, 0, topLimit, 0, &labelHash);
+}
+
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem) {
   uint32_t hash = 0;

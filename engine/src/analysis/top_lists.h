@@ -50,6 +50,10 @@ uint32_t InsertTopItemEx(int finish, uint32_t* newItem, const TableOwner* owner,
                          const char* label, const char* altLabel, uint32_t time, uint32_t timeout,
                          uint32_t unusedLimit, uint32_t topLimit);
 uint32_t InsertTopItemFrom(SummaryTable* table, const char* label, uint32_t firstPosition);
+/* InsertTopItemEx without a time-out or an alternative label, for a label
+   whose index hash the caller took (TopListIndex::Prefetch). */
+uint32_t InsertTopItemHashed(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t labelHash,
+                             uint32_t time, uint32_t topLimit);
 /* InsertTopItemEx (no alternative label, no visits ended) for a label whose
    row the caller keeps in *kept (item number + 1, 0 none): after the ageing,
    the kept row is taken without a look-up while it is still the active item
