@@ -42,10 +42,11 @@ struct TopNameTable {
  * own (up to kPendingIntervalSlots, beside the block's address) and adds
  * them into the block only when they are full: an item counted once every
  * few hours then reaches its block on one count in four, not on each, and a
- * log in time order counts in the item's own line for long. A slot's count
- * is the block's plus its pending cell's. All zero bytes is the empty form,
- * so a zeroed item is a valid one; a copy of an item must not keep the block
- * (it would be freed twice).
+ * log in time order counts in the item's own line for long. Full cells
+ * wait beside other items' to be added in together (interval_blocks.h); a
+ * slot's count is the block's, once they are in, plus its pending cell's.
+ * All zero bytes is the empty form, so a zeroed item is a valid one; a copy
+ * of an item must not keep the block (it would be freed twice).
  */
 /* Five: a client of a many-client log is often seen in that many hours,
    and the sixth entry would cost every item 8 bytes more than the blocks
