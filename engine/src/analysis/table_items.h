@@ -37,8 +37,8 @@ struct TopNameTable {
  * The hits and users of an item per interval slot. Most items of a long log
  * are counted in a few slots only, so up to kFewIntervalSlots cells lie in
  * the item, each with its slot, in the order they were first counted; an
- * item counted in more gets a block of all 32 from the heap, which goes with
- * the item (ReleaseIntervals). A block's item still counts into cells of its
+ * item counted in more gets a block of all 32 (interval_blocks.h), which
+ * goes with the item (ReleaseIntervals). A block's item still counts into cells of its
  * own (up to kPendingIntervalSlots, beside the block's address) and adds
  * them into the block only when they are full: an item counted once every
  * few hours then reaches its block on one count in four, not on each, and a
