@@ -180,6 +180,8 @@ set(QUILLAN_ANALYSIS_SOURCES
   ${QUILLAN_SRC}/analysis/day_summary.h
   ${QUILLAN_SRC}/analysis/hit_classify.cpp
   ${QUILLAN_SRC}/analysis/hit_classify.h
+  ${QUILLAN_SRC}/analysis/interval_blocks.cpp
+  ${QUILLAN_SRC}/analysis/interval_blocks.h
   ${QUILLAN_SRC}/analysis/page_cache.cpp
   ${QUILLAN_SRC}/analysis/page_cache.h
   ${QUILLAN_SRC}/analysis/per_hit_analysis.cpp

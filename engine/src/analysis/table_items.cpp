@@ -2,10 +2,10 @@
 // common stored part, and the release of items with their detail entries.
 #include "table_items.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "engine_hooks.h"
+#include "interval_blocks.h"
 #include "table_memory.h"
 
 namespace {
@@ -22,18 +22,22 @@ void MoveCellsInto(IntervalCounters& c, IntervalCell* block) {
 
 // The few cells move into a new block; false when memory ran out.
 bool Spill(IntervalCounters& c) {
-  auto* dense = static_cast<IntervalCell*>(calloc(INTERVAL_SLOTS, sizeof(IntervalCell)));
+  IntervalCell* dense = NewIntervalBlock();
   if (!dense) return false;
   MoveCellsInto(c, dense);  // before the address takes the last cell's room
   c.dense = dense;
   return true;
 }
 
-// The pending cells go into the block.
-void Settle(IntervalCounters& c) { MoveCellsInto(c, c.dense); }
+// The pending cells go on their way into the block, and none stays in use.
+void Settle(IntervalCounters& c) {
+  AddIntoBlockLater(c.dense, c.slot, c.pending, IntervalCellsInUse(c));
+  c.used = kIntervalBlock;
+}
 
-// The counts of `slot` (below 32).
-IntervalCell SlotCounts(const IntervalCounters& c, uint32_t slot) {
+// The counts of `slot` (below 32), once the waiting counts are in the
+// blocks.
+IntervalCell SettledSlotCounts(const IntervalCounters& c, uint32_t slot) {
   IntervalCell sum = HasIntervalBlock(c) ? c.dense[slot] : IntervalCell{0, 0};
   for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
     if (c.slot[i] != slot) continue;
@@ -46,14 +50,16 @@ IntervalCell SlotCounts(const IntervalCounters& c, uint32_t slot) {
 
 uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*field) {
   if (!item || slot >= INTERVAL_SLOTS) return 0;
-  return SlotCounts(item->vxIntervals, slot).*field;
+  if (HasIntervalBlock(item->vxIntervals)) SettleWaitingCounts();
+  return SettledSlotCounts(item->vxIntervals, slot).*field;
 }
 
 void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCell::*field) {
   if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, field))) return;
   IntervalCounters& c = item->vxIntervals;
   if (HasIntervalBlock(c)) {
-    Settle(c);
+    SettleWaitingCounts();
+    MoveCellsInto(c, c.dense);
     c.dense[slot].*field = value;
   } else if (IntervalCell* cell = TakeIntervalCell(&c, slot)) {
     cell->*field = value;
@@ -99,15 +105,18 @@ uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(i
 void AddItemIntervals(NameTable* into, const NameTable* from) {
   if (!into || !from || into == from) return;
   const IntervalCounters& c = from->vxIntervals;
-  if (HasIntervalBlock(c))
+  if (HasIntervalBlock(c)) {
+    SettleWaitingCounts();
     for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(into, s, c.dense[s].hits, c.dense[s].users);
+  }
   for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i)
     AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
 }
 
 void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]) {
+  if (item && HasIntervalBlock(item->vxIntervals)) SettleWaitingCounts();
   for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
-    IntervalCell cell = item ? SlotCounts(item->vxIntervals, s) : IntervalCell{0, 0};
+    IntervalCell cell = item ? SettledSlotCounts(item->vxIntervals, s) : IntervalCell{0, 0};
     hits[s] = cell.hits;
     users[s] = cell.users;
   }
@@ -128,7 +137,7 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
 
 void ReleaseIntervals(NameTable* item) {
   if (!item) return;
-  if (HasIntervalBlock(item->vxIntervals)) free(item->vxIntervals.dense);
+  if (HasIntervalBlock(item->vxIntervals)) FreeIntervalBlock(item->vxIntervals.dense);
   memset(&item->vxIntervals, 0, sizeof item->vxIntervals);
 }
 

@@ -37,15 +37,16 @@ struct TopNameTable {
  * The hits and users of an item per interval slot. Most items of a long log
  * are counted in a few slots only, so up to kFewIntervalSlots cells lie in
  * the item, each with its slot, in the order they were first counted; an
- * item counted in more gets a block of all 32 from the heap, which goes with
- * the item (ReleaseIntervals). A block's item still counts into cells of its
+ * item counted in more gets a block of all 32 (interval_blocks.h), which
+ * goes with the item (ReleaseIntervals). A block's item still counts into cells of its
  * own (up to kPendingIntervalSlots, beside the block's address) and adds
  * them into the block only when they are full: an item counted once every
  * few hours then reaches its block on one count in four, not on each, and a
- * log in time order counts in the item's own line for long. A slot's count
- * is the block's plus its pending cell's. All zero bytes is the empty form,
- * so a zeroed item is a valid one; a copy of an item must not keep the block
- * (it would be freed twice).
+ * log in time order counts in the item's own line for long. Full cells
+ * wait beside other items' to be added in together (interval_blocks.h); a
+ * slot's count is the block's, once they are in, plus its pending cell's.
+ * All zero bytes is the empty form, so a zeroed item is a valid one; a copy
+ * of an item must not keep the block (it would be freed twice).
  */
 /* Five: a client of a many-client log is often seen in that many hours,
    and the sixth entry would cost every item 8 bytes more than the blocks

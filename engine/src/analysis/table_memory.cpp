@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kBlockBytes = kTableBlockBytes;
 constexpr size_t kLabelAlign = 8;      // room of a label: length + 1, rounded up
 constexpr size_t kReusedClasses = 64;  // rooms up to 512 bytes are reused
 
@@ -351,6 +351,12 @@ void FreeTableItems(SummaryTable* table) {
   table->SortIndex = nullptr;
   FreeTopListIndex(table);
   FreeTableSideState(table);
+}
+
+void* TakeTableBlock(bool* zero) { return TakeBlock(kBlockBytes, zero); }
+
+void GiveTableBlock(void* block) {
+  if (block) GiveBlock(block, kBlockBytes);
 }
 
 void* ResizeTableArray(void* array, size_t bytes) { return GrowthAllowed(bytes) ? realloc(array, bytes) : nullptr; }

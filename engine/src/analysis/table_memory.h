@@ -46,6 +46,15 @@ void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
    (FreeEntryArray, FreeSectionDetailArrays). */
 void FreeTableItems(SummaryTable* table);
 
+/* Whole blocks of the tables' memory (kTableBlockBytes, starting on a
+   page) for a pool that serves table items, such as their interval blocks
+   (interval_blocks.h): *zero tells a fresh block, all zero, from one a
+   freed table left. Null when memory ran out or the growth gate refused.
+   A block counts as in use until it is given back. */
+constexpr size_t kTableBlockBytes = 64 * 1024;
+void* TakeTableBlock(bool* zero);
+void GiveTableBlock(void* block);
+
 /* realloc for a table's arrays (items, sort index, detail arrays), through
    the growth gate below. */
 void* ResizeTableArray(void* array, size_t bytes);

@@ -331,6 +331,79 @@ TEST(Counters, SettingZeroTakesNoEntry) {
   m.ExpectSame("set");
 }
 
+// An item with a block whose last full pending cells are still waiting to
+// be added into it: five distinct slots fill the pending cells at least
+// once more.
+void CountUntilCellsWait(SlotModel& m) {
+  m.Count(DistinctSlots(kFewIntervalSlots + 1));
+  m.Count(DistinctSlots(kFewIntervalSlots));
+}
+
+TEST(Counters, WaitingCountsReachEveryReader) {
+  struct Reader {
+    const char* name;
+    void (*read)(SlotModel& m);
+  } readers[] = {
+      {"read by slot",
+       [](SlotModel& m) {
+         for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+           EXPECT_EQ(IntervalHits(&m.item, s), m.hits[s]) << "slot " << s;
+           EXPECT_EQ(IntervalUsers(&m.item, s), m.users[s]) << "slot " << s;
+         }
+       }},
+      {"expanded", [](SlotModel& m) { m.ExpectSame("expanded"); }},
+      {"merged into another item",
+       [](SlotModel& m) {
+         SlotModel into;
+         into.Count({1});
+         AddItemIntervals(&into.item, &m.item);
+         for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+           into.hits[s] += m.hits[s];
+           into.users[s] += m.users[s];
+         }
+         into.ExpectSame("merged");
+       }},
+      {"stored",
+       [](SlotModel& m) {
+         NameTableCommonRecord record;
+         ItemToCommonRecord(m.item, &record);
+         EXPECT_EQ(memcmp(record.vxIntervalHits, m.hits, sizeof m.hits), 0);
+         EXPECT_EQ(memcmp(record.vxIntervalUsers, m.users, sizeof m.users), 0);
+       }},
+      {"set, then counted again",
+       [](SlotModel& m) {
+         uint16_t slot = DistinctSlots(1)[0];
+         SetIntervalHits(&m.item, slot, 1);
+         m.hits[slot] = 1;
+         CountUntilCellsWait(m);
+         m.ExpectSame("set");
+       }},
+      {"freed, its memory counted into by the next item",
+       [](SlotModel& m) {
+         ReleaseIntervals(&m.item);
+         SlotModel next;
+         next.Count(DistinctSlots(kFewIntervalSlots + 1));
+         next.ExpectSame("next");
+         memset(m.hits, 0, sizeof m.hits);
+         memset(m.users, 0, sizeof m.users);
+       }},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.name);
+    SlotModel m;
+    CountUntilCellsWait(m);
+    ASSERT_TRUE(m.Dense());
+    r.read(m);
+    m.ExpectSame("after");
+  }
+
+  // Many items at once: their waiting cells outnumber the room for them.
+  std::vector<SlotModel> many(64);
+  for (int round = 0; round < 4; ++round)
+    for (SlotModel& m : many) CountUntilCellsWait(m);
+  for (size_t i = 0; i < many.size(); ++i) many[i].ExpectSame(("item " + std::to_string(i)).c_str());
+}
+
 TEST(Counters, ServerArrayIsSizedOnce) {
   ServerList* servers = ServerList_New();
   ServerList_AddServer(servers, "a", "c:\\a.log", "", "");
