@@ -78,6 +78,9 @@ class RowIndex {
   // Asks for the text's slot ahead of Find, so that its fetch from memory
   // overlaps the hit's other look-ups.
   void Prefetch(const Key& key) const;
+  // Once the slot is near, asks for the kept text it points at, the one
+  // read Find would still wait for.
+  void PrefetchText(const Key& key) const;
   // The rows of `text` (of key `key`), added when new; null when memory ran
   // out.
   Rows* Find(const char* text, const Key& key);
@@ -85,13 +88,16 @@ class RowIndex {
  private:
   struct Slot {
     uint32_t key;
-    uint32_t text;  // 0 empty, 1 an address, else texts_ index + 2
+    uint32_t text;  // 0 empty, 1 an address, else offset in texts_ + 2
     Rows rows;
   };
   bool Grow();
   size_t used_ = 0;
   std::vector<Slot> slots_;
-  std::vector<std::string> texts_;
+  // The kept texts one after another, each as its length (4 bytes) and its
+  // bytes: a look-up reads the slot and then one place, where a string
+  // object per text put its heap text a third read away.
+  std::vector<char> texts_;
 };
 using ClientIndex = RowIndex<ClientRows>;
 using ReferrerIndex = RowIndex<ReferrerRows>;

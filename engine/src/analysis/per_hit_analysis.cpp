@@ -493,6 +493,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   CountTemplateHit(tables->Template, record, s.slot);
   if (record->wMethod != RIR_METHOD_OTHER && !BuildHitPage(s)) return 0;
   if (record->bSuccess) PrefetchTopUserRow(s);
+  if (s.referrerKeyed) s.caches->referrers.PrefetchText(s.referrerKey);
   if (record->wMethod != RIR_METHOD_OTHER && !VisitPageSteps(s)) return 0;
 
   return CountSectionSteps(s);

@@ -1048,6 +1048,34 @@ TEST(ClientIndex, EachClientTextKeepsItsOwnRows) {
   for (const char* client : clients) EXPECT_EQ(rowsOf(client)->topUser, ++mark) << client;
 }
 
+// Referrers that begin alike, or differ only past a 16-byte block, keep
+// their own rows while the kept texts move as the index grows.
+TEST(ReferrerIndex, TextsThatShareABeginningKeepTheirOwnRows) {
+  const char* const referrers[] = {
+      "http://www.example.com/",
+      "http://www.example.com/a",
+      "http://www.example.com/links.html?q=1",
+      "http://www.example.com/links.html?q=12",
+      "http://www.example.com/links.html?q=2",
+      "h",
+  };
+  ReferrerIndex index;
+  auto rowsOf = [&index](const char* text) { return index.Find(text, ReferrerIndex::TextKey(text)); };
+  uint32_t mark = 0;
+  for (const char* referrer : referrers) {
+    ReferrerRows* rows = rowsOf(referrer);
+    ASSERT_NE(rows, nullptr) << referrer;
+    EXPECT_EQ(rows->referrer.item, 0u) << referrer;
+    rows->referrer.item = ++mark;
+  }
+  for (uint32_t i = 0; i < 20000; ++i) {
+    std::string other = "http://site" + std::to_string(i) + ".example/" + std::string(i % 300, 'p');
+    ASSERT_NE(rowsOf(other.c_str()), nullptr);
+  }
+  mark = 0;
+  for (const char* referrer : referrers) EXPECT_EQ(rowsOf(referrer)->referrer.item, ++mark) << referrer;
+}
+
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
   RealtimeMonthTables& m = Realtime_MonthTables();
   for (int i = 0; i <= 24; ++i) m.twentyFour[i] = 1000 + 100 * i;
