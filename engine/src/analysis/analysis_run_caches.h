@@ -54,9 +54,12 @@ struct ClientRows {
 };
 
 // The referrers and referring-sites rows a referrer was counted in (its
-// labels are worked out from its text alone).
+// labels are worked out from its text alone), and whether it brings no
+// search: the searchListStamp of the engine list it was read against, 0
+// when not known.
 struct ReferrerRows {
   RowHint referrer, site;
+  uint32_t searchless;
 };
 
 struct RowKey {
@@ -109,6 +112,10 @@ struct AnalysisRunCaches {
   CompanyAnswers companies;
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;
+  // The engine list the referrers' search answers were read against, and
+  // its stamp (new with every other list).
+  const void* searchList = nullptr;
+  uint32_t searchListStamp = 0;
   CompanyRecord company{};  // the company of the hit at hand
   PageNameScratch pages;    // the page name of the hit at hand and its Domino parts
   PageCache pageFacts;      // page names, kinds and rows by URL

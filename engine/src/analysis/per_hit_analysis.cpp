@@ -339,11 +339,15 @@ ClientRows* ClientRowsOf(HitState& s) {
 }
 
 ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer) {
-  if (!s.referrerKeyed) {
-    s.referrerKey = ReferrerIndex::TextKey(referrer);
-    s.referrerKeyed = true;
+  if (!s.referrerFound) {
+    s.referrerFound = true;
+    if (!s.referrerKeyed) {
+      s.referrerKey = ReferrerIndex::TextKey(referrer);
+      s.referrerKeyed = true;
+    }
+    s.referrer = s.caches->referrers.Find(referrer, s.referrerKey);
   }
-  return s.caches->referrers.Find(referrer, s.referrerKey);
+  return s.referrer;
 }
 
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {

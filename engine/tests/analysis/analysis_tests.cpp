@@ -486,6 +486,31 @@ TEST_F(Analysis, SearchWordsAndPhrasesOfAReferrer) {
   EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://other.example/"), 1);
 }
 
+// A referrer is read against the engine list once when it brings no search,
+// and every time it does: the answer kept for one referrer must not skip
+// another's words, nor an engine's repeated words.
+TEST_F(Analysis, RepeatedReferrersOfNewVisitsCountTheirWordsEachTime) {
+  const char* const referrers[] = {
+      "http://other.example/?q=ignored",   "http://www.finder.example/search?q=paris",
+      "http://other.example/?q=ignored",   "http://www.finder.example/",
+      "http://www.finder.example/search?q=paris", "http://www.finder.example/",
+      "http://www.finder.example/?q=rome", "http://www.finder.example/search?q=paris",
+  };
+  char host[32];
+  uint32_t n = 0;
+  for (const char* referrer : referrers) {
+    snprintf(host, sizeof host, "198.51.100.%u", ++n);
+    Feed(Hit(host, kMonday + n, "/a.html").Ref(referrer));
+  }
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "paris"), 3) << Labels(SECTION_TopSearchEngines);
+  EXPECT_EQ(Users(SECTION_TopSearchEngines, "paris"), 3);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "rome"), 1);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "ignored"), -1);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeywords, "Finder"), 4);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeyPhrases, "paris"), 3);
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://www.finder.example/"), 6);
+}
+
 TEST_F(Analysis, ReferrersAreCutAndReferringSitesEndAtTheHost) {
   Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://www.example.com:8080/x?0123456789012345678901234567890123456789"));
   Feed(Hit("198.51.100.2", kMonday, "/a.html"));
