@@ -93,6 +93,17 @@ void RowIndex<Rows>::Prefetch(const Key& key) const {
 }
 
 template <class Rows>
+void RowIndex<Rows>::PrefetchText(const Key& key) const {
+  if (key.address || slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = SlotOf(key.key, mask); slots_[at].text; at = (at + 1) & mask) {
+    if (slots_[at].key != key.key || slots_[at].text == 1) continue;
+    __builtin_prefetch(texts_.data() + (slots_[at].text - 2));
+    return;
+  }
+}
+
+template <class Rows>
 Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
   if (!text) return nullptr;
   const uint32_t key = textKey.key;
@@ -111,19 +122,27 @@ Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
     const Slot& slot = slots_[at];
     if (slot.key != key || (slot.text == 1) != address) continue;
     if (address) return &slots_[at].rows;
-    const std::string& kept = texts_[slot.text - 2];
+    const char* kept = texts_.data() + (slot.text - 2);
+    uint32_t keptLength;
+    memcpy(&keptLength, kept, sizeof keptLength);
     // The CRT's memcmp goes byte by byte under Wine.
-    if (kept.size() == length && textscan::SameBytes(kept.data(), text, length) && !text[length])
+    if (keptLength == length && textscan::SameBytes(kept + sizeof keptLength, text, length) && !text[length])
       return &slots_[at].rows;
   }
   uint32_t textNumber = 1;
   if (!address) {
+    const size_t offset = texts_.size();
+    // Offsets ride in 32 bits beside the 2 marks.
+    if (length > UINT32_MAX || offset + sizeof(uint32_t) + length > UINT32_MAX - 2) return nullptr;
     try {
-      texts_.emplace_back(text, length);
+      texts_.resize(offset + sizeof(uint32_t) + length);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
-    textNumber = static_cast<uint32_t>(texts_.size() + 1);
+    const uint32_t keptLength = static_cast<uint32_t>(length);
+    memcpy(texts_.data() + offset, &keptLength, sizeof keptLength);
+    memcpy(texts_.data() + offset + sizeof keptLength, text, length);
+    textNumber = static_cast<uint32_t>(offset + 2);
   }
   slots_[at] = Slot{key, textNumber, Rows{}};
   ++used_;

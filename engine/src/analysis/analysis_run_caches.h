@@ -54,9 +54,12 @@ struct ClientRows {
 };
 
 // The referrers and referring-sites rows a referrer was counted in (its
-// labels are worked out from its text alone).
+// labels are worked out from its text alone), and whether it brings no
+// search: the searchListStamp of the engine list it was read against, 0
+// when not known.
 struct ReferrerRows {
   RowHint referrer, site;
+  uint32_t searchless;
 };
 
 struct RowKey {
@@ -78,6 +81,9 @@ class RowIndex {
   // Asks for the text's slot ahead of Find, so that its fetch from memory
   // overlaps the hit's other look-ups.
   void Prefetch(const Key& key) const;
+  // Once the slot is near, asks for the kept text it points at, the one
+  // read Find would still wait for.
+  void PrefetchText(const Key& key) const;
   // The rows of `text` (of key `key`), added when new; null when memory ran
   // out.
   Rows* Find(const char* text, const Key& key);
@@ -85,13 +91,16 @@ class RowIndex {
  private:
   struct Slot {
     uint32_t key;
-    uint32_t text;  // 0 empty, 1 an address, else texts_ index + 2
+    uint32_t text;  // 0 empty, 1 an address, else offset in texts_ + 2
     Rows rows;
   };
   bool Grow();
   size_t used_ = 0;
   std::vector<Slot> slots_;
-  std::vector<std::string> texts_;
+  // The kept texts one after another, each as its length (4 bytes) and its
+  // bytes: a look-up reads the slot and then one place, where a string
+  // object per text put its heap text a third read away.
+  std::vector<char> texts_;
 };
 using ClientIndex = RowIndex<ClientRows>;
 using ReferrerIndex = RowIndex<ReferrerRows>;
@@ -103,6 +112,10 @@ struct AnalysisRunCaches {
   CompanyAnswers companies;
   SearchTerms terms;        // what the word step found, for the phrase step
   bool termsFound = false;
+  // The engine list the referrers' search answers were read against, and
+  // its stamp (new with every other list).
+  const void* searchList = nullptr;
+  uint32_t searchListStamp = 0;
   CompanyRecord company{};  // the company of the hit at hand
   PageNameScratch pages;    // the page name of the hit at hand and its Domino parts
   PageCache pageFacts;      // page names, kinds and rows by URL

@@ -355,11 +355,15 @@ ClientRows* ClientRowsOf(HitState& s) {
 }
 
 ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer) {
-  if (!s.referrerKeyed) {
-    s.referrerKey = ReferrerIndex::TextKey(referrer);
-    s.referrerKeyed = true;
+  if (!s.referrerFound) {
+    s.referrerFound = true;
+    if (!s.referrerKeyed) {
+      s.referrerKey = ReferrerIndex::TextKey(referrer);
+      s.referrerKeyed = true;
+    }
+    s.referrer = s.caches->referrers.Find(referrer, s.referrerKey);
   }
-  return s.caches->referrers.Find(referrer, s.referrerKey);
+  return s.referrer;
 }
 
 NameTable* CountLabel(AnalysisTables* tables, int section, const char* label, uint32_t* number) {
@@ -509,6 +513,7 @@ int AnalyzeHit(const HitContext& context, AnalysisTables* tables, RirRecord* rec
   CountTemplateHit(tables->Template, record, s.slot);
   if (record->wMethod != RIR_METHOD_OTHER && !BuildHitPage(s)) return 0;
   if (record->bSuccess) PrefetchTopUserRow(s);
+  if (s.referrerKeyed) s.caches->referrers.PrefetchText(s.referrerKey);
   if (record->wMethod != RIR_METHOD_OTHER && !VisitPageSteps(s)) return 0;
 
   return CountSectionSteps(s);

@@ -37,6 +37,8 @@ struct HitState {
   uint32_t topUserHash;
   bool referrerKeyed;         // referrerKey holds the referrer's key
   ReferrerIndex::Key referrerKey;
+  ReferrerRows* referrer;     // the referrer's kept rows (ReferrerRowsOf)
+  bool referrerFound;
   PageKey pageKey;            // its URL's key in the page cache (and FTP)
   const char* page;           // page name (shared classification buffer)
   PageFacts* facts;           // what the page steps take from the URL; page points into it
@@ -90,8 +92,8 @@ NameTable* CheckedItem(const SummaryTable* table, const char* label, uint32_t hi
 // once per hit; null when memory ran out.
 ClientRows* ClientRowsOf(HitState& s);
 
-// The rows kept for the hit's referrer (not empty, not "-"); null when
-// memory ran out.
+// The rows kept for the hit's referrer (not empty, not "-"), looked up once
+// per hit; null when memory ran out.
 ReferrerRows* ReferrerRowsOf(HitState& s, const char* referrer);
 
 // The steps of a hit that need only the hit, its visit and its page name.

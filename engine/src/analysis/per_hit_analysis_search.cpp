@@ -49,19 +49,43 @@ void CountTerm(HitState& s, int section, const std::string& term, NameTable* eng
 
 bool SearchSelected(const HitState& s, int a, int b) { return Selected(s, a) || Selected(s, b); }
 
+// The stamp of the engine list now loaded, new when the list is another.
+uint32_t SearchListStamp(AnalysisRunCaches& caches, const void* list) {
+  if (list != caches.searchList) {
+    caches.searchList = list;
+    if (!++caches.searchListStamp) ++caches.searchListStamp;
+  }
+  return caches.searchListStamp;
+}
+
 }  // namespace
 
 int AnalyzeSearchKeywords(HitState& s) {
   SearchTerms& terms = s.caches->terms;
   s.caches->termsFound = false;
   const char* referrer = s.record->lpszReferrer;
-  if (!referrer || !*referrer || !strchr(referrer, '?')) return 1;
+  if (!referrer || !*referrer) return 1;
+  // Most referrers are pages of the site or of other sites: one found to
+  // bring no search is not read again while the same list is loaded. Only
+  // a hit whose referrer was keyed for its sections asks.
+  const void* loaded = s.tables->Language ? s.tables->Language->searchEngines : nullptr;
+  ReferrerRows* kept = loaded && s.referrerKeyed ? ReferrerRowsOf(s, referrer) : nullptr;
+  const uint32_t stamp = kept ? SearchListStamp(*s.caches, loaded) : 0;
+  if (kept && kept->searchless == stamp) return 1;
+  if (!strchr(referrer, '?')) {
+    if (kept) kept->searchless = stamp;
+    return 1;
+  }
   if (!SearchSelected(s, SECTION_TopSearchEngines, SECTION_TopSearchKeywords) &&
       !SearchSelected(s, SECTION_TopSearchKeyPhrases, SECTION_TopSearchPhraseEngines))
     return 1;
   SearchEngine* list = SearchEngineList(s);
   if (list == reinterpret_cast<SearchEngine*>(-1)) return 0;
-  if (!list || !ReadSearchTerms(list, referrer, &terms)) return 1;
+  if (!list) return 1;
+  if (!ReadSearchTerms(list, referrer, &terms)) {
+    if (kept && list == loaded) kept->searchless = stamp;
+    return 1;
+  }
   s.caches->termsFound = true;
   if (!SearchSelected(s, SECTION_TopSearchEngines, SECTION_TopSearchKeywords)) return 1;
   NameTable* engineItem = CountEngine(s, SECTION_TopSearchKeywords, terms.engine);

@@ -486,6 +486,31 @@ TEST_F(Analysis, SearchWordsAndPhrasesOfAReferrer) {
   EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://other.example/"), 1);
 }
 
+// A referrer is read against the engine list once when it brings no search,
+// and every time it does: the answer kept for one referrer must not skip
+// another's words, nor an engine's repeated words.
+TEST_F(Analysis, RepeatedReferrersOfNewVisitsCountTheirWordsEachTime) {
+  const char* const referrers[] = {
+      "http://other.example/?q=ignored",   "http://www.finder.example/search?q=paris",
+      "http://other.example/?q=ignored",   "http://www.finder.example/",
+      "http://www.finder.example/search?q=paris", "http://www.finder.example/",
+      "http://www.finder.example/?q=rome", "http://www.finder.example/search?q=paris",
+  };
+  char host[32];
+  uint32_t n = 0;
+  for (const char* referrer : referrers) {
+    snprintf(host, sizeof host, "198.51.100.%u", ++n);
+    Feed(Hit(host, kMonday + n, "/a.html").Ref(referrer));
+  }
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "paris"), 3) << Labels(SECTION_TopSearchEngines);
+  EXPECT_EQ(Users(SECTION_TopSearchEngines, "paris"), 3);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "rome"), 1);
+  EXPECT_EQ(Hits(SECTION_TopSearchEngines, "ignored"), -1);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeywords, "Finder"), 4);
+  EXPECT_EQ(Hits(SECTION_TopSearchKeyPhrases, "paris"), 3);
+  EXPECT_EQ(Hits(SECTION_TopReferingSites, "http://www.finder.example/"), 6);
+}
+
 TEST_F(Analysis, ReferrersAreCutAndReferringSitesEndAtTheHost) {
   Feed(Hit("198.51.100.1", kMonday, "/a.html").Ref("http://www.example.com:8080/x?0123456789012345678901234567890123456789"));
   Feed(Hit("198.51.100.2", kMonday, "/a.html"));
@@ -1046,6 +1071,34 @@ TEST(ClientIndex, EachClientTextKeepsItsOwnRows) {
   }
   mark = 0;
   for (const char* client : clients) EXPECT_EQ(rowsOf(client)->topUser, ++mark) << client;
+}
+
+// Referrers that begin alike, or differ only past a 16-byte block, keep
+// their own rows while the kept texts move as the index grows.
+TEST(ReferrerIndex, TextsThatShareABeginningKeepTheirOwnRows) {
+  const char* const referrers[] = {
+      "http://www.example.com/",
+      "http://www.example.com/a",
+      "http://www.example.com/links.html?q=1",
+      "http://www.example.com/links.html?q=12",
+      "http://www.example.com/links.html?q=2",
+      "h",
+  };
+  ReferrerIndex index;
+  auto rowsOf = [&index](const char* text) { return index.Find(text, ReferrerIndex::TextKey(text)); };
+  uint32_t mark = 0;
+  for (const char* referrer : referrers) {
+    ReferrerRows* rows = rowsOf(referrer);
+    ASSERT_NE(rows, nullptr) << referrer;
+    EXPECT_EQ(rows->referrer.item, 0u) << referrer;
+    rows->referrer.item = ++mark;
+  }
+  for (uint32_t i = 0; i < 20000; ++i) {
+    std::string other = "http://site" + std::to_string(i) + ".example/" + std::string(i % 300, 'p');
+    ASSERT_NE(rowsOf(other.c_str()), nullptr);
+  }
+  mark = 0;
+  for (const char* referrer : referrers) EXPECT_EQ(rowsOf(referrer)->referrer.item, ++mark) << referrer;
 }
 
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
