@@ -45,6 +45,18 @@ class Panel : public hosttest::ProgramCopy {
     vxtest::pump_messages(kEndBound, [&] { return line_at(line) >= 0; });
     return line_at(line) >= 0;
   }
+  // Opens the menu of Alt+`key` and waits for it, so the next key is taken
+  // by the menu. Keys that did not reach the panel (no menu within 10 s)
+  // are pressed once more.
+  static HWND open_menu(HWND panel, DWORD pid, WORD key) {
+    HWND open = nullptr;
+    for (int attempt = 0; attempt < 2 && !open; ++attempt) {
+      if (!vxtest::bring_to_front(panel)) continue;
+      vxtest::press_keys({{key, true}});
+      open = vxtest::wait_for_window({"#32768", "", pid, true}, attempt ? kEndBound : 10000);
+    }
+    return open;
+  }
   void exit_program(vxtest::Program& run, HWND panel) {
     vxtest::post_command(panel, 5780);
     ASSERT_TRUE(run.wait(kEndBound));
@@ -206,8 +218,8 @@ TEST_F(Panel, OptionsOpenTheFrameOverThePanel) {
     return end == std::string::npos ? std::string() : log.substr(start == std::string::npos ? 0 : start + 1, end - start);
   };
   const std::string settings = folder_.read("VEXLANE.INI");
-  ASSERT_TRUE(vxtest::bring_to_front(panel));
-  vxtest::press_keys({{'C', true}, {'O'}});
+  ASSERT_NE(open_menu(panel, run.id(), 'C'), nullptr);
+  vxtest::press_keys({{'O'}});
   HWND frame = vxtest::wait_for_window({"WinAWT::OptionDlg", "Options", run.id(), true}, kEndBound);
   ASSERT_NE(frame, nullptr);
   // The frame may show a moment before its modal loop disables the panel.
