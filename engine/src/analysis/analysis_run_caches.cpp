@@ -3,9 +3,11 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "analysis_tables.h"
 #include "run_context.h"
@@ -149,6 +151,13 @@ Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
   return &slots_[at].rows;
 }
 
+template <class Rows>
+void RowIndex<Rows>::Empty() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  texts_.clear();
+  used_ = 0;
+}
+
 template class RowIndex<ClientRows>;
 template class RowIndex<ReferrerRows>;
 
@@ -168,6 +177,22 @@ void AnalysisRunCaches_Free(AnalysisTables* tables) {
 RunContext& AnalysisTables_Run(AnalysisTables* tables) {
   if (!tables->Run) tables->Run = tables->OwnRun = new RunContext;
   return *tables->Run;
+}
+
+void AnalysisRunCaches_KeepRoom(AnalysisTables* tables, RunIndexRoom* room) {
+  AnalysisRunCaches* caches = tables->RunCaches;
+  if (!caches) return;
+  std::swap(caches->clients, room->clients);
+  std::swap(caches->referrers, room->referrers);
+  room->clients.Empty();
+  room->referrers.Empty();
+}
+
+void AnalysisRunCaches_LendRoom(AnalysisTables* tables, RunIndexRoom* room) {
+  AnalysisRunCaches* caches = AnalysisRunCaches_Of(tables);
+  if (!caches) return;
+  if (caches->clients.empty()) std::swap(caches->clients, room->clients);
+  if (caches->referrers.empty()) std::swap(caches->referrers, room->referrers);
 }
 
 RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number) {

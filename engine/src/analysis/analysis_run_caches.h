@@ -87,6 +87,10 @@ class RowIndex {
   // The rows of `text` (of key `key`), added when new; null when memory ran
   // out.
   Rows* Find(const char* text, const Key& key);
+  // Back to an index of no texts, keeping the memory of its arrays, so that
+  // the next run of this size fills pages already touched.
+  void Empty();
+  bool empty() const { return used_ == 0; }
 
  private:
   struct Slot {
@@ -171,6 +175,20 @@ struct AnalysisRunCaches {
   };
   std::unordered_map<int, FoldedRows> folded;
 };
+
+// The memory of a run's text indexes, emptied. The real-time update hands a
+// saved day's to the next day's tables: grown afresh, a day's indexes went
+// through newly faulted pages, the dearest part of their cost.
+struct RunIndexRoom {
+  ClientIndex clients;
+  ReferrerIndex referrers;
+};
+// Moves the tables' indexes, emptied, into *room, and the room's into the
+// tables (nothing without caches).
+void AnalysisRunCaches_KeepRoom(AnalysisTables* tables, RunIndexRoom* room);
+// Gives the tables' caches (made now) the room's indexes where theirs hold no
+// text yet.
+void AnalysisRunCaches_LendRoom(AnalysisTables* tables, RunIndexRoom* room);
 
 // The hint kept in rows for item `number` (grown as needed), or null when
 // memory ran out.

@@ -10,6 +10,7 @@
 
 #include "common_parsing_functions.h"
 #include "checked_format.h"
+#include "analysis_run_caches.h"
 #include "analysis_settings.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
@@ -41,15 +42,18 @@ time_t g_lastTimedRecord = 0;
 std::string g_announcedDay;
 
 // The label indexes of the last saved day's tables, by table (the top-users
-// table last), emptied: the next day's tables start with their arrays, so
-// a day's big indexes are not faulted in afresh from nothing. Held until
-// the update has no day left (ReleaseKeptDayIndexes).
+// table last), and its run's text indexes, emptied: the next day's tables
+// start with their arrays, so a day's big indexes are not faulted in afresh
+// from nothing. Held until the update has no day left
+// (ReleaseKeptDayIndexes).
 class KeptDayIndexes {
  public:
   ~KeptDayIndexes() { Release(); }
 
-  void Keep(TemplateTable* summary) {
+  void Keep(AnalysisTables* tables) {
     std::lock_guard<std::mutex> hold(lock_);
+    AnalysisRunCaches_KeepRoom(tables, &room_);
+    TemplateTable* summary = &tables->Template;
     for (uint32_t i = 0; i < kTables; ++i) {
       SummaryTable* table = TableOf(summary, i);
       if (!table || !table->Lookup) continue;
@@ -59,8 +63,10 @@ class KeptDayIndexes {
   }
 
   // Only tables that start the day empty take one.
-  void Lend(TemplateTable* summary) {
+  void Lend(AnalysisTables* tables) {
     std::lock_guard<std::mutex> hold(lock_);
+    AnalysisRunCaches_LendRoom(tables, &room_);
+    TemplateTable* summary = &tables->Template;
     for (uint32_t i = 0; i < kTables; ++i) {
       SummaryTable* table = TableOf(summary, i);
       if (!kept_[i] || !table || table->Lookup || table->vxCount || table->DeleteCount) continue;
@@ -75,6 +81,7 @@ class KeptDayIndexes {
       DeleteTopListIndex(index);
       index = nullptr;
     }
+    room_ = RunIndexRoom{};
   }
 
  private:
@@ -85,6 +92,7 @@ class KeptDayIndexes {
   }
   std::mutex lock_;
   TopListIndex* kept_[kTables] = {};
+  RunIndexRoom room_;
 };
 KeptDayIndexes g_keptIndexes;
 
@@ -280,7 +288,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
     *dayResult = kDayError;
     return 0;
   }
-  g_keptIndexes.Lend(&static_cast<AnalysisTables*>(session.tables)->Template);
+  g_keptIndexes.Lend(static_cast<AnalysisTables*>(session.tables));
 
   uint32_t lastTime = 0;
   int newer = 0;
@@ -321,7 +329,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   }
 
   if (status_ == kRecordsAdded) {
-    g_keptIndexes.Keep(&static_cast<AnalysisTables*>(session.tables)->Template);
+    g_keptIndexes.Keep(static_cast<AnalysisTables*>(session.tables));
     int saved = SaveIntervalData(&advanced, db, static_cast<AnalysisTables*>(session.tables));
     // A mirror write that failed (its transaction rolled back) is a failed
     // save, not a cancel: a caller that took it for one would call again at

@@ -1101,6 +1101,31 @@ TEST(ReferrerIndex, TextsThatShareABeginningKeepTheirOwnRows) {
   for (const char* referrer : referrers) EXPECT_EQ(rowsOf(referrer)->referrer.item, ++mark) << referrer;
 }
 
+// An index emptied for the next run keeps none of the last run's rows (they
+// name rows of tables that are gone), for addresses and texts alike, and
+// serves the next run as a new one would.
+TEST(ClientIndex, AnEmptiedIndexKeepsNoRowsOfItsLastRun) {
+  ClientIndex index;
+  auto rowsOf = [&index](const std::string& client) {
+    return index.Find(client.c_str(), ClientIndex::ClientKey(client.c_str()));
+  };
+  auto client = [](uint32_t i) {
+    return i % 2 ? "10.1." + std::to_string(i >> 8 & 255) + "." + std::to_string(i & 255)
+                 : "pc" + std::to_string(i) + ".example";
+  };
+  for (int run = 0; run < 2; ++run) {
+    for (uint32_t i = 0; i < 20000; ++i) {
+      ClientRows* rows = rowsOf(client(i));
+      ASSERT_NE(rows, nullptr) << client(i);
+      ASSERT_EQ(rows->topUser, 0u) << "run " << run << ": " << client(i);
+      rows->topUser = i + 1;
+    }
+    for (uint32_t i = 0; i < 20000; ++i) ASSERT_EQ(rowsOf(client(i))->topUser, i + 1) << client(i);
+    index.Empty();
+    EXPECT_TRUE(index.empty());
+  }
+}
+
 TEST(RealtimeSlots, MonthSlotsCoverTheRangeAndClampOutside) {
   RealtimeMonthTables& m = Realtime_MonthTables();
   for (int i = 0; i <= 24; ++i) m.twentyFour[i] = 1000 + 100 * i;
