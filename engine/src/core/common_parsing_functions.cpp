@@ -450,6 +450,15 @@ int IsValidLogTime(const struct tm* tm) {
 
 extern "C" int WINAPI IsItAnIPAddr(const char* text) try {
   if (!text) return 0;
+  // Every hit asks this of its client, and names and addresses come mixed:
+  // a text of under 16 bytes is judged from its classes' bit masks, with no
+  // branch per byte for the dots to upset.
+  const size_t length = TextLength(text, 16);
+  if (length < 16) {
+    unsigned digits, dots;
+    textscan::ShortSpanClasses(text, length, '.', &digits, &dots);
+    return (digits | dots) == (1u << length) - 1 && __builtin_popcount(dots) == 3 ? 1 : 0;
+  }
   int dots = 0;
   for (; *text; ++text) {
     if (*text == '.') ++dots;

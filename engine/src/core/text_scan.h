@@ -156,6 +156,31 @@ inline int Positions(const char* text, char c, size_t* at, int wanted) {
   }
 }
 
+// Bits 0..n-1 (n below 16) for the bytes of [p, p + n) that are ASCII
+// digits, into *digits, and for those equal to c, into *hits. Reads the
+// aligned blocks that hold the span, never a page the span does not reach.
+inline void ShortSpanClasses(const char* p, size_t n, char c, unsigned* digits, unsigned* hits) {
+  const uintptr_t misalign = reinterpret_cast<uintptr_t>(p) & 15;
+  const char* block = p - misalign;
+  auto classes = [c](const char* b, uint32_t* d, uint32_t* h) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // a digit is 0..9 now, unsigned
+    *d = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x)));
+    *h = StopMask(v, c);
+  };
+  uint32_t d, h;
+  classes(block, &d, &h);
+  if (misalign + n > 16) {
+    uint32_t d2, h2;
+    classes(block + 16, &d2, &h2);
+    d |= d2 << 16;
+    h |= h2 << 16;
+  }
+  const uint32_t want = (1u << n) - 1;
+  *digits = (d >> misalign) & want;
+  *hits = (h >> misalign) & want;
+}
+
 // Whether [a, a + n) and [b, b + n) hold the same bytes: the CRT's memcmp
 // goes byte by byte under Wine. Reads nothing outside the spans.
 inline bool SameBytes(const char* a, const char* b, size_t n) {

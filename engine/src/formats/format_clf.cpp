@@ -50,12 +50,15 @@ int NextStop(const char* b, int i, int limit, char extra1, char extra2) {
 
 // LineEnd over long stretches.
 int LineEndFast(const char* b, int i, int limit) { return NextStop(b, i, limit, '\0', '\0'); }
-// FindOnLine and BlankOrEol over the longer fields.
-int FindOnLineFast(const char* b, int i, int limit, char ch) {
-  i = NextStop(b, i, limit, ch, ch);
-  return b[i] == ch ? i : -1;
+
+// Index of the first of the stops at or after i (i <= lineEnd), or lineEnd
+// when the line holds none. Before lineEnd, the line's first CR, LF or zero,
+// the line holds none of those, and a parser writes its terminators behind
+// the place it scans from: only the stops need be looked for.
+template <typename... C>
+int FirstOnLine(const char* b, int i, int lineEnd, C... stops) {
+  return i + static_cast<int>(textscan::FirstOf(b + i, static_cast<size_t>(lineEnd - i), stops...));
 }
-int BlankOrEolFast(const char* b, int i, int limit) { return NextStop(b, i, limit, ' ', ' '); }
 
 // Start of the line after the break at lineEnd (CR and LF skipped), or
 // lineEnd itself at the end of the buffer.
@@ -69,11 +72,11 @@ int NextLineStart(const char* b, int lineEnd) {
 // Closing quote of a quoted field whose text starts at i; a backslash
 // escapes the next character (servers write \" inside the field). An
 // unclosed field runs to the line end, whose index is returned.
-int ClosingQuote(const char* b, int i, int limit) {
+int ClosingQuote(const char* b, int i, int lineEnd) {
   for (;;) {
-    i = NextStop(b, i, limit, '"', '\\');
-    if (b[i] != '\\') return i;  // the quote or the line end
-    i += IsEol(b[i + 1]) ? 1 : 2;
+    i = FirstOnLine(b, i, lineEnd, '"', '\\');
+    if (i == lineEnd || b[i] != '\\') return i;  // the quote or the line end
+    i += i + 1 == lineEnd ? 1 : 2;
   }
 }
 
@@ -99,8 +102,8 @@ size_t CleanURL(char* url) {
 
 // Cuts a quoted field whose opening quote is at q; returns the index after
 // the closing quote (or the line end).
-int CutQuoted(char* b, int q, int limit, char** field) {
-  int close = ClosingQuote(b, q + 1, limit);
+int CutQuoted(char* b, int q, int lineEnd, char** field) {
+  int close = ClosingQuote(b, q + 1, lineEnd);
   bool atEol = IsEol(b[close]);
   b[close] = '\0';
   *field = b + q + 1;
@@ -189,7 +192,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   line.next = NextLineStart(b, line.end);
 
   // 1-3: client, ident (a virtual host on some servers), user.
-  int e = BlankOrEolFast(b, 0, limit);
+  int e = FirstOnLine(b, 0, line.end, ' ');
   if (IsEol(b[e])) return bad();
   record->lpszClientHost = b;
   int blank[3], blanks = 0;
@@ -225,8 +228,8 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   }
 
   // 4: [date], then perhaps an unquoted virtual host.
-  int close = FindOnLineFast(b, dateOpen + 1, limit, ']');
-  if (close < 0) return bad();
+  int close = FirstOnLine(b, dateOpen + 1, line.end, ']');
+  if (close == line.end) return bad();
   EndFieldAt(b, close);
   record->lpszDateTime = b + dateOpen + 1;
   int i = SkipBlankRun(b, close) + 1;
@@ -246,7 +249,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   EndFieldAt(b, e);
   record->lpszMethod = b + s;
   s = SkipBlankRun(b, e) + 1;
-  int k = NextStop(b, s, limit, ' ', '"');
+  int k = FirstOnLine(b, s, line.end, ' ', '"');
   if (IsEol(b[k])) return bad();
   if (b[k] == ' ' && k > s && b[k - 1] == ',') {
     if (!ParseCommaRequestTail(record, k - 1, s, dates)) return bad();
@@ -345,7 +348,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   }
 
   if (next == Next::Referrer) {
-    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszReferrer);
+    int after = CutQuoted(b, fieldsEnd, line.end, &record->lpszReferrer);
     CleanURL(record->lpszReferrer);
     fieldsEnd = after;
     if (after < line.end) {
@@ -354,11 +357,11 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
     }
   }
   if (next == Next::Browser) {
-    int after = CutQuoted(b, fieldsEnd, limit, &record->lpszUserAgent);
+    int after = CutQuoted(b, fieldsEnd, line.end, &record->lpszUserAgent);
     fieldsEnd = after;
     if (after < line.end) {
       int q = SkipBlankRun(b, after - 1) + 1;
-      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, limit, &record->lpszCookie);
+      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, line.end, &record->lpszCookie);
     }
   }
 

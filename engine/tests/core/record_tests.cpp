@@ -383,6 +383,23 @@ TEST(FieldHelpers, IsItAnIPAddr) {
   EXPECT_EQ(0, IsItAnIPAddr("10.0.a.1"));
   EXPECT_EQ(0, IsItAnIPAddr(""));
   EXPECT_EQ(0, IsItAnIPAddr(nullptr));
+
+  // Digits and three dots, whatever the length, at every place in a block
+  // of 16 (short texts are read by whole aligned blocks).
+  struct Case { const char* text; int ip; } cases[] = {
+      {"255.255.255.255", 1}, {"1.2.3.4", 1}, {"...", 1}, {"1..2.3", 1},
+      {"1234567890123.4.5.6", 1}, {"1.2.3.4.", 0}, {"1.2.3.4 ", 0}, {" 1.2.3.4", 0},
+      {"1.2.3.4a", 0}, {"1.2/3.4", 0}, {"1.2.3:4", 0}, {"host1.example.com", 0},
+      {"1234567890123.4.5.x", 0}, {"1", 0}, {".", 0},
+  };
+  alignas(16) char block[64];
+  for (const Case& c : cases) {
+    for (size_t at = 0; at < 16; ++at) {
+      memset(block, 'x', sizeof block);
+      strcpy(block + at, c.text);
+      EXPECT_EQ(c.ip, IsItAnIPAddr(block + at)) << c.text << " at " << at;
+    }
+  }
 }
 
 TEST(FieldHelpers, SplitURLPath) {

@@ -99,6 +99,22 @@ TEST_F(ClfTest, CombinedLineWithCookie) {
   // Escaped quotes stay inside their field.
   ASSERT_TRUE(Parse(kCommon + " \"-\" \"Bot \\\"quoted\\\" 1.0\"\n"));
   EXPECT_STREQ("Bot \\\"quoted\\\" 1.0", rec_.lpszUserAgent);
+
+  // A quoted field that the line's end closes: by a break, unclosed, or
+  // after a backslash that has nothing left to escape.
+  struct Case { const char* tail; const char* referrer; const char* agent; } atEnd[] = {
+      {" \"r\" \"Agent\r\n", "r", "Agent"},
+      {" \"r\" \"Agent x\n", "r", "Agent x"},
+      {" \"r\" \"Agent\\\n", "r", "Agent\\"},
+      {" \"r\" \"A\\\"\n", "r", "A\\\""},
+      {" \"r\\\" \"A\"\r\n", "r\\\" ", ""},
+      {" \"r \\\\\" \"A\\\\\"\n", "r \\\\", "A\\\\"},
+  };
+  for (const Case& c : atEnd) {
+    ASSERT_TRUE(Parse(kCommon + c.tail)) << c.tail;
+    EXPECT_STREQ(c.referrer, rec_.lpszReferrer) << c.tail;
+    EXPECT_STREQ(c.agent, rec_.lpszUserAgent) << c.tail;
+  }
 }
 
 TEST_F(ClfTest, IdentUserAndVirtualHost) {
