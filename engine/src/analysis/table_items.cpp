@@ -114,11 +114,26 @@ void AddItemIntervals(NameTable* into, const NameTable* from) {
 }
 
 void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint32_t users[INTERVAL_SLOTS]) {
-  if (item && HasIntervalBlock(item->vxIntervals)) SettleWaitingCounts();
-  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
-    IntervalCell cell = item ? SettledSlotCounts(item->vxIntervals, s) : IntervalCell{0, 0};
-    hits[s] = cell.hits;
-    users[s] = cell.users;
+  // The block, then each cell once into its slot (a slot has one cell):
+  // every item a day file stores comes through here, and a search of the
+  // cells per slot cost it 32 of them.
+  const IntervalCounters* c = item ? &item->vxIntervals : nullptr;
+  if (c && HasIntervalBlock(*c)) {
+    SettleWaitingCounts();
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+      hits[s] = c->dense[s].hits;
+      users[s] = c->dense[s].users;
+    }
+  } else {
+    memset(hits, 0, INTERVAL_SLOTS * sizeof *hits);
+    memset(users, 0, INTERVAL_SLOTS * sizeof *users);
+  }
+  if (!c) return;
+  for (unsigned i = 0, n = IntervalCellsInUse(*c); i < n; ++i) {
+    uint32_t s = c->slot[i];
+    if (s >= INTERVAL_SLOTS) continue;
+    hits[s] += c->few[i].hits;
+    users[s] += c->few[i].users;
   }
 }
 

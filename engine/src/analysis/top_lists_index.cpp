@@ -325,6 +325,47 @@ bool TopListIndex::Remove(const SummaryTable* table, uint32_t item) {
   return true;
 }
 
+namespace {
+
+// Entries sorted by comparison alone below this many; a day's big tables
+// (clients, pages, referrers) are sorted a key byte at a time first.
+constexpr size_t kSpreadFrom = 512;
+// Groups below this size are left to the comparison sort.
+constexpr size_t kSpreadGroupMin = 32;
+
+// Byte `at` of an entry's sixteen key bytes, 0 the most significant.
+template <typename Keyed>
+unsigned KeyByte(const Keyed& entry, unsigned at) {
+  uint64_t word = at < 8 ? entry.key : entry.next;
+  return static_cast<unsigned>(word >> (56 - 8 * (at & 7))) & 0xFF;
+}
+
+// Sorts [entries, entries + n) by their key bytes from `at` on, most
+// significant first, each byte into its 256 groups; a group those bytes
+// leave tied, or too small to be worth a pass, goes to `less`, the whole
+// order. The key bytes order as `less` does, so the result is the one
+// `less` alone gives, but each pass reads an entry once where a comparison
+// sort compares it some fifteen times. `spare` holds n entries.
+template <typename Keyed, typename Less>
+void SpreadSort(Keyed* entries, Keyed* spare, size_t n, unsigned at, const Less& less) {
+  for (; at < 16 && n >= kSpreadGroupMin; ++at) {
+    uint32_t count[256] = {};
+    for (size_t i = 0; i < n; ++i) ++count[KeyByte(entries[i], at)];
+    if (count[KeyByte(entries[0], at)] == n) continue;  // a byte all share splits nothing
+    uint32_t end[256];
+    uint32_t sum = 0;
+    for (unsigned b = 0; b < 256; ++b) end[b] = sum += count[b];
+    for (size_t i = n; i-- > 0;) spare[--end[KeyByte(entries[i], at)]] = entries[i];
+    std::copy(spare, spare + n, entries);
+    for (unsigned b = 0, from = 0; b < 256; from += count[b++])
+      if (count[b] > 1) SpreadSort(entries + from, spare + from, count[b], at + 1, less);
+    return;
+  }
+  std::sort(entries, entries + n, less);
+}
+
+}  // namespace
+
 // A day's tables are all new entries when saved: the sort compares numbers
 // made from the labels' first sixteen bytes (most labels, host addresses
 // among them, part there), and the rest of the labels only where those tie.
@@ -344,14 +385,27 @@ void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
     uint64_t key = label_keys::OrderKey(label);
     keyed.push_back(SortKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, label, item});
   }
-  std::sort(keyed.begin(), keyed.end(), [&](const SortKey& a, const SortKey& b) {
+  auto less = [&](const SortKey& a, const SortKey& b) {
     int order = label_keys::CompareKeyedLabels(a.key, a.next, b.key, b.next,
                                                [&] { return std::make_pair(a.label, b.label); });
     if (order) return order < 0;
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
-  });
+  };
+  bool spread = false;
+  if (keyed.size() >= kSpreadFrom) {
+    try {
+      sortSpare_.resize(keyed.size());
+      SpreadSort(keyed.data(), sortSpare_.data(), keyed.size(), 0, less);
+      spread = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!spread) std::sort(keyed.begin(), keyed.end(), less);
   for (size_t i = 0; i < keyed.size(); ++i) pending_[i] = keyed[i].item;
-  if (!keepRoom) std::vector<SortKey>().swap(keyed);
+  if (!keepRoom) {
+    std::vector<SortKey>().swap(keyed);
+    std::vector<SortKey>().swap(sortSpare_);
+  }
 }
 
 void TopListIndex::Sync(const SummaryTable* table, bool keepSortRoom) {

@@ -137,6 +137,7 @@ class TopListIndex {
   std::vector<uint32_t> hashes_;   // label hash by item number, while indexed
   std::vector<uint32_t> pending_;  // items whose entry is not in the array yet
   std::vector<SortKey> sortRoom_;  // empty unless kept (Sync)
+  std::vector<SortKey> sortSpare_;  // the byte passes' second array, kept alike
   uint32_t synced_ = 0;            // entries of the array as last written
   bool dirty_ = false;
   // The top list's heap, valid while topKnown_. seq grows towards the head;

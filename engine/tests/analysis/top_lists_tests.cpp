@@ -206,6 +206,39 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
   }
 }
 
+// The same for tables of a day's size, whose new items are first spread
+// by their sixteen key bytes and compared only within what those leave
+// tied: host addresses that share their first bytes, pages that share far
+// more, first bytes of every kind, and lengths around the eighth and
+// sixteenth bytes; each family alone and all in one table.
+TEST(TopItems, ManyNewItemsAreSortedByTheWholeLabel) {
+  const std::vector<std::string (*)(int)> families = {
+      [](int i) {
+        return "10." + std::to_string(i % 7) + "." + std::to_string(i / 7 % 90) + "." + std::to_string(i * 13 % 256);
+      },
+      [](int i) { return (i % 3 ? "/docs/v2/manual" : "/DOCS/V2/Manual_") + std::to_string(i) + ".html"; },
+      [](int i) { return std::string(1, "a_\xE9Z0~\x80"[i % 7]) + "xYz"[i / 7 % 3] + "page" + std::to_string(i / 21); },
+      [](int i) { return std::string(1 + i % 20, "aBc"[i % 3]) + std::to_string(i / 60); },
+  };
+  std::vector<std::vector<std::string>> feeds;
+  std::vector<std::string> all;
+  for (auto make : families) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < 600; ++i) labels.push_back(make(i));
+    all.insert(all.end(), labels.begin(), labels.end());
+    feeds.push_back(labels);
+  }
+  feeds.push_back(all);
+  for (const auto& feed : feeds) {
+    Table table;
+    for (const auto& label : feed) ASSERT_NE(InsertTopItem(&table.t, label.c_str()), 0u) << label;
+    std::vector<std::string> expected = feed;
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return CompareItemLabels(a.c_str(), b.c_str()) < 0; });
+    EXPECT_EQ(table.order(), expected) << "from " << feed.front();
+  }
+}
+
 TEST(TopItems, TablesFromOlderFilesGrowByTheirOwnRule) {
   Table table;
   table.t.ChunkSize = 100;
