@@ -7,7 +7,8 @@
 #   bench/realtime_bench.sh [LINES] [RUNS]
 #   VX_BASE_BUILD=DIR  also runs the bench of another build tree, one run of
 #                      each program in turn for RUNS rounds (interleaved, for
-#                      a shared machine), its files under realtime/base/.
+#                      a shared machine; which goes first alternates), its
+#                      files under realtime/base/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -39,10 +40,17 @@ if [ -z "${VX_BASE_BUILD:-}" ]; then
 fi
 mkdir -p "$work/base"
 cp -rL "$VX_BASE_BUILD/Vexlane" "$work/base/tree"
+# The order alternates by round, so neither build always runs first.
+side() {
+  if [ "$1" = base ]; then
+    echo "-- base ($VX_BASE_BUILD)"
+    bench "$VX_BASE_BUILD" "$work/base" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+  else
+    echo "-- this build"
+    bench "$VX_BUILD_DIR" "$work" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+  fi
+}
 for ((r = 1; r <= runs; r++)); do
   echo "== round $r, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "-- base ($VX_BASE_BUILD)"
-  bench "$VX_BASE_BUILD" "$work/base" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
-  echo "-- this build"
-  bench "$VX_BUILD_DIR" "$work" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+  if ((r % 2)); then side base; side this; else side this; side base; fi
 done
