@@ -15,6 +15,7 @@
 #include "engine_hooks.h"
 #include "page_prefault.h"
 #include "table_side_state.h"
+#include "text_scan.h"
 #include "top_lists.h"
 
 namespace {
@@ -284,7 +285,15 @@ char* CopyTableLabel(SummaryTable* table, const char* text, size_t length) {
   return copy;
 }
 
-char* CopyTableLabel(SummaryTable* table, const char* text) { return CopyTableLabel(table, text, strlen(text)); }
+namespace {
+
+// The CRT's strlen goes byte by byte under Wine; every new row's label and
+// every freed one is measured.
+size_t LabelLength(const char* text) { return textscan::FirstOfTerminated(text, SIZE_MAX); }
+
+}  // namespace
+
+char* CopyTableLabel(SummaryTable* table, const char* text) { return CopyTableLabel(table, text, LabelLength(text)); }
 
 void ReleaseTableLabel(SummaryTable* table, char* label) {
   if (!label) return;
@@ -294,7 +303,7 @@ void ReleaseTableLabel(SummaryTable* table, char* label) {
     return;
   }
   // A label is only ever shortened in place, so its room is at least this.
-  DropRoom(memory, label, RoomClass(strlen(label) + 1));
+  DropRoom(memory, label, RoomClass(LabelLength(label) + 1));
 }
 
 void* NewDetailRoom(SummaryTable* table, size_t bytes) {
