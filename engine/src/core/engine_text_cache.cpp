@@ -45,6 +45,7 @@ void Engine_SetResourceInstance(HINSTANCE instance) {
   ++g_generation;
 }
 HINSTANCE Engine_ResourceInstance() { return g_resources; }
+unsigned Engine_TextGeneration() { return g_generation; }
 
 const char* LoadEngineString(UINT id) {
   auto* s = slot(id);

@@ -25,3 +25,7 @@ const char* EngineText(UINT id);
 const char* EngineBuiltInText(UINT id);
 // Frees every kept text.
 void Engine_ClearTextCache();
+// Changes whenever the texts handed out may change (new resources, the
+// cache cleared): what was worked out from texts of another generation is
+// stale.
+unsigned Engine_TextGeneration();

@@ -23,7 +23,10 @@ void ClassifyHostName(RirRecord* record);
 
 // ClassifyHostName with its answers kept per distinct host name: a log names
 // a few thousand hosts over millions of hits. The answer depends on the name
-// and the engine texts, which hold for a run; a run owns one.
+// and the engine texts only (the country list and the domain texts of the
+// client's language library, and the fixed texts registration sets), which
+// hold for a run; a run owns one. A real-time update hands it on to its
+// next day while Engine_TextGeneration stays the same.
 class HostNameCache {
  public:
   // Writes exactly the bytes ClassifyHostName writes.

@@ -20,6 +20,7 @@
 #include "file_info.h"
 #include "filter_eval.h"
 #include "folders.h"
+#include "host_classify.h"
 #include "progress_hub.h"
 #include "realtime_update.h"
 #include "report_session.h"
@@ -44,14 +45,19 @@ std::string g_announcedDay;
 // The label indexes of the last saved day's tables, by table (the top-users
 // table last), and its run's text indexes, emptied: the next day's tables
 // start with their arrays, so a day's big indexes are not faulted in afresh
-// from nothing. Held until the update has no day left
-// (ReleaseKeptDayIndexes).
+// from nothing. Also the day's host-name answers, which hold while the
+// engine texts do: a day meets most hosts of the day before. Held until the
+// update has no day left (ReleaseKeptDayIndexes).
 class KeptDayIndexes {
  public:
   ~KeptDayIndexes() { Release(); }
 
-  void Keep(AnalysisTables* tables) {
+  void Keep(AnalysisTables* tables, DnsQueueSession* queue) {
     std::lock_guard<std::mutex> hold(lock_);
+    if (queue->hostNames) {
+      hostNames_ = std::move(queue->hostNames);
+      hostNamesGeneration_ = Engine_TextGeneration();
+    }
     AnalysisRunCaches_KeepRoom(tables, &room_);
     TemplateTable* summary = &tables->Template;
     for (uint32_t i = 0; i < kTables; ++i) {
@@ -63,8 +69,11 @@ class KeptDayIndexes {
   }
 
   // Only tables that start the day empty take one.
-  void Lend(AnalysisTables* tables) {
+  void Lend(AnalysisTables* tables, DnsQueueSession* queue) {
     std::lock_guard<std::mutex> hold(lock_);
+    if (hostNames_ && !queue->hostNames && hostNamesGeneration_ == Engine_TextGeneration())
+      queue->hostNames = std::move(hostNames_);
+    hostNames_.reset();
     AnalysisRunCaches_LendRoom(tables, &room_);
     TemplateTable* summary = &tables->Template;
     for (uint32_t i = 0; i < kTables; ++i) {
@@ -82,6 +91,7 @@ class KeptDayIndexes {
       index = nullptr;
     }
     room_ = RunIndexRoom{};
+    hostNames_.reset();
   }
 
  private:
@@ -93,6 +103,8 @@ class KeptDayIndexes {
   std::mutex lock_;
   TopListIndex* kept_[kTables] = {};
   RunIndexRoom room_;
+  std::unique_ptr<HostNameCache> hostNames_;
+  unsigned hostNamesGeneration_ = 0;
 };
 KeptDayIndexes g_keptIndexes;
 
@@ -288,7 +300,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
     *dayResult = kDayError;
     return 0;
   }
-  g_keptIndexes.Lend(static_cast<AnalysisTables*>(session.tables));
+  g_keptIndexes.Lend(static_cast<AnalysisTables*>(session.tables), &session.queue);
 
   uint32_t lastTime = 0;
   int newer = 0;
@@ -329,7 +341,7 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   }
 
   if (status_ == kRecordsAdded) {
-    g_keptIndexes.Keep(static_cast<AnalysisTables*>(session.tables));
+    g_keptIndexes.Keep(static_cast<AnalysisTables*>(session.tables), &session.queue);
     int saved = SaveIntervalData(&advanced, db, static_cast<AnalysisTables*>(session.tables));
     // A mirror write that failed (its transaction rolled back) is a failed
     // save, not a cancel: a caller that took it for one would call again at

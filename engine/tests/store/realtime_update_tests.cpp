@@ -1,9 +1,13 @@
 // The real-time update over a log that grows between passes: the day it
 // stores ends with the same counts as one analysis of the whole log, a
 // cancelled pass and a failed day save leave what is stored as it was, and
-// a profile without real-time work answers "up to date" at once.
+// a profile without real-time work answers "up to date" at once; a day's
+// host names are classified with the client texts of its own time.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "engine_text_cache.h"
 #include "realtime_fixture.h"
 
 namespace {
@@ -115,6 +119,51 @@ TEST_F(Realtime, AFailedDaySaveKeepsTheDayAndItsMasterRecord) {
   EXPECT_EQ(Catch(), "16");
   EXPECT_EQ(Stored(kDay), Whole(kDay));
   EXPECT_EQ(Stored(kDay).hits, 5u);
+}
+
+// The labels of a stored day's table, but for its overflow item 0.
+std::set<std::string> StoredLabels(const AnalysisTables& t, int section) {
+  std::set<std::string> labels;
+  const SummaryTable& table = t.Template.TopTablesPtr[section];
+  for (uint32_t i = 1; i < table.vxCount; ++i)
+    if (table.ItemArray[i] && table.ItemArray[i]->vxString) labels.insert(table.ItemArray[i]->vxString);
+  return labels;
+}
+
+// A host name's domain depends on the client's country list: a known
+// country code keeps one more label. The next day of an update classifies
+// its hosts with the texts of its own time, even when another client's
+// language library came between the days.
+TEST_F(Realtime, TheNextDayClassifiesHostsWithTheTextsOfItsTime) {
+  // This program's resources hold no country list; the product's do.
+  HMODULE base = LoadLibraryA(vxtest::product_file("BASE.RSL").c_str());
+  ASSERT_NE(base, nullptr);
+  Append(ClfLine("www.example.de", kDay + 60, "/a.html") + ClfLine("www.example.de", kNextDay + 60, "/b.html") +
+         ClfLine("192.0.2.1", kNextDay + 120, "/c.html"));  // the newest second waits
+  EXPECT_EQ(RIR_UpdateRealtime(&host, profile, Progress), static_cast<DWORD>(REALTIME_CALL_AGAIN));
+  DWORD network = 0;
+  short other = RIR_Register(program.DataFolder().c_str(), 60, 2, enginetest::Pump, &network, base, nullptr,
+                             CountError);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(Catch(), "6");
+
+  auto companies = [&](uint32_t start) {
+    AnalysisTables tables{};
+    MasterDB* db = MasterDB_Open(profile, "prof", start, start, 1);
+    MasterRecord record = Record(start);
+    EXPECT_EQ(LoadIntervalFile(&record, db, &tables), kIntervalLoaded);
+    MasterDB_Close(db);
+    std::set<std::string> labels = StoredLabels(tables, SECTION_TopCompanies);
+    FreeTemplateTables(&tables.Template);
+    return labels;
+  };
+  EXPECT_EQ(companies(kDay), std::set<std::string>{"example.de"});
+  EXPECT_EQ(companies(kNextDay), std::set<std::string>{"www.example.de"});
+
+  RIR_DeRegister(other);
+  Engine_SetResourceInstance(GetModuleHandleA(nullptr));
+  FreeLibrary(base);
+  EXPECT_EQ(g_errors, 0);
 }
 
 TEST_F(Realtime, NothingToDoAnswersUpToDateWithoutWork) {
