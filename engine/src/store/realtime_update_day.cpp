@@ -33,6 +33,11 @@ namespace {
 
 constexpr DWORD kDrainPollMs = 10;
 constexpr uint32_t kStatusEvery = 500;
+// The host hears how far the day is, and may stop it, at the first record
+// counted, then after kProgressEvery more records read, and at the day's
+// last record: as often as a plain analysis tells its host. A call per
+// record cost the update more than the host gains from it.
+constexpr long kProgressEvery = 500;
 constexpr DWORD kRateEveryMs = 500;
 constexpr uint16_t kHourlyIntervalKind = 19;
 
@@ -220,6 +225,12 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
 
   int result = kRecordsNone;
   long count = 0;
+  long taken = 0;     // count at the last record queued
+  long reported = 0;  // the count the host last heard
+  auto tell = [&](long n) {
+    reported = n;
+    return progress.report(label.c_str(), n);
+  };
   for (;;) {
     RirRecord* hit = nullptr;
     WORD state = FileInfo_ReadRecord(sources, session->profile, &hit);
@@ -246,27 +257,28 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
     } else {
       g_lastTimedRecord = hit->tHitTime;
     }
-    memset(hit->szServerName, 0, sizeof hit->szServerName);
-    if (hit->lpszServer && strcmp(hit->lpszServer, "-") != 0) CopyTextField(hit->szServerName, hit->lpszServer);
-
+    // The reader has already copied the record's server into szServerName.
     time_t when = hit->tHitTime;
     // The queue keeps the reader's block once it takes it.
     if (!QueueSessionRecordBlock(&session->queue, hit)) {
       RirRecord_Free(hit);
       return stop(kRecordsError);
     }
-    if (Cancelled()) return stop(kRecordsCancelled);
     if (CheckDNS(&session->queue) == kDnsDispatchFailed) return stop(kRecordsError);
+    // Look-ups and RIR_AbortRealtimeAnalysis may set it any time.
+    if (Cancelled()) return stop(kRecordsCancelled);
     if (when > static_cast<time_t>(*lastTime)) *lastTime = static_cast<uint32_t>(when);
     result = kRecordsAdded;
-    if (Cancelled()) return stop(kRecordsCancelled);
-    if (!progress.report(label.c_str(), count)) return stop(kRecordsCancelled);
+    taken = count;
+    if ((!reported || count - reported >= kProgressEvery) && !tell(count)) return stop(kRecordsCancelled);
     if (status && count % kStatusEvery == 0) {
       char text[300];
       snprintf(text, sizeof text, StatusFormat(), g_announcedDay.c_str(), static_cast<int>(count));
       status(0, text, 0);
     }
   }
+  // The host hears the day's last count as well.
+  if (taken != reported && !tell(taken)) return stop(kRecordsCancelled);
   if (*lastTime < last) *lastTime = last;
   FileInfo_CloseAll(sources);
   return result;

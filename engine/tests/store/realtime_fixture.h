@@ -39,13 +39,16 @@ constexpr uint32_t kNextDay = kDay + 86400;
 int g_errors = 0;
 void WINAPI CountError(HWND, const char*, const char*, UINT, UINT, BOOL) { ++g_errors; }
 
-// Answers 7 once the pass reports a record read, while g_cancelAtRecord is
-// set.
+// Answers 7 once the pass reports g_cancelFrom records read, while
+// g_cancelAtRecord is set. g_highestCount is the highest count reported.
 bool g_cancelAtRecord = false;
+INT32 g_cancelFrom = 1;
 int g_progressCalls = 0;
+INT32 g_highestCount = 0;
 INT_PTR WINAPI Progress(PROFILE*, const char*, INT32 count, INT32, INT32) {
   ++g_progressCalls;
-  return g_cancelAtRecord && count > 0 ? 7 : 1;
+  g_highestCount = std::max(g_highestCount, count);
+  return g_cancelAtRecord && count >= g_cancelFrom ? 7 : 1;
 }
 
 int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
@@ -100,6 +103,7 @@ class Realtime : public ::testing::Test {
     host.Realtime = 1;
     g_errors = 0;
     g_cancelAtRecord = false;
+    g_cancelFrom = 1;
   }
 
   void TearDown() override {

@@ -94,6 +94,30 @@ TEST_F(Realtime, AVisitOpenAcrossPassesKeepsItsEntries) {
   EXPECT_EQ(stored(), "documents /index.html /a.html /b.html path /index.html /a.html /b.html /index.html");
 }
 
+// The host may stop a day anywhere in it, not only at its first record:
+// the day ends before its last record, with nothing stored. A day that
+// runs to its end tells the host its last count.
+TEST_F(Realtime, ACancelLateInADayStopsItWithNothingStored) {
+  constexpr int kLines = 2000;
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += ClfLine("192.0.2.1", kDay + 60 + i, "/a.html", 1);
+  Append(lines);
+  g_cancelAtRecord = true;
+  g_cancelFrom = 700;
+  g_highestCount = 0;
+  EXPECT_EQ(RIR_UpdateRealtime(&host, profile, Progress), static_cast<DWORD>(REALTIME_CANCELLED));
+  EXPECT_GE(g_highestCount, 700);
+  EXPECT_LT(g_highestCount, kLines - 1);
+  EXPECT_TRUE(Read(DayFile(kDay)).empty());
+
+  // Done, the host has heard the day's whole count; the newest second waits.
+  g_cancelAtRecord = false;
+  g_highestCount = 0;
+  EXPECT_EQ(Catch(), "6");
+  EXPECT_EQ(g_highestCount, kLines - 1);
+  EXPECT_EQ(Stored(kDay).hits, static_cast<uint32_t>(kLines - 1));
+}
+
 TEST_F(Realtime, AFailedDaySaveKeepsTheDayAndItsMasterRecord) {
   Append(ClfLine("192.0.2.1", kDay + 60, "/index.html", 100) + ClfLine("192.0.2.2", kDay + 120, "/a.html", 1) +
          ClfLine("192.0.2.2", kDay + 180, "/a.html", 1));
