@@ -11,6 +11,7 @@
 #include "analysis_tables_report.h"
 #include "ascii_case.h"
 #include "engine_settings.h"
+#include "engine_texts.h"
 #include "hit_classify.h"
 #include "company_names.h"
 #include "page_cache.h"
@@ -607,7 +608,9 @@ int AnalyzeCompany(HitState& s) {
   if (!AnySelected(s, {SECTION_TopCompanies, SECTION_TopStates, SECTION_TopCities})) return 1;
   ClearEmpty(s, SECTION_TopCompanies);
   const char* label = s.record->szDomain;
-  if (strcmp(label, "Numeric IP") == 0) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
+  // A numeric client's domain is the client's own text for it, which its
+  // language library may translate: the client counts under its address.
+  if (label == Engine_FixedTexts().numericIP) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;

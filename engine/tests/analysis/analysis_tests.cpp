@@ -21,6 +21,7 @@
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
 #include "engine_register.h"
+#include "engine_texts.h"
 #include "folders.h"
 #include "hit_classify.h"
 #include "label_translation.h"
@@ -604,6 +605,18 @@ TEST_F(Analysis, DomainsCountriesAndIntranetEntries) {
   EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.7"), 1);
   EXPECT_EQ(Hits(SECTION_TopStates, "IL"), 1) << Labels(SECTION_TopStates);
   EXPECT_EQ(Hits(SECTION_TopCities, "Springfield, Illinois, United States"), 1) << Labels(SECTION_TopCities);
+}
+
+// A numeric client counts under its address in the companies, whatever
+// text the client's language library gives numeric domains.
+TEST_F(Analysis, NumericClientsCountUnderTheirAddressInAnyLanguage) {
+  std::string& numeric = Engine_FixedTexts().numericIP;
+  const std::string kept = numeric;
+  numeric = "Numeric address";
+  Feed(Hit("198.51.100.7", kMonday, "/a.html").Domain("Numeric address"));
+  numeric = kept;
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "198.51.100.7"), 1) << Labels(SECTION_TopCompanies);
+  EXPECT_EQ(Hits(SECTION_TopCompanies, "Numeric address"), -1);  // no such row
 }
 
 // The origin, state and city of a visit are those of its first page hit;
