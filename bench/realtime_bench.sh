@@ -41,13 +41,14 @@ fi
 mkdir -p "$work/base"
 cp -rL "$VX_BASE_BUILD/Vexlane" "$work/base/tree"
 # The order alternates by round, so neither build always runs first.
+shown="^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
 side() {
   if [ "$1" = base ]; then
     echo "-- base ($VX_BASE_BUILD)"
-    bench "$VX_BASE_BUILD" "$work/base" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+    bench "$VX_BASE_BUILD" "$work/base" 1 | grep -E "$shown"
   else
     echo "-- this build"
-    bench "$VX_BUILD_DIR" "$work" 1 | grep -E "^(plain|real-time|database|hits|bytes|visits|COUNTS|A RUN)"
+    bench "$VX_BUILD_DIR" "$work" 1 | grep -E "$shown"
   fi
 }
 for ((r = 1; r <= runs; r++)); do

@@ -610,7 +610,8 @@ int AnalyzeCompany(HitState& s) {
   const char* label = s.record->szDomain;
   // A numeric client's domain is the client's own text for it, which its
   // language library may translate: the client counts under its address.
-  if (label == Engine_FixedTexts().numericIP) label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
+  if (strcmp(label, Engine_FixedTexts().numericIP.c_str()) == 0)
+    label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
