@@ -140,12 +140,14 @@ class HandOff : public ::testing::Test {
 };
 
 // Stands in for the macro of the Office program: once the program was
-// started, the progress dialog hears "all done" (or "failed").
+// started, the progress dialog hears "all done" (or "failed"). A program
+// start can take long on a loaded machine; one that never comes still ends
+// the dialog's wait (as "failed"), so the test fails instead of hanging.
 class MacroAnswer {
  public:
   MacroAnswer(HWND progress, std::string recorded_file, bool done)
       : thread_([this, progress, recorded_file, done] {
-          for (int k = 0; k < 300 && !stop_; ++k) {
+          for (int k = 0; k < 1800 && !stop_; ++k) {
             if (GetFileAttributesA(recorded_file.c_str()) != INVALID_FILE_ATTRIBUTES) {
               if (done) PostMessageA(progress, kMsgWordPercent, 100, 1);
               else PostMessageA(progress, kMsgWordFailed, 0, 0);
@@ -153,6 +155,7 @@ class MacroAnswer {
             }
             Sleep(50);
           }
+          if (!stop_) PostMessageA(progress, kMsgWordFailed, 0, 0);
         }) {}
   ~MacroAnswer() {
     stop_ = true;
