@@ -172,14 +172,7 @@ TEST_F(Realtime, TheNextDayClassifiesHostsWithTheTextsOfItsTime) {
   EXPECT_EQ(Catch(), "6");
 
   auto companies = [&](uint32_t start) {
-    AnalysisTables tables{};
-    MasterDB* db = MasterDB_Open(profile, "prof", start, start, 1);
-    MasterRecord record = Record(start);
-    EXPECT_EQ(LoadIntervalFile(&record, db, &tables), kIntervalLoaded);
-    MasterDB_Close(db);
-    std::set<std::string> labels = StoredLabels(tables, SECTION_TopCompanies);
-    FreeTemplateTables(&tables.Template);
-    return labels;
+    return OfStored(start, [](const AnalysisTables& t) { return StoredLabels(t, SECTION_TopCompanies); });
   };
   EXPECT_EQ(companies(kDay), std::set<std::string>{"example.de"});
   EXPECT_EQ(companies(kNextDay), std::set<std::string>{"www.example.de"});
