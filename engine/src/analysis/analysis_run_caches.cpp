@@ -184,8 +184,10 @@ void AnalysisRunCaches_KeepRoom(AnalysisTables* tables, RunIndexRoom* room) {
   if (!caches) return;
   std::swap(caches->clients, room->clients);
   std::swap(caches->referrers, room->referrers);
+  std::swap(caches->pageFacts, room->pages);
   room->clients.Empty();
   room->referrers.Empty();
+  room->pages.Unbind();
 }
 
 void AnalysisRunCaches_LendRoom(AnalysisTables* tables, RunIndexRoom* room) {
@@ -193,6 +195,7 @@ void AnalysisRunCaches_LendRoom(AnalysisTables* tables, RunIndexRoom* room) {
   if (!caches) return;
   if (caches->clients.empty()) std::swap(caches->clients, room->clients);
   if (caches->referrers.empty()) std::swap(caches->referrers, room->referrers);
+  if (!caches->pageFacts.size()) std::swap(caches->pageFacts, room->pages);
 }
 
 RowHint* AnalysisRunCaches_Hint(std::vector<RowHint>& rows, uint32_t number) {

@@ -176,18 +176,22 @@ struct AnalysisRunCaches {
   std::unordered_map<int, FoldedRows> folded;
 };
 
-// The memory of a run's text indexes, emptied. The real-time update hands a
-// saved day's to the next day's tables: grown afresh, a day's indexes went
-// through newly faulted pages, the dearest part of their cost.
+// The memory of a run's text indexes, emptied, and its page facts, parted
+// from its tables. The real-time update hands a saved day's to the next
+// day's tables: grown afresh, a day's indexes went through newly faulted
+// pages, the dearest part of their cost, and a day meets most URLs of the
+// day before. The page facts serve the next day only while its page-name
+// settings are the same (PageCache::Unbind).
 struct RunIndexRoom {
   ClientIndex clients;
   ReferrerIndex referrers;
+  PageCache pages;
 };
-// Moves the tables' indexes, emptied, into *room, and the room's into the
-// tables (nothing without caches).
+// Moves the tables' indexes, emptied, and page facts, unbound, into *room,
+// and the room's into the tables (nothing without caches).
 void AnalysisRunCaches_KeepRoom(AnalysisTables* tables, RunIndexRoom* room);
-// Gives the tables' caches (made now) the room's indexes where theirs hold no
-// text yet.
+// Gives the tables' caches (made now) the room's indexes and page facts
+// where theirs hold none yet.
 void AnalysisRunCaches_LendRoom(AnalysisTables* tables, RunIndexRoom* room);
 
 // The hint kept in rows for item `number` (grown as needed), or null when

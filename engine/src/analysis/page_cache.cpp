@@ -86,15 +86,54 @@ std::string_view PageExtensionLabel(PageFacts& facts, const AnalysisTables* tabl
   return facts.extensionLabel;
 }
 
+PageCache::Settings PageCache::SettingsOf(const AnalysisTables* tables, int overrideMultiHome) {
+  Settings s;
+  s.site.assign(tables->HomePageURL, strnlen(tables->HomePageURL, sizeof tables->HomePageURL));
+  s.overrideMultiHome = overrideMultiHome;
+  for (const FilterString* page = tables->DefaultPages; page; page = page->next)
+    s.defaults.emplace_back(page->text ? page->text : "");
+  auto types = [](FileType* const* list, uint16_t count, std::vector<std::pair<std::string, uint32_t>>& into) {
+    for (uint16_t i = 0; list && i < count; ++i)
+      if (list[i])
+        into.emplace_back(std::string(list[i]->name, strnlen(list[i]->name, sizeof list[i]->name)), list[i]->kind);
+  };
+  types(tables->DocumentTypes, tables->DocumentTypesCount, s.documents);
+  types(tables->DownloadTypes, tables->DownloadTypesCount, s.downloads);
+  return s;
+}
+
 bool PageCache::SameSettings(const AnalysisTables* tables, int overrideMultiHome) const {
   const Settings& s = settings_;
-  return settingsKnown_ && s.overrideMultiHome == overrideMultiHome && s.defaults == tables->DefaultPages &&
-         s.documents == tables->DocumentTypes && s.documentCount == tables->DocumentTypesCount &&
-         s.downloads == tables->DownloadTypes && s.downloadCount == tables->DownloadTypesCount &&
+  const Lists& l = lists_;
+  return bound_ && s.overrideMultiHome == overrideMultiHome && l.defaults == tables->DefaultPages &&
+         l.documents == tables->DocumentTypes && l.documentCount == tables->DocumentTypesCount &&
+         l.downloads == tables->DownloadTypes && l.downloadCount == tables->DownloadTypesCount &&
          // The site text with its terminator: it came from this field, so
          // the compare stays inside it.
          s.site.size() < sizeof tables->HomePageURL &&
          textscan::SameBytes(s.site.c_str(), tables->HomePageURL, s.site.size() + 1);
+}
+
+void PageCache::Bind(const AnalysisTables* tables, int overrideMultiHome) {
+  Settings now = SettingsOf(tables, overrideMultiHome);
+  if (settingsKnown_ && now == settings_) {
+    // The rows belonged to other tables, and an extension label may point
+    // into their default-page list.
+    for (const Slot& slot : slots_) {
+      if (!slot.entry) continue;
+      PageFacts& facts = slot.entry->facts;
+      std::fill(std::begin(facts.items), std::end(facts.items), RowHint{});
+      facts.extensionKnown = false;
+      facts.extensionLabel = {};
+    }
+  } else {
+    Forget();
+    settings_ = std::move(now);
+    settingsKnown_ = true;
+  }
+  lists_ = Lists{tables->DefaultPages, tables->DocumentTypes, tables->DownloadTypes, tables->DocumentTypesCount,
+                 tables->DownloadTypesCount};
+  bound_ = true;
 }
 
 // Entries are dropped with their chunks, unrun.
@@ -113,6 +152,7 @@ void PageCache::Forget() {
   Restart(false);
   std::vector<Slot>().swap(slots_);
   settingsKnown_ = false;
+  bound_ = false;
   resting_ = 0;
 }
 
@@ -206,13 +246,7 @@ PageFacts* PageCache::Classify(const AnalysisTables* tables, int overrideMultiHo
     if (resting_) --resting_;
     return Build(tables, overrideMultiHome, hit, ftp, scratch, scratchFacts_);
   }
-  if (!SameSettings(tables, overrideMultiHome)) {
-    Forget();
-    settings_ = Settings{tables->HomePageURL,        overrideMultiHome,          tables->DefaultPages,
-                         tables->DocumentTypes,      tables->DownloadTypes,      tables->DocumentTypesCount,
-                         tables->DownloadTypesCount};
-    settingsKnown_ = true;
-  }
+  if (!SameSettings(tables, overrideMultiHome)) Bind(tables, overrideMultiHome);
   const std::string_view url = key.url, server = key.server;
   const bool keyFtp = key.ftp;
   const uint32_t hash = key.hash;

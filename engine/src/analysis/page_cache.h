@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hit_classify.h"
@@ -87,6 +88,10 @@ class PageCache {
                       PageNameScratch& scratch);
   // Drops every entry (the settings the facts came from are going).
   void Forget();
+  // Parts the entries from the tables at hand, whose lists are going: the
+  // next Classify compares the settings of its tables by content and keeps
+  // the entries when they are the same, without the rows they held.
+  void Unbind() { bound_ = false; }
   size_t size() const { return count_; }
 
   static constexpr size_t kMaxEntries = 1 << 15;
@@ -106,15 +111,26 @@ class PageCache {
     PageFacts facts;
     const char* server() const { return facts.url + urlLength + 1; }
   };
+  // The page-name settings by content, to compare with tables made later.
   struct Settings {
     std::string site;
     int overrideMultiHome = 0;
+    std::vector<std::string> defaults;
+    std::vector<std::pair<std::string, uint32_t>> documents, downloads;
+    bool operator==(const Settings&) const = default;
+  };
+  // Where the tables at hand hold those lists: compared on every hit.
+  struct Lists {
     const void* defaults = nullptr;
     const void* documents = nullptr;
     const void* downloads = nullptr;
     uint16_t documentCount = 0, downloadCount = 0;
   };
+  static Settings SettingsOf(const AnalysisTables* tables, int overrideMultiHome);
   bool SameSettings(const AnalysisTables* tables, int overrideMultiHome) const;
+  // Takes the tables' settings: the entries stay when their content is what
+  // they were made with, else go.
+  void Bind(const AnalysisTables* tables, int overrideMultiHome);
   // Drops the entries; their chunks stay for the next ones when asked.
   void Restart(bool keepChunks);
   PageFacts* Build(const AnalysisTables* tables, int overrideMultiHome, const RirRecord* hit, int ftp,
@@ -129,6 +145,8 @@ class PageCache {
 
   bool settingsKnown_ = false;
   Settings settings_;
+  bool bound_ = false;
+  Lists lists_;
   size_t count_ = 0;
   std::vector<Slot> slots_;  // open addressing, at most half full
   std::vector<std::unique_ptr<char[]>> chunks_;

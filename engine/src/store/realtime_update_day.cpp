@@ -50,7 +50,8 @@ std::string g_announcedDay;
 // The label indexes of the last saved day's tables, by table (the top-users
 // table last), and its run's text indexes, emptied: the next day's tables
 // start with their arrays, so a day's big indexes are not faulted in afresh
-// from nothing. Also the day's host-name answers, which hold while the
+// from nothing. Also the day's page facts, which hold while the page-name
+// settings do, and its host-name answers, which hold while the
 // engine texts do: a day meets most hosts of the day before. Held until the
 // update has no day left (ReleaseKeptDayIndexes).
 class KeptDayIndexes {

@@ -154,17 +154,22 @@ class Realtime : public ::testing::Test {
     return MasterRecord{};
   }
 
-  // The stored day, loaded into fresh tables.
-  Counts Stored(uint32_t start) {
+  // What read answers of the stored day, loaded into fresh tables.
+  template <class Read>
+  auto OfStored(uint32_t start, Read read) {
     AnalysisTables tables{};
     MasterDB* db = MasterDB_Open(profile, "prof", start, start, 1);
     MasterRecord record = Record(start);
-    EXPECT_EQ(LoadIntervalFile(&record, db, &tables), kIntervalLoaded);
+    const int loaded = LoadIntervalFile(&record, db, &tables);
+    EXPECT_EQ(loaded, kIntervalLoaded);
     MasterDB_Close(db);
-    Counts c = CountsOf(tables);
+    // Tables that did not load have no sections to read.
+    using Answer = decltype(read(static_cast<const AnalysisTables&>(tables)));
+    Answer answer = loaded == kIntervalLoaded ? read(static_cast<const AnalysisTables&>(tables)) : Answer{};
     FreeTemplateTables(&tables.Template);
-    return c;
+    return answer;
   }
+  Counts Stored(uint32_t start) { return OfStored(start, CountsOf); }
 
   // One analysis of the whole log over the day.
   Counts Whole(uint32_t start) {

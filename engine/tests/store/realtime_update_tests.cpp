@@ -2,12 +2,15 @@
 // stores ends with the same counts as one analysis of the whole log, a
 // cancelled pass and a failed day save leave what is stored as it was, and
 // a profile without real-time work answers "up to date" at once; a day's
-// host names are classified with the client texts of its own time.
+// host names and page names are worked out with the texts and settings of
+// its own time.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "engine_text_cache.h"
+#include "quillan_profile_file.h"
+#include "report_language_paths.h"
 #include "realtime_fixture.h"
 
 namespace {
@@ -172,14 +175,7 @@ TEST_F(Realtime, TheNextDayClassifiesHostsWithTheTextsOfItsTime) {
   EXPECT_EQ(Catch(), "6");
 
   auto companies = [&](uint32_t start) {
-    AnalysisTables tables{};
-    MasterDB* db = MasterDB_Open(profile, "prof", start, start, 1);
-    MasterRecord record = Record(start);
-    EXPECT_EQ(LoadIntervalFile(&record, db, &tables), kIntervalLoaded);
-    MasterDB_Close(db);
-    std::set<std::string> labels = StoredLabels(tables, SECTION_TopCompanies);
-    FreeTemplateTables(&tables.Template);
-    return labels;
+    return OfStored(start, [](const AnalysisTables& t) { return StoredLabels(t, SECTION_TopCompanies); });
   };
   EXPECT_EQ(companies(kDay), std::set<std::string>{"example.de"});
   EXPECT_EQ(companies(kNextDay), std::set<std::string>{"www.example.de"});
@@ -187,6 +183,53 @@ TEST_F(Realtime, TheNextDayClassifiesHostsWithTheTextsOfItsTime) {
   RIR_DeRegister(other);
   Engine_SetResourceInstance(GetModuleHandleA(nullptr));
   FreeLibrary(base);
+  EXPECT_EQ(g_errors, 0);
+}
+
+// A day's page facts go on to the next day of an update only while they
+// would come out the same: a page-name setting edited between the days
+// (the profile's default pages or site URL, the module's document types)
+// names the next day's pages anew.
+TEST_F(Realtime, TheNextDayNamesPagesWithTheSettingsOfItsTime) {
+  Append(ClfLine("192.0.2.1", kDay + 60, "/docs/index.html") + ClfLine("192.0.2.2", kNextDay + 60, "/docs/index.html") +
+         ClfLine("192.0.2.3", kNextDay + 120, "/c.html"));  // the newest second waits
+  strcpy(profile->szFileExt, "wlp");
+  const std::string moduleIni = ReportFiles_ModuleIniPath();
+  struct Case {
+    const char* name;
+    void (*edit)(AnalysisProfile*, const std::string& moduleIni);
+    std::map<std::string, uint32_t> nextDay;
+  } cases[] = {
+      {"default pages", [](AnalysisProfile* p, const std::string&) { strcpy(p->HomePageDefaults, "index.html"); },
+       {{"/docs/", 1}}},
+      {"site URL",
+       [](AnalysisProfile* p, const std::string&) { strcpy(p->HomePageBaseDir, "http://www.example.com/"); },
+       {{"http://www.example.com/docs/index.html", 1}}},
+      {"document types",
+       [](AnalysisProfile*, const std::string& ini) {
+         WritePrivateProfileStringA("Defaults", "DocumentTypes", "txt", ini.c_str());
+       },
+       {}},
+  };
+  auto documents = [&](uint32_t start) {
+    return OfStored(start, [](const AnalysisTables& t) { return CountsOf(t).documents; });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteRealtimeDatabaseFiles(profile);
+    profile->HomePageDefaults[0] = '\0';
+    profile->HomePageBaseDir[0] = '\0';
+    ASSERT_EQ(RIR_UpdateCyberEntry(profile), 0);
+    WritePrivateProfileStringA("Defaults", "DocumentTypes", "html", moduleIni.c_str());
+    Append("");  // the log span the module keeps
+    EXPECT_EQ(RIR_UpdateRealtime(&host, profile, Progress), static_cast<DWORD>(REALTIME_CALL_AGAIN));
+    c.edit(profile, moduleIni);
+    ASSERT_EQ(RIR_UpdateCyberEntry(profile), 0);
+    EXPECT_EQ(Catch(), "6");
+    EXPECT_EQ(documents(kDay), (std::map<std::string, uint32_t>{{"/docs/index.html", 1}}));
+    EXPECT_EQ(documents(kNextDay), c.nextDay);
+  }
+  WritePrivateProfileStringA("Defaults", "DocumentTypes", nullptr, moduleIni.c_str());
   EXPECT_EQ(g_errors, 0);
 }
 
