@@ -186,6 +186,11 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   const std::string collecting =
       CheckedFormat(LoadEngineString(5673), "Collecting data for %s, %d lines processed.");
   StatusForUpdate forward(status);
+  // What the days hand on to a next day goes when the build ends, as at
+  // the end of an update: nothing here comes back for it.
+  struct ReleaseKept {
+    ~ReleaseKept() { ReleaseKeptDayIndexes(); }
+  } releaseKept;
   for (uint32_t i = f; i <= l; ++i) {
     MasterDB_SeekRecord(db, i);
     if (!MasterDB_ReadRecord(db, &record)) break;
