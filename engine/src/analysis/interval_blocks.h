@@ -12,8 +12,9 @@
  * not know its table, so the list is the engine's, behind a lock.
  *
  * Whatever reads or frees a block settles the waiting counts first
- * (SettleWaitingCounts); table_items.cpp and, for a table freed whole,
- * table_memory.cpp are the only callers.
+ * (SettleWaitingCounts); table_items.cpp, table_memory.cpp (a table freed
+ * whole) and the day file's writer (its blocks read ahead) are the only
+ * callers.
  */
 #ifndef QUILLAN_INTERVAL_BLOCKS_H
 #define QUILLAN_INTERVAL_BLOCKS_H
