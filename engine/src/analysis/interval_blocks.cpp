@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -41,9 +42,14 @@ struct Pool {
   char* next = nullptr;  // the last piece's unused rest
   char* end = nullptr;
   bool zero = false;     // the last piece is a fresh one
-  char* freed = nullptr;  // blocks given back, linked through their first bytes
+  // Blocks given back, kept apart from them: a table freed whole would
+  // otherwise write into every one of its blocks, each a cache miss. Room
+  // for every block of the pieces is reserved with the piece, so giving
+  // one back never allocates.
+  std::vector<char*> freed;
   size_t out = 0;
 };
+constexpr size_t kBlocksPerPiece = kTableBlockBytes / kBlockBytes;
 Pool g_pool;
 
 // Under g_lock.
@@ -62,14 +68,17 @@ void AddWaiting() {
 IntervalCell* NewIntervalBlock() {
   std::lock_guard<std::mutex> hold(g_lock);
   Pool& p = g_pool;
-  char* block = p.freed;
+  char* block = nullptr;
   bool zero = false;
-  if (block) {
-    memcpy(&p.freed, block, sizeof p.freed);
+  if (!p.freed.empty()) {
+    block = p.freed.back();
+    p.freed.pop_back();
   } else {
     if (p.next == p.end) {
       try {
         p.pieces.reserve(p.pieces.size() + 1);
+        size_t room = (p.pieces.size() + 1) * kBlocksPerPiece;
+        if (p.freed.capacity() < room) p.freed.reserve(std::max(room, 2 * p.freed.capacity()));
       } catch (...) {
         return nullptr;
       }
@@ -91,19 +100,29 @@ IntervalCell* NewIntervalBlock() {
 }
 
 void FreeIntervalBlock(IntervalCell* block) {
-  if (!block) return;
+  if (block) FreeIntervalBlocks(&block, 1);
+}
+
+void FreeIntervalBlocks(IntervalCell* const* blocks, unsigned count) {
+  if (!count) return;
   std::lock_guard<std::mutex> hold(g_lock);
-  // Its waiting counts would reach the block's next item.
+  // Their waiting counts would reach the blocks' next items.
   if (g_count.load(std::memory_order_relaxed)) AddWaiting();
   Pool& p = g_pool;
-  char* room = reinterpret_cast<char*>(block);
-  memcpy(room, &p.freed, sizeof p.freed);
-  p.freed = room;
-  if (--p.out) return;
+  unsigned freed = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (!blocks[i]) continue;
+    p.freed.push_back(reinterpret_cast<char*>(blocks[i]));
+    ++freed;
+  }
+  p.out -= freed;
+  if (p.out || !freed) return;
   for (char* piece : p.pieces) GiveTableBlock(piece);
   p.pieces.clear();
   p.pieces.shrink_to_fit();
-  p.next = p.end = p.freed = nullptr;
+  // Its room stays for the next table's blocks.
+  p.freed.clear();
+  p.next = p.end = nullptr;
 }
 
 void AddIntoBlockLater(IntervalCell* block, const uint8_t* slots, const IntervalCell* cells, unsigned count) {

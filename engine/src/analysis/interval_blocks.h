@@ -12,7 +12,9 @@
  * not know its table, so the list is the engine's, behind a lock.
  *
  * Whatever reads or frees a block settles the waiting counts first
- * (SettleWaitingCounts); table_items.cpp is the only caller.
+ * (SettleWaitingCounts); table_items.cpp, table_memory.cpp (a table freed
+ * whole) and the day file's writer (its blocks read ahead) are the only
+ * callers.
  */
 #ifndef QUILLAN_INTERVAL_BLOCKS_H
 #define QUILLAN_INTERVAL_BLOCKS_H
@@ -25,6 +27,8 @@
 IntervalCell* NewIntervalBlock();
 /* Gives a block back; its waiting counts are settled first. */
 void FreeIntervalBlock(IntervalCell* block);
+/* The same for `count` blocks under one taking of the lock. */
+void FreeIntervalBlocks(IntervalCell* const* blocks, unsigned count);
 /* Adds cells[i] into block[slots[i]] for i below count, now or later. */
 void AddIntoBlockLater(IntervalCell* block, const uint8_t* slots, const IntervalCell* cells, unsigned count);
 /* Every waiting count into its block. */

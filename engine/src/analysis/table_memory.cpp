@@ -7,12 +7,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "engine_hooks.h"
+#include "interval_blocks.h"
 #include "page_prefault.h"
 #include "table_side_state.h"
 #include "text_scan.h"
@@ -199,6 +201,7 @@ struct TableMemory {
   // Rooms given back (labels, detail arrays) by size class, linked through
   // their first bytes.
   char* dropped[kReusedClasses + 1] = {};
+  bool retiring = false;  // RetireTableRooms
   size_t firstOffset = g_tables.fetch_add(1, std::memory_order_relaxed) % kColours * kCacheLine;
 };
 
@@ -328,7 +331,11 @@ void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wante
 void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes) {
   if (!room) return;
   if (!OwnRoom(table, room)) return free(room);
-  DropRoom(table->Memory, static_cast<char*>(room), RoomClass(bytes ? bytes : 1));
+  if (!table->Memory->retiring) DropRoom(table->Memory, static_cast<char*>(room), RoomClass(bytes ? bytes : 1));
+}
+
+void RetireTableRooms(SummaryTable* table) {
+  if (table && table->Memory) table->Memory->retiring = true;
 }
 
 void FreeTableItems(SummaryTable* table) {
@@ -338,15 +345,26 @@ void FreeTableItems(SummaryTable* table) {
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
     if (used > table->ChunkSize) used = table->ChunkSize;
+    // The interval blocks go back a batch at a time: one taking of their
+    // lock instead of one per item.
+    IntervalCell* blocks[256];
+    unsigned held = 0;
     for (uint32_t i = 0; i < used; ++i) {
       NameTable* item = table->ItemArray[i];
       if (!item) continue;
-      ReleaseIntervals(item);
+      if (HasIntervalBlock(item->vxIntervals)) {
+        if (held == std::size(blocks)) {
+          FreeIntervalBlocks(blocks, held);
+          held = 0;
+        }
+        blocks[held++] = item->vxIntervals.dense;
+      }
       // Only items and labels that a caller made itself go one by one.
       if (!memory || !memory->labels.Holds(item->vxString)) free(item->vxString);
       if (!memory || !memory->items.Holds(item)) free(item);
       table->ItemArray[i] = nullptr;
     }
+    FreeIntervalBlocks(blocks, held);
   }
   if (memory) {
     memory->items.FreeAll();

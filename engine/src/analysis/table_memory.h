@@ -41,6 +41,10 @@ void ReleaseTableLabel(SummaryTable* table, char* label);
 void* NewDetailRoom(SummaryTable* table, size_t bytes);
 void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wanted);
 void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes);
+/* The table is about to be freed whole (FreeTableItems): rooms given back
+   from now on go with its memory instead of waiting for reuse, so freeing
+   its items' detail arrays does not write into each of them. */
+void RetireTableRooms(SummaryTable* table);
 /* Frees every item and label of the table, its two arrays and its label
    index; the counts stay as they were. The items' detail arrays go first
    (FreeEntryArray, FreeSectionDetailArrays). */

@@ -341,24 +341,35 @@ unsigned KeyByte(const Keyed& entry, unsigned at) {
 }
 
 // Sorts [entries, entries + n) by their key bytes from `at` on, most
-// significant first, each byte into its 256 groups; a group those bytes
-// leave tied, or too small to be worth a pass, goes to `less`, the whole
-// order. The key bytes order as `less` does, so the result is the one
-// `less` alone gives, but each pass reads an entry once where a comparison
-// sort compares it some fifteen times. `spare` holds n entries.
-template <typename Keyed, typename Less>
-void SpreadSort(Keyed* entries, Keyed* spare, size_t n, unsigned at, const Less& less) {
-  for (; at < 16 && n >= kSpreadGroupMin; ++at) {
+// significant first, each byte into its 256 groups; a group too small to be
+// worth a pass goes to `less`, the whole order. A group whose sixteen key
+// bytes all tie is keyed afresh from the next sixteen bytes of its labels
+// (deeper(entries, n)), where they go on, and spread again: labels that
+// share a long start (addresses of one site) are then read once per
+// sixteen bytes, not once per comparison. The key bytes order as `less`
+// does, so the result is the one `less` alone gives, but each pass reads an
+// entry once where a comparison sort compares it some fifteen times.
+// `spare` holds n entries.
+template <typename Keyed, typename Less, typename Deeper>
+void SpreadSort(Keyed* entries, Keyed* spare, size_t n, unsigned at, const Less& less, const Deeper& deeper) {
+  while (n >= kSpreadGroupMin) {
+    if (at == 16) {
+      if (!deeper(entries, n)) break;
+      at = 0;
+    }
     uint32_t count[256] = {};
     for (size_t i = 0; i < n; ++i) ++count[KeyByte(entries[i], at)];
-    if (count[KeyByte(entries[0], at)] == n) continue;  // a byte all share splits nothing
+    if (count[KeyByte(entries[0], at)] == n) {  // a byte all share splits nothing
+      ++at;
+      continue;
+    }
     uint32_t end[256];
     uint32_t sum = 0;
     for (unsigned b = 0; b < 256; ++b) end[b] = sum += count[b];
     for (size_t i = n; i-- > 0;) spare[--end[KeyByte(entries[i], at)]] = entries[i];
     std::copy(spare, spare + n, entries);
     for (unsigned b = 0, from = 0; b < 256; from += count[b++])
-      if (count[b] > 1) SpreadSort(entries + from, spare + from, count[b], at + 1, less);
+      if (count[b] > 1) SpreadSort(entries + from, spare + from, count[b], at + 1, less, deeper);
     return;
   }
   std::sort(entries, entries + n, less);
@@ -383,19 +394,35 @@ void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
   for (uint32_t item : pending_) {
     const char* label = LabelOf(table, item);
     uint64_t key = label_keys::OrderKey(label);
-    keyed.push_back(SortKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, label, item});
+    keyed.push_back(SortKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, label, item, 0});
   }
+  // Entries compared are keyed from the same depth.
   auto less = [&](const SortKey& a, const SortKey& b) {
     int order = label_keys::CompareKeyedLabels(a.key, a.next, b.key, b.next,
-                                               [&] { return std::make_pair(a.label, b.label); });
+                                               [&] { return std::make_pair(a.label + a.depth, b.label + b.depth); });
     if (order) return order < 0;
     return table->ItemArray[a.item]->vxTopFlag && !table->ItemArray[b.item]->vxTopFlag;
+  };
+  // Entries whose sixteen key bytes tie, keyed from the labels' next
+  // sixteen bytes; false when the labels end within the keys (they are
+  // alike then).
+  auto deeper = [](SortKey* entries, size_t n) {
+    if (!(entries[0].next & 0xFF)) return false;
+    for (size_t i = 0; i < n; ++i) {
+      SortKey& entry = entries[i];
+      entry.depth += 16;
+      // Bytes depth to depth + 15, as NextOrderKey gives bytes 8 to 15.
+      const char* rest = entry.label + entry.depth - 8;
+      entry.key = label_keys::NextOrderKey(rest);
+      entry.next = (entry.key & 0xFF) ? label_keys::NextOrderKey(rest + 8) : 0;
+    }
+    return true;
   };
   bool spread = false;
   if (keyed.size() >= kSpreadFrom) {
     try {
       sortSpare_.resize(keyed.size());
-      SpreadSort(keyed.data(), sortSpare_.data(), keyed.size(), 0, less);
+      SpreadSort(keyed.data(), sortSpare_.data(), keyed.size(), 0, less, deeper);
       spread = true;
     } catch (const std::bad_alloc&) {
     }

@@ -102,13 +102,16 @@ class TopListIndex {
   // takes the label later is made from the entry itself, never beside it).
   enum : uint8_t { kInArray = 1, kPending = 2, kQueued = 4, kTwin = 8 };
 
-  // A new entry's place in the sort: numbers made from the label's first
-  // sixteen bytes, the rest of the label only where those tie.
+  // A new entry's place in the sort: numbers made from sixteen bytes of
+  // the label from `depth` on (its first sixteen, further ones only among
+  // entries whose earlier bytes tie), the rest of the label only where
+  // those tie.
   struct SortKey {
     uint64_t key;
-    uint64_t next;  // 0 unless the label reaches past its first eight bytes
+    uint64_t next;  // 0 unless the label reaches past the key's first eight bytes
     const char* label;
     uint32_t item;
+    uint32_t depth;
   };
   bool Less(const SummaryTable* table, uint32_t a, uint32_t b) const;
   void SortPending(const SummaryTable* table, bool keepRoom);

@@ -42,6 +42,7 @@ void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool
 }
 
 void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
+  RetireTableRooms(table);
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
     if (used > table->ChunkSize) used = table->ChunkSize;

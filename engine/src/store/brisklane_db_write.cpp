@@ -20,6 +20,7 @@
 // path entry (11) holds u32 steps and is stored with its count doubled, so
 // that every block is count x 2 bytes.
 #include <stdio.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <memory>
@@ -30,8 +31,10 @@
 #include "visit_book.h"
 #include "vx_win_file.h"
 #include "error_display.h"
+#include "interval_blocks.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -141,8 +144,10 @@ DetailForm FormOfSection(uint32_t section) {
   }
 }
 
+// The CRT's strlen goes byte by byte under Wine, and every label of a day
+// is measured here.
 uint32_t WriteCountedString(IntervalStream& out, const char* text) {
-  return text ? out.Put(text, strlen(text) + 1) : 0;
+  return text ? out.Put(text, textscan::FirstOfTerminated(text, SIZE_MAX) + 1) : 0;
 }
 
 uint32_t WriteTopNameArray(IntervalStream& out, const TopNameTable* entries, uint32_t count) {
@@ -204,12 +209,32 @@ const NameTable* ItemOf(const SummaryTable& table, uint32_t number) {
   return table.ItemArray[number];
 }
 
+// Rows whose interval blocks are read together before their records are
+// made: the blocks lie apart from their rows and from each other, and reads
+// that do not wait on one another wait for their misses together.
+constexpr uint32_t kWarmRows = 16;
+
+void WarmIntervalBlocks(const SummaryTable& table, uint32_t from, uint32_t to) {
+  uint32_t sum = 0;
+  for (uint32_t i = from; i < to; ++i) {
+    const NameTable* item = ItemOf(table, i);
+    if (!item || !HasIntervalBlock(item->vxIntervals)) continue;
+    const IntervalCell* cells = item->vxIntervals.dense;
+    // One cell of each cache line of the block.
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; s += 64 / sizeof(IntervalCell)) sum += cells[s].hits;
+  }
+  asm volatile("" : : "r"(sum));  // the reads are what is wanted
+}
+
 // The items of one table: labels, detail arrays, records. Answers the
 // offset of the first record, 0 when there are none.
 uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
   uint32_t used = table.vxCount + table.DeleteCount;
   if (!used) return 0;
   std::vector<uint32_t> labels(used), details(used);
+  // The items with a detail array, noted while their rows are at hand: a
+  // big table's rows are far out of the caches by the second pass.
+  std::vector<uint32_t> detailed;
   for (uint32_t i = 0; i < used; ++i) {
     const NameTable* item = ItemOf(table, i);
     if (!item) continue;
@@ -219,11 +244,12 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
       Engine_ShowError("Problem", text);
     }
     labels[i] = WriteCountedString(out, item->vxString);
+    if (item->vxTopNames && item->vxTopNamesCount) detailed.push_back(i);
   }
-  for (uint32_t i = 0; i < used; ++i)
-    if (const NameTable* item = ItemOf(table, i)) details[i] = WriteDetailArray(out, *item, form);
+  for (uint32_t i : detailed) details[i] = WriteDetailArray(out, *ItemOf(table, i), form);
 
   return PutRecords<NameTableRecord>(out, used, [&](uint32_t i, NameTableRecord* record) {
+    if (i % kWarmRows == 0) WarmIntervalBlocks(table, i, used - i < kWarmRows ? used : i + kWarmRows);
     if (const NameTable* item = ItemOf(table, i)) {
       NameTableToRecord(*item, labels[i], details[i], record);
       if (!details[i]) record->vxTopNamesCount = 0;
@@ -249,6 +275,9 @@ SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, De
 }  // namespace
 
 int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* templateOffset) {
+  // The blocks are read ahead of their items (WarmIntervalBlocks), so no
+  // count may still be on its way into them.
+  SettleWaitingCounts();
   IntervalStream out(file, sizeof(IntervalFileHeader));
   uint32_t count = summary->TopTablesPtr ? summary->TopTablesCount : 0;
   if (count > REPORT_SECTION_COUNT) count = REPORT_SECTION_COUNT;

@@ -209,8 +209,9 @@ TEST(TopItems, NewItemsAreSortedByTheWholeLabel) {
 // The same for tables of a day's size, whose new items are first spread
 // by their sixteen key bytes and compared only within what those leave
 // tied: host addresses that share their first bytes, pages that share far
-// more, first bytes of every kind, and lengths around the eighth and
-// sixteenth bytes; each family alone and all in one table.
+// more (past the thirty-second byte, in either case), first bytes of every
+// kind, and lengths around the eighth, sixteenth and later key bytes; each
+// family alone and all in one table.
 TEST(TopItems, ManyNewItemsAreSortedByTheWholeLabel) {
   const std::vector<std::string (*)(int)> families = {
       [](int i) {
@@ -219,6 +220,11 @@ TEST(TopItems, ManyNewItemsAreSortedByTheWholeLabel) {
       [](int i) { return (i % 3 ? "/docs/v2/manual" : "/DOCS/V2/Manual_") + std::to_string(i) + ".html"; },
       [](int i) { return std::string(1, "a_\xE9Z0~\x80"[i % 7]) + "xYz"[i / 7 % 3] + "page" + std::to_string(i / 21); },
       [](int i) { return std::string(1 + i % 20, "aBc"[i % 3]) + std::to_string(i / 60); },
+      [](int i) {
+        return std::string(i % 2 ? "http://www.example.com/Shop/ITEMS/" : "http://www.example.com/shop/items/") +
+               std::string(i % 11, "xY"[i / 2 % 2]) + std::to_string(i / 3);
+      },
+      [](int i) { return std::string(10 + i % 40, "dEf"[i / 40 % 3]) + std::to_string(i / 120); },
   };
   std::vector<std::vector<std::string>> feeds;
   std::vector<std::string> all;
