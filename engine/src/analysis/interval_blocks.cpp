@@ -65,11 +65,14 @@ void AddWaiting() {
 
 }  // namespace
 
-IntervalCell* NewIntervalBlock() {
+namespace {
+
+// A block out of the pool, counted as out; *zero tells one all zero.
+char* TakeBlock(bool* zero) {
   std::lock_guard<std::mutex> hold(g_lock);
   Pool& p = g_pool;
   char* block = nullptr;
-  bool zero = false;
+  *zero = false;
   if (!p.freed.empty()) {
     block = p.freed.back();
     p.freed.pop_back();
@@ -92,10 +95,22 @@ IntervalCell* NewIntervalBlock() {
     }
     block = p.next;
     p.next += kBlockBytes;
-    zero = p.zero;
+    *zero = p.zero;
   }
-  if (!zero) memset(block, 0, kBlockBytes);
   ++p.out;
+  return block;
+}
+
+}  // namespace
+
+IntervalCell* NewIntervalBlock() {
+  bool zero = false;
+  char* block = TakeBlock(&zero);
+  if (!block) return nullptr;
+  // Cleared once the lock is given back: the unlock's interlocked operation
+  // waits for every store before it, and stores to a block that no cache
+  // holds take a miss each.
+  if (!zero) memset(block, 0, kBlockBytes);
   return reinterpret_cast<IntervalCell*>(block);
 }
 
