@@ -9,6 +9,8 @@
 #                      each program in turn for RUNS rounds (interleaved, for
 #                      a shared machine; which goes first alternates), its
 #                      files under realtime/base/.
+#   NOBUILD=1          takes the build as it is (a source edited while a
+#                      loop of rounds runs then changes nothing measured)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -20,7 +22,7 @@ bench_log "$lines"
 
 source "$root/scripts/env.sh"
 vx_install
-vx_build >/dev/null
+[ -n "${NOBUILD:-}" ] || vx_build >/dev/null
 vx_start_runtime
 
 work="$out/realtime"
