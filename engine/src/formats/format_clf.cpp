@@ -80,6 +80,106 @@ int ClosingQuote(const char* b, int i, int lineEnd) {
   }
 }
 
+// The blanks, quotes and rarer stops ('\\', '%', ']') of one line, as bits
+// found by one pass of 16-byte compares over the whole line before the
+// parser writes anything. A parser writes its terminators only behind the
+// place it scans from, so the bits ahead stay true while it cuts the fields,
+// and each search for the next field reads a word of bits, not the bytes
+// again from a call of its own. A line longer than kWords * 64 bytes, or one
+// whose buffer ends too soon for the pass, is searched byte by byte instead.
+class LineMarks {
+ public:
+  LineMarks(const char* b, int limit) : b_(b) {
+    for (int w = 0; w < kWords && (w + 1) * 64 <= limit; ++w) {
+      uint64_t ctrl = 0, blank = 0, quote = 0, rare = 0;
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + w * 64 + k * 16));
+        // Bytes 0..13 in one compare; the tabs and others among them are
+        // weeded out below.
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+        ctrl |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(low))} << (16 * k);
+        blank |= uint64_t{textscan::StopMask(v, ' ')} << (16 * k);
+        quote |= uint64_t{textscan::StopMask(v, '"')} << (16 * k);
+        rare |= uint64_t{textscan::StopMask(v, '\\', '%', ']')} << (16 * k);
+      }
+      for (; ctrl; ctrl &= ctrl - 1) {
+        const int at = w * 64 + __builtin_ctzll(ctrl);
+        if (!IsEol(b[at])) continue;
+        const uint64_t keep = (uint64_t{1} << (at - w * 64)) - 1;
+        blank_[w] = blank & keep;
+        quote_[w] = quote & keep;
+        rare_[w] = rare & keep;
+        end_ = at;
+        marked_ = true;
+        return;
+      }
+      blank_[w] = blank;
+      quote_[w] = quote;
+      rare_[w] = rare;
+    }
+    end_ = LineEndFast(b, 0, limit);
+  }
+
+  // Index of the line's first CR, LF or zero.
+  int end() const { return end_; }
+  // The first blank at or after i (at most end()), or end().
+  int Blank(int i) const { return marked_ ? Next<true, false, false>(i) : Scan(i, ' '); }
+  int BlankOrQuote(int i) const { return marked_ ? Next<true, true, false>(i) : Scan(i, ' ', '"'); }
+  int Quote(int i) const { return marked_ ? Next<false, true, false>(i) : Scan(i, '"'); }
+  // The first ch (one of the rare stops) at or after i, or end().
+  int Rare(int i, char ch) const {
+    if (!marked_) return Scan(i, ch);
+    for (i = Next<false, false, true>(i); i < end_ && b_[i] != ch; i = Next<false, false, true>(i + 1)) {
+    }
+    return i;
+  }
+  // Closing quote of a quoted field whose text starts at i, as ClosingQuote.
+  int Closing(int i) const {
+    if (!marked_) return ClosingQuote(b_, i, end_);
+    for (;;) {
+      i = Next<false, true, true>(i);
+      if (i == end_ || b_[i] == '"') return i;
+      if (b_[i] != '\\') ++i;  // a '%' or ']'
+      else i += i + 1 == end_ ? 1 : 2;
+    }
+  }
+  // Whether [from, to) holds no rare stop and so, where it is a URL that is
+  // no longer than kMaxURLLength, needs no cleaning.
+  bool PlainURL(int from, int to) const {
+    return marked_ && to - from <= kMaxURLLength && Next<false, false, true>(from) >= to;
+  }
+
+ private:
+  static constexpr int kWords = 16;
+
+  template <typename... C>
+  int Scan(int i, C... stops) const {
+    return i < end_ ? FirstOnLine(b_, i, end_, stops...) : end_;
+  }
+
+  template <bool kBlank, bool kQuote, bool kRare>
+  uint64_t Bits(int w) const {
+    return (kBlank ? blank_[w] : 0) | (kQuote ? quote_[w] : 0) | (kRare ? rare_[w] : 0);
+  }
+  template <bool kBlank, bool kQuote, bool kRare>
+  int Next(int i) const {
+    if (i >= end_) return end_;
+    int w = i >> 6;
+    uint64_t bits = Bits<kBlank, kQuote, kRare>(w) & (~uint64_t{0} << (i & 63));
+    const int last = end_ >> 6;
+    while (!bits) {
+      if (++w > last) return end_;
+      bits = Bits<kBlank, kQuote, kRare>(w);
+    }
+    return w * 64 + __builtin_ctzll(bits);
+  }
+
+  const char* b_;
+  int end_ = 0;
+  bool marked_ = false;
+  uint64_t blank_[kWords], quote_[kWords], rare_[kWords];
+};
+
 char* ServerFromIdent(char* ident) {
   if (!*ident || (ident[0] == '-' && !ident[1]) || strchr(ident, '/')) return RirEmpty();
   return ident;
@@ -101,9 +201,10 @@ size_t CleanURL(char* url) {
 }
 
 // Cuts a quoted field whose opening quote is at q; returns the index after
-// the closing quote (or the line end).
-int CutQuoted(char* b, int q, int lineEnd, char** field) {
-  int close = ClosingQuote(b, q + 1, lineEnd);
+// the closing quote (or the line end). *closeAt: where the field ends.
+int CutQuoted(char* b, int q, const LineMarks& marks, char** field, int* closeAt = nullptr) {
+  int close = marks.Closing(q + 1);
+  if (closeAt) *closeAt = close;
   bool atEol = IsEol(b[close]);
   b[close] = '\0';
   *field = b + q + 1;
@@ -186,20 +287,19 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   char* b = record->lpBuffer;
   const int limit = static_cast<int>(record->dwBufferSize);
 
-  // Where the line ends, read before any terminator is written into it.
+  // Where the line ends and its stops, read before any terminator is
+  // written into it.
+  const LineMarks marks(b, limit);
   LineBounds line;
-  line.end = LineEndFast(b, 0, limit);
+  line.end = marks.end();
   line.next = NextLineStart(b, line.end);
 
   // 1-3: client, ident (a virtual host on some servers), user.
-  int e = FirstOnLine(b, 0, line.end, ' ');
+  int e = marks.Blank(0);
   if (IsEol(b[e])) return bad();
   record->lpszClientHost = b;
   int blank[3], blanks = 0;
-  for (int k = e; blanks < 3 && k < line.end; ++k) {
-    k += static_cast<int>(textscan::FirstOf(b + k, static_cast<size_t>(line.end - k), ' '));
-    if (k < line.end) blank[blanks++] = k;
-  }
+  for (int k = e; blanks < 3 && k < line.end; k = marks.Blank(k + 1)) blank[blanks++] = k;
   int dateOpen;
   if (blanks == 3 && b[blank[2] + 1] == '[') {
     for (int k : blank) b[k] = '\0';
@@ -228,7 +328,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   }
 
   // 4: [date], then perhaps an unquoted virtual host.
-  int close = FirstOnLine(b, dateOpen + 1, line.end, ']');
+  int close = marks.Rare(dateOpen + 1, ']');
   if (close == line.end) return bad();
   EndFieldAt(b, close);
   record->lpszDateTime = b + dateOpen + 1;
@@ -244,12 +344,12 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   // 5-7: "method URL protocol"
   if (b[i] != '"') return bad();
   int s = i + 1;
-  e = BlankOrEol(b, s);
+  e = marks.Blank(s);
   if (IsEol(b[e])) return bad();
   EndFieldAt(b, e);
   record->lpszMethod = b + s;
   s = SkipBlankRun(b, e) + 1;
-  int k = FirstOnLine(b, s, line.end, ' ', '"');
+  int k = marks.BlankOrQuote(s);
   if (IsEol(b[k])) return bad();
   if (b[k] == ' ' && k > s && b[k - 1] == ',') {
     if (!ParseCommaRequestTail(record, k - 1, s, dates)) return bad();
@@ -260,13 +360,12 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   const bool hasProtocol = b[k] == ' ';
   EndFieldAt(b, k);
   record->lpszURL = b + s;
-  size_t urlLen = CleanURL(record->lpszURL);
+  size_t urlLen = marks.PlainURL(s, k) ? static_cast<size_t>(k - s) : CleanURL(record->lpszURL);
   if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
   if (hasProtocol) {
     s = SkipBlankRun(b, k) + 1;
-    for (k = s;; ++k) {
+    for (k = marks.Quote(s);; k = marks.Quote(k + 1)) {
       if (IsEol(b[k])) return bad();
-      if (b[k] != '"') continue;
       if (!IsGraphic(b[k + 1])) break;
       s = k + 1;  // a quote inside the request: the protocol starts after it
     }
@@ -276,14 +375,14 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
 
   // 8-9: status and bytes.
   s = SkipBlankRun(b, k) + 1;
-  e = BlankOrEol(b, s);
+  e = marks.Blank(s);
   if (IsEol(b[e])) return bad();
   EndFieldAt(b, e);
   record->lpszStatus = b + s;
   s = e + 1;
   while (!IsEol(b[s]) && !IsDigit(b[s]) && b[s] != '-') ++s;
   if (IsEol(b[s])) return bad();
-  e = BlankOrEol(b, s);
+  e = marks.Blank(s);
   record->lpszBytesSent = b + s;
 
   // 10-12: whatever the server appended.
@@ -348,8 +447,9 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   }
 
   if (next == Next::Referrer) {
-    int after = CutQuoted(b, fieldsEnd, line.end, &record->lpszReferrer);
-    CleanURL(record->lpszReferrer);
+    int close;
+    int after = CutQuoted(b, fieldsEnd, marks, &record->lpszReferrer, &close);
+    if (!marks.PlainURL(fieldsEnd + 1, close)) CleanURL(record->lpszReferrer);
     fieldsEnd = after;
     if (after < line.end) {
       fieldsEnd = SkipBlankRun(b, after - 1) + 1;
@@ -357,11 +457,11 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
     }
   }
   if (next == Next::Browser) {
-    int after = CutQuoted(b, fieldsEnd, line.end, &record->lpszUserAgent);
+    int after = CutQuoted(b, fieldsEnd, marks, &record->lpszUserAgent);
     fieldsEnd = after;
     if (after < line.end) {
       int q = SkipBlankRun(b, after - 1) + 1;
-      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, line.end, &record->lpszCookie);
+      if (b[q] == '"') fieldsEnd = CutQuoted(b, q, marks, &record->lpszCookie);
     }
   }
 
