@@ -338,11 +338,11 @@ void RewriteDynamicPageURL(RirRecord* record) {
   }
 }
 
-int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates) {
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength) {
   RewriteDynamicPageURL(record);
   if (!ParseRecordDateTime(dates, formatCode, record)) return 0;
   if (!ParseHttpMethod(record, record->lpszMethod)) return 0;
-  RirRecord_FillDefaults(record);
+  RirRecord_FillDefaults(record, clientLength);
   RirRecord_Finish(record);
   return 1;
 }

@@ -58,7 +58,8 @@ void RirRecord_FillDefaults(RirRecord* record, size_t clientLength = kClientUnme
 void RirRecord_Finish(RirRecord* record);
 // The common end of the parsers of formats 2 to 5 and 12: URL rewrite, date
 // (by the read's date state), method, defaults, finishing. 1 good, 0 bad line.
-int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates);
+// clientLength as for RirRecord_FillDefaults.
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength = kClientUnmeasured);
 // Rewrites a dynamic-page URL (".../dbml.exe?template=/x.dbm&a=1" -> "/x.dbm?a=1")
 // unless DisableColdFusion is set.
 void RewriteDynamicPageURL(RirRecord* record);

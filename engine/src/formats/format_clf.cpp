@@ -301,8 +301,10 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   int blank[3], blanks = 0;
   for (int k = e; blanks < 3 && k < line.end; k = marks.Blank(k + 1)) blank[blanks++] = k;
   int dateOpen;
+  size_t clientLength = kClientUnmeasured;
   if (blanks == 3 && b[blank[2] + 1] == '[') {
     for (int k : blank) b[k] = '\0';
+    clientLength = static_cast<size_t>(blank[0]);
     record->lpszServer = ServerFromIdent(b + blank[0] + 1);
     char* user = b + blank[1] + 1;
     record->lpszUserName = *user ? DashOrText(user) : RirEmpty();
@@ -475,7 +477,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   if (fieldsEnd < line.end) ParsePipeTail(b, fieldsEnd, line.end, record);
   b[line.end] = '\0';
 
-  if (!RirRecord_CommonEnd(record, 2, dates)) return bad();
+  if (!RirRecord_CommonEnd(record, 2, dates, clientLength)) return bad();
   return BytesUsed(record, used);
 }
 

@@ -47,24 +47,46 @@ bool IsUsableOrder(int code) { return code == 8 || code == 9 || code == 10 || co
 // The fields of "10/Oct/1998:13:55:36 -0700" or "Tue, 10 Mar 1998 10:00:00 +0100".
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
+uint64_t Word(const char* p) {
+  uint64_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether text holds the 27 bytes of last (its terminator included) but for
+// the seconds' two bytes, by word loads; text must have 27 readable bytes.
+// The last text has no zero before its end, so a shorter text differs.
+bool SameMinuteBytes(const char* text, const char* last) {
+  constexpr uint64_t kNotSeconds = ~uint64_t{0xFFFF0000};  // bytes 18 and 19 of the word at 16
+  return Word(text) == Word(last) && Word(text + 8) == Word(last + 8) &&
+         ((Word(text + 16) ^ Word(last + 16)) & kNotSeconds) == 0 && (Word(text + 19) ^ Word(last + 19)) >> 8 == 0;
+}
+
 // "10/Oct/1998:13:55:36 -0700" exactly, as nearly every common-log line has
 // it, read at fixed places with the token walk's results: 1 or 0 as
 // ReadCommonDate, -1 for any other text (the token walk then reads it).
-int ReadUsualCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
+// wide: 27 bytes of text can be read whatever its length.
+int ReadUsualCommonDate(LogDates::Minute& last, const char* text, bool wide, struct tm& tm, bool& fromUTC) {
   auto d = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
   if (last.valid) {
     // The minute of the last date: equal bytes but for two digits of
-    // seconds. The last text has no zero before its end, so the compare
-    // stops at a shorter text's end.
-    int i = 0;
-    for (; i < 26; ++i) {
-      if (i == 18 || i == 19) {
-        if (!d(i)) break;
-      } else if (text[i] != last.text[i]) {
-        break;
+    // seconds. The last text has no zero before its end, so the byte-wise
+    // compare stops at a shorter text's end.
+    bool same;
+    if (wide) {
+      same = SameMinuteBytes(text, last.text) && d(18) && d(19);
+    } else {
+      int i = 0;
+      for (; i < 26; ++i) {
+        if (i == 18 || i == 19) {
+          if (!d(i)) break;
+        } else if (text[i] != last.text[i]) {
+          break;
+        }
       }
+      same = i == 26 && text[26] == '\0';
     }
-    if (i == 26 && text[26] == '\0') {
+    if (same) {
       tm = last.fields;
       tm.tm_sec = TwoDigits(text + 18);
       fromUTC = last.fromUTC;
@@ -94,8 +116,8 @@ int ReadUsualCommonDate(LogDates::Minute& last, const char* text, struct tm& tm,
 }
 
 // Sets fromUTC when the zone is +0000 or missing.
-bool ReadCommonDate(LogDates::Minute& last, const char* text, struct tm& tm, bool& fromUTC) {
-  const int usual = ReadUsualCommonDate(last, text, tm, fromUTC);
+bool ReadCommonDate(LogDates::Minute& last, const char* text, bool wide, struct tm& tm, bool& fromUTC) {
+  const int usual = ReadUsualCommonDate(last, text, wide, tm, fromUTC);
   if (usual >= 0) return usual == 1;
   // The first ',' and the first '/', in one pass.
   const char* comma = nullptr;
@@ -287,9 +309,13 @@ int ParseRecordDateTime(LogDates& dates, int formatCode, RirRecord* record) {
   struct tm tm = {};
   bool fromUTC = false;
   switch (formatCode) {
-    case 2:
-      if (!ReadCommonDate(dates.minute, text, tm, fromUTC)) return 0;
+    case 2: {
+      // A date cut in the line buffer, whose zero slack follows the line.
+      const char* buffer = record->lpBuffer;
+      const bool wide = buffer && text >= buffer && text + 27 <= buffer + record->dwBufferSize;
+      if (!ReadCommonDate(dates.minute, text, wide, tm, fromUTC)) return 0;
       break;
+    }
     case 3:
       if (!ParseLogDate(text, Engine_Settings().engineDateOrder, dates.forcedOrder, &tm)) return 0;
       break;

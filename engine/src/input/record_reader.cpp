@@ -12,6 +12,7 @@
 #include "format_detect.h"
 #include "format_parsers.h"
 #include "record_blocks.h"
+#include "short_copy.h"
 #include "export_barrier.h"
 
 namespace {
@@ -140,10 +141,14 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
     if (good) {
       const char* server = rec->lpszServer;
       if (server && strcmp(server, "-") != 0) {
-        // strncpy's result, zero fill included, without Wine's byte-wise strncpy.
+        // strncpy's result, zero fill included, without Wine's byte-wise
+        // strncpy or a call for the fill (built aside: the text may lie in
+        // the field itself).
         const size_t n = TextLength(server, sizeof rec->szServerName - 1);
-        memcpy(rec->szServerName, server, n);
-        memset(rec->szServerName + n, 0, sizeof rec->szServerName - n);
+        char name[sizeof rec->szServerName];
+        ShortZero<sizeof name>(name);
+        ShortCopy(name, server, n);
+        memcpy(rec->szServerName, name, sizeof name);
       } else {
         rec->szServerName[0] = '\0';
       }
