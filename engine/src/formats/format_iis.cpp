@@ -48,6 +48,13 @@ void CopyOut(char* out, const char* text) {
 int NormalizeFtpOperation(RirRecord* rec) {
   char* m = rec->lpszMethod;
   if (!m || !*m) return 0;
+  // Nearly every line says GET, POST or HEAD in capitals: nothing to raise
+  // and no FTP word to find, without the CRT's toupper per character and two
+  // strstr calls.
+  if ((m[0] == 'G' && m[1] == 'E' && m[2] == 'T' && m[3] == '\0') ||
+      (m[0] == 'P' && m[1] == 'O' && m[2] == 'S' && m[3] == 'T' && m[4] == '\0') ||
+      (m[0] == 'H' && m[1] == 'E' && m[2] == 'A' && m[3] == 'D' && m[4] == '\0'))
+    return 2;
   for (char* p = m; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
   if (strstr(m, "SENT")) {
     strcpy(m, "GET");  // the text held "SENT": room enough
