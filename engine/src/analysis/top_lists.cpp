@@ -247,11 +247,10 @@ void FetchBytes(const void* start, size_t bytes) {
 
 // Visits end in date order, each long after its row was last touched, so
 // what the next three to end read is asked for ahead and the fetches overlap
-// the hits until then (a hit mostly ends one visit): the row three ahead
-// whole; of the one two ahead (whose row is in by then) its detail entries
-// and label; of the next one (whose entries are in) the rooms of its entries'
-// values, which their release writes, and through the owner the rows its end
-// counts in.
+// the work until then: the row three ahead whole; of the one two ahead
+// (whose row is in by then) its detail entries and label; of the next one
+// (whose entries are in) the rooms of its entries' values, which their
+// release writes, and through the owner the rows its end counts in.
 void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
   if (table->DateListTail < 0) return;
   const NameTable* next = table->ItemArray[table->DateListTail];
@@ -291,6 +290,7 @@ void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_
 bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopListIndex* index, uint32_t time,
                  uint32_t timeout, uint32_t topLimit) {
   bool ended = false;
+  bool endsVisits = finish == 1 && owner && owner->endVisit;
   int32_t newestTop = -1;
   while (table->DateListTail >= 0) {
     uint32_t oldest = static_cast<uint32_t>(table->DateListTail);
@@ -299,7 +299,7 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
     if (!(static_cast<uint32_t>(item->vxLastDateTime + timeout) < time)) break;
 
     _UnlinkItemFromList(table, oldest);
-    if (finish == 1 && owner && owner->endVisit) owner->endVisit(owner->context, oldest);
+    if (endsVisits) owner->endVisit(owner->context, oldest);
     FreeItemTopNames(table, oldest);
     Entries entries;
     if (!FindEntriesOf(table, index, oldest, &entries)) return false;
@@ -334,10 +334,11 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
     }
     if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
     ended = true;
+    // Visits often end behind another one in the same hit: the next one's
+    // reads are asked for after each end, so that none of them runs cold.
+    if (endsVisits) FetchNextToAge(table, owner);
   }
-  if (ended && finish == 1 && owner && owner->endVisit)
-    FetchNextToAge(table, owner);
-  else if (ended && topLimit != 0)
+  if (ended && !endsVisits && topLimit != 0)
     FetchNextToTop(table, index, newestTop);
   return true;
 }
