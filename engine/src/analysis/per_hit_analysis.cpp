@@ -84,8 +84,9 @@ int CountVisitor(HitState& s) {
   const char* cookie = record->lpszCookie && strcmp(record->lpszCookie, "-") != 0 ? record->lpszCookie : nullptr;
   uint32_t created = 0;
   WebTableOwner owner(tables);
-  uint32_t number = InsertTopItemEx(1, &created, &owner, tables->Template.TopUsersPtr, record->szHostName, cookie,
-                                    s.time, tables->CachedTime, 0, 0);
+  s.hostHash = TopListLabelHash(record->szHostName);
+  uint32_t number = InsertTopItemExHashed(1, &created, &owner, tables->Template.TopUsersPtr, record->szHostName,
+                                          cookie, s.hostHash, s.time, tables->CachedTime, 0);
   if (number == 0) return 0;
   SummaryTable* visitors = tables->Template.TopUsersPtr;
   s.visitor = visitors->ItemArray[number - 1];
@@ -230,9 +231,7 @@ int CountTopUser(HitState& s) {
     }
     if (!number) {
       WebTableOwner owner(s.tables);
-      number = s.topUserHashed
-                   ? InsertTopItemHashed(&owner, table, host, s.topUserHash, s.time, s.tables->MaxTopCount)
-                   : InsertTopItemEx(0, nullptr, &owner, table, host, nullptr, s.time, 0, 0, s.tables->MaxTopCount);
+      number = InsertTopItemHashed(&owner, table, host, s.hostHash, s.time, s.tables->MaxTopCount);
       if (!number) return 0;
     }
     item = table->ItemArray[number - 1];
@@ -257,8 +256,7 @@ void PrefetchItem(const void* item) {
 // large as the log's clients and so seldom in cache. Its hint is asked for
 // once the visitor is known, and the row once the hint is in: both fetches
 // from memory run beside the steps in between. A new visit of a client
-// without a kept row looks its host up: the look-up's slot is asked for now,
-// with the host hashed once for the look-up.
+// without a kept row looks its host up: the look-up's slot is asked for now.
 void PrefetchTopUserHint(HitState& s) {
   if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
   const auto& rows = s.caches->topUserRows;
@@ -267,8 +265,7 @@ void PrefetchTopUserHint(HitState& s) {
   const ClientRows* client = ClientRowsOf(s);
   const TopListIndex* index = Section(s.tables, SECTION_TopUsers)->Lookup;
   if (!client || client->topUser || !index) return;
-  s.topUserHash = index->Prefetch(s.record->szHostName);
-  s.topUserHashed = true;
+  index->PrefetchHashed(s.hostHash);
 }
 
 // A new visit starts from the row its client had last time (its slot was
@@ -285,7 +282,7 @@ void PrefetchTopUserRow(HitState& s) {
     if (!client->topUser) {
       const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
       const TopListIndex* index = table->Lookup;
-      const uint32_t guess = s.topUserHashed && index ? index->Guess(s.topUserHash) : TopListIndex::kNone;
+      const uint32_t guess = index ? index->Guess(s.hostHash) : TopListIndex::kNone;
       if (const NameTable* row = guess != TopListIndex::kNone ? RowAtNumber(table, guess + 1) : nullptr) {
         PrefetchItem(row);
         __builtin_prefetch(&row->vxString);

@@ -33,8 +33,7 @@ struct HitState {
   bool clientFound;
   bool clientKeyed;           // clientKey holds the client's key
   ClientIndex::Key clientKey;
-  bool topUserHashed;         // a new visit's host looked up in the top users: its index hash
-  uint32_t topUserHash;
+  uint32_t hostHash;          // the host's index hash (TopListLabelHash), for every table it labels
   bool referrerKeyed;         // referrerKey holds the referrer's key
   ReferrerIndex::Key referrerKey;
   ReferrerRows* referrer;     // the referrer's kept rows (ReferrerRowsOf)

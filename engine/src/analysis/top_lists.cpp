@@ -732,6 +732,13 @@ uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const c
   return number;
 }
 
+uint32_t InsertTopItemExHashed(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
+                               const char* label, const char* altLabel, uint32_t labelHash, uint32_t time,
+                               uint32_t timeout, uint32_t topLimit) {
+  if (table && table->Lookup) table->Lookup->PrefetchHashed(labelHash);
+  return AddItem(finish, newItem, owner, table, label, altLabel, time, timeout, topLimit, 0, &labelHash);
+}
+
 void CheckLinkList(const SummaryTable*, const char*) {}
 
 void _InsertLinkListItem(SummaryTable* table, uint32_t number) {

@@ -61,6 +61,12 @@ uint32_t InsertTopItemHashed(const TableOwner* owner, SummaryTable* table, const
    given, 1 when the row was created. */
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
                            uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem = nullptr);
+/* InsertTopItemEx for a label whose index hash the caller took
+   (TopListLabelHash): the label's slot is asked for from memory before the
+   ageing, so that its fetch overlaps it. */
+uint32_t InsertTopItemExHashed(int finish, uint32_t* newItem, const TableOwner* owner, SummaryTable* table,
+                               const char* label, const char* altLabel, uint32_t labelHash, uint32_t time,
+                               uint32_t timeout, uint32_t topLimit);
 
 /* Item number + 1 of the active item labelled `label` (not a top item), or
    0 when there is none; adds nothing and ages nothing. */

@@ -588,3 +588,9 @@ void TopListIndex::TopRemoved(uint32_t item) {
   topSeq_[item] = 0;
   --topLive_;
 }
+
+void TopListIndex::PrefetchHashed(uint32_t hash) const {
+  if (!slots_.empty()) __builtin_prefetch(&slots_[Home(hash, slots_.size() - 1)]);
+}
+
+uint32_t TopListLabelHash(const char* label) { return HashLabel(label); }

@@ -87,6 +87,11 @@ class TopListIndex {
   void TopInserted(const SummaryTable* table, uint32_t item);  // at the head
   void TopRemoved(uint32_t item);
 
+  // Prefetch for a hash the caller took already: every index hashes a
+  // label alike (TopListLabelHash), so one hash serves each table a text is
+  // looked up in.
+  void PrefetchHashed(uint32_t hash) const;
+
  private:
   // Eight bytes: a probe reads the label through the item only where the
   // whole hash (length byte included) matches, and the item is read after a
@@ -159,5 +164,8 @@ class TopListIndex {
   size_t topLive_ = 0;
   bool topKnown_ = false;
 };
+
+// The hash every index takes for `label` (TopListIndex::Prefetch's).
+uint32_t TopListLabelHash(const char* label);
 
 #endif /* QUILLAN_TOP_LISTS_INDEX_H */
