@@ -14,9 +14,15 @@
 #include "text_scan.h"
 
 void CompanyAnswers::Forget() {
+  Clear();
   decltype(answers)().swap(answers);
   file = INVALID_HANDLE_VALUE;
   size = -1;
+}
+
+void CompanyAnswers::Clear() {
+  answers.clear();
+  last = nullptr;
 }
 
 namespace {

@@ -32,8 +32,14 @@ struct CompanyAnswers {
     bool found;
     CompanyRecord record;
   };
+  using Entry = TextKeyedMap<Answer>::value_type;
   TextKeyedMap<Answer> answers;
+  // The entry answered last: numeric clients all ask for one key, and a
+  // new visit finds it again without hashing the domain. Null when none.
+  const Entry* last = nullptr;
   void Forget();
+  // Drops every answer.
+  void Clear();
 };
 
 // The rows a client was counted in at its last visit, kept for its next
@@ -128,6 +134,19 @@ struct AnalysisRunCaches {
   // The countries row of each two-letter code, by its letters: a new visit
   // counts there without a look-up (CountLabelHinted).
   RowHint countryItems[26 * 26] = {};
+  // A new visit's origin rows (CountLabelChecked): the visitors row of each
+  // kind of origin (AnalyzeVisitorOrigin) and the states row of each
+  // two-letter state.
+  uint32_t visitorKindItems[4] = {};
+  uint32_t stateItems[26 * 26] = {};
+  // The cities label of the last visit that had one, by the parts it was
+  // written from (the names come from the language), and its row.
+  struct CityLabel {
+    std::string city, state, country;
+    const void* language = nullptr;
+    std::string label;
+    uint32_t item = 0;
+  } cityLabel;
   // Item number + 1 of each label of the language or the server list in its
   // section (CountLabelChecked).
   uint32_t weekdayItems[7] = {};

@@ -106,27 +106,34 @@ namespace {
 
 constexpr size_t kMaxCompanyAnswers = 65536;
 
-bool LookupCompanyKept(CompanyAnswers& kept, HANDLE file, int64_t size, const char* domain, CompanyRecord* out) {
+// The kept answer for the domain, asked of the file when there is none;
+// null when the file has no record of it. `scratch` holds the record when
+// it cannot be kept.
+const CompanyRecord* LookupCompanyKept(CompanyAnswers& kept, HANDLE file, int64_t size, const char* domain,
+                                       CompanyRecord* scratch) {
   if (kept.file != file || kept.size != size) {
     kept.Forget();
     kept.file = file;
     kept.size = size;
   }
-  auto at = kept.answers.find(std::string_view(domain));
-  if (at == kept.answers.end()) {
-    CompanyAnswers::Answer answer{};
-    answer.found = LookupCompanyInFile(file, size, domain, &answer.record) != 0;
-    if (kept.answers.size() >= kMaxCompanyAnswers) kept.answers.clear();
-    try {
-      at = kept.answers.emplace(domain, answer).first;
-    } catch (...) {
-      if (answer.found) *out = answer.record;
-      return answer.found;
+  const std::string_view key(domain);
+  if (!kept.last || !kept.answers.key_eq()(kept.last->first, key)) {
+    auto at = kept.answers.find(key);
+    if (at == kept.answers.end()) {
+      CompanyAnswers::Answer answer{};
+      answer.found = LookupCompanyInFile(file, size, domain, &answer.record) != 0;
+      if (kept.answers.size() >= kMaxCompanyAnswers) kept.Clear();
+      try {
+        at = kept.answers.emplace(domain, answer).first;
+      } catch (...) {
+        if (!answer.found) return nullptr;
+        *scratch = answer.record;
+        return scratch;
+      }
     }
+    kept.last = &*at;
   }
-  if (!at->second.found) return false;
-  *out = at->second.record;
-  return true;
+  return kept.last->second.found ? &kept.last->second.record : nullptr;
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ const CompanyRecord* LookupVisitorCompany(HitState& s) {
   }
   HANDLE file = tables->CompanyFile;
   if (!file || file == INVALID_HANDLE_VALUE) return nullptr;
-  return LookupCompanyKept(s.caches->companies, file, tables->CompanyFileSize, domain, &record) ? &record : nullptr;
+  return LookupCompanyKept(s.caches->companies, file, tables->CompanyFileSize, domain, &record);
 }
 
 const char* CompanyCountry(const CompanyRecord* company) { return company ? company->Country : nullptr; }

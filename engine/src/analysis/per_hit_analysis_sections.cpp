@@ -500,14 +500,50 @@ int AnalyzeSuffix(HitState& s) {
 namespace {
 
 // Counts a new visit under its label; *kept (when given) receives the row.
-int CountVisitLabel(HitState& s, int section, const char* label, RowHint* kept) {
+// *checked, when given, is the row the label had last time
+// (CountLabelChecked).
+int CountVisitLabel(HitState& s, int section, const char* label, uint32_t* checked, RowHint* kept) {
   ClearEmpty(s, section);
   uint32_t number = 0;
-  NameTable* item = CountLabel(s.tables, section, label, &number);
+  NameTable* item = nullptr;
+  if (checked) {
+    item = CountLabelChecked(s.tables, section, label, checked);
+    number = *checked - 1;
+  } else {
+    item = CountLabel(s.tables, section, label, &number);
+  }
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, 1);
   if (kept) *kept = {number + 1, TableRowStamp(Section(s.tables, section))};
   return 1;
+}
+
+// "City, State, Country" (names of the language; without a state, "City,
+// Country"), written once for a run of visits from one city: the language's
+// names are found by a walk through its lists. Written into `buffer` when
+// it cannot be kept.
+const char* CityLabel(HitState& s, const char* city, const char* state, const char* country, char (&buffer)[300]) {
+  AnalysisRunCaches::CityLabel& kept = s.caches->cityLabel;
+  const ReportLanguage* language = s.tables->Language;
+  if (kept.language == language && !kept.label.empty() && kept.city == city && kept.state == state &&
+      kept.country == country)
+    return kept.label.c_str();
+  const char* countryName = LookupCountryName(language, country);
+  if (*state)
+    snprintf(buffer, sizeof buffer, "%s, %s, %s", city, LookupUSStateName(language, state), countryName);
+  else
+    snprintf(buffer, sizeof buffer, "%s, %s", city, countryName);
+  try {
+    kept.city = city;
+    kept.state = state;
+    kept.country = country;
+    kept.label = buffer;
+  } catch (const std::bad_alloc&) {
+    kept.label.clear();
+    return buffer;
+  }
+  kept.language = language;
+  return kept.label.c_str();
 }
 
 // The rows kept for the visitor's visit, null without a visitor number or
@@ -577,29 +613,30 @@ int AnalyzeVisitorOrigin(HitState& s) {
     if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
   }
   if (Selected(s, SECTION_TopVisitors)) {
-    const char* label;
-    if (!*country)
-      label = LegendText(tables, kLegendUnknown);
-    else if (anyHome)
-      label = LookupCountryName(tables->Language, home);
-    else if (domestic)
-      label = country;
-    else
-      label = LegendText(tables, kLegendInternational);
-    if (!CountVisitLabel(s, SECTION_TopVisitors, label, rows ? &rows->visitors : nullptr)) return 0;
+    // By kind: unknown, every country home, domestic, international.
+    const int kind = !*country ? 0 : anyHome ? 1 : domestic ? 2 : 3;
+    const char* label = kind == 0   ? LegendText(tables, kLegendUnknown)
+                        : kind == 1 ? LookupCountryName(tables->Language, home)
+                        : kind == 2 ? country
+                                    : LegendText(tables, kLegendInternational);
+    if (!CountVisitLabel(s, SECTION_TopVisitors, label, &s.caches->visitorKindItems[kind],
+                         rows ? &rows->visitors : nullptr))
+      return 0;
   }
   const char* state = CompanyState(s.company);
-  if (Selected(s, SECTION_TopStates) && s.company && *state && (strcmp(country, "US") == 0 || strcmp(country, "CA") == 0))
-    if (!CountVisitLabel(s, SECTION_TopStates, state, rows ? &rows->states : nullptr)) return 0;
+  if (Selected(s, SECTION_TopStates) && s.company && *state && (strcmp(country, "US") == 0 || strcmp(country, "CA") == 0)) {
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    uint32_t* checked = letter(state[0]) && letter(state[1]) && !state[2]
+                            ? &s.caches->stateItems[(state[0] - 'A') * 26 + (state[1] - 'A')]
+                            : nullptr;
+    if (!CountVisitLabel(s, SECTION_TopStates, state, checked, rows ? &rows->states : nullptr)) return 0;
+  }
   const char* city = CompanyCity(s.company);
   if (Selected(s, SECTION_TopCities) && s.company && (domestic || anyHome) && *city && strcmp(city, "N/A") != 0) {
-    char label[300];
-    const char* countryName = LookupCountryName(tables->Language, country);
-    if (*state)
-      snprintf(label, sizeof label, "%s, %s, %s", city, LookupUSStateName(tables->Language, state), countryName);
-    else
-      snprintf(label, sizeof label, "%s, %s", city, countryName);
-    if (!CountVisitLabel(s, SECTION_TopCities, label, rows ? &rows->cities : nullptr)) return 0;
+    char buffer[300];
+    const char* label = CityLabel(s, city, state, country, buffer);
+    if (!CountVisitLabel(s, SECTION_TopCities, label, &s.caches->cityLabel.item, rows ? &rows->cities : nullptr))
+      return 0;
   }
   return 1;
 }
@@ -609,9 +646,13 @@ int AnalyzeCompany(HitState& s) {
   ClearEmpty(s, SECTION_TopCompanies);
   const char* label = s.record->szDomain;
   // A numeric client's domain is the client's own text for it, which its
-  // language library may translate: the client counts under its address.
-  if (strcmp(label, Engine_FixedTexts().numericIP.c_str()) == 0)
+  // language library may translate: the client counts under its address,
+  // whose hash the visitors' look-up took.
+  const uint32_t* labelHash = nullptr;
+  if (strcmp(label, Engine_FixedTexts().numericIP.c_str()) == 0) {
     label = s.record->szHostName[0] ? s.record->szHostName : "Unknown";
+    if (label == s.record->szHostName && s.visitor) labelHash = &s.hostHash;
+  }
   SummaryTable* table = Section(s.tables, SECTION_TopCompanies);
   RowHint* row = s.visitorNumber ? AnalysisRunCaches_Hint(s.caches->companyRows, s.visitorNumber - 1) : nullptr;
   uint32_t* kept = row ? &row->item : nullptr;
@@ -624,7 +665,8 @@ int AnalyzeCompany(HitState& s) {
   if (kept && s.newVisit)
     *kept = client && !(static_cast<uint32_t>(client->companyTime + timeout) < s.time) ? client->company : 0;
   WebTableOwner owner(s.tables);
-  uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, timeout, s.tables->MaxTopCount, kept)
+  uint32_t number = kept ? InsertTopItemKept(&owner, table, label, s.time, timeout, s.tables->MaxTopCount, kept,
+                                             nullptr, labelHash)
                          : InsertTopItemEx(0, nullptr, &owner, table, label, nullptr, s.time, timeout, 0,
                                            s.tables->MaxTopCount);
   if (!number) return 0;

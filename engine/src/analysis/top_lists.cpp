@@ -704,16 +704,20 @@ uint32_t InsertTopItemHashed(const TableOwner* owner, SummaryTable* table, const
 }
 
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
-                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem) {
-  uint32_t hash = 0;
-  bool hashed = false;
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem,
+                           const uint32_t* labelHash) {
+  uint32_t hash = labelHash ? *labelHash : 0;
+  bool hashed = labelHash != nullptr;
   if (table && label && timeout != 0 && table->vxCount != 0 && HasOverflowItem(table)) {
     TopListIndex* index = IndexFor(table, 0);
     StampOnExit stamp{table};
     // Without a kept row the label is looked up after the ageing: its slot
     // is fetched from memory while items age.
     if (*kept <= 1 && index) {
-      hash = index->Prefetch(label);
+      if (hashed)
+        index->PrefetchHashed(hash);
+      else
+        hash = index->Prefetch(label);
       hashed = true;
     }
     if (!ExpireItems(0, owner, table, index, time, timeout, topLimit)) return 0;

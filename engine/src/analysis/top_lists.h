@@ -58,9 +58,11 @@ uint32_t InsertTopItemHashed(const TableOwner* owner, SummaryTable* table, const
    row the caller keeps in *kept (item number + 1, 0 none): after the ageing,
    the kept row is taken without a look-up while it is still the active item
    of exactly this label. *kept receives the row answered; *newItem, when
-   given, 1 when the row was created. */
+   given, 1 when the row was created. labelHash, when given, is the label's
+   index hash (TopListLabelHash). */
 uint32_t InsertTopItemKept(const TableOwner* owner, SummaryTable* table, const char* label, uint32_t time,
-                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem = nullptr);
+                           uint32_t timeout, uint32_t topLimit, uint32_t* kept, uint32_t* newItem = nullptr,
+                           const uint32_t* labelHash = nullptr);
 /* InsertTopItemEx for a label whose index hash the caller took
    (TopListLabelHash): the label's slot is asked for from memory before the
    ageing, so that its fetch overlaps it. */

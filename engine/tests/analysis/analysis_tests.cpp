@@ -652,6 +652,40 @@ TEST_F(Analysis, OriginRowsCountEveryHitOfTheVisit) {
   EXPECT_EQ(tables_->Template.IntervalInternationalVisits[0], 1u);
 }
 
+// The company answer of a visit is kept for the next one, but the answer is
+// its domain's: a client back under another domain takes that domain's
+// company, and one back under its first domain that one's again.
+TEST_F(Analysis, AClientsCompanyIsThatOfItsDomainAtEachVisit) {
+  vxtest::TempFolder folder;
+  std::string text = "a.example,Alpha Inc,Springfield,IL,US\r\nb.example,Beta Ltd,Boston,MA,US\r\n";
+  ASSERT_EQ(RaiseCompanyBytes(&text), 1);
+  const std::string path = folder.write("COMPANY.SML", text);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  tables_->CompanyFile = file;
+  tables_->CompanyFileSize = static_cast<uint32_t>(text.size());
+  // Each visit ends before the next begins (a visit times out after 1800 s).
+  const char* domains[] = {"a.example", "b.example", "a.example", "b.example", "b.example"};
+  uint32_t time = kMonday;
+  for (const char* domain : domains) {
+    Feed(Hit("198.51.100.20", time, "/a.html").Domain(domain));
+    time += 4000;
+  }
+  struct Case {
+    int section;
+    const char* label;
+    int hits;
+  } cases[] = {
+      {SECTION_TopStates, "IL", 2},
+      {SECTION_TopStates, "MA", 3},
+      {SECTION_TopCities, "Springfield, Illinois, United States", 2},
+      {SECTION_TopCities, "Boston, Massachusetts, United States", 3},
+      {SECTION_TopVisitors, "US", 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hits(c.section, c.label), c.hits) << c.label << " " << Labels(c.section);
+  ReleaseAnalysisTables(&handle_, &tables_);  // closes the file before its folder goes
+}
+
 TEST_F(Analysis, ErrorsBandwidthHoursAndDays) {
   Hit notFound("198.51.100.1", kMonday, "/missing.html", 404);
   notFound.Ref("http://www.example.com/links.html");
