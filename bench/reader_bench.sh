@@ -6,6 +6,7 @@
 # dealt line by line to PARTS servers whose logs interleave, and cut into
 # PARTS consecutive files of one server.
 #   bench/reader_bench.sh [LINES] [PARTS]
+#   NOBUILD=1  takes the build as it is
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -32,7 +33,7 @@ done
 
 source "$root/scripts/env.sh"
 vx_install
-vx_build
+[ -n "${NOBUILD:-}" ] || vx_build
 exe="$VX_BUILD_DIR/bench-bin/reader_bench.exe"
 winlog=$(win "$log")
 # The engine DLL sits in the product folder.
