@@ -248,10 +248,10 @@ void FetchBytes(const void* start, size_t bytes) {
 // Visits end in date order, each long after its row was last touched, so
 // what the next three to end read is asked for ahead and the fetches overlap
 // the work until then: the row three ahead whole; of the one two ahead
-// (whose row is in by then) its detail entries and label; of the next one
-// (whose entries are in) the rooms of its entries' values, which their
-// release writes, and through the owner the rows its end counts in.
-void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
+// (whose row is in by then) its detail entries, label and index slot; of the
+// next one (whose entries are in) the rooms of its entries' values, which
+// their release writes, and through the owner the rows its end counts in.
+void FetchNextToAge(const SummaryTable* table, const TopListIndex* index, const TableOwner* owner) {
   if (table->DateListTail < 0) return;
   const NameTable* next = table->ItemArray[table->DateListTail];
   if (next->vxTopNames) {
@@ -265,13 +265,14 @@ void FetchNextToAge(const SummaryTable* table, const TableOwner* owner) {
   if (second->vxTopNames && second->vxTopNamesCount)
     FetchBytes(second->vxTopNames, second->vxTopNamesCount * sizeof(TopNameTable));
   if (second->vxString) __builtin_prefetch(second->vxString);
+  if (index) index->PrefetchEntry(static_cast<uint32_t>(next->vxPrevLink));
   if (second->vxPrevLink >= 0) FetchBytes(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
 }
 
-// In a bounded top list that churns, an item ages out about one hit after
-// the one before it and evicts a top item whose row, label and index slot
-// were read long before: the likely next one's are asked for now, and the
-// row that the next ageing unlinks, so that neither waits for memory then.
+// In a bounded top list that churns, each item that ages out evicts a top
+// item whose row, label and index slot were read long before: the likely
+// next one's are asked for now, and the row that the next ageing unlinks,
+// so that neither waits for memory then.
 void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_t newest) {
   uint32_t victim = index ? index->LeastTopGuess() : TopListIndex::kNone;
   if (victim < SlotsInUse(table) && victim < table->ChunkSize) {
@@ -289,7 +290,6 @@ void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_
 // Ages out the items whose last time plus the time-out lies before `time`.
 bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopListIndex* index, uint32_t time,
                  uint32_t timeout, uint32_t topLimit) {
-  bool ended = false;
   bool endsVisits = finish == 1 && owner && owner->endVisit;
   int32_t newestTop = -1;
   while (table->DateListTail >= 0) {
@@ -333,13 +333,13 @@ bool ExpireItems(int finish, const TableOwner* owner, SummaryTable* table, TopLi
       newestTop = static_cast<int32_t>(oldest);
     }
     if (release >= 0) PutOnFreeList(table, static_cast<uint32_t>(release));
-    ended = true;
-    // Visits often end behind another one in the same hit: the next one's
-    // reads are asked for after each end, so that none of them runs cold.
-    if (endsVisits) FetchNextToAge(table, owner);
+    // Items often age behind another one in the same hit: the next one's
+    // reads are asked for after each, so that none of them runs cold.
+    if (endsVisits)
+      FetchNextToAge(table, index, owner);
+    else if (topLimit != 0)
+      FetchNextToTop(table, index, newestTop);
   }
-  if (ended && !endsVisits && topLimit != 0)
-    FetchNextToTop(table, index, newestTop);
   return true;
 }
 
