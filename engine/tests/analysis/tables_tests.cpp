@@ -644,7 +644,9 @@ TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
   SummaryTable held{};
   for (int pass = 0; pass < 5; ++pass) {
     if (pass == 2 || pass == 4) TableBlocks_Release();
-    if (pass == 3) ASSERT_NE(NewTableItem(&held), nullptr);
+    if (pass == 3) {
+      ASSERT_NE(NewTableItem(&held), nullptr);
+    }
     SummaryTable table{};
     for (int i = 0; i < kItems; ++i) {
       NameTable* item = NewTableItem(&table);

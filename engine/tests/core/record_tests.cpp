@@ -457,7 +457,7 @@ namespace {
 TEST(Exports, ParsingAndTimeHelpersAreBoundByName) {
   HMODULE dll = LoadLibraryA(VX_PRODUCT_DIR "\\Quillan.dll");
   ASSERT_NE(nullptr, dll);
-  auto isIp = reinterpret_cast<decltype(&IsItAnIPAddr)>(GetProcAddress(dll, "IsItAnIPAddr"));
+  auto isIp = reinterpret_cast<decltype(&IsItAnIPAddr)>(reinterpret_cast<void*>(GetProcAddress(dll, "IsItAnIPAddr")));
   ASSERT_NE(nullptr, isIp);
   EXPECT_EQ(1, isIp("192.0.2.1"));
   for (const char* name : {"SplitURLPath", "Y2K_mktime", "Y2K_mkGMT", "Y2K_mktimeEx", "GetLocalTm", "GetGmTm",

@@ -75,7 +75,8 @@ Counts CountsOf(const AnalysisTables& t) {
   return c;
 }
 
-void PrintTo(const Counts& c, std::ostream* os) {
+// gtest finds it when a test compares Counts; not every test does.
+[[maybe_unused]] void PrintTo(const Counts& c, std::ostream* os) {
   *os << "hits " << c.hits << " visits " << c.visits << " bytes " << c.bytes << " docs";
   for (auto& [k, v] : c.documents) *os << " " << k << "=" << v;
 }
