@@ -38,14 +38,23 @@ for line in open(samples_path):
         continue
     stacks.append([int(a, 16) for a in line.split()])
 
+# A caller's frame holds its return address, which may already lie in the
+# next statement's inlined code: it is looked up one byte back, at the call.
+# Each address names its chain of inlined functions, innermost first.
+leaves = {s[0] for s in stacks if s}
 addresses = sorted({a for s in stacks for a in s if base <= a < base + size})
 names = {}
+chains = {}
 if addresses:
-    out = subprocess.run(["x86_64-w64-mingw32-addr2line", "-f", "-C", "-e", dll] +
-                         [hex(a - base + image_base) for a in addresses], capture_output=True, text=True).stdout
-    lines = out.splitlines()
-    for i, a in enumerate(addresses):
-        names[a] = lines[2 * i] if 2 * i < len(lines) else "?"
+    where = [a if a in leaves else a - 1 for a in addresses]
+    out = subprocess.run(["x86_64-w64-mingw32-addr2line", "-a", "-i", "-f", "-C", "-e", dll] +
+                         [hex(w - base + image_base) for w in where], capture_output=True, text=True).stdout
+    groups = re.split(r"^0x[0-9a-fA-F]+\n", out, flags=re.M)[1:]
+    for a, group in zip(addresses, groups):
+        lines = group.splitlines()
+        chain = [lines[i] for i in range(0, len(lines), 2)] or ["?"]
+        names[a] = chain[0]
+        chains[a] = chain
 
 def name(a):
     return names.get(a, "(outside)")
@@ -85,7 +94,7 @@ for s in stacks:
         module, offset = modules.get(s[0], ("?", 0))
         leaf = f"[{module}{outside_symbol(module, offset)}] from {caller}"
     self_count[leaf] += 1
-    for n in {name(a) for a in s}:
+    for n in {f for a in s for f in chains.get(a, [name(a)])}:
         incl[n] += 1
 total = len(stacks)
 print(f"{total} samples")
