@@ -27,7 +27,13 @@ constexpr size_t kLanguageValueMax = 20479;
 
 // ---- small helpers -----------------------------------------------------------
 
+// The window stays live while a long template is expanded; a look at the
+// queue per row would cost more than the rows (a trip to the Wine server).
 void pump_messages() {
+  static ULONGLONG last = 0;
+  const ULONGLONG now = GetTickCount64();
+  if (now - last < 50) return;
+  last = now;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
