@@ -49,14 +49,16 @@ BOOL ReadSource(LogFile* f, uint64_t pos, char* dst, uint32_t count, DWORD* got)
     if (!f->block) f->block = new (std::nothrow) char[kLogBlockSize];
     uint32_t done = 0;
     while (f->block) {
-      const uint64_t at = pos + done;
-      if (f->blockHeld && at >= f->blockStart && at < f->blockStart + f->blockHeld) {
-        const uint32_t off = static_cast<uint32_t>(at - f->blockStart);
+      if (f->blockHeld && pos + done >= f->blockStart && pos + done < f->blockStart + f->blockHeld) {
+        const uint32_t off = static_cast<uint32_t>(pos + done - f->blockStart);
         const uint32_t n = std::min(count - done, f->blockHeld - off);
         memcpy(dst + done, f->block + off, n);
         done += n;
       }
       if (done == count) break;
+      // The next block starts where the copied bytes end: there the handle
+      // already stands, so no seek is needed, and nothing is read twice.
+      const uint64_t at = pos + done;
       // A reopen drops the block: what it held past that point is read
       // again through the new handle.
       const uint32_t want = std::max(count - done, kLogBlockSize);
