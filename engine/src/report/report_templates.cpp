@@ -5,6 +5,7 @@
 #include "file_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,10 +31,10 @@ constexpr size_t kLanguageValueMax = 20479;
 // The window stays live while a long template is expanded; a look at the
 // queue per row would cost more than the rows (a trip to the Wine server).
 void pump_messages() {
-  static ULONGLONG last = 0;
+  static std::atomic<ULONGLONG> last{0};  // report threads may expand templates at once
   const ULONGLONG now = GetTickCount64();
-  if (now - last < 50) return;
-  last = now;
+  if (now - last.load(std::memory_order_relaxed) < 50) return;
+  last.store(now, std::memory_order_relaxed);
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
