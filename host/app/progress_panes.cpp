@@ -51,9 +51,12 @@ void post_position(int percent) {
 
 // Gives a profile's row of the panel list its still or next animated image.
 void set_row_image(int index, bool animate) {
-  HWND list = panel_control(kProfileList);
+  // Idle calls name no profile; asking for the list costs a trip to the
+  // window server, so it waits until there is a row to find.
   const auto& profiles = host().profiles;
-  if (!list || index < 0 || index >= static_cast<int>(profiles.size())) return;
+  if (index < 0 || index >= static_cast<int>(profiles.size())) return;
+  HWND list = panel_control(kProfileList);
+  if (!list) return;
   LVFINDINFOA find{};
   find.flags = LVFI_PARAM;
   find.lParam = index;
