@@ -2,6 +2,8 @@
 // threads never do.
 #include "progress_hub.h"
 
+#include <atomic>
+
 #include "quillan_dns.h"
 #include "export_barrier.h"
 
@@ -37,6 +39,15 @@ int ProgressHub_IdleWait() {
   int answer = ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0);
   if (answer == kHubStop) g_stop = 1;
   return answer;
+}
+
+int ProgressHub_IdleWhenDue() {
+  static std::atomic<ULONGLONG> last{0};
+  const ULONGLONG now = GetTickCount64();
+  if (last.load(std::memory_order_relaxed) != 0 && now - last.load(std::memory_order_relaxed) < kHubIdleEveryMs)
+    return kHubGoOn;
+  last.store(now, std::memory_order_relaxed);
+  return ProgressHub_IdleWait();
 }
 
 bool IsSessionOpenCancelled() { return ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop; }

@@ -17,6 +17,11 @@ int ReportProgressToHost(int idle, void* key, const char* text, long count, int 
 // An idle call; answer 2 also raises the stop flag. Used while waiting for
 // look-ups.
 int ProgressHub_IdleWait();
+// ProgressHub_IdleWait at most every kHubIdleEveryMs, else kHubGoOn without
+// a call: for loops that would make one per record, where the host's pump
+// (a trip to the window server) costs far more than the record.
+constexpr ULONGLONG kHubIdleEveryMs = 50;
+int ProgressHub_IdleWhenDue();
 // True when an idle call answers stop; the cancel test while a session
 // opens its log sources.
 bool IsSessionOpenCancelled();

@@ -150,7 +150,7 @@ void drop_tail() {
 WORD check_once(DnsQueueSession* session) {
   if (g_tail == -1) return kDnsQueueEmpty;
   uint32_t mode = session->dnsLookupMode;
-  if (mode != 0) ProgressHub_IdleWait();
+  if (mode != 0) ProgressHub_IdleWhenDue();
   DnsLookup_ReportThreadFailures();
 
   DNSFifoEntry* head = &g_slots[g_head];
@@ -161,7 +161,7 @@ WORD check_once(DnsQueueSession* session) {
     DNSFifoEntry& slot = g_slots[g_head];
     uint32_t state = load_state(slot);
     if (state == kSlotWaiting || state == kSlotEmpty) break;
-    if (mode != 0) ProgressHub_IdleWait();
+    if (mode != 0) ProgressHub_IdleWhenDue();
 
     bool failed = false;
     if (slot.whichField == 0) {
