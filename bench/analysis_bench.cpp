@@ -1,6 +1,8 @@
 // Times a full analysis session (every report section, DNS off) over one
 // log through the engine's exports, as the web-log module drives it.
 //   analysis_bench DATAFOLDER WORKTEMPLATE LOGFILE
+// With VX_DNS set, look-ups are on (a log of one client measures what the
+// queue costs per record); the message pumps are then counted too.
 // With VX_PROFILE=FILE set, a sampler thread notes the main thread's call
 // stack every millisecond into FILE (for bench/profile_report.py).
 #include <windows.h>
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", argv[3], "", "");
+  if (getenv("VX_DNS")) profile->DNSLookup = 1;
   FileInfo_AddServerList(nullptr, "bench", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
 
   ThreadProfile sampling("Quillan.dll", cpu);
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
     auto seconds = [](const FILETIME& f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7; };
     printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
   }
-  if (getenv("VX_PROFILE")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
+  if (getenv("VX_PROFILE") || getenv("VX_DNS")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
   if (getenv("VX_HEAPWALK")) WalkHeap();
   RIR_CloseReport(s, nullptr);
   GlobalFree(sections);
