@@ -2,8 +2,6 @@
 // threads never do.
 #include "progress_hub.h"
 
-#include <atomic>
-
 #include "quillan_dns.h"
 #include "export_barrier.h"
 
@@ -41,13 +39,16 @@ int ProgressHub_IdleWait() {
   return answer;
 }
 
-int ProgressHub_IdleWhenDue() {
-  static std::atomic<ULONGLONG> last{0};
+bool ProgressHub_Due(ULONGLONG& last) {
   const ULONGLONG now = GetTickCount64();
-  if (last.load(std::memory_order_relaxed) != 0 && now - last.load(std::memory_order_relaxed) < kHubIdleEveryMs)
-    return kHubGoOn;
-  last.store(now, std::memory_order_relaxed);
-  return ProgressHub_IdleWait();
+  if (last != 0 && now - last < kHubIdleEveryMs) return false;
+  last = now;
+  return true;
+}
+
+int ProgressHub_IdleWhenDue() {
+  static ULONGLONG last = 0;
+  return ProgressHub_Due(last) ? ProgressHub_IdleWait() : kHubGoOn;
 }
 
 bool IsSessionOpenCancelled() { return ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop; }

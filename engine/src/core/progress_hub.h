@@ -22,6 +22,9 @@ int ProgressHub_IdleWait();
 // (a trip to the window server) costs far more than the record.
 constexpr ULONGLONG kHubIdleEveryMs = 50;
 int ProgressHub_IdleWhenDue();
+// True, and `last` set to now, when kHubIdleEveryMs have passed since `last`
+// (or it is 0): the same clock for a loop that calls the hub itself.
+bool ProgressHub_Due(ULONGLONG& last);
 // True when an idle call answers stop; the cancel test while a session
 // opens its log sources.
 bool IsSessionOpenCancelled();

@@ -118,6 +118,7 @@ bool IndexRows(SQLHDBC dbc, bool access, Source& source) {
   // back in it, whatever order a profile forces on its logs.
   LogDates dates{};
   uint32_t sinceNote = 0;
+  ULONGLONG lastIdle = 0;  // the host's pump costs more than a row
   for (;;) {
     r = api.SQLFetch(stmt.get());
     if (r == SQL_NO_DATA) break;
@@ -144,7 +145,7 @@ bool IndexRows(SQLHDBC dbc, bool access, Source& source) {
       snprintf(count, sizeof count, "%u", static_cast<unsigned>(source.rows.size()));
       Notify(WM_USER + 32, 0, reinterpret_cast<LPARAM>(count));
     }
-    if (ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop) return false;
+    if (ProgressHub_Due(lastIdle) && ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0) == kHubStop) return false;
   }
   Notify(WM_USER, 0, 0);
   Notify(WM_USER + 23, 0, 0);
