@@ -11,7 +11,23 @@
 
 namespace {
 
-void KeepHostAlive() { ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0); }
+// The host hears from a long free now and then, so that its window stays
+// responsive. A call per item cost more than the freeing: the host's answer
+// to each looks up a control of its panel, a round trip to the window
+// system (some 40 us under Wine), and a day's tables hold some 30,000 items.
+constexpr uint32_t kItemsPerHostCall = 4096;
+
+class HostKeeper {
+ public:
+  void Item() {
+    if (--left_) return;
+    left_ = kItemsPerHostCall;
+    ReportProgressToHost(1, nullptr, nullptr, 0, 0, 0);
+  }
+
+ private:
+  uint32_t left_ = kItemsPerHostCall;
+};
 
 // The detail array of one item, in the form its table gives it.
 void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool visitors) {
@@ -41,13 +57,13 @@ void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool
   }
 }
 
-void FreeTable(SummaryTable* table, uint32_t section, bool visitors) {
+void FreeTable(SummaryTable* table, uint32_t section, bool visitors, HostKeeper& host) {
   RetireTableRooms(table);
   if (table->ItemArray) {
     uint32_t used = table->vxCount + table->DeleteCount;
     if (used > table->ChunkSize) used = table->ChunkSize;
     for (uint32_t i = 0; i < used; ++i) {
-      KeepHostAlive();
+      host.Item();
       if (NameTable* item = table->ItemArray[i]) FreeItemDetail(table, item, section, visitors);
     }
   }
@@ -64,13 +80,14 @@ void InitEmptyTable(SummaryTable* table) {
 
 void FreeTemplateTables(TemplateTable* summary) {
   if (!summary) return;
+  HostKeeper host;
   if (summary->TopTablesPtr) {
-    for (uint32_t i = 0; i < summary->TopTablesCount; ++i) FreeTable(&summary->TopTablesPtr[i], i, false);
+    for (uint32_t i = 0; i < summary->TopTablesCount; ++i) FreeTable(&summary->TopTablesPtr[i], i, false, host);
     free(summary->TopTablesPtr);
     summary->TopTablesPtr = nullptr;
   }
   if (summary->TopUsersPtr) {
-    FreeTable(summary->TopUsersPtr, 0, true);
+    FreeTable(summary->TopUsersPtr, 0, true, host);
     free(summary->TopUsersPtr);
     summary->TopUsersPtr = nullptr;
   }

@@ -13,6 +13,8 @@
 
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
+#include "engine_register.h"
+#include "progress_hub.h"
 #include "quillan_register.h"
 #include "report_sections.h"
 #include "search_engines.h"
@@ -494,6 +496,32 @@ TEST(Interval, LargeTablesWrittenAndReadBack) {
   loaded.t->Run = &run;
   ASSERT_EQ(LoadIntervalFile(&day, handle, loaded.t.get()), kIntervalLoaded);
   ExpectSameTables(expected.t->Template, loaded.t->Template);
+}
+
+// Freeing a day's big tables still lets the host in now and then, so its
+// window stays responsive; a stop answer changes nothing, the tables go.
+int g_idleCalls = 0;
+int WINAPI CountIdle(void*, const char*, long, int percent, long) {
+  if (percent == -1) ++g_idleCalls;
+  return 7;
+}
+
+TEST(Interval, FreeingLargeTablesLetsTheHostIn) {
+  Tables tables;
+  SummaryTable& pages = tables.section(SECTION_TopDocuments);
+  char label[32];
+  for (uint32_t i = 0; i < 20000; ++i) {
+    snprintf(label, sizeof label, "/p/%u.html", i);
+    tables.add(pages, label);
+  }
+  g_idleCalls = 0;
+  ProgressHub_InstallRealtime(CountIdle);
+  FreeTemplateTables(&tables.t->Template);
+  Engine_Callbacks() = EngineCallbacks{};
+  ProgressHub_ClearStop();
+  EXPECT_GT(g_idleCalls, 0);
+  EXPECT_EQ(tables.t->Template.TopTablesPtr, nullptr);
+  EXPECT_EQ(tables.t->Template.TopUsersPtr, nullptr);
 }
 
 TEST(Interval, EmptyDaysLoadAsEmptyTables) {
