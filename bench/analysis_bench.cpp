@@ -20,8 +20,11 @@
 
 namespace {
 unsigned long long g_pumps = 0;
+// A process without the window library has no window to keep live; the
+// bench loads that library only when the engine did (see CMakeLists.txt).
 BOOL WINAPI Pump() {
   ++g_pumps;
+  if (!GetModuleHandleW(L"user32.dll")) return FALSE;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   return FALSE;

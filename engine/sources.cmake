@@ -55,6 +55,8 @@ set(QUILLAN_CORE_SOURCES
   ${QUILLAN_SRC}/core/progress_hub.h
   ${QUILLAN_SRC}/core/record_blocks.cpp
   ${QUILLAN_SRC}/core/record_blocks.h
+  ${QUILLAN_SRC}/core/resource_string.cpp
+  ${QUILLAN_SRC}/core/resource_string.h
   ${QUILLAN_SRC}/core/run_progress.cpp
   ${QUILLAN_SRC}/core/run_progress.h
   ${QUILLAN_SRC}/core/safe_numbers.cpp

@@ -10,6 +10,7 @@
 
 #include "engine_instance.h"
 #include "quillan_callbacks.h"
+#include "resource_string.h"
 #include "export_barrier.h"
 
 namespace {
@@ -53,7 +54,7 @@ const char* LoadEngineString(UINT id) {
   unsigned* missed = s ? &g_missedIn[s - g_cache.data()] : nullptr;
   if (missed && *missed == g_generation + 1) return kNotFound;
   char text[512];
-  int n = LoadStringA(g_resources, id, text, sizeof text);
+  int n = LoadStringResource(g_resources, id, text, sizeof text);
   if (n <= 0) {
     if (missed) *missed = g_generation + 1;
     return kNotFound;
@@ -93,7 +94,7 @@ extern "C" QUILLAN_API int WINAPI ADT_GetErrorTxtMsg(UINT id, char* buffer, int 
   if (!buffer || size <= 0) return 0;
   lstrcpynA(buffer, "Undefined Error", size);
   char text[512];
-  int n = LoadStringA(Engine_OwnInstance(), id, text, sizeof text);
+  int n = LoadStringResource(Engine_OwnInstance(), id, text, sizeof text);
   if (n <= 0) return 0;
   lstrcpynA(buffer, text, size);
   return n < size ? n : size - 1;

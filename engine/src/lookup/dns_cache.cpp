@@ -50,6 +50,9 @@ struct Cache {
   std::vector<DinWord> addresses;
   std::vector<DinWord> offsets;
   bool arrays = false;
+  // The arrays differ from the index file: rewriting an unchanged 400 KB
+  // index would cost every run that looks nothing up.
+  bool changed = false;
   bool is_open() const { return text && index && arrays; }
 };
 
@@ -122,6 +125,7 @@ int DNSCache_Open(const std::string& folder) {
     g_cache.addresses.assign(n, 0);
     g_cache.offsets.assign(n, 0);
     g_cache.arrays = true;
+    g_cache.changed = true;
   } catch (const std::bad_alloc&) {
     release_arrays();
     g_cache.text.reset();
@@ -139,6 +143,7 @@ int DNSCache_Open(const std::string& folder) {
     std::fill(g_cache.addresses.begin(), g_cache.addresses.end(), 0);
     std::fill(g_cache.offsets.begin(), g_cache.offsets.end(), 0);
   }
+  g_cache.changed = !ok || size.QuadPart != 2 * static_cast<int64_t>(bytes);
   return 1;
 }
 
@@ -160,6 +165,7 @@ int DNSCache_Lookup(char* text, uint32_t* address) {
       // A line that is gone ends later searches here, until newer results
       // push this entry out.
       g_cache.addresses[i] = 0;
+      g_cache.changed = true;
       return kDnsCacheMiss;
     }
     if (len > kNameField - 1) len = kNameField - 1;
@@ -191,13 +197,14 @@ void DNSCache_AddEntry(const char* name, uint32_t address) {
   memmove(g_cache.offsets.data() + 1, g_cache.offsets.data(), (n - 1) * sizeof(DinWord));
   g_cache.addresses[0] = address;
   g_cache.offsets[0] = static_cast<DinWord>(end.QuadPart);
+  g_cache.changed = true;
 }
 
 void DNSCache_Close() {
   g_cache.text.reset();
   if (g_cache.index) {
     g_cache.index.reset();
-    if (g_cache.arrays) write_index();
+    if (g_cache.arrays && g_cache.changed) write_index();
   }
   release_arrays();
 }

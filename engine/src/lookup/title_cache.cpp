@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_settings.h"
+#include "file_text.h"
 #include "profile_file.h"
 #include "vx_win_file.h"
 
@@ -26,6 +27,14 @@ struct TitleEntry {
 
 // A true cache keyed on the page address, kept in title.dat across runs.
 std::unique_ptr<std::vector<TitleEntry>> g_cache;
+// The bytes title.wdb held when last read or written here: a save of the
+// same bytes to the same file is skipped, as each registration and
+// settings change saves the cache whether or not a title was asked for.
+struct OnDisk {
+  std::string path;  // empty: not known
+  std::string bytes;
+};
+OnDisk g_on_disk;
 
 uint32_t Now() { return static_cast<uint32_t>(time(nullptr)); }
 
@@ -81,6 +90,11 @@ void TitleCache_Load(const std::string& data_folder) {
   const int size = Engine_Settings().titleCacheSize;
   if (size <= 0) return;
   g_cache = std::make_unique<std::vector<TitleEntry>>(static_cast<size_t>(size));
+  g_on_disk = OnDisk{};
+  vxw::FileHandle whole(CreateFileA(FilePath(data_folder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (whole && ReadWholeFile(whole.get(), g_on_disk.bytes)) g_on_disk.path = FilePath(data_folder);
+  whole.reset();
   FILE* f = fopen(FilePath(data_folder).c_str(), "rb");
   if (!f) return;
   // A line counts only when it ends with a line break.
@@ -114,7 +128,10 @@ void TitleCache_Save(const std::string& data_folder) {
     if (!e.inUse) continue;
     text += FirstLine(e.key) + "\r\r\n" + FirstLine(e.title) + "\r\r\n" + std::to_string(e.expiry) + "\r\r\n";
   }
-  // A file that cannot be written leaves the cache in memory.
-  if (!data_folder.empty() && !vxw::ReplaceFileWhole(FilePath(data_folder), text)) return;
+  if (!data_folder.empty() && !(g_on_disk.path == FilePath(data_folder) && g_on_disk.bytes == text)) {
+    // A file that cannot be written leaves the cache in memory.
+    if (!vxw::ReplaceFileWhole(FilePath(data_folder), text)) return;
+    g_on_disk = OnDisk{FilePath(data_folder), std::move(text)};
+  }
   g_cache.reset();
 }

@@ -15,6 +15,7 @@
 #include "profile_file_enumeration.h"
 #include "profile_file_names.h"
 #include "quillan_db.h"
+#include "resource_string.h"
 #include "vx_ui.h"
 #include "export_barrier.h"
 
@@ -150,7 +151,7 @@ short WINAPI RIR_GetSetString(UINT id, char* buffer, int size) try {
   buffer[0] = '\0';
   for (const SetText& t : kSetTextTable) {
     if (t.item == id) {
-      if (LoadStringA(Engine_ResourceInstance(), t.string_id, buffer, size) > 0) return 0;
+      if (LoadStringResource(Engine_ResourceInstance(), t.string_id, buffer, size) > 0) return 0;
       break;
     }
   }

@@ -30,11 +30,14 @@ constexpr size_t kLanguageValueMax = 20479;
 
 // The window stays live while a long template is expanded; a look at the
 // queue per row would cost more than the rows (a trip to the Wine server).
+// A process that never loaded the window library has no window to keep
+// live, and loading it for the look would cost more than a short run.
 void pump_messages() {
   static std::atomic<ULONGLONG> last{0};  // report threads may expand templates at once
   const ULONGLONG now = GetTickCount64();
   if (now - last.load(std::memory_order_relaxed) < 50) return;
   last.store(now, std::memory_order_relaxed);
+  if (!GetModuleHandleW(L"user32.dll")) return;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);

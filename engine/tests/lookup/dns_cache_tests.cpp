@@ -1,6 +1,7 @@
 // The DNS cache files: results survive a close and an open, the index keeps
 // the newest DNSCacheEntries results, damaged or mismatched index files start
-// the cache empty, and a flush leaves two empty files.
+// the cache empty, the index is written only when its entries changed, and a
+// flush leaves two empty files.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
@@ -165,6 +166,54 @@ TEST_F(DnsCache, FlushLeavesTwoEmptyFiles) {
   EXPECT_EQ(lookup("192.0.2.7"), kDnsCacheMiss);
   EXPECT_EQ(file_size(cache.file("NSLOOKUP.DTX")), 0);
   EXPECT_EQ(file_size(cache.file("NSLOOKUP.DIN")), 0);
+}
+
+TEST_F(DnsCache, IndexWrittenWhenItsEntriesChanged) {
+  struct Case {
+    const char* what;
+    const char* setting;  // DNSCacheEntries for the second open
+    bool clearLine;       // the newest result's line gone from the text file
+    bool add;
+    bool rewritten;
+    int64_t size;
+  } cases[] = {
+      {"nothing changed", "10", false, false, false, 80},
+      {"a result added", "10", false, true, true, 80},
+      {"an entry cleared", "10", true, false, true, 80},
+      {"another entry count", "12", false, false, true, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RIR_FlushDNSCache(0);
+    entries("10");
+    ASSERT_EQ(DNSCache_Open(folder), 1);
+    DNSCache_AddEntry("older.example.com", addr("192.0.2.1"));
+    DNSCache_AddEntry("newer.example.com", addr("192.0.2.2"));
+    DNSCache_Close();
+    if (c.clearLine) {
+      std::string text = cache.read("NSLOOKUP.DTX");
+      cache.write("NSLOOKUP.DTX", text.substr(0, text.find('\n') + 1));
+    }
+    const uint64_t before = enginetest::FileIdentity(cache.file("NSLOOKUP.DIN"));
+    ASSERT_NE(before, 0u);
+
+    entries(c.setting);
+    ASSERT_EQ(DNSCache_Open(folder), 1);
+    if (c.clearLine) {
+      EXPECT_EQ(lookup("192.0.2.2"), kDnsCacheMiss);
+    }
+    if (c.add) DNSCache_AddEntry("third.example.com", addr("192.0.2.3"));
+    DNSCache_Close();
+    EXPECT_EQ(enginetest::FileIdentity(cache.file("NSLOOKUP.DIN")) != before, c.rewritten);
+    EXPECT_EQ(file_size(cache.file("NSLOOKUP.DIN")), c.size);
+
+    // What the next open finds is what the session left.
+    ASSERT_EQ(DNSCache_Open(folder), 1);
+    const bool sameCount = strcmp(c.setting, "10") == 0;
+    EXPECT_EQ(lookup("192.0.2.1"), sameCount && !c.clearLine ? kDnsCacheFound : kDnsCacheMiss);
+    EXPECT_EQ(lookup("192.0.2.3"), c.add ? kDnsCacheFound : kDnsCacheMiss);
+    DNSCache_Close();
+  }
 }
 
 TEST(DnsExports, BoundByNameFromTheLibrary) {

@@ -305,6 +305,48 @@ TEST_F(Titles, CacheFileRecordWithoutItsLastLineBreakIsLost) {
   TitleCache_Load(Engine_DataFolder());
 }
 
+TEST_F(Titles, CacheFileWrittenWhenItsBytesChange) {
+  const EngineSettings kept = Engine_Settings();
+  TitleCache_Save(Engine_DataFolder());
+  Engine_Settings().titleCacheSize = 10;
+  Engine_Settings().titleCacheLifespan = 3600;
+  const std::string later = std::to_string(static_cast<unsigned long>(time(nullptr)) + 600);
+  const std::string stored = "http://h/a\r\r\nA\r\r\n" + later + "\r\r\n";
+  struct Case {
+    const char* what;
+    const char* file;     // title.wdb before the load; null: none
+    const char* added;    // a title stored after the load
+    bool otherFolder;     // saved to another folder than it was loaded from
+    bool rewritten;
+  } cases[] = {
+      {"as loaded", "", nullptr, false, false},
+      {"a title stored", "", "B", false, true},
+      {"another folder", "", nullptr, true, true},
+      {"no file before", nullptr, nullptr, false, true},
+      {"lines dropped on loading", "x", nullptr, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vxtest::TempFolder dir, other;
+    const std::string data = dir.path() + "\\", otherData = other.path() + "\\";
+    if (c.file) dir.write("title.wdb", stored + c.file);
+    const uint64_t before = enginetest::FileIdentity(dir.file("title.wdb"));
+    TitleCache_Load(data);
+    if (c.added) TitleCache_Store("http://h/b", c.added);
+    TitleCache_Save(c.otherFolder ? otherData : data);
+    const std::string saved = c.otherFolder ? other.read("title.wdb") : dir.read("title.wdb");
+    if (!c.otherFolder) {
+      EXPECT_EQ(enginetest::FileIdentity(dir.file("title.wdb")) != before, c.rewritten);
+    }
+    // Whatever was skipped, the file holds what the cache held.
+    EXPECT_EQ(saved.rfind(stored, 0) == 0, c.file != nullptr) << saved;
+    EXPECT_EQ(saved.find("http://h/b\r\r\nB\r\r\n") != std::string::npos, c.added != nullptr) << saved;
+    EXPECT_EQ(saved.find('x'), std::string::npos) << saved;
+  }
+  Engine_Settings() = kept;
+  TitleCache_Load(Engine_DataFolder());
+}
+
 }  // namespace
 
 namespace {

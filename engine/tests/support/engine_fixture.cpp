@@ -53,6 +53,15 @@ std::string LoopbackName() {
   return name;
 }
 
+uint64_t FileIdentity(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
 void CopyReportLanguage(const vxtest::TempFolder& program) {
   CreateDirectoryA(program.file("vxm_log").c_str(), nullptr);
   CreateDirectoryA(program.file("vxm_log\\template").c_str(), nullptr);

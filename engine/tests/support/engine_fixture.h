@@ -40,6 +40,9 @@ short RegisterInProductCopy(vxtest::TempFolder& program, RIR_PEEK_MESSAGE_PROC p
 HGLOBAL AllTemplateSections(const vxtest::TempFolder& program, uint16_t* count);
 // What the resolver itself says about 127.0.0.1.
 std::string LoopbackName();
+// The file's identity on its volume (0 when it cannot be opened): a file
+// replaced whole through a temporary one has a new identity.
+uint64_t FileIdentity(const std::string& path);
 
 // While it lives, the engine takes its texts from a module that holds none
 // (a client language library lacking them), with an empty text cache; the
