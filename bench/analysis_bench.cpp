@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
 
   AnalysisProfile* profile = AnalysisProfile_New();
   ServerList_AddServer(&profile->Servers, "", argv[3], "", "");
-  if (getenv("VX_DNS")) profile->DNSLookup = 1;
+  if (getenv("VX_DNS")) {
+    profile->DNSLookup = 1;
+    LoadLibraryA("user32.dll");  // as in the program: the pump then looks at the queue
+  }
   FileInfo_AddServerList(nullptr, "bench", "", &profile->Servers, &profile->LogSources, TRUE, nullptr);
 
   ThreadProfile sampling("Quillan.dll", cpu);
