@@ -74,8 +74,6 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   FreeEntryArray(table, item);
   ReleaseIntervals(item);
   memset(item, 0, TableItemBytes(table));
-  item->size = EngineHook_ItemStamp().size;
-  item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;
   item->vxPrevLink = -1;
   item->vxNextLink = table->DeleteListHead;
