@@ -191,7 +191,8 @@ struct SummaryTable {
   int32_t TopTableListTail;
   uint32_t ChunkSize;
   uint32_t reserved[2];
-  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use */
+  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use,
+                             the rest unset */
   uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order once
                              UpdateSortIndex has run (top_lists.h) */
   class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */
