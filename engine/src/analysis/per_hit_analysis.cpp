@@ -243,13 +243,12 @@ int CountTopUser(HitState& s) {
   return 1;
 }
 
-// An item's counting fields (its first 96 bytes) from memory, ahead of a
-// count in it.
+// An item (its counting fields and the line its label and flags share)
+// from memory, ahead of a count in it.
 void PrefetchItem(const void* item) {
   const char* at = static_cast<const char*>(item);
   __builtin_prefetch(at);
-  __builtin_prefetch(at + 64);
-  __builtin_prefetch(at + offsetof(NameTable, vxIntervals) + sizeof(IntervalCounters) - 1);
+  __builtin_prefetch(at + sizeof(NameTable) - 1);
 }
 
 // Every hit of a visitor counts in its top-users row, a row of a table as

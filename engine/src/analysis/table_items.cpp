@@ -158,14 +158,9 @@ void ReleaseIntervals(NameTable* item) {
 
 namespace {
 
-// The fields an item and its common record both name.
+// The fields an item and its common record both name, but for the flags.
 template <typename To, typename From>
 void CopyCommonFields(To* to, const From& from) {
-  to->size = from.size;
-  to->version = from.version;
-  to->vxOverflow = from.vxOverflow;
-  to->vxTopFlag = from.vxTopFlag;
-  to->vxDeleted = from.vxDeleted;
   to->vxPrevLink = from.vxPrevLink;
   to->vxNextLink = from.vxNextLink;
   to->vxLastDateTime = from.vxLastDateTime;
@@ -184,6 +179,11 @@ void CopyCommonFields(To* to, const From& from) {
 }  // namespace
 
 void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out) {
+  out->size = EngineHook_ItemStamp().size;
+  out->version = EngineHook_ItemStamp().version;
+  out->vxOverflow = in.vxOverflow;
+  out->vxTopFlag = in.vxTopFlag;
+  out->vxDeleted = in.vxDeleted;
   CopyCommonFields(out, in);
   uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
   ExpandIntervals(&in, hits, users);
@@ -192,6 +192,10 @@ void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out) {
 }
 
 void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out) {
+  // Any other word than 0 sets a flag, as it always did.
+  out->vxOverflow = in.vxOverflow != 0;
+  out->vxTopFlag = in.vxTopFlag != 0;
+  out->vxDeleted = in.vxDeleted != 0;
   CopyCommonFields(out, in);
   uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
   memcpy(hits, in.vxIntervalHits, sizeof hits);

@@ -75,35 +75,42 @@ inline bool HasIntervalBlock(const IntervalCounters& c) { return (c.used & kInte
 
 /*
  * NameTable, one item. Its stored form (the first 332 bytes of both
- * engines' item records) is NameTableCommonRecord below.
+ * engines' item records) is NameTableCommonRecord below; the record's size
+ * and version are the engine's (EngineHook_ItemStamp), not kept per item.
+ *
+ * 128 bytes, two cache lines from the tables' memory: the first holds what
+ * a count writes (the totals, the bytes and the slots' counters), so a
+ * count in a row that needs no look at its label touches one line; the
+ * second what look-ups, the date list and the sections' details use.
  */
 struct NameTable {
-  uint32_t size;
-  uint32_t version;
-  uint32_t vxOverflow;  /* 1 for item 0 of a table kept with a time-out */
-  uint32_t vxTopFlag;
-  uint32_t vxDeleted;
-  int32_t vxPrevLink;   /* -1 none */
-  int32_t vxNextLink;
-  uint32_t vxLastDateTime;
-  uint32_t vxOriginalIndex;
   uint32_t vxTotalByHits;
   uint32_t vxTotalByUsers;
-  uint32_t vxNonCachedTotalByHits;
-  IntervalCounters vxIntervals;  /* through the counters' API only */
   double vxTotalBytes;
+  IntervalCounters vxIntervals;  /* through the counters' API only */
+  char* vxString;                /* owned label */
+  /* Detail array, by section: TopNameTable entries (visitors, surf
+     sessions), or what the engine's section hangs there. */
+  void* vxTopNames;
+  uint32_t vxLastDateTime;
+  int32_t vxPrevLink;  /* -1 none */
+  int32_t vxNextLink;
+  uint32_t vxNonCachedTotalByHits;
+  uint32_t vxTopNamesCount;
+  uint32_t vxOriginalIndex;
+  /* Flags, 0 or 1 (stored as 32-bit words). */
+  uint8_t vxOverflow;  /* 1 for item 0 of a table kept with a time-out */
+  uint8_t vxTopFlag;
+  uint8_t vxDeleted;
+  uint8_t vxBanned;  /* web visitors: bit 0 a banned visit, bit 1 its entry page counted */
   uint32_t vxLastPageWasForm;
   uint32_t vxLastPageTime;
   uint32_t vxLastPageEntryItem;
   uint32_t vxTimeOnPages;
   uint32_t vxTimeOnPagesCount;
-  char* vxString;             /* owned label */
-  uint32_t vxTopNamesCount;
-  /* Detail array, by section: TopNameTable entries (visitors, surf
-     sessions), or what the engine's section hangs there. */
-  void* vxTopNames;
-  uint32_t vxBanned;  /* web visitors: bit 0 a banned visit, bit 1 its entry page counted */
 };
+static_assert(sizeof(NameTable) == 128 && offsetof(NameTable, vxIntervals) + sizeof(IntervalCounters) == 64,
+              "an item is two cache lines, the counting fields the first");
 
 #pragma pack(push, 1)
 /*
@@ -184,7 +191,8 @@ struct SummaryTable {
   int32_t TopTableListTail;
   uint32_t ChunkSize;
   uint32_t reserved[2];
-  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use */
+  NameTable** ItemArray;  /* ChunkSize slots; vxCount + DeleteCount in use,
+                             the rest unset */
   uint32_t* SortIndex;    /* ChunkSize slots; vxCount in label order once
                              UpdateSortIndex has run (top_lists.h) */
   class TopListIndex* Lookup;  /* in memory only: label look-up of top_lists.cpp */

@@ -274,8 +274,6 @@ NameTable* NewTableItem(SummaryTable* table) {
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
   if (!memory->itemsZero) memset(item, 0, itemBytes);
-  item->size = EngineHook_ItemStamp().size;
-  item->version = EngineHook_ItemStamp().version;
   return item;
 }
 

@@ -74,8 +74,6 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   FreeEntryArray(table, item);
   ReleaseIntervals(item);
   memset(item, 0, TableItemBytes(table));
-  item->size = EngineHook_ItemStamp().size;
-  item->version = EngineHook_ItemStamp().version;
   item->vxDeleted = 1;
   item->vxPrevLink = -1;
   item->vxNextLink = table->DeleteListHead;
@@ -99,8 +97,9 @@ bool GrowArrays(SummaryTable* table, uint32_t needed) {
 
   auto* items = static_cast<NameTable**>(ResizeTableArray(table->ItemArray, size * sizeof(NameTable*)));
   if (!items) return false;
-  uint32_t kept = !table->ItemArray ? 0 : table->ChunkSize < size ? table->ChunkSize : size;
-  memset(items + kept, 0, (size - kept) * sizeof(NameTable*));
+  // The new slots stay as they come: no slot past those in use is read,
+  // and a large table's new half would otherwise be written page by page
+  // long before (or without) its rows.
   table->ItemArray = items;
   auto* order = static_cast<uint32_t*>(ResizeTableArray(table->SortIndex, size * sizeof(uint32_t)));
   if (!order) return false;

@@ -299,9 +299,9 @@ inline void MirrorPutEmptyItem(MirrorRow& row) {
 }
 // The label stays the caller's: the rows cannot tell an empty one from none.
 inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
-  item->vxOverflow = row.U32(3);
-  item->vxTopFlag = row.U32(4);
-  item->vxDeleted = row.U32(5);
+  item->vxOverflow = row.U32(3) != 0;
+  item->vxTopFlag = row.U32(4) != 0;
+  item->vxDeleted = row.U32(5) != 0;
   item->vxPrevLink = MirrorReadLink(row.Int(6));
   item->vxNextLink = MirrorReadLink(row.Int(7));
   item->vxLastDateTime = static_cast<uint32_t>(MirrorReadLink(row.Int(8)));

@@ -37,8 +37,6 @@ char* Dup(const char* s) {
 
 NameTable* NewItem(const char* label) {
   auto* item = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
-  item->size = NAME_TABLE_SIZE;
-  item->version = TABLES_VERSION;
   item->vxString = Dup(label);
   return item;
 }
@@ -98,8 +96,6 @@ TEST(AnalysisTables, StoredRecordsKeepTheirOffsets) {
 
 TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   NameTable item{};
-  item.size = NAME_TABLE_SIZE;
-  item.version = TABLES_VERSION;
   item.vxPrevLink = -1;
   SetIntervalHits(&item, 31, 7);
   item.vxTotalBytes = 1234.5;
@@ -118,6 +114,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
     return v;
   };
   EXPECT_EQ(u32(0), 348u);
+  EXPECT_EQ(u32(4), 769u);
   EXPECT_EQ(u32(20), 0xFFFFFFFFu);
   EXPECT_EQ(u32(40 + 31 * 4), 7u);
   double bytesTotal;
@@ -136,6 +133,15 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   EXPECT_EQ(back.vxTopNamesCount, 12u);
   EXPECT_EQ(back.vxString, nullptr);
   EXPECT_EQ(back.vxTopNames, nullptr);
+  // Any word but 0 in a stored flag sets it.
+  record.vxTopFlag = 0x100;
+  record.vxDeleted = 2;
+  NameTable flagged;
+  NameTableFromRecord(record, &flagged);
+  EXPECT_EQ(flagged.vxTopFlag, 1u);
+  EXPECT_EQ(flagged.vxDeleted, 1u);
+  EXPECT_EQ(flagged.vxOverflow, 0u);
+  ReleaseIntervals(&flagged);
 
   TemplateTable summary{};
   summary.size = TEMPLATE_TABLE_SIZE;
@@ -632,15 +638,12 @@ TEST(TableMemory, DroppedLabelsServeLaterOnesAndCallersMemoryIsFreedApart) {
   EXPECT_EQ(table.Memory, nullptr);
 }
 
-// A new table's items are all zero but their size and version, whether
-// their blocks are new or were left, scribbled over, by a freed table, and
+// A new table's items are all zero, whether their blocks are new or were left, scribbled over, by a freed table, and
 // after the run's end gave the blocks back, also while another table still
 // held its own.
 TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
   constexpr int kItems = 1500;  // several blocks
   NameTable zero{};
-  zero.size = NAME_TABLE_SIZE;
-  zero.version = TABLES_VERSION;
   SummaryTable held{};
   for (int pass = 0; pass < 5; ++pass) {
     if (pass == 2 || pass == 4) TableBlocks_Release();
@@ -652,7 +655,7 @@ TEST(TableMemory, ItemsOnBlocksAFreedTableLeftComeZeroed) {
       NameTable* item = NewTableItem(&table);
       ASSERT_NE(item, nullptr);
       ASSERT_EQ(memcmp(item, &zero, sizeof zero), 0) << "pass " << pass << " item " << i;
-      memset(reinterpret_cast<char*>(item) + 8, 0xA5, sizeof(NameTable) - 8);
+      memset(item, 0xA5, sizeof(NameTable));
       item->vxString = nullptr;
       memset(&item->vxIntervals, 0, sizeof item->vxIntervals);  // no counter block to free
     }

@@ -157,8 +157,6 @@ bool ReadTable(const Image& image, const ProxSummaryTableRecord& record, bool ol
     NameTableCommonRecord common;
     memcpy(&common, stored.common, sizeof common);
     ItemFromCommonRecord(common, item);
-    item->size = kProxItemSize;
-    item->version = kProxVersionInMemory;
     item->vxBanned = stored.vxBanned;
     out->ItemArray[i] = item;
     if (!IsLink(item->vxPrevLink, used) || !IsLink(item->vxNextLink, used)) return false;

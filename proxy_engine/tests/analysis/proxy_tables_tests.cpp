@@ -59,8 +59,10 @@ TEST(ProxyTablesBlock, FreshBlockIsStampedWithEveryTableHungOnItsTemplate) {
   uint32_t site = ProxAddTableItem(&tables[PROX_TopVisitedSites], "www.example.com");
   ASSERT_EQ(site, 1u);
   EXPECT_EQ(tables[PROX_TopVisitedSites].ChunkSize, 100u);
-  EXPECT_EQ(Item(tables[PROX_TopVisitedSites], site)->size, 400u);
-  EXPECT_EQ(Item(tables[PROX_TopVisitedSites], site)->version, 768u);
+  NameTableCommonRecord stored;
+  ItemToCommonRecord(*Item(tables[PROX_TopVisitedSites], site), &stored);
+  EXPECT_EQ(stored.size, 400u);
+  EXPECT_EQ(stored.version, 768u);
 }
 
 // Only users and sites carry link fields; other tables' items end after the

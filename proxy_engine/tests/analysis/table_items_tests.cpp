@@ -60,8 +60,10 @@ TEST(ProxyTableItems, TopListOfThreeTakesTwoThenFoldsTheSmallestIntoOthers) {
   a.add("10.0.0.3", 20, 7);
   EXPECT_STREQ(a.t.ItemArray[0]->vxString, "Andere");
   EXPECT_EQ(a.t.ItemArray[0]->vxOverflow, 1u);
-  EXPECT_EQ(a.t.ItemArray[1]->size, 400u);
-  EXPECT_EQ(a.t.ItemArray[1]->version, 768u);
+  NameTableCommonRecord stored;
+  ItemToCommonRecord(*a.t.ItemArray[1], &stored);
+  EXPECT_EQ(stored.size, 400u);
+  EXPECT_EQ(stored.version, 768u);
 
   // 1801 s after the first: .1 ages into the top list.
   a.add("10.0.0.9", 1801, 1);

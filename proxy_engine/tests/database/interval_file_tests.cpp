@@ -224,7 +224,9 @@ TEST(ProxyIntervalFile, OldFileWith388ByteItemsReadsWith34Tables) {
   ProxNameTable* u = Find(back.t->Sections[PROX_TopUsers], "10.1.1.1");
   ASSERT_TRUE(u);
   EXPECT_EQ(u->vxTotalByHits, 9u);
-  EXPECT_EQ(u->size, 400u);
+  NameTableCommonRecord stored;
+  ItemToCommonRecord(*u, &stored);
+  EXPECT_EQ(stored.size, 400u);
   ASSERT_EQ(u->sites.count, 1u);
   EXPECT_EQ(u->sites.links[0]->vxHits, 9u);
   EXPECT_EQ(u->sites.links[0]->site, Find(back.t->Sections[PROX_TopVisitedSites], "old.example.com"));
