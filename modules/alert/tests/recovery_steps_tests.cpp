@@ -138,8 +138,12 @@ class ProgramStart : public ::testing::Test {
   std::vector<std::string> Recorded() {
     const std::string file = recorder_ + ".args";
     for (int i = 0; i < 1200 && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+    // Just after its rename the recorder may still hold the file open for
+    // the move, which a plain open cannot share: read again until it
+    // answers (the recorder never writes an empty file).
+    std::string text, line;
+    for (int i = 0; i < 200 && (text = folder_.read("with blank\\arg_recorder.exe.args")).empty(); ++i) Sleep(50);
     std::vector<std::string> lines;
-    std::string text = folder_.read("with blank\\arg_recorder.exe.args"), line;
     for (char c : text) {
       if (c == '\n') {
         lines.push_back(line);
