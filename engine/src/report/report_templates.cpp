@@ -13,6 +13,7 @@
 #include "chart_spec.h"
 #include "language_vars.h"
 #include "profile_file.h"
+#include "progress_hub.h"
 #include "report_language_paths.h"
 #include "safe_numbers.h"
 #include "vx_win_file.h"
@@ -35,7 +36,7 @@ constexpr size_t kLanguageValueMax = 20479;
 void pump_messages() {
   static std::atomic<ULONGLONG> last{0};  // report threads may expand templates at once
   const ULONGLONG now = GetTickCount64();
-  if (now - last.load(std::memory_order_relaxed) < 50) return;
+  if (now - last.load(std::memory_order_relaxed) < kHubIdleEveryMs) return;
   last.store(now, std::memory_order_relaxed);
   if (!GetModuleHandleW(L"user32.dll")) return;
   MSG msg;
