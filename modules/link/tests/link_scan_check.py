@@ -76,7 +76,9 @@ def scan(build, prog, *args, seconds=RUN_SECONDS):
     run = subprocess.run(cmd, cwd=prog, env=env, capture_output=True, text=True, errors="replace",
                          timeout=seconds)
     if run.returncode != 0 or "records" not in run.stdout:
-        print(f"the scan tool ended with {run.returncode:#x}: {run.stderr[-2000:]}")
+        # Both streams: a run that ends early may have said why on either.
+        print(f"the scan tool ended with {run.returncode:#x}; stdout: {run.stdout[-2000:]!r}; "
+              f"stderr: {run.stderr[-2000:]!r}")
     values, records = {}, []
     for line in run.stdout.splitlines():
         if line.startswith("record\t"):
