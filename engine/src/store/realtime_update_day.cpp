@@ -34,9 +34,11 @@ namespace {
 constexpr DWORD kDrainPollMs = 10;
 constexpr uint32_t kStatusEvery = 500;
 // The host hears how far the day is, and may stop it, at the first record
-// counted, then after kProgressEvery more records read, and at the day's
-// last record: as often as a plain analysis tells its host. A call per
-// record cost the update more than the host gains from it.
+// counted, then after kProgressEvery more records read once the hub's
+// interval has passed, and at the day's last record. The program's
+// callback redraws its lines and pumps its queue, a few hundred
+// microseconds under Wine, which per 500 records cost the update a
+// quarter of its time.
 constexpr long kProgressEvery = 500;
 constexpr DWORD kRateEveryMs = 500;
 constexpr uint16_t kHourlyIntervalKind = 19;
@@ -228,6 +230,7 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
   long count = 0;
   long taken = 0;     // count at the last record queued
   long reported = 0;  // the count the host last heard
+  ULONGLONG lastTold = GetTickCount64();
   auto tell = [&](long n) {
     reported = n;
     return progress.report(label.c_str(), n);
@@ -271,7 +274,8 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
     if (when > static_cast<time_t>(*lastTime)) *lastTime = static_cast<uint32_t>(when);
     result = kRecordsAdded;
     taken = count;
-    if ((!reported || count - reported >= kProgressEvery) && !tell(count)) return stop(kRecordsCancelled);
+    if ((!reported || (count - reported >= kProgressEvery && ProgressHub_Due(lastTold))) && !tell(count))
+      return stop(kRecordsCancelled);
     if (status && count % kStatusEvery == 0) {
       char text[300];
       snprintf(text, sizeof text, StatusFormat(), g_announcedDay.c_str(), static_cast<int>(count));

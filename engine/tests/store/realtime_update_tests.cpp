@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine_text_cache.h"
+#include "progress_hub.h"
 #include "quillan_profile_file.h"
 #include "report_language_paths.h"
 #include "realtime_fixture.h"
@@ -108,7 +109,11 @@ TEST_F(Realtime, ACancelLateInADayStopsItWithNothingStored) {
   g_cancelAtRecord = true;
   g_cancelFrom = 700;
   g_highestCount = 0;
+  // The host is asked again once the hub's interval has passed; a host
+  // slower than that interval is asked at every 500th record.
+  g_progressSleepMs = 60;
   EXPECT_EQ(RIR_UpdateRealtime(&host, profile, Progress), static_cast<DWORD>(REALTIME_CANCELLED));
+  g_progressSleepMs = 0;
   EXPECT_GE(g_highestCount, 700);
   EXPECT_LT(g_highestCount, kLines - 1);
   EXPECT_TRUE(Read(DayFile(kDay)).empty());
@@ -119,6 +124,24 @@ TEST_F(Realtime, ACancelLateInADayStopsItWithNothingStored) {
   EXPECT_EQ(Catch(), "6");
   EXPECT_EQ(g_highestCount, kLines - 1);
   EXPECT_EQ(Stored(kDay).hits, static_cast<uint32_t>(kLines - 1));
+}
+
+// Each call reaches the program's panel, which redraws and pumps: a day
+// asks at most once per interval between its first and last records.
+TEST_F(Realtime, AQuickHostIsAskedOnTheHubsClockNotPer500Records) {
+  constexpr int kLines = 20000;
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += ClfLine("192.0.2.1", kDay + 60 + i / 8, "/a.html", 1);
+  // The log's newest second waits for a later pass.
+  Append(lines + ClfLine("192.0.2.1", kDay + 7200, "/a.html", 1));
+  g_progressCalls = 0;
+  const ULONGLONG begun = GetTickCount64();
+  EXPECT_EQ(Catch(), "6");
+  const ULONGLONG elapsed = GetTickCount64() - begun;
+  // The day's opening and first-record calls, the last count, the end of
+  // the day, and one per interval that passed.
+  EXPECT_LE(g_progressCalls, static_cast<int>(6 + elapsed / kHubIdleEveryMs));
+  EXPECT_EQ(Stored(kDay).hits, static_cast<uint32_t>(kLines));
 }
 
 TEST_F(Realtime, AFailedDaySaveKeepsTheDayAndItsMasterRecord) {

@@ -143,6 +143,7 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
   };
   if (!tell(base, 0)) return kProxDayCancelled;
   DWORD lastTick = GetTickCount();
+  ULONGLONG lastTold = GetTickCount64();
   uint32_t lastCount = 0;
   long rate = 0;
   int added = 0;
@@ -153,7 +154,9 @@ int ReadStretch(ProxReportSession& session, uint32_t from, uint32_t upTo, void* 
       ++g_lines;
       added = 1;
       if (status && g_lines % kStatusEvery == 0) SayStatus(status, CollectingFormat(), day, g_lines);
-      if (session.recordCount % kProgressEvery == 0) {
+      // The host's panel redraws and pumps on each call: it hears from the
+      // day at most once per hub interval.
+      if (session.recordCount % kProgressEvery == 0 && ProgressHub_Due(lastTold)) {
         const DWORD now = GetTickCount();
         if (now - lastTick > kRateEveryMs) {
           rate = static_cast<long>(uint64_t(session.recordCount - lastCount) * 1000 / (now - lastTick));

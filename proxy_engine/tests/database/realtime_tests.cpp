@@ -24,6 +24,7 @@
 #include "proxy_kept_day.h"
 #include "proxy_realtime.h"
 #include "proxy_session.h"
+#include "progress_hub.h"
 #include "proxy_tables.h"
 #include "realtime_log.h"
 #include "report_intervals.h"
@@ -266,6 +267,25 @@ TEST_F(Realtime, DocumentsPastTheirCutoffAreLeftOut) {
   EXPECT_EQ(plain.shown[PROX_TopDocuments], 0u);
   EXPECT_EQ(db.shown[PROX_TopDocuments], 0u);
   EXPECT_EQ(db.shown, plain.shown);
+}
+
+// A day of many lines asks the host once per hub interval, not per 500 lines.
+TEST_F(Realtime, AQuickHostIsAskedOnTheHubsClock) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) {
+    char line[200];
+    snprintf(line, sizeof line, "%u.%03d 50 192.0.2.%d TCP_MISS/200 900 GET http://www.example.com/p%d.html - "
+             "DIRECT/- text/html\r\n", kT0 + i / 8, i % 1000, 1 + i % 9, i % 13);
+    text += line;
+  }
+  WriteLog("many.log", text);
+  ProxyProfile* p = Profile("many.log", BRISKLANE_FILES);
+  ASSERT_EQ(ProxCheckLogDateOrder(nullptr, p, p->LogFilePath), 1);
+  const ULONGLONG begun = GetTickCount64();
+  const int passes = Update(p);
+  const ULONGLONG elapsed = GetTickCount64() - begun;
+  // A few calls per pass at its edges, and one per interval that passed.
+  EXPECT_LE(g_progressCalls, static_cast<int>(4 * passes + elapsed / kHubIdleEveryMs));
 }
 
 TEST_F(Realtime, RangeWithoutStoredDaysAnswersNoData) {
