@@ -76,10 +76,17 @@ std::string TempFolder::write(const std::string& rel, const std::string& bytes) 
 }
 
 std::string TempFolder::read(const std::string& rel) const {
-  std::ifstream in(file(rel), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  // Sharing delete: a program that replaces the file by a rename holds
+  // delete access for a moment, and an open that refuses it reads nothing.
+  HANDLE f = CreateFileA(file(rel).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  char block[65536];
+  DWORD got = 0;
+  while (ReadFile(f, block, sizeof block, &got, nullptr) && got) bytes.append(block, got);
+  CloseHandle(f);
+  return bytes;
 }
 
 bool TempFolder::exists(const std::string& rel) const {
