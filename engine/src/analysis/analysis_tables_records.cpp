@@ -32,9 +32,9 @@ void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out) {
 }
 
 void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out) {
-  NameTableCommonRecord common;
-  ItemToCommonRecord(in, &common);
-  memcpy(out, &common, sizeof common);
+  // Straight into the record's common part (same layout, both packed): a
+  // day file converts every item of the day here.
+  ItemToCommonRecord(in, reinterpret_cast<NameTableCommonRecord*>(out));
   out->vxString = label;
   out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxTopNames = detail;

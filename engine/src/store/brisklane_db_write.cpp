@@ -105,9 +105,11 @@ class IntervalStream {
 
 // Writes `count` fixed-size records made by make(i, record), a batch at a
 // time straight into the stream. Answers the offset of the first, 0 when
-// there are none or the write failed.
+// there are none or the write failed. The records come zeroed, unless
+// `zeroed` says make writes every byte itself.
+enum class Zeroed { kYes, kMadeWhole };
 template <class Record, class Make>
-uint32_t PutRecords(IntervalStream& out, uint32_t count, Make make) {
+uint32_t PutRecords(IntervalStream& out, uint32_t count, Make make, Zeroed zeroed = Zeroed::kYes) {
   constexpr uint32_t kBatch = static_cast<uint32_t>(IntervalStream::kClaimMax / sizeof(Record));
   uint32_t first = 0;
   for (uint32_t done = 0; done < count;) {
@@ -116,7 +118,7 @@ uint32_t PutRecords(IntervalStream& out, uint32_t count, Make make) {
     auto* records = static_cast<Record*>(out.Claim(n * sizeof(Record), &at));
     if (!records) return 0;
     if (done == 0) first = at;
-    memset(static_cast<void*>(records), 0, n * sizeof(Record));
+    if (zeroed == Zeroed::kYes) memset(static_cast<void*>(records), 0, n * sizeof(Record));
     for (uint32_t i = 0; i < n; ++i) make(done + i, &records[i]);
     done += n;
   }
@@ -248,18 +250,24 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
   }
   for (uint32_t i : detailed) details[i] = WriteDetailArray(out, *ItemOf(table, i), form);
 
-  return PutRecords<NameTableRecord>(out, used, [&](uint32_t i, NameTableRecord* record) {
-    if (i % kWarmRows == 0) WarmIntervalBlocks(table, i, used - i < kWarmRows ? used : i + kWarmRows);
-    if (const NameTable* item = ItemOf(table, i)) {
-      NameTableToRecord(*item, labels[i], details[i], record);
-      if (!details[i]) record->vxTopNamesCount = 0;
-    } else {
-      record->size = NAME_TABLE_SIZE;
-      record->version = TABLES_VERSION;
-      record->vxDeleted = 1;
-      record->vxPrevLink = record->vxNextLink = -1;
-    }
-  });
+  // NameTableToRecord writes the whole record; only an empty slot is
+  // zeroed first.
+  return PutRecords<NameTableRecord>(
+      out, used,
+      [&](uint32_t i, NameTableRecord* record) {
+        if (i % kWarmRows == 0) WarmIntervalBlocks(table, i, used - i < kWarmRows ? used : i + kWarmRows);
+        if (const NameTable* item = ItemOf(table, i)) {
+          NameTableToRecord(*item, labels[i], details[i], record);
+          if (!details[i]) record->vxTopNamesCount = 0;
+          return;
+        }
+        memset(static_cast<void*>(record), 0, sizeof *record);
+        record->size = NAME_TABLE_SIZE;
+        record->version = TABLES_VERSION;
+        record->vxDeleted = 1;
+        record->vxPrevLink = record->vxNextLink = -1;
+      },
+      Zeroed::kMadeWhole);
 }
 
 SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
@@ -283,6 +291,7 @@ int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* tem
   if (count > REPORT_SECTION_COUNT) count = REPORT_SECTION_COUNT;
 
   std::vector<SummaryTableRecord> tables;
+  tables.reserve(count);
   for (uint32_t i = 0; i < count; ++i)
     tables.push_back(WriteTable(out, summary->TopTablesPtr[i], FormOfSection(i), false));
   uint32_t topTables = tables.empty() ? 0 : out.Put(tables.data(), tables.size() * sizeof(SummaryTableRecord));
