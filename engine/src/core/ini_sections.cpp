@@ -90,6 +90,20 @@ int ProfileInteger(const std::string& text) {
   return static_cast<int>(minus ? 0u - total : total);
 }
 
+// Whether the system answers for files of this name from the registry,
+// in part or whole (win.ini's [intl], say), whatever their folder.
+bool MappedToRegistry(const std::string& path) {
+  size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return true;
+  HKEY key;
+  const std::string mapping = "Software\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\" + name;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, mapping.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 bool AllAscii(const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i)
     if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
@@ -113,7 +127,7 @@ void IniSections::Load() {
     }
     full = std::string(folder) + "\\" + full;
   }
-  if (full.size() >= MAX_PATH) {
+  if (full.size() >= MAX_PATH || MappedToRegistry(full)) {
     keyByKey_ = true;
     return;
   }

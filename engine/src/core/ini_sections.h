@@ -36,8 +36,9 @@ class IniSections {
   std::string path_;
   bool loaded_ = false;
   // Files this reading cannot answer exactly as the profile calls do (one
-  // that cannot be opened, a UTF-16 file, other than ASCII text in a
-  // UTF-8 file or under a multi-byte code page) are asked key by key.
+  // that cannot be opened, one the system maps to the registry, a UTF-16
+  // file, other than ASCII text in a UTF-8 file or under a multi-byte code
+  // page) are asked key by key.
   bool keyByKey_ = false;
   std::unordered_map<std::string, Keys> sections_;  // by folded name, the first of equal names
 };

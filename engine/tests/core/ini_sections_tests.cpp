@@ -188,6 +188,15 @@ TEST(IniSections, FilesThatCannotBeReadGiveTheFallbacks) {
   }
 }
 
+TEST(IniSections, FilesMappedToTheRegistryAnswerFromIt) {
+  vxtest::TempFolder folder;
+  const std::string path = folder.write("win.ini", "[intl]\r\nsDate=#\r\nsTime=#\r\n[Other]\r\nk=in the file\r\n");
+  IniSections ini(path);
+  for (const Ask& ask : std::vector<Ask>{{"intl", "sDate", "/"}, {"intl", "sTime", ":"}, {"Other", "k", ""}})
+    EXPECT_EQ(Profile(ask, 40, path), ini.Get(ask.section.c_str(), ask.key.c_str(), ask.fallback.c_str(), 40))
+        << Shown(ask);
+}
+
 TEST(IniSections, BareNameIsLookedForInTheWindowsFolder) {
   char folder[MAX_PATH];
   ASSERT_GT(GetWindowsDirectoryA(folder, MAX_PATH), 0u);
