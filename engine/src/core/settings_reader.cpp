@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine_register.h"
+#include "folders.h"
 #include "http_client.h"
+#include "ini_sections.h"
 #include "quillan_ini.h"
 #include "quillan_callbacks.h"
 #include "text_field.h"
@@ -22,29 +24,32 @@ constexpr char kDefaults[] = "Defaults";
 constexpr char kIntl[] = "intl";
 constexpr int kMaxDnsTimeoutSeconds = 24 * 60 * 60;
 
-int module_int(const char* section, const char* key, int default_value) {
-  return GetModuleProfileInt(section, key, default_value);
+// One reading per file for each group of settings below: key by key, each
+// value would open the file again.
+IniSections module_ini() {
+  Engine_EnsureProgramFolder();  // a relative path would send the reading to the Windows folder
+  char path[MAX_PATH];
+  GetModuleIniPath(path);
+  return IniSections(path);
 }
 
-std::string module_text(const char* section, const char* key, const char* default_value) {
-  char text[200];
-  GetModuleProfileString(section, key, default_value, text, sizeof text);
-  return text;
+IniSections base_ini() {
+  char path[MAX_PATH];
+  GetBaseIniFilePath(path);
+  return IniSections(path);
 }
 
-std::string base_text(const char* section, const char* key, const char* default_value) {
-  char text[200];
-  GetBaseProfileString(section, key, default_value, text, sizeof text);
-  return text;
+std::string text(IniSections& ini, const char* section, const char* key, const char* default_value) {
+  return ini.Get(section, key, default_value, 200);
 }
 
 bool begins_true(const std::string& text) {
   return !text.empty() && (text[0] == 't' || text[0] == 'T' || text[0] == '1');
 }
 
-void set_separator(char (&out)[2], const char* module_key, const char* fallback) {
+void set_separator(char (&out)[2], IniSections& module, const char* module_key, const char* fallback) {
   char value[2] = "";
-  GetModuleProfileString(kIntl, module_key, "", value, sizeof value);
+  CopyTextField(value, module.Get(kIntl, module_key, "", sizeof value));
   if (value[0] == '\0') GetProfileStringA(kIntl, module_key, fallback, value, sizeof value);
   memcpy(out, value, sizeof value);
 }
@@ -52,48 +57,53 @@ void set_separator(char (&out)[2], const char* module_key, const char* fallback)
 }  // namespace
 
 void ReadRegistrationSettings(EngineSettings& s) {
-  s.disableServerLookup = module_int(kDefaults, "DisableServerLookup", 0);
-  s.logFileReloadSize = module_int(kDefaults, "LogFileReloadSize", 1000000);
-  s.disableColdFusion = module_int(kDefaults, "DisableColdFusion", 0);
-  s.useHTMLTitleExtensions = module_int(kDefaults, "UseHTMLTitleExtensions", 0);
-  s.overrideIISHomePage = module_int(kDefaults, "OverrideIISHomePage", 0);
+  IniSections module = module_ini();
+  s.disableServerLookup = module.GetInt(kDefaults, "DisableServerLookup", 0);
+  s.logFileReloadSize = module.GetInt(kDefaults, "LogFileReloadSize", 1000000);
+  s.disableColdFusion = module.GetInt(kDefaults, "DisableColdFusion", 0);
+  s.useHTMLTitleExtensions = module.GetInt(kDefaults, "UseHTMLTitleExtensions", 0);
+  s.overrideIISHomePage = module.GetInt(kDefaults, "OverrideIISHomePage", 0);
 
   // The look-up code decides the mode from these at its start.
-  s.forceSlowDNS = module_int(kDefaults, "ForceSlowDNS", 0);
-  s.forceFastDNS = module_int(kDefaults, "ForceFastDNS", 0);
-  s.maxDNSThreads = module_int(kDefaults, "MaxDNSThreads", 0);
-  int timeout = module_int(kDefaults, "DNSTimeout", 25);
+  s.forceSlowDNS = module.GetInt(kDefaults, "ForceSlowDNS", 0);
+  s.forceFastDNS = module.GetInt(kDefaults, "ForceFastDNS", 0);
+  s.maxDNSThreads = module.GetInt(kDefaults, "MaxDNSThreads", 0);
+  int timeout = module.GetInt(kDefaults, "DNSTimeout", 25);
   if (timeout < 0) timeout = 0;
   if (timeout > kMaxDnsTimeoutSeconds) timeout = kMaxDnsTimeoutSeconds;
   s.dnsTimeoutMs = static_cast<DWORD>(timeout) * 1000;
 
   // An absent key keeps the size of the previous registration.
-  uint32_t slots = static_cast<uint32_t>(module_int(kDefaults, "DNSLookupQueueSize", static_cast<int>(s.dnsQueueSize)));
+  uint32_t slots = static_cast<uint32_t>(module.GetInt(kDefaults, "DNSLookupQueueSize", static_cast<int>(s.dnsQueueSize)));
   if (slots < 2) slots = 2;
   if (slots > kMaxDnsQueueSize) slots = kMaxDnsQueueSize;
   s.dnsQueueSize = slots;
 }
 
 void ReadIntlSettings(EngineSettings& s) {
+  // WIN.INI's [intl] is answered from the registry.
   s.systemDateOrder = static_cast<uint16_t>(GetProfileIntA(kIntl, "iDate", 0));
   GetProfileStringA(kIntl, "sDate", "/", s.systemDateSeparator, sizeof s.systemDateSeparator);
   GetProfileStringA(kIntl, "sTime", ":", s.systemTimeSeparator, sizeof s.systemTimeSeparator);
 
-  int order = module_int(kIntl, "iDate", 99);
+  IniSections module = module_ini();
+  int order = module.GetInt(kIntl, "iDate", 99);
   s.engineDateOrder = order == 99 ? s.systemDateOrder : static_cast<uint16_t>(order);
-  set_separator(s.engineTimeSeparator, "sTime", ":");
-  set_separator(s.engineDateSeparator, "sDate", "/");
+  set_separator(s.engineTimeSeparator, module, "sTime", ":");
+  set_separator(s.engineDateSeparator, module, "sDate", "/");
 }
 
 void ReadOptionSettings(EngineSettings& s) {
-  s.transferTimeout = atoi(module_text(kDefaults, "TransferTimeout", "30").c_str());
-  s.proxyEnable = begins_true(base_text(kDefaults, "ProxyEnable", ""));
-  CopyTextField(s.httpProxy, base_text(kDefaults, "HttpProxy", ""));
+  IniSections module = module_ini();
+  IniSections base = base_ini();
+  s.transferTimeout = atoi(text(module, kDefaults, "TransferTimeout", "30").c_str());
+  s.proxyEnable = begins_true(text(base, kDefaults, "ProxyEnable", ""));
+  CopyTextField(s.httpProxy, text(base, kDefaults, "HttpProxy", ""));
   s.proxyResolved = false;
   // Credentials the user removed must not be sent any more, so an empty
   // value clears the kept encoding. The value is in vx_ui's password form;
   // older files hold clear text, which the decryption passes through.
-  std::string stored = base_text(kDefaults, "HttpProxyAuth", "");
+  std::string stored = text(base, kDefaults, "HttpProxyAuth", "");
   char auth[200] = "";
   if (!VXUI_DecryptPassword(stored.c_str(), auth, sizeof auth)) auth[0] = '\0';
   char encoded[sizeof s.httpProxyAuthBase64 + 4] = "";  // 4 * ceil(199 / 3) + 1 fits
@@ -102,14 +112,14 @@ void ReadOptionSettings(EngineSettings& s) {
   SecureZeroMemory(auth, sizeof auth);
   SecureZeroMemory(encoded, sizeof encoded);
 
-  std::string mode = module_text(kDefaults, "FTPDownload", "Detect");
+  std::string mode = text(module, kDefaults, "FTPDownload", "Detect");
   s.ftpDownloadMode = _stricmp(mode.c_str(), "Once") == 0 ? 2 : _stricmp(mode.c_str(), "Detect") == 0 ? 1 : 0;
-  s.ftpPassive = begins_true(module_text(kDefaults, "FTPPassive", "0"));
-  s.cookieEnable = atoi(module_text("Cookie", "Enable", "1").c_str());
-  s.cookieValidate = atoi(module_text("Cookie", "Validate", "1").c_str());
+  s.ftpPassive = begins_true(text(module, kDefaults, "FTPPassive", "0"));
+  s.cookieEnable = atoi(text(module, "Cookie", "Enable", "1").c_str());
+  s.cookieValidate = atoi(text(module, "Cookie", "Validate", "1").c_str());
 
-  s.titleCacheSize = module_int(kDefaults, "TitleCacheSize", 500);
-  s.titleCacheLifespan = module_int(kDefaults, "TitleCacheLifespan", 86400);
+  s.titleCacheSize = module.GetInt(kDefaults, "TitleCacheSize", 500);
+  s.titleCacheLifespan = module.GetInt(kDefaults, "TitleCacheLifespan", 86400);
 }
 
 extern "C" QUILLAN_API WORD WINAPI RIR_NotifyIniFileChanged(WORD) try {
