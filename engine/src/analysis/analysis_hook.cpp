@@ -42,9 +42,11 @@ int LoadAnalysisSettings(ReportSession* session, int tableFlag, WorkingTemplate 
   session->tables = tables;
   if (tables) tables->Run = session->run;
   if (tables && working == WorkingTemplate::FromItems) {
-    // Without items nothing is written and no section is selected.
-    PrepareWorkingTemplate(session, tables);
-    LoadSectionSelection(*session->run, tables->TemplatePath);
+    // Without items nothing is written and no section is selected. The
+    // selection comes from the text just written, not from the file again.
+    std::string text;
+    PrepareWorkingTemplate(session, tables, &text);
+    LoadSectionSelectionText(*session->run, text);
   }
   return loaded;
 }

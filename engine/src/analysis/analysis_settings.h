@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "analysis_tables.h"
 
@@ -47,6 +48,8 @@ int AllocTopUsersTable(AnalysisTables* tables);
 // not opened (every section unselected).
 struct RunContext;
 int LoadSectionSelection(RunContext& run, const char* templatePath);
+// The same from a template's text.
+void LoadSectionSelectionText(RunContext& run, std::string_view text);
 // Appends each word of text (split at blanks, ';' and ',') as a suffix key
 // with name beside it.
 void AddTokensToList(const char* name, AnalysisTables* tables, const char* text);

@@ -53,6 +53,9 @@ struct Cache {
   // The arrays differ from the index file: rewriting an unchanged 400 KB
   // index would cost every run that looks nothing up.
   bool changed = false;
+  // Registration names the folder; the files are opened at the first
+  // look-up or result, so a run without look-ups never reads the index.
+  bool pending = false;
   bool is_open() const { return text && index && arrays; }
 };
 
@@ -103,10 +106,17 @@ void write_index() {
     out.Commit();
 }
 
+// Opens the cache registration named, once.
+bool open_when_pending() {
+  if (g_cache.pending) DNSCache_Open(g_cache.folder);
+  return g_cache.is_open();
+}
+
 }  // namespace
 
 int DNSCache_Open(const std::string& folder) {
   if (g_cache.text || g_cache.index) DNSCache_Close();
+  g_cache.pending = false;
   g_cache.folder = folder;
   // No folder would put the files wherever the current folder happens to be.
   if (folder.empty()) return 0;
@@ -151,7 +161,7 @@ int DNSCache_Lookup(char* text, uint32_t* address) {
   unsigned long converted = inet_addr(text);
   *address = static_cast<uint32_t>(converted);
   if (converted == INADDR_NONE) return kDnsCacheNotAnAddress;
-  if (!g_cache.is_open()) return kDnsCacheMiss;
+  if (!open_when_pending()) return kDnsCacheMiss;
 
   for (size_t i = 0; i < g_cache.addresses.size(); ++i) {
     DinWord a = g_cache.addresses[i];
@@ -177,7 +187,7 @@ int DNSCache_Lookup(char* text, uint32_t* address) {
 }
 
 void DNSCache_AddEntry(const char* name, uint32_t address) {
-  if (address == 0 || !g_cache.is_open()) return;
+  if (address == 0 || !open_when_pending()) return;
   const auto* b = reinterpret_cast<const unsigned char*>(&address);
   char line[kNameField + 64];
   int len = snprintf(line, sizeof line, "%.*s %d.%d.%d.%d %lX\r\n", kNameField - 1, name ? name : "", b[0], b[1],
@@ -201,6 +211,7 @@ void DNSCache_AddEntry(const char* name, uint32_t address) {
 }
 
 void DNSCache_Close() {
+  g_cache.pending = false;
   g_cache.text.reset();
   if (g_cache.index) {
     g_cache.index.reset();
@@ -211,7 +222,11 @@ void DNSCache_Close() {
 
 bool DNSCache_IsOpen() { return g_cache.is_open(); }
 
-void OpenDNSCache(const std::string& folder) { DNSCache_Open(folder); }
+void OpenDNSCache(const std::string& folder) {
+  DNSCache_Close();
+  g_cache.folder = folder;
+  g_cache.pending = true;
+}
 void CloseDNSCache() { DNSCache_Close(); }
 const std::string& Engine_DnsCacheFolder() { return g_cache.folder; }
 

@@ -28,8 +28,9 @@ void DNSCache_AddEntry(const char* name, uint32_t address);
 void DNSCache_Close();
 bool DNSCache_IsOpen();
 
-// Registration's calls: open in the data folder and keep it as the DNS
-// cache folder; close at deregistration.
+// Registration's calls: keep the data folder as the DNS cache folder, whose
+// files are opened at the first look-up or result (or by a session that
+// looks up); close at deregistration.
 void OpenDNSCache(const std::string& folder);
 void CloseDNSCache();
 const std::string& Engine_DnsCacheFolder();

@@ -257,14 +257,14 @@ void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat) {
   if (logFormat == 8) force(kAgent, sizeof kAgent);
 }
 
-int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables) {
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, std::string* written) {
   ReportTemplateSession templates;
   templates.sections = session->templateItems;
   templates.sectionCount = session->templateItemCount;
   templates.styleName = session->styleName;
   templates.languageName = session->language[0] ? session->language : "ENGLISH";
   templates.session = session;
-  return PrepareTempReportFiles(session, templates, tables);
+  return PrepareTempReportFiles(session, templates, tables, written);
 }
 
 uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status,

@@ -57,8 +57,8 @@ bool WritePageTail(ReportPage& page);
 bool SplitReportPage(ReportRun& run);
 
 // Names the temporary first page and writes the working template of the
-// session's sections. 1 written.
-int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables);
+// session's sections. 1 written (its text in *written when given).
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, std::string* written = nullptr);
 void ReadReportStyle(AnalysisTables* tables, const char* styleName);
 // "Sort By" of a style; def when the style or the key is missing.
 uint32_t ReadStyleSortBy(const char* styleName, int def);

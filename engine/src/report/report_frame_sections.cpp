@@ -5,49 +5,56 @@
 #include <string>
 #include <string_view>
 
+#include "ascii_case.h"
+#include "file_text.h"
 #include "report_sections.h"
 #include "run_context.h"
 #include "section_access.h"
+#include "vx_win_file.h"
 
-int LoadSectionSelection(RunContext& run, const char* templatePath) {
+namespace {
+
+// Whether name begins with prefix, letter case aside; a NUL in name ends it.
+bool NameHasPrefix(std::string_view name, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i)
+    if (i >= name.size() || AsciiLower(static_cast<unsigned char>(name[i])) !=
+                                AsciiLower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void LoadSectionSelectionText(RunContext& run, std::string_view text) {
   run.ClearSelection();
-  HANDLE file = templatePath && *templatePath
-                    ? CreateFileA(templatePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr)
-                    : INVALID_HANDLE_VALUE;
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  // Pieces of 10240 bytes; a piece ends after its last closed "%%" pair, so
-  // a pair cut by the boundary is read whole with the next piece.
-  constexpr DWORD kPiece = 10240;
-  std::string piece(kPiece, '\0');
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file, piece.data(), kPiece, &read, nullptr) || read == 0) break;
-    size_t used = read, at = 0, lastClose = std::string::npos;
-    std::string_view text(piece.data(), read);
-    while ((at = text.find("%%", at)) != std::string::npos) {
-      size_t close = text.find("%%", at + 2);
-      if (close == std::string::npos) break;
-      const std::string name(text.substr(at + 2, close - at - 2));
-      for (ReportSection& section : run.sections) {
-        if (HasPrefix(name.c_str(), section.Name) != 0) continue;
-        section.Selected = 1;
-        uint16_t row = ParseBracketNumber(name.c_str());
-        if (row > section.RowCount) section.RowCount = row;
-        break;
-      }
-      at = lastClose = close + 2;
+  for (size_t at = 0; (at = text.find("%%", at)) != std::string_view::npos;) {
+    size_t close = text.find("%%", at + 2);
+    if (close == std::string_view::npos) break;
+    const std::string_view name = text.substr(at + 2, close - at - 2);
+    for (ReportSection& section : run.sections) {
+      if (!NameHasPrefix(name, section.Name)) continue;
+      section.Selected = 1;
+      uint16_t row = ParseBracketNumber(std::string(name).c_str());
+      if (row > section.RowCount) section.RowCount = row;
+      break;
     }
-    if (lastClose != std::string::npos && read == kPiece) used = lastClose;
-    if (read < kPiece) break;
-    LARGE_INTEGER back;
-    back.QuadPart = -static_cast<LONGLONG>(read - used);
-    SetFilePointerEx(file, back, nullptr, FILE_CURRENT);
+    at = close + 2;
   }
-  CloseHandle(file);
   ReportSection& obsolete = run.sections[SECTION_ObsoleteTopPaths];
   obsolete.Empty = 1;
   obsolete.Selected = 0;
   obsolete.RowCount = 0;
+}
+
+int LoadSectionSelection(RunContext& run, const char* templatePath) {
+  run.ClearSelection();
+  vxw::FileHandle file(templatePath && *templatePath
+                           ? CreateFileA(templatePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : INVALID_HANDLE_VALUE);
+  if (!file) return 0;
+  std::string text;
+  ReadWholeFile(file.get(), text);
+  LoadSectionSelectionText(run, text);
   return 1;
 }

@@ -227,9 +227,15 @@ void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, c
     std::string body;
     for (size_t i = body_start; i < end; ++i)
       if (chapter[i] != '\r' && chapter[i] != '\n') body += chapter[i];
+    // Where the row ('^') and item ('~') marks fall: a row is then a few
+    // appends, not one per character (the rows make most of the template).
+    std::vector<size_t> marks;
+    for (size_t i = body.find_first_of("^~"); i != std::string::npos; i = body.find_first_of("^~", i + 1))
+      marks.push_back(i);
 
     if (entry) {
       const unsigned inner_rows = entry->repeatInner ? entry->repeatInner : 1;
+      std::string line;
       for (unsigned r = 0; r < entry->topCount; ++r) {
         for (unsigned i = 0; i < inner_rows; ++i) {
           pump_messages();
@@ -239,12 +245,14 @@ void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, c
             snprintf(item, sizeof item, "%u,%u", r + entry->repeatFirst, i);
           else
             snprintf(item, sizeof item, "%u", r + entry->repeatFirst);
-          std::string line;
-          for (char c : body) {
-            if (c == '^') line += row;
-            else if (c == '~') line += item;
-            else line += c;
+          line.clear();
+          size_t from = 0;
+          for (size_t mark : marks) {
+            line.append(body, from, mark - from);
+            line += body[mark] == '^' ? row : item;
+            from = mark + 1;
           }
+          line.append(body, from, std::string::npos);
           if (line.size() > kRepeatLineMax) line.resize(kRepeatLineMax);
           write_template_line(out, line);
         }
@@ -324,7 +332,8 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
   return 1;
 }
 
-int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName) {
+int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName,
+                 std::string* written) {
   if (!session.sections || session.sectionCount == 0) return 0;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(session.sections));
   if (!entries) return 0;
@@ -422,13 +431,16 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
   }
   if (pos < text.size()) write_template_line(result, text.substr(pos));
 
-  if (!write_all(out.get(), result) || !FlushFileBuffers(out.get())) {
+  // The file lives for one run of this process and is deleted with it: a
+  // flush to the disk would cost more than the whole rest of a short run.
+  if (!write_all(out.get(), result)) {
     DWORD e = GetLastError();
     out.reset();
     DeleteFileA(outputPath);
     show_error("Can't Save template file (err = %d)", e, "Save");
     return 0;
   }
+  if (written) *written = std::move(result);
   return 1;
 }
 

@@ -29,8 +29,9 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
 
 // Writes the working template: the template of the template folder named
 // templateName, keeping only the chosen sections and expanding their repeat
-// blocks. 1 written, 0 after a message.
-int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName);
+// blocks. 1 written (its text in *written when given), 0 after a message.
+int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName,
+                 std::string* written = nullptr);
 
 // Replaces every "LANG_STR<name>" of a file by the value of that variable of
 // the session's report language. 1 done, 0 after a message.

@@ -1,7 +1,7 @@
 // The DNS cache files: results survive a close and an open, the index keeps
 // the newest DNSCacheEntries results, damaged or mismatched index files start
-// the cache empty, the index is written only when its entries changed, and a
-// flush leaves two empty files.
+// the cache empty, the index is written only when its entries changed, a
+// flush leaves two empty files, and registration opens them at the first use.
 #include <gtest/gtest.h>
 
 #include <winsock2.h>
@@ -91,6 +91,30 @@ TEST_F(DnsCache, TextsThatAreNoAddressAndAClosedCache) {
   EXPECT_EQ(DNSCache_Open(cache.file("missing\\")), 0);
   EXPECT_FALSE(DNSCache_IsOpen());
   EXPECT_EQ(DNSCache_Open(""), 0);
+}
+
+TEST_F(DnsCache, RegistrationOpensTheFilesAtTheFirstUse) {
+  OpenDNSCache(folder);
+  EXPECT_EQ(Engine_DnsCacheFolder(), folder);
+  EXPECT_EQ(lookup("a.b.c.d"), kDnsCacheNotAnAddress);
+  EXPECT_FALSE(DNSCache_IsOpen());
+  EXPECT_EQ(file_size(cache.file("NSLOOKUP.DIN")), -1);
+  EXPECT_EQ(lookup("192.0.2.7"), kDnsCacheMiss);
+  EXPECT_TRUE(DNSCache_IsOpen());
+  DNSCache_AddEntry("host.example.com", addr("192.0.2.7"));
+  CloseDNSCache();
+  // Closed at deregistration: a later look-up does not open it again.
+  EXPECT_EQ(lookup("192.0.2.7"), kDnsCacheMiss);
+  EXPECT_FALSE(DNSCache_IsOpen());
+
+  // A result before any look-up opens it as well.
+  OpenDNSCache(folder);
+  DNSCache_AddEntry("other.example.com", addr("192.0.2.9"));
+  std::string name;
+  EXPECT_EQ(lookup("192.0.2.7", &name), kDnsCacheFound);
+  EXPECT_EQ(name, "host.example.com");
+  EXPECT_EQ(lookup("192.0.2.9", &name), kDnsCacheFound);
+  EXPECT_EQ(name, "other.example.com");
 }
 
 TEST_F(DnsCache, IndexKeepsTheNewestEntries) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_settings.h"
 #include "analysis_tables.h"
 #include "label_translation.h"
 #include "release_entries.h"
@@ -15,6 +16,7 @@
 #include "report_language_paths.h"
 #include "report_sections.h"
 #include "report_session.h"
+#include "run_context.h"
 #include "report_temp_files.h"
 #include "search_engines.h"
 #include "settings_copy.h"
@@ -304,4 +306,37 @@ TEST(ReleaseEntries, SubEntriesGoBeforeTheTables) {
     GlobalUnlock(session.tablesHandle);
     FreeAnalysisTables(session.tablesHandle);
   }
+}
+
+// The sections a working template names, from its text and from its file
+// alike, wherever in the text the variable stands.
+TEST(SectionSelection, FromTextAndFileAlike) {
+  const std::string padding(12000, 'x');
+  struct Case {
+    const char* name;
+    std::string text;
+    int section;
+    uint32_t selected;
+    uint16_t rows;
+  } cases[] = {
+      {"highest row counts", "%%TopDocumentsRow[10]%%\r\n%%TopDocumentsRow[3]%%", SECTION_TopDocuments, 1, 10},
+      {"letter case aside", "%%topdocumentsTitle[4]%%", SECTION_TopDocuments, 1, 4},
+      {"unclosed pair", "%%TopDocumentsRow[2]", SECTION_TopDocuments, 0, 0},
+      {"other section only", "%%TopEntryRow[1]%%", SECTION_TopDocuments, 0, 0},
+      {"far past plain text", padding + "%%TopEntryRow[7]%%", SECTION_TopEntry, 1, 7},
+      {"never the obsolete paths", "%%ObsoleteTopPathsRow[5]%%", SECTION_ObsoleteTopPaths, 0, 0},
+  };
+  vxtest::TempFolder dir;
+  for (const Case& c : cases) {
+    RunContext fromText, fromFile;
+    LoadSectionSelectionText(fromText, c.text);
+    EXPECT_EQ(LoadSectionSelection(fromFile, dir.write("t.htm", c.text).c_str()), 1) << c.name;
+    for (const RunContext* run : {&fromText, &fromFile}) {
+      EXPECT_EQ(run->sections[c.section].Selected, c.selected) << c.name;
+      EXPECT_EQ(run->sections[c.section].RowCount, c.rows) << c.name;
+    }
+  }
+  RunContext missing;
+  EXPECT_EQ(LoadSectionSelection(missing, dir.file("none.htm").c_str()), 0);
+  EXPECT_EQ(missing.sections[SECTION_GeneralStats].Selected, 0u);
 }

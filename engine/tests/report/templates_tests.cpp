@@ -203,9 +203,13 @@ class Trimming : public ::testing::Test {
     s.sections = block;
     s.sectionCount = static_cast<uint16_t>(sections.size());
     s.styleName = style;
-    int ok = TrimSections(dir.file("work.htm").c_str(), s, "t.var");
+    std::string text = "unset";
+    int ok = TrimSections(dir.file("work.htm").c_str(), s, "t.var", &text);
     GlobalFree(block);
-    return ok ? dir.read("work.htm") : "FAILED";
+    if (!ok) return "FAILED";
+    // The text handed back is the text written.
+    EXPECT_EQ(text, dir.read("work.htm"));
+    return text;
   }
   vxtest::TempFolder dir;
   std::vector<TemplateSectionEntry> sections;
