@@ -43,9 +43,11 @@ int WINAPI Peek(int) { return 1; }
 int WINAPI Status(int, const char*, int) { return 1; }
 int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
 
-// Records the passes read, the largest count each pass reported.
-unsigned long long g_passRecords = 0, g_readRecords = 0;
+// Records the passes read, the largest count each pass reported, and the
+// calls: each costs the program a redraw and a pump.
+unsigned long long g_passRecords = 0, g_readRecords = 0, g_hostCalls = 0;
 INT_PTR WINAPI Progress(PROFILE*, const char*, INT32 count, INT32, INT32) {
+  ++g_hostCalls;
   if (count > 0 && static_cast<unsigned long long>(count) > g_passRecords) g_passRecords = count;
   return 1;
 }
@@ -213,6 +215,7 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   PROFILE host{};
   host.Realtime = 1;
   g_readRecords = 0;
+  g_hostCalls = 0;
   double t0 = Seconds(), c0 = ProcessSeconds();
   {
     // VX_PROFILE samples the update passes (this program holds the engine).
@@ -343,7 +346,8 @@ int main(int argc, char** argv) {
   Line("plain session, read only", readOnlyLines, readOnly);
   Line("plain session, analysis (DNS off)", analysisLines, analysis);
   char extra[128];
-  snprintf(extra, sizeof extra, "  %d passes, %llu records read", last.passes, g_readRecords);
+  snprintf(extra, sizeof extra, "  %d passes, %llu records read, %llu host calls", last.passes, g_readRecords,
+           g_hostCalls);
   Line("real-time update into an empty database", lines, update, extra);
   Line("database report, tables of all stored", 0, build);
   Line("database report, written (RIR_DoRealtime)", 0, pages);
