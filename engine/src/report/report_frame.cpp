@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "folders.h"
+#include "ini_sections.h"
 #include "page_titles.h"
 #include "report_language_paths.h"
 #include "report_markers.h"
@@ -36,9 +37,6 @@ static_assert(kStyleColourCount == kStyleKeyColourCount && kStyleFontCount == kS
 
 std::string StyleIniPath() { return ReportFiles_ProgramFolder() + "style.ini"; }
 
-std::string ReadStyleText(const char* style, const char* key, const char* def, size_t keep) {
-  return ReadStyleIniText(StyleIniPath(), style, key, def, keep);
-}
 
 template <size_t N>
 void Put(char (&field)[N], const std::string& text) {
@@ -160,22 +158,27 @@ uint32_t ReadStyleSortBy(const char* styleName, int def) {
 
 void ReadReportStyle(AnalysisTables* tables, const char* styleName) {
   ReportStyle& s = tables->Report.style;
+  // One reading of the file for its 30 keys: a profile call per key opens
+  // it again each time.
+  IniSections ini(StyleIniPath());
+  auto text = [&](const char* key, const char* def, size_t keep) {
+    return ReadStyleIniText(ini, styleName, key, def, keep);
+  };
   for (int k = 0; k < kStyleColourCount; ++k)
-    Put(s.colours[k], "#" + ReadStyleText(styleName, kStyleColourKeys[k].key, kStyleColourKeys[k].def, 6));
-  Put(s.backgroundPicture, ReadStyleText(styleName, "Background Filename", "", 259));
-  std::string logo = ReadStyleText(styleName, "Logo Filename", "vxlogoss.gif", 259);
+    Put(s.colours[k], "#" + text(kStyleColourKeys[k].key, kStyleColourKeys[k].def, 6));
+  Put(s.backgroundPicture, text("Background Filename", "", 259));
+  std::string logo = text("Logo Filename", "vxlogoss.gif", 259);
   Put(s.logoPicture, logo.empty() ? "vxlogoss.gif" : logo);
-  for (int k = 0; k < kStyleFontCount; ++k) Put(s.fonts[k], ReadStyleText(styleName, kStyleFontKeys[k], "Arial", 63));
-  std::string columns = ReadStyleText(styleName, "Table Columns", "012", 15);
+  for (int k = 0; k < kStyleFontCount; ++k) Put(s.fonts[k], text(kStyleFontKeys[k], "Arial", 63));
+  std::string columns = text("Table Columns", "012", 15);
   for (int k = 0; k < kStyleColumnCount; ++k) s.columns[k] = columns.find(static_cast<char>('0' + k)) != std::string::npos;
-  s.sortBy = ReadStyleSortBy(styleName, 1);
-  Put(s.numberAlignment, ReadStyleText(styleName, "Number Alignment", "CENTER", 7));
-  const std::string ini = StyleIniPath();
-  s.framePage = GetPrivateProfileIntA(styleName, "Frame Page", 0, ini.c_str());
-  Put(s.separateFiles, ReadStyleText(styleName, "Separate Files", "PER_REPORT", 31));
-  s.frameWidth = GetPrivateProfileIntA(styleName, "Frame Width", 1, ini.c_str());
-  s.tocWidth = GetPrivateProfileIntA(styleName, "TOC Width", 20, ini.c_str());
-  s.longDescription = GetPrivateProfileIntA(styleName, "Long Description", 1, ini.c_str());
+  s.sortBy = static_cast<uint32_t>(ini.GetInt(styleName, "Sort By", 1));
+  Put(s.numberAlignment, text("Number Alignment", "CENTER", 7));
+  s.framePage = ini.GetInt(styleName, "Frame Page", 0);
+  Put(s.separateFiles, text("Separate Files", "PER_REPORT", 31));
+  s.frameWidth = ini.GetInt(styleName, "Frame Width", 1);
+  s.tocWidth = ini.GetInt(styleName, "TOC Width", 20);
+  s.longDescription = ini.GetInt(styleName, "Long Description", 1);
 }
 
 void CopyProgramImage(const std::string& moduleFolder, const std::string& reportFolder, const char* name,

@@ -1,6 +1,8 @@
 #include "report_style_keys.h"
 
-#include <windows.h>
+#include <algorithm>
+
+#include "ini_sections.h"
 
 const StyleColourKey kStyleColourKeys[kStyleKeyColourCount] = {
     {"Page Background Color", "80FFFF"},      {"Page Text Color", "000000"},
@@ -14,10 +16,10 @@ const StyleColourKey kStyleColourKeys[kStyleKeyColourCount] = {
 const char* const kStyleFontKeys[kStyleKeyFontCount] = {"Standard Font", "Section Font", "Title Font",
                                                         "Sub Title Font", "Table Data Font"};
 
-std::string ReadStyleIniText(const std::string& ini, const char* style, const char* key, const char* def,
-                             size_t keep) {
-  char value[300] = "";
-  GetPrivateProfileStringA(style, key, def, value, sizeof value, ini.c_str());
-  value[keep < sizeof value ? keep : sizeof value - 1] = '\0';
+std::string ReadStyleIniText(IniSections& ini, const char* style, const char* key, const char* def, size_t keep) {
+  // What a 300-byte buffer holds, cut at `keep`.
+  constexpr size_t kBuffer = 300;
+  std::string value = ini.Get(style, key, def, kBuffer);
+  value.resize(std::min(value.size(), std::min(keep, kBuffer - 1)));
   return value;
 }

@@ -17,6 +17,7 @@ extern const StyleColourKey kStyleColourKeys[kStyleKeyColourCount];
 // Standard, section, title, sub title and table data fonts.
 extern const char* const kStyleFontKeys[kStyleKeyFontCount];
 
-// At most `keep` characters of a style's value in the file `ini`.
-std::string ReadStyleIniText(const std::string& ini, const char* style, const char* key, const char* def,
-                             size_t keep);
+class IniSections;
+
+// At most `keep` characters of a style's value in the style file `ini`.
+std::string ReadStyleIniText(IniSections& ini, const char* style, const char* key, const char* def, size_t keep);
