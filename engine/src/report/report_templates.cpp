@@ -477,7 +477,8 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
     pos = close + 1;
   }
   result.append(text, pos, std::string::npos);
-  if (!vxw::ReplaceFileWhole(path, result)) {
+  // The working template is the run's own scratch, deleted with the run.
+  if (!vxw::ReplaceFileWhole(path, result, nullptr, vxw::Durability::kRunScratch)) {
     show_error("Can't Save template file (err = %d)", GetLastError(), "Save");
     return 0;
   }

@@ -15,6 +15,11 @@
 
 namespace vxw {
 
+// A scratch file that lives for one run of this process and is deleted with
+// it is still replaced whole, but not flushed: nothing reads it after a
+// crash, and a flush can cost more than the rest of a short run.
+enum class Durability { kDisk, kRunScratch };
+
 // A temporary file beside a target, for writers that stream or seek.
 // Write through handle(); Commit() applies the rule above. A TempFile that
 // dies uncommitted deletes its file.
@@ -30,8 +35,9 @@ class TempFile {
   bool Create(const std::string& target, WinError* error = nullptr);
   HANDLE handle() const { return file_.get(); }
   const std::string& name() const { return name_; }
-  // Flushes, closes and moves the file over the target.
-  bool Commit(WinError* error = nullptr);
+  // Flushes (unless a run's scratch), closes and moves the file over the
+  // target.
+  bool Commit(WinError* error = nullptr, Durability durability = Durability::kDisk);
   // Closes and deletes the file (nothing when there is none).
   void Discard();
 
@@ -42,9 +48,11 @@ class TempFile {
 };
 
 // Replaces path with size bytes of data under the rule above.
-bool ReplaceFileWhole(const std::string& path, const void* data, size_t size, WinError* error = nullptr);
-inline bool ReplaceFileWhole(const std::string& path, const std::string& bytes, WinError* error = nullptr) {
-  return ReplaceFileWhole(path, bytes.data(), bytes.size(), error);
+bool ReplaceFileWhole(const std::string& path, const void* data, size_t size, WinError* error = nullptr,
+                      Durability durability = Durability::kDisk);
+inline bool ReplaceFileWhole(const std::string& path, const std::string& bytes, WinError* error = nullptr,
+                             Durability durability = Durability::kDisk) {
+  return ReplaceFileWhole(path, bytes.data(), bytes.size(), error, durability);
 }
 
 // Writes all count bytes at the file's position (in blocks the system takes

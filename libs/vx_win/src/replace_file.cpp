@@ -28,15 +28,16 @@ bool TempFile::Create(const std::string& target, WinError* error) {
   return true;
 }
 
-bool TempFile::Commit(WinError* error) {
+bool TempFile::Commit(WinError* error, Durability durability) {
   if (!file_) {
     if (error) *error = WinError{"CreateFileA", target_, ERROR_INVALID_HANDLE};
     return false;
   }
-  bool ok = FlushFileBuffers(file_.get()) || Fail(error, "FlushFileBuffers", name_);
+  const bool disk = durability == Durability::kDisk;
+  bool ok = !disk || FlushFileBuffers(file_.get()) || Fail(error, "FlushFileBuffers", name_);
   ok = (file_.close() || Fail(error, "CloseHandle", name_)) && ok;
-  if (ok && !MoveFileExA(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    ok = Fail(error, "MoveFileExA", target_);
+  const DWORD move = MOVEFILE_REPLACE_EXISTING | (disk ? MOVEFILE_WRITE_THROUGH : 0);
+  if (ok && !MoveFileExA(name_.c_str(), target_.c_str(), move)) ok = Fail(error, "MoveFileExA", target_);
   if (ok) {
     name_.clear();
     return true;
@@ -69,11 +70,12 @@ bool WriteAll(HANDLE file, const void* data, size_t count, WinError* error, cons
   return true;
 }
 
-bool ReplaceFileWhole(const std::string& path, const void* data, size_t size, WinError* error) {
+bool ReplaceFileWhole(const std::string& path, const void* data, size_t size, WinError* error,
+                      Durability durability) {
   TempFile temp;
   if (!temp.Create(path, error)) return false;
   if (!WriteAll(temp.handle(), data, size, error, temp.name())) return false;
-  return temp.Commit(error);
+  return temp.Commit(error, durability);
 }
 
 }  // namespace vxw

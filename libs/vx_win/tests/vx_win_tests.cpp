@@ -28,13 +28,15 @@ int FilesIn(const std::string& folder) {
 }
 
 TEST(ReplaceFile, NewAndExistingTargetsTakeTheWholeTextAndLeaveNoTemporaryFile) {
-  vxtest::TempFolder dir;
-  const std::string path = dir.file("list.txt");
-  for (const std::string& text : {std::string("first\r\n"), std::string(), std::string(70000, 'x')}) {
-    vxw::WinError error;
-    ASSERT_TRUE(vxw::ReplaceFileWhole(path, text, &error)) << error.Text();
-    EXPECT_EQ(dir.read("list.txt"), text);
-    EXPECT_EQ(FilesIn(dir.path()), 1);
+  for (vxw::Durability durability : {vxw::Durability::kDisk, vxw::Durability::kRunScratch}) {
+    vxtest::TempFolder dir;
+    const std::string path = dir.file("list.txt");
+    for (const std::string& text : {std::string("first\r\n"), std::string(), std::string(70000, 'x')}) {
+      vxw::WinError error;
+      ASSERT_TRUE(vxw::ReplaceFileWhole(path, text, &error, durability)) << error.Text();
+      EXPECT_EQ(dir.read("list.txt"), text);
+      EXPECT_EQ(FilesIn(dir.path()), 1);
+    }
   }
 }
 
