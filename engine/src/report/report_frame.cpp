@@ -371,15 +371,15 @@ uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STA
   names.styleName = session->styleName;
   names.languageName = session->language[0] ? session->language : "ENGLISH";
   names.session = session;
-  // A missing template is reported below as this report's failure, not
-  // in a box of the language pass.
-  if (FileExists(tables->TemplatePath)) ReplaceLanguageVar(tables->TemplatePath, names, MapColumnHeaderId);
-
+  // A missing template is this report's failure, not a box of the language
+  // pass. A template the pass could not rewrite fails the report too: its
+  // pages would show the references instead of the language's texts.
   std::string text;
-  if (!ReadTemplateText(tables->TemplatePath, text)) {
+  if (!FileExists(tables->TemplatePath)) {
     SetSummaryErrorId(kTextFailedOpen, tables->TemplatePath);
     return 0;
   }
+  if (!ReplaceLanguageVar(tables->TemplatePath, names, MapColumnHeaderId, &text)) return 0;
 
   // Without a picture the attribute goes: an empty one makes browsers fetch
   // the page itself as the picture.

@@ -90,20 +90,6 @@ int InterpretTemplateVariable(PageRun& run, const std::string& name, uint32_t* m
   return run.page.Write(answer) ? static_cast<int>(answer.size()) : -1;
 }
 
-bool ReadTemplateText(const char* path, std::string& text) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) != 0;
-  text.assign(ok ? static_cast<size_t>(size.QuadPart) : 0, '\0');
-  DWORD read = 0;
-  ok = ok && (text.empty() || ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) &&
-       read == text.size();
-  CloseHandle(file);
-  return ok;
-}
-
 bool RunPageWriter(PageRun& run, std::string& text) {
   // '\' 'n' stands for a line end; both are two bytes long.
   for (size_t at = 0; run.lineEndEscapes && (at = text.find("\\n", at)) != std::string::npos; at += 2) {

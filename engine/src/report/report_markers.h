@@ -57,9 +57,6 @@ uint32_t MarkerCode(const std::string& answer);
 // stores its code. Bytes written; -1 when the write failed.
 int InterpretTemplateVariable(PageRun& run, const std::string& name, uint32_t* markerFlag, uint32_t* markerCode);
 
-// The whole working template; false when it cannot be read.
-bool ReadTemplateText(const char* path, std::string& text);
-
 // Writes the template into run.page. false on failure (last error text
 // set); true also when a marker stopped the writer.
 bool RunPageWriter(PageRun& run, std::string& text);

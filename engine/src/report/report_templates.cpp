@@ -15,7 +15,9 @@
 #include "profile_file.h"
 #include "progress_hub.h"
 #include "report_language_paths.h"
+#include "report_output.h"
 #include "safe_numbers.h"
+#include "summary_error.h"
 #include "vx_win_file.h"
 #include "export_barrier.h"
 
@@ -444,7 +446,8 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
   return 1;
 }
 
-int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, LanguageNameMapper mapper) {
+int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, LanguageNameMapper mapper,
+                       std::string* replaced) {
   char rpl[MAX_PATH];
   snprintf(rpl, sizeof rpl, "%s%s.RPL", ReportFiles_TemplateFolder().c_str(), session.languageName.c_str());
   LanguageVars_Load(rpl);
@@ -455,6 +458,7 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
     FileHandle in(open_with_retries(path, GENERIC_READ, &error));
     if (!in || !ReadWholeFile(in.get(), text)) {
       show_error("Can't load template file (err = %d)", in ? GetLastError() : error, "Load");
+      SetSummaryErrorId(kTextFailedOpen, path);
       return 0;
     }
   }
@@ -480,8 +484,10 @@ int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, L
   // The working template is the run's own scratch, deleted with the run.
   if (!vxw::ReplaceFileWhole(path, result, nullptr, vxw::Durability::kRunScratch)) {
     show_error("Can't Save template file (err = %d)", GetLastError(), "Save");
+    SetSummaryErrorId(kTextFailedWrite);
     return 0;
   }
+  if (replaced) *replaced = std::move(result);
   return 1;
 }
 

@@ -34,5 +34,7 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
                  std::string* written = nullptr);
 
 // Replaces every "LANG_STR<name>" of a file by the value of that variable of
-// the session's report language. 1 done, 0 after a message.
-int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, LanguageNameMapper mapper);
+// the session's report language. 1 done (the new text in *replaced when
+// given), 0 after a message, with the report's error text set.
+int ReplaceLanguageVar(const char* path, const ReportTemplateSession& session, LanguageNameMapper mapper,
+                       std::string* replaced = nullptr);

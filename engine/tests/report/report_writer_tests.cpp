@@ -429,6 +429,27 @@ TEST_F(Writer, FailuresCarryTheirText) {
   EXPECT_EQ(WriteHtmlReport(&session_, tables_, nullptr), 0u);
   EXPECT_EQ(SummaryError(), "Failed to create " + program_.file("r\\site.htm"));
 
+  // A working template the language pass cannot replace fails the report:
+  // its pages would name the references instead of the language's texts.
+  RemoveDirectoryA(program_.file("r\\site.htm").c_str());
+  Style("");
+  OwnTemplate("<P>LANG_STR<Report_Overview></P>\n");
+  {
+    vxtest::MessageBoxCatcher boxes;
+    HANDLE held = CreateFileA(tables_->TemplatePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WriteHtmlReport(&session_, tables_, nullptr), 0u);
+    CloseHandle(held);
+    EXPECT_EQ(SummaryError(), "Failed to write");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Save");
+  }
+  EXPECT_EQ(GetFileAttributesA(program_.file("r\\site.htm").c_str()), INVALID_FILE_ATTRIBUTES);
+  // Once it can, the page carries the text itself.
+  EXPECT_EQ(WriteHtmlReport(&session_, tables_, nullptr), 1u);
+  EXPECT_NE(Page("site.htm").find("<P>Overview</P>"), std::string::npos) << Page("site.htm");
+
   char buffer[kSummaryErrMsgSize];
   RIR_GetSummaryErrMsg(buffer);
   EXPECT_EQ(SummaryError(), buffer);

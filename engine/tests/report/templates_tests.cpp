@@ -267,8 +267,10 @@ TEST_F(Trimming, LanguageReferencesAreReplaced) {
   auto mapper = [](void*, const char* name, std::string& out) {
     out = strcmp(name, "ToMap") == 0 ? "Mapped" : name;
   };
-  ASSERT_EQ(ReplaceLanguageVar(page.c_str(), s, mapper), 1);
+  std::string replaced;
+  ASSERT_EQ(ReplaceLanguageVar(page.c_str(), s, mapper, &replaced), 1);
   EXPECT_EQ(dir.read("page.htm"), "a Most Requested Pages b c mapped text LANG_STR<open");
+  EXPECT_EQ(replaced, dir.read("page.htm"));
   LanguageVars_Reset();
 }
 

@@ -150,22 +150,17 @@ int ProxWriteReportPages(ProxReportRun& run) {
   SetReportCreatedText(run.tables);
   CopyPictures(run);
 
-  // The language's texts go into the working template before the copy.
-  if (GetFileAttributesA(run.templatePath.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    ReportTemplateSession names;
-    names.styleName = run.styleName;
-    names.languageName = run.languageName.empty() ? "ENGLISH" : run.languageName;
-    ReplaceLanguageVar(run.templatePath.c_str(), names, nullptr);
-  }
   if (run.templatePath.empty() || GetFileAttributesA(run.templatePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
     SetSummaryErrorId(kTextFailedOpen, run.templatePath.c_str());
     return 0;
   }
+  // The language's texts go into the working template before the copy; a
+  // template left with its references would put their names in the page.
+  ReportTemplateSession names;
+  names.styleName = run.styleName;
+  names.languageName = run.languageName.empty() ? "ENGLISH" : run.languageName;
   std::string text;
-  if (!ReadTemplateText(run.templatePath.c_str(), text)) {
-    SetSummaryErrorId(kTextFailedRead);
-    return 0;
-  }
+  if (!ReplaceLanguageVar(run.templatePath.c_str(), names, nullptr, &text)) return 0;
 
   PageRun page;
   ProxResolver resolver(run);
