@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "analysis_tables.h"
+#include "page_prefault.h"
 #include "run_context.h"
 #include "text_scan.h"
 
@@ -65,7 +66,7 @@ size_t SlotOf(uint32_t key, size_t mask) { return ((key * 0x9E3779B97F4A7C15ull)
 template <class Rows>
 bool RowIndex<Rows>::Grow() {
   try {
-    std::vector<Slot> grown(slots_.empty() ? 4096 : slots_.size() * 2, Slot{});
+    std::vector<Slot> grown = PrefaultedVector(slots_.empty() ? 4096 : slots_.size() * 2, Slot{});
     const size_t mask = grown.size() - 1;
     for (const Slot& slot : slots_) {
       if (!slot.text) continue;

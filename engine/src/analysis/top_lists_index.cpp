@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ascii_case.h"
+#include "page_prefault.h"
 #include "top_lists.h"
 #include "top_lists_keys.h"
 
@@ -193,7 +194,7 @@ bool TopListIndex::Grow(size_t wanted) {
   size_t capacity = 16;
   while (capacity < wanted) capacity *= 2;
   if (capacity <= slots_.size()) return true;
-  std::vector<Slot> old(capacity);
+  std::vector<Slot> old = PrefaultedVector<Slot>(capacity);
   old.swap(slots_);
   used_ = 0;
   for (const Slot& slot : old)

@@ -14,9 +14,13 @@ void PrefaultPages(void* block, size_t bytes) {
   uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
   if (end <= start) return;
   // Locking maps every page in one system call; the lock itself is not
-  // wanted, so it goes at once.
+  // wanted, so it goes at once. On our machines a locked page's first
+  // access still stalls once, outside the system's page faults; read back
+  // to back here, those stalls cost less than when the writes that come
+  // later meet them one by one.
   void* first = reinterpret_cast<void*>(start);
   if (VirtualLock(first, end - start)) VirtualUnlock(first, end - start);
+  for (uintptr_t page = start; page < end; page += kPage) *reinterpret_cast<volatile const char*>(page);
 }
 
 void* ReservePages(size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }

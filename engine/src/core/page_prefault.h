@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // Maps in the whole pages inside [block, block + bytes), which the caller
 // owns and is going to write. Changes no byte; where the system refuses
@@ -27,3 +28,16 @@ bool CommitPages(void* at, size_t bytes);
 void DecommitPages(void* at, size_t bytes);
 // Frees a whole reservation, committed pages and all.
 void ReleasePages(void* reservation);
+
+// `count` copies of `value` in an array whose pages were brought in at once
+// before the fill: a growing index array, filled slot by slot, otherwise
+// takes a page fault per page of every size it passes through. Throws as
+// the vector's own constructor does.
+template <class T>
+std::vector<T> PrefaultedVector(size_t count, const T& value = T{}) {
+  std::vector<T> array;
+  array.reserve(count);
+  PrefaultPages(array.data(), count * sizeof(T));
+  array.assign(count, value);
+  return array;
+}
