@@ -274,6 +274,11 @@ NameTable* NewTableItem(SummaryTable* table) {
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
   if (!memory->itemsZero) memset(item, 0, itemBytes);
+  // The table's next new item is asked for now, so that its lines are at
+  // hand when it comes: a new item was a miss to memory on its first
+  // write, and a real-time day makes all its items anew.
+  if (memory->itemsEnd - memory->nextItem >= static_cast<ptrdiff_t>(itemBytes))
+    for (size_t at = 0; at < itemBytes; at += 64) __builtin_prefetch(memory->nextItem + at, 1);
   return item;
 }
 
