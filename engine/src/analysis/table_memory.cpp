@@ -173,9 +173,14 @@ class Blocks {
   size_t Count() const { return blocks_.size(); }
   bool Holds(const void* p) const {
     auto at = reinterpret_cast<uintptr_t>(p);
+    // Rows and labels are asked about in the order they were made, so
+    // mostly in the block of the last answer.
+    if (last_ < blocks_.size() && at >= blocks_[last_].start && at < blocks_[last_].end) return true;
     auto next = std::upper_bound(blocks_.begin(), blocks_.end(), at,
                                  [](uintptr_t a, const Block& b) { return a < b.start; });
-    return next != blocks_.begin() && at < (next - 1)->end;
+    if (next == blocks_.begin() || at >= (next - 1)->end) return false;
+    last_ = static_cast<size_t>(next - 1 - blocks_.begin());
+    return true;
   }
   void FreeAll() {
     for (const Block& block : blocks_) GiveBlock(reinterpret_cast<void*>(block.start), block.end - block.start);
@@ -184,6 +189,7 @@ class Blocks {
 
  private:
   std::vector<Block> blocks_;
+  mutable size_t last_ = 0;  // the block Holds found last
 };
 
 }  // namespace
@@ -273,7 +279,19 @@ NameTable* NewTableItem(SummaryTable* table) {
   }
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
-  if (!memory->itemsZero) memset(item, 0, itemBytes);
+  if (!memory->itemsZero) {
+    // The engine's own item size is zeroed inline: the CRT's memset is a
+    // call per new row, and a real-time day makes tens of thousands.
+    if (itemBytes == sizeof(NameTable))
+      memset(static_cast<void*>(item), 0, sizeof(NameTable));
+    else
+      memset(static_cast<void*>(item), 0, itemBytes);
+  }
+  // The table's next new item is asked for now, so that its lines are at
+  // hand when it comes: a new item was a miss to memory on its first
+  // write, and a real-time day makes all its items anew.
+  if (memory->itemsEnd - memory->nextItem >= static_cast<ptrdiff_t>(itemBytes))
+    for (size_t at = 0; at < itemBytes; at += 64) __builtin_prefetch(memory->nextItem + at, 1);
   return item;
 }
 
@@ -336,7 +354,9 @@ void RetireTableRooms(SummaryTable* table) {
   if (table && table->Memory) table->Memory->retiring = true;
 }
 
-void FreeTableItems(SummaryTable* table) {
+void FreeTableItems(SummaryTable* table) { FreeTableItemsAfter(table, nullptr, nullptr); }
+
+void FreeTableItemsAfter(SummaryTable* table, void (*before)(SummaryTable*, NameTable*, void*), void* context) {
   if (!table) return;
   TableRowsChanged(table);
   TableMemory* memory = table->Memory;
@@ -350,6 +370,7 @@ void FreeTableItems(SummaryTable* table) {
     for (uint32_t i = 0; i < used; ++i) {
       NameTable* item = table->ItemArray[i];
       if (!item) continue;
+      if (before) before(table, item, context);
       if (HasIntervalBlock(item->vxIntervals)) {
         if (held == std::size(blocks)) {
           FreeIntervalBlocks(blocks, held);

@@ -49,6 +49,10 @@ void RetireTableRooms(SummaryTable* table);
    index; the counts stay as they were. The items' detail arrays go first
    (FreeEntryArray, FreeSectionDetailArrays). */
 void FreeTableItems(SummaryTable* table);
+/* The same, with before(table, item, context) called for each item just
+   before it goes (its detail arrays freed there): one walk over a big
+   table's rows instead of two. */
+void FreeTableItemsAfter(SummaryTable* table, void (*before)(SummaryTable*, NameTable*, void*), void* context);
 
 /* Whole blocks of the tables' memory (kTableBlockBytes, starting on a
    page) for a pool that serves table items, such as their interval blocks

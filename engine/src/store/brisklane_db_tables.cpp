@@ -57,17 +57,23 @@ void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool
   }
 }
 
+struct FreeWalk {
+  uint32_t section;
+  bool visitors;
+  HostKeeper& host;
+};
+
 void FreeTable(SummaryTable* table, uint32_t section, bool visitors, HostKeeper& host) {
   RetireTableRooms(table);
-  if (table->ItemArray) {
-    uint32_t used = table->vxCount + table->DeleteCount;
-    if (used > table->ChunkSize) used = table->ChunkSize;
-    for (uint32_t i = 0; i < used; ++i) {
-      host.Item();
-      if (NameTable* item = table->ItemArray[i]) FreeItemDetail(table, item, section, visitors);
-    }
-  }
-  FreeTableItems(table);
+  FreeWalk walk{section, visitors, host};
+  FreeTableItemsAfter(
+      table,
+      [](SummaryTable* owner, NameTable* item, void* context) {
+        auto* w = static_cast<FreeWalk*>(context);
+        w->host.Item();
+        FreeItemDetail(owner, item, w->section, w->visitors);
+      },
+      &walk);
 }
 
 void InitEmptyTable(SummaryTable* table) {
