@@ -279,14 +279,7 @@ NameTable* NewTableItem(SummaryTable* table) {
   }
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
-  if (!memory->itemsZero) {
-    // The engine's own item size is zeroed inline: the CRT's memset is a
-    // call per new row, and a real-time day makes tens of thousands.
-    if (itemBytes == sizeof(NameTable))
-      memset(static_cast<void*>(item), 0, sizeof(NameTable));
-    else
-      memset(static_cast<void*>(item), 0, itemBytes);
-  }
+  if (!memory->itemsZero) memset(item, 0, itemBytes);
   // The table's next new item is asked for now, so that its lines are at
   // hand when it comes: a new item was a miss to memory on its first
   // write, and a real-time day makes all its items anew.
