@@ -200,6 +200,39 @@ bool to_global(const std::vector<T>& records, HGLOBAL* block) {
 
 // ---- working template ---------------------------------------------------------
 
+// The working template goes to its file through one buffer that is emptied
+// as it fills: the whole text, several times the template once the rows are
+// expanded, took fresh pages at every growth, and the first touch of a page
+// costs more than the copying.
+class TemplateOutput {
+ public:
+  TemplateOutput(HANDLE file, const TemplateTextSink& sink) : file_(file), sink_(sink) {}
+  std::string& text() { return text_; }
+  // Writes what the buffer holds once it is full (always with all); false
+  // once a write failed, with the error in error().
+  bool Spill(bool all = false) {
+    if (failed_ || (!all && text_.size() < kSpillAt)) return !failed_;
+    if (!write_all(file_, text_)) {
+      failed_ = true;
+      error_ = GetLastError();
+      return false;
+    }
+    if (sink_) sink_(text_);
+    text_.clear();
+    return true;
+  }
+  bool failed() const { return failed_; }
+  DWORD error() const { return error_; }
+
+ private:
+  static constexpr size_t kSpillAt = 64 * 1024;
+  HANDLE file_;
+  const TemplateTextSink& sink_;
+  std::string text_;
+  bool failed_ = false;
+  DWORD error_ = 0;
+};
+
 // Writes text without its trailing CR and LF characters, then CR LF.
 void write_template_line(std::string& out, const std::string& text) {
   size_t n = text.size();
@@ -208,7 +241,8 @@ void write_template_line(std::string& out, const std::string& text) {
   out += "\r\n";
 }
 
-void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, const std::string& chapter) {
+void expand_repeat_blocks(TemplateOutput& output, const TemplateSectionEntry* entry, const std::string& chapter) {
+  std::string& out = output.text();
   static const char kBegin[] = "%%%BeginRepeat%%%";
   static const char kEnd[] = "%%%EndRepeat";
   size_t block = chapter.find(kBegin);
@@ -255,6 +289,7 @@ void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, c
           line.append(body, from, std::string::npos);
           if (line.size() > kRepeatLineMax) line.resize(kRepeatLineMax);
           write_template_line(out, line);
+          if (!output.Spill()) return;
         }
       }
     }
@@ -333,7 +368,7 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
 }
 
 int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName,
-                 std::string* written) {
+                 const TemplateTextSink& onText) {
   if (!session.sections || session.sectionCount == 0) return 0;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(session.sections));
   if (!entries) return 0;
@@ -371,7 +406,8 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
     return nullptr;
   };
 
-  std::string result;
+  TemplateOutput output(out.get(), onText);
+  std::string& result = output.text();
   size_t first = text.find("BeginChapter");
   size_t pos = first == std::string::npos ? text.size() : line_start(text, first);
   write_template_line(result, text.substr(0, pos));
@@ -424,23 +460,22 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
     }
     if (any_selected) {
       add_piece(chapter.substr(cursor));  // the chapter tail through its EndChapter line
-      expand_repeat_blocks(result, repeat_entry, collected);
+      expand_repeat_blocks(output, repeat_entry, collected);
+      if (!output.Spill()) break;
     }
     first = text.find("BeginChapter", chapter_end);
     pos = chapter_end;
   }
-  if (pos < text.size()) write_template_line(result, text.substr(pos));
+  if (pos < text.size() && !output.failed()) write_template_line(result, text.substr(pos));
 
   // The file lives for one run of this process and is deleted with it: a
   // flush to the disk would cost more than the whole rest of a short run.
-  if (!write_all(out.get(), result)) {
-    DWORD e = GetLastError();
+  if (!output.Spill(true)) {
     out.reset();
     DeleteFileA(outputPath);
-    show_error("Can't Save template file (err = %d)", e, "Save");
+    show_error("Can't Save template file (err = %d)", output.error(), "Save");
     return 0;
   }
-  if (written) *written = std::move(result);
   return 1;
 }
 
