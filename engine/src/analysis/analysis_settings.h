@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "analysis_tables.h"
+#include "report_sections.h"
 
 // Where a session's settings come from.
 struct AnalysisSettingsSource {
@@ -64,6 +65,7 @@ class SectionSelectionReader {
   RunContext& run_;
   std::string carry_;    // a marker still open, or a last '%' that may begin one
   size_t searched_ = 0;  // how much of an open marker in carry_ was searched for its close
+  unsigned char first_[REPORT_SECTION_COUNT];  // each section name's first letter, lower case
 };
 // Appends each word of text (split at blanks, ';' and ',') as a suffix key
 // with name beside it.

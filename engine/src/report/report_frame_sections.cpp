@@ -27,7 +27,11 @@ bool NameHasPrefix(std::string_view name, const char* prefix) {
 
 }  // namespace
 
-SectionSelectionReader::SectionSelectionReader(RunContext& run) : run_(run) { run_.ClearSelection(); }
+SectionSelectionReader::SectionSelectionReader(RunContext& run) : run_(run) {
+  run_.ClearSelection();
+  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i)
+    first_[i] = AsciiLower(static_cast<unsigned char>(run_.sections[i].Name[0]));
+}
 
 void SectionSelectionReader::Feed(std::string_view piece) {
   // Pairs of "%%" are taken in order through the whole text, so a marker
@@ -64,7 +68,11 @@ void SectionSelectionReader::Feed(std::string_view piece) {
 }
 
 void SectionSelectionReader::Marker(std::string_view name) {
-  for (ReportSection& section : run_.sections) {
+  // Most markers name no section: the first letters turn them away cheaply.
+  const unsigned char first = name.empty() ? 0 : AsciiLower(static_cast<unsigned char>(name[0]));
+  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i) {
+    if (first_[i] != first && first_[i] != 0) continue;
+    ReportSection& section = run_.sections[i];
     if (!NameHasPrefix(name, section.Name)) continue;
     section.Selected = 1;
     uint16_t row = ParseBracketNumber(std::string(name).c_str());

@@ -59,8 +59,15 @@ bool ends_with_i(const std::string& word, const char* suffix) {
 
 size_t find_i(const std::string& text, const char* what, size_t from = 0) {
   size_t n = strlen(what);
-  for (size_t i = from; i + n <= text.size(); ++i)
+  // A first character without a case (the '<' of a tag) is looked for as
+  // it is: a comparison at every offset cost milliseconds per template.
+  const unsigned char first = static_cast<unsigned char>(what[0]);
+  const bool letter = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first >= 0x80;
+  for (size_t i = from; i + n <= text.size(); ++i) {
+    if (n > 0 && !letter && (i = text.find(what[0], i)) == std::string::npos) break;
+    if (i + n > text.size()) break;
     if (_strnicmp(text.c_str() + i, what, n) == 0) return i;
+  }
   return std::string::npos;
 }
 
