@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "chart_spec.h"
@@ -141,19 +142,22 @@ struct Marker {
 template <typename Visit>
 void scan_markers(const std::string& text, size_t resume_skip, Visit visit) {
   size_t pos = 0;
+  Marker m;  // one for all: its texts keep their room, not an allocation per marker
   for (;;) {
     size_t open = text.find("%%", pos);
     if (open == std::string::npos) return;
     size_t close = text.find("%%", open + 2);
     if (close == std::string::npos) return;
-    std::string inner = text.substr(open + 2, close - open - 2);
-    size_t bracket = inner.find('[');
-    Marker m;
-    m.word = inner.substr(0, bracket);
-    m.rest = bracket == std::string::npos ? std::string() : inner.substr(bracket + 1);
+    size_t bracket = std::string_view(text).substr(open + 2, close - open - 2).find('[');
+    if (bracket != std::string::npos) bracket += open + 2;
+    m.word.assign(text, open + 2, (bracket == std::string::npos ? close : bracket) - open - 2);
+    if (bracket == std::string::npos)
+      m.rest.clear();
+    else
+      m.rest.assign(text, bracket + 1, close - bracket - 1);
     m.open = open;
     m.close = close;
-    m.restStart = bracket == std::string::npos ? close : open + 2 + bracket + 1;
+    m.restStart = bracket == std::string::npos ? close : bracket + 1;
     if (m.word.size() >= 10) visit(m);
     pos = close + 2 + resume_skip;
   }
