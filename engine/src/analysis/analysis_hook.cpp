@@ -43,10 +43,12 @@ int LoadAnalysisSettings(ReportSession* session, int tableFlag, WorkingTemplate 
   if (tables) tables->Run = session->run;
   if (tables && working == WorkingTemplate::FromItems) {
     // Without items nothing is written and no section is selected. The
-    // selection comes from the text just written, not from the file again.
-    std::string text;
-    PrepareWorkingTemplate(session, tables, &text);
-    LoadSectionSelectionText(*session->run, text);
+    // selection comes from the text as it is written, not from the file again.
+    SectionSelectionReader selection(*session->run);
+    if (PrepareWorkingTemplate(session, tables, [&selection](std::string_view piece) { selection.Feed(piece); }))
+      selection.Finish();
+    else
+      LoadSectionSelectionText(*session->run, {});  // none, not the part read before a failure
   }
   return loaded;
 }

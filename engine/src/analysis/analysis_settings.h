@@ -8,9 +8,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "analysis_tables.h"
+#include "report_sections.h"
 
 // Where a session's settings come from.
 struct AnalysisSettingsSource {
@@ -50,6 +52,21 @@ struct RunContext;
 int LoadSectionSelection(RunContext& run, const char* templatePath);
 // The same from a template's text.
 void LoadSectionSelectionText(RunContext& run, std::string_view text);
+// The same from a text handed over in pieces: Feed each piece in order,
+// then Finish.
+class SectionSelectionReader {
+ public:
+  explicit SectionSelectionReader(RunContext& run);  // clears the selection
+  void Feed(std::string_view piece);
+  void Finish();
+
+ private:
+  void Marker(std::string_view name);
+  RunContext& run_;
+  std::string carry_;    // a marker still open, or a last '%' that may begin one
+  size_t searched_ = 0;  // how much of an open marker in carry_ was searched for its close
+  unsigned char first_[REPORT_SECTION_COUNT];  // each section name's first letter, lower case
+};
 // Appends each word of text (split at blanks, ';' and ',') as a suffix key
 // with name beside it.
 void AddTokensToList(const char* name, AnalysisTables* tables, const char* text);

@@ -260,14 +260,14 @@ void ForceSectionsForLogFormat(RunContext& run, uint16_t logFormat) {
   if (logFormat == 8) force(kAgent, sizeof kAgent);
 }
 
-int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, std::string* written) {
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, const TemplateTextSink& onText) {
   ReportTemplateSession templates;
   templates.sections = session->templateItems;
   templates.sectionCount = session->templateItemCount;
   templates.styleName = session->styleName;
   templates.languageName = session->language[0] ? session->language : "ENGLISH";
   templates.session = session;
-  return PrepareTempReportFiles(session, templates, tables, written);
+  return PrepareTempReportFiles(session, templates, tables, onText);
 }
 
 uint32_t WriteHtmlReport(ReportSession* session, AnalysisTables* tables, RIR_STATUS_CALLBACK status,

@@ -15,6 +15,7 @@
 #include "report_frame_page.h"
 #include "report_markers.h"
 #include "report_numbers.h"
+#include "report_templates.h"
 
 // Whether page titles are switched off: the switch of the report at work,
 // else the module INI's own (a call from outside a report).
@@ -57,8 +58,8 @@ bool WritePageTail(ReportPage& page);
 bool SplitReportPage(ReportRun& run);
 
 // Names the temporary first page and writes the working template of the
-// session's sections. 1 written (its text in *written when given).
-int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, std::string* written = nullptr);
+// session's sections. 1 written (its text handed to onText when given).
+int PrepareWorkingTemplate(ReportSession* session, AnalysisTables* tables, const TemplateTextSink& onText = {});
 void ReadReportStyle(AnalysisTables* tables, const char* styleName);
 // "Sort By" of a style; def when the style or the key is missing.
 uint32_t ReadStyleSortBy(const char* styleName, int def);

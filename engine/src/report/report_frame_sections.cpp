@@ -1,10 +1,12 @@
 // The section selection of a template: which sections a report holds and
 // the highest row each one names, read from the variables of the working
 // template when an analysis starts.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "analysis_settings.h"
 #include "ascii_case.h"
 #include "file_text.h"
 #include "report_sections.h"
@@ -25,25 +27,71 @@ bool NameHasPrefix(std::string_view name, const char* prefix) {
 
 }  // namespace
 
-void LoadSectionSelectionText(RunContext& run, std::string_view text) {
-  run.ClearSelection();
-  for (size_t at = 0; (at = text.find("%%", at)) != std::string_view::npos;) {
-    size_t close = text.find("%%", at + 2);
-    if (close == std::string_view::npos) break;
-    const std::string_view name = text.substr(at + 2, close - at - 2);
-    for (ReportSection& section : run.sections) {
-      if (!NameHasPrefix(name, section.Name)) continue;
-      section.Selected = 1;
-      uint16_t row = ParseBracketNumber(std::string(name).c_str());
-      if (row > section.RowCount) section.RowCount = row;
+SectionSelectionReader::SectionSelectionReader(RunContext& run) : run_(run) {
+  run_.ClearSelection();
+  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i)
+    first_[i] = AsciiLower(static_cast<unsigned char>(run_.sections[i].Name[0]));
+}
+
+void SectionSelectionReader::Feed(std::string_view piece) {
+  // Pairs of "%%" are taken in order through the whole text, so a marker
+  // left open at the end of a piece is carried into the next, and so is a
+  // last '%' that may begin one.
+  std::string_view text = piece;
+  if (!carry_.empty()) {
+    carry_.append(piece);
+    text = carry_;
+  }
+  size_t keep = text.size();  // where the carried text starts
+  for (size_t from = 0;;) {
+    const size_t at = text.find("%%", from);
+    if (at == std::string_view::npos) {
+      if (text.size() > from && text.back() == '%') keep = text.size() - 1;
+      searched_ = 0;
       break;
     }
-    at = close + 2;
+    // A marker carried open was searched for its close up to searched_.
+    const size_t close = text.find("%%", std::max(at + 2, searched_ ? searched_ - 1 : 0));
+    if (close == std::string_view::npos) {
+      keep = at;
+      searched_ = text.size() - at;
+      break;
+    }
+    searched_ = 0;
+    Marker(text.substr(at + 2, close - at - 2));
+    from = close + 2;
   }
-  ReportSection& obsolete = run.sections[SECTION_ObsoleteTopPaths];
+  if (text.data() == carry_.data())
+    carry_.erase(0, keep);
+  else
+    carry_.assign(text.substr(keep));
+}
+
+void SectionSelectionReader::Marker(std::string_view name) {
+  // Most markers name no section: the first letters turn them away cheaply.
+  const unsigned char first = name.empty() ? 0 : AsciiLower(static_cast<unsigned char>(name[0]));
+  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i) {
+    if (first_[i] != first && first_[i] != 0) continue;
+    ReportSection& section = run_.sections[i];
+    if (!NameHasPrefix(name, section.Name)) continue;
+    section.Selected = 1;
+    uint16_t row = ParseBracketNumber(std::string(name).c_str());
+    if (row > section.RowCount) section.RowCount = row;
+    break;
+  }
+}
+
+void SectionSelectionReader::Finish() {
+  ReportSection& obsolete = run_.sections[SECTION_ObsoleteTopPaths];
   obsolete.Empty = 1;
   obsolete.Selected = 0;
   obsolete.RowCount = 0;
+}
+
+void LoadSectionSelectionText(RunContext& run, std::string_view text) {
+  SectionSelectionReader reader(run);
+  reader.Feed(text);
+  reader.Finish();
 }
 
 int LoadSectionSelection(RunContext& run, const char* templatePath) {

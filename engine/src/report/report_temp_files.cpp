@@ -32,7 +32,7 @@ int MakeTempReportName(char* path, size_t size) {
 }
 
 int PrepareTempReportFiles(const ReportSession* session, const ReportTemplateSession& templates,
-                           AnalysisTables* tables, std::string* written) {
+                           AnalysisTables* tables, const TemplateTextSink& onText) {
   if (!session || !tables) return 0;
   if (JoinFolder(tables->TempPagePath, sizeof tables->TempPagePath, session->topFolder, "Base\\Images\\"))
     MakeTempReportName(tables->TempPagePath, sizeof tables->TempPagePath);
@@ -44,5 +44,5 @@ int PrepareTempReportFiles(const ReportSession* session, const ReportTemplateSes
   const char* name = tables->LogFormatCode == 7   ? "referlog.var"
                      : tables->LogFormatCode == 8 ? "agentlog.var"
                                                   : RIR_GetTemplateFilename();
-  return TrimSections(tables->TemplatePath, templates, name, written);
+  return TrimSections(tables->TemplatePath, templates, name, onText);
 }

@@ -21,7 +21,7 @@ int MakeTempReportName(char* path, size_t size = TABLES_PATH_LEN);
 // Sets the tables' temporary page and working template paths from the
 // session's folders and writes the working template: "referlog.var" for a
 // referrer log (format 7), "agentlog.var" for an agent log (8), otherwise
-// the user's template. The result of TrimSections: 1 written (its text in
-// *written when given), 0 failed.
+// the user's template. The result of TrimSections: 1 written (its text
+// handed to onText when given), 0 failed.
 int PrepareTempReportFiles(const ReportSession* session, const ReportTemplateSession& templates,
-                           AnalysisTables* tables, std::string* written = nullptr);
+                           AnalysisTables* tables, const TemplateTextSink& onText = {});

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "chart_spec.h"
@@ -61,8 +62,15 @@ bool ends_with_i(const std::string& word, const char* suffix) {
 
 size_t find_i(const std::string& text, const char* what, size_t from = 0) {
   size_t n = strlen(what);
-  for (size_t i = from; i + n <= text.size(); ++i)
+  // A first character without a case (the '<' of a tag) is looked for as
+  // it is: a comparison at every offset cost milliseconds per template.
+  const unsigned char first = static_cast<unsigned char>(what[0]);
+  const bool letter = ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first >= 0x80;
+  for (size_t i = from; i + n <= text.size(); ++i) {
+    if (n > 0 && !letter && (i = text.find(what[0], i)) == std::string::npos) break;
+    if (i + n > text.size()) break;
     if (_strnicmp(text.c_str() + i, what, n) == 0) return i;
+  }
   return std::string::npos;
 }
 
@@ -136,19 +144,22 @@ struct Marker {
 template <typename Visit>
 void scan_markers(const std::string& text, size_t resume_skip, Visit visit) {
   size_t pos = 0;
+  Marker m;  // one for all: its texts keep their room, not an allocation per marker
   for (;;) {
     size_t open = text.find("%%", pos);
     if (open == std::string::npos) return;
     size_t close = text.find("%%", open + 2);
     if (close == std::string::npos) return;
-    std::string inner = text.substr(open + 2, close - open - 2);
-    size_t bracket = inner.find('[');
-    Marker m;
-    m.word = inner.substr(0, bracket);
-    m.rest = bracket == std::string::npos ? std::string() : inner.substr(bracket + 1);
+    size_t bracket = std::string_view(text).substr(open + 2, close - open - 2).find('[');
+    if (bracket != std::string::npos) bracket += open + 2;
+    m.word.assign(text, open + 2, (bracket == std::string::npos ? close : bracket) - open - 2);
+    if (bracket == std::string::npos)
+      m.rest.clear();
+    else
+      m.rest.assign(text, bracket + 1, close - bracket - 1);
     m.open = open;
     m.close = close;
-    m.restStart = bracket == std::string::npos ? close : open + 2 + bracket + 1;
+    m.restStart = bracket == std::string::npos ? close : bracket + 1;
     if (m.word.size() >= 10) visit(m);
     pos = close + 2 + resume_skip;
   }
@@ -202,6 +213,39 @@ bool to_global(const std::vector<T>& records, HGLOBAL* block) {
 
 // ---- working template ---------------------------------------------------------
 
+// The working template goes to its file through one buffer that is emptied
+// as it fills: the whole text, several times the template once the rows are
+// expanded, took fresh pages at every growth, and the first touch of a page
+// costs more than the copying.
+class TemplateOutput {
+ public:
+  TemplateOutput(HANDLE file, const TemplateTextSink& sink) : file_(file), sink_(sink) {}
+  std::string& text() { return text_; }
+  // Writes what the buffer holds once it is full (always with all); false
+  // once a write failed, with the error in error().
+  bool Spill(bool all = false) {
+    if (failed_ || (!all && text_.size() < kSpillAt)) return !failed_;
+    if (!write_all(file_, text_)) {
+      failed_ = true;
+      error_ = GetLastError();
+      return false;
+    }
+    if (sink_) sink_(text_);
+    text_.clear();
+    return true;
+  }
+  bool failed() const { return failed_; }
+  DWORD error() const { return error_; }
+
+ private:
+  static constexpr size_t kSpillAt = 64 * 1024;
+  HANDLE file_;
+  const TemplateTextSink& sink_;
+  std::string text_;
+  bool failed_ = false;
+  DWORD error_ = 0;
+};
+
 // Writes text without its trailing CR and LF characters, then CR LF.
 void write_template_line(std::string& out, const std::string& text) {
   size_t n = text.size();
@@ -210,7 +254,8 @@ void write_template_line(std::string& out, const std::string& text) {
   out += "\r\n";
 }
 
-void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, const std::string& chapter) {
+void expand_repeat_blocks(TemplateOutput& output, const TemplateSectionEntry* entry, const std::string& chapter) {
+  std::string& out = output.text();
   static const char kBegin[] = "%%%BeginRepeat%%%";
   static const char kEnd[] = "%%%EndRepeat";
   size_t block = chapter.find(kBegin);
@@ -257,6 +302,7 @@ void expand_repeat_blocks(std::string& out, const TemplateSectionEntry* entry, c
           line.append(body, from, std::string::npos);
           if (line.size() > kRepeatLineMax) line.resize(kRepeatLineMax);
           write_template_line(out, line);
+          if (!output.Spill()) return;
         }
       }
     }
@@ -335,7 +381,7 @@ int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* he
 }
 
 int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName,
-                 std::string* written) {
+                 const TemplateTextSink& onText) {
   if (!session.sections || session.sectionCount == 0) return 0;
   const auto* entries = static_cast<const TemplateSectionEntry*>(GlobalLock(session.sections));
   if (!entries) return 0;
@@ -373,7 +419,8 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
     return nullptr;
   };
 
-  std::string result;
+  TemplateOutput output(out.get(), onText);
+  std::string& result = output.text();
   size_t first = text.find("BeginChapter");
   size_t pos = first == std::string::npos ? text.size() : line_start(text, first);
   write_template_line(result, text.substr(0, pos));
@@ -426,23 +473,22 @@ int TrimSections(const char* outputPath, const ReportTemplateSession& session, c
     }
     if (any_selected) {
       add_piece(chapter.substr(cursor));  // the chapter tail through its EndChapter line
-      expand_repeat_blocks(result, repeat_entry, collected);
+      expand_repeat_blocks(output, repeat_entry, collected);
+      if (!output.Spill()) break;
     }
     first = text.find("BeginChapter", chapter_end);
     pos = chapter_end;
   }
-  if (pos < text.size()) write_template_line(result, text.substr(pos));
+  if (pos < text.size() && !output.failed()) write_template_line(result, text.substr(pos));
 
   // The file lives for one run of this process and is deleted with it: a
   // flush to the disk would cost more than the whole rest of a short run.
-  if (!write_all(out.get(), result)) {
-    DWORD e = GetLastError();
+  if (!output.Spill(true)) {
     out.reset();
     DeleteFileA(outputPath);
-    show_error("Can't Save template file (err = %d)", e, "Save");
+    show_error("Can't Save template file (err = %d)", output.error(), "Save");
     return 0;
   }
-  if (written) *written = std::move(result);
   return 1;
 }
 

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "quillan_report_files.h"
 
@@ -27,11 +29,16 @@ uint16_t ParseSectionKind(const char* flagWord);
 // The item reader behind RIR_ReadTemplateItemList. 1 done, 0 failed.
 int LoadTemplateFile(const char* path, uint16_t* count, HGLOBAL* items, char* header);
 
+// Receives the text of a working template piece by piece, in order, as
+// each piece is written.
+using TemplateTextSink = std::function<void(std::string_view)>;
+
 // Writes the working template: the template of the template folder named
 // templateName, keeping only the chosen sections and expanding their repeat
-// blocks. 1 written (its text in *written when given), 0 after a message.
+// blocks. 1 written (its text handed to onText when given), 0 after a
+// message (onText may then have had part of it).
 int TrimSections(const char* outputPath, const ReportTemplateSession& session, const char* templateName,
-                 std::string* written = nullptr);
+                 const TemplateTextSink& onText = {});
 
 // Replaces every "LANG_STR<name>" of a file by the value of that variable of
 // the session's report language. 1 done (the new text in *replaced when

@@ -325,13 +325,21 @@ TEST(SectionSelection, FromTextAndFileAlike) {
       {"other section only", "%%TopEntryRow[1]%%", SECTION_TopDocuments, 0, 0},
       {"far past plain text", padding + "%%TopEntryRow[7]%%", SECTION_TopEntry, 1, 7},
       {"never the obsolete paths", "%%ObsoleteTopPathsRow[5]%%", SECTION_ObsoleteTopPaths, 0, 0},
+      {"pairs taken in order", "%%x%%TopEntryRow[9]%%y%%%%TopEntryRow[4]%%", SECTION_TopEntry, 1, 4},
+      {"a third percent sign", "%%%TopEntryRow[6]%%%%TopEntryRow[8]%%", SECTION_TopEntry, 1, 8},
   };
   vxtest::TempFolder dir;
   for (const Case& c : cases) {
-    RunContext fromText, fromFile;
+    RunContext fromText, fromFile, fromPieces, fromBytes;
     LoadSectionSelectionText(fromText, c.text);
     EXPECT_EQ(LoadSectionSelection(fromFile, dir.write("t.htm", c.text).c_str()), 1) << c.name;
-    for (const RunContext* run : {&fromText, &fromFile}) {
+    // Handed over in pieces, wherever they are cut, the text reads as it does whole.
+    SectionSelectionReader pieces(fromPieces), bytes(fromBytes);
+    for (size_t at = 0; at < c.text.size(); at += 7) pieces.Feed(std::string_view(c.text).substr(at, 7));
+    for (char ch : c.text) bytes.Feed(std::string_view(&ch, 1));
+    pieces.Finish();
+    bytes.Finish();
+    for (const RunContext* run : {&fromText, &fromFile, &fromPieces, &fromBytes}) {
       EXPECT_EQ(run->sections[c.section].Selected, c.selected) << c.name;
       EXPECT_EQ(run->sections[c.section].RowCount, c.rows) << c.name;
     }

@@ -203,8 +203,9 @@ class Trimming : public ::testing::Test {
     s.sections = block;
     s.sectionCount = static_cast<uint16_t>(sections.size());
     s.styleName = style;
-    std::string text = "unset";
-    int ok = TrimSections(dir.file("work.htm").c_str(), s, "t.var", &text);
+    std::string text;
+    int ok = TrimSections(dir.file("work.htm").c_str(), s, "t.var",
+                          [&text](std::string_view piece) { text.append(piece); });
     GlobalFree(block);
     if (!ok) return "FAILED";
     // The text handed back is the text written.
@@ -416,8 +417,15 @@ TEST_F(ShippedTemplates, AllSectionsChosenMakeACompleteWorkingTemplate) {
   s.sectionCount = static_cast<uint16_t>(sections.size());
   s.languageName = "english";
   const std::string work = dir.file("TEMP1.HTM");
-  ASSERT_EQ(TrimSections(work.c_str(), s, "template.var"), 1);
+  std::string handed;
+  int pieces = 0;
+  ASSERT_EQ(TrimSections(work.c_str(), s, "template.var",
+                         [&](std::string_view piece) { handed.append(piece), ++pieces; }),
+            1);
   GlobalFree(block);
+  // Long enough to go out in several pieces, and handed over as written.
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(handed, dir.read("TEMP1.HTM"));
   ASSERT_EQ(ReplaceLanguageVar(work.c_str(), s, nullptr), 1);
   std::string text = dir.read("TEMP1.HTM");
   EXPECT_EQ(text.find("%%%BeginRepeat"), std::string::npos);
