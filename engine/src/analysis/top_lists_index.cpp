@@ -376,6 +376,16 @@ void SpreadSort(Keyed* entries, Keyed* spare, size_t n, unsigned at, const Less&
   std::sort(entries, entries + n, less);
 }
 
+// Room for `count` entries where memory allows; the exact need is asked
+// for after.
+template <typename Entry>
+void GrowRoom(std::vector<Entry>& room, size_t count) {
+  try {
+    room.reserve(count);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 // A day's tables are all new entries when saved: the sort compares numbers
@@ -387,7 +397,11 @@ void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
   std::vector<SortKey>& keyed = sortRoom_;
   keyed.clear();
   try {
-    keyed.reserve(pending_.size());
+    // A kept room grows with a quarter to spare: days differ in size, and
+    // each growth by the bare need took a fresh array, faulted in anew.
+    size_t need = pending_.size();
+    if (keepRoom && need > keyed.capacity()) GrowRoom(keyed, need + need / 4);
+    keyed.reserve(need);
   } catch (const std::bad_alloc&) {
     std::sort(pending_.begin(), pending_.end(), [&](uint32_t a, uint32_t b) { return Less(table, a, b); });
     return;
@@ -422,6 +436,7 @@ void TopListIndex::SortPending(const SummaryTable* table, bool keepRoom) {
   bool spread = false;
   if (keyed.size() >= kSpreadFrom) {
     try {
+      if (keepRoom && keyed.size() > sortSpare_.capacity()) GrowRoom(sortSpare_, keyed.capacity());
       sortSpare_.resize(keyed.size());
       SpreadSort(keyed.data(), sortSpare_.data(), keyed.size(), 0, less, deeper);
       spread = true;

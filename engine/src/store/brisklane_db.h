@@ -77,5 +77,8 @@ int RebuildTemplateTables(const uint8_t* image, size_t size, TemplateTable* out)
    whose first 512 bytes are written. 1 with *templateOffset set, 0 after a
    failed write. The tables stay; the caller frees them. */
 int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* templateOffset);
+/* Frees the write buffer WriteTemplateTables keeps from one save to the
+   next (a real-time update's days). */
+void ReleaseIntervalStreamBuffer();
 
 #endif /* QUILLAN_BRISKLANE_DB_H */

@@ -24,6 +24,7 @@
 #include <string.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "brisklane_db.h"
@@ -38,12 +39,44 @@
 
 namespace {
 
+// The stream's buffer outlives a save: a real-time update saves a day after
+// every pass, and a buffer new each time took its pages' faults each time.
+// One is kept; a save that finds it taken makes its own.
+class KeptStreamBuffer {
+ public:
+  std::unique_ptr<char[]> Take(size_t size) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (kept_) return std::move(kept_);
+    }
+    return std::unique_ptr<char[]>(new char[size]);
+  }
+  void Give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!kept_) kept_ = std::move(buffer);
+  }
+  void Release() {
+    std::unique_ptr<char[]> going;
+    std::lock_guard<std::mutex> hold(lock_);
+    going = std::move(kept_);
+  }
+
+ private:
+  std::mutex lock_;
+  std::unique_ptr<char[]> kept_;
+};
+KeptStreamBuffer g_streamBuffer;
+
 // A buffered writer that knows its file offset. The first failed write
 // sticks: later puts do nothing and answer 0. Records are converted in
 // place in its buffer (Claim), so a day costs no copy of its tables.
 class IntervalStream {
  public:
-  IntervalStream(HANDLE file, uint32_t offset) : file_(file), offset_(offset), buffer_(new char[kBufferSize]) {}
+  IntervalStream(HANDLE file, uint32_t offset)
+      : file_(file), offset_(offset), buffer_(g_streamBuffer.Take(kBufferSize)) {}
+  ~IntervalStream() { g_streamBuffer.Give(std::move(buffer_)); }
+  IntervalStream(const IntervalStream&) = delete;
+  IntervalStream& operator=(const IntervalStream&) = delete;
 
   // Room for `size` bytes (at most kClaimMax) at the end of the stream,
   // which the caller fills whole; *at becomes their offset. Null after a
@@ -281,6 +314,8 @@ SummaryTableRecord WriteTable(IntervalStream& out, const SummaryTable& table, De
 }
 
 }  // namespace
+
+void ReleaseIntervalStreamBuffer() { g_streamBuffer.Release(); }
 
 int WriteTemplateTables(HANDLE file, const TemplateTable* summary, uint32_t* templateOffset) {
   // The blocks are read ahead of their items (WarmIntervalBlocks), so no

@@ -167,6 +167,7 @@ DWORD WINAPI RIR_UpdateRealtime(PROFILE* host, AnalysisProfile* profile, RIR_REA
     OdbcMirror_DropKeptConnection();
     TableBlocks_Release();
     ReleaseKeptDayIndexes();
+    ReleaseIntervalStreamBuffer();
   }
   if (cancelled) return REALTIME_CANCELLED;
   if (!again) return REALTIME_UP_TO_DATE;
