@@ -4,41 +4,103 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "engine_hooks.h"
 #include "interval_blocks.h"
 #include "table_memory.h"
 
 namespace {
 
-// The item's cells go into `block`, and none stays in use.
-void MoveCellsInto(IntervalCounters& c, IntervalCell* block) {
-  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
-    IntervalCell& cell = block[c.slot[i]];
-    cell.hits += c.few[i].hits;
-    cell.users += c.few[i].users;
-  }
-  c.used = kIntervalBlock;
+// The highest count of the item's cells in use.
+uint32_t TopCellCount(const IntervalCounters& c) {
+  uint32_t top = 0;
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) top = std::max({top, c.few[i].hits, c.few[i].users});
+  return top;
 }
 
-// The few cells move into a new block; false when memory ran out.
-bool Spill(IntervalCounters& c) {
-  IntervalCell* dense = NewIntervalBlock();
-  if (!dense) return false;
-  MoveCellsInto(c, dense);  // before the address takes the last cell's room
-  c.dense = dense;
+// The item's cells in use added into `block` (16- or 32-bit cells), whose
+// counts the caller knows to have room.
+template <typename Cell>
+void AddCellsInto(const IntervalCounters& c, Cell* block) {
+  using Count = decltype(Cell::hits);
+  for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
+    Cell& cell = block[c.slot[i]];
+    cell.hits = static_cast<Count>(cell.hits + c.few[i].hits);
+    cell.users = static_cast<Count>(cell.users + c.few[i].users);
+  }
+}
+
+// The item's cells move into a new block, whose cells' width suits `top`,
+// the highest count it will hold; false when memory ran out.
+bool MoveIntoNewBlock(IntervalCounters& c, uint32_t top) {
+  if (top <= kSmallIntervalCount) {
+    SmallIntervalCell* block = NewSmallIntervalBlock();
+    if (!block) return false;
+    AddCellsInto(c, block);  // before the address takes the last cell's room
+    c.small = block;
+    c.used = kIntervalBlock;
+    c.smallPeak = static_cast<uint16_t>(top);
+  } else {
+    IntervalCell* block = NewWideIntervalBlock();
+    if (!block) return false;
+    AddCellsInto(c, block);
+    c.wide = block;
+    c.used = kIntervalBlock | kWideIntervalBlock;
+    c.smallPeak = 0;
+  }
   return true;
 }
 
-// The pending cells go on their way into the block, and none stays in use.
-void Settle(IntervalCounters& c) {
-  AddIntoBlockLater(c.dense, c.slot, c.pending, IntervalCellsInUse(c));
-  c.used = kIntervalBlock;
+// The 16-bit block's counts, none waiting any more, move into a 32-bit
+// block; false when memory ran out (the item keeps what it had).
+bool Widen(IntervalCounters& c) {
+  SettleWaitingCounts();
+  IntervalCell* wide = NewWideIntervalBlock();
+  if (!wide) return false;
+  SmallIntervalCell* small = c.small;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) wide[s] = {small[s].hits, small[s].users};
+  FreeIntervalBlock({small, false});
+  c.wide = wide;
+  c.used |= kWideIntervalBlock;
+  c.smallPeak = 0;
+  return true;
+}
+
+// Makes room in a 16-bit block for counts up to `top` more in each cell,
+// widening it when they could pass 16 bits; false when memory ran out.
+bool RoomInBlock(IntervalCounters& c, uint32_t top) {
+  if (HasWideIntervalBlock(c)) return true;
+  if (top <= kSmallIntervalCount - c.smallPeak) {
+    c.smallPeak = static_cast<uint16_t>(c.smallPeak + top);
+    return true;
+  }
+  return Widen(c);
+}
+
+// The pending cells go on their way into the block, and none stays in use;
+// false when memory for a wider block ran out (they stay pending).
+bool Settle(IntervalCounters& c) {
+  if (!RoomInBlock(c, TopCellCount(c))) return false;
+  if (HasWideIntervalBlock(c))
+    AddCellsInto(c, c.wide);
+  else
+    AddIntoBlockLater(c.small, c.slot, c.pending, IntervalCellsInUse(c));
+  c.used &= kIntervalBlock | kWideIntervalBlock;
+  return true;
+}
+
+// The block's counts of `slot` (below 32) as they are now.
+IntervalCell BlockCounts(const IntervalCounters& c, uint32_t slot) {
+  if (!HasIntervalBlock(c)) return {0, 0};
+  if (HasWideIntervalBlock(c)) return c.wide[slot];
+  return {c.small[slot].hits, c.small[slot].users};
 }
 
 // The counts of `slot` (below 32), once the waiting counts are in the
 // blocks.
 IntervalCell SettledSlotCounts(const IntervalCounters& c, uint32_t slot) {
-  IntervalCell sum = HasIntervalBlock(c) ? c.dense[slot] : IntervalCell{0, 0};
+  IntervalCell sum = BlockCounts(c, slot);
   for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i) {
     if (c.slot[i] != slot) continue;
     sum.hits += c.few[i].hits;
@@ -48,21 +110,32 @@ IntervalCell SettledSlotCounts(const IntervalCounters& c, uint32_t slot) {
   return sum;
 }
 
-uint32_t ReadSlot(const NameTable* item, uint32_t slot, uint32_t IntervalCell::*field) {
+uint32_t ReadSlot(const NameTable* item, uint32_t slot, bool users) {
   if (!item || slot >= INTERVAL_SLOTS) return 0;
   if (HasIntervalBlock(item->vxIntervals)) SettleWaitingCounts();
-  return SettledSlotCounts(item->vxIntervals, slot).*field;
+  IntervalCell counts = SettledSlotCounts(item->vxIntervals, slot);
+  return users ? counts.users : counts.hits;
 }
 
-void SetSlot(NameTable* item, uint32_t slot, uint32_t value, uint32_t IntervalCell::*field) {
-  if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, field))) return;
+void SetSlot(NameTable* item, uint32_t slot, uint32_t value, bool users) {
+  if (!item || slot >= INTERVAL_SLOTS || (!value && !ReadSlot(item, slot, users))) return;
   IntervalCounters& c = item->vxIntervals;
   if (HasIntervalBlock(c)) {
     SettleWaitingCounts();
-    MoveCellsInto(c, c.dense);
-    c.dense[slot].*field = value;
+    // The pending cells go in first, so that the slot holds `value` alone.
+    uint64_t peak = std::max<uint64_t>(c.smallPeak + uint64_t{TopCellCount(c)}, value);
+    if (!HasWideIntervalBlock(c) && peak > kSmallIntervalCount && !Widen(c)) return;
+    if (HasWideIntervalBlock(c)) {
+      AddCellsInto(c, c.wide);
+      (users ? c.wide[slot].users : c.wide[slot].hits) = value;
+    } else {
+      AddCellsInto(c, c.small);
+      c.smallPeak = static_cast<uint16_t>(peak);
+      (users ? c.small[slot].users : c.small[slot].hits) = static_cast<uint16_t>(value);
+    }
+    c.used &= kIntervalBlock | kWideIntervalBlock;
   } else if (IntervalCell* cell = TakeIntervalCell(&c, slot)) {
-    cell->*field = value;
+    (users ? cell->users : cell->hits) = value;
   }
 }
 
@@ -75,15 +148,12 @@ IntervalCell* TakeIntervalCell(IntervalCounters* c, uint32_t slot) {
     if (c->slot[i] == slot) return &c->few[i];
   bool block = HasIntervalBlock(*c);
   if (n == (block ? kPendingIntervalSlots : kFewIntervalSlots)) {
-    if (block)
-      Settle(*c);
-    else if (!Spill(*c))
-      return nullptr;
+    if (block ? !Settle(*c) : !MoveIntoNewBlock(*c, TopCellCount(*c))) return nullptr;
     n = 0;
   }
   c->slot[n] = static_cast<uint8_t>(slot);
   c->few[n] = {0, 0};
-  c->used = static_cast<uint8_t>((c->used & kIntervalBlock) | (n + 1));
+  c->used = static_cast<uint8_t>((c->used & (kIntervalBlock | kWideIntervalBlock)) | (n + 1));
   return &c->few[n];
 }
 
@@ -95,19 +165,20 @@ void AddIntervalCounts(NameTable* item, uint32_t slot, uint32_t hits, uint32_t u
   }
 }
 
-void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits) { SetSlot(item, slot, hits, &IntervalCell::hits); }
-void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users) {
-  SetSlot(item, slot, users, &IntervalCell::users);
-}
-uint32_t IntervalHits(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::hits); }
-uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, &IntervalCell::users); }
+void SetIntervalHits(NameTable* item, uint32_t slot, uint32_t hits) { SetSlot(item, slot, hits, false); }
+void SetIntervalUsers(NameTable* item, uint32_t slot, uint32_t users) { SetSlot(item, slot, users, true); }
+uint32_t IntervalHits(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, false); }
+uint32_t IntervalUsers(const NameTable* item, uint32_t slot) { return ReadSlot(item, slot, true); }
 
 void AddItemIntervals(NameTable* into, const NameTable* from) {
   if (!into || !from || into == from) return;
   const IntervalCounters& c = from->vxIntervals;
   if (HasIntervalBlock(c)) {
     SettleWaitingCounts();
-    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(into, s, c.dense[s].hits, c.dense[s].users);
+    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+      IntervalCell counts = BlockCounts(c, s);
+      AddIntervalCounts(into, s, counts.hits, counts.users);
+    }
   }
   for (unsigned i = 0, n = IntervalCellsInUse(c); i < n; ++i)
     AddIntervalCounts(into, c.slot[i], c.few[i].hits, c.few[i].users);
@@ -120,9 +191,16 @@ void ExpandIntervals(const NameTable* item, uint32_t hits[INTERVAL_SLOTS], uint3
   const IntervalCounters* c = item ? &item->vxIntervals : nullptr;
   if (c && HasIntervalBlock(*c)) {
     SettleWaitingCounts();
-    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
-      hits[s] = c->dense[s].hits;
-      users[s] = c->dense[s].users;
+    if (HasWideIntervalBlock(*c)) {
+      for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+        hits[s] = c->wide[s].hits;
+        users[s] = c->wide[s].users;
+      }
+    } else {
+      for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+        hits[s] = c->small[s].hits;
+        users[s] = c->small[s].users;
+      }
     }
   } else {
     memset(hits, 0, INTERVAL_SLOTS * sizeof *hits);
@@ -141,10 +219,20 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
   if (!item) return;
   ReleaseIntervals(item);
   unsigned counted = 0;
-  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) counted += (hits[s] | users[s]) != 0;
+  uint32_t top = 0;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+    counted += (hits[s] | users[s]) != 0;
+    top = std::max({top, hits[s], users[s]});
+  }
   // More slots than the few: straight into the block, no spill on the way.
-  if (counted > kFewIntervalSlots && Spill(item->vxIntervals)) {
-    for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) item->vxIntervals.dense[s] = {hits[s], users[s]};
+  IntervalCounters& c = item->vxIntervals;
+  if (counted > kFewIntervalSlots && MoveIntoNewBlock(c, top)) {
+    if (HasWideIntervalBlock(c)) {
+      for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) c.wide[s] = {hits[s], users[s]};
+    } else {
+      for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s)
+        c.small[s] = {static_cast<uint16_t>(hits[s]), static_cast<uint16_t>(users[s])};
+    }
     return;
   }
   for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) AddIntervalCounts(item, s, hits[s], users[s]);
@@ -152,7 +240,7 @@ void LoadIntervals(NameTable* item, const uint32_t hits[INTERVAL_SLOTS], const u
 
 void ReleaseIntervals(NameTable* item) {
   if (!item) return;
-  if (HasIntervalBlock(item->vxIntervals)) FreeIntervalBlock(item->vxIntervals.dense);
+  if (HasIntervalBlock(item->vxIntervals)) FreeIntervalBlock(IntervalBlockOf(item->vxIntervals));
   memset(&item->vxIntervals, 0, sizeof item->vxIntervals);
 }
 

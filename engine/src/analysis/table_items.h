@@ -45,6 +45,11 @@ struct TopNameTable {
  * log in time order counts in the item's own line for long. Full cells
  * wait beside other items' to be added in together (interval_blocks.h); a
  * slot's count is the block's, once they are in, plus its pending cell's.
+ * A block starts with 16-bit cells, half the memory: most items with a
+ * block are counted a few hundred times. `smallPeak` bounds every count of
+ * such a block, those on their way into it included, so that before one
+ * could pass 65,535 the item moves to a block of 32-bit cells, without
+ * reading the block whose misses the waiting list exists to spare.
  * All zero bytes is the empty form, so a zeroed item is a valid one; a copy
  * of an item must not keep the block (it would be freed twice).
  */
@@ -54,24 +59,36 @@ struct TopNameTable {
 constexpr unsigned kFewIntervalSlots = 5;
 /* The block's address takes the last cell's room. */
 constexpr unsigned kPendingIntervalSlots = kFewIntervalSlots - 1;
-constexpr uint8_t kIntervalBlock = 0x80;  /* bit of `used`: the item has a block */
+constexpr uint8_t kIntervalBlock = 0x80;      /* bit of `used`: the item has a block */
+constexpr uint8_t kWideIntervalBlock = 0x40;  /* bit of `used`: the block's cells are 32-bit */
+constexpr uint32_t kSmallIntervalCount = 0xFFFF;  /* the highest count of a 16-bit cell */
 struct IntervalCell {
   uint32_t hits;
   uint32_t users;
 };
+struct SmallIntervalCell {
+  uint16_t hits;
+  uint16_t users;
+};
 struct IntervalCounters {
   uint8_t slot[kFewIntervalSlots];
-  uint8_t used;  /* cells of `few` in use, | kIntervalBlock with a block */
+  uint8_t used;        /* cells of `few` in use, | the block bits */
+  uint16_t smallPeak;  /* no count of the 16-bit block is above it; 0 without one */
   union {
     IntervalCell few[kFewIntervalSlots];
     struct {
       IntervalCell pending[kPendingIntervalSlots];  /* `few`'s first cells */
-      IntervalCell* dense;                          /* INTERVAL_SLOTS cells */
+      union {                                       /* INTERVAL_SLOTS cells */
+        SmallIntervalCell* small;                   /* without kWideIntervalBlock */
+        IntervalCell* wide;                         /* with it */
+      };
     };
   };
 };
-inline unsigned IntervalCellsInUse(const IntervalCounters& c) { return c.used & (kIntervalBlock - 1); }
+static_assert(sizeof(IntervalCounters) == 48, "the counters fill the rest of an item's first line");
+inline unsigned IntervalCellsInUse(const IntervalCounters& c) { return c.used & (kWideIntervalBlock - 1); }
 inline bool HasIntervalBlock(const IntervalCounters& c) { return (c.used & kIntervalBlock) != 0; }
+inline bool HasWideIntervalBlock(const IntervalCounters& c) { return (c.used & kWideIntervalBlock) != 0; }
 
 /*
  * NameTable, one item. Its stored form (the first 332 bytes of both

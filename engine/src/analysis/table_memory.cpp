@@ -358,7 +358,7 @@ void FreeTableItemsAfter(SummaryTable* table, void (*before)(SummaryTable*, Name
     if (used > table->ChunkSize) used = table->ChunkSize;
     // The interval blocks go back a batch at a time: one taking of their
     // lock instead of one per item.
-    IntervalCell* blocks[256];
+    IntervalBlockRef blocks[256];
     unsigned held = 0;
     for (uint32_t i = 0; i < used; ++i) {
       NameTable* item = table->ItemArray[i];
@@ -369,7 +369,7 @@ void FreeTableItemsAfter(SummaryTable* table, void (*before)(SummaryTable*, Name
           FreeIntervalBlocks(blocks, held);
           held = 0;
         }
-        blocks[held++] = item->vxIntervals.dense;
+        blocks[held++] = IntervalBlockOf(item->vxIntervals);
       }
       // Only items and labels that a caller made itself go one by one.
       if (!memory || !memory->labels.Holds(item->vxString)) free(item->vxString);

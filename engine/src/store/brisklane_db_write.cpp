@@ -252,11 +252,7 @@ constexpr uint32_t kWarmRows = 16;
 void WarmIntervalBlocks(const SummaryTable& table, uint32_t from, uint32_t to) {
   uint32_t sum = 0;
   for (uint32_t i = from; i < to; ++i) {
-    const NameTable* item = ItemOf(table, i);
-    if (!item || !HasIntervalBlock(item->vxIntervals)) continue;
-    const IntervalCell* cells = item->vxIntervals.dense;
-    // One cell of each cache line of the block.
-    for (uint32_t s = 0; s < INTERVAL_SLOTS; s += 64 / sizeof(IntervalCell)) sum += cells[s].hits;
+    if (const NameTable* item = ItemOf(table, i)) sum += TouchIntervalBlock(item->vxIntervals);
   }
   asm volatile("" : : "r"(sum));  // the reads are what is wanted
 }

@@ -410,6 +410,190 @@ TEST(Counters, WaitingCountsReachEveryReader) {
   for (size_t i = 0; i < many.size(); ++i) many[i].ExpectSame(("item " + std::to_string(i)).c_str());
 }
 
+// A block starts with 16-bit cells; a count that could pass 65,535 moves
+// the item to a block of 32-bit cells first, and nothing is lost or wraps.
+constexpr uint16_t kFullSlot = 3;  // none of DistinctSlots(kFewIntervalSlots)
+
+// An item whose 16-bit block holds 65,535 hits and users in kFullSlot.
+void LoadFullCell(SlotModel& m) {
+  for (uint32_t k = 0; k <= kFewIntervalSlots; ++k) m.hits[k * 5 + 1] = m.users[k * 5 + 1] = 1;
+  m.hits[kFullSlot] = m.users[kFullSlot] = 65535;
+  LoadIntervals(&m.item, m.hits, m.users);
+}
+
+bool Wide(const SlotModel& m) { return HasWideIntervalBlock(m.item.vxIntervals); }
+
+// Four new slots beside a pending cell send the pending cells on their way
+// into the block.
+void SettlePending(SlotModel& m) { m.Count(DistinctSlots(kFewIntervalSlots)); }
+
+TEST(Counters, FullSixteenBitCellWidensTheBlock) {
+  struct Case {
+    const char* name;
+    void (*count)(SlotModel& m);
+  } cases[] = {
+      {"a hit",
+       [](SlotModel& m) {
+         CountIntervalHit(&m.item, kFullSlot);
+         ++m.hits[kFullSlot];
+       }},
+      {"a user",
+       [](SlotModel& m) {
+         CountIntervalUser(&m.item, kFullSlot);
+         ++m.users[kFullSlot];
+       }},
+      {"counts added",
+       [](SlotModel& m) {
+         AddIntervalCounts(&m.item, 30, 70000, 1);
+         m.hits[30] += 70000;
+         m.users[30] += 1;
+       }},
+      {"a slot set past 16 bits",
+       [](SlotModel& m) {
+         SetIntervalUsers(&m.item, 9, 65536);
+         m.users[9] = 65536;
+       }},
+      {"merged from a wide item",
+       [](SlotModel& m) {
+         SlotModel from;
+         LoadFullCell(from);
+         from.Count({kFullSlot});
+         SettlePending(from);
+         AddItemIntervals(&m.item, &from.item);
+         for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+           m.hits[s] += from.hits[s];
+           m.users[s] += from.users[s];
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SlotModel m;
+    LoadFullCell(m);
+    ASSERT_TRUE(m.Dense());
+    ASSERT_FALSE(Wide(m));
+    c.count(m);
+    m.ExpectSame("pending");
+    SettlePending(m);
+    EXPECT_TRUE(Wide(m));
+    m.ExpectSame("settled");
+    SettlePending(m);
+    m.ExpectSame("counted on in the wide block");
+  }
+}
+
+TEST(Counters, WidenedWhileItsCountsWait) {
+  SlotModel m;
+  CountUntilCellsWait(m);
+  ASSERT_FALSE(Wide(m));
+  // The fixture holds: some of the item's counts are not in its block yet.
+  const IntervalCounters& c = m.item.vxIntervals;
+  bool waiting = false;
+  for (uint32_t s = 0; s < INTERVAL_SLOTS; ++s) {
+    uint32_t seen = c.small[s].hits;
+    for (unsigned i = 0; i < IntervalCellsInUse(c); ++i)
+      if (c.slot[i] == s) seen += c.pending[i].hits;
+    waiting |= seen != m.hits[s];
+  }
+  ASSERT_TRUE(waiting);
+
+  const uint16_t slot = DistinctSlots(1)[0];
+  AddIntervalCounts(&m.item, slot, 65536, 65536);
+  m.hits[slot] += 65536;
+  m.users[slot] += 65536;
+  SettlePending(m);
+  ASSERT_TRUE(Wide(m));
+  m.ExpectSame("widened");
+
+  // Freed, its memory taken again by the next wide block.
+  ReleaseIntervals(&m.item);
+  EXPECT_FALSE(m.Dense());
+  SlotModel next;
+  LoadFullCell(next);
+  next.Count({kFullSlot});
+  SettlePending(next);
+  EXPECT_TRUE(Wide(next));
+  next.ExpectSame("next");
+}
+
+TEST(Counters, LoadedCountsTakeTheBlockTheyNeed) {
+  const uint32_t full = 65535, over = 65536, most = 0xFFFFFFFFu;
+  struct Case {
+    uint32_t hits, users;
+    bool wide;
+  } cases[] = {{full, full, false}, {over, 0, true}, {0, over, true}, {most, most, true}};
+  for (const Case& k : cases) {
+    std::string at = std::to_string(k.hits) + " hits " + std::to_string(k.users) + " users";
+    SlotModel m;
+    for (uint32_t s = 0; s <= kFewIntervalSlots; ++s) m.hits[s * 3] = s + 1;
+    m.hits[31] = k.hits;
+    m.users[31] = k.users;
+    LoadIntervals(&m.item, m.hits, m.users);
+    EXPECT_EQ(Wide(m), k.wide) << at;
+    m.ExpectSame(at.c_str());
+
+    NameTableCommonRecord record;
+    ItemToCommonRecord(m.item, &record);
+    EXPECT_EQ(record.vxIntervalHits[31], k.hits) << at;
+    EXPECT_EQ(record.vxIntervalUsers[31], k.users) << at;
+    SlotModel back;
+    memcpy(back.hits, m.hits, sizeof m.hits);
+    memcpy(back.users, m.users, sizeof m.users);
+    ItemFromCommonRecord(record, &back.item);
+    back.ExpectSame(("back: " + at).c_str());
+  }
+}
+
+// Many items counted in turn, the first few with large additions now and
+// then: blocks widen while other items' counts wait, and every count stays
+// where it was put.
+TEST(Counters, ManyItemsWidenBesideEachOther) {
+  std::vector<SlotModel> items(24);
+  const size_t large = 8;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int op = 0; op < 20000; ++op) {
+    size_t i = next(24);
+    SlotModel& m = items[i];
+    uint16_t slot = static_cast<uint16_t>(next(INTERVAL_SLOTS));
+    switch (i < large ? next(40) : 2) {
+      case 0: {
+        uint32_t hits = next(9000), users = next(9000);
+        AddIntervalCounts(&m.item, slot, hits, users);
+        m.hits[slot] += hits;
+        m.users[slot] += users;
+        break;
+      }
+      case 1: {
+        uint32_t hits = next(70000);
+        SetIntervalHits(&m.item, slot, hits);
+        m.hits[slot] = hits;
+        break;
+      }
+      default: {
+        uint32_t user = next(2);
+        CountIntervalHitAndUser(&m.item, slot, user);
+        ++m.hits[slot];
+        m.users[slot] += user;
+      }
+    }
+    if (op % 1000 == 999) m.ExpectSame(("op " + std::to_string(op)).c_str());
+  }
+  // Both forms were exercised: items counted a few hundred times keep
+  // their 16-bit blocks.
+  unsigned wide = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].ExpectSame(("item " + std::to_string(i)).c_str());
+    EXPECT_TRUE(items[i].Dense()) << "item " << i;
+    if (i >= large) EXPECT_FALSE(Wide(items[i])) << "item " << i;
+    wide += Wide(items[i]);
+  }
+  EXPECT_GT(wide, 0u);
+}
+
 TEST(Counters, ServerArrayIsSizedOnce) {
   ServerList* servers = ServerList_New();
   ServerList_AddServer(servers, "a", "c:\\a.log", "", "");
