@@ -147,13 +147,13 @@ struct AnalysisRunCaches {
     std::string label;
     uint32_t item = 0;
   } cityLabel;
-  // Item number + 1 of each label of the language or the server list in its
-  // section (CountLabelChecked).
-  uint32_t weekdayItems[7] = {};
-  uint32_t serverItems[64] = {};    // bandwidth, by server number
-  uint32_t formResultItems[2] = {};  // failed, successful
-  uint32_t errorItems[1000] = {};    // client or server errors, by status code
-  uint32_t noReferrerItems[2] = {};  // referrers, referring sites
+  // The row of each label of the language or the server list in its
+  // section (CountLabelHinted): each slot always names the same label.
+  RowHint weekdayItems[7] = {};
+  RowHint serverItems[64] = {};    // bandwidth, by server number
+  RowHint formResultItems[2] = {};  // failed, successful
+  RowHint errorItems[1000] = {};    // client or server errors, by status code
+  RowHint noReferrerItems[2] = {};  // referrers, referring sites
   // The top-users row of each visitor, by visitor item number: its number
   // + 1 and stamp, and the visitor's label when the row was found by the
   // host name that found the visitor (null otherwise). Cleared when the
@@ -189,7 +189,7 @@ struct AnalysisRunCaches {
   // would not fit a visitor's detail entries: by section, that row (item
   // number + 1) and the labels folded there.
   struct FoldedRows {
-    uint32_t othersItem = 0;
+    RowHint othersItem{0, 0};
     std::unordered_set<std::string> labels;
   };
   std::unordered_map<int, FoldedRows> folded;

@@ -120,9 +120,10 @@ int CountBandwidth(HitState& s) {
   ClearEmpty(s, SECTION_TopBandwidth);
   char server[SERVERINFO_NAME_LEN] = "";
   if (s.context->servers) ServerList_GetServerName(s.context->servers, s.record->wServerIndex, server);
-  uint32_t index = s.record->wServerIndex, unhinted = 0;
-  uint32_t* hint = index < std::size(s.caches->serverItems) ? &s.caches->serverItems[index] : &unhinted;
-  NameTable* item = CountLabelChecked(s.tables, SECTION_TopBandwidth, server, hint);
+  uint32_t index = s.record->wServerIndex;
+  RowHint unhinted{0, 0};
+  RowHint* hint = index < std::size(s.caches->serverItems) ? &s.caches->serverItems[index] : &unhinted;
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopBandwidth, server, hint);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   if (s.record->dwStatus == 304 || s.record->dwBytes == 0) return 1;
@@ -137,8 +138,8 @@ int CountBandwidth(HitState& s) {
 }
 
 // `hint` is null for labels that hits rarely repeat.
-int CountErrorLabel(HitState& s, int section, const char* label, uint32_t* hint) {
-  NameTable* item = hint ? CountLabelChecked(s.tables, section, label, hint) : CountLabel(s.tables, section, label);
+int CountErrorLabel(HitState& s, int section, const char* label, RowHint* hint) {
+  NameTable* item = hint ? CountLabelHinted(s.tables, section, label, hint) : CountLabel(s.tables, section, label);
   if (!item) return 0;
   CountIntervalHit(item, s.slot);
   if (s.context->servers) CountServerHit(item, s.record->wServerIndex, s.context->servers);
@@ -149,7 +150,7 @@ int CountFailedHit(HitState& s) {
   TemplateTable& summary = s.tables->Template;
   DWORD status = s.record->dwStatus;
   // A status always goes to the same section under the same label.
-  uint32_t* hint = status < std::size(s.caches->errorItems) ? &s.caches->errorItems[status] : nullptr;
+  RowHint* hint = status < std::size(s.caches->errorItems) ? &s.caches->errorItems[status] : nullptr;
   if (status >= 500 && status <= 503) {
     uint32_t* failed[] = {&summary.Failed500, &summary.Failed501, &summary.Failed502, &summary.Failed503};
     ++*failed[status - 500];

@@ -77,7 +77,7 @@ NameTable* CountFoldedPage(HitState& s, int section, const char* label, uint32_t
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return CountLabelChecked(s.tables, section, AnalysisOthersLabel(s.tables), &rows->othersItem);
+  return CountLabelHinted(s.tables, section, AnalysisOthersLabel(s.tables), &rows->othersItem);
 }
 
 // Counts a user on the item once per visitor (detail entry type). The row
@@ -405,7 +405,7 @@ int AnalyzeReferrer(HitState& s) {
   if (Selected(s, SECTION_TopReferers)) {
     NameTable* item = nullptr;
     if (!*referrer) {
-      item = CountLabelChecked(s.tables, SECTION_TopReferers, none, &s.caches->noReferrerItems[0]);
+      item = CountLabelHinted(s.tables, SECTION_TopReferers, none, &s.caches->noReferrerItems[0]);
     } else {
       ClearEmpty(s, SECTION_TopReferers);
       if (kept) item = StampedItem(Section(s.tables, SECTION_TopReferers), kept->referrer);
@@ -423,7 +423,7 @@ int AnalyzeReferrer(HitState& s) {
   if (Selected(s, SECTION_TopReferingSites)) {
     NameTable* item = nullptr;
     if (!*referrer) {
-      item = CountLabelChecked(s.tables, SECTION_TopReferingSites, none, &s.caches->noReferrerItems[1]);
+      item = CountLabelHinted(s.tables, SECTION_TopReferingSites, none, &s.caches->noReferrerItems[1]);
     } else {
       ClearEmpty(s, SECTION_TopReferingSites);
       if (kept) item = StampedItem(Section(s.tables, SECTION_TopReferingSites), kept->site);
@@ -718,7 +718,7 @@ int AnalyzeWeekday(HitState& s) {
   }
   // 1 January 1970 was a Thursday.
   int day = static_cast<int>((s.time / 86400u + 4) % 7);
-  NameTable* item = CountLabelChecked(s.tables, SECTION_TopWeekdays, name(day), &s.caches->weekdayItems[day]);
+  NameTable* item = CountLabelHinted(s.tables, SECTION_TopWeekdays, name(day), &s.caches->weekdayItems[day]);
   if (!item) return 0;
   CountIntervalHitAndUser(item, s.slot, s.newVisit);
   return 1;
@@ -746,8 +746,8 @@ int AnalyzeForm(HitState& s) {
   if (Selected(s, SECTION_TopFormErrors)) {
     ClearEmpty(s, SECTION_TopFormErrors);
     const char* label = GenericText(s.tables, s.record->bSuccess ? kGenericSuccessfulForms : kGenericFailedForms);
-    uint32_t* hint = &s.caches->formResultItems[s.record->bSuccess ? 1 : 0];
-    NameTable* item = CountLabelChecked(s.tables, SECTION_TopFormErrors, label, hint);
+    RowHint* hint = &s.caches->formResultItems[s.record->bSuccess ? 1 : 0];
+    NameTable* item = CountLabelHinted(s.tables, SECTION_TopFormErrors, label, hint);
     if (!item) return 0;
     CountIntervalHitAndUser(item, s.slot, s.newVisit);
   }
