@@ -34,6 +34,9 @@ function(vx_deliverable target file_name)
   # in symbols/ for addr2line and bench/profile_report.py.
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "EXECUTABLE")
+    # Sections on page boundaries in the file let Wine map the image where it
+    # would otherwise read every section in at load (2 MB for the engine).
+    target_link_options(${target} PRIVATE "LINKER:--file-alignment=0x1000")
     set(symbols ${VX_SYMBOLS_DIR}/${file_name}$<TARGET_FILE_SUFFIX:${target}>.debug)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${symbols}

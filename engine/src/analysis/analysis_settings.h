@@ -65,7 +65,10 @@ class SectionSelectionReader {
   RunContext& run_;
   std::string carry_;    // a marker still open, or a last '%' that may begin one
   size_t searched_ = 0;  // how much of an open marker in carry_ was searched for its close
-  unsigned char first_[REPORT_SECTION_COUNT];  // each section name's first letter, lower case
+  // Each section name's first four letters, lower case, and the mask of the
+  // ones it has: nearly all names begin alike, so one letter turns few away.
+  uint32_t key_[REPORT_SECTION_COUNT];
+  uint32_t mask_[REPORT_SECTION_COUNT];
 };
 // Appends each word of text (split at blanks, ';' and ',') as a suffix key
 // with name beside it.

@@ -25,12 +25,26 @@ bool NameHasPrefix(std::string_view name, const char* prefix) {
   return true;
 }
 
+// Up to the first four letters of text, lower case, one a byte; zero past
+// its end. The mask has a full byte for each letter present.
+uint32_t LeadKey(std::string_view text, uint32_t* mask = nullptr) {
+  uint32_t key = 0, bits = 0;
+  for (size_t i = 0; i < 4 && i < text.size(); ++i) {
+    key |= static_cast<uint32_t>(AsciiLower(static_cast<unsigned char>(text[i]))) << (8 * i);
+    bits |= 0xFFu << (8 * i);
+  }
+  if (mask) *mask = bits;
+  return key;
+}
+
 }  // namespace
 
 SectionSelectionReader::SectionSelectionReader(RunContext& run) : run_(run) {
   run_.ClearSelection();
-  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i)
-    first_[i] = AsciiLower(static_cast<unsigned char>(run_.sections[i].Name[0]));
+  for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i) {
+    const char* name = run_.sections[i].Name;
+    key_[i] = LeadKey(std::string_view(name, strnlen(name, 4)), &mask_[i]);
+  }
 }
 
 void SectionSelectionReader::Feed(std::string_view piece) {
@@ -69,9 +83,9 @@ void SectionSelectionReader::Feed(std::string_view piece) {
 
 void SectionSelectionReader::Marker(std::string_view name) {
   // Most markers name no section: the first letters turn them away cheaply.
-  const unsigned char first = name.empty() ? 0 : AsciiLower(static_cast<unsigned char>(name[0]));
+  const uint32_t lead = LeadKey(name);
   for (size_t i = 0; i < REPORT_SECTION_COUNT; ++i) {
-    if (first_[i] != first && first_[i] != 0) continue;
+    if ((lead & mask_[i]) != key_[i]) continue;
     ReportSection& section = run_.sections[i];
     if (!NameHasPrefix(name, section.Name)) continue;
     section.Selected = 1;

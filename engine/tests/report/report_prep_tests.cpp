@@ -327,6 +327,9 @@ TEST(SectionSelection, FromTextAndFileAlike) {
       {"never the obsolete paths", "%%ObsoleteTopPathsRow[5]%%", SECTION_ObsoleteTopPaths, 0, 0},
       {"pairs taken in order", "%%x%%TopEntryRow[9]%%y%%%%TopEntryRow[4]%%", SECTION_TopEntry, 1, 4},
       {"a third percent sign", "%%%TopEntryRow[6]%%%%TopEntryRow[8]%%", SECTION_TopEntry, 1, 8},
+      {"shorter than any name", "%%Top%%%%Tops[3]%%", SECTION_TopSuffixes, 0, 0},
+      {"names that begin alike", "%%TopSearchKeyPhrasesRow[2]%%", SECTION_TopSearchKeyPhrases, 1, 2},
+      {"a name of other letters", "%%activitystatsRow[5]%%", SECTION_ActivityStats, 1, 5},
   };
   vxtest::TempFolder dir;
   for (const Case& c : cases) {
