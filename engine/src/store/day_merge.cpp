@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis_tables_report.h"
@@ -277,21 +278,30 @@ void ClearPathMarks(SummaryTable* paths) {
 void RemapPathLabels(AnalysisTables* report, AnalysisTables* day, SummaryTable* dayPaths) {
   SummaryTable* dayTables = day->Template.TopTablesPtr;
   SummaryTable* reportTables = report->Template.TopTablesPtr;
+  // A step's new value depends on its old value alone, so each distinct
+  // step is looked up once and every group is rewritten in one pass: the
+  // same groups as replacing each step's later copies path by path, which
+  // rescanned every later path for every step.
+  std::unordered_map<uint32_t, uint32_t> remapped;  // old value -> marked value, 0: no report item
   uint32_t used = ItemsInUse(dayPaths);
   for (uint32_t n = 0; n < used; ++n) {
     NameTable* path = LiveItem(dayPaths, n);
     if (!path || !path->vxString) continue;
     size_t groups = strlen(path->vxString) / kGroupWidth;
     for (size_t g = 0; g < groups; ++g) {
+      char* text = path->vxString + g * kGroupWidth;
       uint32_t step;
-      if (!ParseGroup(path->vxString + g * kGroupWidth, &step) || (step & kStepMarked)) continue;
-      bool form = (step >> 16 & 0x7FFF) == 1;
-      uint32_t section = form ? SECTION_TopForms : SECTION_TopDocuments;
-      NameTable* page = LiveItem(&dayTables[section], step & 0xFFFF);
-      uint32_t position = 0;
-      if (!page || !page->vxString || !FindItemByName(page->vxString, &reportTables[section], 0, &position))
-        continue;
-      ReplacePathStep(dayPaths, n, step, reportTables[section].SortIndex[position], form);
+      if (!ParseGroup(text, &step) || (step & kStepMarked)) continue;
+      auto [at, fresh] = remapped.try_emplace(step, 0);
+      if (fresh) {
+        bool form = (step >> 16 & 0x7FFF) == 1;
+        uint32_t section = form ? SECTION_TopForms : SECTION_TopDocuments;
+        NameTable* page = LiveItem(&dayTables[section], step & 0xFFFF);
+        uint32_t position = 0;
+        if (page && page->vxString && FindItemByName(page->vxString, &reportTables[section], 0, &position))
+          at->second = (reportTables[section].SortIndex[position] & 0xFFFF) | kStepMarked | (form ? kStepForm : 0);
+      }
+      if (at->second) WriteGroup(text, at->second);
     }
   }
   ClearPathMarks(dayPaths);
