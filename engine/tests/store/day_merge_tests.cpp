@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
@@ -229,6 +230,65 @@ TEST(DayMerge, PathLabelsTakeTheReportsItemNumbers) {
   // The day keeps its own labels.
   EXPECT_NE(day.find(SECTION_TopPaths, stored.c_str()), nullptr);
   EXPECT_NE(day.find(SECTION_TopPaths, other.c_str()), nullptr);
+}
+
+// Many paths sharing steps, some steps renumbered onto others' old numbers
+// and some without a report item: the remap writes the groups that
+// replacing each step's later copies, path after path, writes.
+TEST(DayMerge, PathRemapMatchesStepByStepReplacement) {
+  Tables report(86400, 7);
+  for (int i = 29; i >= 0; i -= 2) report.add(SECTION_TopDocuments, ("/d" + std::to_string(i)).c_str());
+  for (int i = 0; i < 5; ++i) report.add(SECTION_TopForms, ("/f" + std::to_string(i)).c_str());
+  Tables fast, slow;
+  for (Tables* day : {&fast, &slow}) {
+    for (int i = 0; i < 40; ++i) day->add(SECTION_TopDocuments, ("/d" + std::to_string(i)).c_str());
+    for (int i = 0; i < 8; ++i) day->add(SECTION_TopForms, ("/f" + std::to_string(i)).c_str());
+  }
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int p = 0; p < 300; ++p) {
+    std::string label;
+    char group[9];
+    for (uint32_t g = 0, n = 1 + next(8); g < n; ++g) {
+      uint32_t kind = next(10) < 7 ? 0 : next(4) ? 1 : 2;  // documents, forms, another kind
+      snprintf(group, sizeof group, "%08x", kind << 16 | next(kind == 1 ? 10 : 45));
+      label += group;
+    }
+    fast.add(SECTION_TopPaths, label.c_str());
+    slow.add(SECTION_TopPaths, label.c_str());
+  }
+  std::vector<std::string> before;
+  for (uint32_t n = 0; n < fast.section(SECTION_TopPaths).vxCount; ++n)
+    before.push_back(fast.section(SECTION_TopPaths).ItemArray[n]->vxString);
+  RemapPathLabels(report.t.get(), fast.t.get(), &fast.section(SECTION_TopPaths));
+
+  SummaryTable& paths = slow.section(SECTION_TopPaths);
+  for (uint32_t n = 0; n < paths.vxCount; ++n) {
+    const char* label = paths.ItemArray[n]->vxString;
+    for (size_t g = 0, groups = strlen(label) / 8; g < groups; ++g) {
+      uint32_t step = static_cast<uint32_t>(strtoul(std::string(label + g * 8, 8).c_str(), nullptr, 16));
+      if (step & 0x80000000u) continue;
+      bool form = (step >> 16 & 0x7FFF) == 1;
+      SummaryTable& days = slow.section(form ? SECTION_TopForms : SECTION_TopDocuments);
+      if ((step & 0xFFFF) >= days.vxCount) continue;
+      SummaryTable& into = report.section(form ? SECTION_TopForms : SECTION_TopDocuments);
+      uint32_t position = 0;
+      if (!FindItemByName(days.ItemArray[step & 0xFFFF]->vxString, &into, 0, &position)) continue;
+      ReplacePathStep(&paths, n, step, into.SortIndex[position], form);
+    }
+  }
+  ClearPathMarks(&paths);
+
+  ASSERT_EQ(fast.section(SECTION_TopPaths).vxCount, paths.vxCount);
+  int changed = 0;
+  for (uint32_t n = 0; n < paths.vxCount; ++n) {
+    EXPECT_STREQ(fast.section(SECTION_TopPaths).ItemArray[n]->vxString, paths.ItemArray[n]->vxString) << n;
+    changed += before[n] != paths.ItemArray[n]->vxString;
+  }
+  EXPECT_GT(changed, 100);
 }
 
 TEST(DayMerge, BigAndDisabledSectionsAreDropped) {
