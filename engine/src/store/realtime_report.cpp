@@ -191,6 +191,8 @@ uint16_t BuildRealtimeReport(AnalysisProfile* profile, const char* profilePath, 
   struct ReleaseKept {
     ~ReleaseKept() { ReleaseKeptDayIndexes(); }
   } releaseKept;
+  // Every day of the range is read in turn: one image buffer serves them all.
+  KeepDayImages keepImages;
   for (uint32_t i = f; i <= l; ++i) {
     MasterDB_SeekRecord(db, i);
     if (!MasterDB_ReadRecord(db, &record)) break;

@@ -660,22 +660,31 @@ TEST(Interval, DamagedFilesAreReadErrors) {
       {"entry values past the end",
        [&](std::string& f) { Put<uint32_t>(f, visitorEntries + 14 * 0 + 10, size - 1); }, kIntervalReadError},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string file = good;
-    c.damage(file);
-    db.dir.write(db.day("386bf200.dat"), file);
+  auto loadEach = [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string file = good;
+      c.damage(file);
+      db.dir.write(db.day("386bf200.dat"), file);
+      Tables tables;
+      tables.t->Template.TodaysHits = 77;
+      SummaryTable* before = tables.t->Template.TopTablesPtr;
+      EXPECT_EQ(LoadIntervalFile(&day, handle, tables.t.get()), c.expected);
+      EXPECT_EQ(tables.t->Template.TodaysHits, 77u);
+      EXPECT_EQ(tables.t->Template.TopTablesPtr, before);
+    }
+    // The good file still loads.
+    db.dir.write(db.day("386bf200.dat"), good);
     Tables tables;
-    tables.t->Template.TodaysHits = 77;
-    SummaryTable* before = tables.t->Template.TopTablesPtr;
-    EXPECT_EQ(LoadIntervalFile(&day, handle, tables.t.get()), c.expected);
-    EXPECT_EQ(tables.t->Template.TodaysHits, 77u);
-    EXPECT_EQ(tables.t->Template.TopTablesPtr, before);
-  }
-  // The good file still loads.
-  db.dir.write(db.day("386bf200.dat"), good);
-  Tables tables;
-  EXPECT_EQ(LoadIntervalFile(&day, handle, tables.t.get()), kIntervalLoaded);
+    EXPECT_EQ(LoadIntervalFile(&day, handle, tables.t.get()), kIntervalLoaded);
+  };
+  loadEach();
+  // Again with the image kept from day to day, the whole file read first:
+  // a shorter file must not see the rest of the larger one's bytes.
+  SCOPED_TRACE("kept image");
+  KeepDayImages keep;
+  loadEach();
+  loadEach();
 }
 
 TEST(Delete, RemovesOnlyTheDatabasesOwnFiles) {
