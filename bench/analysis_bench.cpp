@@ -7,6 +7,7 @@
 // stack every millisecond into FILE (for bench/profile_report.py).
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -31,6 +32,22 @@ BOOL WINAPI Pump() {
 }
 void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, BOOL) {
   fprintf(stderr, "engine error: %s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+// The result lines go straight to the standard output handle: the C
+// runtime's stdout costs milliseconds at its first use under Wine, a
+// sizeable part of a short run. Lines end in CR LF, as that text-mode
+// stream wrote them.
+__attribute__((format(gnu_printf, 1, 2))) void Print(const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  int length = vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) >= sizeof line) length = sizeof line - 1;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
 }
 
 void WalkHeap() {
@@ -116,14 +133,14 @@ int main(int argc, char** argv) {
   double t = Seconds() - t0;
   sampling.Finish();
   DWORD records = ADT_GetReportRecCount(s);
-  printf("%-34s %8lu lines %8.2f s %12.0f lines/s%s\n", "Vexlane analysis session", records, t, records / t,
+  Print("%-34s %8lu lines %8.2f s %12.0f lines/s%s\r\n", "Vexlane analysis session", records, t, records / t,
          answer == REPORT_PEEK_DONE ? "" : " (ended with a failure)");
   if (getenv("VX_CPUTIME")) {
     // Processor time of this thread: less swayed by a busy machine than the clock.
     FILETIME created, ended, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
     auto seconds = [](const FILETIME& f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7; };
-    printf("  thread time: user %.2f s, system %.2f s\n", seconds(user), seconds(kernel));
+    Print("  thread time: user %.2f s, system %.2f s\r\n", seconds(user), seconds(kernel));
   }
   if (getenv("VX_PROFILE") || getenv("VX_DNS")) fprintf(stderr, "message pumps: %llu\n", g_pumps);
   if (getenv("VX_HEAPWALK")) WalkHeap();

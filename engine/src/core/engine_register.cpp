@@ -43,7 +43,8 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
 
   Engine_EnsureProgramFolder();
   EngineSettings settings = Engine_Settings();
-  ReadRegistrationSettings(settings);
+  IniSections moduleIni = ModuleIniReading();
+  ReadRegistrationSettings(settings, moduleIni);
   if (!DnsQueue_Allocate(settings.dnsQueueSize)) return -1;
 
   Engine_SetLogonToken(logon_token);
@@ -54,7 +55,7 @@ extern "C" QUILLAN_API short WINAPI RIR_Register(const char* data_folder, WORD t
 
   if (first) {
     Engine_ClearTextCache();
-    ReadIntlSettings(settings);
+    ReadIntlSettings(settings, moduleIni);
     EngineClients_Reset();
   }
   Engine_Settings() = settings;

@@ -24,15 +24,6 @@ constexpr char kDefaults[] = "Defaults";
 constexpr char kIntl[] = "intl";
 constexpr int kMaxDnsTimeoutSeconds = 24 * 60 * 60;
 
-// One reading per file for each group of settings below: key by key, each
-// value would open the file again.
-IniSections module_ini() {
-  Engine_EnsureProgramFolder();  // a relative path would send the reading to the Windows folder
-  char path[MAX_PATH];
-  GetModuleIniPath(path);
-  return IniSections(path);
-}
-
 IniSections base_ini() {
   char path[MAX_PATH];
   GetBaseIniFilePath(path);
@@ -56,8 +47,21 @@ void set_separator(char (&out)[2], IniSections& module, const char* module_key, 
 
 }  // namespace
 
+// One reading per file for each group of settings: key by key, each value
+// would open the file again.
+IniSections ModuleIniReading() {
+  Engine_EnsureProgramFolder();  // a relative path would send the reading to the Windows folder
+  char path[MAX_PATH];
+  GetModuleIniPath(path);
+  return IniSections(path);
+}
+
 void ReadRegistrationSettings(EngineSettings& s) {
-  IniSections module = module_ini();
+  IniSections module = ModuleIniReading();
+  ReadRegistrationSettings(s, module);
+}
+
+void ReadRegistrationSettings(EngineSettings& s, IniSections& module) {
   s.disableServerLookup = module.GetInt(kDefaults, "DisableServerLookup", 0);
   s.logFileReloadSize = module.GetInt(kDefaults, "LogFileReloadSize", 1000000);
   s.disableColdFusion = module.GetInt(kDefaults, "DisableColdFusion", 0);
@@ -81,12 +85,16 @@ void ReadRegistrationSettings(EngineSettings& s) {
 }
 
 void ReadIntlSettings(EngineSettings& s) {
+  IniSections module = ModuleIniReading();
+  ReadIntlSettings(s, module);
+}
+
+void ReadIntlSettings(EngineSettings& s, IniSections& module) {
   // WIN.INI's [intl] is answered from the registry.
   s.systemDateOrder = static_cast<uint16_t>(GetProfileIntA(kIntl, "iDate", 0));
   GetProfileStringA(kIntl, "sDate", "/", s.systemDateSeparator, sizeof s.systemDateSeparator);
   GetProfileStringA(kIntl, "sTime", ":", s.systemTimeSeparator, sizeof s.systemTimeSeparator);
 
-  IniSections module = module_ini();
   int order = module.GetInt(kIntl, "iDate", 99);
   s.engineDateOrder = order == 99 ? s.systemDateOrder : static_cast<uint16_t>(order);
   set_separator(s.engineTimeSeparator, module, "sTime", ":");
@@ -94,7 +102,7 @@ void ReadIntlSettings(EngineSettings& s) {
 }
 
 void ReadOptionSettings(EngineSettings& s) {
-  IniSections module = module_ini();
+  IniSections module = ModuleIniReading();
   IniSections base = base_ini();
   s.transferTimeout = atoi(text(module, kDefaults, "TransferTimeout", "30").c_str());
   s.proxyEnable = begins_true(text(base, kDefaults, "ProxyEnable", ""));

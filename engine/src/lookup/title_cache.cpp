@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine_settings.h"
@@ -43,6 +45,43 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 bool SameKey(const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
 
 std::string FilePath(const std::string& data_folder) { return data_folder + "title.wdb"; }
+
+// The file's lines as the cache has always read them: in pieces of at most
+// 299 bytes, each piece ending after a line feed, and a piece's text ending
+// at a NUL. A line counts only when its first piece holds a line break (CR
+// or LF) or a later piece of a full first one holds a LF; the rest of a
+// longer line is dropped.
+class LineCutter {
+ public:
+  explicit LineCutter(std::string_view bytes) : bytes_(bytes) {}
+
+  bool Next(std::string& out) {
+    std::string_view line;
+    if (!Piece(line)) return false;
+    bool ended = line.find_first_of("\r\n") != std::string_view::npos;
+    std::string_view more;
+    while (!ended && line.size() == kPiece && Piece(more)) ended = more.find('\n') != std::string_view::npos;
+    out = line.substr(0, line.find_first_of("\r\n"));
+    return ended;
+  }
+
+ private:
+  static constexpr size_t kPiece = 299;
+
+  bool Piece(std::string_view& piece) {
+    if (at_ >= bytes_.size()) return false;
+    size_t length = std::min(bytes_.size() - at_, kPiece);
+    const size_t feed = bytes_.substr(at_, length).find('\n');
+    if (feed != std::string_view::npos) length = feed + 1;
+    piece = bytes_.substr(at_, length);
+    at_ += length;
+    piece = piece.substr(0, piece.find('\0'));
+    return true;
+  }
+
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -91,34 +130,27 @@ void TitleCache_Load(const std::string& data_folder) {
   if (size <= 0) return;
   g_cache = std::make_unique<std::vector<TitleEntry>>(static_cast<size_t>(size));
   g_on_disk = OnDisk{};
-  vxw::FileHandle whole(CreateFileA(FilePath(data_folder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (whole && ReadWholeFile(whole.get(), g_on_disk.bytes)) g_on_disk.path = FilePath(data_folder);
+  // Shared as a C stream open shares it, so a writer elsewhere does not
+  // keep the cache from loading.
+  vxw::FileHandle whole(CreateFileA(FilePath(data_folder).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+  if (!whole || !ReadWholeFile(whole.get(), g_on_disk.bytes)) {
+    g_on_disk.bytes.clear();
+    return;
+  }
   whole.reset();
-  FILE* f = fopen(FilePath(data_folder).c_str(), "rb");
-  if (!f) return;
-  // A line counts only when it ends with a line break.
-  auto readLine = [f](std::string& out) {
-    char buffer[300];
-    if (!fgets(buffer, sizeof buffer, f)) return false;
-    std::string line = buffer;
-    bool ended = line.find_first_of("\r\n") != std::string::npos;
-    // The rest of a longer line is dropped.
-    while (!ended && line.size() == sizeof buffer - 1 && fgets(buffer, sizeof buffer, f))
-      ended = std::string(buffer).find('\n') != std::string::npos;
-    out = FirstLine(line);
-    return ended;
-  };
+  g_on_disk.path = FilePath(data_folder);
+  LineCutter lines(g_on_disk.bytes);
   for (TitleEntry& e : *g_cache) {
     std::string key, title, expiry;
-    if (!readLine(key) || !readLine(title) || !readLine(expiry)) break;
+    if (!lines.Next(key) || !lines.Next(title) || !lines.Next(expiry)) break;
     e.inUse = true;
     e.key = key;
     e.hasTitle = !title.empty();
     e.title = title;
     e.expiry = static_cast<uint32_t>(strtoul(expiry.c_str(), nullptr, 10));
   }
-  fclose(f);
 }
 
 void TitleCache_Save(const std::string& data_folder) {

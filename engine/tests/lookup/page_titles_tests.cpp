@@ -305,6 +305,52 @@ TEST_F(Titles, CacheFileRecordWithoutItsLastLineBreakIsLost) {
   TitleCache_Load(Engine_DataFolder());
 }
 
+TEST_F(Titles, CacheFileLinesCutAtAnyLineBreakAndAt299Bytes) {
+  const EngineSettings kept = Engine_Settings();
+  TitleCache_Save(Engine_DataFolder());
+  Engine_Settings().titleCacheSize = 10;
+  Engine_Settings().titleCacheLifespan = 3600;
+  const std::string later = std::to_string(static_cast<unsigned long>(time(nullptr)) + 600);
+  const std::string k299(299, 'k'), k400(400, 'k'), t299(299, 't'), t350(350, 't');
+  struct Found {
+    std::string key;
+    bool found;
+    std::string title;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<Found> lookups;
+  } cases[] = {
+      {"CR CR LF", "a\r\r\nA\r\r\n" + later + "\r\r\nb\r\r\nB\r\r\n" + later + "\r\r\n",
+       {{"a", true, "A"}, {"b", true, "B"}}},
+      {"CR LF", "a\r\nA\r\n" + later + "\r\nb\r\nB\r\n" + later + "\r\n", {{"a", true, "A"}, {"b", true, "B"}}},
+      {"LF", "a\nA\n" + later + "\nb\nB\n" + later + "\n", {{"a", true, "A"}, {"b", true, "B"}}},
+      {"last line without a break", "a\nA\n" + later + "\nb\nB\n" + later, {{"a", true, "A"}, {"b", false, ""}}},
+      {"long key cut, its rest dropped", k400 + "\r\nA\r\n" + later + "\r\nb\r\nB\r\n" + later + "\r\n",
+       {{k299, true, "A"}, {k400, false, ""}, {"b", true, "B"}}},
+      {"long title cut", "a\r\n" + t350 + "\r\n" + later + "\r\n", {{"a", true, t299}}},
+      {"key filling a piece, then LF", k299 + "\nA\n" + later + "\n", {{k299, true, "A"}}},
+      {"a lone CR ends the text, the rest to LF dropped", "a\rjunk\r\nA\r\n" + later + "\r\n",
+       {{"a", true, "A"}, {"junk", false, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vxtest::TempFolder dir;
+    const std::string data = dir.path() + "\\";
+    dir.write("title.wdb", c.file);
+    TitleCache_Load(data);
+    for (const Found& f : c.lookups) {
+      std::string title;
+      EXPECT_EQ(TitleCache_Lookup(f.key, title), f.found ? 1 : 0) << f.key.size() << " bytes: " << f.key.substr(0, 8);
+      EXPECT_EQ(title, f.title);
+    }
+    TitleCache_Save("");
+  }
+  Engine_Settings() = kept;
+  TitleCache_Load(Engine_DataFolder());
+}
+
 TEST_F(Titles, CacheFileWrittenWhenItsBytesChange) {
   const EngineSettings kept = Engine_Settings();
   TitleCache_Save(Engine_DataFolder());

@@ -47,8 +47,8 @@ void ReadSeparator(char (&out)[2], const char* key, const char* fallback) {
 
 // The Windows conventions, and the set the numeric log dates are read by:
 // the base INI's [intl] where it sets them (iDate 99 is not set).
-void ReadDateConventions(EngineSettings& s) {
-  ReadIntlSettings(s);
+void ReadDateConventions(EngineSettings& s, IniSections& moduleIni) {
+  ReadIntlSettings(s, moduleIni);
   int order = GetBaseProfileInt(kIntl, "iDate", 99);
   s.engineDateOrder = order == 99 ? s.systemDateOrder : static_cast<uint16_t>(order);
   ReadSeparator(s.engineTimeSeparator, "sTime", ":");
@@ -82,7 +82,8 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   const std::string previousFolder = Engine_ProgramFolder();
   RIR_InitApplicationPath(module);
   EngineSettings settings = Engine_Settings();
-  ReadRegistrationSettings(settings);
+  IniSections moduleIni = ModuleIniReading();
+  ReadRegistrationSettings(settings, moduleIni);
   // The queue of an earlier registration is freed as this one replaces it.
   if (!DnsQueue_Allocate(settings.dnsQueueSize)) {
     Engine_SetProgramFolder(previousFolder);
@@ -98,7 +99,7 @@ extern "C" BROKKAN_API short WINAPI RIR_Register(WORD timeout, WORD client_id, R
   OpenDNSCache(datfiles);
   if (first) {
     Engine_ClearTextCache();
-    ReadDateConventions(settings);
+    ReadDateConventions(settings, moduleIni);
     EngineClients_Reset();
   }
   Engine_Settings() = settings;
