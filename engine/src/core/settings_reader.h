@@ -8,8 +8,8 @@
 // Most slots the DNS queue may have; larger settings are cut to it.
 constexpr uint32_t kMaxDnsQueueSize = 100000;
 
-// The module INI, read once when first asked; a registration hands one
-// reading to both readers below rather than have each open the file.
+// One reading of the module INI; a registration hands the same reading to
+// both readers below rather than have each open the file.
 IniSections ModuleIniReading();
 
 // Look-up, log-reading and DNS settings read at every registration.
