@@ -28,8 +28,13 @@ void CompanyAnswers::Clear() {
 
 namespace {
 
-// Past this many texts an index starts again: its rows are only hints.
+// Past this many texts an index starts again: its rows are only hints. A
+// client index starts again at half that: in a log of many clients its
+// slots are the largest of a run's caches.
+template <class Rows>
 constexpr size_t kMaxTexts = size_t{1} << 16;
+template <>
+constexpr size_t kMaxTexts<ClientRows> = size_t{1} << 15;
 
 // The address of a dotted quad written the one way it prints (no leading
 // zeros, no sign, nothing after it), so that address and text go together.
@@ -118,7 +123,7 @@ Rows* RowIndex<Rows>::Find(const char* text, const Key& textKey) {
   const uint32_t key = textKey.key;
   const size_t length = textKey.length;
   const bool address = textKey.address;
-  if (used_ >= kMaxTexts) {
+  if (used_ >= kMaxTexts<Rows>) {
     used_ = 0;
     slots_.assign(slots_.size(), Slot{});
     texts_.clear();

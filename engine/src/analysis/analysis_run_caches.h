@@ -55,9 +55,9 @@ struct ClientRows {
   // row this old has aged out unless another client kept it, so a look-up
   // asks for it rather than a visit to the cold row.
   uint32_t companyTime = 0;
-  // Where the top-users row lay then: only fetched ahead from memory.
-  const NameTable* topUserItem = nullptr;
 };
+// A client's slot in its index is then 24 bytes.
+static_assert(sizeof(ClientRows) == 16);
 
 // The referrers and referring-sites rows a referrer was counted in (its
 // labels are worked out from its text alone), and whether it brings no

@@ -236,7 +236,7 @@ int CountTopUser(HitState& s) {
       if (!number) return 0;
     }
     item = table->ItemArray[number - 1];
-    if (client) *client = {number, TableRowStamp(table), client->company, client->companyTime, item};
+    if (client) *client = {number, TableRowStamp(table), client->company, client->companyTime};
     if (row) *row = {RowHint{number, byHost ? TableRowStamp(table) : 0}, byHost ? s.visitor->vxString : nullptr};
   }
   if (row) row->item = item;
@@ -269,38 +269,36 @@ void PrefetchTopUserHint(HitState& s) {
 }
 
 // A new visit starts from the row its client had last time (its slot was
-// asked for as the hit began). A look-up reads its slot's item, that item's
-// row and the row's label one after another: once the slot is in, the item
-// the slot most likely names is read ahead, and its row asked for.
+// asked for as the hit began): the row is read ahead through the item
+// array, which the count reads next anyway. A look-up reads its slot's
+// item, that item's row and the row's label one after another: once the
+// slot is in, the item the slot most likely names is read ahead, and its row
+// asked for.
 void PrefetchTopUserRow(HitState& s) {
   if (!Selected(s, SECTION_TopUsers) || !s.visitorNumber) return;
-  uint32_t number = 0;
-  const NameTable* item = nullptr;
-  if (s.newVisit) {
-    const ClientRows* client = ClientRowsOf(s);
-    if (!client) return;
-    if (!client->topUser) {
-      const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
-      const TopListIndex* index = table->Lookup;
-      const uint32_t guess = index ? index->Guess(s.hostHash) : TopListIndex::kNone;
-      if (const NameTable* row = guess != TopListIndex::kNone ? RowAtNumber(table, guess + 1) : nullptr) {
-        PrefetchItem(row);
-        __builtin_prefetch(&row->vxString);
-      }
-      return;
-    }
-    number = client->topUser;
-    item = client->topUserItem;
-  } else {
+  const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+  if (!s.newVisit) {
     const auto& rows = s.caches->topUserRows;
     if (s.visitorNumber > rows.size()) return;
-    number = rows[s.visitorNumber - 1].row.item;
-    item = rows[s.visitorNumber - 1].item;
+    const uint32_t number = rows[s.visitorNumber - 1].row.item;
+    const NameTable* item = rows[s.visitorNumber - 1].item;
+    if (!item) return;
+    if (table->ItemArray && number && number <= table->ChunkSize) __builtin_prefetch(&table->ItemArray[number - 1]);
+    PrefetchItem(item);
+    return;
   }
-  if (!item) return;
-  const SummaryTable* table = Section(s.tables, SECTION_TopUsers);
-  if (table->ItemArray && number && number <= table->ChunkSize) __builtin_prefetch(&table->ItemArray[number - 1]);
-  PrefetchItem(item);
+  const ClientRows* client = ClientRowsOf(s);
+  if (!client) return;
+  if (client->topUser) {
+    if (const NameTable* row = RowAtNumber(table, client->topUser)) PrefetchItem(row);
+    return;
+  }
+  const TopListIndex* index = table->Lookup;
+  const uint32_t guess = index ? index->Guess(s.hostHash) : TopListIndex::kNone;
+  if (const NameTable* row = guess != TopListIndex::kNone ? RowAtNumber(table, guess + 1) : nullptr) {
+    PrefetchItem(row);
+    __builtin_prefetch(&row->vxString);
+  }
 }
 
 void CountTemplateHit(TemplateTable& summary, const RirRecord* record, uint16_t slot) {

@@ -23,8 +23,14 @@
 namespace {
 
 constexpr size_t kBlockBytes = kTableBlockBytes;
-constexpr size_t kLabelAlign = 8;      // room of a label: length + 1, rounded up
-constexpr size_t kReusedClasses = 64;  // rooms up to 512 bytes are reused
+// A label's room is its length + 1 in whole steps of 4 bytes, at least 8,
+// so that a dropped one holds its free-list link; a detail array's is in
+// steps of 8 and starts on 8, since the arrays hold doubles and pointers.
+constexpr size_t kLabelStep = 4;
+constexpr size_t kDetailStep = 8;
+constexpr size_t kReusedBytes = 512;  // rooms up to this size are reused
+constexpr size_t kLabelClasses = kReusedBytes / kLabelStep;
+constexpr size_t kDetailClasses = kReusedBytes / kDetailStep;
 
 struct Block {
   uintptr_t start;
@@ -204,9 +210,11 @@ struct TableMemory {
   Blocks labels;
   char* nextLabel = nullptr;
   char* labelsEnd = nullptr;
-  // Rooms given back (labels, detail arrays) by size class, linked through
-  // their first bytes.
-  char* dropped[kReusedClasses + 1] = {};
+  // Rooms given back by size class, linked through their first bytes;
+  // labels and detail arrays apart, so an array never gets a label's room
+  // that starts off 8.
+  char* droppedLabels[kLabelClasses + 1] = {};
+  char* droppedDetails[kDetailClasses + 1] = {};
   bool retiring = false;  // RetireTableRooms
   size_t firstOffset = g_tables.fetch_add(1, std::memory_order_relaxed) % kColours * kCacheLine;
 };
@@ -218,33 +226,44 @@ TableMemory* MemoryOf(SummaryTable* table) {
   return table->Memory;
 }
 
-// Rooms are whole steps of kLabelAlign; a class counts the steps.
-size_t RoomClass(size_t bytes) { return (bytes + kLabelAlign - 1) / kLabelAlign; }
+// A class counts a room's steps.
+size_t LabelClass(size_t bytes) {
+  return std::max<size_t>((bytes + kLabelStep - 1) / kLabelStep, sizeof(char*) / kLabelStep);
+}
+size_t DetailClass(size_t bytes) { return (bytes ? bytes + kDetailStep - 1 : kDetailStep) / kDetailStep; }
 
-char* Room(TableMemory* memory, size_t roomClass) {
-  if (roomClass <= kReusedClasses && memory->dropped[roomClass]) {
-    char* room = memory->dropped[roomClass];
-    memcpy(&memory->dropped[roomClass], room, sizeof room);
+// A room of roomClass steps of `step` bytes, starting on a step: a dropped
+// one of its class, or the next bytes of the labels' blocks.
+char* Room(TableMemory* memory, char** dropped, size_t classes, size_t roomClass, size_t step) {
+  if (roomClass <= classes && dropped[roomClass]) {
+    char* room = dropped[roomClass];
+    memcpy(&dropped[roomClass], room, sizeof room);
     return room;
   }
-  size_t bytes = roomClass * kLabelAlign;
-  if (static_cast<size_t>(memory->labelsEnd - memory->nextLabel) < bytes) {
+  size_t bytes = roomClass * step;
+  size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(memory->nextLabel)) & (step - 1);
+  if (static_cast<size_t>(memory->labelsEnd - memory->nextLabel) < pad + bytes) {
     size_t blockBytes = bytes;
     auto* block = static_cast<char*>(memory->labels.Allocate(&blockBytes));
     if (!block) return nullptr;
     size_t skip = memory->labels.Count() == 1 ? memory->firstOffset : 0;
     memory->nextLabel = block + (blockBytes - skip >= bytes ? skip : 0);
     memory->labelsEnd = block + blockBytes;
+    pad = 0;  // blocks and the skip are whole cache lines
   }
-  char* room = memory->nextLabel;
-  memory->nextLabel += bytes;
+  char* room = memory->nextLabel + pad;
+  memory->nextLabel = room + bytes;
   return room;
 }
 
-void DropRoom(TableMemory* memory, char* room, size_t roomClass) {
-  if (roomClass > kReusedClasses) return;
-  memcpy(room, &memory->dropped[roomClass], sizeof(char*));
-  memory->dropped[roomClass] = room;
+char* LabelRoom(TableMemory* memory, size_t bytes) {
+  return Room(memory, memory->droppedLabels, kLabelClasses, LabelClass(bytes), kLabelStep);
+}
+
+void DropRoom(char** dropped, size_t classes, char* room, size_t roomClass) {
+  if (roomClass > classes) return;
+  memcpy(room, &dropped[roomClass], sizeof(char*));
+  dropped[roomClass] = room;
 }
 
 bool OwnRoom(const SummaryTable* table, const void* room) {
@@ -290,7 +309,7 @@ NameTable* NewTableItem(SummaryTable* table) {
 
 char* CopyTableLabel(SummaryTable* table, const char* text, size_t length) {
   TableMemory* memory = MemoryOf(table);
-  char* copy = memory ? Room(memory, RoomClass(length + 1)) : nullptr;
+  char* copy = memory ? LabelRoom(memory, length + 1) : nullptr;
   if (!copy) return nullptr;
   memcpy(copy, text, length);
   copy[length] = '\0';
@@ -315,21 +334,21 @@ void ReleaseTableLabel(SummaryTable* table, char* label) {
     return;
   }
   // A label is only ever shortened in place, so its room is at least this.
-  DropRoom(memory, label, RoomClass(LabelLength(label) + 1));
+  DropRoom(memory->droppedLabels, kLabelClasses, label, LabelClass(LabelLength(label) + 1));
 }
 
 void* NewDetailRoom(SummaryTable* table, size_t bytes) {
-  size_t roomClass = RoomClass(bytes ? bytes : 1);
-  if (!table || roomClass > kReusedClasses) return GrowthAllowed(bytes) ? malloc(bytes ? bytes : 1) : nullptr;
+  size_t roomClass = DetailClass(bytes);
+  if (!table || roomClass > kDetailClasses) return GrowthAllowed(bytes) ? malloc(bytes ? bytes : 1) : nullptr;
   TableMemory* memory = MemoryOf(table);
-  return memory ? Room(memory, roomClass) : nullptr;
+  return memory ? Room(memory, memory->droppedDetails, kDetailClasses, roomClass, kDetailStep) : nullptr;
 }
 
 void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wanted) {
   if (!room) return NewDetailRoom(table, wanted);
   bool own = OwnRoom(table, room);
-  if (own && RoomClass(wanted) == RoomClass(bytes)) return room;
-  if (!own && (!table || RoomClass(wanted) > kReusedClasses)) return ResizeTableArray(room, wanted);
+  if (own && DetailClass(wanted) == DetailClass(bytes)) return room;
+  if (!own && (!table || DetailClass(wanted) > kDetailClasses)) return ResizeTableArray(room, wanted);
   void* grown = NewDetailRoom(table, wanted);
   if (!grown) return nullptr;
   memcpy(grown, room, bytes < wanted ? bytes : wanted);
@@ -340,7 +359,9 @@ void* GrowDetailRoom(SummaryTable* table, void* room, size_t bytes, size_t wante
 void ReleaseDetailRoom(SummaryTable* table, void* room, size_t bytes) {
   if (!room) return;
   if (!OwnRoom(table, room)) return free(room);
-  if (!table->Memory->retiring) DropRoom(table->Memory, static_cast<char*>(room), RoomClass(bytes ? bytes : 1));
+  TableMemory* memory = table->Memory;
+  if (!memory->retiring)
+    DropRoom(memory->droppedDetails, kDetailClasses, static_cast<char*>(room), DetailClass(bytes));
 }
 
 void RetireTableRooms(SummaryTable* table) {

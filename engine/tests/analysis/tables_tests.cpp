@@ -2,7 +2,9 @@
 // the report section list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -820,6 +822,54 @@ TEST(TableMemory, DroppedLabelsServeLaterOnesAndCallersMemoryIsFreedApart) {
   FreeSummaryTableItems(&table);
   EXPECT_EQ(table.ItemArray, nullptr);
   EXPECT_EQ(table.Memory, nullptr);
+}
+
+// Labels and detail arrays share the table's blocks: a label takes its
+// length + 1 in steps of 4 (at least 8), an array steps of 8 starting on 8.
+// A dropped label serves only a later label of its size, never an array,
+// and no two live rooms overlap.
+TEST(TableMemory, LabelAndDetailRoomsKeepTheirSizesApart) {
+  SummaryTable table{};
+  constexpr size_t kLengths = 40;
+  auto text = [](size_t length) { return std::string(length, static_cast<char>('a' + length % 26)); };
+  std::vector<char*> labels;
+  for (size_t length = 0; length < kLengths; ++length) {
+    labels.push_back(CopyTableLabel(&table, text(length).c_str()));
+    ASSERT_NE(labels.back(), nullptr);
+  }
+  for (size_t length = 0; length + 1 < kLengths; ++length) {
+    const size_t room = std::max<size_t>((length + 4) / 4 * 4, 8);
+    EXPECT_EQ(static_cast<size_t>(labels[length + 1] - labels[length]), room) << "label of length " << length;
+  }
+  std::vector<std::pair<unsigned char*, size_t>> arrays;
+  auto newArray = [&](size_t bytes) {
+    auto* room = static_cast<unsigned char*>(NewDetailRoom(&table, bytes));
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(room) % 8, 0u) << bytes << "-byte array";
+    memset(room, static_cast<int>(0x80 + arrays.size()), bytes);
+    arrays.emplace_back(room, bytes);
+  };
+  for (size_t length = 0; length < kLengths; ++length) {
+    ReleaseTableLabel(&table, labels[length]);
+    newArray(length % 3 ? 12 : 4);  // arrays between labels, after rooms ending off 8
+    labels[length] = CopyTableLabel(&table, text(length).c_str());
+    ASSERT_NE(labels[length], nullptr);
+  }
+  std::vector<char*> dropped(labels);
+  for (char* label : labels) ReleaseTableLabel(&table, label);
+  for (size_t bytes = 1; bytes <= kLengths; ++bytes) newArray(bytes);
+  for (const auto& array : arrays)
+    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), reinterpret_cast<char*>(array.first)), 0);
+  for (size_t length = kLengths; length-- > 0;) {
+    labels[length] = CopyTableLabel(&table, text(length).c_str());
+    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), labels[length]), 1) << "label of length " << length;
+  }
+  for (size_t length = 0; length < kLengths; ++length) EXPECT_EQ(labels[length], text(length)) << length;
+  for (size_t i = 0; i < arrays.size(); ++i) {
+    auto [room, bytes] = arrays[i];
+    EXPECT_EQ(std::count(room, room + bytes, static_cast<unsigned char>(0x80 + i)), static_cast<ptrdiff_t>(bytes)) << i;
+  }
+  FreeTableItems(&table);
 }
 
 // A new table's items are all zero, whether their blocks are new or were left, scribbled over, by a freed table, and
