@@ -230,6 +230,8 @@ set(QUILLAN_STORE_SOURCES
   ${QUILLAN_SRC}/store/brisklane_db_read.cpp
   ${QUILLAN_SRC}/store/brisklane_db_tables.cpp
   ${QUILLAN_SRC}/store/brisklane_db_write.cpp
+  ${QUILLAN_SRC}/store/day_file_image.cpp
+  ${QUILLAN_SRC}/store/day_file_image.h
   ${QUILLAN_SRC}/store/day_merge.cpp
   ${QUILLAN_SRC}/store/day_merge.h
   ${QUILLAN_SRC}/store/label_translation.cpp

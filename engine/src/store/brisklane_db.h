@@ -60,16 +60,6 @@ int SaveIntervalData(const MasterRecord* record, MasterDB* db, AnalysisTables* t
 /* Loads the day into the tables' TemplateTable, replacing its tables. On
    any answer but 23 the tables are left as they were. */
 int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* tables);
-/* While one is alive, LoadIntervalFile keeps its file image from one day to
-   the next instead of taking fresh pages for every day (a report over a
-   range reads each of its days). */
-class KeepDayImages {
- public:
-  KeepDayImages();
-  ~KeepDayImages();
-  KeepDayImages(const KeepDayImages&) = delete;
-  KeepDayImages& operator=(const KeepDayImages&) = delete;
-};
 /* LoadIntervalFile; a missing or empty day gives empty tables. 1 / 0. */
 int LoadIntervalOrInit(const MasterRecord* record, MasterDB* db, AnalysisTables* tables);
 /* 45 fresh section tables and a fresh top-users table. 1, 0 out of memory. */

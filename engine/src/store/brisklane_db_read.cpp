@@ -9,13 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-#include <mutex>
-#include <new>
-#include <utility>
 
 #include "brisklane_db.h"
-#include "log_handle.h"
+#include "day_file_image.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
 #include "run_context.h"
@@ -268,64 +264,7 @@ bool MoveOldBandwidth(const TemplateTableRecord& record, TemplateTable* out) {
   return true;
 }
 
-// The image of the last day read, kept while a KeepDayImages is alive. A
-// day file runs to megabytes and a fresh buffer takes every page's first
-// touch again; a kept one is given headroom so that a somewhat larger next
-// day still fits.
-class KeptDayImage {
- public:
-  struct Buffer {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t capacity = 0;
-  };
-  Buffer Take(size_t size) {
-    Buffer buffer;
-    bool keeping = false;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      keeping = holders_ > 0;
-      if (kept_.bytes && kept_.capacity >= size) {
-        buffer.bytes = std::move(kept_.bytes);
-        buffer.capacity = std::exchange(kept_.capacity, 0);
-        return buffer;
-      }
-    }
-    size_t capacity = keeping ? size + size / 8 : size;
-    buffer.bytes.reset(new (std::nothrow) uint8_t[capacity]);
-    if (buffer.bytes) buffer.capacity = capacity;
-    return buffer;
-  }
-  void Give(Buffer buffer) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (holders_ > 0 && buffer.capacity > kept_.capacity) {
-      kept_.bytes = std::move(buffer.bytes);
-      kept_.capacity = buffer.capacity;
-    }
-  }
-  void Hold() {
-    std::lock_guard<std::mutex> hold(lock_);
-    ++holders_;
-  }
-  void Let() {
-    Buffer going;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--holders_ == 0) {
-      going.bytes = std::move(kept_.bytes);
-      kept_.capacity = 0;
-    }
-  }
-
- private:
-  std::mutex lock_;
-  int holders_ = 0;
-  Buffer kept_;
-};
-KeptDayImage g_dayImage;
-
 }  // namespace
-
-KeepDayImages::KeepDayImages() { g_dayImage.Hold(); }
-KeepDayImages::~KeepDayImages() { g_dayImage.Let(); }
 
 bool IsStoredLink(int32_t link, uint64_t used) {
   // A table that never received an item keeps its list heads at 0.
@@ -371,35 +310,11 @@ int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* t
   if (db->kind == BRISKLANE_ODBC) return OdbcMirror_LoadDay(db, record, tables);
   if (db->kind != BRISKLANE_FILES) return kIntervalNoFile;
 
-  std::string path = std::string(db->intervalFolder) + "\\" + IntervalFileName(record->StartTime);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kIntervalNoFile;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) {
-    CloseHandle(file);
-    return kIntervalReadError;
-  }
-  if (size.QuadPart == 0) {
-    CloseHandle(file);
-    return kIntervalNothingStored;
-  }
-  // Not zero-filled first: the read fills it whole (a day file runs to
-  // megabytes, and the report reads every day).
-  const auto bytes = static_cast<size_t>(size.QuadPart);
-  KeptDayImage::Buffer image = g_dayImage.Take(bytes);
-  if (!image.bytes) {
-    CloseHandle(file);
-    return kIntervalReadError;
-  }
-  DWORD got = 0;
-  bool read = ReadFileChecked(file, image.bytes.get(), static_cast<DWORD>(bytes), &got, nullptr) && got == bytes;
-  CloseHandle(file);
+  DayFileImage image;
+  const int read = image.Read(std::string(db->intervalFolder) + "\\" + IntervalFileName(record->StartTime));
+  if (read != kIntervalLoaded) return read;
   TemplateTable rebuilt;
-  // Only the first `bytes` of a kept buffer are this day's.
-  bool rebuiltOk = read && RebuildTemplateTables(image.bytes.get(), bytes, &rebuilt);
-  g_dayImage.Give(std::move(image));
-  if (!rebuiltOk) return kIntervalReadError;
+  if (!RebuildTemplateTables(image.data(), image.size(), &rebuilt)) return kIntervalReadError;
   FreeTemplateTables(&tables->Template);
   tables->Template = rebuilt;
   return kIntervalLoaded;

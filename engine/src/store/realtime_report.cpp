@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis_settings.h"
+#include "day_file_image.h"
 #include "day_merge.h"
 #include "dns_queue.h"
 #include "engine_text_cache.h"

@@ -13,6 +13,7 @@
 
 #include "analysis_tables_report.h"
 #include "brisklane_db.h"
+#include "day_file_image.h"
 #include "engine_register.h"
 #include "progress_hub.h"
 #include "quillan_register.h"

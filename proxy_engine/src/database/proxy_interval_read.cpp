@@ -9,15 +9,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <memory>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "brisklane_master.h"
+#include "day_file_image.h"
 #include "error_display.h"
-#include "log_handle.h"
 #include "proxy_interval_file.h"
 #include "table_memory.h"
 
@@ -340,23 +338,8 @@ int ProxReadIntervalImage(const uint8_t* data, size_t size, ProxAnalysisTables**
 
 int ProxLoadIntervalFile(const std::string& path, ProxAnalysisTables** out) {
   *out = nullptr;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kIntervalNoFile;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) {
-    CloseHandle(file);
-    return kIntervalReadError;
-  }
-  if (size.QuadPart == 0) {
-    CloseHandle(file);
-    return kIntervalNothingStored;
-  }
-  const auto bytes = static_cast<size_t>(size.QuadPart);
-  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[bytes]);
-  DWORD got = 0;
-  bool read = image && ReadFileChecked(file, image.get(), static_cast<DWORD>(bytes), &got, nullptr) && got == bytes;
-  CloseHandle(file);
-  if (!read) return kIntervalReadError;
-  return ProxReadIntervalImage(image.get(), bytes, out);
+  DayFileImage image;
+  const int read = image.Read(path);
+  if (read != kIntervalLoaded) return read;
+  return ProxReadIntervalImage(image.data(), image.size(), out);
 }

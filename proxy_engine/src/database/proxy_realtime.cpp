@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checked_format.h"
+#include "day_file_image.h"
 #include "dns_lookup.h"
 #include "dns_queue.h"
 #include "engine_register.h"
@@ -487,6 +488,8 @@ int ProxBuildRealtimeReport(ProxyProfile* profile, const ProxRealtimeRequest& re
   const ProxSlotFinder finder = periods == 12 ? MonthSlot12 : periods == 24 ? MonthSlot24 : ProxSlotOfTime;
 
   uint32_t withData = 0;
+  // Every day of the range is read in turn: one image buffer serves them all.
+  KeepDayImages keepImages;
   for (uint32_t i = 0; i < days.size(); ++i) {
     const int percent = static_cast<int>(i * 100 / days.size());
     if (ReportProgressToHost(0, nullptr, nullptr, 0, percent, 0) == kHubStop || ProgressHub_StopFlag())

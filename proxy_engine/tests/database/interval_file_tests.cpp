@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brisklane_master.h"
+#include "day_file_image.h"
 #include "proxy_interval_file.h"
 #include "vx_testkit.h"
 
@@ -281,6 +282,29 @@ TEST(ProxyIntervalFile, DamagedFilesReadAsErrorsNeverCrash) {
     (r == kIntervalLoaded ? loaded : errors)++;
   }
   EXPECT_GT(errors, 0);
+}
+
+// With the image buffer kept from day to day, a shorter day read after a
+// longer one is read from its own bytes alone.
+TEST(ProxyIntervalFile, ShorterDayAfterALongerOneInAKeptBuffer) {
+  vxtest::TempFolder dir;
+  const std::string path = dir.file("386bf200.dat");
+  Block b;
+  Fill(b);
+  ASSERT_EQ(ProxSaveIntervalFile(path, b.t), kIntervalSaved);
+  const std::string good = dir.read("386bf200.dat");
+  KeepDayImages keep;
+  ProxAnalysisTables* t = nullptr;
+  ASSERT_EQ(ProxLoadIntervalFile(path, &t), kIntervalLoaded);
+  ProxFreeAnalysisTables(t, 0);
+  for (size_t cut : {good.size() - 1, good.size() / 2, size_t{600}}) {
+    dir.write("386bf200.dat", good.substr(0, cut));
+    EXPECT_EQ(ProxLoadIntervalFile(path, &t), kIntervalReadError) << cut;
+    EXPECT_EQ(t, nullptr);
+  }
+  dir.write("386bf200.dat", good);
+  ASSERT_EQ(ProxLoadIntervalFile(path, &t), kIntervalLoaded);
+  ProxFreeAnalysisTables(t, 0);
 }
 
 // The day file is replaced whole; a save whose links do not hold together
