@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -1151,6 +1152,9 @@ TEST_F(CreateReport, OverlappingLogsAreNoticedUntilTheUserSaysEnough) {
   // The notice is driven here, not answered like a message box.
   delete boxes_;
   boxes_ = nullptr;
+  // The report is shown at the end; when the browser does not start, the
+  // message that says so is answered as the catcher would.
+  std::unique_ptr<WindowAnswerer> viewerMissing(new WindowAnswerer("Vexlanes", IDOK));
   std::string intro, shot;
   bool checked_at_start = true;
   INT_PTR result = Run(
@@ -1173,6 +1177,7 @@ TEST_F(CreateReport, OverlappingLogsAreNoticedUntilTheUserSaysEnough) {
         vxtest::wait_window_gone(notice, 20000);
       },
       profile);
+  viewerMissing.reset();
   boxes_ = new vxtest::MessageBoxCatcher;
   EXPECT_EQ(result, MR_Done);
   EXPECT_EQ(intro, "The log files specified have starting and ending times that overlap.");
