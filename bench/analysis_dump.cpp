@@ -16,6 +16,7 @@
 #include "quillan.h"
 #include "quillan_session.h"
 #include "report_session.h"
+#include "table_memory.h"
 
 namespace {
 BOOL WINAPI Pump() { return FALSE; }
@@ -26,6 +27,8 @@ void WINAPI ShowError(HWND, const char* caption, const char* text, UINT, UINT, B
 void DumpTable(FILE* out, const char* name, const SummaryTable* table) {
   std::vector<std::string> rows;
   uint32_t used = table->vxCount + table->DeleteCount;
+  // Items of a count-only table end before the visit fields.
+  const bool details = TableItemsHaveDetails(table);
   for (uint32_t i = 0; table->ItemArray && i < used && i < table->ChunkSize; ++i) {
     const NameTable* item = table->ItemArray[i];
     if (!item || item->vxDeleted) continue;
@@ -33,7 +36,7 @@ void DumpTable(FILE* out, const char* name, const SummaryTable* table) {
     char counts[200];
     snprintf(counts, sizeof counts, "\t%u\t%u\t%u\t%.0f\t%u\t%u\t%u\t%u", item->vxTotalByHits, item->vxTotalByUsers,
              item->vxNonCachedTotalByHits, item->vxTotalBytes, item->vxTopFlag, item->vxOverflow,
-             item->vxTimeOnPages, item->vxTimeOnPagesCount);
+             details ? item->vxTimeOnPages : 0, details ? item->vxTimeOnPagesCount : 0);
     row += counts;
     for (int s = 0; s < INTERVAL_SLOTS; ++s) {
       snprintf(counts, sizeof counts, " %u/%u", IntervalHits(item, s), IntervalUsers(item, s));

@@ -188,8 +188,10 @@ void TemplateTableToRecord(const TemplateTable& in, uint32_t topTables, uint32_t
 void TemplateTableFromRecord(const TemplateTableRecord& in, TemplateTable* out);
 void SummaryTableToRecord(const SummaryTable& in, uint32_t items, uint32_t sortIndex, SummaryTableRecord* out);
 void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out);
-void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out);
-void NameTableFromRecord(const NameTableRecord& in, NameTable* out);
+/* `details`: the item has the fields from vxTopNames on
+   (TableItemsHaveDetails). */
+void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, bool details, NameTableRecord* out);
+void NameTableFromRecord(const NameTableRecord& in, bool details, NameTable* out);
 void TopNameTableToRecord(const TopNameTable& in, uint32_t values, TopNameTableRecord* out);
 void TopNameTableFromRecord(const TopNameTableRecord& in, TopNameTable* out);
 

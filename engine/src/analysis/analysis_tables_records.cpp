@@ -31,22 +31,22 @@ void SummaryTableFromRecord(const SummaryTableRecord& in, SummaryTable* out) {
   memcpy(out, &in, SUMMARY_TABLE_COMMON_BYTES);
 }
 
-void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, NameTableRecord* out) {
+void NameTableToRecord(const NameTable& in, uint32_t label, uint32_t detail, bool details, NameTableRecord* out) {
   // Straight into the record's common part (same layout, both packed): a
   // day file converts every item of the day here.
-  ItemToCommonRecord(in, reinterpret_cast<NameTableCommonRecord*>(out));
+  ItemToCommonRecord(in, reinterpret_cast<NameTableCommonRecord*>(out), details);
   out->vxString = label;
-  out->vxTopNamesCount = in.vxTopNamesCount;
+  out->vxTopNamesCount = details ? in.vxTopNamesCount : 0;
   out->vxTopNames = detail;
   out->vxBanned = in.vxBanned;
 }
 
-void NameTableFromRecord(const NameTableRecord& in, NameTable* out) {
-  memset(out, 0, sizeof(*out));
+void NameTableFromRecord(const NameTableRecord& in, bool details, NameTable* out) {
+  memset(out, 0, details ? sizeof(*out) : kCountItemBytes);
   NameTableCommonRecord common;
   memcpy(&common, &in, sizeof common);
-  ItemFromCommonRecord(common, out);
-  out->vxTopNamesCount = in.vxTopNamesCount;
+  ItemFromCommonRecord(common, out, details);
+  if (details) out->vxTopNamesCount = in.vxTopNamesCount;
   out->vxBanned = in.vxBanned;
 }
 

@@ -23,6 +23,7 @@
 #include "per_hit_analysis_internal.h"
 #include "realtime_slots.h"
 #include "report_language.h"
+#include "table_memory.h"
 #include "top_lists.h"
 #include "top_lists_index.h"
 #include "visit_book.h"
@@ -193,6 +194,9 @@ int CountFailedHit(HitState& s) {
 int CountTopUser(HitState& s) {
   ClearEmpty(s, SECTION_TopUsers);
   SummaryTable* table = Section(s.tables, SECTION_TopUsers);
+  // The section holds every client and only counts: a table the analysis
+  // fills from empty takes items without details, a quarter smaller.
+  if (!table->vxCount && !table->DeleteCount) SetTableItemBytes(table, kCountItemBytes);
   const char* host = s.record->szHostName;
   const char* cookie = s.record->lpszCookie;
   const bool byHost = !cookie || !*cookie || strcmp(cookie, "-") == 0;
@@ -249,7 +253,7 @@ int CountTopUser(HitState& s) {
 void PrefetchItem(const void* item) {
   const char* at = static_cast<const char*>(item);
   __builtin_prefetch(at);
-  __builtin_prefetch(at + sizeof(NameTable) - 1);
+  __builtin_prefetch(at + offsetof(NameTable, vxString));
 }
 
 // Every hit of a visitor counts in its top-users row, a row of a table as

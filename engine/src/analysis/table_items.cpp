@@ -246,7 +246,8 @@ void ReleaseIntervals(NameTable* item) {
 
 namespace {
 
-// The fields an item and its common record both name, but for the flags.
+// The fields an item and its common record both name, but for the flags
+// and the visit fields.
 template <typename To, typename From>
 void CopyCommonFields(To* to, const From& from) {
   to->vxPrevLink = from.vxPrevLink;
@@ -257,6 +258,9 @@ void CopyCommonFields(To* to, const From& from) {
   to->vxTotalByUsers = from.vxTotalByUsers;
   to->vxNonCachedTotalByHits = from.vxNonCachedTotalByHits;
   to->vxTotalBytes = from.vxTotalBytes;
+}
+template <typename To, typename From>
+void CopyVisitFields(To* to, const From& from) {
   to->vxLastPageWasForm = from.vxLastPageWasForm;
   to->vxLastPageTime = from.vxLastPageTime;
   to->vxLastPageEntryItem = from.vxLastPageEntryItem;
@@ -266,25 +270,32 @@ void CopyCommonFields(To* to, const From& from) {
 
 }  // namespace
 
-void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out) {
+void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out, bool details) {
   out->size = EngineHook_ItemStamp().size;
   out->version = EngineHook_ItemStamp().version;
   out->vxOverflow = in.vxOverflow;
   out->vxTopFlag = in.vxTopFlag;
   out->vxDeleted = in.vxDeleted;
   CopyCommonFields(out, in);
+  if (details) {
+    CopyVisitFields(out, in);
+  } else {
+    out->vxLastPageWasForm = out->vxLastPageTime = out->vxLastPageEntryItem = 0;
+    out->vxTimeOnPages = out->vxTimeOnPagesCount = 0;
+  }
   uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
   ExpandIntervals(&in, hits, users);
   memcpy(out->vxIntervalHits, hits, sizeof hits);
   memcpy(out->vxIntervalUsers, users, sizeof users);
 }
 
-void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out) {
+void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out, bool details) {
   // Any other word than 0 sets a flag, as it always did.
   out->vxOverflow = in.vxOverflow != 0;
   out->vxTopFlag = in.vxTopFlag != 0;
   out->vxDeleted = in.vxDeleted != 0;
   CopyCommonFields(out, in);
+  if (details) CopyVisitFields(out, in);
   uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
   memcpy(hits, in.vxIntervalHits, sizeof hits);
   memcpy(users, in.vxIntervalUsers, sizeof users);
@@ -292,7 +303,7 @@ void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out) {
 }
 
 void FreeEntryArray(SummaryTable* table, NameTable* item) {
-  if (!item || !item->vxTopNames) return;
+  if (!item || !TableItemsHaveDetails(table) || !item->vxTopNames) return;
   auto* entries = static_cast<TopNameTable*>(item->vxTopNames);
   for (uint32_t i = 0; i < item->vxTopNamesCount; ++i) {
     // Most entries of a visit stay empty.

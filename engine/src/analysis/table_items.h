@@ -98,7 +98,11 @@ inline bool HasWideIntervalBlock(const IntervalCounters& c) { return (c.used & k
  * 128 bytes, two cache lines from the tables' memory: the first holds what
  * a count writes (the totals, the bytes and the slots' counters), so a
  * count in a row that needs no look at its label touches one line; the
- * second what look-ups, the date list and the sections' details use.
+ * second what look-ups and the date list use, and last what only some
+ * sections' items carry: a detail array and a visit's fields. A table made
+ * for counts alone (Top Users, which holds every client) takes items that
+ * end before those (kCountItemBytes, SetTableItemBytes): code that may meet
+ * such a table asks TableItemsHaveDetails before it reads or writes them.
  */
 struct NameTable {
   uint32_t vxTotalByHits;
@@ -106,20 +110,21 @@ struct NameTable {
   double vxTotalBytes;
   IntervalCounters vxIntervals;  /* through the counters' API only */
   char* vxString;                /* owned label */
-  /* Detail array, by section: TopNameTable entries (visitors, surf
-     sessions), or what the engine's section hangs there. */
-  void* vxTopNames;
   uint32_t vxLastDateTime;
   int32_t vxPrevLink;  /* -1 none */
   int32_t vxNextLink;
   uint32_t vxNonCachedTotalByHits;
-  uint32_t vxTopNamesCount;
   uint32_t vxOriginalIndex;
   /* Flags, 0 or 1 (stored as 32-bit words). */
   uint8_t vxOverflow;  /* 1 for item 0 of a table kept with a time-out */
   uint8_t vxTopFlag;
   uint8_t vxDeleted;
   uint8_t vxBanned;  /* web visitors: bit 0 a banned visit, bit 1 its entry page counted */
+  /* From here on only in items with details. Detail array, by section:
+     TopNameTable entries (visitors, surf sessions), or what the engine's
+     section hangs there. */
+  void* vxTopNames;
+  uint32_t vxTopNamesCount;
   uint32_t vxLastPageWasForm;
   uint32_t vxLastPageTime;
   uint32_t vxLastPageEntryItem;
@@ -128,6 +133,9 @@ struct NameTable {
 };
 static_assert(sizeof(NameTable) == 128 && offsetof(NameTable, vxIntervals) + sizeof(IntervalCounters) == 64,
               "an item is two cache lines, the counting fields the first");
+/* The bytes of an item without details. */
+constexpr size_t kCountItemBytes = offsetof(NameTable, vxTopNames);
+static_assert(kCountItemBytes == 96 && kCountItemBytes % 32 == 0);
 
 #pragma pack(push, 1)
 /*
@@ -180,9 +188,11 @@ static_assert(sizeof(NameTableCommonRecord) == NAME_TABLE_COMMON_BYTES &&
                   offsetof(NameTableCommonRecord, vxTimeOnPagesCount) == 328,
               "the common item record keeps its stored layout");
 /* Conversion of an item's common part; the record's counters come back
-   into `out`'s, whose old ones are released. */
-void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out);
-void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out);
+   into `out`'s, whose old ones are released. `details`: the item has the
+   fields from vxTopNames on (TableItemsHaveDetails); an item without them
+   stores its visit fields as 0 and takes none. */
+void ItemToCommonRecord(const NameTable& in, NameTableCommonRecord* out, bool details);
+void ItemFromCommonRecord(const NameTableCommonRecord& in, NameTable* out, bool details);
 
 /*
  * SummaryTable, one section's list of items. Stored, bytes 0-43 are common

@@ -278,7 +278,7 @@ size_t TableItemBytes(const SummaryTable* table) {
 
 bool SetTableItemBytes(SummaryTable* table, size_t bytes) {
   TableMemory* memory = MemoryOf(table);
-  if (!memory || memory->items.Count() || bytes > EngineHook_ItemLayout().itemBytes || bytes < sizeof(NameTable))
+  if (!memory || memory->items.Count() || bytes > EngineHook_ItemLayout().itemBytes || bytes < kCountItemBytes)
     return false;
   memory->itemBytes = bytes;
   return true;

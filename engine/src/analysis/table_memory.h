@@ -21,11 +21,15 @@
 NameTable* NewTableItem(SummaryTable* table);
 /* The bytes of the items the table makes: the engine's item size
    (EngineHook_ItemLayout), or less where the engine set it for a table
-   whose items leave out its later fields. SetTableItemBytes holds for an
-   empty table until its items are freed (FreeTableItems); false when
-   memory ran out or the table has items (it keeps the size it had). */
+   whose items leave out its later fields (at least kCountItemBytes).
+   SetTableItemBytes holds for an empty table until its items are freed
+   (FreeTableItems); false when memory ran out or the table has items (it
+   keeps the size it had). */
 size_t TableItemBytes(const SummaryTable* table);
 bool SetTableItemBytes(SummaryTable* table, size_t bytes);
+/* Whether the table's items have the fields from vxTopNames on: a table
+   made for counts alone has items of kCountItemBytes (table_items.h). */
+inline bool TableItemsHaveDetails(const SummaryTable* table) { return TableItemBytes(table) > kCountItemBytes; }
 /* A copy of text (length bytes, then a NUL) owned by the table, or null. */
 char* CopyTableLabel(SummaryTable* table, const char* text, size_t length);
 char* CopyTableLabel(SummaryTable* table, const char* text);

@@ -41,6 +41,12 @@ uint32_t ValueOf(const NameTable* row, uint32_t kind) {
   }
 }
 
+// The same for a row of a table whose items may have no visit fields
+// (TableItemsHaveDetails): they have no visit time then.
+uint32_t RowValue(bool details, const NameTable* row, uint32_t kind) {
+  return kind == ORDER_BY_VISIT_TIME && !details ? 0 : ValueOf(row, kind);
+}
+
 int CompareValues(uint32_t a, uint32_t b) { return a > b ? -1 : a < b ? 1 : 0; }
 
 const NameTable* RowOf(const void* element) { return *static_cast<NameTable* const*>(element); }
@@ -63,7 +69,7 @@ struct RowKey {
 // what the stable sort below gives, but each row is read once, not in every
 // comparison (in a table of 200,000 clients most rows tie on their few hits
 // and every comparison read two labels). False when memory ran out.
-bool SortByKeys(NameTable** items, uint32_t rows, uint32_t kind) {
+bool SortByKeys(NameTable** items, uint32_t rows, uint32_t kind, bool details) {
   std::vector<RowKey> keys;
   try {
     keys.resize(rows);
@@ -73,7 +79,7 @@ bool SortByKeys(NameTable** items, uint32_t rows, uint32_t kind) {
   for (uint32_t i = 0; i < rows; ++i) {
     const char* label = LabelText(items[i]);
     uint64_t key = label_keys::OrderKey(label);
-    uint32_t value = kind == ORDER_BY_LABEL ? 0 : ValueOf(items[i], kind);
+    uint32_t value = kind == ORDER_BY_LABEL ? 0 : RowValue(details, items[i], kind);
     keys[i] = RowKey{key, (key & 0xFF) ? label_keys::NextOrderKey(label) : 0, value, i};
   }
   std::sort(keys.begin(), keys.end(), [items](const RowKey& a, const RowKey& b) {
@@ -106,9 +112,10 @@ bool SortByKeys(NameTable** items, uint32_t rows, uint32_t kind) {
 uint32_t FindBest(const SummaryTable* table, uint32_t start, uint32_t kind) {
   uint32_t rows = Rows(table), best = start;
   if (start >= rows) return start;
-  uint32_t bestValue = ValueOf(table->ItemArray[start], kind);
+  const bool details = TableItemsHaveDetails(table);
+  uint32_t bestValue = RowValue(details, table->ItemArray[start], kind);
   for (uint32_t i = start + 1; i < rows; ++i) {
-    uint32_t v = ValueOf(table->ItemArray[i], kind);
+    uint32_t v = RowValue(details, table->ItemArray[i], kind);
     if (v > bestValue) best = i, bestValue = v;
   }
   return best;
@@ -116,9 +123,10 @@ uint32_t FindBest(const SummaryTable* table, uint32_t start, uint32_t kind) {
 
 uint32_t FindWorst(const SummaryTable* table, uint32_t k, uint32_t kind) {
   if (k >= Rows(table) || k < 1) return k;
-  uint32_t worst = k, worstValue = ValueOf(table->ItemArray[k], kind);
+  const bool details = TableItemsHaveDetails(table);
+  uint32_t worst = k, worstValue = RowValue(details, table->ItemArray[k], kind);
   for (uint32_t i = k; i >= 1; --i) {
-    uint32_t v = ValueOf(table->ItemArray[i], kind);
+    uint32_t v = RowValue(details, table->ItemArray[i], kind);
     if (v < worstValue) worst = i, worstValue = v;
   }
   return worst;
@@ -147,12 +155,13 @@ void SortTableRows(SummaryTable* table, uint32_t kind) {
   uint32_t rows = Rows(table);
   if (rows < 2 || kind > ORDER_BY_LABEL) return;
   TableRowsChanged(table);
-  if (SortByKeys(table->ItemArray, rows, kind)) return;
+  const bool details = TableItemsHaveDetails(table);
+  if (SortByKeys(table->ItemArray, rows, kind, details)) return;
   // Equal values fall back to the label, and equal labels keep their order:
   // the same log always gives the same report.
-  std::stable_sort(table->ItemArray, table->ItemArray + rows, [kind](NameTable* a, NameTable* b) {
+  std::stable_sort(table->ItemArray, table->ItemArray + rows, [kind, details](NameTable* a, NameTable* b) {
     if (kind != ORDER_BY_LABEL) {
-      int byValue = CompareValues(ValueOf(a, kind), ValueOf(b, kind));
+      int byValue = CompareValues(RowValue(details, a, kind), RowValue(details, b, kind));
       if (byValue) return byValue < 0;
     }
     return CompareLabels(a, b) < 0;
@@ -237,9 +246,9 @@ void MergeDuplicateItems(SummaryTable* table) {
       t->vxTotalBytes += r->vxTotalBytes;
       AddItemIntervals(t, r);
       ReleaseTableLabel(table, r->vxString);
-      free(r->vxTopNames);
+      if (TableItemsHaveDetails(table)) free(r->vxTopNames);
       ReleaseIntervals(r);
-      memset(r, 0, sizeof *r);
+      memset(r, 0, TableItemBytes(table));
       r->vxDeleted = 1;
       break;
     }

@@ -15,6 +15,7 @@
 #include "interval_texts.h"
 #include "report_frame.h"
 #include "report_language.h"
+#include "table_memory.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class Rows {
   uint32_t slot_hits(int row, int k) const { return IntervalHits(at(row), k); }
   uint32_t slot_users(int row, int k) const { return IntervalUsers(at(row), k); }
   double slot_bytes(int row, int k) const {
-    const NameTable* item = at(row);
+    const NameTable* item = TableItemsHaveDetails(table_) ? at(row) : nullptr;
     return item && item->vxTopNames ? static_cast<const double*>(item->vxTopNames)[k] : 0.0;
   }
   double bytes(int row, uint16_t section) const {

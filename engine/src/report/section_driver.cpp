@@ -21,6 +21,7 @@
 #include "report_writer_pending.h"
 #include "section_charts.h"
 #include "settings_copy.h"
+#include "table_memory.h"
 #include "section_access.h"
 #include "vx_ui.h"
 
@@ -303,7 +304,7 @@ int TimeRow(SectionVar& v) {
   else if (!row) *v.flag = 1;
   // A page that no other page followed within its visits has no time
   // on it; one left within its second has.
-  else v.out = row->vxTimeOnPagesCount ? FormatDuration(0) : "N/A";
+  else v.out = TableItemsHaveDetails(v.table) && row->vxTimeOnPagesCount ? FormatDuration(0) : "N/A";
   return 0;
 }
 

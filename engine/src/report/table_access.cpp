@@ -10,6 +10,7 @@
 #include "search_engines.h"
 #include "report_writer_pending.h"
 #include "safe_numbers.h"
+#include "table_memory.h"
 #include "vx_ui.h"
 
 uint16_t ParseBracketNumber(const char* text) {
@@ -45,6 +46,10 @@ const NameTable* TableRow(const SummaryTable* table, int bottom, uint32_t row) {
   return rows ? rows[at] : nullptr;
 }
 
+const NameTable* DetailRow(const SummaryTable* table, int bottom, uint32_t row) {
+  return TableItemsHaveDetails(table) ? TableRow(table, bottom, row) : nullptr;
+}
+
 uint32_t ItemHits(const SummaryTable* t, int b, uint32_t r) {
   const NameTable* i = TableRow(t, b, r);
   return i ? i->vxTotalByHits : 0;
@@ -70,22 +75,22 @@ uint32_t ItemIntervalUsers(const SummaryTable* t, int b, uint32_t r, uint32_t sl
   return IntervalUsers(i, slot);
 }
 uint32_t ItemAverageTime(const SummaryTable* t, int b, uint32_t r) {
-  const NameTable* i = TableRow(t, b, r);
+  const NameTable* i = DetailRow(t, b, r);
   if (!i || !i->vxTimeOnPages || !i->vxTimeOnPagesCount) return 0;
   return i->vxTimeOnPages / i->vxTimeOnPagesCount;
 }
 uint32_t ItemServerCount(const SummaryTable* t, int b, uint32_t r, uint32_t server) {
-  const NameTable* i = TableRow(t, b, r);
+  const NameTable* i = DetailRow(t, b, r);
   if (!i || !i->vxTopNames || server >= i->vxTopNamesCount) return 0;
   return static_cast<const uint32_t*>(i->vxTopNames)[server];
 }
 double ItemSlotBytes(const SummaryTable* t, uint32_t r, uint32_t slot) {
-  const NameTable* i = TableRow(t, 0, r);
+  const NameTable* i = DetailRow(t, 0, r);
   if (!i || !i->vxTopNames || slot >= INTERVAL_SLOTS) return 0.0;
   return static_cast<const double*>(i->vxTopNames)[slot];
 }
 double ItemSlotBytesTotal(const SummaryTable* t, int b, uint32_t r) {
-  const NameTable* i = TableRow(t, b, r);
+  const NameTable* i = DetailRow(t, b, r);
   if (!i || !i->vxTopNames) return 0.0;
   const double* slots = static_cast<const double*>(i->vxTopNames);
   double sum = 0.0;
@@ -161,7 +166,7 @@ uint32_t SumIntervalUsers(const SummaryTable* t, uint32_t slot, uint32_t start) 
 // ---- Search details -------------------------------------------------------
 
 static const SearchDetail* DetailOf(const SummaryTable* t, uint32_t row, uint32_t detail) {
-  const NameTable* i = TableRow(t, 0, row);
+  const NameTable* i = DetailRow(t, 0, row);
   if (!i || !i->vxTopNames || detail >= i->vxTopNamesCount) return nullptr;
   return static_cast<SearchDetail* const*>(i->vxTopNames)[detail];
 }
@@ -178,7 +183,7 @@ static std::string PrepareDetailRow(SummaryTable* t, uint32_t row, uint32_t deta
   if (detail != 0) return "";
   const NameTable* i = TableRow(t, 0, row);
   if (!i) return "";
-  if (i->vxTopNames && i->vxTopNamesCount > 1)
+  if (TableItemsHaveDetails(t) && i->vxTopNames && i->vxTopNamesCount > 1)
     qsort(i->vxTopNames, i->vxTopNamesCount, sizeof(SearchDetail*), CompareDetails);
   return i->vxString ? i->vxString : "";
 }
@@ -202,7 +207,7 @@ uint32_t EngineDetailUsers(const SummaryTable* t, uint32_t r, uint32_t d) {
 uint32_t KeywordDetailUsers(const SummaryTable* t, uint32_t r, uint32_t d) { return EngineDetailUsers(t, r, d); }
 
 int NthLargestServer(const SummaryTable* t, uint32_t row, int bottom, uint32_t n) {
-  const NameTable* i = TableRow(t, bottom, row);
+  const NameTable* i = DetailRow(t, bottom, row);
   if (!i || !i->vxTopNames) return -1;
   const uint32_t count = std::min<uint32_t>(i->vxTopNamesCount, 256);
   if (n >= count) return -1;

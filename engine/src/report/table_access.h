@@ -20,6 +20,9 @@ int HasPrefix(const char* text, const char* prefix);
 NameTable** GetTableRows(const SummaryTable* table, uint32_t row);
 // The row (bottom 1: counted from the end), or null.
 const NameTable* TableRow(const SummaryTable* table, int bottom, uint32_t row);
+// The same for reading the row's details: null in a table whose items have
+// none (TableItemsHaveDetails).
+const NameTable* DetailRow(const SummaryTable* table, int bottom, uint32_t row);
 
 uint32_t ItemHits(const SummaryTable* table, int bottom, uint32_t row);
 uint32_t ItemUsers(const SummaryTable* table, int bottom, uint32_t row);

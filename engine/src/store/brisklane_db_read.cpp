@@ -200,17 +200,19 @@ bool RebuildTable(const Image& image, const SummaryTableRecord& record, uint32_t
     }
   }
 
+  const bool details = TableItemsHaveDetails(out);
   for (uint32_t i = 0; i < used; ++i) {
     NameTableRecord stored{};
     image.Read(record.ItemArray + i * sizeof(NameTableRecord), &stored);
     NameTable* item = NewTableItem(out);
     if (!item) return false;
-    NameTableFromRecord(stored, item);
+    NameTableFromRecord(stored, details, item);
     out->ItemArray[i] = item;
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     if (!image.Label(stored.vxString, out, &item->vxString)) return false;
     if (visitors && !item->vxString && !(item->vxString = CopyTableLabel(out, "", 0))) return false;
-    if (!CopyDetailArray(image, stored.vxTopNames, stored.vxTopNamesCount, section, visitors, item)) return false;
+    if (details && !CopyDetailArray(image, stored.vxTopNames, stored.vxTopNamesCount, section, visitors, item))
+      return false;
   }
   return true;
 }

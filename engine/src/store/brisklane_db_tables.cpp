@@ -31,7 +31,7 @@ class HostKeeper {
 
 // The detail array of one item, in the form its table gives it.
 void FreeItemDetail(SummaryTable* table, NameTable* item, uint32_t section, bool visitors) {
-  if (!item->vxTopNames) return;
+  if (!TableItemsHaveDetails(table) || !item->vxTopNames) return;
   if (visitors) {
     FreeEntryArray(table, item);
     return;

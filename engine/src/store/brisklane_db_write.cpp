@@ -35,6 +35,7 @@
 #include "interval_blocks.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
+#include "table_memory.h"
 #include "text_scan.h"
 
 namespace {
@@ -262,6 +263,7 @@ void WarmIntervalBlocks(const SummaryTable& table, uint32_t from, uint32_t to) {
 uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailForm form, bool visitors) {
   uint32_t used = table.vxCount + table.DeleteCount;
   if (!used) return 0;
+  const bool hasDetails = TableItemsHaveDetails(&table);
   std::vector<uint32_t> labels(used), details(used);
   // The items with a detail array, noted while their rows are at hand: a
   // big table's rows are far out of the caches by the second pass.
@@ -275,7 +277,7 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
       Engine_ShowError("Problem", text);
     }
     labels[i] = WriteCountedString(out, item->vxString);
-    if (item->vxTopNames && item->vxTopNamesCount) detailed.push_back(i);
+    if (hasDetails && item->vxTopNames && item->vxTopNamesCount) detailed.push_back(i);
   }
   for (uint32_t i : detailed) details[i] = WriteDetailArray(out, *ItemOf(table, i), form);
 
@@ -286,7 +288,7 @@ uint32_t WriteNameTables(IntervalStream& out, const SummaryTable& table, DetailF
       [&](uint32_t i, NameTableRecord* record) {
         if (i % kWarmRows == 0) WarmIntervalBlocks(table, i, used - i < kWarmRows ? used : i + kWarmRows);
         if (const NameTable* item = ItemOf(table, i)) {
-          NameTableToRecord(*item, labels[i], details[i], record);
+          NameTableToRecord(*item, labels[i], details[i], hasDetails, record);
           if (!details[i]) record->vxTopNamesCount = 0;
           return;
         }

@@ -21,6 +21,7 @@
 #include "report_sections.h"
 #include "run_context.h"
 #include "search_engines.h"
+#include "table_memory.h"
 #include "top_lists.h"
 #include "visit_book.h"
 
@@ -183,16 +184,19 @@ void MergeKeywordDetails(NameTable* reportItem, const NameTable* dayItem) { Merg
 
 void MergeEngineDetails(NameTable* reportItem, const NameTable* dayItem) { MergeSearchDetails(reportItem, dayItem); }
 
+// `details`: both items have visit fields (TableItemsHaveDetails).
 void MergeItemCounts(AnalysisTables* report, NameTable* reportItem, const NameTable* dayItem, uint32_t dayNumber,
-                     uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section) {
+                     uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section, bool details) {
   ForEachHourSlot(report, dayNumber, h0, firstHour, dayTime, [&](uint32_t slot, uint32_t h) {
     AddIntervalCounts(reportItem, slot, IntervalHits(dayItem, h), IntervalUsers(dayItem, h));
     if (section == SECTION_TopBandwidth) MergeBandwidth(reportItem, dayItem, slot, h);
   });
   reportItem->vxTotalByHits += dayItem->vxTotalByHits;
   reportItem->vxTotalByUsers += dayItem->vxTotalByUsers;
-  reportItem->vxTimeOnPages += dayItem->vxTimeOnPages;
-  reportItem->vxTimeOnPagesCount += dayItem->vxTimeOnPagesCount;
+  if (details) {
+    reportItem->vxTimeOnPages += dayItem->vxTimeOnPages;
+    reportItem->vxTimeOnPagesCount += dayItem->vxTimeOnPagesCount;
+  }
   reportItem->vxNonCachedTotalByHits += dayItem->vxNonCachedTotalByHits;
   reportItem->vxTotalBytes += dayItem->vxTotalBytes;
 }
@@ -200,13 +204,15 @@ void MergeItemCounts(AnalysisTables* report, NameTable* reportItem, const NameTa
 void MergeTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTable* dayTable, uint32_t dayNumber,
                 uint32_t h0, uint32_t firstHour, uint32_t dayTime, uint32_t section) {
   uint32_t used = ItemsInUse(dayTable);
+  const bool details = TableItemsHaveDetails(reportTable) && TableItemsHaveDetails(dayTable);
   for (uint32_t n = 0; n < used; ++n) {
     NameTable* dayItem = LiveItem(dayTable, n);
     if (!dayItem || !dayItem->vxString) continue;
     uint32_t number = InsertTopItem(reportTable, dayItem->vxString);
     if (!number) return;  // out of memory: this table stays as far as it got
     NameTable* reportItem = reportTable->ItemArray[number - 1];
-    MergeItemCounts(report, reportItem, dayItem, dayNumber, h0, firstHour, dayTime, section);
+    MergeItemCounts(report, reportItem, dayItem, dayNumber, h0, firstHour, dayTime, section, details);
+    if (!details) continue;
     switch (section) {
       case SECTION_TopCountries:
       case SECTION_TopServerErrors:
@@ -237,12 +243,14 @@ void MergeTopTable(AnalysisTables* report, SummaryTable* reportTable, SummaryTab
       !InitSummaryTableItems(&owner, reportTable, report->CachedTime ? report->CachedTime : 1800))
     return;
   uint32_t used = ItemsInUse(dayTable);
+  const bool details = TableItemsHaveDetails(reportTable) && TableItemsHaveDetails(dayTable);
   for (uint32_t n = 0; n < used; ++n) {
     NameTable* dayItem = LiveItem(dayTable, n);
     if (!dayItem || !dayItem->vxString || dayItem->vxOverflow) continue;
     uint32_t number = InsertTopItem(reportTable, dayItem->vxString);
     if (!number) return;
-    MergeItemCounts(report, reportTable->ItemArray[number - 1], dayItem, dayNumber, h0, firstHour, dayTime, section);
+    MergeItemCounts(report, reportTable->ItemArray[number - 1], dayItem, dayNumber, h0, firstHour, dayTime, section,
+                    details);
   }
 }
 

@@ -200,10 +200,12 @@ bool ReadItems(DayReader& reader, Build* b) {
     if (!table) return true;
     uint32_t used = table->vxCount + table->DeleteCount;
     if (position < 0 || static_cast<uint32_t>(position) >= used || table->ItemArray[position]) return false;
+    // The tables built here take whole items: their rows' details go there.
+    if (!TableItemsHaveDetails(table)) return false;
     NameTable* item = NewTableItem(table);
     if (!item) return false;
     table->ItemArray[position] = item;
-    MirrorTakeItem(row, item);
+    MirrorTakeItem(row, item, true);
     item->vxTopNamesCount = row.U32(19);
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     const char* label = row.Text(20);

@@ -27,6 +27,7 @@
 #include "progress_hub.h"
 #include "report_sections.h"
 #include "search_engines.h"
+#include "table_memory.h"
 #include "top_lists.h"
 
 namespace {
@@ -199,7 +200,7 @@ class DayWriter {
     return true;
   }
 
-  bool WriteItem(const NameTable* item, int32_t type, int32_t position, bool visitors) {
+  bool WriteItem(const NameTable* item, int32_t type, int32_t position, bool visitors, bool details) {
     MirrorRow& row = Row(kMirrorName);
     row.SetInt(1, type);
     row.SetInt(2, position);
@@ -207,21 +208,22 @@ class DayWriter {
       MirrorPutEmptyItem(row);
       return Execute(kMirrorName, "Write NameTable");
     }
-    if (!WriteDetails(*item, type, position, visitors)) return false;
+    if (details && !WriteDetails(*item, type, position, visitors)) return false;
     uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
     ExpandIntervals(item, hits, users);
     if (!WriteDwords(hits, type, position, 9) || !WriteDwords(users, type, position, 10)) return false;
-    MirrorPutItem(row, *item);
-    row.SetInt(19, item->vxTopNames ? I32(item->vxTopNamesCount) : 0);
+    MirrorPutItem(row, *item, details);
+    row.SetInt(19, details && item->vxTopNames ? I32(item->vxTopNamesCount) : 0);
     return Execute(kMirrorName, "Write NameTable");
   }
 
   bool WriteTable(const SummaryTable& table, int32_t type, bool visitors) {
     UpdateSortIndex(&table);
     uint32_t used = table.vxCount + table.DeleteCount;
+    const bool details = TableItemsHaveDetails(&table);
     for (uint32_t p = 0; p < used; ++p) {
       const NameTable* item = table.ItemArray && p < table.ChunkSize ? table.ItemArray[p] : nullptr;
-      if (!WriteItem(item, type, I32(p), visitors)) return false;
+      if (!WriteItem(item, type, I32(p), visitors, details)) return false;
       if ((p & 255) == 255 && Stopped()) return false;
     }
     uint32_t sorted = 0;

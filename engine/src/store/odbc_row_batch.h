@@ -267,8 +267,9 @@ inline int32_t MirrorReadLink(int32_t stored) { return stored == kMirrorNoLink ?
 
 // An item's own fields into a name-table row and back: columns 3 to 18
 // (vxOverflow to vxTimeOnPagesCount), the label (20, cut to the column) and
-// vxBanned (21). Column 19, the detail count, is each engine's.
-inline void MirrorPutItem(MirrorRow& row, const NameTable& item) {
+// vxBanned (21). Column 19, the detail count, is each engine's. An item
+// without details (TableItemsHaveDetails) has 0 in the visit columns.
+inline void MirrorPutItem(MirrorRow& row, const NameTable& item, bool details) {
   const int32_t head[] = {static_cast<int32_t>(item.vxOverflow),
                           static_cast<int32_t>(item.vxTopFlag),
                           static_cast<int32_t>(item.vxDeleted),
@@ -281,8 +282,12 @@ inline void MirrorPutItem(MirrorRow& row, const NameTable& item) {
                           static_cast<int32_t>(item.vxNonCachedTotalByHits)};
   for (size_t c = 0; c < 10; ++c) row.SetInt(3 + c, head[c]);
   row.SetText(13, FormatODBCDouble(item.vxTotalBytes).c_str());
-  const uint32_t tail[] = {item.vxLastPageWasForm, item.vxLastPageTime, item.vxLastPageEntryItem, item.vxTimeOnPages,
-                           item.vxTimeOnPagesCount};
+  uint32_t tail[5] = {};
+  if (details) {
+    const uint32_t visit[] = {item.vxLastPageWasForm, item.vxLastPageTime, item.vxLastPageEntryItem,
+                              item.vxTimeOnPages, item.vxTimeOnPagesCount};
+    memcpy(tail, visit, sizeof tail);
+  }
   for (size_t c = 0; c < 5; ++c) row.SetInt(14 + c, static_cast<int32_t>(tail[c]));
   row.SetText(20, item.vxString ? item.vxString : "");
   row.SetInt(21, static_cast<int32_t>(item.vxBanned));
@@ -298,7 +303,7 @@ inline void MirrorPutEmptyItem(MirrorRow& row) {
   row.SetText(20, "");
 }
 // The label stays the caller's: the rows cannot tell an empty one from none.
-inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
+inline void MirrorTakeItem(const MirrorRow& row, NameTable* item, bool details) {
   item->vxOverflow = row.U32(3) != 0;
   item->vxTopFlag = row.U32(4) != 0;
   item->vxDeleted = row.U32(5) != 0;
@@ -310,12 +315,13 @@ inline void MirrorTakeItem(const MirrorRow& row, NameTable* item) {
   item->vxTotalByUsers = row.U32(11);
   item->vxNonCachedTotalByHits = row.U32(12);
   item->vxTotalBytes = ParseODBCDouble(row.Text(13));
+  item->vxBanned = row.U32(21);
+  if (!details) return;
   item->vxLastPageWasForm = row.U32(14);
   item->vxLastPageTime = row.U32(15);
   item->vxLastPageEntryItem = row.U32(16);
   item->vxTimeOnPages = row.U32(17);
   item->vxTimeOnPagesCount = row.U32(18);
-  item->vxBanned = row.U32(21);
 }
 
 // A stored summary row into its table: the counts and list heads (columns 2

@@ -108,7 +108,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   item.vxBanned = 1;
 
   NameTableRecord record;
-  NameTableToRecord(item, 0x1000, 0x2000, &record);
+  NameTableToRecord(item, 0x1000, 0x2000, true, &record);
   auto* bytes = reinterpret_cast<const unsigned char*>(&record);
   auto u32 = [&](size_t at) {
     uint32_t v;
@@ -129,7 +129,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   EXPECT_EQ(u32(344), 1u);
 
   NameTable back;
-  NameTableFromRecord(record, &back);
+  NameTableFromRecord(record, true, &back);
   EXPECT_EQ(IntervalHits(&back, 31), 7u);
   EXPECT_EQ(back.vxBanned, 1u);
   EXPECT_EQ(back.vxTopNamesCount, 12u);
@@ -139,7 +139,7 @@ TEST(AnalysisTables, RecordsConvertWithPointersAsOffsets) {
   record.vxTopFlag = 0x100;
   record.vxDeleted = 2;
   NameTable flagged;
-  NameTableFromRecord(record, &flagged);
+  NameTableFromRecord(record, true, &flagged);
   EXPECT_EQ(flagged.vxTopFlag, 1u);
   EXPECT_EQ(flagged.vxDeleted, 1u);
   EXPECT_EQ(flagged.vxOverflow, 0u);
@@ -296,9 +296,9 @@ TEST(Counters, ExpandAndLoadRoundTrip) {
     EXPECT_EQ(m.Dense(), counted > kFewIntervalSlots) << at;
 
     NameTableCommonRecord record;
-    ItemToCommonRecord(m.item, &record);
+    ItemToCommonRecord(m.item, &record, true);
     NameTable back{};
-    ItemFromCommonRecord(record, &back);
+    ItemFromCommonRecord(record, &back, true);
     uint32_t h[INTERVAL_SLOTS], u[INTERVAL_SLOTS];
     ExpandIntervals(&back, h, u);
     EXPECT_EQ(memcmp(h, m.hits, sizeof h), 0) << at;
@@ -374,7 +374,7 @@ TEST(Counters, WaitingCountsReachEveryReader) {
       {"stored",
        [](SlotModel& m) {
          NameTableCommonRecord record;
-         ItemToCommonRecord(m.item, &record);
+         ItemToCommonRecord(m.item, &record, true);
          EXPECT_EQ(memcmp(record.vxIntervalHits, m.hits, sizeof m.hits), 0);
          EXPECT_EQ(memcmp(record.vxIntervalUsers, m.users, sizeof m.users), 0);
        }},
@@ -535,13 +535,13 @@ TEST(Counters, LoadedCountsTakeTheBlockTheyNeed) {
     m.ExpectSame(at.c_str());
 
     NameTableCommonRecord record;
-    ItemToCommonRecord(m.item, &record);
+    ItemToCommonRecord(m.item, &record, true);
     EXPECT_EQ(record.vxIntervalHits[31], k.hits) << at;
     EXPECT_EQ(record.vxIntervalUsers[31], k.users) << at;
     SlotModel back;
     memcpy(back.hits, m.hits, sizeof m.hits);
     memcpy(back.users, m.users, sizeof m.users);
-    ItemFromCommonRecord(record, &back.item);
+    ItemFromCommonRecord(record, &back.item, true);
     back.ExpectSame(("back: " + at).c_str());
   }
 }

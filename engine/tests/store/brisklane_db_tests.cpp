@@ -19,6 +19,7 @@
 #include "quillan_register.h"
 #include "report_sections.h"
 #include "search_engines.h"
+#include "table_memory.h"
 #include "top_lists.h"
 #include "run_context.h"
 #include "vx_testkit.h"
@@ -136,6 +137,17 @@ struct Tables {
     browser->vxTopNames = entries;
     browser->vxTopNamesCount = 5;
 
+    // Top Users as an analysis makes it: items without details, between
+    // items of other tables in memory.
+    SummaryTable& clients = section(SECTION_TopUsers);
+    EXPECT_TRUE(SetTableItemBytes(&clients, kCountItemBytes));
+    for (const char* client : {"192.0.2.1", "192.0.2.20", "192.0.2.3"}) {
+      NameTable* row = add(clients, client);
+      row->vxTotalByHits = 3;
+      row->vxTotalBytes = 512.0;
+      SetIntervalHits(row, 7, 3);
+    }
+
     // A table kept with a time-out: "a" and "b" expire onto the free list
     // and "c" takes b's place, so a live item lies beyond vxCount.
     SummaryTable& companies = section(SECTION_TopCompanies);
@@ -156,11 +168,14 @@ struct Tables {
   }
 };
 
-void ExpectSameItem(const NameTable& want, const NameTable& got, int section, bool visitors) {
+// `details`: whether each table's items have details (TableItemsHaveDetails);
+// an item without them compares as one with none.
+void ExpectSameItem(const NameTable& want, const NameTable& got, int section, bool visitors, bool wantDetails,
+                    bool gotDetails) {
   SCOPED_TRACE(want.vxString ? want.vxString : "(no label)");
   NameTableCommonRecord a, b;
-  ItemToCommonRecord(want, &a);
-  ItemToCommonRecord(got, &b);
+  ItemToCommonRecord(want, &a, wantDetails);
+  ItemToCommonRecord(got, &b, gotDetails);
   EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
   EXPECT_EQ(want.vxBanned, got.vxBanned);
   if (want.vxString && got.vxString) {
@@ -169,8 +184,10 @@ void ExpectSameItem(const NameTable& want, const NameTable& got, int section, bo
   if (!visitors) {
     EXPECT_EQ(!want.vxString, !got.vxString);
   }
-  if (!want.vxTopNames) {
-    EXPECT_EQ(got.vxTopNames, nullptr);
+  if (!wantDetails || !want.vxTopNames) {
+    if (gotDetails) {
+      EXPECT_EQ(got.vxTopNames, nullptr);
+    }
     return;
   }
   ASSERT_NE(got.vxTopNames, nullptr);
@@ -219,7 +236,9 @@ void ExpectSameTable(const SummaryTable& want, const SummaryTable& got, int sect
   ASSERT_GE(got.ChunkSize, used);
   UpdateSortIndex(&want);  // the in-memory order is written out lazily
   EXPECT_EQ(memcmp(want.SortIndex, got.SortIndex, want.vxCount * 4), 0);
-  for (uint32_t i = 0; i < used; ++i) ExpectSameItem(*want.ItemArray[i], *got.ItemArray[i], section, visitors);
+  for (uint32_t i = 0; i < used; ++i)
+    ExpectSameItem(*want.ItemArray[i], *got.ItemArray[i], section, visitors, TableItemsHaveDetails(&want),
+                   TableItemsHaveDetails(&got));
 }
 
 void ExpectSameTables(const TemplateTable& want, const TemplateTable& got) {

@@ -31,6 +31,7 @@
 #include "report_sections.h"
 #include "report_session.h"
 #include "search_engines.h"
+#include "table_memory.h"
 #include "top_lists.h"
 #include "vx_protocol.h"
 #include "vx_testkit.h"
@@ -89,13 +90,15 @@ std::string VariedLog() {
 
 int WINAPI KeepProfile(AnalysisProfile*) { return 0; }
 
-void ExpectSameItem(const NameTable* a, const NameTable* b, uint32_t section, bool visitors, const std::string& at) {
+void ExpectSameItem(const NameTable* a, const NameTable* b, uint32_t section, bool visitors, bool details,
+                    const std::string& at) {
   ASSERT_TRUE(a && b) << at;
   NameTableCommonRecord storedA, storedB;
-  ItemToCommonRecord(*a, &storedA);
-  ItemToCommonRecord(*b, &storedB);
+  ItemToCommonRecord(*a, &storedA, details);
+  ItemToCommonRecord(*b, &storedB, details);
   EXPECT_EQ(memcmp(&storedA, &storedB, sizeof storedA), 0) << at;
   EXPECT_STREQ(a->vxString ? a->vxString : "", b->vxString ? b->vxString : "") << at;
+  if (!details) return;
   ASSERT_EQ(a->vxTopNamesCount, b->vxTopNamesCount) << at;
   ASSERT_EQ(a->vxTopNames == nullptr, b->vxTopNames == nullptr) << at;
   if (!a->vxTopNames) return;
@@ -150,7 +153,8 @@ void ExpectSameTable(const SummaryTable& a, const SummaryTable& b, uint32_t sect
     EXPECT_EQ(sa, sb) << at;
   }
   for (uint32_t i = 0; i < used; ++i)
-    ExpectSameItem(a.ItemArray[i], b.ItemArray[i], section, visitors, at + " item " + std::to_string(i));
+    ExpectSameItem(a.ItemArray[i], b.ItemArray[i], section, visitors,
+                   TableItemsHaveDetails(&a) && TableItemsHaveDetails(&b), at + " item " + std::to_string(i));
 }
 
 // The stored counters of two TemplateTables and everything hung on them.

@@ -154,7 +154,7 @@ bool ReadTable(const Image& image, const ProxSummaryTableRecord& record, bool ol
     if (!item) return false;
     NameTableCommonRecord common;
     memcpy(&common, stored.common, sizeof common);
-    ItemFromCommonRecord(common, item);
+    ItemFromCommonRecord(common, item, TableItemsHaveDetails(out));
     item->vxBanned = stored.vxBanned;
     out->ItemArray[i] = item;
     if (!IsLink(item->vxPrevLink, used) || !IsLink(item->vxNextLink, used)) return false;

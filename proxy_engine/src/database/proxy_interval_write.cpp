@@ -13,6 +13,7 @@
 #include "error_display.h"
 #include "proxy_block_pool.h"
 #include "proxy_interval_file.h"
+#include "table_memory.h"
 #include "vx_win_file.h"
 
 namespace {
@@ -263,7 +264,7 @@ uint32_t WriteItemBlock(Out& out, const SummaryTable& table, const LinkOffsets& 
     const auto* item = static_cast<const ProxNameTable*>(table.ItemArray[i]);
     if (item) {
       NameTableCommonRecord common;
-      ItemToCommonRecord(*item, &common);
+      ItemToCommonRecord(*item, &common, TableItemsHaveDetails(&table));
       memcpy(r.common, &common, sizeof common);
       r.vxString = labels[i];
       r.vxTopNamesCount = entries[i] ? item->vxTopNamesCount : 0;

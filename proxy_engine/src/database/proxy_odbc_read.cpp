@@ -153,7 +153,7 @@ bool ReadItems(SQLHDBC dbc, int32_t start, Build* b) {
     auto* item = static_cast<ProxNameTable*>(NewTableItem(table));
     if (!item) return false;
     table->ItemArray[position] = item;
-    MirrorTakeItem(row, item);
+    MirrorTakeItem(row, item, TableItemsHaveDetails(table));
     if (!IsStoredLink(item->vxPrevLink, used) || !IsStoredLink(item->vxNextLink, used)) return false;
     // The rows cannot tell an empty label from none: items on the free
     // list get none.

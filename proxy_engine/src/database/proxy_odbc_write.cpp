@@ -17,6 +17,7 @@
 #include "odbc_row_batch.h"
 #include "progress_hub.h"
 #include "proxy_odbc.h"
+#include "table_memory.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ class ProxDayWriter {
     uint32_t hits[INTERVAL_SLOTS], users[INTERVAL_SLOTS];
     ExpandIntervals(item, hits, users);
     if (!WriteDwords(hits, type, position, 9) || !WriteDwords(users, type, position, 10)) return false;
-    MirrorPutItem(row, *item);
+    MirrorPutItem(row, *item, TableItemsHaveDetails(&table));
     row.SetInt(19, topNames ? I32(item->vxTopNamesCount) : 0);
     const ProxItemLinks links = ProxLinksOf(table, *item);
     const uint32_t counts[] = {links.users.count, links.users.count, links.authUsers.count,

@@ -60,7 +60,7 @@ TEST(ProxyTablesBlock, FreshBlockIsStampedWithEveryTableHungOnItsTemplate) {
   ASSERT_EQ(site, 1u);
   EXPECT_EQ(tables[PROX_TopVisitedSites].ChunkSize, 100u);
   NameTableCommonRecord stored;
-  ItemToCommonRecord(*Item(tables[PROX_TopVisitedSites], site), &stored);
+  ItemToCommonRecord(*Item(tables[PROX_TopVisitedSites], site), &stored, true);
   EXPECT_EQ(stored.size, 400u);
   EXPECT_EQ(stored.version, 768u);
 }

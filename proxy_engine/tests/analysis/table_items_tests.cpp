@@ -61,7 +61,7 @@ TEST(ProxyTableItems, TopListOfThreeTakesTwoThenFoldsTheSmallestIntoOthers) {
   EXPECT_STREQ(a.t.ItemArray[0]->vxString, "Andere");
   EXPECT_EQ(a.t.ItemArray[0]->vxOverflow, 1u);
   NameTableCommonRecord stored;
-  ItemToCommonRecord(*a.t.ItemArray[1], &stored);
+  ItemToCommonRecord(*a.t.ItemArray[1], &stored, true);
   EXPECT_EQ(stored.size, 400u);
   EXPECT_EQ(stored.version, 768u);
 

@@ -226,7 +226,7 @@ TEST(ProxyIntervalFile, OldFileWith388ByteItemsReadsWith34Tables) {
   ASSERT_TRUE(u);
   EXPECT_EQ(u->vxTotalByHits, 9u);
   NameTableCommonRecord stored;
-  ItemToCommonRecord(*u, &stored);
+  ItemToCommonRecord(*u, &stored, true);
   EXPECT_EQ(stored.size, 400u);
   ASSERT_EQ(u->sites.count, 1u);
   EXPECT_EQ(u->sites.links[0]->vxHits, 9u);

@@ -259,8 +259,8 @@ void ExpectSameDay(const ProxAnalysisTables* a, const ProxAnalysisTables* b) {
       const ProxNameTable* q = ProxItem(&y, i);
       const std::string item = at + " item " + std::to_string(i);
       NameTableCommonRecord storedP, storedQ;
-      ItemToCommonRecord(*p, &storedP);
-      ItemToCommonRecord(*q, &storedQ);
+      ItemToCommonRecord(*p, &storedP, true);
+      ItemToCommonRecord(*q, &storedQ, true);
       ASSERT_EQ(memcmp(&storedP, &storedQ, sizeof storedP), 0) << item;
       EXPECT_EQ(Label(p), Label(q)) << item;
       ASSERT_EQ(p->vxTopNamesCount, q->vxTopNamesCount) << item;
