@@ -393,24 +393,6 @@ int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size
 
 // ---------------------------------------------------------------- helpers
 
-void EndFieldAt(char* buffer, int index) {
-  buffer[index] = '\0';
-  while (index > 0 && buffer[index - 1] == ' ') buffer[--index] = '\0';
-}
-
-int SkipBlankRun(const char* buffer, int index) {
-  while (buffer[index + 1] == ' ') ++index;
-  return index;
-}
-
-int DashToEmpty(const char* text, char** field) {
-  if (text && text[0] == '-' && text[1] == '\0') {
-    *field = RirEmpty();
-    return 0;
-  }
-  return 1;
-}
-
 void LimitURLLength(char* text) {
   if (!text || TextLength(text, kMaxURLLength + 1) <= kMaxURLLength) return;
   text[kMaxURLLength] = '\0';

@@ -75,15 +75,28 @@ int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size
 void RewriteDynamicPageURL(RirRecord* record);
 
 // ---- Field helpers over the line buffer (indexes count from buffer start).
+// The parsers call the first three several times a line: inline.
 
 // Terminates the field at index and blanks before it back to its last
 // non-blank character.
-void EndFieldAt(char* buffer, int index);
+inline void EndFieldAt(char* buffer, int index) {
+  buffer[index] = '\0';
+  while (index > 0 && buffer[index - 1] == ' ') buffer[--index] = '\0';
+}
 // Index of the last blank of the run after index (index itself when the next
 // character is no blank); the next field starts one further.
-int SkipBlankRun(const char* buffer, int index);
+inline int SkipBlankRun(const char* buffer, int index) {
+  while (buffer[index + 1] == ' ') ++index;
+  return index;
+}
 // 0 and *field = the empty text when text is exactly "-"; else nonzero.
-int DashToEmpty(const char* text, char** field);
+inline int DashToEmpty(const char* text, char** field) {
+  if (text && text[0] == '-' && text[1] == '\0') {
+    *field = RirEmpty();
+    return 0;
+  }
+  return 1;
+}
 // Cuts a text longer than kMaxURLLength; one with a '?' ends in "..." instead.
 void LimitURLLength(char* text);
 // Decodes %XX escapes in place; a decoded '%' is not decoded again.
