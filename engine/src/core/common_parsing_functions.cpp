@@ -303,7 +303,9 @@ namespace {
 void FinishReferrerAndCookie(RirRecord* record) {
   DashToEmpty(Txt(record->lpszReferrer), &record->lpszReferrer);
 
-  if (record->lpszCookie && DashToEmpty(record->lpszCookie, &record->lpszCookie)) {
+  // The empty text stays as it is whatever the settings say.
+  if (record->lpszCookie && record->lpszCookie != g_RirEmptyText &&
+      DashToEmpty(record->lpszCookie, &record->lpszCookie)) {
     const EngineSettings& s = Engine_Settings();
     if (!s.cookieEnable) {
       record->lpszCookie = RirEmpty();

@@ -371,12 +371,13 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   // The ':' (no letter) settles most URLs without the CRT's caseless compare.
   const bool absolute = b[s + 4] == ':' && _strnicmp(b + s, "http://", 7) == 0;
   const bool hasProtocol = b[k] == ' ';
+  // The line's own bytes without a '?': the dynamic-page rewrite has nothing
+  // to do. Read before the cut, whose byte stores a wide load would wait for.
+  const bool plainURL = marks.PlainURL(s, k);
+  const bool urlWithoutQuery = plainURL && !HoldsByte(b, s, k, '?');
   EndFieldAt(b, k);
   record->lpszURL = b + s;
-  const bool plainURL = marks.PlainURL(s, k);
   size_t urlLen = plainURL ? static_cast<size_t>(k - s) : CleanURL(record->lpszURL);
-  // The line's own bytes without a '?': the dynamic-page rewrite has nothing to do.
-  const bool urlWithoutQuery = plainURL && !HoldsByte(b, s, k, '?');
   if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
   if (hasProtocol) {
     s = SkipBlankRun(b, k) + 1;
