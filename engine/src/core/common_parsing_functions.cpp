@@ -110,6 +110,10 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   if (!record) return 0;
   char* buffer = LineBuffer_Take(static_cast<size_t>(length) + RIR_LINE_SLACK);
   if (!buffer) return 0;
+  return RirRecord_InitFromLineIn(record, line, length, buffer);
+}
+
+int RirRecord_InitFromLineIn(RirRecord* record, const char* line, DWORD length, char* buffer) {
   // Most lines are a few hundred bytes: copied inline, not through a call.
   if (length <= kShortLine) ShortCopy(buffer, line, length);
   else memcpy(buffer, line, length);
@@ -128,7 +132,13 @@ int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length) {
   record->szCountry[0] = record->szServerName[0] = '\0';
   record->wLogFormat = 1;
   record->wServerIndex = 0;
-  for (auto field : kTextFields) record->*field = RirEmpty();
+  // Stored field by field, not through the table, so that the compiler
+  // can write the neighbouring pointers together.
+  char* const empty = RirEmpty();
+  record->lpszProtocol = record->lpszURL = record->lpszServer = record->lpszUserName = empty;
+  record->lpszReferrer = record->lpszUserAgent = record->lpszCookie = record->lpszStatus = empty;
+  record->lpszBytesReceived = record->lpszBytesSent = record->lpszMethod = record->lpszClientHost = empty;
+  record->lpszDateTime = record->lpszComputerName = record->lpszSpare1 = empty;
   record->lpszSpare2 = nullptr;
   record->dwFromReader = 0;
   record->dwBufferSize = length + RIR_LINE_SLACK - 1;
@@ -210,8 +220,8 @@ char* RirRecord_SetBuffer(RirRecord* record, char* oldBuffer, DWORD newSize, int
 
 void RirRecord_Free(RirRecord* record) {
   if (!record) return;
-  if (record->lpBuffer) LineBuffer_GiveRoom(record->lpBuffer, LineBuffer_Room(record->dwBufferSize + size_t{1}));
-  RecordBlock_Give(record);
+  char* buffer = record->lpBuffer;
+  RecordBlock_GiveWithRoom(record, buffer, buffer ? LineBuffer_Room(record->dwBufferSize + size_t{1}) : 0);
 }
 
 int ParseHttpMethod(RirRecord* record, const char* method) {
@@ -227,6 +237,20 @@ int ParseHttpMethod(RirRecord* record, const char* method) {
   // locale, so the CRT compare (a locale lookup each) is only needed else.
   if (method[0] == 'G' && method[1] == 'E' && method[2] == 'T') {
     record->wMethod = RIR_METHOD_GET;
+    return 1;
+  }
+  // The other names in capitals likewise: no name before theirs in the
+  // list can match them.
+  if (method[0] == 'P' && method[1] == 'O' && method[2] == 'S' && method[3] == 'T') {
+    record->wMethod = RIR_METHOD_POST;
+    return 1;
+  }
+  if (method[0] == 'H' && method[1] == 'E' && method[2] == 'A' && method[3] == 'D') {
+    record->wMethod = RIR_METHOD_HEAD;
+    return 1;
+  }
+  if (method[0] == 'P' && method[1] == 'U' && method[2] == 'T') {
+    record->wMethod = RIR_METHOD_PUT;
     return 1;
   }
   // Layouts without a method leave it empty: no compare can match.
@@ -274,10 +298,14 @@ void RirRecord_FillDefaults(RirRecord* record, size_t clientLength) {
   CopyBounded(record->szCountry, sizeof record->szCountry, texts.unknown);
 }
 
-void RirRecord_Finish(RirRecord* record) {
+namespace {
+
+void FinishReferrerAndCookie(RirRecord* record) {
   DashToEmpty(Txt(record->lpszReferrer), &record->lpszReferrer);
 
-  if (record->lpszCookie && DashToEmpty(record->lpszCookie, &record->lpszCookie)) {
+  // The empty text stays as it is whatever the settings say.
+  if (record->lpszCookie && record->lpszCookie != g_RirEmptyText &&
+      DashToEmpty(record->lpszCookie, &record->lpszCookie)) {
     const EngineSettings& s = Engine_Settings();
     if (!s.cookieEnable) {
       record->lpszCookie = RirEmpty();
@@ -285,6 +313,12 @@ void RirRecord_Finish(RirRecord* record) {
       record->lpszCookie = ValidateCookie(record->lpszCookie);
     }
   }
+}
+
+}  // namespace
+
+void RirRecord_Finish(RirRecord* record) {
+  FinishReferrerAndCookie(record);
 
   record->dwStatus = static_cast<DWORD>(FieldInt(Txt(record->lpszStatus)));
   switch (record->dwStatus / 100) {
@@ -298,6 +332,15 @@ void RirRecord_Finish(RirRecord* record) {
   long n = bytes[0] == '-' ? 0 : FieldNumber(bytes);
   record->dwBytes = n < 0 ? 0 : static_cast<DWORD>(n);
 
+  record->dwRecordSize = sizeof(RirRecord);
+  record->wRecordKind = 0;
+  record->tTimeCopy = record->tHitTime;
+}
+
+void RirRecord_Refinish(RirRecord* record) {
+  // The numbers come from texts the first pass left as they were; only the
+  // cookie can change again (a validated value may hold a '=' of its own).
+  FinishReferrerAndCookie(record);
   record->dwRecordSize = sizeof(RirRecord);
   record->wRecordKind = 0;
   record->tTimeCopy = record->tHitTime;
@@ -322,7 +365,9 @@ void RewriteDynamicPageURL(RirRecord* record) {
     q = FindByte(q, '?', static_cast<size_t>(last - q) + 1);
     if (!q) return;
     const size_t i = static_cast<size_t>(q - url) - question;
-    if (_strnicmp(url + i, kKey, keyLen) != 0) continue;
+    // Only 'd' and 'D' fold to the key's first letter: most queries end
+    // here without a call into the CRT.
+    if ((url[i] | 0x20) != 'd' || _strnicmp(url + i, kKey, keyLen) != 0) continue;
     char* target = url + i + keyLen;
     bool hasDbm = false;
     for (size_t j = i + keyLen; j + 4 <= len; ++j) {
@@ -338,8 +383,9 @@ void RewriteDynamicPageURL(RirRecord* record) {
   }
 }
 
-int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength) {
-  RewriteDynamicPageURL(record);
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength,
+                        bool urlWithoutQuery) {
+  if (!urlWithoutQuery) RewriteDynamicPageURL(record);
   if (!ParseRecordDateTime(dates, formatCode, record)) return 0;
   if (!ParseHttpMethod(record, record->lpszMethod)) return 0;
   RirRecord_FillDefaults(record, clientLength);
@@ -348,24 +394,6 @@ int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size
 }
 
 // ---------------------------------------------------------------- helpers
-
-void EndFieldAt(char* buffer, int index) {
-  buffer[index] = '\0';
-  while (index > 0 && buffer[index - 1] == ' ') buffer[--index] = '\0';
-}
-
-int SkipBlankRun(const char* buffer, int index) {
-  while (buffer[index + 1] == ' ') ++index;
-  return index;
-}
-
-int DashToEmpty(const char* text, char** field) {
-  if (text && text[0] == '-' && text[1] == '\0') {
-    *field = RirEmpty();
-    return 0;
-  }
-  return 1;
-}
 
 void LimitURLLength(char* text) {
   if (!text || TextLength(text, kMaxURLLength + 1) <= kMaxURLLength) return;

@@ -31,6 +31,9 @@ constexpr int kMaxURLLength = 260;
 // its terminator are left as they were). A buffer the record held before is
 // not freed.
 int RirRecord_InitFromLine(RirRecord* record, const char* line, DWORD length);
+// The same into a line buffer of LineBuffer_Take's kind that the caller
+// hands over, of at least length + RIR_LINE_SLACK bytes.
+int RirRecord_InitFromLineIn(RirRecord* record, const char* line, DWORD length, char* buffer);
 // Copies all fields into dest with a buffer of its own; text pointers move to
 // the same place in dest. Frees the source's buffer and then the source
 // record when asked. 0 for a null source or when memory runs out.
@@ -54,26 +57,46 @@ int ParseHttpMethod(RirRecord* record, const char* method);
 inline constexpr size_t kClientUnmeasured = ~size_t{0};
 void RirRecord_FillDefaults(RirRecord* record, size_t clientLength = kClientUnmeasured);
 // Numbers from the texts: status, success, bytes; cookie validation. Running
-// it again leaves the record unchanged.
+// it again leaves the record unchanged but for the cookie, which is validated
+// again.
 void RirRecord_Finish(RirRecord* record);
+// What a second RirRecord_Finish does to a record that one has finished and
+// nothing has changed since: the same result without reading the numbers
+// again.
+void RirRecord_Refinish(RirRecord* record);
 // The common end of the parsers of formats 2 to 5 and 12: URL rewrite, date
 // (by the read's date state), method, defaults, finishing. 1 good, 0 bad line.
-// clientLength as for RirRecord_FillDefaults.
-int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength = kClientUnmeasured);
+// clientLength as for RirRecord_FillDefaults; urlWithoutQuery where the parser
+// knows the URL holds no '?', so that no rewrite can apply.
+int RirRecord_CommonEnd(RirRecord* record, int formatCode, LogDates& dates, size_t clientLength = kClientUnmeasured,
+                        bool urlWithoutQuery = false);
 // Rewrites a dynamic-page URL (".../dbml.exe?template=/x.dbm&a=1" -> "/x.dbm?a=1")
 // unless DisableColdFusion is set.
 void RewriteDynamicPageURL(RirRecord* record);
 
 // ---- Field helpers over the line buffer (indexes count from buffer start).
+// The parsers call the first three several times a line: inline.
 
 // Terminates the field at index and blanks before it back to its last
 // non-blank character.
-void EndFieldAt(char* buffer, int index);
+inline void EndFieldAt(char* buffer, int index) {
+  buffer[index] = '\0';
+  while (index > 0 && buffer[index - 1] == ' ') buffer[--index] = '\0';
+}
 // Index of the last blank of the run after index (index itself when the next
 // character is no blank); the next field starts one further.
-int SkipBlankRun(const char* buffer, int index);
+inline int SkipBlankRun(const char* buffer, int index) {
+  while (buffer[index + 1] == ' ') ++index;
+  return index;
+}
 // 0 and *field = the empty text when text is exactly "-"; else nonzero.
-int DashToEmpty(const char* text, char** field);
+inline int DashToEmpty(const char* text, char** field) {
+  if (text && text[0] == '-' && text[1] == '\0') {
+    *field = RirEmpty();
+    return 0;
+  }
+  return 1;
+}
 // Cuts a text longer than kMaxURLLength; one with a '?' ends in "..." instead.
 void LimitURLLength(char* text);
 // Decodes %XX escapes in place; a decoded '%' is not decoded again.

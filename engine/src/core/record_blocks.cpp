@@ -68,6 +68,32 @@ RirRecord* RecordBlock_Take() {
   return record;
 }
 
+RirRecord* RecordBlock_TakeWithBuffer(char** buffer, size_t* room) {
+  RirRecord* record = nullptr;
+  *buffer = nullptr;
+  *room = 0;
+  {
+    Hold hold;
+    if (g_recordCount > 0) record = g_records[--g_recordCount];
+    const int count = g_bufferCount.load(std::memory_order_relaxed);
+    if (count > 0) {
+      *buffer = g_buffers[count - 1].block;
+      *room = g_buffers[count - 1].capacity;
+      g_bufferCount.store(count - 1, std::memory_order_relaxed);
+    }
+  }
+  if (!record) record = static_cast<RirRecord*>(malloc(sizeof(RirRecord)));
+  if (!record) {
+    LineBuffer_GiveRoom(*buffer, *room);
+    *buffer = nullptr;
+    *room = 0;
+    return nullptr;
+  }
+  record->lpBuffer = nullptr;
+  record->dwBufferSize = 0;
+  return record;
+}
+
 void RecordBlock_Give(RirRecord* record) {
   if (!record) return;
   {
@@ -126,6 +152,27 @@ void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
     }
   }
   free(buffer);
+}
+
+void RecordBlock_GiveWithRoom(RirRecord* record, char* buffer, size_t capacity) {
+  bool bufferKept = !buffer, recordKept = !record;
+  {
+    Hold hold;
+    if (!bufferKept && capacity <= kLargestCached) {
+      const int count = g_bufferCount.load(std::memory_order_relaxed);
+      if (count < kCached) {
+        g_buffers[count] = {buffer, capacity};
+        g_bufferCount.store(count + 1, std::memory_order_relaxed);
+        bufferKept = true;
+      }
+    }
+    if (!recordKept && g_recordCount < kCached) {
+      g_records[g_recordCount++] = record;
+      recordKept = true;
+    }
+  }
+  if (!bufferKept) free(buffer);
+  if (!recordKept) free(record);
 }
 
 void RecordBlocks_Release() {

@@ -20,6 +20,10 @@ RirRecord* RecordBlock_New();
 // holds whatever an earlier record left. RirRecord_InitFromLine sets every
 // field a reader's record is read by.
 RirRecord* RecordBlock_Take();
+// RecordBlock_Take, and in the same hold of the cache's lock the newest
+// cached line buffer into *buffer with its room into *room (null and 0 when
+// none is cached).
+RirRecord* RecordBlock_TakeWithBuffer(char** buffer, size_t* room);
 // Takes back a record block (null ignored); its line buffer is not touched.
 void RecordBlock_Give(RirRecord* record);
 
@@ -33,6 +37,9 @@ void LineBuffer_Give(char* buffer);
 // asking the heap (a locked call) for its size.
 size_t LineBuffer_Room(size_t bytes);
 void LineBuffer_GiveRoom(char* buffer, size_t capacity);
+// RecordBlock_Give of the record and LineBuffer_GiveRoom of its buffer
+// (either may be null) in one hold of the cache's lock.
+void RecordBlock_GiveWithRoom(RirRecord* record, char* buffer, size_t capacity);
 
 // Frees every cached block (deregistration).
 void RecordBlocks_Release();

@@ -60,6 +60,17 @@ int FirstOnLine(const char* b, int i, int lineEnd, C... stops) {
   return i + static_cast<int>(textscan::FirstOf(b + i, static_cast<size_t>(lineEnd - i), stops...));
 }
 
+// Whether [from, to) of the line holds c. Reads whole 16-byte blocks, up to
+// 15 bytes past `to`: the slack of the record's buffer lies behind the line.
+bool HoldsByte(const char* b, int from, int to, char c) {
+  for (int i = from; i < to; i += 16) {
+    unsigned mask = textscan::StopMaskAt(b + i, c);
+    if (to - i < 16) mask &= (1u << (to - i)) - 1;
+    if (mask) return true;
+  }
+  return false;
+}
+
 // Start of the line after the break at lineEnd (CR and LF skipped), or
 // lineEnd itself at the end of the buffer.
 int NextLineStart(const char* b, int lineEnd) {
@@ -360,9 +371,13 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   // The ':' (no letter) settles most URLs without the CRT's caseless compare.
   const bool absolute = b[s + 4] == ':' && _strnicmp(b + s, "http://", 7) == 0;
   const bool hasProtocol = b[k] == ' ';
+  // The line's own bytes without a '?': the dynamic-page rewrite has nothing
+  // to do. Read before the cut, whose byte stores a wide load would wait for.
+  const bool plainURL = marks.PlainURL(s, k);
+  const bool urlWithoutQuery = plainURL && !HoldsByte(b, s, k, '?');
   EndFieldAt(b, k);
   record->lpszURL = b + s;
-  size_t urlLen = marks.PlainURL(s, k) ? static_cast<size_t>(k - s) : CleanURL(record->lpszURL);
+  size_t urlLen = plainURL ? static_cast<size_t>(k - s) : CleanURL(record->lpszURL);
   if (urlLen && record->lpszURL[urlLen - 1] == '?') record->lpszURL[urlLen - 1] = '\0';
   if (hasProtocol) {
     s = SkipBlankRun(b, k) + 1;
@@ -477,7 +492,7 @@ DWORD ParseCommonLine(RirRecord* record, int* badLine, LogDates& dates) {
   if (fieldsEnd < line.end) ParsePipeTail(b, fieldsEnd, line.end, record);
   b[line.end] = '\0';
 
-  if (!RirRecord_CommonEnd(record, 2, dates, clientLength)) return bad();
+  if (!RirRecord_CommonEnd(record, 2, dates, clientLength, urlWithoutQuery)) return bad();
   return BytesUsed(record, used);
 }
 

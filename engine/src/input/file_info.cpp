@@ -101,6 +101,13 @@ FileInfoSource* Earliest(const FileInfo* info, const FileInfoSource* skip) {
   return best;
 }
 
+// A record block for the next read; while the source holds no spare line
+// buffer, one is taken with the block for the reader.
+RirRecord* TakeRecord(LogFile* f) {
+  if (f->spareLine) return RecordBlock_Take();
+  return RecordBlock_TakeWithBuffer(&f->spareLine, &f->spareRoom);
+}
+
 // Reads the next record from the entry's position as its new pending
 // record. A source without one is closed. The read window bounds the search
 // for one record: damage longer than it (an endless line, a block of zero
@@ -110,7 +117,7 @@ void ReadAhead(FileInfo* info, FileInfoSource* e) {
   RirRecord* rec = nullptr;
   if (e->position > e->endPosition) {
     e->readState = FILEINFO_END;
-  } else if (!(rec = RecordBlock_Take())) {
+  } else if (!(rec = TakeRecord(&e->file))) {
     e->readState = FILEINFO_END;
   } else {
     ULONGLONG next = e->position;

@@ -9,6 +9,7 @@
 #include "common_parsing_functions.h"
 #include "engine_settings.h"
 #include "export_barrier.h"
+#include "record_blocks.h"
 #include "text_scan.h"
 
 namespace {
@@ -341,6 +342,9 @@ void WINAPI LogFile_Close(LogFile* f) try {
   f->handle = LOG_INVALID_HANDLE;
   DropBuffer(f);
   DropBlock(f);
+  LineBuffer_GiveRoom(f->spareLine, f->spareRoom);
+  f->spareLine = nullptr;
+  f->spareRoom = 0;
   // A field map can also come from data lines of a file without a header.
   if (f->w3cFields) W3C_FreeState(f);
 } QUILLAN_BARRIER()

@@ -49,6 +49,12 @@ struct LogFile {
   FILETIME heldWritten;
   FILETIME heldCreated;
   uint32_t heldKnown;  // 0 when the handle could not be asked
+  // A line buffer the next record read from this source may take
+  // (LineBuffer_Take's kind, of spareRoom bytes), taken with the record
+  // block in one hold of the cache's lock; null while none. Given back at
+  // close.
+  char* spareLine;
+  size_t spareRoom;
   // The date state of this read: its forced order comes from the format
   // given at open (the profile's log format, which may be a date-order code).
   LogDates dates;

@@ -48,6 +48,17 @@ bool UsableLine(const char* bytes, DWORD length, bool endsInLineFeed, DWORD* ski
   return memchr(bytes + i, '\n', length - i) != nullptr;
 }
 
+// RirRecord_InitFromLine, into the source's spare line buffer when the
+// line fits it.
+int InitRecord(LogFile* f, RirRecord* rec, const char* text, DWORD textLen) {
+  char* spare = f->spareLine;
+  if (!spare || f->spareRoom < static_cast<size_t>(textLen) + RIR_LINE_SLACK)
+    return RirRecord_InitFromLine(rec, text, textLen);
+  f->spareLine = nullptr;
+  f->spareRoom = 0;
+  return RirRecord_InitFromLineIn(rec, text, textLen, spare);
+}
+
 void DropBuffer(RirRecord* rec) {
   LineBuffer_Give(rec->lpBuffer);
   rec->lpBuffer = nullptr;
@@ -62,6 +73,8 @@ RecordParser RecordReader_SetParser(WORD format, RecordParser parser) {
   g_parsers[format] = parser;
   return old;
 }
+
+bool RecordReader_SharedFinish() { return true; }
 
 WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
                            RecordSkips* skips) {
@@ -110,7 +123,7 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
         detected = true;
       }
       if (format == LOGFMT_REFERRER_DATED || format == LOGFMT_AGENT_DATED) StripBracketPrefix(&text, &textLen, &format);
-      if (!RirRecord_InitFromLine(rec, text, textLen)) {
+      if (!InitRecord(f, rec, text, textLen)) {
         rec->lpBuffer = nullptr;
         rec->dwBufferSize = 0;
         return LOGREAD_END;
@@ -140,15 +153,19 @@ WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONG
 
     if (good) {
       const char* server = rec->lpszServer;
-      if (server && strcmp(server, "-") != 0) {
+      if (server && !(server[0] == '-' && server[1] == '\0')) {
         // strncpy's result, zero fill included, without Wine's byte-wise
         // strncpy or a call for the fill (built aside: the text may lie in
-        // the field itself).
+        // the field itself). Most lines name no server: only the fill.
         const size_t n = TextLength(server, sizeof rec->szServerName - 1);
-        char name[sizeof rec->szServerName];
-        ShortZero<sizeof name>(name);
-        ShortCopy(name, server, n);
-        memcpy(rec->szServerName, name, sizeof name);
+        if (n == 0) {
+          ShortZero<sizeof rec->szServerName>(rec->szServerName);
+        } else {
+          char name[sizeof rec->szServerName];
+          ShortZero<sizeof name>(name);
+          ShortCopy(name, server, n);
+          memcpy(rec->szServerName, name, sizeof name);
+        }
       } else {
         rec->szServerName[0] = '\0';
       }

@@ -23,6 +23,11 @@ typedef int (*RecordParser)(const RecordParseArgs& args);
 // the table); returns the one it replaces. Null: lines of that format are bad.
 RecordParser RecordReader_SetParser(WORD format, RecordParser parser);
 
+// Whether this engine's parsers finish their records with RirRecord_Finish,
+// so that a record whose dwRecordSize is set has had it. The proxy engine
+// finishes its own way, and the queue's finishing pass changes its records.
+bool RecordReader_SharedFinish();
+
 // Lines read that gave no record: bad lines, headers and directives, and
 // over-long lines alike.
 struct RecordSkips {

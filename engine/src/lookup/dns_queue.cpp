@@ -16,6 +16,7 @@
 #include "engine_texts.h"
 #include "error_display.h"
 #include "progress_hub.h"
+#include "record_reader.h"
 #include "record_blocks.h"
 #include "text_field.h"
 
@@ -92,7 +93,10 @@ void FinishHostFields(DnsQueueSession* session, uint32_t state, RirRecord* recor
 
 int DispatchFifoRecord(DnsQueueSession* session, uint32_t state, RirRecord* record) {
   FinishHostFields(session, state, record);
-  RirRecord_Finish(record);
+  // A record its parser finished keeps its numbers: only what a second pass
+  // would change is done again.
+  if (record->dwRecordSize == sizeof(RirRecord) && RecordReader_SharedFinish()) RirRecord_Refinish(record);
+  else RirRecord_Finish(record);
   return session->dispatch ? session->dispatch(session->context, record) : 1;
 }
 

@@ -33,8 +33,10 @@ TEST(RirRecord, InitFromLineCopiesTheLineWithZeroSlack) {
   EXPECT_EQ(RIR_METHOD_OTHER, rec->wMethod);
   EXPECT_EQ(1, rec->wLogFormat);
   EXPECT_EQ(0u, rec->dwFromReader);
-  EXPECT_EQ(g_RirEmptyText, rec->lpszURL);
-  EXPECT_EQ(g_RirEmptyText, rec->lpszCookie);
+  for (char* text : {rec->lpszProtocol, rec->lpszURL, rec->lpszServer, rec->lpszUserName, rec->lpszReferrer,
+                     rec->lpszUserAgent, rec->lpszCookie, rec->lpszStatus, rec->lpszBytesReceived, rec->lpszBytesSent,
+                     rec->lpszMethod, rec->lpszClientHost, rec->lpszDateTime, rec->lpszComputerName, rec->lpszSpare1})
+    EXPECT_EQ(g_RirEmptyText, text);
   EXPECT_EQ(nullptr, rec->lpszSpare2);
 }
 
@@ -212,6 +214,46 @@ TEST(RirRecord, CookieValidation) {
   raw->lpszCookie = raw->lpBuffer;
   RirRecord_Finish(raw.r);
   EXPECT_STREQ("a=b", raw->lpszCookie);
+}
+
+// The queue's second finishing pass: a finished record comes out of
+// RirRecord_Refinish as out of RirRecord_Finish, cookies that validate
+// differently the second time included.
+TEST(RirRecord, RefinishEqualsASecondFinish) {
+  CookieSettings restore;
+  const char* cookies[] = {"id=10.0.0.1-1.25", "a=10.0.0.1-1.2=x", "a=b; id=10.0.0.1-1.2=x",
+                           "10.0.0.1-1.2",     "a=b",              "-"};
+  struct Setting { int enable, validate; } settings[] = {{1, 1}, {1, 0}, {0, 1}};
+  for (const Setting& setting : settings) {
+    Engine_Settings().cookieEnable = setting.enable;
+    Engine_Settings().cookieValidate = setting.validate;
+    for (const char* cookie : cookies) {
+      Rec twice(cookie), refinished(cookie);
+      for (RirRecord* r : {twice.r, refinished.r}) {
+        r->lpszCookie = r->lpBuffer;
+        r->lpszStatus = const_cast<char*>("304");
+        r->lpszBytesSent = const_cast<char*>("-");
+        r->lpszReferrer = const_cast<char*>("-");
+        r->tHitTime = 777;
+        RirRecord_Finish(r);
+      }
+      RirRecord_Finish(twice.r);
+      RirRecord_Refinish(refinished.r);
+      auto where = [](const RirRecord* r) -> long {
+        if (!r->lpszCookie) return -1;
+        return r->lpszCookie == g_RirEmptyText ? -2 : static_cast<long>(r->lpszCookie - r->lpBuffer);
+      };
+      SCOPED_TRACE(cookie);
+      EXPECT_EQ(where(twice.r), where(refinished.r));
+      EXPECT_EQ(0, memcmp(twice->lpBuffer, refinished->lpBuffer, strlen(cookie) + 1));
+      EXPECT_EQ(twice->dwStatus, refinished->dwStatus);
+      EXPECT_EQ(twice->bSuccess, refinished->bSuccess);
+      EXPECT_EQ(twice->dwBytes, refinished->dwBytes);
+      EXPECT_STREQ(twice->lpszReferrer, refinished->lpszReferrer);
+      EXPECT_EQ(twice->dwRecordSize, refinished->dwRecordSize);
+      EXPECT_EQ(twice->tTimeCopy, refinished->tTimeCopy);
+    }
+  }
 }
 
 TEST(RirRecord, FinishWorksOutStatusSuccessAndBytes) {

@@ -167,6 +167,27 @@ TEST_F(ClfTest, RequestForms) {
   }
 }
 
+// The dynamic-page rewrite reaches a key wherever its '?' stands in the
+// request, also one written as an escape, and only there.
+TEST_F(ClfTest, DynamicPageURLsInTheRequest) {
+  Engine_Settings().disableColdFusion = 0;
+  struct Case {
+    const char* url;
+    const char* kept;
+  } cases[] = {
+      {"/x/dbml.exe?template=/y.dbm", "/y.dbm"},
+      {"/cgi-bin/dbml.exe?template=/shop/cart.dbm&id=7", "/shop/cart.dbm?id=7"},
+      {"/a/b/c/d/e/f/g/h/i/j/dbml.exe?template=/x.dbm", "/x.dbm"},
+      {"/cgi-bin/dbml.exe%3Ftemplate=/shop/cart.dbm&id=7", "/shop/cart.dbm?id=7"},
+      {"/cgi-bin/dbml.exe?template=/shop/cart.html", "/cgi-bin/dbml.exe?template=/shop/cart.html"},
+      {"/plain/page/without/any/query.html", "/plain/page/without/any/query.html"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Parse("h - - " + kDate + " \"GET " + c.url + " HTTP/1.0\" 200 10 \"-\" \"ua\"\n"));
+    EXPECT_STREQ(c.kept, rec_.lpszURL) << c.url;
+  }
+}
+
 TEST_F(ClfTest, CommaRequestLayout) {
   ASSERT_TRUE(Parse("h - - " + kDate +
                     " \"GET /a.html, Mozilla/4.0 (X)|http://ref.example.com/, ?q=1 HTTP/1.0\" 200 5\n"));

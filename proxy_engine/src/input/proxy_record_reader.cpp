@@ -45,6 +45,8 @@ DWORD Parse(WORD format, const ProxParseArgs& a) {
 
 }  // namespace
 
+bool RecordReader_SharedFinish() { return false; }
+
 WORD ReadLogRecordCounting(LogFile* f, ULONGLONG position, RirRecord* rec, ULONGLONG* next, DWORD window, BOOL probe,
                            RecordSkips* skips) {
   RecordSkips ignored;
