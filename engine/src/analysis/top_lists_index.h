@@ -58,6 +58,13 @@ class TopListIndex {
   void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
   // Asks for the slot that holds `item`'s entry, ahead of its Remove.
   void PrefetchEntry(uint32_t item) const;
+  // Asks for what the index keeps by item number (its hash and flags), which
+  // PrefetchEntry, FindItem and Remove read: one step ahead of those, so
+  // that they do not wait on it.
+  void PrefetchItem(uint32_t item) const {
+    if (item < hashes_.size()) __builtin_prefetch(&hashes_[item]);
+    if (item < flags_.size()) __builtin_prefetch(&flags_[item]);
+  }
   // Room for one more entry and item slots up to `slots`; false when out of
   // memory (nothing changed then).
   bool Reserve(uint32_t slots);
