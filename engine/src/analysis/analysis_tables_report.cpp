@@ -117,6 +117,14 @@ NameTable* KeptPageVisitEndRow(AnalysisTables* tables, int section, bool form, u
   return hint.stamp && hint.stamp == table->RowStamp ? table->ItemArray[hint.item - 1] : nullptr;
 }
 
+// Asks for the hint KeptPageVisitEndRow reads for page `number`.
+void PrefetchPageVisitEndHint(AnalysisTables* tables, int section, bool form, uint32_t number) {
+  AnalysisRunCaches* caches = tables->RunCaches;
+  if (!caches) return;
+  const auto& rows = (section == SECTION_TopExit ? caches->exitItems : caches->singlePageItems)[form ? 1 : 0];
+  if (number < rows.size()) __builtin_prefetch(&rows[number]);
+}
+
 // The paths row of a visit of one step, kept under the paths table's
 // stamp; null when the path must be found by its label.
 NameTable* KeptOneStepPathRow(AnalysisTables* tables, const VisitEnd& end) {
@@ -242,8 +250,14 @@ void FetchVisitEndRows(AnalysisTables* tables, uint32_t number) {
   };
   fetch(KeptPageVisitEndRow(tables, SECTION_TopExit, visitor->vxLastPageWasForm == 1, visitor->vxLastPageEntryItem));
   // The visit that ends after this one (the next row of the date list) is
-  // read here on its turn: its record is asked for now.
-  if (visitor->vxPrevLink >= 0) VisitBook_Prefetch(tables->Template.TopUsersPtr, visitor->vxPrevLink);
+  // read here on its turn: its record is asked for now, and the exit row's
+  // hint of its last page, which its turn reads before that row.
+  if (visitor->vxPrevLink >= 0) {
+    auto after = static_cast<uint32_t>(visitor->vxPrevLink);
+    VisitBook_Prefetch(tables->Template.TopUsersPtr, after);
+    if (const NameTable* next = ItemOf(tables->Template.TopUsersPtr, after))
+      PrefetchPageVisitEndHint(tables, SECTION_TopExit, next->vxLastPageWasForm == 1, next->vxLastPageEntryItem);
+  }
   const VisitEnd end = VisitEndOf(tables->Template.TopUsersPtr, number, visitor);
   if (!end.entries) return;
   if ((end.documents == 1 && end.forms == 0) || (end.documents == 0 && end.forms == 1)) {

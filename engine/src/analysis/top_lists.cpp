@@ -246,10 +246,11 @@ void FetchBytes(const void* start, size_t bytes) {
 
 // Visits end in date order, each long after its row was last touched, so
 // what the next three to end read is asked for ahead and the fetches overlap
-// the work until then: the row three ahead whole; of the one two ahead
-// (whose row is in by then) its detail entries, label and index slot; of the
-// next one (whose entries are in) the rooms of its entries' values, which
-// their release writes, and through the owner the rows its end counts in.
+// the work until then: the row three ahead whole, with what the index keeps
+// by its number; of the one two ahead (whose row is in by then) its detail
+// entries, label and index slot; of the next one (whose entries are in) the
+// rooms of its entries' values, which their release writes, and through the
+// owner the rows its end counts in.
 void FetchNextToAge(const SummaryTable* table, const TopListIndex* index, const TableOwner* owner) {
   if (table->DateListTail < 0) return;
   const NameTable* next = table->ItemArray[table->DateListTail];
@@ -265,13 +266,16 @@ void FetchNextToAge(const SummaryTable* table, const TopListIndex* index, const 
     FetchBytes(second->vxTopNames, second->vxTopNamesCount * sizeof(TopNameTable));
   if (second->vxString) __builtin_prefetch(second->vxString);
   if (index) index->PrefetchEntry(static_cast<uint32_t>(next->vxPrevLink));
-  if (second->vxPrevLink >= 0) FetchBytes(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+  if (second->vxPrevLink < 0) return;
+  FetchBytes(table->ItemArray[second->vxPrevLink], EngineHook_ItemLayout().itemBytes);
+  if (index) index->PrefetchItem(static_cast<uint32_t>(second->vxPrevLink));
 }
 
 // In a bounded top list that churns, each item that ages out evicts a top
 // item whose row, label and index slot were read long before: the likely
-// next one's are asked for now, and the row that the next ageing unlinks,
-// so that neither waits for memory then.
+// next one's are asked for now, and the row that the next ageing unlinks
+// with what the index keeps by its number, so that neither waits for
+// memory then.
 void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_t newest) {
   uint32_t victim = index ? index->LeastTopGuess() : TopListIndex::kNone;
   if (victim < SlotsInUse(table) && victim < table->ChunkSize) {
@@ -283,7 +287,9 @@ void FetchNextToTop(const SummaryTable* table, const TopListIndex* index, int32_
   if (index && newest >= 0 && static_cast<uint32_t>(newest) != victim) index->PrefetchEntry(newest);
   if (table->DateListTail < 0) return;
   int32_t after = table->ItemArray[table->DateListTail]->vxPrevLink;
-  if (after >= 0) FetchBytes(table->ItemArray[after], EngineHook_ItemLayout().itemBytes);
+  if (after < 0) return;
+  FetchBytes(table->ItemArray[after], EngineHook_ItemLayout().itemBytes);
+  if (index) index->PrefetchItem(static_cast<uint32_t>(after));
 }
 
 // Ages out the items whose last time plus the time-out lies before `time`.

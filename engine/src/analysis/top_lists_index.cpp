@@ -169,6 +169,7 @@ void TopListIndex::Empty() {
   synced_ = 0;
   dirty_ = false;
   topHeap_.clear();
+  hasFresh_ = false;
   topSeq_.clear();
   topNextSeq_ = 1;
   topLive_ = 0;
@@ -512,9 +513,20 @@ bool TopListIndex::PushTop(uint32_t hits, uint32_t seq, uint32_t item) {
   return true;
 }
 
+bool TopListIndex::FreshFirst() const {
+  return hasFresh_ && (topHeap_.empty() || TopAfter{}(topHeap_.front(), topFresh_));
+}
+
+uint32_t TopListIndex::LeastTopGuess() const {
+  if (!topKnown_) return kNone;
+  if (FreshFirst()) return topFresh_.item;
+  return topHeap_.empty() ? kNone : topHeap_.front().item;
+}
+
 // Reads the list from the tail, so that seq grows towards the head.
 bool TopListIndex::BuildTop(const SummaryTable* table) {
   topHeap_.clear();
+  hasFresh_ = false;
   topLive_ = 0;
   uint32_t slots = table->vxCount + table->DeleteCount;
   if (!table->ItemArray || (table->TopTableListTail >= 0) != (table->TopTableListHead >= 0)) return false;
@@ -545,8 +557,9 @@ int32_t TopListIndex::LeastTop(const SummaryTable* table) {
     if (!topKnown_) return -1;
   }
   uint32_t slots = table->vxCount + table->DeleteCount;
-  while (!topHeap_.empty()) {
-    TopEntry front = topHeap_.front();
+  while (hasFresh_ || !topHeap_.empty()) {
+    bool fresh = FreshFirst();
+    TopEntry front = fresh ? topFresh_ : topHeap_.front();
     bool listed = front.item < topSeq_.size() && topSeq_[front.item] == front.seq;
     if (listed) {
       if (front.item >= slots || !table->ItemArray[front.item]) break;
@@ -555,8 +568,12 @@ int32_t TopListIndex::LeastTop(const SummaryTable* table) {
       // Stays at the front until the caller takes it out of the list.
       if (hits == front.hits) return static_cast<int32_t>(front.item);
     }
-    std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
-    topHeap_.pop_back();
+    if (fresh) {
+      hasFresh_ = false;
+    } else {
+      std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
+      topHeap_.pop_back();
+    }
     if (listed && !PushTop(table->ItemArray[front.item]->vxTotalByHits, front.seq, front.item)) return -1;
   }
   topKnown_ = false;
@@ -587,7 +604,9 @@ void TopListIndex::TopInserted(const SummaryTable* table, uint32_t item) {
     topKnown_ = false;
     return;
   }
-  PushTop(table->ItemArray[item]->vxTotalByHits, topSeq_[item], item);
+  if (hasFresh_ && !PushTop(topFresh_.hits, topFresh_.seq, topFresh_.item)) return;
+  topFresh_ = TopEntry{table->ItemArray[item]->vxTotalByHits, topSeq_[item], item};
+  hasFresh_ = true;
 }
 
 void TopListIndex::TopRemoved(uint32_t item) {
@@ -597,7 +616,9 @@ void TopListIndex::TopRemoved(uint32_t item) {
     return;
   }
   // The item that LeastTop answered leaves the front at once.
-  if (!topHeap_.empty() && topHeap_.front().item == item && topHeap_.front().seq == topSeq_[item]) {
+  if (hasFresh_ && topFresh_.item == item && topFresh_.seq == topSeq_[item]) {
+    hasFresh_ = false;
+  } else if (!topHeap_.empty() && topHeap_.front().item == item && topHeap_.front().seq == topSeq_[item]) {
     std::pop_heap(topHeap_.begin(), topHeap_.end(), TopAfter{});
     topHeap_.pop_back();
   }

@@ -58,6 +58,13 @@ class TopListIndex {
   void FindItem(const SummaryTable* table, uint32_t item, uint32_t* first, uint32_t* second) const;
   // Asks for the slot that holds `item`'s entry, ahead of its Remove.
   void PrefetchEntry(uint32_t item) const;
+  // Asks for what the index keeps by item number (its hash and flags), which
+  // PrefetchEntry, FindItem and Remove read: one step ahead of those, so
+  // that they do not wait on it.
+  void PrefetchItem(uint32_t item) const {
+    if (item < hashes_.size()) __builtin_prefetch(&hashes_[item]);
+    if (item < flags_.size()) __builtin_prefetch(&flags_[item]);
+  }
   // Room for one more entry and item slots up to `slots`; false when out of
   // memory (nothing changed then).
   bool Reserve(uint32_t slots);
@@ -81,9 +88,9 @@ class TopListIndex {
   // Top items' hits only grow (merges), so an entry whose hits are stale
   // is re-keyed when it reaches the front.
   int32_t LeastTop(const SummaryTable* table);
-  // The item LeastTop will most likely answer next (its heap's front, which
-  // may be stale), kNone when unknown: a guess for warming memory only.
-  uint32_t LeastTopGuess() const { return topKnown_ && !topHeap_.empty() ? topHeap_.front().item : kNone; }
+  // The item LeastTop will most likely answer next (the front of its entries,
+  // which may be stale), kNone when unknown: a guess for warming memory only.
+  uint32_t LeastTopGuess() const;
   void TopInserted(const SummaryTable* table, uint32_t item);  // at the head
   void TopRemoved(uint32_t item);
 
@@ -158,7 +165,14 @@ class TopListIndex {
   };
   bool BuildTop(const SummaryTable* table);
   bool PushTop(uint32_t hits, uint32_t seq, uint32_t item);
+  // Whether topFresh_ comes before the heap's front.
+  bool FreshFirst() const;
   std::vector<TopEntry> topHeap_;
+  // The newest entry, kept beside the heap: in a list that churns, the item
+  // that ages in last is mostly the next one out, and so leaves without
+  // passing through the heap. Valid while hasFresh_.
+  TopEntry topFresh_{};
+  bool hasFresh_ = false;
   std::vector<uint32_t> topSeq_;
   uint32_t topNextSeq_ = 1;
   size_t topLive_ = 0;

@@ -395,6 +395,37 @@ TEST(Ageing, TopListHoldsOneLessThanItsLimitAndEvictsTheFewestHits) {
   ExpectSorted(table, 1);
 }
 
+// The newest top item is the likeliest next one out, until a twin's merge
+// lifts it above an older one: the older one goes then.
+TEST(Ageing, ANewTopItemThatATwinLiftedIsNotEvictedBeforeAnOlderOne) {
+  const uint32_t limit = 3;  // two top items
+  const uint32_t step = kTimeout + 1;
+  Table table;
+  uint32_t older = table.visit("older", 1000, limit);
+  table.item(older)->vxTotalByHits = 5;
+  uint32_t gone = table.visit("gone", 1001, limit);
+  table.item(gone)->vxTotalByHits = 1;
+  uint32_t newest = table.visit("newest", 1002, limit);
+  table.item(newest)->vxTotalByHits = 1;
+  // All three age: "newest" evicts "gone" and its label comes back as a twin.
+  uint32_t twin = table.visit("newest", 1002 + step, limit);
+  ASSERT_EQ(table.item(newest)->vxTopFlag, 1u);
+  ASSERT_EQ(twin, gone);
+  ASSERT_EQ(table.t.ItemArray[0]->vxTotalByHits, 1u);
+  table.item(twin)->vxTotalByHits = 10;
+  uint32_t late = table.visit("late", 1002 + 2 * step, limit);
+  ASSERT_EQ(table.item(newest)->vxTotalByHits, 11u);
+  table.item(late)->vxTotalByHits = 3;
+
+  // "late" ages in and evicts the fewest hits: "older", whose record the new item takes.
+  EXPECT_EQ(table.visit("last", 1002 + 3 * step, limit), older);
+  EXPECT_EQ(table.t.ItemArray[0]->vxTotalByHits, 6u);
+  EXPECT_EQ(table.item(newest)->vxTopFlag, 1u);
+  EXPECT_EQ(table.item(late)->vxTopFlag, 1u);
+  EXPECT_EQ(table.t.TopCount, limit - 1);
+  ExpectSorted(table, 1);
+}
+
 TEST(Ageing, AKeptRowAnswersAsALookUpWould) {
   // The same hits into two tables, one looked up every time, one through
   // rows kept by three callers that share labels, age them out into a small
