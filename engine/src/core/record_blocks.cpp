@@ -44,10 +44,46 @@ struct Hold {
   ~Hold() { g_lock.clear(std::memory_order_release); }
 };
 
-// A cached record block as it was given back, or null.
+// Under the lock: a cached record block as it was given back, or null.
+RirRecord* TakeCachedRecord() { return g_recordCount > 0 ? g_records[--g_recordCount] : nullptr; }
+
+// Under the lock: the newest cached line buffer and its room, or null.
+char* TakeNewestBuffer(size_t* room) {
+  const int count = g_bufferCount.load(std::memory_order_relaxed);
+  if (count == 0) return nullptr;
+  *room = g_buffers[count - 1].capacity;
+  g_bufferCount.store(count - 1, std::memory_order_relaxed);
+  return g_buffers[count - 1].block;
+}
+
+// Under the lock: the record block (the buffer) into the cache; false when
+// it is full, or the buffer too large to keep.
+bool KeepRecord(RirRecord* record) {
+  if (g_recordCount >= kCached) return false;
+  g_records[g_recordCount++] = record;
+  return true;
+}
+bool KeepBuffer(char* buffer, size_t capacity) {
+  if (capacity > kLargestCached) return false;
+  const int count = g_bufferCount.load(std::memory_order_relaxed);
+  if (count >= kCached) return false;
+  g_buffers[count] = {buffer, capacity};
+  g_bufferCount.store(count + 1, std::memory_order_relaxed);
+  return true;
+}
+
 RirRecord* CachedRecord() {
   Hold hold;
-  return g_recordCount > 0 ? g_records[--g_recordCount] : nullptr;
+  return TakeCachedRecord();
+}
+
+// A reader's record block: the cached one, or a new one; its buffer unset.
+RirRecord* ReaderRecord(RirRecord* record) {
+  if (!record) record = static_cast<RirRecord*>(malloc(sizeof(RirRecord)));
+  if (!record) return nullptr;
+  record->lpBuffer = nullptr;
+  record->dwBufferSize = 0;
+  return record;
 }
 
 }  // namespace
@@ -59,38 +95,22 @@ RirRecord* RecordBlock_New() {
   return record;
 }
 
-RirRecord* RecordBlock_Take() {
-  RirRecord* record = CachedRecord();
-  if (!record) record = static_cast<RirRecord*>(malloc(sizeof(RirRecord)));
-  if (!record) return nullptr;
-  record->lpBuffer = nullptr;
-  record->dwBufferSize = 0;
-  return record;
-}
+RirRecord* RecordBlock_Take() { return ReaderRecord(CachedRecord()); }
 
 RirRecord* RecordBlock_TakeWithBuffer(char** buffer, size_t* room) {
-  RirRecord* record = nullptr;
-  *buffer = nullptr;
+  RirRecord* cached;
   *room = 0;
   {
     Hold hold;
-    if (g_recordCount > 0) record = g_records[--g_recordCount];
-    const int count = g_bufferCount.load(std::memory_order_relaxed);
-    if (count > 0) {
-      *buffer = g_buffers[count - 1].block;
-      *room = g_buffers[count - 1].capacity;
-      g_bufferCount.store(count - 1, std::memory_order_relaxed);
-    }
+    cached = TakeCachedRecord();
+    *buffer = TakeNewestBuffer(room);
   }
-  if (!record) record = static_cast<RirRecord*>(malloc(sizeof(RirRecord)));
+  RirRecord* record = ReaderRecord(cached);
   if (!record) {
     LineBuffer_GiveRoom(*buffer, *room);
     *buffer = nullptr;
     *room = 0;
-    return nullptr;
   }
-  record->lpBuffer = nullptr;
-  record->dwBufferSize = 0;
   return record;
 }
 
@@ -98,10 +118,7 @@ void RecordBlock_Give(RirRecord* record) {
   if (!record) return;
   {
     Hold hold;
-    if (g_recordCount < kCached) {
-      g_records[g_recordCount++] = record;
-      return;
-    }
+    if (KeepRecord(record)) return;
   }
   free(record);
 }
@@ -144,32 +161,17 @@ void LineBuffer_GiveRoom(char* buffer, size_t capacity) {
   if (!buffer) return;
   if (capacity <= kLargestCached) {
     Hold hold;
-    const int count = g_bufferCount.load(std::memory_order_relaxed);
-    if (count < kCached) {
-      g_buffers[count] = {buffer, capacity};
-      g_bufferCount.store(count + 1, std::memory_order_relaxed);
-      return;
-    }
+    if (KeepBuffer(buffer, capacity)) return;
   }
   free(buffer);
 }
 
 void RecordBlock_GiveWithRoom(RirRecord* record, char* buffer, size_t capacity) {
-  bool bufferKept = !buffer, recordKept = !record;
+  bool bufferKept, recordKept;
   {
     Hold hold;
-    if (!bufferKept && capacity <= kLargestCached) {
-      const int count = g_bufferCount.load(std::memory_order_relaxed);
-      if (count < kCached) {
-        g_buffers[count] = {buffer, capacity};
-        g_bufferCount.store(count + 1, std::memory_order_relaxed);
-        bufferKept = true;
-      }
-    }
-    if (!recordKept && g_recordCount < kCached) {
-      g_records[g_recordCount++] = record;
-      recordKept = true;
-    }
+    bufferKept = !buffer || KeepBuffer(buffer, capacity);
+    recordKept = !record || KeepRecord(record);
   }
   if (!bufferKept) free(buffer);
   if (!recordKept) free(record);
