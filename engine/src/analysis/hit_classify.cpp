@@ -614,7 +614,7 @@ constexpr size_t kAgentCacheLimit = 8192;
 AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
   const char* otherText = others ? others : "";
   if (others_ != otherText) {
-    names_.clear();
+    Clear();
     others_ = otherText;
   }
   char* agentText = hit ? hit->lpszUserAgent : nullptr;
@@ -626,10 +626,40 @@ AgentNames& AgentNameCache::Classify(RirRecord* hit, const char* others) {
     if (agentText[length]) agentText[length] = '\0';
   }
   std::string_view agent(agentText ? agentText : "", length);
+  Recent& recent = recent_[RecentSlot(agent)];
+  if (recent.key && recent.key->size() == length && textscan::SameBytes(recent.key->data(), agent.data(), length))
+    return *recent.names;
   auto found = names_.find(agent);
-  if (found != names_.end()) return found->second;
-  if (names_.size() >= kAgentCacheLimit) names_.clear();
-  return names_.emplace(std::string(agent), ClassifyAgent(hit, others)).first->second;
+  if (found == names_.end()) {
+    if (names_.size() >= kAgentCacheLimit) Clear();
+    found = names_.emplace(std::string(agent), ClassifyAgent(hit, others)).first;
+  }
+  recent = {&found->first, &found->second};
+  return found->second;
+}
+
+// A few bytes from each end and the middle, and the length: agents of one
+// browser share long beginnings and ends. A clash costs only the map's look-up.
+size_t AgentNameCache::RecentSlot(std::string_view agent) {
+  const char* p = agent.data();
+  const size_t n = agent.size();
+  uint64_t mix = n * 0x9E3779B97F4A7C15ull;
+  auto take = [&mix](uint64_t word) { mix = (mix ^ word) * 0xFF51AFD7ED558CCDull; };
+  if (n >= 8) {
+    uint64_t word;
+    for (const char* at : {p, p + n / 2 - 4, p + n - 8}) {
+      __builtin_memcpy(&word, at, sizeof word);
+      take(word);
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) take(static_cast<unsigned char>(p[i]));
+  }
+  return static_cast<size_t>(mix >> 56) % kRecentSlots;
+}
+
+void AgentNameCache::Clear() {
+  names_.clear();
+  for (Recent& recent : recent_) recent = {};
 }
 
 // ---- Intranet names, domain suffixes, countries

@@ -8,6 +8,7 @@
 // analysis runs one hit at a time in one thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -135,11 +136,36 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others);
 // over millions of hits. An answer stays valid until the next Classify.
 class AgentNameCache {
  public:
+  AgentNameCache() = default;
+  // A copy's slots would name the other map's entries; a move keeps them.
+  AgentNameCache(const AgentNameCache&) = delete;
+  AgentNameCache& operator=(const AgentNameCache&) = delete;
+  AgentNameCache(AgentNameCache&& other) noexcept { *this = std::move(other); }
+  AgentNameCache& operator=(AgentNameCache&& other) noexcept {
+    others_ = std::move(other.others_);
+    names_ = std::move(other.names_);
+    std::copy(std::begin(other.recent_), std::end(other.recent_), recent_);
+    other.Clear();
+    return *this;
+  }
+
   AgentNames& Classify(RirRecord* hit, const char* others);
 
  private:
+  // The agents met last, by a slot from a few of their bytes: most hits
+  // find theirs there, without hashing the whole text. Names the map's
+  // own key and value, which stay where they are until the map is cleared.
+  struct Recent {
+    const std::string* key = nullptr;
+    AgentNames* names = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  static size_t RecentSlot(std::string_view agent);
+  void Clear();
+
   std::string others_;
   TextKeyedMap<AgentNames> names_;
+  Recent recent_[kRecentSlots];
 };
 std::string ExplorerVersionName(const char* agent);
 std::string NetscapeVersionName(const char* agent);

@@ -420,6 +420,30 @@ TEST(AgentClassification, RememberedAnswersMatchFreshOnes) {
   }
 }
 
+TEST(AgentClassification, AgentsAlikeButForAFewBytesKeepTheirOwnAnswers) {
+  // Same length, beginning and end, or only the length apart: many of them
+  // meet in the cache's quick slots; past its limit it starts again.
+  std::vector<std::string> agents;
+  for (int i = 0; i < 9000; ++i) {
+    const char* platform = i % 3 == 0 ? "Windows NT 10.0" : i % 3 == 1 ? "Macintosh; Intel" : "X11; Linux x86";
+    agents.push_back("Mozilla/5.0 (" + std::string(platform) + "; n" + std::to_string(i % 97) + ") " +
+                     (i % 2 ? "Firefox/" : "Chrome/") + std::to_string(i % 89) + " Safari/537.36");
+  }
+  AgentNameCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < agents.size(); i += round ? 7 : 1) {
+      std::string fresh = agents[i], cached = agents[i];
+      RirRecord a{}, b{};
+      a.lpszUserAgent = fresh.data();
+      b.lpszUserAgent = cached.data();
+      const AgentNames expected = ClassifyAgent(&a, "Others");
+      const AgentNames& got = cache.Classify(&b, "Others");
+      ASSERT_EQ(got.browser, expected.browser) << agents[i];
+      ASSERT_EQ(got.platform, expected.platform) << agents[i];
+    }
+  }
+}
+
 TEST(Intranet, HostPatternsSubnetsAndRanges) {
   char labels[] = "*\0corp";
   char labels2[] = "ws*\0*lab\0example";

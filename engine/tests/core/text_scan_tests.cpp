@@ -165,3 +165,20 @@ TEST(TextScan, ShortCopiesMoveExactlyTheBytesAskedFromASpanAtAPageEnd) {
     }
   }
 }
+
+TEST(TextScan, SameBytesSeesADifferenceAnywhereAndReadsOnlyTheSpans) {
+  GuardedPage first, second;
+  ASSERT_NE(first.base, nullptr);
+  ASSERT_NE(second.base, nullptr);
+  for (size_t n = 0; n <= 70; ++n) {
+    char* a = first.end() - n;
+    char* b = second.end() - n;
+    for (size_t i = 0; i < n; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(textscan::SameBytes(a, b, n)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      b[at] ^= 0x20;
+      EXPECT_FALSE(textscan::SameBytes(a, b, n)) << n << " " << at;
+      b[at] ^= 0x20;
+    }
+  }
+}
