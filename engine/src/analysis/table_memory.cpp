@@ -16,6 +16,7 @@
 #include "engine_hooks.h"
 #include "interval_blocks.h"
 #include "page_prefault.h"
+#include "short_copy.h"
 #include "table_side_state.h"
 #include "text_scan.h"
 #include "top_lists.h"
@@ -298,7 +299,7 @@ NameTable* NewTableItem(SummaryTable* table) {
   }
   auto* item = reinterpret_cast<NameTable*>(memory->nextItem);
   memory->nextItem += itemBytes;
-  if (!memory->itemsZero) memset(item, 0, itemBytes);
+  if (!memory->itemsZero) ClearItemBytes(item, itemBytes);
   // The table's next new item is asked for now, so that its lines are at
   // hand when it comes: a new item was a miss to memory on its first
   // write, and a real-time day makes all its items anew.
@@ -311,7 +312,12 @@ char* CopyTableLabel(SummaryTable* table, const char* text, size_t length) {
   TableMemory* memory = MemoryOf(table);
   char* copy = memory ? LabelRoom(memory, length + 1) : nullptr;
   if (!copy) return nullptr;
-  memcpy(copy, text, length);
+  // Each new row copies its label, and most are short: a call into the
+  // CRT's memcpy per row cost more than the copy.
+  if (length <= kReusedBytes)
+    ShortCopy(copy, text, length);
+  else
+    memcpy(copy, text, length);
   copy[length] = '\0';
   return copy;
 }

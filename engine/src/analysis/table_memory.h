@@ -13,12 +13,26 @@
 #define QUILLAN_TABLE_MEMORY_H
 
 #include <stddef.h>
+#include <string.h>
+
+#include "short_copy.h"
 
 #include "table_items.h"
 
 /* A zeroed item of the table's item size with size and version set, or
    null when memory ran out. */
 NameTable* NewTableItem(SummaryTable* table);
+/* Clears an item of `bytes` bytes. A real-time day's tables take their
+   items from blocks the day before left, so each new row is cleared: the
+   common sizes inline, not through the CRT's memset. */
+inline void ClearItemBytes(void* item, size_t bytes) {
+  if (bytes == sizeof(NameTable))
+    ShortZero<sizeof(NameTable)>(static_cast<char*>(item));
+  else if (bytes == kCountItemBytes)
+    ShortZero<kCountItemBytes>(static_cast<char*>(item));
+  else
+    memset(item, 0, bytes);
+}
 /* The bytes of the items the table makes: the engine's item size
    (EngineHook_ItemLayout), or less where the engine set it for a table
    whose items leave out its later fields (at least kCountItemBytes).

@@ -73,7 +73,7 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
   ReleaseTableLabel(table, item->vxString);
   FreeEntryArray(table, item);
   ReleaseIntervals(item);
-  memset(item, 0, TableItemBytes(table));
+  ClearItemBytes(item, TableItemBytes(table));
   item->vxDeleted = 1;
   item->vxPrevLink = -1;
   item->vxNextLink = table->DeleteListHead;
@@ -82,6 +82,8 @@ void PutOnFreeList(SummaryTable* table, uint32_t number) {
 }
 
 bool GrowArrays(SummaryTable* table, uint32_t needed) {
+  // Most new rows fit: the rules below never grow arrays that hold `needed`.
+  if (needed <= table->ChunkSize && table->ItemArray && table->SortIndex) return true;
   const uint32_t firstChunk = EngineHook_ItemLayout().firstChunk;
   uint32_t size = table->ChunkSize;
   if (!table->ItemArray || !table->SortIndex) {
@@ -640,7 +642,9 @@ uint32_t AddItem(int finish, uint32_t* newItem, const TableOwner* owner, Summary
 
   // A new item. The label is copied first so that a failure changes nothing.
   if (index && !index->Reserve(SlotsInUse(table) + 1)) return 0;
-  char* copy = CopyTableLabel(table, hasAlt ? altLabel : label);
+  size_t length = index && lookedUp ? index->FoundLength(lookedUp) : SIZE_MAX;
+  char* copy = length != SIZE_MAX ? CopyTableLabel(table, lookedUp, length)
+                                  : CopyTableLabel(table, hasAlt ? altLabel : label);
   if (!copy) return 0;
   uint32_t number;
   NameTable* item;

@@ -65,6 +65,12 @@ class TopListIndex {
     if (item < hashes_.size()) __builtin_prefetch(&hashes_[item]);
     if (item < flags_.size()) __builtin_prefetch(&flags_[item]);
   }
+  // The length of `text` when the last Find was made with it and measured
+  // it (labels under 255 bytes), else SIZE_MAX: a new item copies the
+  // label it missed without measuring it again.
+  size_t FoundLength(const char* text) const {
+    return text && text == lastText_ && (lastHash_ & 0xFF) < 255 ? lastHash_ & 0xFF : SIZE_MAX;
+  }
   // Room for one more entry and item slots up to `slots`; false when out of
   // memory (nothing changed then).
   bool Reserve(uint32_t slots);

@@ -35,6 +35,7 @@
 #include "interval_blocks.h"
 #include "odbc_mirror.h"
 #include "report_sections.h"
+#include "short_copy.h"
 #include "table_memory.h"
 #include "text_scan.h"
 
@@ -114,7 +115,13 @@ class IntervalStream {
     }
     uint32_t at = 0;
     void* room = Claim(size, &at);
-    if (room) memcpy(room, data, size);
+    if (!room) return at;
+    // Every label of a day is put here, most a few dozen bytes: a call
+    // into the CRT's memcpy each cost more than the copy.
+    if (size <= kShortPut)
+      ShortCopy(static_cast<char*>(room), static_cast<const char*>(data), size);
+    else
+      memcpy(room, data, size);
     return at;
   }
 
@@ -130,6 +137,7 @@ class IntervalStream {
 
  private:
   static constexpr size_t kBufferSize = 1 << 18;
+  static constexpr size_t kShortPut = 256;
   HANDLE file_;
   uint32_t offset_;
   std::unique_ptr<char[]> buffer_;

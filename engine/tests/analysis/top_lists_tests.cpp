@@ -139,6 +139,37 @@ TEST(TopItems, LabelsOfAnyLengthMatchWithoutCaseAtEveryByte) {
   }
 }
 
+// A new item takes a copy of the very text it missed, at every length class
+// of the copy, and starts with no counts, also when its memory held items of
+// a table freed before (as each real-time day's tables do).
+TEST(TopItems, NewItemsCopyTheirLabelAndStartEmptyInReusedMemory) {
+  const size_t lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 254, 255, 256, 300, 600};
+  for (int round = 0; round < 2; ++round) {
+    Table table;
+    for (size_t length : lengths) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += "Zy/0.9?x"[(i * 5 + length) % 8];
+      uint32_t n = InsertTopItem(&table.t, text.c_str());
+      ASSERT_NE(n, 0u) << length;
+      NameTable* item = table.item(n);
+      EXPECT_EQ(std::string(item->vxString), text) << length << " round " << round;
+      EXPECT_EQ(item->vxTotalByHits, 0u) << length << " round " << round;
+      EXPECT_EQ(item->vxTotalByUsers, 0u);
+      EXPECT_EQ(item->vxTotalBytes, 0.0);
+      EXPECT_EQ(IntervalHits(item, 3), 0u);
+      EXPECT_EQ(item->vxTopNames, nullptr);
+      EXPECT_EQ(item->vxTimeOnPages, 0u);
+      EXPECT_EQ(item->vxLastPageEntryItem, 0u);
+      // What the next table's items must not inherit.
+      CountIntervalHitAndUser(item, 3, 1);
+      item->vxTotalBytes = 512;
+      item->vxTimeOnPages = 9;
+      item->vxLastPageEntryItem = 4;
+    }
+    EXPECT_EQ(table.t.vxCount, std::size(lengths));
+  }
+}
+
 // Among 30,000 labels of one length some share a hash; those must still be
 // told apart by the bytes where they differ, wherever that is.
 TEST(TopItems, LabelsSharingAHashStayApart) {
