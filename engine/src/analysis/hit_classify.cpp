@@ -766,12 +766,16 @@ const char* LookupDomainSuffix(const char* domain, uint16_t count, char* const* 
 const char* VisitCountryCode(const char* companyCountry, const char* domain, uint16_t usCount,
                              char* const* usDomains, char (&buffer)[3]) {
   if (companyCountry) return companyCountry;
-  const char* dot = domain ? strrchr(domain, '.') : nullptr;
-  if (!dot || !dot[1]) return "";
-  const char* top = dot + 1;
+  if (!domain) return "";
+  // Every new visit asks: the CRT's strrchr and _stricmp go byte by byte
+  // under Wine, with a call per US domain.
+  const size_t length = textscan::FirstOfTerminated(domain, SIZE_MAX);
+  const size_t dot = textscan::LastOf(domain, length, '.');
+  if (dot >= length || dot + 1 == length) return "";
+  const char* top = domain + dot + 1;
   if (AllDigits(top)) return "";
   for (uint16_t i = 0; usDomains && i < usCount; ++i)
-    if (usDomains[i] && _stricmp(usDomains[i], top) == 0) return "US";
+    if (usDomains[i] && AsciiIEquals(usDomains[i], top)) return "US";
   if (top[1] && top[2]) return "";
   buffer[0] = static_cast<char>(toupper(static_cast<unsigned char>(top[0])));
   buffer[1] = static_cast<char>(toupper(static_cast<unsigned char>(top[1])));

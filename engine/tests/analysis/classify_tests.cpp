@@ -504,6 +504,8 @@ TEST(Domains, SuffixesAndCountries) {
       {nullptr, "example.de", "DE"}, {nullptr, "example.info", ""}, {nullptr, "192.0.2.1", ""},
       {nullptr, "localhost", ""},  {nullptr, "example.", ""},         {nullptr, "host.x", "X"},
       {nullptr, "host.1a", "1A"},  {nullptr, nullptr, ""},
+      {nullptr, "dial-up-17.pool.example-provider.co.uk", "UK"}, {nullptr, "a.longer-than-one-block-name.com", "US"},
+      {nullptr, "no-dot-in-a-name-longer-than-sixteen", ""},
   };
   for (const auto& c : countries) EXPECT_EQ(VisitCountry(c.company, c.domain, 2, us), c.country) << c.domain;
 }
