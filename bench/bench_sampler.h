@@ -48,7 +48,7 @@ inline DWORD WINAPI SampleLoop(void* arg) {
 }
 
 inline void WriteSamples(const Sampler& sampler, const char* path, const char* module) {
-  FILE* f = fopen(path, "w");
+  FILE* f = fopen(path, getenv("VX_PROFILE_APPEND") ? "a" : "w");
   if (!f) return;
   // The module whose functions the report names (null: this program).
   fprintf(f, "base %s %llx\n", module ? module : "program",
