@@ -435,7 +435,7 @@ WORD FileInfo_OpenByOrder(FileInfo* info, DWORD dateOrder, time_t windowStart, t
     e->pending = nullptr;
     e->readState = FILEINFO_END;
     LogFile_Close(&e->file);
-    if (!LogFile_Open(&e->file, e->path, format, LOGFILE_RANDOM)) continue;
+    if (!LogFile_OpenToScan(&e->file, e->path, format)) continue;
     if (LogFile_GetSize(&e->file) == 0) {
       LogFile_Close(&e->file);
       continue;
@@ -451,10 +451,14 @@ WORD FileInfo_OpenByOrder(FileInfo* info, DWORD dateOrder, time_t windowStart, t
     // The format settled at the window's start carries over: a damaged first
     // line there reads as the lines before it did, not by detection alone.
     const DWORD startFormat = LogFile_GetRecordFormat(&e->file);
-    LogFile_Close(&e->file);
-    // Read sequentially from here on.
-    if (located && LogFile_Open(&e->file, e->path, format, LOGFILE_SEQUENTIAL)) {
+    if (!located) LogFile_Close(&e->file);
+    // Read sequentially from here on, through the same handle: the file
+    // read is the one the range was found in.
+    if (located && LogFile_Restart(&e->file, format, LOGFILE_SEQUENTIAL)) {
       if (start > 0) LogFile_SetRecordFormat(&e->file, startFormat);
+      // The window's records end at its end line; a day of a long log is
+      // read without fetching a block of the days after it.
+      e->file.blockLimit = end + 2 * kLogBufferSize;
       if (U(first->tHitTime) < U(info->firstRecordTime)) {
         info->firstRecordTime = first->tHitTime;
         info->firstRecordSource = i;

@@ -62,7 +62,9 @@ BOOL ReadSource(LogFile* f, uint64_t pos, char* dst, uint32_t count, DWORD* got)
       const uint64_t at = pos + done;
       // A reopen drops the block: what it held past that point is read
       // again through the new handle.
-      const uint32_t want = std::max(count - done, kLogBlockSize);
+      uint32_t want = std::max(count - done, kLogBlockSize);
+      if (at < f->blockLimit && f->blockLimit - at < want)
+        want = std::max(count - done, static_cast<uint32_t>(f->blockLimit - at));
       LogHandle_Seek(f->handle, static_cast<int64_t>(at), FILE_BEGIN);
       DWORD n = 0;
       f->blockHeld = 0;
@@ -306,16 +308,24 @@ void WINAPI LogFile_Delete(LogFile* f) try {
   ::operator delete(f);
 } QUILLAN_BARRIER()
 
-int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) try {
-  if (!f || !path) return 0;
-  // A cut path would reopen another file later on.
-  if (strlen(path) >= sizeof f->path) return 0;
-  if (IsOpen(f)) LogFile_Close(f);
-  LogHandle* h = OpenHandle(path, mode);
-  if (h == LOG_INVALID_HANDLE) return 0;
-  f->handle = h;
-  strcpy(f->path, path);
-  f->size = LogHandle_GetSize(h);
+}  // extern "C"
+
+namespace {
+
+// What a close drops besides the handle.
+void DropReadState(LogFile* f) {
+  DropBuffer(f);
+  DropBlock(f);
+  LineBuffer_GiveRoom(f->spareLine, f->spareRoom);
+  f->spareLine = nullptr;
+  f->spareRoom = 0;
+  // A field map can also come from data lines of a file without a header.
+  if (f->w3cFields) W3C_FreeState(f);
+}
+
+// A fresh read of the file behind f->handle, as an open starts it.
+void StartReadState(LogFile* f, DWORD headerFormat, DWORD mode) {
+  f->size = LogHandle_GetSize(f->handle);
   DropBuffer(f);
   f->bufferSize = kLogBufferSize;
   f->bytesSinceOpen = 0;
@@ -331,22 +341,57 @@ int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD 
   f->failedError = 0;
   f->blockHeld = 0;
   f->blockOff = 0;
+  f->blockLimit = 0;
   NoteHeldFile(f);
   LogFile_ScanW3CHeader(f);
+}
+
+// The handle is opened with the cache hint of hintMode, the reading is of mode.
+int OpenLog(LogFile* f, const char* path, DWORD headerFormat, DWORD mode, DWORD hintMode) {
+  if (!f || !path) return 0;
+  // A cut path would reopen another file later on.
+  if (strlen(path) >= sizeof f->path) return 0;
+  if (IsOpen(f)) LogFile_Close(f);
+  LogHandle* h = OpenHandle(path, hintMode);
+  if (h == LOG_INVALID_HANDLE) return 0;
+  f->handle = h;
+  strcpy(f->path, path);
+  StartReadState(f, headerFormat, mode);
   return 1;
+}
+
+}  // namespace
+
+int LogFile_OpenToScan(LogFile* f, const char* path, DWORD headerFormat) {
+  return OpenLog(f, path, headerFormat, LOGFILE_RANDOM, LOGFILE_SEQUENTIAL);
+}
+
+int LogFile_Restart(LogFile* f, DWORD headerFormat, DWORD mode) {
+  if (!f || !IsOpen(f)) return 0;
+  if (f->handle->kind != LOGHANDLE_FILE) {
+    char path[sizeof f->path];
+    strcpy(path, f->path);
+    LogFile_Close(f);
+    return LogFile_Open(f, path, headerFormat, mode);
+  }
+  // The handle keeps the cache hint it was opened with.
+  DropReadState(f);
+  f->handle->readError = 0;
+  StartReadState(f, headerFormat, mode);
+  return 1;
+}
+
+extern "C" {
+
+int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) try {
+  return OpenLog(f, path, headerFormat, mode, mode);
 } QUILLAN_BARRIER(0)
 
 void WINAPI LogFile_Close(LogFile* f) try {
   if (!f) return;
   if (IsOpen(f)) LogHandle_Close(f->handle);
   f->handle = LOG_INVALID_HANDLE;
-  DropBuffer(f);
-  DropBlock(f);
-  LineBuffer_GiveRoom(f->spareLine, f->spareRoom);
-  f->spareLine = nullptr;
-  f->spareRoom = 0;
-  // A field map can also come from data lines of a file without a header.
-  if (f->w3cFields) W3C_FreeState(f);
+  DropReadState(f);
 } QUILLAN_BARRIER()
 
 int WINAPI LogFile_IsOpen(const LogFile* f) try { return IsOpen(f) ? 1 : 0; } QUILLAN_BARRIER(0)

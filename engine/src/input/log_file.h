@@ -43,6 +43,10 @@ struct LogFile {
   uint64_t blockStart;
   uint32_t blockHeld;
   uint32_t blockOff;  // nonzero once a block read failed: read directly
+  // A block read that starts before this position ends there (reads past
+  // it take whole blocks): a source read only up to a known point need not
+  // fetch a whole block beyond it. 0 while none.
+  uint64_t blockLimit;
   // What the held handle's file showed when it was opened; the path is
   // opened again only when it no longer names that file as it was.
   uint64_t heldSize;
@@ -65,6 +69,16 @@ struct LogFile {
 // feed; kNoLineMark when it holds none, and for an ODBC row (not looked at).
 inline constexpr DWORD kNoLineMark = ~DWORD{0};
 WORD LogFile_ReadLineMarked(LogFile* lpFile, ULONGLONG position, char** line, DWORD* length, DWORD* mark);
+
+// Opens a log for a few random reads before it is read through from one
+// point (LogFile_Restart to LOGFILE_SEQUENTIAL): the handle is asked for
+// the sequential read, the reading is random.
+int LogFile_OpenToScan(LogFile* lpFile, const char* path, DWORD headerFormat);
+// Starts the open file's reading afresh in mode, as a close and an open of
+// its path would, but through the handle it has (an open is several trips
+// to the system under Wine); 0 when it is not open or cannot be opened
+// again.
+int LogFile_Restart(LogFile* lpFile, DWORD headerFormat, DWORD mode);
 
 // The failed read of the source (call, path, system error); false while
 // every read succeeded.

@@ -1,6 +1,8 @@
 // Temporary files beside their target and the one way they replace it.
 #include "vx_win_file.h"
 
+#include <atomic>
+#include <cstdio>
 #include <utility>
 
 namespace vxw {
@@ -13,19 +15,35 @@ std::string FolderOf(const std::string& path) {
 bool TempFile::Create(const std::string& target, WinError* error) {
   Discard();
   const std::string folder = FolderOf(target);
-  char temp[MAX_PATH];
-  // GetTempFileName creates the file, so the name is ours alone.
-  if (!GetTempFileNameA(folder.c_str(), "vxt", 0, temp)) return Fail(error, "GetTempFileNameA", folder);
-  FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    Fail(error, "CreateFileA", temp);
-    DeleteFileA(temp);
+  // Named as GetTempFileName names them, but created once, open: it would
+  // create the file, close it, and have it opened again (each a trip to the
+  // system under Wine). CREATE_NEW makes the name ours alone.
+  constexpr size_t kNameLength = 12;  // "\vxtXXXX.tmp"
+  if (folder.size() + kNameLength >= MAX_PATH) {
+    if (error) *error = WinError{"CreateFileA", folder, ERROR_BUFFER_OVERFLOW};
     return false;
   }
-  file_ = std::move(file);
-  name_ = temp;
-  target_ = target;
-  return true;
+  static std::atomic<unsigned> next{GetTickCount()};
+  char temp[MAX_PATH];
+  for (unsigned tries = 0; tries < 0x10000; ++tries) {
+    const unsigned n = next.fetch_add(1) & 0xFFFF;
+    if (n == 0) continue;
+    snprintf(temp, sizeof temp, "%s\\vxt%04x.tmp", folder.c_str(), n);
+    FileHandle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      file_ = std::move(file);
+      name_ = temp;
+      target_ = target;
+      return true;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      if (error) *error = WinError{"CreateFileA", folder, code};
+      return false;
+    }
+  }
+  if (error) *error = WinError{"CreateFileA", folder, ERROR_FILE_EXISTS};
+  return false;
 }
 
 bool TempFile::Commit(WinError* error, Durability durability) {

@@ -59,7 +59,7 @@ TEST(ReplaceFile, AFailedReplaceKeepsTheOldFileAndNamesTheCallPathAndError) {
   // A folder that does not exist fails at the first step.
   vxw::WinError missing;
   EXPECT_FALSE(vxw::ReplaceFileWhole(dir.file("no\\such\\x.txt"), std::string("x"), &missing));
-  EXPECT_EQ(missing.call, "GetTempFileNameA");
+  EXPECT_EQ(missing.call, "CreateFileA");
   EXPECT_EQ(missing.path, dir.file("no\\such"));
   EXPECT_TRUE(missing);
 }
