@@ -130,7 +130,8 @@ void ScanLog(const char* log, unsigned long long* lines, unsigned long long* las
       }
       if (rec->tHitTime == newest) {
         ++*lastSecond;
-        *lastBytes += rec->dwBytes;
+        // The analysis counts the bytes of successful hits other than 304s.
+        if (rec->bSuccess && rec->dwStatus != 304) *lastBytes += rec->dwBytes;
       }
       RirRecord_Free(rec);
     }
