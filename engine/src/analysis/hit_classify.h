@@ -8,7 +8,6 @@
 // analysis runs one hit at a time in one thread.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -137,17 +136,9 @@ AgentNames ClassifyAgent(RirRecord* hit, const char* others);
 class AgentNameCache {
  public:
   AgentNameCache() = default;
-  // A copy's slots would name the other map's entries; a move keeps them.
+  // A copy's slots would name the other map's entries.
   AgentNameCache(const AgentNameCache&) = delete;
   AgentNameCache& operator=(const AgentNameCache&) = delete;
-  AgentNameCache(AgentNameCache&& other) noexcept { *this = std::move(other); }
-  AgentNameCache& operator=(AgentNameCache&& other) noexcept {
-    others_ = std::move(other.others_);
-    names_ = std::move(other.names_);
-    std::copy(std::begin(other.recent_), std::end(other.recent_), recent_);
-    other.Clear();
-    return *this;
-  }
 
   AgentNames& Classify(RirRecord* hit, const char* others);
 

@@ -280,7 +280,8 @@ bool TopListIndex::Reserve(uint32_t slots) {
     // of its own. Past their room they grow as before.
     if (flags_.size() < slots)
       flags_.resize(std::max<size_t>(slots, std::min<size_t>(flags_.capacity(), slots + slots / 8 + 8)), 0);
-    if (hashes_.size() < slots) hashes_.resize(flags_.size(), 0);
+    if (hashes_.size() < slots)
+      hashes_.resize(std::max<size_t>(slots, std::min<size_t>(hashes_.capacity(), flags_.size())), 0);
     if (pending_.size() == pending_.capacity()) pending_.reserve(pending_.size() * 2 + 16);
     if ((used_ + 1) * 2 > slots_.size()) Grow((used_ + 1) * 2);
   } catch (const std::bad_alloc&) {
