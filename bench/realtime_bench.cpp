@@ -69,6 +69,17 @@ Totals TotalsOf(const AnalysisTables* t) {
 }
 
 // Processor seconds (user and system) of the whole process so far.
+// VX_PHASE_STAMPS=1: the performance counter at each phase's start and end
+// on stderr (100 ns ticks of the monotonic clock under Wine), to cut a
+// system-wide sample record (perf record -k monotonic_raw) into phases.
+void Stamp(const char* phase) {
+  static const bool wanted = getenv("VX_PHASE_STAMPS") != nullptr;
+  if (!wanted) return;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  fprintf(stderr, "phase %s %lld\n", phase, static_cast<long long>(now.QuadPart));
+}
+
 double ProcessSeconds() {
   FILETIME created, ended, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
@@ -217,6 +228,7 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   host.Realtime = 1;
   g_readRecords = 0;
   g_hostCalls = 0;
+  Stamp("update");
   double t0 = Seconds(), c0 = ProcessSeconds();
   {
     // VX_PROFILE samples the update passes (this program holds the engine).
@@ -231,6 +243,17 @@ Run RealtimeRun(const char* log, const char* db, const char* reportFolder, HGLOB
   }
   r.update = Seconds() - t0;
   r.updateCpu = ProcessSeconds() - c0;
+  Stamp("update-end");
+  // VX_IDLE_PASSES=N: N more calls once the database is up to date, as the
+  // host's timer makes them while the log does not grow.
+  if (const int idle = getenv("VX_IDLE_PASSES") ? atoi(getenv("VX_IDLE_PASSES")) : 0; idle > 0) {
+    Stamp("idle");
+    const double i0 = Seconds(), ic0 = ProcessSeconds();
+    for (int n = 0; n < idle; ++n) RIR_UpdateRealtime(&host, p, Progress);
+    Stamp("idle-end");
+    fprintf(stderr, "idle passes: %d, %.2f ms each (%.2f cpu-ms)\n", idle, (Seconds() - i0) * 1000 / idle,
+            (ProcessSeconds() - ic0) * 1000 / idle);
+  }
 
   // Everything stored, as tables: what the pages are written from.
   time_t from = p->tDatabaseStart, to = p->tDatabaseEnd;
@@ -330,7 +353,9 @@ int main(int argc, char** argv) {
     readOnly.Keep(t1, c1);
     t0 = Seconds();
     c0 = ProcessSeconds();
+    Stamp("analysis");
     analysisLines = Session(log, REPORT_KIND_ANALYSIS, &whole);
+    Stamp("analysis-end");
     double t2 = Seconds() - t0, c2 = ProcessSeconds() - c0;
     analysis.Keep(t2, c2);
     last = RealtimeRun(log, db, reportFolder, sections, count);
