@@ -314,6 +314,10 @@ int LoadIntervalFile(const MasterRecord* record, MasterDB* db, AnalysisTables* t
 
   DayFileImage image;
   const int read = image.Read(std::string(db->intervalFolder) + "\\" + IntervalFileName(record->StartTime));
+  // A day file that is there but cannot be opened (another program holds
+  // it) is a day unread, not a day without a file: the update would count
+  // the new records alone and save them over it.
+  if (read == kIntervalNoFile && image.present()) return kIntervalReadError;
   if (read != kIntervalLoaded) return read;
   TemplateTable rebuilt;
   if (!RebuildTemplateTables(image.data(), image.size(), &rebuilt)) return kIntervalReadError;

@@ -71,9 +71,14 @@ DayFileImage::~DayFileImage() {
 
 int DayFileImage::Read(const std::string& path) {
   size_ = 0;
+  present_ = false;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kIntervalNoFile;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    present_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return kIntervalNoFile;
+  }
   LARGE_INTEGER length{};
   if (!GetFileSizeEx(file, &length) || length.QuadPart > 0x7FFFFFFF) {
     CloseHandle(file);

@@ -15,13 +15,18 @@ class DayFileImage {
   ~DayFileImage();
   DayFileImage(const DayFileImage&) = delete;
   DayFileImage& operator=(const DayFileImage&) = delete;
-  // kIntervalLoaded with the file's bytes in hand, kIntervalNoFile,
-  // kIntervalNothingStored (an empty file) or kIntervalReadError.
+  // kIntervalLoaded with the file's bytes in hand, kIntervalNoFile (it
+  // could not be opened), kIntervalNothingStored (an empty file) or
+  // kIntervalReadError.
   int Read(const std::string& path);
   const uint8_t* data() const { return bytes_.get(); }
   size_t size() const { return size_; }
+  // After kIntervalNoFile: whether the file was there, held by another
+  // program or refused, rather than missing.
+  bool present() const { return present_; }
 
  private:
+  bool present_ = false;
   std::unique_ptr<uint8_t[]> bytes_;
   size_t capacity_ = 0;  // may exceed size_ when the buffer was kept
   size_t size_ = 0;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "brisklane_db.h"
@@ -47,9 +48,13 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList* servers, MasterRe
 
 // Reads the records of the sources newer than the day holds, up to the last
 // time to take, into the session. *lastTime: how far the day now reaches
-// (the record's CurrentTime when nothing was reached).
+// (the record's CurrentTime when nothing was reached). loadDay, when given,
+// fills the session's tables with the stored day before the first record
+// is read; it is not called when no record may be taken (kRecordsNone), and
+// its failure is kRecordsError.
 int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileInfo* sources, ReportSession* session,
-                     int divisor, int base, RealtimeStatusProc status, uint32_t* lastTime, int* newerData);
+                     int divisor, int base, RealtimeStatusProc status, uint32_t* lastTime, int* newerData,
+                     const std::function<bool()>& loadDay = nullptr);
 
 // The newest second that may be taken now, or 0 for none. The log's newest
 // second is left for a later pass while the log is still inside the day,

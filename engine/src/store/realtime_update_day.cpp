@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -198,7 +199,8 @@ uint32_t LastTimeToTake(FileInfo* sources, AnalysisProfile* profile, uint32_t cu
 }
 
 int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileInfo* sources, ReportSession* session,
-                     int divisor, int base, RealtimeStatusProc status, uint32_t* lastTime, int* newerData) {
+                     int divisor, int base, RealtimeStatusProc status, uint32_t* lastTime, int* newerData,
+                     const std::function<bool()>& loadDay) {
   *newerData = 0;
   // A day with nothing stored takes its very first second too, so a hit at
   // 00:00:00 is not lost; afterwards CurrentTime itself is already stored.
@@ -222,6 +224,15 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
     StopLookups();
     return stop(kRecordsCancelled);
   }
+  // No record newer than the day holds may be taken yet (the host's timer
+  // calls while the log does not grow, or only its newest second grew): the
+  // day stays as stored, unread.
+  if (static_cast<time_t>(last) <= after) {
+    if (*lastTime < last) *lastTime = last;
+    FileInfo_CloseAll(sources);
+    return kRecordsNone;
+  }
+  if (loadDay && !loadDay()) return stop(kRecordsError);
   SetRealtimeIntervals(labelKind, static_cast<AnalysisTables*>(session->tables), record->StartTime);
   session->kind = REPORT_KIND_ANALYSIS;
   session->queue.dnsTimeoutMs = GetDNSTimeoutMs();
@@ -312,17 +323,22 @@ int AddToCurrentDatabase(AnalysisProfile* profile, ServerList*, MasterRecord* re
   CopyTextField(session.profileFileName, profilePath);
   CopyTextField(session.language, "ENGLISH");
 
-  if (!LoadAnalysisSettings(&session, 0) || !session.tables ||
-      !LoadIntervalOrInit(record, db, static_cast<AnalysisTables*>(session.tables))) {
+  if (!LoadAnalysisSettings(&session, 0) || !session.tables) {
     *dayResult = kDayError;
     return 0;
   }
-  g_keptIndexes.Lend(static_cast<AnalysisTables*>(session.tables), &session.queue);
+  // The stored day is read only once the log holds a record to add to it.
+  auto loadDay = [&] {
+    auto* tables = static_cast<AnalysisTables*>(session.tables);
+    if (!LoadIntervalOrInit(record, db, tables)) return false;
+    g_keptIndexes.Lend(tables, &session.queue);
+    return true;
+  };
 
   uint32_t lastTime = 0;
   int newer = 0;
   int status_ = AddNewLogRecords(key, record, 0, &profile->LogSources, &session, divisor, base, status, &lastTime,
-                                 &newer);
+                                 &newer, loadDay);
   *dayResult = static_cast<WORD>(status_);
   if (status_ == kRecordsError || status_ == kRecordsCancelled) {
     StopLookups();

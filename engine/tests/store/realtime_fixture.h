@@ -47,8 +47,15 @@ INT32 g_cancelFrom = 1;
 int g_progressCalls = 0;
 INT32 g_highestCount = 0;
 DWORD g_progressSleepMs = 0;
+// A handle the host closes once a pass reports a record read, as a program
+// that held a file lets it go while the pass runs.
+HANDLE g_closeOnRecord = nullptr;
 INT_PTR WINAPI Progress(PROFILE*, const char*, INT32 count, INT32, INT32) {
   ++g_progressCalls;
+  if (count > 0 && g_closeOnRecord) {
+    CloseHandle(g_closeOnRecord);
+    g_closeOnRecord = nullptr;
+  }
   if (g_progressSleepMs) Sleep(g_progressSleepMs);
   g_highestCount = std::max(g_highestCount, count);
   return g_cancelAtRecord && count >= g_cancelFrom ? 7 : 1;

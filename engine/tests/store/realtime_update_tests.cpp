@@ -279,6 +279,50 @@ TEST_F(Realtime, NothingToDoAnswersUpToDateWithoutWork) {
   }
 }
 
+// The host's timer calls while the log does not grow, or while only its
+// newest second grows: such a pass has nothing to add, leaves the stored
+// day as it was, and what it held back is stored once, when the log moves
+// on.
+TEST_F(Realtime, PassesWithNothingToTakeLeaveTheStoredDayAsItWas) {
+  Append(ClfLine("192.0.2.1", kDay + 60, "/index.html", 100) + ClfLine("192.0.2.2", kDay + 120, "/a.html", 1));
+  EXPECT_EQ(Catch(), "6");
+  EXPECT_EQ(Stored(kDay).hits, 1u);
+  const std::string day = Read(DayFile(kDay));
+  ASSERT_FALSE(day.empty());
+  for (const std::string& more : {std::string(), ClfLine("192.0.2.3", kDay + 120, "/b.html", 2)}) {
+    Append(more);
+    EXPECT_EQ(Catch(), "6");
+    EXPECT_EQ(Record(kDay).CurrentTime, kDay + 119);
+    EXPECT_TRUE(Read(DayFile(kDay)) == day);
+  }
+  Append(ClfLine("192.0.2.1", kDay + 180, "/c.html", 4));
+  EXPECT_EQ(Catch(), "6");
+  EXPECT_EQ(Record(kDay).CurrentTime, kDay + 179);
+  EXPECT_EQ(Stored(kDay).hits, 3u);
+  EXPECT_EQ(g_errors, 0);
+}
+
+// A stored day another program holds open (a backup, say) cannot be read:
+// the pass must not take it for an empty day, count the new records alone
+// and save them over it once the file is let go. The records wait for a
+// pass that can read the day.
+TEST_F(Realtime, ADayFileHeldOpenElsewhereIsNotReplacedByTheNewRecordsAlone) {
+  Append(ClfLine("192.0.2.1", kDay + 60, "/index.html", 100) + ClfLine("192.0.2.2", kDay + 120, "/a.html", 1));
+  EXPECT_EQ(Catch(), "6");
+  Append(ClfLine("192.0.2.3", kDay + 180, "/b.html", 2));
+  g_closeOnRecord = CreateFileA(DayFile(kDay).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(g_closeOnRecord, INVALID_HANDLE_VALUE);
+  Catch();
+  if (g_closeOnRecord) CloseHandle(g_closeOnRecord);
+  g_closeOnRecord = nullptr;
+  EXPECT_EQ(Record(kDay).CurrentTime, kDay + 119);
+  EXPECT_EQ(Stored(kDay).hits, 1u);
+
+  EXPECT_EQ(Catch(), "6");
+  EXPECT_EQ(Record(kDay).CurrentTime, kDay + 179);
+  EXPECT_EQ(Stored(kDay).hits, 2u);
+}
+
 TEST(RealtimeDay, DayLabelIsTheUtcDay) {
   Engine_Settings().systemDateOrder = 0;  // month/day/year, whatever WIN.INI says now
   EXPECT_EQ(FormatDayLabel(0, kDay + 86399), "Jan/1/2024");
