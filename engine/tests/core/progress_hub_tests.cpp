@@ -153,21 +153,27 @@ TEST_F(Hub, AbortDuringARunCallsBackOnceAtItsEnd) {
   EXPECT_EQ(RIR_AbortRealtimeAnalysis(aborted), 0u);
 }
 
+// Waits out the hub's interval on its own clock: under Wine the tick count
+// steps every 16 ms and lags a plain Sleep on a loaded machine.
+void WaitOutTheHubsInterval() {
+  for (const ULONGLONG begun = GetTickCount64(); GetTickCount64() - begun < kHubIdleEveryMs;) Sleep(1);
+}
+
 // Per-record loops pump on a clock: a burst makes one call, and a stop
 // answered by a due call still raises the stop flag.
 TEST_F(Hub, IdleWhenDueCallsOncePerIntervalAndKeepsTheStop) {
   Engine_Callbacks().currentPump = pump;
   Engine_Callbacks().registeredPump = pump;
-  Sleep(static_cast<DWORD>(kHubIdleEveryMs) + 20);
+  WaitOutTheHubsInterval();
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(ProgressHub_IdleWhenDue(), kHubGoOn);
   EXPECT_EQ(g_pump_calls, 1);
-  Sleep(static_cast<DWORD>(kHubIdleEveryMs) + 20);
+  WaitOutTheHubsInterval();
   ProgressHub_IdleWhenDue();
   EXPECT_EQ(g_pump_calls, 2);
 
   ProgressHub_InstallRealtime(realtime);
   g_answer = 7;
-  Sleep(static_cast<DWORD>(kHubIdleEveryMs) + 20);
+  WaitOutTheHubsInterval();
   EXPECT_EQ(ProgressHub_IdleWhenDue(), kHubStop);
   EXPECT_EQ(ProgressHub_StopFlag(), 1u);
   EXPECT_EQ(g_realtime_calls.size(), 1u);

@@ -43,7 +43,10 @@ void WINAPI CountError(HWND, const char*, const char*, UINT, UINT, BOOL) { ++g_e
 // g_cancelAtRecord is set. g_highestCount is the highest count reported.
 bool g_cancelAtRecord = false;
 INT32 g_cancelFrom = 1;
-// g_progressSleepMs stands for a host that takes its time drawing.
+// g_progressSleepMs stands for a host that takes its time drawing, timed
+// on the hub's clock: under Wine the tick count is the server's, which
+// steps every 16 ms and lags further on a loaded machine, so a plain
+// Sleep of 60 ms can read as less than the hub's 50.
 int g_progressCalls = 0;
 INT32 g_highestCount = 0;
 DWORD g_progressSleepMs = 0;
@@ -56,7 +59,7 @@ INT_PTR WINAPI Progress(PROFILE*, const char*, INT32 count, INT32, INT32) {
     CloseHandle(g_closeOnRecord);
     g_closeOnRecord = nullptr;
   }
-  if (g_progressSleepMs) Sleep(g_progressSleepMs);
+  for (const ULONGLONG begun = GetTickCount64(); GetTickCount64() - begun < g_progressSleepMs;) Sleep(1);
   g_highestCount = std::max(g_highestCount, count);
   return g_cancelAtRecord && count >= g_cancelFrom ? 7 : 1;
 }

@@ -111,7 +111,7 @@ TEST_F(Realtime, ACancelLateInADayStopsItWithNothingStored) {
   g_highestCount = 0;
   // The host is asked again once the hub's interval has passed; a host
   // slower than that interval is asked at every 500th record.
-  g_progressSleepMs = 60;
+  g_progressSleepMs = static_cast<DWORD>(kHubIdleEveryMs) + 10;
   EXPECT_EQ(RIR_UpdateRealtime(&host, profile, Progress), static_cast<DWORD>(REALTIME_CANCELLED));
   g_progressSleepMs = 0;
   EXPECT_GE(g_highestCount, 700);
