@@ -434,8 +434,7 @@ WORD FileInfo_OpenByOrder(FileInfo* info, DWORD dateOrder, time_t windowStart, t
     RirRecord_Free(e->pending);
     e->pending = nullptr;
     e->readState = FILEINFO_END;
-    LogFile_Close(&e->file);
-    if (!LogFile_OpenToScan(&e->file, e->path, format)) continue;
+    if (!LogFile_ReopenToScan(&e->file, e->path, format)) continue;
     if (LogFile_GetSize(&e->file) == 0) {
       LogFile_Close(&e->file);
       continue;

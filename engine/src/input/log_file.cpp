@@ -381,6 +381,14 @@ int LogFile_Restart(LogFile* f, DWORD headerFormat, DWORD mode) {
   return 1;
 }
 
+int LogFile_ReopenToScan(LogFile* f, const char* path, DWORD headerFormat) {
+  // The kept handle has the cache hint it was opened with.
+  if (f && path && IsOpen(f) && f->handle->kind == LOGHANDLE_FILE && strcmp(f->path, path) == 0 &&
+      PathShowsHeldFile(f))
+    return LogFile_Restart(f, headerFormat, LOGFILE_RANDOM);
+  return LogFile_OpenToScan(f, path, headerFormat);
+}
+
 extern "C" {
 
 int WINAPI LogFile_Open(LogFile* f, const char* path, DWORD headerFormat, DWORD mode) try {

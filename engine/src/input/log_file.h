@@ -79,6 +79,10 @@ int LogFile_OpenToScan(LogFile* lpFile, const char* path, DWORD headerFormat);
 // to the system under Wine); 0 when it is not open or cannot be opened
 // again.
 int LogFile_Restart(LogFile* lpFile, DWORD headerFormat, DWORD mode);
+// LogFile_OpenToScan of path, taken through the handle the file already
+// holds when that is of path and the path still shows it unchanged (size,
+// write and creation times): a check that just read the file hands it on.
+int LogFile_ReopenToScan(LogFile* lpFile, const char* path, DWORD headerFormat);
 
 // The failed read of the source (call, path, system error); false while
 // every read succeeded.

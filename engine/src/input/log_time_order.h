@@ -41,5 +41,7 @@ struct LogDateOrderCheck {
 };
 // Reads the sources under the format's date order and, when that fails and
 // the format forces no order, under the two other orders, the engine's
-// [intl] iDate choosing their sequence.
-void FileInfo_FindDateOrder(FileInfo* sources, DWORD format, LogDateOrderCheck* out);
+// [intl] iDate choosing their sequence. keepOpen leaves each source's file
+// open for the read that follows (FileInfo_OpenByOrder takes it on while
+// the file is unchanged); the caller closes them (FileInfo_CloseAll).
+void FileInfo_FindDateOrder(FileInfo* sources, DWORD format, LogDateOrderCheck* out, bool keepOpen = false);

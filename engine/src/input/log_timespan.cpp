@@ -15,14 +15,16 @@ constexpr DWORD kProbeWindow = 16384;
 // FileInfo_CheckTimeOrder with the sources' numeric dates read in the given
 // date order (a date-order code, or 0 for the engine's) instead of the
 // format's.
+// keepOpen: each source is read through its own file, left open.
 int CheckTimeOrder(FileInfo* info, DWORD format, int dateOrder, BOOL stop, time_t* start, time_t* end, DWORD* sizeKB,
-                   BOOL* failed) {
+                   BOOL* failed, bool keepOpen = false) {
   *failed = FALSE;
   if (!info) return 1;
-  LogFile* f = LogFile_New();
-  if (!f) return 1;
+  LogFile* probe = keepOpen ? nullptr : LogFile_New();
+  if (!keepOpen && !probe) return 1;
   int visitedAll = 1;
   for (WORD i = 0; i < info->count; ++i) {
+    LogFile* f = keepOpen ? &info->sources[i]->file : probe;
     if (!LogFile_Open(f, info->sources[i]->path, format, LOGFILE_RANDOM)) continue;
     SetForcedDateOrder(f->dates, dateOrder);
     time_t first = 0, last = 0;
@@ -33,7 +35,7 @@ int CheckTimeOrder(FileInfo* info, DWORD format, int dateOrder, BOOL stop, time_
       if (*end == 0 || last > *end) *end = last;
       *sizeKB += SizeInKB(LogFile_GetSize(f));
     }
-    LogFile_Close(f);
+    if (!keepOpen) LogFile_Close(f);
     if (!haveLast || static_cast<uint64_t>(first) > static_cast<uint64_t>(last)) {
       *failed = TRUE;
       if (stop) {
@@ -42,7 +44,7 @@ int CheckTimeOrder(FileInfo* info, DWORD format, int dateOrder, BOOL stop, time_
       }
     }
   }
-  LogFile_Delete(f);
+  LogFile_Delete(probe);
   return visitedAll;
 }
 
@@ -76,14 +78,14 @@ int FileInfo_CheckTimeOrder(FileInfo* info, DWORD format, BOOL stop, time_t* sta
   return CheckTimeOrder(info, format, byFormat.forcedOrder, stop, start, end, sizeKB, failed);
 }
 
-void FileInfo_FindDateOrder(FileInfo* sources, DWORD format, LogDateOrderCheck* out) {
+void FileInfo_FindDateOrder(FileInfo* sources, DWORD format, LogDateOrderCheck* out, bool keepOpen) {
   *out = LogDateOrderCheck{};
   LogDates byFormat{};
   const bool forced = SetForcedDateOrder(byFormat, static_cast<int>(format)) != 0;
   time_t start = 0, end = 0;
   DWORD sizeKB = 0;
   BOOL failed = FALSE;
-  FileInfo_CheckTimeOrder(sources, format, FALSE, &start, &end, &sizeKB, &failed);
+  CheckTimeOrder(sources, format, byFormat.forcedOrder, FALSE, &start, &end, &sizeKB, &failed, keepOpen);
   if (failed && !forced) {
     // The two orders other than the engine's, in this sequence.
     static const int kOthers[3][2] = {{9, 10}, {8, 10}, {8, 9}};
@@ -93,7 +95,7 @@ void FileInfo_FindDateOrder(FileInfo* sources, DWORD format, LogDateOrderCheck* 
       time_t s = 0, e = 0;
       DWORD kb = 0;
       BOOL f = FALSE;
-      if (CheckTimeOrder(sources, format, others[k], TRUE, &s, &e, &kb, &f) && !f) {
+      if (CheckTimeOrder(sources, format, others[k], TRUE, &s, &e, &kb, &f, keepOpen) && !f) {
         *out = {s, e, kb, others[k]};
         return;
       }

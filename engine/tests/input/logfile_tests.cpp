@@ -219,6 +219,63 @@ TEST_F(LogFileReload, RotatedFileIsFollowedAtTheNextReopen) {
   }
 }
 
+// A file a check left open is read on through its handle only while the
+// path shows it unchanged: a log grown or rotated since is read as it is now.
+TEST(LogFileReopenToScan, ReadsWhatThePathNamesNow) {
+  enum Change { kNone, kAppended, kRotated, kNotOpen };
+  const struct {
+    const char* name;
+    Change change;
+  } cases[] = {{"unchanged", kNone}, {"appended", kAppended}, {"rotated", kRotated}, {"not open", kNotOpen}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string before, after;
+    for (int i = 0; i < 3000; ++i) before += "old " + std::to_string(10000 + i) + "\n";
+    for (int i = 0; i < 3000; ++i) after += "new " + std::to_string(10000 + i) + "\n";
+    vxtest::TempFolder dir;
+    const std::string path = dir.write("r.log", before);
+    {
+      // Last written an hour ago, as a log before its rotation.
+      HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      FILETIME ft;
+      GetSystemTimeAsFileTime(&ft);
+      ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+      t.QuadPart -= 36000000000ull;
+      FILETIME earlier{t.LowPart, t.HighPart};
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
+      CloseHandle(h);
+    }
+    std::string now = before;
+    LogFile* f = LogFile_New();
+    ASSERT_TRUE(f);
+    if (c.change != kNotOpen) {
+      ASSERT_TRUE(LogFile_Open(f, path.c_str(), 0, LOGFILE_RANDOM));
+      char* line;
+      DWORD len;
+      ASSERT_EQ(LogFile_ReadLine(f, 0, &line, &len), LOGREAD_LINE);
+    }
+    if (c.change == kAppended) {
+      HANDLE h = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      DWORD written = 0;
+      EXPECT_TRUE(WriteFile(h, "tail\n", 5, &written, nullptr));
+      CloseHandle(h);
+      now += "tail\n";
+    } else if (c.change == kRotated) {
+      // As long as the old one: only the file's identity tells them apart.
+      ASSERT_TRUE(MoveFileA(path.c_str(), dir.file("r.old").c_str()));
+      dir.write("r.log", after);
+      now = after;
+    }
+    ASSERT_TRUE(LogFile_ReopenToScan(f, path.c_str(), 0));
+    ASSERT_TRUE(LogFile_Restart(f, 0, LOGFILE_SEQUENTIAL));
+    EXPECT_EQ(Lines(ReadAll(f)), Split(now));
+    LogFile_Delete(f);
+  }
+}
+
 TEST(LogFileSharing, ServerKeepsWritingAndRenamingWhileWeRead) {
   vxtest::TempFolder dir;
   std::string path = dir.file("access.log");

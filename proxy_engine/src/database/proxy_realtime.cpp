@@ -321,8 +321,10 @@ int ProxRealtimeUpdate(const char* logSource, ProxyProfile* profile, void* key, 
   *bytesAdded = 0;
   *nothingNew = 0;
   if (!profile || !profile->RealtimeAnalysis) return 0;
+  // The check's open files serve the pass's read; none outlives the pass.
+  SourcesClose close{&profile->logSources};
   if (!profile->firstLogTime || !profile->lastLogTime ||
-      !ProxCheckLogDateOrder(nullptr, profile, logSource)) {
+      !ProxCheckLogDateOrder(nullptr, profile, logSource, true)) {
     *nothingNew = 1;
     return 1;
   }

@@ -70,13 +70,15 @@ DWORD ProxDateOrderCode(UINT32 logFileFormat) {
   return 0;
 }
 
-int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logPath) {
+int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logPath, bool keepOpen) {
   if (!profile || !logPath) return 0;
   Sources found(progress, *profile, logPath, TRUE);
   if (found.list.count == 0) return 0;
   FileInfo_Copy(&profile->logSources, &found.list);
   LogDateOrderCheck check;
-  FileInfo_FindDateOrder(&found.list, ProxDateOrderCode(profile->LogFileFormat), &check);
+  // Kept open, the sources are the profile's, which the read goes on with.
+  FileInfo_FindDateOrder(keepOpen ? &profile->logSources : &found.list, ProxDateOrderCode(profile->LogFileFormat),
+                         &check, keepOpen);
   profile->firstLogTime = check.start;
   profile->lastLogTime = check.end;
   profile->logSizeKB = check.sizeKB;
@@ -108,8 +110,11 @@ int ProxReadLogTimeRange(ProxyProfile* profile, const char* logPath, WORD* kind)
   profile->logSizeKB = sizeKB;
   const char* firstPath = list.sources[first]->path;
   const char* lastPath = list.sources[last]->path;
-  // A packed log is only read once unpacked for a run.
-  for (const char* packed : {firstPath, lastPath}) {
+  // A packed log is only read once unpacked for a run. A single source is
+  // looked at once.
+  const char* ends[] = {firstPath, lastPath};
+  for (int k = 0; k < (last == first ? 1 : 2); ++k) {
+    const char* packed = ends[k];
     const int compression = FileInfo_TestCompression(packed);
     if (compression == LOGCOMPRESSION_PLAIN) continue;
     if (kind) *kind = compression == LOGCOMPRESSION_ZIP ? FILEINFO_KIND_ZIP : FILEINFO_KIND_GZIP;

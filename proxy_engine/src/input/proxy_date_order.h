@@ -18,8 +18,9 @@ DWORD ProxDateOrderCode(UINT32 logFileFormat);
 // has none and its order does not read the sources in time order, under
 // another one, which is then stored in LogFileFormat and the profile saved.
 // 1 when the profile's times were set; 0 when the path gave no source (the
-// profile unchanged).
-int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logPath);
+// profile unchanged). keepOpen leaves the listed sources' files open for the
+// read that follows; the caller closes them (FileInfo_CloseAll).
+int ProxCheckLogDateOrder(HWND progress, ProxyProfile* profile, const char* logPath, bool keepOpen = false);
 
 // The size of the log path's sources into the profile, and the times of the
 // first record of the earliest source and the last of the latest (within its

@@ -448,6 +448,50 @@ TEST_F(Realtime, PassSaysHowManyBytesItTook) {
   EXPECT_EQ(bytes, 0u) << "nothing new";
 }
 
+// A pass that finds nothing to add leaves the day's file as it was: no new
+// copy is renamed into its place.
+TEST_F(Realtime, PassThatAddsNothingLeavesTheDayFileAlone) {
+  const std::vector<Line> lines = MakeLog();
+  // Lines 90 and 91 share a second, the newest one of the first 91 lines.
+  const size_t n = 91;
+  ASSERT_EQ(lines[n].at, lines[n - 1].at);
+  ASSERT_NE(lines[n - 1].at, lines[n - 2].at);
+  const struct {
+    const char* name;
+    size_t end;
+  } cases[] = {{"log unchanged", n}, {"a line more in the newest second", n + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = std::string(c.name[0] == 'l' ? "same" : "more") + ".log";
+    ProxyProfile* p = UpToDate(log, Join(lines, 0, n));
+    const std::vector<MasterRecord> before = Records(p);
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before.front().CurrentTime, 0u);
+    const std::string rel = "vxm_prox\\datfiles\\" + ProxProfileFileName(p) + ".dat\\daily\\" +
+                            IntervalFileName(before.front().StartTime);
+    const std::string day = program.file(rel);
+    auto identity = [&] {
+      BY_HANDLE_FILE_INFORMATION info{};
+      HANDLE h = CreateFileA(day.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      EXPECT_NE(h, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(GetFileInformationByHandle(h, &info));
+      CloseHandle(h);
+      return (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    };
+    const uint64_t id = identity();
+    const std::string bytes = program.read(rel);
+    ASSERT_FALSE(bytes.empty());
+
+    WriteLog(log, Join(lines, 0, c.end));
+    EXPECT_EQ(RIR_UpdateRealtime(7, p, Progress), DWORD(PROX_UPDATE_NOTHING_NEW));
+    EXPECT_EQ(identity(), id);
+    EXPECT_EQ(program.read(rel), bytes);
+    const std::vector<MasterRecord> after = Records(p);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front().CurrentTime, before.front().CurrentTime);
+  }
+}
+
 // A pass keeps the day it saved for the next pass over that day, but only
 // while the day's file is the one it saved: a file another writer put in its
 // place is read back.
