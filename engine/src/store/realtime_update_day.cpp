@@ -227,11 +227,7 @@ int AddNewLogRecords(void* key, const MasterRecord* record, int labelKind, FileI
   // No record newer than the day holds may be taken yet (the host's timer
   // calls while the log does not grow, or only its newest second grew): the
   // day stays as stored, unread.
-  if (static_cast<time_t>(last) <= after) {
-    if (*lastTime < last) *lastTime = last;
-    FileInfo_CloseAll(sources);
-    return kRecordsNone;
-  }
+  if (static_cast<time_t>(last) <= after) return stop(kRecordsNone);
   if (loadDay && !loadDay()) return stop(kRecordsError);
   SetRealtimeIntervals(labelKind, static_cast<AnalysisTables*>(session->tables), record->StartTime);
   session->kind = REPORT_KIND_ANALYSIS;

@@ -55,6 +55,20 @@ std::vector<std::string> Lines(const std::vector<Step>& steps) {
   return out;
 }
 
+// Sets the file's last write an hour back, as a log's before its rotation:
+// only the file's identity then tells it from a new one as long.
+void WrittenAnHourAgo(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+  t.QuadPart -= 36000000000ull;
+  FILETIME earlier{t.LowPart, t.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
+  CloseHandle(h);
+}
+
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
   size_t at = 0, lf;
@@ -189,18 +203,7 @@ TEST_F(LogFileReload, RotatedFileIsFollowedAtTheNextReopen) {
     for (int i = 0; i < newLines; ++i) after += "new " + std::to_string(10000 + i) + "\n";
     vxtest::TempFolder dir;
     const std::string path = dir.write("r.log", before);
-    {
-      // Last written an hour before the new file, as a rotated log is.
-      HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(h, INVALID_HANDLE_VALUE);
-      FILETIME now;
-      GetSystemTimeAsFileTime(&now);
-      ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-      t.QuadPart -= 36000000000ull;
-      FILETIME earlier{t.LowPart, t.HighPart};
-      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
-      CloseHandle(h);
-    }
+    ASSERT_NO_FATAL_FAILURE(WrittenAnHourAgo(path));
     Opened o(path);
     char* line;
     DWORD len;
@@ -234,18 +237,7 @@ TEST(LogFileReopenToScan, ReadsWhatThePathNamesNow) {
     for (int i = 0; i < 3000; ++i) after += "new " + std::to_string(10000 + i) + "\n";
     vxtest::TempFolder dir;
     const std::string path = dir.write("r.log", before);
-    {
-      // Last written an hour ago, as a log before its rotation.
-      HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      ASSERT_NE(h, INVALID_HANDLE_VALUE);
-      FILETIME ft;
-      GetSystemTimeAsFileTime(&ft);
-      ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
-      t.QuadPart -= 36000000000ull;
-      FILETIME earlier{t.LowPart, t.HighPart};
-      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
-      CloseHandle(h);
-    }
+    ASSERT_NO_FATAL_FAILURE(WrittenAnHourAgo(path));
     std::string now = before;
     LogFile* f = LogFile_New();
     ASSERT_TRUE(f);
