@@ -645,7 +645,13 @@ TEST_F(PostgresMirror, AnUpdateKeepsOneConnectionUntilItEnds) {
   EXPECT_EQ(check.Scalar("SELECT COUNT(*)" + others), 1);
   EXPECT_EQ(check.Scalar("SELECT pid" + others), kept);
   Update(mirror);
-  EXPECT_EQ(check.Scalar("SELECT COUNT(*)" + others), 0);
+  // The server ends a closed connection's backend on its own time.
+  long left = check.Scalar("SELECT COUNT(*)" + others);
+  for (int i = 0; i < 50 && left != 0; ++i) {
+    Sleep(100);
+    left = check.Scalar("SELECT COUNT(*)" + others);
+  }
+  EXPECT_EQ(left, 0);
 }
 
 TEST(OdbcTexts, DoublesPasswordsAndIdentifiers) {
